@@ -1,0 +1,50 @@
+#pragma once
+// TDateTime: days since 1899-12-30 as a double; the fraction is the time of day.
+// Before the epoch the whole part counts days back and the fraction still counts forward
+// from midnight (-1.25 is 1899-12-29 06:00), as the classic date routines do.
+
+#include <QDateTime>
+#include <cstdint>
+
+using TDateTime = double;
+
+constexpr double MSecsPerDay = 86400000.0;
+constexpr int DateDelta = 693594; // days from 0001-01-01 to 1899-12-30
+
+bool IsLeapYear(int year);
+int DaysInAMonth(int year, int month);
+
+bool TryEncodeDate(int year, int month, int day, TDateTime &date);
+TDateTime EncodeDate(int year, int month, int day);                   // raises EConvertError
+bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime &time);
+TDateTime EncodeTime(int hour, int min, int sec, int msec);          // raises EConvertError
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int min, int sec, int msec);
+
+void DecodeDate(TDateTime date, int &year, int &month, int &day);
+void DecodeTime(TDateTime time, int &hour, int &min, int &sec, int &msec);
+void DecodeDateTime(TDateTime value, int &year, int &month, int &day, int &hour, int &min, int &sec,
+                    int &msec);
+int DayOfWeek(TDateTime date); // 1 = Sunday .. 7 = Saturday
+
+TDateTime DateOf(TDateTime value);
+TDateTime TimeOf(TDateTime value);
+TDateTime IncMonth(TDateTime date, int months); // day clamped to the target month's last day
+
+// The wall clock goes through a seam so tests can pin it.
+class IClock {
+public:
+    virtual ~IClock() = default;
+    virtual QDateTime CurrentDateTime() const = 0; // local time
+};
+void SetClock(const IClock *clock); // nullptr restores the system clock
+const IClock &Clock();
+
+TDateTime Now();
+TDateTime Date();
+TDateTime Time();
+
+TDateTime QDateTimeToDateTime(const QDateTime &value); // wall-clock fields, no zone shift
+QDateTime DateTimeToQDateTime(TDateTime value);        // local time
+// Milliseconds since the Unix epoch of a UTC TDateTime, and back.
+std::int64_t DateTimeToUnixMs(TDateTime value);
+TDateTime UnixMsToDateTime(std::int64_t ms);
