@@ -34,3 +34,20 @@ function(vd_add_test name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VD_SOURCE_DIR=${PROJECT_SOURCE_DIR};VD_BINARY_DIR=${PROJECT_BINARY_DIR}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# vd_add_test_area(<name> LIBS <targets...>)
+# The test executable of one area: every .cpp in the folder. Skipped while the folder has no
+# sources or a library it needs is not built yet.
+function(vd_add_test_area name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB _sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(NOT _sources)
+    return()
+  endif()
+  foreach(lib IN LISTS ARG_LIBS)
+    if(NOT TARGET ${lib})
+      return()
+    endif()
+  endforeach()
+  vd_add_test(${name} SOURCES ${_sources} LIBS ${ARG_LIBS})
+endfunction()
