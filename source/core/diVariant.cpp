@@ -1,0 +1,234 @@
+// Variant storage: construction, copying, arrays.
+
+#include "diVariant.h"
+
+#include "System.SysUtils.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+// The shared block of a variant array. Copy-on-write: a variant that wants to change an
+// element first makes its own block when others share it.
+struct VariantArrayData {
+    std::atomic<int> Refs{1};
+    std::vector<TVarArrayBound> Bounds;
+    std::vector<Variant> Items;
+};
+
+static_assert(sizeof(Variant) <= 32, "Variant must stay small");
+
+Variant Variant::OfKind(TVarType kind, std::int64_t bits) noexcept
+{
+    Variant v;
+    v.m_type = kind;
+    v.m_u.i64 = bits;
+    return v;
+}
+
+Variant Variant::Currency(double value)
+{
+    const double scaled = value * 10000.0;
+    if (!(std::fabs(scaled) < 9.2233720368547758e18))
+        throw EVariantOverflowError(QStringLiteral("Overflow while converting variant of type (Double) into type (Currency)"));
+    return CurrencyScaled(std::int64_t(std::nearbyint(scaled)));
+}
+
+Variant Variant::Date(double dateTime) noexcept
+{
+    Variant v;
+    v.m_type = varDate;
+    v.m_u.d = dateTime;
+    return v;
+}
+
+Variant Variant::AnsiString(const QString &s)
+{
+    Variant v(s);
+    QString &text = *reinterpret_cast<QString *>(v.m_u.str);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).unicode() > 0xFF)
+            text[i] = QChar(ushort(text.at(i).unicode() & 0xFF));
+    }
+    v.m_type = varString;
+    return v;
+}
+
+Variant Variant::OleStr(const QString &s)
+{
+    Variant v(s);
+    v.m_type = varOleStr;
+    return v;
+}
+
+Variant Variant::Dispatch(void *p) noexcept
+{
+    Variant v;
+    v.m_type = varDispatch;
+    v.m_u.ptr = p;
+    return v;
+}
+
+Variant Variant::Unknown(void *p) noexcept
+{
+    Variant v;
+    v.m_type = varUnknown;
+    v.m_u.ptr = p;
+    return v;
+}
+
+Variant Variant::ByRef(Variant *target) noexcept
+{
+    Variant v;
+    v.m_type = varByRef | varVariant;
+    v.m_u.ref = target;
+    return v;
+}
+
+Variant Variant::Array(std::int32_t low, std::int32_t high)
+{
+    return Array(std::vector<TVarArrayBound>{{high - low + 1, low}});
+}
+
+Variant Variant::Array(const std::vector<TVarArrayBound> &bounds)
+{
+    if (bounds.empty())
+        throw EVariantArrayCreateError(QStringLiteral("Error creating variant or safe array"));
+    std::int64_t total = 1;
+    for (const TVarArrayBound &b : bounds) {
+        if (b.ElementCount < 0)
+            throw EVariantArrayCreateError(QStringLiteral("Error creating variant or safe array"));
+        total *= b.ElementCount;
+        if (total > 0x7FFFFFFF)
+            throw EVariantArrayCreateError(QStringLiteral("Error creating variant or safe array"));
+    }
+    auto *data = new VariantArrayData;
+    data->Bounds = bounds;
+    data->Items.resize(std::size_t(total));
+    Variant v;
+    v.m_type = varArray | varVariant;
+    v.m_u.arr = data;
+    return v;
+}
+
+void Variant::CopyFrom(const Variant &other)
+{
+    m_type = other.m_type;
+    if (!IsManaged(m_type)) {
+        m_u = other.m_u;
+    } else if (m_type & varArray) {
+        m_u.arr = other.m_u.arr;
+        m_u.arr->Refs.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        new (m_u.str) QString(other.RawText());
+    }
+}
+
+void Variant::ReleaseManaged() noexcept
+{
+    if (m_type & varArray) {
+        if (m_u.arr->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete m_u.arr;
+    } else {
+        reinterpret_cast<QString *>(m_u.str)->~QString();
+    }
+}
+
+void Variant::Swap(Variant &other) noexcept
+{
+    std::swap(m_type, other.m_type);
+    std::swap(m_u, other.m_u);
+}
+
+VariantArrayData *Variant::ArrayData() const
+{
+    const Variant &v = Deref();
+    if (!v.IsArray())
+        throw EVariantInvalidArgError(QStringLiteral("Invalid argument"));
+    return v.m_u.arr;
+}
+
+VariantArrayData *Variant::ArrayDataForWrite()
+{
+    Variant &v = Deref();
+    if (!v.IsArray())
+        throw EVariantInvalidArgError(QStringLiteral("Invalid argument"));
+    if (v.m_u.arr->Refs.load(std::memory_order_acquire) != 1) {
+        auto *copy = new VariantArrayData;
+        copy->Bounds = v.m_u.arr->Bounds;
+        copy->Items = v.m_u.arr->Items;
+        v.ReleaseManaged();
+        v.m_u.arr = copy;
+    }
+    return v.m_u.arr;
+}
+
+int Variant::ArrayDimCount() const
+{
+    return int(ArrayData()->Bounds.size());
+}
+
+static const TVarArrayBound &BoundOf(const VariantArrayData *data, int dim)
+{
+    if (dim < 1 || dim > int(data->Bounds.size()))
+        throw EVariantInvalidArgError(QStringLiteral("Invalid argument"));
+    return data->Bounds[std::size_t(dim - 1)];
+}
+
+std::int32_t Variant::ArrayLowBound(int dim) const
+{
+    return BoundOf(ArrayData(), dim).LowBound;
+}
+
+std::int32_t Variant::ArrayHighBound(int dim) const
+{
+    const TVarArrayBound &b = BoundOf(ArrayData(), dim);
+    return b.LowBound + b.ElementCount - 1;
+}
+
+std::int32_t Variant::ArrayElementCount() const
+{
+    return std::int32_t(ArrayData()->Items.size());
+}
+
+// Row-major position of an element; the last dimension varies fastest.
+static std::size_t FlatIndex(const VariantArrayData *data, const std::int32_t *indices)
+{
+    std::int64_t flat = 0;
+    for (std::size_t d = 0; d < data->Bounds.size(); ++d) {
+        const TVarArrayBound &b = data->Bounds[d];
+        const std::int64_t offset = std::int64_t(indices[d]) - b.LowBound;
+        if (offset < 0 || offset >= b.ElementCount)
+            throw EVariantBadIndexError(QStringLiteral("Variant or safe array index out of bounds"));
+        flat = flat * b.ElementCount + offset;
+    }
+    return std::size_t(flat);
+}
+
+const Variant &Variant::ArrayElement(const std::int32_t *indices) const
+{
+    const VariantArrayData *data = ArrayData();
+    return data->Items[FlatIndex(data, indices)];
+}
+
+Variant &Variant::ArrayElementForWrite(const std::int32_t *indices)
+{
+    VariantArrayData *data = ArrayDataForWrite();
+    return data->Items[FlatIndex(data, indices)];
+}
+
+const Variant &Variant::ArrayItem(std::int32_t flat) const
+{
+    const VariantArrayData *data = ArrayData();
+    if (flat < 0 || std::size_t(flat) >= data->Items.size())
+        throw EVariantBadIndexError(QStringLiteral("Variant or safe array index out of bounds"));
+    return data->Items[std::size_t(flat)];
+}
+
+Variant &Variant::ArrayItemForWrite(std::int32_t flat)
+{
+    VariantArrayData *data = ArrayDataForWrite();
+    if (flat < 0 || std::size_t(flat) >= data->Items.size())
+        throw EVariantBadIndexError(QStringLiteral("Variant or safe array index out of bounds"));
+    return data->Items[std::size_t(flat)];
+}

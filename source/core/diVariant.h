@@ -1,0 +1,245 @@
+#pragma once
+// Variant: the script value. Every stack slot, variable, argument, result, constant and array
+// element of the machine is one of these.
+//
+// Kind codes follow the OLE variant standard (plus 256 for the 8-bit string and 258 for the
+// UTF-16 string), with the array flag $2000 and the by-reference flag $4000.
+//
+// Representation: a 16-bit kind and an 24-byte payload. Numbers live inline (no heap); the three
+// text kinds hold a QString (a copy is a reference-count bump); arrays hold a reference-counted
+// block that is copied on write, so arrays have value semantics while copies stay cheap. A
+// by-reference variant (kind varByRef | varVariant) holds the address of another variant and
+// owns nothing.
+
+#include <QString>
+#include <cstdint>
+#include <new>
+#include <utility>
+#include <vector>
+
+using TVarType = std::uint16_t;
+
+enum : TVarType {
+    varEmpty = 0x0000,
+    varNull = 0x0001,
+    varSmallint = 0x0002,
+    varInteger = 0x0003,
+    varSingle = 0x0004,
+    varDouble = 0x0005,
+    varCurrency = 0x0006,
+    varDate = 0x0007,
+    varOleStr = 0x0008,
+    varDispatch = 0x0009,
+    varError = 0x000A,
+    varBoolean = 0x000B,
+    varVariant = 0x000C,
+    varUnknown = 0x000D,
+    varShortInt = 0x0010,
+    varByte = 0x0011,
+    varWord = 0x0012,
+    varLongWord = 0x0013,
+    varInt64 = 0x0014,
+    varUInt64 = 0x0015,
+    varString = 0x0100,  // 8-bit string
+    varUString = 0x0102, // UTF-16 string
+    varTypeMask = 0x0FFF,
+    varArray = 0x2000,
+    varByRef = 0x4000,
+};
+
+// One dimension of a variant array, in the classic layout.
+struct TVarArrayBound {
+    std::int32_t ElementCount;
+    std::int32_t LowBound;
+};
+
+class Variant;
+struct VariantArrayData;
+
+class Variant {
+public:
+    Variant() noexcept : m_type(varEmpty) { m_u.i64 = 0; }
+    Variant(const Variant &other) { CopyFrom(other); }
+    Variant(Variant &&other) noexcept { StealFrom(other); }
+    ~Variant() { Release(); }
+
+    Variant &operator=(const Variant &other)
+    {
+        if (this != &other) {
+            if (!IsManaged(m_type) && !IsManaged(other.m_type)) {
+                m_type = other.m_type;
+                m_u = other.m_u;
+            } else {
+                Variant tmp(other);
+                Swap(tmp);
+            }
+        }
+        return *this;
+    }
+    Variant &operator=(Variant &&other) noexcept
+    {
+        if (this != &other) {
+            Release();
+            StealFrom(other);
+        }
+        return *this;
+    }
+
+    // Host values. The integer constructors pick the kind of the host type: int → Integer,
+    // 64-bit → Int64, unsigned 32-bit → LongWord, unsigned 64-bit → UInt64.
+    Variant(bool v) noexcept : m_type(varBoolean) { m_u.i64 = 0; m_u.b = v; }
+    Variant(int v) noexcept : m_type(varInteger) { m_u.i64 = v; }
+    Variant(unsigned v) noexcept : m_type(varLongWord) { m_u.u64 = v; }
+    Variant(long v) noexcept : m_type(varInt64) { m_u.i64 = v; }
+    Variant(long long v) noexcept : m_type(varInt64) { m_u.i64 = v; }
+    Variant(unsigned long v) noexcept : m_type(varUInt64) { m_u.u64 = v; }
+    Variant(unsigned long long v) noexcept : m_type(varUInt64) { m_u.u64 = v; }
+    Variant(double v) noexcept : m_type(varDouble) { m_u.d = v; }
+    Variant(float v) noexcept : m_type(varSingle) { m_u.i64 = 0; m_u.f = v; }
+    Variant(const QString &s) : m_type(varUString) { new (m_u.str) QString(s); }
+    Variant(QString &&s) noexcept : m_type(varUString) { new (m_u.str) QString(std::move(s)); }
+    Variant(const char16_t *s) : Variant(QString::fromUtf16(s)) {}
+    Variant(const char *s) : Variant(QString::fromUtf8(s)) {}
+    // Pointers travel as 64-bit integers through ObjectToVariant/PointerToVariant, never silently
+    // as a Boolean.
+    Variant(const void *) = delete;
+
+    // Kinds that have no host type of their own.
+    static Variant Null() noexcept { Variant v; v.m_type = varNull; return v; }
+    static Variant OfKind(TVarType kind, std::int64_t bits) noexcept; // a numeric kind from raw bits
+    static Variant SmallInt(std::int16_t v) noexcept { return OfKind(varSmallint, v); }
+    static Variant ShortInt(std::int8_t v) noexcept { return OfKind(varShortInt, v); }
+    static Variant Byte(std::uint8_t v) noexcept { return OfKind(varByte, v); }
+    static Variant Word(std::uint16_t v) noexcept { return OfKind(varWord, v); }
+    static Variant LongWord(std::uint32_t v) noexcept { return OfKind(varLongWord, v); }
+    static Variant Error(std::int32_t code) noexcept { return OfKind(varError, code); }
+    // Currency is a fixed-point number with four decimals, kept scaled by 10,000.
+    static Variant CurrencyScaled(std::int64_t scaled) noexcept { return OfKind(varCurrency, scaled); }
+    static Variant Currency(double value); // rounded half to even to four decimals
+    static Variant Date(double dateTime) noexcept;
+    static Variant Single(float v) noexcept { return Variant(v); }
+    static Variant AnsiString(const QString &s); // the 8-bit string kind (characters above 255 are cut to 8 bits)
+    static Variant OleStr(const QString &s);
+    static Variant Dispatch(void *p) noexcept;
+    static Variant Unknown(void *p) noexcept;
+    // A by-reference variant pointing at target as given (VariantByRef follows chains).
+    static Variant ByRef(Variant *target) noexcept;
+    // A one-dimensional array low .. high of empty elements.
+    static Variant Array(std::int32_t low, std::int32_t high);
+    // A multi-dimensional array; bounds[0] is dimension 1.
+    static Variant Array(const std::vector<TVarArrayBound> &bounds);
+
+    // Kind.
+    TVarType VType() const noexcept { return m_type; }
+    TVarType BaseType() const noexcept { return m_type & varTypeMask; }
+    bool IsEmpty() const noexcept { return m_type == varEmpty; }
+    bool IsNull() const noexcept { return m_type == varNull; }
+    bool IsByRef() const noexcept { return (m_type & varByRef) != 0; }
+    bool IsArray() const noexcept { return (m_type & varArray) != 0 && !(m_type & varByRef); }
+    bool IsText() const noexcept { return m_type == varUString || m_type == varString || m_type == varOleStr; }
+
+    // Reading through exactly one level of reference.
+    const Variant &Deref() const noexcept { return IsByRef() ? *m_u.ref : *this; }
+    Variant &Deref() noexcept { return IsByRef() ? *m_u.ref : *this; }
+    Variant *RefTarget() const noexcept { return IsByRef() ? m_u.ref : nullptr; }
+
+    // Raw payload; valid only for the matching kinds.
+    std::int64_t RawInt64() const noexcept { return m_u.i64; }
+    std::uint64_t RawUInt64() const noexcept { return m_u.u64; }
+    double RawDouble() const noexcept { return m_u.d; }
+    float RawSingle() const noexcept { return m_u.f; }
+    bool RawBool() const noexcept { return m_u.b; }
+    void *RawPointer() const noexcept { return m_u.ptr; }
+    const QString &RawText() const noexcept { return *reinterpret_cast<const QString *>(m_u.str); }
+
+    void Clear() noexcept { Release(); m_type = varEmpty; m_u.i64 = 0; }
+    void SetNull() noexcept { Release(); m_type = varNull; m_u.i64 = 0; }
+    void Swap(Variant &other) noexcept;
+
+    // Arrays. Dimensions are 1-based as in the classic routines. Element access raises
+    // EVariantBadIndexError outside the bounds and EVariantInvalidArgError on a non-array.
+    int ArrayDimCount() const;
+    std::int32_t ArrayLowBound(int dim) const;
+    std::int32_t ArrayHighBound(int dim) const;
+    std::int32_t ArrayElementCount() const; // all elements of all dimensions
+    // Element addressed by one index per dimension (indices[0] for dimension 1).
+    const Variant &ArrayElement(const std::int32_t *indices) const;
+    Variant &ArrayElementForWrite(const std::int32_t *indices); // unshares the array first
+    const Variant &ArrayItem(std::int32_t flat) const;        // flat 0-based position
+    Variant &ArrayItemForWrite(std::int32_t flat);
+
+private:
+    static bool IsManaged(TVarType t) noexcept
+    {
+        return t == varUString || t == varString || t == varOleStr || ((t & varArray) && !(t & varByRef));
+    }
+    void CopyFrom(const Variant &other);
+    void StealFrom(Variant &other) noexcept
+    {
+        m_type = other.m_type;
+        m_u = other.m_u; // a QString and the array pointer are both relocatable
+        other.m_type = varEmpty;
+        other.m_u.i64 = 0;
+    }
+    void Release() noexcept
+    {
+        if (IsManaged(m_type))
+            ReleaseManaged();
+    }
+    void ReleaseManaged() noexcept;
+    VariantArrayData *ArrayData() const;
+    VariantArrayData *ArrayDataForWrite();
+
+    TVarType m_type;
+    union Payload {
+        std::int64_t i64;
+        std::uint64_t u64;
+        double d;
+        float f;
+        bool b;
+        void *ptr;
+        Variant *ref;
+        VariantArrayData *arr;
+        alignas(QString) unsigned char str[sizeof(QString)];
+    } m_u;
+};
+
+// The variant operations of the platform that the machine relies on. All read their operands
+// through one level of reference. Their rules, written down as one decision table in
+// diVariant.Operations.cpp:
+//   Null in arithmetic gives Null; empty counts as 0 (as '' next to text); Boolean True is -1;
+//   text + text concatenates, other text is read as a number ("." decimal point only);
+//   integers stay integers (32-bit while both operands and the result fit, else 64-bit);
+//   a date plus or minus a number stays a date; currency stays currency next to integers;
+//   everything else is a double. Arrays, objects of the OLE kinds and error codes fail.
+Variant VarAdd(const Variant &a, const Variant &b);
+Variant VarSub(const Variant &a, const Variant &b);
+Variant VarMul(const Variant &a, const Variant &b);
+Variant VarRDiv(const Variant &a, const Variant &b); // real division: always a double (or Null)
+Variant VarNeg(const Variant &a);
+
+enum TVariantRelationship { vrEqual, vrLessThan, vrGreaterThan, vrNotEqual };
+// Null equals only Null and orders below everything else.
+TVariantRelationship VarCompareValue(const Variant &a, const Variant &b);
+bool VarEquals(const Variant &a, const Variant &b);
+
+// General conversions (the platform's rules: True is -1, Null fails for numbers and Booleans,
+// text must be a whole number text). Narrowing out of range raises EVariantOverflowError.
+bool VarToBool(const Variant &v);
+double VarToDouble(const Variant &v);
+std::int64_t VarToInt64(const Variant &v);
+std::int32_t VarToInt32(const Variant &v);
+std::uint64_t VarToUInt64(const Variant &v);
+QString VarToStr(const Variant &v); // Null and empty give ''
+
+// Kind name as the platform's messages show it ("Integer", "UnicodeString", "Array Variant").
+QString VarTypeAsText(TVarType type);
+
+// Locale-independent number texts: "." always; doubles with up to 15 significant digits,
+// scientific ("1.5E-7", "1E20") when the exponent is 15 or more or below -5.
+QString VariantFloatToText(double value, int precision = 15);
+// Strict number text: optional blanks, sign, digits, "." fraction, exponent. false when not a number.
+bool VariantTextToDouble(const QString &text, double &value);
+
+// Rounds half to even to 64 bits; NaN or a magnitude of 2^63 or more raises EInvalidOp.
+std::int64_t RoundHalfEven(double value);

@@ -1,0 +1,178 @@
+// The script value: kinds, copies, references, arrays and the platform operations.
+
+#include "diVariant.h"
+
+#include "System.SysUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(VariantTest, KindsOfHostValues)
+{
+    struct Case { Variant Value; TVarType Kind; } cases[] = {
+        {Variant(), varEmpty},
+        {Variant::Null(), varNull},
+        {Variant(5), varInteger},
+        {Variant(qint64(5)), varInt64},
+        {Variant(quint64(5)), varUInt64},
+        {Variant(5u), varLongWord},
+        {Variant(2.5), varDouble},
+        {Variant(true), varBoolean},
+        {Variant(QStringLiteral("x")), varUString},
+        {Variant::AnsiString(QStringLiteral("x")), varString},
+        {Variant::OleStr(QStringLiteral("x")), varOleStr},
+        {Variant::Byte(0), varByte},
+        {Variant::CurrencyScaled(10000), varCurrency},
+        {Variant::Date(1.0), varDate},
+        {Variant::Array(0, 2), varArray | varVariant},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.Value.VType(), c.Kind) << VarTypeAsText(c.Kind).toStdString();
+}
+
+TEST(VariantTest, CopiesAreIndependentAndReferencesStayReferences)
+{
+    Variant text(QStringLiteral("abc"));
+    Variant copy = text;
+    copy = Variant(QStringLiteral("changed"));
+    EXPECT_EQ(VarToStr(text), QStringLiteral("abc"));
+
+    Variant target(1);
+    Variant ref = Variant::ByRef(&target);
+    Variant refCopy = ref; // copies the reference, not the value
+    ASSERT_TRUE(refCopy.IsByRef());
+    refCopy.Deref() = Variant(42);
+    EXPECT_EQ(VarToInt32(target), 42);
+    EXPECT_EQ(ref.VType(), varByRef | varVariant);
+}
+
+TEST(VariantTest, ArraysHaveValueSemantics)
+{
+    Variant a = Variant::Array(1, 3);
+    const std::int32_t i2[] = {2};
+    a.ArrayElementForWrite(i2) = Variant(7);
+    Variant b = a;
+    b.ArrayElementForWrite(i2) = Variant(8);
+    EXPECT_EQ(VarToInt32(a.ArrayElement(i2)), 7);
+    EXPECT_EQ(VarToInt32(b.ArrayElement(i2)), 8);
+    EXPECT_EQ(a.ArrayLowBound(1), 1);
+    EXPECT_EQ(a.ArrayHighBound(1), 3);
+
+    // An array stored into one of its own elements holds the old value, not itself.
+    a.ArrayItemForWrite(0) = Variant(a);
+    EXPECT_TRUE(a.ArrayItem(0).IsArray());
+    EXPECT_TRUE(a.ArrayItem(0).ArrayItem(0).IsEmpty());
+
+    const std::int32_t outside[] = {4};
+    EXPECT_THROW(a.ArrayElement(outside), EVariantBadIndexError);
+    EXPECT_THROW(Variant(1).ArrayDimCount(), EVariantInvalidArgError);
+}
+
+TEST(VariantTest, MultiDimensionalArraysKeepTheirBounds)
+{
+    Variant m = Variant::Array({{2, 1}, {3, -1}}); // 1..2 x -1..1
+    EXPECT_EQ(m.ArrayDimCount(), 2);
+    EXPECT_EQ(m.ArrayLowBound(2), -1);
+    EXPECT_EQ(m.ArrayHighBound(2), 1);
+    const std::int32_t at[] = {2, 1};
+    m.ArrayElementForWrite(at) = Variant(QStringLiteral("corner"));
+    EXPECT_EQ(VarToStr(m.ArrayItem(5)), QStringLiteral("corner"));
+}
+
+struct ArithCase {
+    const char *Name;
+    Variant (*Op)(const Variant &, const Variant &);
+    Variant Left, Right;
+    TVarType Kind;
+    QString Text;
+};
+
+TEST(VariantTest, ArithmeticDecisionTable)
+{
+    const Variant maxInt(2147483647);
+    const ArithCase cases[] = {
+        {"int+int", VarAdd, Variant(2), Variant(3), varInteger, "5"},
+        {"int overflow widens", VarAdd, maxInt, Variant(1), varInt64, "2147483648"},
+        {"int64*int64 exact", VarMul, Variant(qint64(3037000499)), Variant(qint64(3037000499)), varInt64, "9223372030926249001"},
+        {"int+double", VarAdd, Variant(1), Variant(0.5), varDouble, "1.5"},
+        {"text+text concatenates", VarAdd, Variant("ab"), Variant("cd"), varUString, "abcd"},
+        {"text+int reads a number", VarAdd, Variant("1.5"), Variant(1), varDouble, "2.5"},
+        {"null propagates", VarAdd, Variant::Null(), Variant(1), varNull, ""},
+        {"empty counts as zero", VarSub, Variant(), Variant(4), varInteger, "-4"},
+        {"boolean true is -1", VarAdd, Variant(true), Variant(1), varInteger, "0"},
+        {"currency stays currency", VarMul, Variant::CurrencyScaled(15000), Variant(3), varCurrency, "4.5"},
+        {"date plus days", VarAdd, Variant::Date(1.0), Variant(1), varDate, "1900-01-01"},
+        {"date minus date", VarSub, Variant::Date(5.0), Variant::Date(2.0), varDouble, "3"},
+        {"real division", VarRDiv, Variant(7), Variant(2), varDouble, "3.5"},
+    };
+    for (const ArithCase &c : cases) {
+        const Variant r = c.Op(c.Left, c.Right);
+        EXPECT_EQ(r.VType(), c.Kind) << c.Name;
+        EXPECT_EQ(VarToStr(r), c.Text) << c.Name;
+    }
+}
+
+TEST(VariantTest, ArithmeticFailures)
+{
+    EXPECT_THROW(VarAdd(Variant("abc"), Variant(1)), EVariantTypeCastError);
+    EXPECT_THROW(VarAdd(Variant::Array(0, 1), Variant(1)), EVariantError);
+    EXPECT_THROW(VarRDiv(Variant(1), Variant(0)), EZeroDivide);
+    EXPECT_THROW(VarRDiv(Variant(0), Variant(0)), EInvalidOp);
+}
+
+TEST(VariantTest, ComparisonDecisionTable)
+{
+    struct Case { Variant Left, Right; TVariantRelationship Expected; } cases[] = {
+        {Variant(1), Variant(2.0), vrLessThan},
+        {Variant("b"), Variant("a"), vrGreaterThan},
+        {Variant("a"), Variant("A"), vrGreaterThan}, // ordinal, case-sensitive
+        {Variant("10"), Variant(10), vrEqual},
+        {Variant::Null(), Variant::Null(), vrEqual},
+        {Variant::Null(), Variant(0), vrLessThan},
+        {Variant(), Variant(0), vrEqual},
+        {Variant(), Variant(""), vrEqual},
+        {Variant(true), Variant(-1), vrEqual},
+        {Variant("True"), Variant(true), vrEqual},
+        {Variant(quint64(18446744073709551615ull)), Variant(qint64(-1)), vrGreaterThan},
+        {Variant(qint64(9007199254740993)), Variant(qint64(9007199254740992)), vrGreaterThan},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(VarCompareValue(c.Left, c.Right), c.Expected) << VarToStr(c.Left).toStdString() << " vs " << VarToStr(c.Right).toStdString();
+    EXPECT_THROW(VarCompareValue(Variant("abc"), Variant(1)), EVariantTypeCastError);
+}
+
+TEST(VariantTest, GeneralConversions)
+{
+    EXPECT_TRUE(VarToBool(Variant(5)));
+    EXPECT_FALSE(VarToBool(Variant()));
+    EXPECT_TRUE(VarToBool(Variant("true")));
+    EXPECT_THROW(VarToBool(Variant::Null()), EVariantTypeCastError);
+    EXPECT_EQ(VarToInt64(Variant(true)), -1);
+    EXPECT_EQ(VarToInt64(Variant(qint64(9007199254740993))), 9007199254740993); // no detour through double
+    EXPECT_EQ(VarToInt32(Variant(2.5)), 2);
+    EXPECT_THROW(VarToInt32(Variant(qint64(1) << 40)), EVariantOverflowError);
+    EXPECT_THROW(VarToUInt64(Variant(-1)), EVariantOverflowError);
+    EXPECT_THROW(VarToInt32(Variant::Null()), EVariantTypeCastError);
+    EXPECT_THROW(VarToStr(Variant::Array(0, 0)), EVariantTypeCastError);
+    EXPECT_EQ(VarToStr(Variant(false)), QStringLiteral("False"));
+}
+
+TEST(VariantTest, NumberTextIsLocaleIndependent)
+{
+    struct Case { double Value; const char *Text; } cases[] = {
+        {0.1, "0.1"}, {1.0 / 3.0, "0.333333333333333"}, {123456789012345.0, "123456789012345"},
+        {1e15, "1E15"}, {1.5e-7, "1.5E-7"}, {0.00001, "0.00001"}, {-2.5, "-2.5"}, {1e20, "1E20"},
+        {100.0, "100"}, {0.0, "0"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(VariantFloatToText(c.Value), QString::fromLatin1(c.Text));
+
+    double d = 0;
+    EXPECT_TRUE(VariantTextToDouble(QStringLiteral(" 1.5e3 "), d));
+    EXPECT_EQ(d, 1500.0);
+    EXPECT_FALSE(VariantTextToDouble(QStringLiteral("1,5"), d));
+    EXPECT_FALSE(VariantTextToDouble(QStringLiteral("1e"), d));
+}
+
+} // namespace
