@@ -1,0 +1,164 @@
+#pragma once
+// The program's one JSON model: a small DOM that keeps what the text said.
+//
+// - Object members keep their order, and duplicate names are kept (lookups find the first).
+// - Numbers keep their text, so "1.50" or a 20-digit integer travels through unchanged.
+// - Parents own their children; a value given to AddPair/Add becomes the container's.
+//
+// ParseJSONValue reads text (it never raises: bad text gives nullptr). ToJSON writes compact
+// JSON whose characters below 32 and above 127 are \u escapes, so the text is plain ASCII;
+// ToString writes the same but leaves characters above 127 as they are.
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+class TJSONObject;
+class TJSONArray;
+
+class TJSONValue {
+public:
+    enum class Kind { Null, False, True, Number, String, Object, Array };
+
+    explicit TJSONValue(Kind kind) : m_kind(kind) {}
+    virtual ~TJSONValue() = default;
+    TJSONValue(const TJSONValue &) = delete;
+    TJSONValue &operator=(const TJSONValue &) = delete;
+
+    Kind GetKind() const { return m_kind; }
+    bool IsNull() const { return m_kind == Kind::Null; }
+    bool IsBoolean() const { return m_kind == Kind::False || m_kind == Kind::True; }
+    bool IsNumber() const { return m_kind == Kind::Number; }
+    bool IsString() const { return m_kind == Kind::String; }
+    bool IsObject() const { return m_kind == Kind::Object; }
+    bool IsArray() const { return m_kind == Kind::Array; }
+
+    // nullptr when the value is of another kind.
+    TJSONObject *AsObject();
+    const TJSONObject *AsObject() const;
+    TJSONArray *AsArray();
+    const TJSONArray *AsArray() const;
+
+    // The value as text: a string's content, a number's text, "true"/"false"/"null";
+    // empty for objects and arrays.
+    virtual QString Value() const;
+
+    // Readers that fall back to a default when the value is of another kind or out of range.
+    QString AsString(const QString &def = {}) const;
+    qint64 AsInt64(qint64 def = 0) const;
+    int AsInt(int def = 0) const;
+    double AsDouble(double def = 0) const;
+    bool AsBoolean(bool def = false) const;
+
+    QString ToJSON() const;   // compact, ASCII only
+    QString ToString() const; // compact, characters above 127 as they are
+
+    // Deep copy.
+    std::unique_ptr<TJSONValue> Clone() const;
+
+    // Parses JSON text; nullptr when it is not exactly one JSON value (white space around it
+    // is allowed).
+    static std::unique_ptr<TJSONValue> ParseJSONValue(const QString &text);
+    static std::unique_ptr<TJSONValue> ParseJSONValue(const QByteArray &utf8);
+
+    // Appends v as JSON text to out.
+    static void Write(const TJSONValue &v, QString &out, bool asciiOnly);
+    // Appends s as a quoted JSON string.
+    static void WriteString(const QString &s, QString &out, bool asciiOnly);
+
+private:
+    Kind m_kind;
+};
+
+class TJSONNull : public TJSONValue {
+public:
+    TJSONNull() : TJSONValue(Kind::Null) {}
+};
+
+class TJSONBool : public TJSONValue {
+public:
+    explicit TJSONBool(bool value) : TJSONValue(value ? Kind::True : Kind::False) {}
+    bool AsBool() const { return GetKind() == Kind::True; }
+};
+
+class TJSONNumber : public TJSONValue {
+public:
+    explicit TJSONNumber(qint64 value);
+    explicit TJSONNumber(int value) : TJSONNumber(qint64(value)) {}
+    explicit TJSONNumber(double value);
+    // The text must already be a JSON number; it is kept as given.
+    static std::unique_ptr<TJSONNumber> FromText(const QString &text);
+
+    QString Value() const override { return m_text; }
+
+private:
+    struct TextTag {};
+    TJSONNumber(TextTag, QString text) : TJSONValue(Kind::Number), m_text(std::move(text)) {}
+    QString m_text;
+};
+
+class TJSONString : public TJSONValue {
+public:
+    explicit TJSONString(QString value = {}) : TJSONValue(Kind::String), m_value(std::move(value)) {}
+    QString Value() const override { return m_value; }
+
+private:
+    QString m_value;
+};
+
+// One member of an object.
+struct TJSONPair {
+    QString JsonString;
+    std::unique_ptr<TJSONValue> JsonValue;
+};
+
+class TJSONObject : public TJSONValue {
+public:
+    TJSONObject() : TJSONValue(Kind::Object) {}
+
+    int Count() const { return int(m_pairs.size()); }
+    const TJSONPair &Pairs(int index) const { return m_pairs[size_t(index)]; }
+
+    // The first member of that name (exact, case-sensitive), or nullptr.
+    TJSONValue *GetValue(const QString &name) const;
+    const TJSONPair *Get(const QString &name) const;
+    // The member's value as text when it is a string, number or boolean; def otherwise.
+    QString GetString(const QString &name, const QString &def = {}) const;
+
+    TJSONObject &AddPair(const QString &name, std::unique_ptr<TJSONValue> value);
+    TJSONObject &AddPair(const QString &name, const QString &value);
+    TJSONObject &AddPair(const QString &name, const char *value);
+    TJSONObject &AddPair(const QString &name, qint64 value);
+    TJSONObject &AddPair(const QString &name, int value);
+    TJSONObject &AddPair(const QString &name, double value);
+    TJSONObject &AddPair(const QString &name, bool value);
+
+    // Removes and returns the first member of that name (nullptr when absent).
+    std::unique_ptr<TJSONValue> RemovePair(const QString &name);
+
+    // Parses text that must be a JSON object; nullptr otherwise.
+    static std::unique_ptr<TJSONObject> ParseObject(const QString &text);
+
+private:
+    std::vector<TJSONPair> m_pairs;
+};
+
+class TJSONArray : public TJSONValue {
+public:
+    TJSONArray() : TJSONValue(Kind::Array) {}
+
+    int Count() const { return int(m_items.size()); }
+    TJSONValue *Items(int index) const { return m_items[size_t(index)].get(); }
+
+    TJSONArray &Add(std::unique_ptr<TJSONValue> value);
+    TJSONArray &Add(const QString &value);
+    TJSONArray &Add(qint64 value);
+    TJSONArray &Add(int value) { return Add(qint64(value)); }
+    TJSONArray &Add(double value);
+    TJSONArray &Add(bool value);
+
+    std::unique_ptr<TJSONValue> Remove(int index);
+
+private:
+    std::vector<std::unique_ptr<TJSONValue>> m_items;
+};

@@ -1,0 +1,75 @@
+#pragma once
+// A small HTTP client over one libcurl easy handle.
+//
+// One THTTPClient is used by one thread at a time; it keeps its handle (and so its open
+// connections) between requests and resets the handle's options before each one.
+// Always: TLS peer and host verification on, http and https only (also on redirects),
+// explicit connection and response time-outs, no verbose output. A request that does not
+// complete (no connection, time-out, TLS failure, cancelled) raises ENetHTTPClientException;
+// any HTTP status, 4xx and 5xx included, is a completed request.
+
+#include "System.SysUtils.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <utility>
+
+VD_DECLARE_EXCEPTION(ENetHTTPException, Exception)
+VD_DECLARE_EXCEPTION(ENetHTTPClientException, ENetHTTPException)
+
+struct TNetHeader {
+    QString Name;
+    QString Value;
+};
+using TNetHeaders = QList<TNetHeader>;
+
+class IHTTPResponse {
+public:
+    int StatusCode = 0;
+    QByteArray Content;
+    TNetHeaders Headers;
+
+    QString ContentAsString() const { return QString::fromUtf8(Content); } // decoded as UTF-8
+    QString HeaderValue(const QString &name) const;                          // ignoring ASCII case
+};
+
+// Which certificate authorities a client trusts. Production trusts the system's store; tests
+// name their own authority (PEM) in its place, so a test server's self-signed certificate
+// verifies. Verification itself can never be switched off.
+class THTTPTrust {
+public:
+    static void SetTrustedCertificates(const QByteArray &pem); // empty: the system store
+    static QByteArray TrustedCertificates();
+};
+
+class THTTPClient {
+public:
+    THTTPClient();
+    ~THTTPClient();
+    THTTPClient(const THTTPClient &) = delete;
+    THTTPClient &operator=(const THTTPClient &) = delete;
+
+    int ConnectionTimeout = 60000; // ms to establish the connection
+    int ResponseTimeout = 60000;   // ms for the answer once connected
+    int MaxRedirects = 10;
+    TNetHeaders CustomHeaders;     // sent with every request, before the request's own headers
+
+    // When set and true, the transfer in progress stops at once (used at shutdown).
+    std::atomic<bool> *CancelFlag = nullptr;
+
+    IHTTPResponse Get(const QString &url, const TNetHeaders &headers = {});
+    IHTTPResponse Post(const QString &url, const QByteArray &body, const TNetHeaders &headers = {});
+    IHTTPResponse Delete(const QString &url, const TNetHeaders &headers = {});
+    IHTTPResponse Execute(const QString &method, const QString &url, const QByteArray *body,
+                          const TNetHeaders &headers);
+
+    // Sets (or replaces) one of CustomHeaders.
+    void SetCustomHeader(const QString &name, const QString &value);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,118 @@
+#include "Vd.AppSession.h"
+
+#include "System.IniFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+class AppSession : public testing::Test {
+protected:
+    void SetUp() override { TAppSession::ClearSession(); }
+    void TearDown() override { TAppSession::ClearSession(); }
+
+    static void WriteSessionFile(const QByteArray &text)
+    {
+        QDir().mkpath(QFileInfo(TAppSession::SessionFilePath()).absolutePath());
+        QFile f(TAppSession::SessionFilePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    static bool FileExists() { return QFile::exists(TAppSession::SessionFilePath()); }
+};
+
+} // namespace
+
+TEST_F(AppSession, FileLivesInTheDocumentsFolderUnderHome)
+{
+    EXPECT_EQ(TAppSession::SessionFilePath(), QDir::home().filePath("Documents/vandrel.session"));
+}
+
+TEST_F(AppSession, LoadRestoresOnlyARememberedToken)
+{
+    struct Case {
+        const char *file;
+        bool restored, remember, fileStays;
+        const char *token;
+    } cases[] = {
+        {"[Session]\nToken=tok\nGuid=g1\nEmail=a@b.c\nRemember=1\n", true, true, true, "tok"},
+        {"[Session]\nToken=\nGuid=g1\nRemember=1\n", false, false, true, ""},
+        {"[Session]\nToken=tok\nRemember=0\n", false, false, false, ""},
+        {"[Session]\nToken=tok\n", false, false, false, ""},
+    };
+    for (const Case &c : cases) {
+        TAppSession::ClearSession();
+        WriteSessionFile(c.file);
+        EXPECT_EQ(TAppSession::LoadSession(), c.restored) << c.file;
+        EXPECT_EQ(TAppSession::Remember(), c.remember) << c.file;
+        EXPECT_EQ(FileExists(), c.fileStays) << c.file;
+        EXPECT_EQ(TAppSession::Token(), c.token) << c.file;
+    }
+    TAppSession::ClearSession();
+    EXPECT_FALSE(TAppSession::LoadSession()); // no file at all
+}
+
+TEST_F(AppSession, LoadRestoresAllThreeFields)
+{
+    WriteSessionFile("[Session]\nToken=tok\nGuid=g1\nEmail=a@b.c\nRemember=1\n");
+    ASSERT_TRUE(TAppSession::LoadSession());
+    EXPECT_EQ(TAppSession::Guid(), "g1");
+    EXPECT_EQ(TAppSession::Email(), "a@b.c");
+    EXPECT_TRUE(TAppSession::HasToken());
+}
+
+TEST_F(AppSession, SaveWritesAPrivateFileAndKeepsUnknownSections)
+{
+    WriteSessionFile("[Window]\nWidth=390\n[Session]\nToken=old\nRemember=1\nTheme=dark\n");
+    ASSERT_TRUE(TAppSession::LoadSession());
+    TAppSession::SetSessionToken("new-token");
+    TAppSession::SetProjectUser("pu-guid", "Ayşe");
+
+    TMemIniFile ini(TAppSession::SessionFilePath());
+    EXPECT_EQ(ini.ReadString("Window", "Width", ""), "390");
+    EXPECT_EQ(ini.ReadString("Session", "Theme", ""), "dark");
+    EXPECT_EQ(ini.ReadString("Session", "Token", ""), "new-token");
+    EXPECT_EQ(ini.ReadString("Session", "Remember", ""), "1");
+    EXPECT_EQ(ini.ReadSection("Session"), QStringList({"Token", "Remember", "Theme", "Guid", "Email"}));
+    const auto perms = QFile::permissions(TAppSession::SessionFilePath());
+    EXPECT_FALSE(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                          | QFileDevice::WriteOther));
+}
+
+TEST_F(AppSession, RememberDecidesWhetherTheFileExists)
+{
+    TAppSession::SetSessionToken("t1");
+    EXPECT_FALSE(FileExists()); // not remembered: nothing written
+    TAppSession::SetRemember(true);
+    EXPECT_FALSE(FileExists()); // turning it on writes nothing yet
+    TAppSession::SetSessionEmail("a@b.c");
+    EXPECT_TRUE(FileExists());
+    TAppSession::SetRemember(false);
+    EXPECT_FALSE(FileExists());
+    EXPECT_EQ(TAppSession::Token(), "t1"); // memory keeps the session
+    TAppSession::SetSessionToken("t2");
+    EXPECT_FALSE(FileExists());
+
+    TAppSession::SetRemember(true);
+    TAppSession::SetSessionGuid("g");
+    ASSERT_TRUE(FileExists());
+    TAppSession::ClearSession();
+    EXPECT_FALSE(FileExists());
+    EXPECT_FALSE(TAppSession::HasToken());
+    EXPECT_FALSE(TAppSession::Remember());
+    EXPECT_EQ(TAppSession::Guid(), "");
+}
+
+TEST_F(AppSession, ExpiryNoticeOncePerToken)
+{
+    TAppSession::SetSessionToken("t1");
+    EXPECT_TRUE(TAppSession::MarkExpiredOnce());
+    EXPECT_FALSE(TAppSession::MarkExpiredOnce());
+    EXPECT_FALSE(TAppSession::MarkExpiredOnce());
+    TAppSession::ClearSession(); // keeps the notice until the next token
+    EXPECT_FALSE(TAppSession::MarkExpiredOnce());
+    TAppSession::SetSessionToken("t2");
+    EXPECT_TRUE(TAppSession::MarkExpiredOnce());
+}

@@ -1,0 +1,79 @@
+#include "System.JSON.h"
+
+#include <gtest/gtest.h>
+
+TEST(Json, ParseKeepsOrderDuplicatesAndNumberText)
+{
+    auto v = TJSONValue::ParseJSONValue(QStringLiteral(
+        R"( {"b":1.50,"a":true,"b":"second","big":123456789012345678901234,"n":null,"e":-2E+3} )"));
+    ASSERT_TRUE(v);
+    const TJSONObject *o = v->AsObject();
+    ASSERT_TRUE(o);
+    ASSERT_EQ(o->Count(), 6);
+    const char *names[] = {"b", "a", "b", "big", "n", "e"};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(o->Pairs(i).JsonString, names[i]);
+    EXPECT_EQ(o->GetValue("b")->Value(), "1.50"); // the first of the duplicates
+    EXPECT_EQ(o->GetString("big"), "123456789012345678901234");
+    EXPECT_EQ(v->ToJSON(),
+              R"({"b":1.50,"a":true,"b":"second","big":123456789012345678901234,"n":null,"e":-2E+3})");
+    EXPECT_EQ(o->GetValue("a")->AsBoolean(), true);
+    EXPECT_EQ(o->GetValue("e")->AsInt(), -2000);
+    EXPECT_EQ(o->GetValue("b")->AsDouble(), 1.5);
+}
+
+TEST(Json, BadTextGivesNothing)
+{
+    const char *cases[] = {"", "   ", "{", "[1,]", "{\"a\":1} x", "nul", "'a'", "{\"a\" 1}", "[01]"};
+    for (const char *text : cases)
+        EXPECT_FALSE(TJSONValue::ParseJSONValue(QString::fromUtf8(text))) << text;
+    // Nesting beyond the limit is refused rather than risking the stack.
+    EXPECT_FALSE(TJSONValue::ParseJSONValue(QString(5000, '[') + QString(5000, ']')));
+    EXPECT_TRUE(TJSONValue::ParseJSONValue(QString(100, '[') + QString(100, ']')));
+}
+
+TEST(Json, WriterEscapesControlAndNonAsciiCharacters)
+{
+    TJSONObject o;
+    o.AddPair("t", QStringLiteral("a\tb\nş\"\\/€\x7f"));
+    o.AddPair("i", 42).AddPair("d", 0.1).AddPair("f", false);
+    auto arr = std::make_unique<TJSONArray>();
+    arr->Add(QStringLiteral("x")).Add(qint64(-7)).Add(std::make_unique<TJSONObject>());
+    o.AddPair("a", std::move(arr));
+    EXPECT_EQ(o.ToJSON(),
+              QStringLiteral(R"({"t":"a\u0009b\u000A\u015F\"\\/\u20AC)") + QChar(0x7f)
+                  + QStringLiteral(R"(","i":42,"d":0.1,"f":false,"a":["x",-7,{}]})"));
+    EXPECT_EQ(TJSONString(QStringLiteral("ş\n")).ToString(), QStringLiteral("\"ş\\u000A\""));
+
+    // What the writer writes reads back to the same text.
+    auto back = TJSONValue::ParseJSONValue(o.ToJSON());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->ToJSON(), o.ToJSON());
+    EXPECT_EQ(back->AsObject()->GetString("t"), QStringLiteral("a\tb\nş\"\\/€\x7f"));
+}
+
+TEST(Json, ReadersFallBackToDefaults)
+{
+    auto v = TJSONValue::ParseJSONValue(QStringLiteral(R"({"s":"12","x":"abc","o":{},"h":1e30})"));
+    const TJSONObject *o = v->AsObject();
+    EXPECT_EQ(o->GetValue("s")->AsInt(), 12);
+    EXPECT_EQ(o->GetValue("x")->AsInt(5), 5);
+    EXPECT_EQ(o->GetValue("o")->AsString("d"), "d");
+    EXPECT_EQ(o->GetValue("h")->AsInt64(-1), -1);
+    EXPECT_EQ(o->GetValue("h")->AsInt(3), 3);
+    EXPECT_EQ(o->GetString("missing", "m"), "m");
+    EXPECT_EQ(o->GetString("o", "m"), "m");
+    EXPECT_EQ(TJSONNumber(std::nan("")).ToJSON(), "null");
+}
+
+TEST(Json, CloneAndRemove)
+{
+    auto v = TJSONObject::ParseObject(QStringLiteral(R"({"a":[1,{"b":2}],"c":3})"));
+    ASSERT_TRUE(v);
+    auto copy = v->Clone();
+    auto removed = v->RemovePair("a");
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(v->ToJSON(), R"({"c":3})");
+    EXPECT_EQ(copy->ToJSON(), R"({"a":[1,{"b":2}],"c":3})");
+    EXPECT_FALSE(TJSONObject::ParseObject("[1]"));
+}
