@@ -1,0 +1,460 @@
+// The engine's conversions of script values into host values.
+
+#include "diConvert.h"
+
+#include "diErrors.h"
+#include "System.Object.h"
+#include "System.SysUtils.h"
+
+#include <QMetaEnum>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// The rows of the engine's conversion table. 64-bit integers and ShortInt count as integers
+// here, so that the script literal 65 (a 64-bit constant) gives 'A' and not #0.
+enum TFamily { fInteger, fFloat, fText, fBoolean, fZero, fOther };
+
+TFamily FamilyOf(TVarType t)
+{
+    switch (t) {
+    case varSmallint: case varInteger: case varError: case varByte: case varWord: case varLongWord:
+    case varShortInt: case varInt64: case varUInt64:
+        return fInteger;
+    case varSingle: case varDouble: case varCurrency: case varDate:
+        return fFloat;
+    case varOleStr: case varString: case varUString:
+        return fText;
+    case varBoolean:
+        return fBoolean;
+    case varDispatch: case varUnknown: case varNull:
+        return fZero;
+    default:
+        return fOther; // empty, arrays: the general conversion
+    }
+}
+
+double FloatOf(const Variant &v)
+{
+    switch (v.VType()) {
+    case varSingle: return double(v.RawSingle());
+    case varCurrency: return double(v.RawInt64()) / 10000.0;
+    default: return v.RawDouble();
+    }
+}
+
+// Integers convert directly, never through a double.
+__int128 IntegerOf(const Variant &v)
+{
+    return v.VType() == varUInt64 ? __int128(v.RawUInt64()) : __int128(v.RawInt64());
+}
+
+[[noreturn]] void Overflow(TVarType from, const char *to)
+{
+    throw EVariantOverflowError(QStringLiteral("Overflow while converting variant of type (%1) into type (%2)")
+                                    .arg(VarTypeAsText(from), QLatin1String(to)));
+}
+
+// The engine's rounding of floats and text, as a 64-bit integer.
+std::int64_t RoundedOf(const Variant &v, TFamily family)
+{
+    return RoundHalfEven(family == fText ? TextToFloat(v.RawText()) : FloatOf(v));
+}
+
+const Variant &Value(const Variant &v)
+{
+    return v.Deref();
+}
+
+QString EnumTypeName(const QMetaEnum &e)
+{
+    return QString::fromLatin1(e.enumName() ? e.enumName() : e.name());
+}
+
+// Ordinal of an element name, -1 when the enumeration has no such element.
+int LookupEnumName(const QString &text, const QMetaEnum &e)
+{
+    QString name = Trim(text);
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        if (!SameText(name.left(dot), EnumTypeName(e)))
+            return -1;
+        name = name.mid(dot + 1);
+    }
+    for (int i = 0; i < e.keyCount(); ++i) {
+        if (SameText(name, QString::fromLatin1(e.key(i))))
+            return e.value(i);
+    }
+    return -1;
+}
+
+} // namespace
+
+std::int32_t VariantHighBound(const Variant &v)
+{
+    return Value(v).ArrayHighBound(1);
+}
+
+std::int32_t VariantLowBound(const Variant &v)
+{
+    return Value(v).ArrayLowBound(1);
+}
+
+std::int32_t VariantLength(const Variant &v)
+{
+    const Variant &value = Value(v);
+    if (value.IsArray())
+        return value.ArrayHighBound(1) - value.ArrayLowBound(1) + 1;
+    return std::int32_t(VariantToText(value).size());
+}
+
+QString VariantToText(const Variant &v)
+{
+    const Variant &value = Value(v);
+    if (value.IsNull())
+        return QString();
+    return VarToStr(value);
+}
+
+std::int32_t VariantToInteger(const Variant &v)
+{
+    const Variant &value = Value(v);
+    switch (const TFamily f = FamilyOf(value.VType())) {
+    case fInteger: {
+        const __int128 i = IntegerOf(value);
+        if (i < INT32_MIN || i > INT32_MAX)
+            Overflow(value.VType(), "Integer");
+        return std::int32_t(i);
+    }
+    case fFloat: case fText:
+        return std::int32_t(std::uint32_t(std::uint64_t(RoundedOf(value, f)))); // the low 32 bits
+    case fBoolean: return value.RawBool() ? 1 : 0;
+    case fZero: return 0;
+    default: return VarToInt32(value);
+    }
+}
+
+std::int64_t VariantToInt64Rounded(const Variant &v)
+{
+    const Variant &value = Value(v);
+    switch (const TFamily f = FamilyOf(value.VType())) {
+    case fInteger: {
+        const __int128 i = IntegerOf(value);
+        if (i > std::numeric_limits<std::int64_t>::max())
+            Overflow(value.VType(), "Int64");
+        return std::int64_t(i);
+    }
+    case fFloat: case fText: return RoundedOf(value, f);
+    case fBoolean: return value.RawBool() ? 1 : 0;
+    case fZero: return 0;
+    default: return VarToInt64(value);
+    }
+}
+
+std::uint64_t VariantToUInt64(const Variant &v)
+{
+    const Variant &value = Value(v);
+    switch (const TFamily f = FamilyOf(value.VType())) {
+    case fInteger: {
+        const __int128 i = IntegerOf(value);
+        if (i < 0)
+            Overflow(value.VType(), "UInt64");
+        return std::uint64_t(i);
+    }
+    case fFloat: case fText: {
+        const double d = f == fText ? TextToFloat(value.RawText()) : FloatOf(value);
+        if (std::isnan(d) || d <= -1.0 || !(d < 18446744073709551616.0))
+            Overflow(value.VType(), "UInt64");
+        return std::uint64_t(std::nearbyint(d));
+    }
+    case fBoolean: return value.RawBool() ? 1 : 0;
+    case fZero: return 0;
+    default: return VarToUInt64(value);
+    }
+}
+
+double VariantToFloat(const Variant &v)
+{
+    const Variant &value = Value(v);
+    switch (FamilyOf(value.VType())) {
+    case fInteger: return double(IntegerOf(value));
+    case fFloat: return FloatOf(value);
+    case fText: return TextToFloat(value.RawText());
+    case fBoolean: return value.RawBool() ? 1.0 : 0.0;
+    case fZero: return 0.0;
+    default: return VarToDouble(value);
+    }
+}
+
+static char16_t CharOf(const Variant &v, std::uint32_t mask)
+{
+    const Variant &value = Value(v);
+    switch (const TFamily f = FamilyOf(value.VType())) {
+    case fInteger: return char16_t(std::uint64_t(IntegerOf(value)) & mask);
+    case fFloat: return char16_t(std::uint64_t(RoundedOf(value, f)) & mask);
+    case fText: return value.RawText().isEmpty() ? u'\0' : char16_t(value.RawText().at(0).unicode());
+    case fBoolean: return value.RawBool() ? u'\1' : u'\0';
+    default: return u'\0';
+    }
+}
+
+char16_t VariantToChar(const Variant &v)
+{
+    return CharOf(v, 0xFF);
+}
+
+char16_t VariantToWideChar(const Variant &v)
+{
+    return CharOf(v, 0xFFFF);
+}
+
+std::int32_t VariantToEnumValue(const Variant &v, const QMetaEnum *enumType)
+{
+    const Variant &value = Value(v);
+    switch (const TFamily f = FamilyOf(value.VType())) {
+    case fInteger: return std::int32_t(std::int64_t(IntegerOf(value)));
+    case fFloat: return std::int32_t(RoundedOf(value, f));
+    case fText: {
+        const QString &text = value.RawText();
+        const int ordinal = enumType && enumType->isValid() && text.size() < 256 ? LookupEnumName(text, *enumType) : -1;
+        if (ordinal < 0) {
+            if (enumType && enumType->isValid())
+                throw EConvertError(QStringLiteral("'%1' is not a value of %2").arg(text, EnumTypeName(*enumType)));
+            throw EConvertError(QStringLiteral("'%1' is not a known enumeration value").arg(text));
+        }
+        return ordinal;
+    }
+    case fBoolean: return value.RawBool() ? 1 : 0;
+    case fZero: return 0;
+    default: return VarToInt32(value);
+    }
+}
+
+std::int32_t VariantToSet(const Variant &v, const QMetaEnum *elementType)
+{
+    const Variant &value = Value(v);
+    if (value.IsArray() && value.ArrayDimCount() == 1) {
+        std::uint32_t mask = 0;
+        const std::int32_t count = value.ArrayElementCount();
+        for (std::int32_t i = 0; i < count; ++i) {
+            const Variant &element = value.ArrayItem(i);
+            const std::int32_t n = elementType ? VariantToEnumValue(element, elementType) : VariantToInteger(element);
+            if (n < 0 || n > 31)
+                throw EConvertError(QStringLiteral("Set element %1 is out of range").arg(n));
+            mask |= 1u << n;
+        }
+        return std::int32_t(mask);
+    }
+    switch (const TFamily f = FamilyOf(value.VType())) {
+    case fInteger: return VariantToInteger(value);
+    case fFloat: return std::int32_t(RoundedOf(value, f));
+    case fBoolean: return value.RawBool() ? 1 : 0;
+    case fZero: return 0;
+    case fText: return VariantToEnumValue(value, elementType); // one element name: its ordinal
+    default: return VarToInt32(value);
+    }
+}
+
+std::int64_t VariantToInt64(const Variant &v)
+{
+    return VarToInt64(v);
+}
+
+bool VariantIsString(const Variant &v)
+{
+    return Value(v).IsText();
+}
+
+bool VariantIsOrdinal(const Variant &v)
+{
+    switch (Value(v).VType()) {
+    case varSmallint: case varInteger: case varBoolean: case varShortInt: case varByte: case varWord:
+    case varLongWord: case varInt64: case varUInt64:
+        return true;
+    default:
+        return false;
+    }
+}
+
+double TextToFloat(const QString &input)
+{
+    QString text = input;
+    const qsizetype comma = text.indexOf(QLatin1Char(','));
+    if (comma >= 0)
+        text[comma] = QLatin1Char('.');
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text[i] == QLatin1Char(' '))
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        negative = text[i++] == QLatin1Char('-');
+    auto digit = [&](qsizetype at) { return at < n && text[at].unicode() >= '0' && text[at].unicode() <= '9'; };
+    // Collect the digits as text so that the value is rounded once, exactly as the C library would.
+    QByteArray number("0");
+    while (digit(i))
+        number += char(text[i++].unicode());
+    if (i < n && text[i] == QLatin1Char('.')) {
+        number += '.';
+        ++i;
+        while (digit(i))
+            number += char(text[i++].unicode());
+    }
+    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        qsizetype j = i + 1;
+        QByteArray exponent("e");
+        if (j < n && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-')))
+            exponent += char(text[j++].unicode());
+        if (digit(j)) {
+            while (digit(j))
+                exponent += char(text[j++].unicode());
+            number += exponent;
+        }
+    }
+    if (number.endsWith('.'))
+        number.chop(1);
+    double value = 0;
+    if (!VariantTextToDouble(QString::fromLatin1(number), value))
+        value = 0;
+    return negative ? -value : value;
+}
+
+Variant ObjectToVariant(const TObject *object)
+{
+    return Variant(static_cast<long long>(reinterpret_cast<std::intptr_t>(object)));
+}
+
+TObject *VariantToObject(const Variant &v)
+{
+    const std::int64_t handle = VariantToInt64Rounded(v);
+    return handle ? TLiveObjects::Find(handle) : nullptr;
+}
+
+Variant PointerToVariant(const void *p)
+{
+    return Variant(static_cast<long long>(reinterpret_cast<std::intptr_t>(p)));
+}
+
+void *VariantToPointer(const Variant &v)
+{
+    return reinterpret_cast<void *>(std::intptr_t(VariantToInt64Rounded(v)));
+}
+
+Variant VariantByRef(Variant *target)
+{
+    while (target->IsByRef())
+        target = target->RefTarget();
+    return Variant::ByRef(target);
+}
+
+static const char *DebugPrefix(TVarType type)
+{
+    switch (type) {
+    case varEmpty: return "Empty";
+    case varNull: return "Null";
+    case varSmallint: return "Smallint:";
+    case varInteger: return "Integer:";
+    case varSingle: return "Single:";
+    case varDouble: return "Double:";
+    case varCurrency: return "Currency:";
+    case varDate: return "Date:";
+    case varOleStr: return "OleStr:";
+    case varDispatch: return "Dispatch:";
+    case varError: return "Error:";
+    case varBoolean: return "Boolean:";
+    case varVariant: return "Variant:";
+    case varUnknown: return "Unknown:";
+    case varByte: return "Byte:";
+    case varWord: return "Word:";
+    case varLongWord: return "Longword:";
+    case varString: return "String:";
+    case varUString: return "UnicodeString:";
+    case varArray: return "Array:";
+    case varByRef: return "ByRef:";
+    default: return "";
+    }
+}
+
+QString VariantDebugText(const Variant &v, bool redactText)
+{
+    try {
+        if (v.IsEmpty())
+            return QStringLiteral("Empty");
+        if (v.IsNull())
+            return QStringLiteral("Null");
+        const Variant &value = v.Deref();
+        if (redactText && value.IsText()) {
+            const char *kind = DebugPrefix(value.VType());
+            return QStringLiteral("%1<%2 characters>").arg(QLatin1String(kind)).arg(value.RawText().size());
+        }
+        return QLatin1String(DebugPrefix(v.VType())) + VariantToText(v);
+    } catch (...) {
+        return QStringLiteral("(unknown)");
+    }
+}
+
+Variant VarRecToVariant(const TVarRec &rec)
+{
+    switch (rec.VType) {
+    case TVarRec::vtInteger: return Variant(int(rec.VInt64));
+    case TVarRec::vtBoolean: return Variant(rec.VInt64 != 0);
+    case TVarRec::vtChar: return Variant::AnsiString(QString(QChar(ushort(rec.VInt64 & 0xFF))));
+    case TVarRec::vtExtended: return Variant(rec.VExtended);
+    case TVarRec::vtString: case TVarRec::vtAnsiString: return Variant::AnsiString(rec.VText);
+    case TVarRec::vtObject: return ObjectToVariant(rec.VObject);
+    case TVarRec::vtWideChar: return Variant(QString(QChar(ushort(rec.VInt64 & 0xFFFF))));
+    case TVarRec::vtCurrency: return Variant::CurrencyScaled(rec.VInt64);
+    case TVarRec::vtVariant: return rec.VVariant ? *rec.VVariant : Variant();
+    case TVarRec::vtInt64: return Variant(static_cast<long long>(rec.VInt64));
+    case TVarRec::vtUnicodeString: return Variant(rec.VText);
+    default:
+        RaiseScripterFatal(QStringLiteral("Unsupported parameter type in array of const: %1").arg(int(rec.VType)));
+    }
+}
+
+bool MethodAssigned(const TGenericProc &m)
+{
+    return m.Code != nullptr && m.Data != nullptr;
+}
+
+bool MethodEquals(const TGenericProc &a, const TGenericProc &b)
+{
+    return a == b;
+}
+
+void WriteOrdinal(void *dest, std::uint32_t value, int size)
+{
+    if (size == 1) {
+        const std::uint8_t b = std::uint8_t(value);
+        std::memcpy(dest, &b, 1);
+    } else if (size == 2) {
+        const std::uint16_t w = std::uint16_t(value);
+        std::memcpy(dest, &w, 2);
+    } else {
+        std::memcpy(dest, &value, 4);
+    }
+}
+
+std::uint32_t ReadOrdinal(const void *source, int size)
+{
+    if (size == 1) {
+        std::uint8_t b;
+        std::memcpy(&b, source, 1);
+        return b;
+    }
+    if (size == 2) {
+        std::uint16_t w;
+        std::memcpy(&w, source, 2);
+        return w;
+    }
+    return ReadCardinal(source);
+}
+
+std::uint32_t ReadCardinal(const void *source)
+{
+    std::uint32_t c;
+    std::memcpy(&c, source, 4);
+    return c;
+}

@@ -1,0 +1,169 @@
+// The engine's conversions, packed positions and error classes.
+
+#include "diCode.h"
+#include "diConvert.h"
+#include "diErrors.h"
+
+#include "System.Object.h"
+
+#include <QMetaEnum>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ConvertTest, VariantToIntegerFollowsTheEngineRules)
+{
+    struct Case { Variant Value; std::int32_t Expected; } cases[] = {
+        {Variant(2.5), 2}, {Variant(3.5), 4}, {Variant("2,5"), 2}, {Variant("-7.5"), -8},
+        {Variant("1e3"), 1000}, {Variant("  42xyz"), 42}, {Variant(""), 0}, {Variant("abc"), 0},
+        {Variant(true), 1}, {Variant(false), 0}, {Variant::Null(), 0}, {Variant(), 0},
+        {Variant(qint64(-5)), -5}, {Variant::CurrencyScaled(25000), 2},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(VariantToInteger(c.Value), c.Expected) << VariantDebugText(c.Value).toStdString();
+}
+
+TEST(ConvertTest, NarrowingOutOfRangeRaisesAndIntegersStayExact)
+{
+    EXPECT_THROW(VariantToInteger(Variant(qint64(1) << 40)), EVariantOverflowError);
+    EXPECT_THROW(VariantToInteger(Variant(4000000000u)), EVariantOverflowError);
+    EXPECT_THROW(VariantToInt64Rounded(Variant(quint64(1) << 63)), EVariantOverflowError);
+    EXPECT_THROW(VariantToUInt64(Variant(-1)), EVariantOverflowError);
+    EXPECT_THROW(VariantToInt64Rounded(Variant(1e19)), EInvalidOp);
+    EXPECT_THROW(VariantToInteger(Variant::Array(0, 1)), EVariantError);
+    // Above 2^53 a detour through double would lose the last digit.
+    EXPECT_EQ(VariantToInt64Rounded(Variant(qint64(9007199254740993))), 9007199254740993);
+    EXPECT_EQ(VariantToUInt64(Variant(quint64(18446744073709551615ull))), 18446744073709551615ull);
+    EXPECT_EQ(VariantToInt64Rounded(Variant(true)), 1);
+    EXPECT_EQ(VariantToInt64(Variant(true)), -1);
+}
+
+TEST(ConvertTest, TextToFloatReadsLeniently)
+{
+    struct Case { const char *Text; double Expected; } cases[] = {
+        {"3,7", 3.7}, {"1,234.5", 1.234}, {"12abc", 12}, {"abc", 0}, {"", 0}, {"  -2.5e1x", -25},
+        {"+.5", 0.5}, {"7e", 7},
+    };
+    for (const Case &c : cases)
+        EXPECT_DOUBLE_EQ(TextToFloat(QString::fromLatin1(c.Text)), c.Expected) << c.Text;
+}
+
+TEST(ConvertTest, Characters)
+{
+    EXPECT_EQ(VariantToChar(Variant(321)), u'A');
+    EXPECT_EQ(VariantToWideChar(Variant(321)), char16_t(321));
+    EXPECT_EQ(VariantToChar(Variant(qint64(65))), u'A'); // script integer constants are 64-bit
+    EXPECT_EQ(VariantToChar(Variant("hello")), u'h');
+    EXPECT_EQ(VariantToChar(Variant("")), u'\0');
+}
+
+TEST(ConvertTest, EnumerationsAndSets)
+{
+    // Qt's colour enumeration: color0 = 0, color1 = 1, black = 2, white = 3, ...
+    const QMetaEnum e = QMetaEnum::fromType<Qt::GlobalColor>();
+    EXPECT_EQ(VariantToEnumValue(Variant("BLACK"), &e), 2);
+    EXPECT_EQ(VariantToEnumValue(Variant("GlobalColor.white"), &e), 3);
+    EXPECT_THROW(VariantToEnumValue(Variant("Other.white"), &e), EConvertError);
+    EXPECT_THROW(VariantToEnumValue(Variant("pink"), &e), EConvertError);
+    EXPECT_THROW(VariantToEnumValue(Variant("black"), nullptr), EConvertError);
+
+    Variant list = Variant::Array(0, 2);
+    list.ArrayItemForWrite(0) = Variant(0);
+    list.ArrayItemForWrite(1) = Variant(2);
+    list.ArrayItemForWrite(2) = Variant(4);
+    EXPECT_EQ(VariantToSet(list, nullptr), 1 + 4 + 16);
+    list.ArrayItemForWrite(2) = Variant(33);
+    EXPECT_THROW(VariantToSet(list, nullptr), EConvertError); // no silent bit 1
+    Variant names = Variant::Array(0, 1);
+    names.ArrayItemForWrite(0) = Variant("color0");
+    names.ArrayItemForWrite(1) = Variant("black");
+    EXPECT_EQ(VariantToSet(names, &e), 1 + 4);
+    names.ArrayItemForWrite(1) = Variant("pink");
+    EXPECT_THROW(VariantToSet(names, &e), EConvertError); // no silent bit 31
+    EXPECT_EQ(VariantToSet(Variant(6), nullptr), 6);
+}
+
+TEST(ConvertTest, DebugText)
+{
+    Variant target(QStringLiteral("secret"));
+    struct Case { Variant Value; const char *Expected; } cases[] = {
+        {Variant(5), "Integer:5"}, {Variant(qint64(5)), "5"}, {Variant::Null(), "Null"}, {Variant(), "Empty"},
+        {Variant(true), "Boolean:True"}, {Variant(1.5), "Double:1.5"}, {Variant("ab"), "UnicodeString:ab"},
+        {Variant::ByRef(&target), "secret"}, {Variant::Array(0, 1), "(unknown)"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(VariantDebugText(c.Value), QString::fromLatin1(c.Expected));
+    EXPECT_EQ(VariantDebugText(Variant("secret"), true), QStringLiteral("UnicodeString:<6 characters>"));
+    EXPECT_EQ(VariantDebugText(Variant::ByRef(&target), true), QStringLiteral("UnicodeString:<6 characters>"));
+    EXPECT_EQ(VariantDebugText(Variant(5), true), QStringLiteral("Integer:5"));
+}
+
+TEST(ConvertTest, ReferencesPointAtTheInnermostValue)
+{
+    Variant value(1);
+    Variant slot = VariantByRef(&value);
+    Variant refToRef = VariantByRef(&slot);
+    EXPECT_EQ(refToRef.RefTarget(), &value);
+    EXPECT_EQ(VariantToInteger(refToRef), 1);
+}
+
+TEST(ConvertTest, ObjectsResolveThroughTheLiveTable)
+{
+    auto *object = new TObject;
+    const Variant v = ObjectToVariant(object);
+    EXPECT_EQ(v.VType(), varInt64);
+    EXPECT_EQ(VariantToObject(v), object);
+    const std::int64_t stale = object->Handle();
+    TObject::Free(object);
+    EXPECT_EQ(VariantToObject(Variant(static_cast<long long>(stale))), nullptr);
+    EXPECT_EQ(VariantToObject(Variant(12345)), nullptr);
+    EXPECT_EQ(VariantToObject(Variant::Null()), nullptr);
+}
+
+TEST(ConvertTest, PackedPositions)
+{
+    struct Case { int Line, Col, Row0, Col0; } cases[] = {
+        {5, 12, 4, 11}, {3, 7, 2, 6}, {1, 5000, 0, 4094}, {0x200000, 1, 0xFFFFE, 0},
+    };
+    for (const Case &c : cases) {
+        const std::int32_t info = PackDebugInfo(c.Line, c.Col);
+        EXPECT_EQ(DebugInfoRow(info), c.Row0);
+        EXPECT_EQ(DebugInfoCol(info), c.Col0);
+    }
+    EXPECT_EQ(PackDebugInfo(5, 12), 5 + 12 * 0x100000);
+    TSimplifiedCode code;
+    code.vDebugInfo = 3 + 7 * 0x100000;
+    EXPECT_EQ(InstructionRow(&code), 2);
+    EXPECT_EQ(InstructionCol(&code), 6);
+    EXPECT_EQ(InstructionRow(nullptr), -1);
+}
+
+TEST(ConvertTest, ErrorsCarryTheirPrefixes)
+{
+    try {
+        RaiseDefinitionError(QStringLiteral("x"));
+    } catch (const EdiDefinitionError &e) {
+        EXPECT_EQ(e.Message, QStringLiteral("Definition ERROR\r\nx"));
+        EXPECT_STREQ(e.ClassName(), "EdiDefinitionError");
+    }
+    EXPECT_THROW(RaiseInternalError(QStringLiteral("y")), EdiInternalError);
+    EXPECT_THROW(RaiseScriptInfoError(QStringLiteral("y")), EdiDirovaInfoError);
+    EdiDirovaerRuntime runtime(nullptr, 3, 4, QStringLiteral("boom"));
+    EXPECT_EQ(runtime.Message, QStringLiteral("RUNTIME ERROR\r\nboom\r\nPosition: 3, 4"));
+    EXPECT_EQ(runtime.OriginalMessage, QStringLiteral("boom"));
+    EXPECT_EQ(runtime.Row, 3);
+
+    TVarRec pointer;
+    pointer.VType = TVarRec::vtPointer;
+    try {
+        VarRecToVariant(pointer);
+        FAIL();
+    } catch (const EdiDirovaerFatal &e) {
+        EXPECT_EQ(e.Message, QStringLiteral("Unsupported parameter type in array of const: 5"));
+    }
+    int owner = 0;
+    EXPECT_FALSE(MethodAssigned(TGenericProc{[](void *, TdiVirtualMachine *) {}, nullptr}));
+    EXPECT_TRUE(MethodAssigned(TGenericProc{[](void *, TdiVirtualMachine *) {}, &owner}));
+}
+
+} // namespace
