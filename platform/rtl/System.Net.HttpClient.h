@@ -52,8 +52,10 @@ public:
     THTTPClient(const THTTPClient &) = delete;
     THTTPClient &operator=(const THTTPClient &) = delete;
 
-    int ConnectionTimeout = 60000; // ms to establish the connection
-    int ResponseTimeout = 60000;   // ms for the answer once connected
+    // The connection must stand within ConnectionTimeout; the whole exchange, connecting
+    // included, ends after ConnectionTimeout + ResponseTimeout.
+    int ConnectionTimeout = 60000; // ms
+    int ResponseTimeout = 60000;   // ms
     int MaxRedirects = 10;
     TNetHeaders CustomHeaders;     // sent with every request, before the request's own headers
 
