@@ -105,10 +105,11 @@ void appendExponent(QString &out, int exponent, bool forceSign, int minDigits)
         out += QLatin1Char('-');
     else if (forceSign)
         out += QLatin1Char('+');
-    const QString digits = QString::number(std::abs(exponent));
-    for (qsizetype i = digits.size(); i < minDigits; ++i)
+    char digits[8];
+    const auto r = std::to_chars(digits, digits + sizeof digits, std::abs(exponent));
+    for (qsizetype i = r.ptr - digits; i < minDigits; ++i)
         out += QLatin1Char('0');
-    out += digits;
+    out += QLatin1String(digits, r.ptr);
 }
 
 // Integer part (at least "0") and exactly `decimals` decimals.
@@ -170,6 +171,7 @@ QString currencyText(const QString &number, bool negative, const TFormatSettings
 QString formatDecimal(Decimal d, TFloatFormat format, int precision, int digits, const TFormatSettings &s)
 {
     QString out;
+    out.reserve(32);
     switch (format) {
     case ffGeneral:
         roundAt(d, precision);
