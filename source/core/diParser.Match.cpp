@@ -1,0 +1,523 @@
+// Matching a source against the grammar: the backtracking matcher, remark skipping and the
+// switch between the main input and included buffers.
+//
+// One MatchSyntax call matches one body (a rule body, a group's inner text, one alternative or
+// a quoted literal) from a position. Nodes of refused branches are removed at once, so after a
+// check the tree holds only accepted matches. Every call that ends other than with srCorrect
+// competes for the furthest-failure record, which is what a syntax error reports.
+
+#include "diParser.h"
+
+#include "diParser.Notation.h"
+
+using diparser::Element;
+using diparser::Op;
+
+struct TdiSyntaxParser::Match {
+    TSyntaxResult result = srNotDefined;
+    QChar suggestion;
+    int inputPos = 0;
+    int syntaxPos = 0;
+};
+
+namespace {
+
+inline char16_t Up(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+}
+
+inline bool IsLineBreak(char16_t c)
+{
+    return c == u'\r' || c == u'\n';
+}
+
+} // namespace
+
+TParsingResults TdiSyntaxParser::CheckLanguage()
+{
+    m_effort = 0;
+    m_maxInputPos = 0;
+    m_maxNoTerminal = 0;
+    m_lastResult = srNotDefined;
+    Clear();
+    m_commentText.clear();
+    for (const TSyntaxComment &c : Comments.Items())
+        m_commentText.emplace_back(UpperCase(c.OpenString), UpperCase(c.CloseString));
+    m_root->NoTerminalIndex = 0;
+    m_root->InputInitialPos = 1;
+
+    Match r;
+    m_parsing = true;
+    try {
+        if (m_noTerminals.Count() == 0) { // no start rule: only an empty input matches
+            r.inputPos = 1;
+            SkipRemarks(r.inputPos);
+            r.result = Exhausted(r.inputPos, srNotDefined) ? srCorrect : srOverFlow;
+        } else {
+            MatchSyntax(&m_root->Nodes, m_noTerminals.GetItem(0), 0, 1, 0, r);
+        }
+    } catch (...) {
+        m_parsing = false;
+        m_processingRemarks = false;
+        throw;
+    }
+    m_parsing = false;
+    m_root->m_inputFinalPos = r.inputPos - 1;
+
+    TParsingResults results;
+    results.Result = r.result;
+    results.Suggestion = r.suggestion;
+    results.InputPos = r.inputPos;
+    results.SyntaxPos = r.syntaxPos;
+    results.NoTerminalIndex = m_maxNoTerminal;
+    results.MaxInputPos = m_maxInputPos;
+    results.LastResult = m_lastResult;
+    return results;
+}
+
+bool TdiSyntaxParser::Accepted(TSyntaxResult result) const
+{
+    return result == srCorrect || result == srOverFlow || (result == srIncomplete && TargetPos > 0);
+}
+
+// Whether pos is past the end of the input. At the end of an included buffer the input it was
+// included from is resumed (only while the running match has not failed).
+bool TdiSyntaxParser::Exhausted(int &pos, TSyntaxResult state)
+{
+    while (pos > m_endPos) {
+        if (m_savedInputs.Count() == 0 || (state != srNotDefined && state != srCorrect))
+            return true;
+        TSavedInput saved = m_savedInputs.TakeLast();
+        m_currentInclude = saved.Include;
+        pos = saved.InputPos;
+        m_maxInputPos = saved.MaxInputPos;
+        SetInputText(saved.Input);
+        SkipRemarks(pos);
+    }
+    return false;
+}
+
+// Whether the upper-cased text stands at pos, wholly before the end of the input.
+bool TdiSyntaxParser::TextAt(const QString &upperText, int pos) const
+{
+    const int n = int(upperText.size());
+    if (pos < 1 || pos + n - 1 > m_endPos)
+        return false;
+    const QChar *want = upperText.constData();
+    for (int k = 0; k < n; ++k)
+        if (Up(m_in[pos - 1 + k].unicode()) != want[k].unicode())
+            return false;
+    return true;
+}
+
+void TdiSyntaxParser::SkipRemarks(int &pos)
+{
+    const auto &comments = Comments.Items();
+    while (pos <= m_endPos) {
+        const TSyntaxComment *found = nullptr;
+        std::size_t k = 0;
+        for (; k < m_commentText.size() && k < comments.size(); ++k) {
+            const TSyntaxComment &c = comments[k];
+            if (TextAt(m_commentText[k].first, pos) &&
+                (c.PriorDelims.isEmpty() || pos == 1 || c.PriorDelims.contains(m_in[pos - 2]))) {
+                found = &c;
+                break;
+            }
+        }
+        if (!found) {
+            if (!m_continueOnRemarks)
+                return;
+            ++pos;
+            continue;
+        }
+        const int start = pos;
+        pos += int(m_commentText[k].first.size());
+        // An unterminated remark runs to the end of the input.
+        const QString &close = m_commentText[k].second;
+        while (pos <= m_endPos) {
+            if (TextAt(close, pos)) {
+                pos += int(close.size());
+                break;
+            }
+            ++pos;
+        }
+        if (OnExtractRemark) {
+            m_processingRemarks = true;
+            m_currentInputPos = pos;
+            m_currentMaxInputPos = m_maxInputPos;
+            m_pendingRemarkPos = pos - 1;
+            OnExtractRemark(this, start, pos - 1);
+            pos = m_currentInputPos;
+            m_maxInputPos = m_currentMaxInputPos;
+            m_processingRemarks = false;
+        }
+        // Look for a remark that follows at once, whether or not a handler is installed.
+    }
+}
+
+void TdiSyntaxParser::DropNodes(TNoTerminalNodes *nodes, int keep)
+{
+    while (nodes->Count() > keep) {
+        std::unique_ptr<TNoTerminalNode> node = nodes->TakeLast();
+        if (OnRefuseNode)
+            OnRefuseNode(node.get());
+    }
+}
+
+void TdiSyntaxParser::RefuseRemarks(int elementStart)
+{
+    if (m_pendingRemarkPos > elementStart) {
+        if (OnRefuseRemarks)
+            OnRefuseRemarks(m_currentInclude, elementStart);
+        m_pendingRemarkPos = 0;
+    }
+}
+
+bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *rule, int bodyId,
+                                  int startPos, int ruleIndex, Match &r)
+{
+    ++m_effort;
+    const diparser::Program &program = rule->Compiled();
+    const diparser::Body &body = program.bodies[std::size_t(bodyId)];
+    const Element *elements = program.elements.data() + body.first;
+
+    int pos = startPos;
+    int bodyIndex = 1;
+    TSyntaxResult state = srNotDefined;
+    QChar suggestion;
+    bool suggest = true;
+    bool endOfInput = false;
+    int failRule = ruleIndex; // the rule a failure of this match is recorded for
+    SkipRemarks(pos);
+
+    int next = 0;
+    while (state == srNotDefined) {
+        if (next == body.count) {
+            if (Exhausted(pos, state))
+                endOfInput = true;
+            state = endOfInput ? srCorrect : srOverFlow;
+            break;
+        }
+        const Element &e = elements[next++];
+        const int elementStart = pos;
+        bodyIndex = e.end;
+
+        // Outcomes shared by the elements.
+        auto incomplete = [&] {
+            state = srIncomplete;
+            bodyIndex = e.end - 1;
+        };
+        auto failRequired = [&](const Match &sub) {
+            if (suggest)
+                suggestion = sub.suggestion;
+            state = sub.result;
+            bodyIndex = e.start + sub.syntaxPos;
+            pos = sub.inputPos;
+        };
+
+        // Consuming elements take one character first (except the multi-character ones).
+        int taken = 0; // position of the character taken, 0 when the input was exhausted
+        char16_t c = 0;
+        switch (e.op) {
+        case Op::Digit:
+        case Op::Letter:
+        case Op::AnyChar:
+        case Op::WordEnd:
+        case Op::Char:
+        case Op::StringToken:
+        case Op::Lexeme:
+        case Op::AcceptChar:
+            if (Exhausted(pos, state)) {
+                endOfInput = true;
+            } else {
+                taken = pos;
+                c = m_in[pos - 1].unicode();
+                ++pos;
+                if (e.op != Op::StringToken && e.op != Op::Lexeme && e.op != Op::AcceptChar)
+                    SkipRemarks(pos);
+            }
+            if (!taken) {
+                if (e.op == Op::Char && suggest)
+                    suggestion = QChar(e.ch);
+                if (e.op == Op::StringToken)
+                    suggestion = QChar();
+                incomplete();
+                continue;
+            }
+            break;
+        default:
+            break;
+        }
+        // A mismatch gives the character back; the failure is reported at it.
+        auto mismatch = [&] {
+            state = srIncorrect;
+            pos = taken;
+            bodyIndex = e.end - 1;
+        };
+
+        switch (e.op) {
+        case Op::Char:
+            if (Up(c) == e.up)
+                suggest = true;
+            else
+                mismatch();
+            break;
+
+        case Op::Digit:
+            if (c >= u'0' && c <= u'9')
+                suggest = true;
+            else
+                mismatch();
+            break;
+
+        case Op::Letter: {
+            const char16_t u = Up(c);
+            if ((u >= u'A' && u <= u'Z') || u == u'_' || (AllowUnicodeIds && QChar(c).isLetter()))
+                suggest = true;
+            else
+                mismatch();
+            break;
+        }
+
+        case Op::AnyChar:
+            suggest = false;
+            break;
+
+        case Op::WordEnd:
+            if (c < 33)
+                suggest = true;
+            else if (c == u'(' || c == u';')
+                pos = taken; // left for the next element
+            else
+                mismatch();
+            break;
+
+        case Op::Lexeme:
+            if (m_customLexemes[std::size_t(e.arg)].contains(QChar(c)))
+                suggest = true;
+            else
+                mismatch();
+            break;
+
+        case Op::AcceptChar:
+            if (rule->OnAcceptCharacter && rule->OnAcceptCharacter(nodes->Node, taken))
+                suggest = true;
+            else
+                mismatch();
+            break;
+
+        case Op::StringToken: {
+            const char16_t delimiter = StringDelimitter.unicode();
+            if (c != delimiter) {
+                mismatch();
+                break;
+            }
+            // A doubled delimiter stands for one; remarks are not looked for inside.
+            for (;;) {
+                if (pos > m_endPos) {
+                    endOfInput = true;
+                    suggestion = QChar();
+                    incomplete();
+                    break;
+                }
+                const char16_t d = m_in[pos - 1].unicode();
+                ++pos;
+                if (d == delimiter) {
+                    if (pos <= m_endPos && m_in[pos - 1].unicode() == delimiter)
+                        ++pos;
+                    else
+                        break;
+                }
+            }
+            break;
+        }
+
+        case Op::Blank:
+            suggest = false;
+            for (;;) {
+                if (Exhausted(pos, state)) {
+                    endOfInput = true;
+                    break;
+                }
+                if (m_in[pos - 1].unicode() > 32)
+                    break;
+                ++pos;
+                SkipRemarks(pos);
+            }
+            break;
+
+        case Op::BlankBreak:
+        case Op::BlankNoBreak: {
+            const bool wantBreak = e.op == Op::BlankBreak;
+            if (endOfInput) {
+                incomplete();
+                break;
+            }
+            bool fail = false;
+            if (Exhausted(pos, state)) {
+                // Nothing left to take: a line break cannot be found; a blank run is cut short.
+                if (wantBreak) {
+                    fail = true;
+                } else {
+                    endOfInput = true;
+                    incomplete();
+                    break;
+                }
+            } else if (m_in[pos - 1].unicode() > 32 ||
+                       (!wantBreak && IsLineBreak(m_in[pos - 1].unicode()))) {
+                fail = true;
+            } else {
+                bool sawBreak = false;
+                for (;;) {
+                    sawBreak = sawBreak || IsLineBreak(m_in[pos - 1].unicode());
+                    ++pos;
+                    SkipRemarks(pos);
+                    if (Exhausted(pos, state)) {
+                        endOfInput = true;
+                        break;
+                    }
+                    if (m_in[pos - 1].unicode() > 32)
+                        break;
+                }
+                fail = sawBreak != wantBreak;
+            }
+            if (fail) {
+                state = srIncorrect;
+                bodyIndex = e.end - 1;
+                pos = elementStart - 1;
+            }
+            break;
+        }
+
+        case Op::Literal: {
+            Match sub;
+            MatchSyntax(nodes, rule, e.arg, pos, ruleIndex, sub);
+            if (sub.result == srCorrect || sub.result == srOverFlow) {
+                pos = sub.inputPos;
+                suggest = true;
+                m_pendingRemarkPos = 0;
+            } else {
+                failRequired(sub);
+            }
+            break;
+        }
+
+        case Op::Optional: {
+            const int keep = nodes->Count();
+            Match sub;
+            MatchSyntax(nodes, rule, e.arg, pos, ruleIndex, sub);
+            if (Accepted(sub.result)) {
+                pos = sub.inputPos;
+                suggest = true;
+                m_pendingRemarkPos = 0;
+            } else {
+                RefuseRemarks(elementStart);
+                DropNodes(nodes, keep);
+                suggest = false;
+            }
+            break;
+        }
+
+        case Op::Repeat: {
+            for (bool first = true;; first = false) {
+                const int keep = nodes->Count();
+                Match sub;
+                MatchSyntax(nodes, rule, e.arg, pos, ruleIndex, sub);
+                if (!Accepted(sub.result)) {
+                    RefuseRemarks(elementStart);
+                    DropNodes(nodes, keep);
+                    if (first)
+                        failRequired(sub);
+                    break;
+                }
+                m_pendingRemarkPos = 0;
+                suggest = false;
+                // An iteration that took nothing would take nothing for ever: the repetition ends.
+                const bool progressed = sub.inputPos != pos;
+                pos = sub.inputPos;
+                if (!progressed || (TargetPos > 0 && Exhausted(pos, state)))
+                    break;
+            }
+            break;
+        }
+
+        case Op::Alternatives: {
+            Match combined;
+            bool accepted = false;
+            for (int k = 0; k < e.count; ++k) {
+                const int keep = nodes->Count();
+                Match sub;
+                MatchSyntax(nodes, rule, program.alternatives[std::size_t(e.arg + k)], pos, ruleIndex, sub);
+                if (Accepted(sub.result)) {
+                    pos = sub.inputPos;
+                    suggest = true;
+                    m_pendingRemarkPos = 0;
+                    accepted = true;
+                    break;
+                }
+                RefuseRemarks(elementStart);
+                DropNodes(nodes, keep);
+                if (k == 0) {
+                    combined = sub;
+                } else if (sub.result != combined.result || sub.result == srIncorrect) {
+                    combined.result = srIncorrect;
+                    combined.suggestion = QChar();
+                    combined.syntaxPos = 0;
+                    if (sub.inputPos != combined.inputPos)
+                        combined.inputPos = elementStart;
+                } else if (sub.suggestion != combined.suggestion) {
+                    combined.suggestion = QChar();
+                }
+            }
+            if (!accepted)
+                failRequired(combined);
+            break;
+        }
+
+        case Op::RuleRef: {
+            const TNoTerminal *target = m_noTerminals.GetItem(e.arg);
+            const int keep = nodes->Count();
+            TNoTerminalNode *node = nodes->Add(e.arg);
+            node->InputInitialPos = pos;
+            node->Include = m_currentInclude;
+            if (OnNewNode)
+                OnNewNode(node);
+            Match sub;
+            MatchSyntax(&node->Nodes, target, 0, pos, e.arg, sub);
+            node->SetInputFinalPos(sub.inputPos - 1);
+            bool accepted = Accepted(sub.result);
+            if (accepted && target->OnAcceptNode && !target->OnAcceptNode(node)) {
+                sub.result = srIncorrect;
+                accepted = false;
+            }
+            if (accepted) {
+                pos = sub.inputPos;
+                suggest = true;
+                m_pendingRemarkPos = 0;
+            } else {
+                RefuseRemarks(elementStart);
+                DropNodes(nodes, keep);
+                failRequired(sub);
+                bodyIndex = e.start;
+                failRule = e.arg;
+            }
+            break;
+        }
+
+        case Op::Malformed:
+            throw EParserError(diparser::FaultMessage(e.fault, rule->IdS));
+        }
+    }
+
+    r.result = state;
+    r.inputPos = pos;
+    r.syntaxPos = bodyIndex;
+    r.suggestion = suggestion;
+    if (state != srCorrect && pos > m_maxInputPos) {
+        m_maxNoTerminal = failRule;
+        m_maxInputPos = pos;
+        m_lastResult = state;
+    }
+    return state == srCorrect;
+}

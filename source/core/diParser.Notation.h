@@ -1,0 +1,71 @@
+#pragma once
+// Rule bodies compiled into flat element lists.
+//
+// The matcher walks a rule body element by element; cutting groups out of the text and
+// splitting alternatives at every attempt would cost more than the matching itself, so each
+// body is cut once, when the rule is first matched, into the same pieces the text describes:
+// a body is a run of elements, and every group (repetition, optional group, alternative,
+// quoted literal) refers to a body of its own. Element positions keep the 1-based offsets of
+// the body text so that failures still report where in the syntax they happened.
+//
+// A malformed group becomes a Malformed element: the error is raised only when matching
+// reaches it, like the elements before it matching normally.
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace diparser {
+
+enum class Op : std::uint8_t {
+    Blank,          // " ": any run, possibly empty, of characters <= 32
+    BlankBreak,     // " \": a run that holds a line break
+    BlankNoBreak,   // " ^": a run without a line break
+    Literal,        // "text": its characters one by one (sub-match)
+    Digit,          // #
+    Letter,         // @
+    StringToken,    // $
+    AnyChar,        // %
+    Lexeme,         // &k: a character of custom lexeme k
+    AcceptChar,     // &: a character the rule's OnAcceptCharacter accepts
+    WordEnd,        // ~
+    Repeat,         // ( body ): one or more times
+    Optional,       // [ body ]
+    Alternatives,   // { a | b | ... }
+    RuleRef,        // <index>
+    Char,           // any other character, ASCII case ignored
+    Malformed,      // a group the text does not close, or an empty one
+};
+
+enum class Fault : std::uint8_t { LiteralNotTerminated, GroupNotTerminated, GroupEmpty, BadReference };
+
+struct Element {
+    Op op;
+    Fault fault = Fault::GroupEmpty; // Malformed only
+    char16_t ch = 0;                 // Char: as written
+    char16_t up = 0;                 // Char: ASCII upper-cased
+    int start = 0;                   // 1-based offset of the element in its body text
+    int end = 0;                     // 1-based offset just past it
+    int arg = 0;   // Lexeme: digit; RuleRef: rule index; Repeat/Optional/Literal: body id;
+                   // Alternatives: first entry in Program::alternatives
+    int count = 0; // Alternatives: number of alternatives
+};
+
+struct Body {
+    int first = 0; // first element in Program::elements
+    int count = 0;
+};
+
+struct Program {
+    std::vector<Element> elements;
+    std::vector<Body> bodies;      // body 0 is the rule body itself
+    std::vector<int> alternatives; // body ids, per Alternatives element
+};
+
+// Cuts a compiled rule body (references already turned into "<index>") into a program.
+Program CompileSyntax(const QString &syntax);
+
+// The message of a Malformed element, for the rule named ruleName.
+QString FaultMessage(Fault fault, const QString &ruleName);
+
+} // namespace diparser

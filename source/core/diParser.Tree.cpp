@@ -1,0 +1,137 @@
+// Walking the parse tree: the scan that drives code generation, rebuilding the input from the
+// nodes, and finding the node at a position.
+
+#include "diParser.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+bool TdiSyntaxParser::ScanSyntaxTree()
+{
+    ScanNode(m_root.get());
+    return true;
+}
+
+void TdiSyntaxParser::ScanNode(TNoTerminalNode *node)
+{
+    DisableBranching = false;
+    const TNoTerminal *rule = m_noTerminals.GetItem(node->NoTerminalIndex);
+    if (rule->OnBeforeNodeScan) {
+        m_scanningInputPos = node->InputInitialPos;
+        rule->OnBeforeNodeScan(node);
+    }
+    if (!DisableBranching) {
+        if (rule->ReverseScanning) {
+            for (int i = node->Nodes.Count() - 1; i >= 0; --i)
+                ScanNode(node->Nodes.GetItem(i));
+        } else {
+            for (int i = 0; i < node->Nodes.Count(); ++i)
+                ScanNode(node->Nodes.GetItem(i));
+        }
+    }
+    if (rule->OnAfterNodeScan) {
+        m_scanningInputPos = node->InputFinalPos();
+        rule->OnAfterNodeScan(node);
+    }
+}
+
+TNoTerminalNode *TdiSyntaxParser::FindNodeByPosition(int pos) const
+{
+    TNoTerminalNode *node = m_root.get();
+    if (pos < node->InputInitialPos || pos > node->InputFinalPos())
+        throw Exception(QStringLiteral("Tentativa de acessar uma posição inexistente no fonte"));
+    for (;;) {
+        TNoTerminalNode *inner = nullptr;
+        for (int i = 0; i < node->Nodes.Count() && !inner; ++i) {
+            TNoTerminalNode *child = node->Nodes.GetItem(i);
+            if (child->InputInitialPos <= pos && pos <= child->InputFinalPos())
+                inner = child;
+        }
+        if (!inner)
+            return node;
+        node = inner;
+    }
+}
+
+namespace {
+
+void PreOrder(TNoTerminalNode *node, std::vector<TNoTerminalNode *> &out)
+{
+    out.push_back(node);
+    for (int i = 0; i < node->Nodes.Count(); ++i)
+        PreOrder(node->Nodes.GetItem(i), out);
+}
+
+void PostOrderChange(TNoTerminalNode *node)
+{
+    for (int i = 0; i < node->Nodes.Count(); ++i)
+        PostOrderChange(node->Nodes.GetItem(i));
+    const TNoTerminal *rule = node->NoTerminal();
+    if (rule && rule->OnNodeStringChange)
+        node->ChangeNodeString(rule->OnNodeStringChange(node));
+}
+
+} // namespace
+
+QString TdiSyntaxParser::RebuildFromNodes()
+{
+    std::vector<TNoTerminalNode *> nodes;
+    PreOrder(m_root.get(), nodes);
+    std::stable_sort(nodes.begin(), nodes.end(), [](const TNoTerminalNode *a, const TNoTerminalNode *b) {
+        return a->InputFinalPos() > b->InputFinalPos();
+    });
+    m_tempNodes = &nodes;
+    try {
+        PostOrderChange(m_root.get());
+    } catch (...) {
+        m_tempNodes = nullptr;
+        throw;
+    }
+    m_tempNodes = nullptr;
+    return m_input;
+}
+
+void TNoTerminalNode::ChangeNodeString(const QString &s)
+{
+    Nodes.Clear();
+    TdiSyntaxParser *parser = diSyntaxParser;
+    if (!parser)
+        return;
+    const int oldFinal = m_inputFinalPos;
+    const int length = TokenLenght();
+    const int delta = int(s.size()) - length;
+    QString input = parser->m_input;
+    input.replace(InputInitialPos - 1, qMax(length, 0), s);
+    parser->SetInputText(input);
+    if (delta != 0)
+        parser->ShiftNodes(this, oldFinal, delta);
+    m_inputFinalPos = oldFinal + delta;
+}
+
+// Moves the positions of the nodes around a node whose text changed length by delta: the
+// nodes that contain it (its ancestors) grow at their end, the nodes after it move.
+void TdiSyntaxParser::ShiftNodes(TNoTerminalNode *changed, int oldFinal, int delta)
+{
+    std::unordered_set<const TNoTerminalNode *> ancestors;
+    for (TNoTerminalNode *p = changed->ParentNode(); p; p = p->ParentNode())
+        ancestors.insert(p);
+    auto shift = [&](TNoTerminalNode *n) {
+        if (n == changed)
+            return;
+        if (ancestors.count(n)) {
+            n->m_inputFinalPos += delta;
+        } else if (n->InputInitialPos > oldFinal) {
+            n->InputInitialPos += delta;
+            n->m_inputFinalPos += delta;
+        }
+    };
+    if (m_tempNodes) {
+        for (TNoTerminalNode *n : *m_tempNodes)
+            shift(n);
+    } else {
+        std::vector<TNoTerminalNode *> all;
+        PreOrder(m_root.get(), all);
+        for (TNoTerminalNode *n : all)
+            shift(n);
+    }
+}

@@ -1,0 +1,509 @@
+// Grammar rules, the parse tree and the parser's set-up. Matching lives in
+// diParser.Match.cpp, the tree walks in diParser.Tree.cpp.
+
+#include "diParser.h"
+
+#include "diParser.Notation.h"
+
+// ---------------------------------------------------------------------------------------------
+// TNoTerminal
+
+TNoTerminal::TNoTerminal(TNoTerminals *owner, QString name, QString syntax)
+    : IdS(std::move(name)), m_owner(owner), m_syntax(std::move(syntax))
+{
+}
+
+TNoTerminal::~TNoTerminal() = default;
+
+void TNoTerminal::SetSyntax(const QString &syntax)
+{
+    m_syntax = syntax;
+    m_program.reset();
+}
+
+void TNoTerminal::AssignNodeScanningEvents(TNodeScanProc before, TNodeScanProc after)
+{
+    OnBeforeNodeScan = std::move(before);
+    OnAfterNodeScan = std::move(after);
+}
+
+const diparser::Program &TNoTerminal::Compiled() const
+{
+    if (!m_program)
+        m_program = std::make_unique<diparser::Program>(diparser::CompileSyntax(m_syntax));
+    return *m_program;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TNoTerminals
+
+TNoTerminals::~TNoTerminals() = default;
+
+TNoTerminal *TNoTerminals::Add(const QString &name, const QString &body)
+{
+    m_items.push_back(std::make_unique<TNoTerminal>(this, name, body));
+    return m_items.back().get();
+}
+
+void TNoTerminals::Delete(int index)
+{
+    if (index >= 0 && index < Count())
+        m_items.erase(m_items.begin() + index);
+}
+
+void TNoTerminals::Clear()
+{
+    m_items.clear();
+}
+
+int TNoTerminals::IndexOf(const QString &name) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (SameText(m_items[std::size_t(i)]->IdS, name))
+            return i;
+    return -1;
+}
+
+TNoTerminal *TNoTerminals::GetItem(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return m_items[std::size_t(index)].get();
+}
+
+namespace {
+
+// Replaces every rule reference outside double quotes by "<index>".
+QString CompileReferences(const TNoTerminals &rules, const TNoTerminal &rule)
+{
+    const QString &body = rule.SyntaxText;
+    QString out;
+    out.reserve(body.size());
+    bool quoted = false;
+    qsizetype i = 0;
+    while (i < body.size()) {
+        const QChar c = body[i];
+        if (c == u'"')
+            quoted = !quoted;
+        if (quoted || c != u'<') {
+            out += c;
+            ++i;
+            continue;
+        }
+        const qsizetype close = body.indexOf(u'>', i + 1);
+        if (close < 0) { // left as written: matching reports the open group
+            out += body.mid(i);
+            break;
+        }
+        const QString name = body.mid(i + 1, close - i - 1);
+        const int index = rules.IndexOf(name);
+        if (index < 0)
+            throw EParserError(QStringLiteral("Incorrect grammar. Unknown rule '%1' on '%2'")
+                                   .arg(name, rule.IdS));
+        out += u'<';
+        out += QString::number(index);
+        out += u'>';
+        i = close + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+void TNoTerminals::LoadFromStrings(const TStrings &lines)
+{
+    Clear();
+    for (int n = 0; n < lines.Count(); ++n) {
+        const QString line = lines.Get(n);
+        const qsizetype lt = line.indexOf(u'<');
+        const qsizetype gt = line.indexOf(u'>');
+        const qsizetype colon = line.indexOf(u':');
+        const QString name = (lt >= 0 && gt > lt) ? line.mid(lt + 1, gt - lt - 1) : QString();
+        const QString flags = (gt >= 0 && colon > gt) ? line.mid(gt + 1, colon - gt - 1) : QString();
+        const QString body = colon >= 0 ? line.mid(colon + 1) : QString();
+        TNoTerminal *rule = Add(name, body);
+        rule->SyntaxText = body;
+        rule->ReverseScanning = flags.contains(u'R');
+    }
+    try {
+        for (auto &rule : m_items)
+            rule->SetSyntax(CompileReferences(*this, *rule));
+    } catch (...) {
+        Clear();
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TNoTerminalNodes
+
+TNoTerminalNodes::~TNoTerminalNodes()
+{
+    Clear();
+}
+
+TNoTerminalNode *TNoTerminalNodes::Add(int noTerminalIndex)
+{
+    auto *node = new TNoTerminalNode(this);
+    node->NoTerminalIndex = noTerminalIndex;
+    node->diSyntaxParser = Node ? Node->diSyntaxParser : nullptr;
+    m_items.push_back(node);
+    return node;
+}
+
+TNoTerminalNode *TNoTerminalNodes::GetItem(int i) const
+{
+    if (i < 0 || i >= Count())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(i));
+    return m_items[std::size_t(i)];
+}
+
+int TNoTerminalNodes::IndexOf(int noTerminalIndex) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (m_items[std::size_t(i)]->NoTerminalIndex == noTerminalIndex)
+            return i;
+    return -1;
+}
+
+TNoTerminalNode *TNoTerminalNodes::FindByNoTerminalName(const QString &name) const
+{
+    const TdiSyntaxParser *parser = Node ? Node->diSyntaxParser : nullptr;
+    if (!parser)
+        return nullptr;
+    const int rule = parser->NoTerminals().IndexOf(name);
+    if (rule < 0)
+        return nullptr;
+    const int i = IndexOf(rule);
+    return i < 0 ? nullptr : m_items[std::size_t(i)];
+}
+
+void TNoTerminalNodes::Clear()
+{
+    while (!m_items.empty())
+        TakeLast().reset();
+}
+
+std::unique_ptr<TNoTerminalNode> TNoTerminalNodes::TakeLast()
+{
+    TNoTerminalNode *node = m_items.back();
+    m_items.pop_back();
+    node->m_owner = nullptr;
+    return std::unique_ptr<TNoTerminalNode>(node);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TNoTerminalNode
+
+TNoTerminalNode::TNoTerminalNode(TNoTerminalNodes *collection) : Nodes(this), m_owner(collection) {}
+
+TNoTerminalNode::~TNoTerminalNode()
+{
+    if (diSyntaxParser && diSyntaxParser->m_tempNodes) {
+        auto &list = *diSyntaxParser->m_tempNodes;
+        std::erase(list, this);
+    }
+    // Nodes' destructor frees the children, last first.
+}
+
+void TNoTerminalNode::SetInputFinalPos(int pos)
+{
+    if (diSyntaxParser && diSyntaxParser->CurrentInclude() != Include)
+        throw Exception(QStringLiteral("Invalid included input buffer. Each nodes must begin and end "
+                                       "on the same input buffer"));
+    m_inputFinalPos = pos;
+}
+
+TNoTerminal *TNoTerminalNode::NoTerminal() const
+{
+    return diSyntaxParser ? diSyntaxParser->NoTerminals().GetItem(NoTerminalIndex) : nullptr;
+}
+
+const QString &TNoTerminalNode::Buffer() const
+{
+    static const QString none;
+    if (Include)
+        return Include->InputBuffer;
+    return diSyntaxParser ? diSyntaxParser->MainInput() : none;
+}
+
+QString TNoTerminalNode::InputToken() const
+{
+    const QString &buffer = Buffer();
+    const int from = qMax(InputInitialPos, 1);
+    const int to = qMin(m_inputFinalPos, int(buffer.size()));
+    return to >= from ? buffer.mid(from - 1, to - from + 1) : QString();
+}
+
+QChar TNoTerminalNode::GetInputChar(int i) const
+{
+    const QString &buffer = Buffer();
+    const int pos = InputInitialPos + i;
+    return (pos >= 1 && pos <= buffer.size()) ? buffer[pos - 1] : QChar();
+}
+
+QString TNoTerminalNode::StrToken() const
+{
+    const QString token = InputToken();
+    if (!diSyntaxParser)
+        return token;
+    const auto &comments = diSyntaxParser->Comments.Items();
+    for (qsizetype p = 0; p < token.size(); ++p) {
+        for (const TSyntaxComment &c : comments) {
+            const QString &open = c.OpenString;
+            if (open.isEmpty() || p + open.size() > token.size())
+                continue;
+            bool same = true;
+            for (qsizetype k = 0; k < open.size() && same; ++k)
+                same = UpCase(token[p + k]) == UpCase(open[k]);
+            if (!same)
+                continue;
+            if (c.PriorDelims.isEmpty() || p == 0 || c.PriorDelims.contains(token[p - 1]))
+                return token.left(p);
+        }
+    }
+    return token;
+}
+
+int TNoTerminalNode::InitialPos() const
+{
+    const TNoTerminalNode *parent = ParentNode();
+    return parent ? InputInitialPos - parent->InputInitialPos + 1 : InputInitialPos;
+}
+
+void TNoTerminalNode::SetInitialPos(int pos)
+{
+    const TNoTerminalNode *parent = ParentNode();
+    InputInitialPos = parent ? pos + parent->InputInitialPos - 1 : pos;
+}
+
+int TNoTerminalNode::FinalPos() const
+{
+    const TNoTerminalNode *parent = ParentNode();
+    return parent ? m_inputFinalPos - parent->InputInitialPos + 1 : m_inputFinalPos;
+}
+
+void TNoTerminalNode::SetFinalPos(int pos)
+{
+    const TNoTerminalNode *parent = ParentNode();
+    SetInputFinalPos(parent ? pos + parent->InputInitialPos - 1 : pos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Remarks, includes, saved inputs
+
+TSyntaxComment &TSyntaxComments::Add(const QString &open, const QString &close)
+{
+    return m_items.emplace_back(TSyntaxComment{open, close, QString()});
+}
+
+TInclude *TIncludes::Add()
+{
+    m_items.push_back(std::make_unique<TInclude>());
+    return m_items.back().get();
+}
+
+int TIncludes::IndexOf(const QString &name) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (SameText(m_items[std::size_t(i)]->Name, name))
+            return i;
+    return -1;
+}
+
+TInclude *TIncludes::FindByName(const QString &name) const
+{
+    const int i = IndexOf(name);
+    return i < 0 ? nullptr : m_items[std::size_t(i)].get();
+}
+
+TSavedInput TSavedInputs::TakeLast()
+{
+    TSavedInput last = std::move(m_items.back());
+    m_items.pop_back();
+    return last;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TdiSyntaxParser: set-up
+
+TdiSyntaxParser::TdiSyntaxParser(TObject *)
+{
+    m_root = std::unique_ptr<TNoTerminalNode>(NewRoot());
+    Comments.Add(QStringLiteral("{"), QStringLiteral("}"));
+    m_in = m_input.constData();
+}
+
+TdiSyntaxParser::~TdiSyntaxParser()
+{
+    m_tempNodes = nullptr;
+    m_root.reset();
+}
+
+TNoTerminalNode *TdiSyntaxParser::NewRoot()
+{
+    auto *root = new TNoTerminalNode(nullptr);
+    root->diSyntaxParser = this;
+    return root;
+}
+
+void TdiSyntaxParser::SetGrammar(const TStrings &lines)
+{
+    m_grammar.Assign(lines);
+    m_noTerminals.LoadFromStrings(m_grammar);
+}
+
+void TdiSyntaxParser::SetGrammarText(const QString &text)
+{
+    m_grammar.SetText(text);
+    m_noTerminals.LoadFromStrings(m_grammar);
+}
+
+void TdiSyntaxParser::SetStrings(const TStrings &lines)
+{
+    m_strings.Assign(lines);
+    SetInputText(m_strings.GetText());
+}
+
+void TdiSyntaxParser::SetStringsText(const QString &text)
+{
+    m_strings.SetText(text);
+    SetInputText(m_strings.GetText());
+}
+
+void TdiSyntaxParser::SetInputText(const QString &text)
+{
+    m_input = text;
+    m_in = m_input.constData();
+    RefreshEndPos();
+}
+
+void TdiSyntaxParser::RefreshEndPos()
+{
+    const int length = int(m_input.size());
+    // A target beyond the text would read past it: the text's end bounds it.
+    m_endPos = (!m_currentInclude && TargetPos > 0) ? qMin(TargetPos, length) : length;
+}
+
+const QString &TdiSyntaxParser::MainInput() const
+{
+    return m_savedInputs.Count() > 0 ? m_savedInputs.First().Input : m_input;
+}
+
+void TdiSyntaxParser::RemarkGuard(const char *operation) const
+{
+    if (!m_processingRemarks)
+        throw Exception(QString::fromLatin1(operation) +
+                        QStringLiteral(" should only be called when processing input remarks"));
+}
+
+void TdiSyntaxParser::SetInput(const QString &input)
+{
+    RemarkGuard("SetInput");
+    SetInputText(input);
+}
+
+void TdiSyntaxParser::SetCurrentInputPos(int pos)
+{
+    RemarkGuard("SetCurrentInputPos");
+    m_currentInputPos = pos;
+}
+
+void TdiSyntaxParser::SetCurrentMaxInputPos(int pos)
+{
+    RemarkGuard("SetCurrentMaxInputPos");
+    m_currentMaxInputPos = pos;
+}
+
+void TdiSyntaxParser::SetContinueOnRemarks(bool value)
+{
+    RemarkGuard("SetContinueOnRemarks");
+    m_continueOnRemarks = value;
+}
+
+QString TdiSyntaxParser::GetCustomLexeme(int index) const
+{
+    if (index < 0 || index >= int(m_customLexemes.size()))
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return m_customLexemes[std::size_t(index)];
+}
+
+void TdiSyntaxParser::SetCustomLexeme(int index, const QString &text)
+{
+    if (index < 0 || index >= int(m_customLexemes.size()))
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    m_customLexemes[std::size_t(index)] = text;
+}
+
+void TdiSyntaxParser::Clear()
+{
+    if (m_parsing)
+        throw Exception(QStringLiteral("Cannot clear parser when parsing"));
+    m_root = std::unique_ptr<TNoTerminalNode>(NewRoot());
+    m_scanningInputPos = 0;
+    // A check that ended inside an included buffer leaves that buffer as the input: the
+    // main input comes back first.
+    if (m_savedInputs.Count() > 0)
+        SetInputText(m_savedInputs.First().Input);
+    m_savedInputs.Clear();
+    m_includes.Clear();
+    m_currentInclude = nullptr;
+    m_continueOnRemarks = false;
+    RefreshEndPos();
+}
+
+bool TdiSyntaxParser::TestInputString(int pos, const QString &text, bool caseSensitive) const
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype at = pos - 1 + i;
+        if (at < 0 || at >= m_input.size())
+            return false;
+        const QChar a = m_input[at], b = text[i];
+        if (caseSensitive ? a != b : LoCase(a) != LoCase(b))
+            return false;
+    }
+    return true;
+}
+
+void TdiSyntaxParser::IncludeInput(const QString &name)
+{
+    RemarkGuard("IncludeInput");
+    TSavedInput &saved = m_savedInputs.Add();
+    saved.Include = m_currentInclude;
+    saved.InputPos = m_currentInputPos;
+    saved.MaxInputPos = m_currentMaxInputPos;
+    saved.Input = m_input;
+    m_currentInputPos = 1;
+    m_currentMaxInputPos = 0;
+    TInclude *include = m_includes.FindByName(name);
+    if (!include) {
+        QString text;
+        TObject *info = nullptr;
+        if (OnIncludeInput)
+            OnIncludeInput(this, name, text, info);
+        include = m_includes.Add();
+        include->Name = name;
+        include->InfoObject = info;
+        include->InputBuffer = text;
+    }
+    m_currentInclude = include;
+    SetInputText(include->InputBuffer);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void PosToRowCol(const TStrings &lines, int offset, int &row, int &col)
+{
+    int lineStart = 0;
+    for (int i = 0; i < lines.Count(); ++i) {
+        const int length = int(lines.Get(i).size());
+        if (offset < lineStart + length + 1) { // the line covers its characters and its line feed
+            row = i + 1;
+            col = qMin(offset - lineStart + 1, length);
+            return;
+        }
+        lineStart += length + 1;
+    }
+    row = lines.Count() + 1;
+    col = 1;
+}

@@ -1,0 +1,385 @@
+#pragma once
+// The grammar-driven, backtracking syntax parser of the script engine.
+//
+// A grammar is plain text, one rule per line ("<name>flags:body"), loaded at run time. The
+// parser matches a source against rule 0, builds a tree of TNoTerminalNode records (one per
+// rule reference that matched) and then walks the tree, calling the scan handlers the dialect
+// bound to each rule; all code generation happens in those handlers.
+//
+// Positions are 1-based and count UTF-16 units of the input. Case folding is ASCII-only.
+
+#include "System.Classes.h"
+#include "System.SysUtils.h"
+
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+VD_DECLARE_EXCEPTION(EParserError, Exception)
+
+class TdiSyntaxParser;
+class TNoTerminal;
+class TNoTerminals;
+class TNoTerminalNode;
+class TNoTerminalNodes;
+class TInclude;
+
+namespace diparser {
+struct Program; // a rule body compiled into elements (diParser.Notation.h)
+}
+
+using TNodeScanProc = std::function<void(TNoTerminalNode *node)>;
+using TAcceptNodeProc = std::function<bool(TNoTerminalNode *node)>;
+using TAcceptCharProc = std::function<bool(TNoTerminalNode *node, int inputPos)>;
+using TNodeStringChangeProc = std::function<QString(TNoTerminalNode *node)>;
+using TNodeNotifyEvent = std::function<void(TNoTerminalNode *node)>;
+using TExtractRemarkEvent = std::function<void(TdiSyntaxParser *parser, int startPos, int finalPos)>;
+using TRefuseInputEvent = std::function<void(TInclude *include, int inputPos)>;
+using TIncludeInputEvent =
+    std::function<void(TdiSyntaxParser *parser, const QString &name, QString &text, TObject *&info)>;
+
+// ---------------------------------------------------------------------------------------------
+// Grammar
+
+// One grammar rule.
+class TNoTerminal {
+public:
+    TNoTerminal(TNoTerminals *owner, QString name, QString syntax);
+    ~TNoTerminal();
+    TNoTerminal(const TNoTerminal &) = delete;
+    TNoTerminal &operator=(const TNoTerminal &) = delete;
+
+    QString IdS;        // rule name, without angle brackets
+    QString SyntaxText; // body as written
+    TNodeScanProc OnBeforeNodeScan;
+    TNodeScanProc OnAfterNodeScan;
+    TAcceptNodeProc OnAcceptNode;
+    TAcceptCharProc OnAcceptCharacter;
+    TNodeStringChangeProc OnNodeStringChange;
+    bool ReverseScanning = false;
+
+    // Body in compiled form: rule references replaced by "<index>".
+    const QString &Syntax() const { return m_syntax; }
+    void SetSyntax(const QString &syntax);
+
+    TNoTerminals *NoTerminals() const { return m_owner; }
+    void AssignNodeScanningEvents(TNodeScanProc before, TNodeScanProc after);
+
+    // The body compiled into elements, built on first use and kept until Syntax changes.
+    const diparser::Program &Compiled() const;
+
+private:
+    TNoTerminals *m_owner;
+    QString m_syntax;
+    mutable std::unique_ptr<diparser::Program> m_program;
+};
+
+// The rules of a grammar; rule i comes from line i, rule 0 is the start rule.
+class TNoTerminals {
+public:
+    TNoTerminals() = default;
+    ~TNoTerminals();
+    TNoTerminals(const TNoTerminals &) = delete;
+    TNoTerminals &operator=(const TNoTerminals &) = delete;
+
+    TNoTerminal *Add(const QString &name, const QString &body);
+    void Delete(int index); // ignored out of range
+    void Clear();
+    int Count() const { return int(m_items.size()); }
+    // First rule with that name (ASCII case ignored), -1 when none.
+    int IndexOf(const QString &name) const;
+    // Replaces every rule by the lines of a grammar text; raises EParserError when a body names
+    // a rule the grammar does not have.
+    void LoadFromStrings(const TStrings &lines);
+    // Raises EListError out of range.
+    TNoTerminal *GetItem(int index) const;
+    TNoTerminal *operator[](int index) const { return GetItem(index); }
+
+private:
+    std::vector<std::unique_ptr<TNoTerminal>> m_items;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Parse tree
+
+// The children of a node, in match order; owns them.
+class TNoTerminalNodes {
+public:
+    explicit TNoTerminalNodes(TNoTerminalNode *owner) : Node(owner) {}
+    ~TNoTerminalNodes();
+    TNoTerminalNodes(const TNoTerminalNodes &) = delete;
+    TNoTerminalNodes &operator=(const TNoTerminalNodes &) = delete;
+
+    TNoTerminalNode *const Node; // the node that owns this collection
+
+    // Appends a node sharing the owner's parser, with that rule index.
+    TNoTerminalNode *Add(int noTerminalIndex);
+    int Count() const { return int(m_items.size()); }
+    TNoTerminalNode *GetItem(int i) const;
+    TNoTerminalNode *operator[](int i) const { return GetItem(i); }
+    // First child with that rule index, -1 when none.
+    int IndexOf(int noTerminalIndex) const;
+    // First child produced by the named rule; nullptr when the name is no rule or no child has it.
+    TNoTerminalNode *FindByNoTerminalName(const QString &name) const;
+    void Clear();
+
+    // Removes the last child from the collection and hands it over (used by backtracking).
+    std::unique_ptr<TNoTerminalNode> TakeLast();
+
+private:
+    friend class TNoTerminalNode;
+    std::vector<TNoTerminalNode *> m_items;
+};
+
+// One node of the parse tree: a rule reference that matched.
+class TNoTerminalNode {
+public:
+    explicit TNoTerminalNode(TNoTerminalNodes *collection);
+    ~TNoTerminalNode();
+    TNoTerminalNode(const TNoTerminalNode &) = delete;
+    TNoTerminalNode &operator=(const TNoTerminalNode &) = delete;
+
+    int NoTerminalIndex = 0;
+    int InputInitialPos = -1;
+    TNoTerminalNodes Nodes;
+    TdiSyntaxParser *diSyntaxParser = nullptr;
+    TInclude *Include = nullptr; // nullptr: the parser's main input
+
+    int InputFinalPos() const { return m_inputFinalPos; }
+    // Raises when the parser is reading another buffer than the one the node began in.
+    void SetInputFinalPos(int pos);
+
+    TNoTerminalNodes *OwnerNodes() const { return m_owner; }
+    TNoTerminalNode *ParentNode() const { return m_owner ? m_owner->Node : nullptr; }
+    TNoTerminal *NoTerminal() const;
+    TNoTerminalNode *GetItem(int i) const { return Nodes.GetItem(i); }
+
+    // The node's text in its buffer.
+    QString InputToken() const;
+    // InputToken cut before the first remark opener in it.
+    QString StrToken() const;
+    // The character at InputInitialPos + i of the node's buffer (i = 0: the first one).
+    QChar GetInputChar(int i) const;
+
+    // Positions relative to the parent's InputInitialPos (absolute for the root).
+    int InitialPos() const;
+    void SetInitialPos(int pos);
+    int FinalPos() const;
+    void SetFinalPos(int pos);
+    int TokenLenght() const { return m_inputFinalPos - InputInitialPos + 1; }
+    void SetTokenLenght(int length) { SetInputFinalPos(InputInitialPos + length - 1); }
+
+    // Replaces the node's text in the parser's input by s, freeing its children and shifting the
+    // positions of the other nodes.
+    void ChangeNodeString(const QString &s);
+
+private:
+    friend class TNoTerminalNodes;
+    friend class TdiSyntaxParser;
+    const QString &Buffer() const;
+
+    TNoTerminalNodes *m_owner;
+    int m_inputFinalPos = -1;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Remarks, included buffers, saved inputs
+
+struct TSyntaxComment {
+    QString OpenString;
+    QString CloseString;
+    QString PriorDelims; // the opener counts only at position 1 or after one of these; empty: anywhere
+};
+
+class TSyntaxComments {
+public:
+    TSyntaxComment &Add(const QString &open, const QString &close);
+    void Clear() { m_items.clear(); }
+    int Count() const { return int(m_items.size()); }
+    TSyntaxComment &GetItem(int i) { return m_items.at(std::size_t(i)); }
+    const TSyntaxComment &GetItem(int i) const { return m_items.at(std::size_t(i)); }
+    const std::vector<TSyntaxComment> &Items() const { return m_items; }
+
+private:
+    std::vector<TSyntaxComment> m_items;
+};
+
+class TInclude {
+public:
+    QString Name;
+    TObject *InfoObject = nullptr; // not owned
+    QString InputBuffer;
+};
+
+class TIncludes {
+public:
+    TInclude *Add();
+    int IndexOf(const QString &name) const;
+    TInclude *FindByName(const QString &name) const;
+    TInclude *GetItems(int i) const { return m_items.at(std::size_t(i)).get(); }
+    int Count() const { return int(m_items.size()); }
+    void Clear() { m_items.clear(); }
+
+private:
+    std::vector<std::unique_ptr<TInclude>> m_items;
+};
+
+// What to resume when an included buffer ends.
+struct TSavedInput {
+    TInclude *Include = nullptr;
+    int InputPos = 0;
+    int MaxInputPos = 0;
+    QString Input;
+};
+
+class TSavedInputs {
+public:
+    TSavedInput &Add() { return m_items.emplace_back(); }
+    TSavedInput &GetItems(int i) { return m_items.at(std::size_t(i)); }
+    int Count() const { return int(m_items.size()); }
+    void Clear() { m_items.clear(); }
+    const TSavedInput &First() const { return m_items.front(); }
+    TSavedInput TakeLast();
+
+private:
+    std::vector<TSavedInput> m_items;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The parser
+
+enum TSyntaxResult { srNotDefined = 0, srCorrect, srIncomplete, srOverFlow, srIncorrect };
+
+struct TParsingResults {
+    TSyntaxResult Result = srNotDefined;
+    QChar Suggestion;     // what the grammar expected where the input ended; #0 when none
+    int InputPos = 0;     // position reached, or the position of the failure
+    int SyntaxPos = 0;    // position in the syntax text reached or failed at
+    // Furthest failure: the largest position at which any match ended other than with srCorrect,
+    // the rule being matched there, and that match's result.
+    int NoTerminalIndex = 0;
+    int MaxInputPos = 0;
+    TSyntaxResult LastResult = srNotDefined;
+};
+
+class TdiSyntaxParser : public TObject {
+public:
+    explicit TdiSyntaxParser(TObject *owner = nullptr);
+    ~TdiSyntaxParser() override;
+
+    QString ClassName() const override { return QStringLiteral("TdiSyntaxParser"); }
+
+    // -- grammar
+    const TStringList &Grammar() const { return m_grammar; }
+    void SetGrammar(const TStrings &lines);   // reloads the rules
+    void SetGrammarText(const QString &text); // the same from one text
+    TNoTerminals &NoTerminals() { return m_noTerminals; }
+    const TNoTerminals &NoTerminals() const { return m_noTerminals; }
+
+    // -- input
+    const QString &Input() const { return m_input; }
+    void SetInput(const QString &input); // only while remarks are processed
+    const TStringList &Strings() const { return m_strings; }
+    void SetStrings(const TStrings &lines);   // Input := the lines, each followed by a line feed
+    void SetStringsText(const QString &text); // the same from one text
+
+    QChar StringDelimitter = QLatin1Char('\'');
+    TSyntaxComments Comments;
+    bool AllowUnicodeIds = false;
+    int TargetPos = 0; // > 0: stop there; a match cut short by the end of input counts as a match
+    QString GetCustomLexeme(int index) const;
+    void SetCustomLexeme(int index, const QString &text);
+
+    // -- events
+    TNodeNotifyEvent OnNewNode;
+    TNodeNotifyEvent OnRefuseNode;
+    TExtractRemarkEvent OnExtractRemark;
+    TRefuseInputEvent OnRefuseRemarks;
+    TIncludeInputEvent OnIncludeInput;
+
+    // -- checking
+    void Clear();
+    TParsingResults CheckLanguage();
+    bool Parsing() const { return m_parsing; }
+    int Effort() const { return m_effort; }
+    TNoTerminalNode *Node() const { return m_root.get(); }
+
+    // -- walking the tree
+    bool ScanSyntaxTree();
+    void ScanNode(TNoTerminalNode *node);
+    int ScanningInputPos() const { return m_scanningInputPos; }
+    bool DisableBranching = false;
+
+    QString RebuildFromNodes();
+    TNoTerminalNode *FindNodeByPosition(int pos) const;
+    bool TestInputString(int pos, const QString &text, bool caseSensitive) const;
+
+    // -- remark-time state (usable only inside OnExtractRemark)
+    bool ProcessingRemarks() const { return m_processingRemarks; }
+    int CurrentInputPos() const { return m_currentInputPos; }
+    void SetCurrentInputPos(int pos);
+    int CurrentMaxInputPos() const { return m_currentMaxInputPos; }
+    void SetCurrentMaxInputPos(int pos);
+    bool ContinueOnRemarks() const { return m_continueOnRemarks; }
+    void SetContinueOnRemarks(bool value);
+    void IncludeInput(const QString &name);
+    TInclude *CurrentInclude() const { return m_currentInclude; }
+    TIncludes &Includes() { return m_includes; }
+
+private:
+    friend class TNoTerminalNode;
+    struct Match; // result of one match attempt
+
+    void SetInputText(const QString &text);
+    const QString &MainInput() const; // the source, also while an included buffer is read
+    void RemarkGuard(const char *operation) const;
+    void RefreshEndPos();
+
+    bool MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *rule, int body, int startPos,
+                     int ruleIndex, Match &r);
+    bool Accepted(TSyntaxResult result) const;
+    bool Exhausted(int &pos, TSyntaxResult state);
+    void SkipRemarks(int &pos);
+    bool OpenerAt(const TSyntaxComment &c, int pos) const;
+    bool TextAt(const QString &upperText, int pos) const;
+    void DropNodes(TNoTerminalNodes *nodes, int keep);
+    void RefuseRemarks(int elementStart);
+
+    TNoTerminalNode *NewRoot();
+    void ShiftNodes(TNoTerminalNode *changed, int oldFinal, int delta);
+
+    bool m_parsing = false;
+    int m_effort = 0;
+    std::unique_ptr<TNoTerminalNode> m_root;
+    TNoTerminals m_noTerminals;
+    TStringList m_grammar;
+    QString m_input;
+    const QChar *m_in = nullptr; // m_input's characters, kept in step with it
+    TStringList m_strings;
+    int m_scanningInputPos = 0;
+    std::array<QString, 10> m_customLexemes;
+    int m_currentInputPos = 0;
+    int m_currentMaxInputPos = 0;
+    int m_endPos = 0;
+    TSavedInputs m_savedInputs;
+    TInclude *m_currentInclude = nullptr;
+    bool m_processingRemarks = false;
+    bool m_continueOnRemarks = false;
+    TIncludes m_includes;
+    int m_pendingRemarkPos = 0;
+    std::vector<TNoTerminalNode *> *m_tempNodes = nullptr; // while the input is rebuilt
+
+    // furthest-failure record of the running check
+    int m_maxInputPos = 0;
+    int m_maxNoTerminal = 0;
+    TSyntaxResult m_lastResult = srNotDefined;
+
+    // upper-cased comment openers and closers, rebuilt at the start of every check
+    std::vector<std::pair<QString, QString>> m_commentText;
+};
+
+// Converts a 0-based offset into the text of a string list (lines joined by one line feed
+// each) into a 1-based row and column.
+void PosToRowCol(const TStrings &lines, int offset, int &row, int &col);
