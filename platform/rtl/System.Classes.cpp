@@ -1,6 +1,8 @@
 #include "System.Classes.h"
 #include "System.SysUtils.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 // ---------------------------------------------------------------------------------------------
@@ -441,4 +443,244 @@ void TStringList::SetCaseSensitive(bool value)
     m_caseSensitive = value;
     if (m_sorted)
         Sort();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TPersistent
+
+void TPersistent::Assign(const TPersistent *source)
+{
+    if (!source)
+        throw EConvertError(QStringLiteral("Cannot assign a nil to a %1").arg(ClassName()));
+    source->AssignTo(this);
+}
+
+void TPersistent::AssignTo(TPersistent *dest) const
+{
+    throw EConvertError(QStringLiteral("Cannot assign a %1 to a %2").arg(ClassName(), dest->ClassName()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TComponent
+
+namespace {
+
+bool IsIdentStart(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_';
+}
+
+bool IsIdentChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return IsIdentStart(c) || (u >= '0' && u <= '9');
+}
+
+// Component names are ASCII identifiers.
+bool IsValidComponentName(const QString &name)
+{
+    if (name.isEmpty() || !IsIdentStart(name[0]))
+        return false;
+    return std::all_of(name.begin() + 1, name.end(), IsIdentChar);
+}
+
+template <typename T>
+void EraseOne(std::vector<T *> &list, T *item)
+{
+    auto it = std::find(list.begin(), list.end(), item);
+    if (it != list.end())
+        list.erase(it);
+}
+
+} // namespace
+
+TComponent::TComponent(TComponent *owner)
+{
+    if (owner)
+        owner->InsertComponent(this);
+}
+
+TComponent::~TComponent()
+{
+    // Freed with a plain delete rather than Free: do the same steps, late.
+    if (!m_leftEverything) {
+        Destroying();
+        TellAndLeave();
+    }
+}
+
+void TComponent::BeforeDestruction()
+{
+    Destroying();
+    TellAndLeave();
+}
+
+void TComponent::Destroying()
+{
+    MarkDestroying();
+    for (TComponent *c : m_components)
+        c->Destroying();
+}
+
+void TComponent::TellAndLeave()
+{
+    if (m_leftEverything)
+        return;
+    m_leftEverything = true;
+
+    // Each component that asked is told once; the owner is told below, as the owner.
+    while (!m_freeNotifies.empty()) {
+        TComponent *other = m_freeNotifies.back();
+        m_freeNotifies.pop_back();
+        EraseOne(other->m_freeNotifies, this);
+        if (other != m_owner)
+            other->Notification(this, TOperation::opRemove);
+    }
+    DestroyComponents();
+    if (m_owner)
+        m_owner->RemoveComponent(this);
+}
+
+void TComponent::SetName(const QString &name)
+{
+    if (name == m_name)
+        return;
+    if (!name.isEmpty() && !IsValidComponentName(name))
+        throw EComponentError(QStringLiteral("''%1'' is not a valid component name").arg(name));
+    if (m_owner)
+        m_owner->ValidateRename(this, m_name, name);
+    m_name = name;
+}
+
+void TComponent::ValidateRename(TComponent *component, const QString &currentName,
+                                const QString &newName) const
+{
+    if (!component || newName.isEmpty() || SameText(currentName, newName))
+        return;
+    TComponent *holder = FindComponent(newName);
+    if (holder && holder != component)
+        throw EComponentError(QStringLiteral("A component named %1 already exists").arg(newName));
+}
+
+TComponent *TComponent::Components(int index) const
+{
+    if (index < 0 || index >= ComponentCount())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return m_components[std::size_t(index)];
+}
+
+int TComponent::ComponentIndex() const
+{
+    if (!m_owner)
+        return -1;
+    const auto &list = m_owner->m_components;
+    auto it = std::find(list.begin(), list.end(), this);
+    return it == list.end() ? -1 : int(it - list.begin());
+}
+
+TComponent *TComponent::FindComponent(const QString &name) const
+{
+    if (name.isEmpty())
+        return nullptr;
+    for (TComponent *c : m_components)
+        if (SameText(c->m_name, name))
+            return c;
+    return nullptr;
+}
+
+void TComponent::InsertComponent(TComponent *component)
+{
+    if (!component || component->m_owner == this)
+        return;
+    ValidateRename(component, QString(), component->m_name);
+    if (component->m_owner)
+        component->m_owner->RemoveComponent(component);
+    m_components.push_back(component);
+    component->m_owner = this;
+    Notification(component, TOperation::opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent *component)
+{
+    if (!component || component->m_owner != this)
+        return;
+    Notification(component, TOperation::opRemove);
+    EraseOne(m_components, component);
+    component->m_owner = nullptr;
+}
+
+void TComponent::DestroyComponents()
+{
+    while (!m_components.empty()) {
+        TComponent *c = m_components.back();
+        m_components.pop_back();
+        c->m_owner = nullptr;
+        TObject::Free(c);
+    }
+}
+
+void TComponent::FreeNotification(TComponent *component)
+{
+    if (!component || component == this)
+        return;
+    if (std::find(m_freeNotifies.begin(), m_freeNotifies.end(), component) == m_freeNotifies.end())
+        m_freeNotifies.push_back(component);
+    if (std::find(component->m_freeNotifies.begin(), component->m_freeNotifies.end(), this)
+        == component->m_freeNotifies.end())
+        component->m_freeNotifies.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent *component)
+{
+    if (!component)
+        return;
+    EraseOne(m_freeNotifies, component);
+    EraseOne(component->m_freeNotifies, this);
+}
+
+void TComponent::Notification(TComponent *component, TOperation operation)
+{
+    if (operation == TOperation::opRemove)
+        RemoveFreeNotification(component);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Class registration
+
+namespace {
+
+QHash<QString, TComponentClass> &ClassTable()
+{
+    static QHash<QString, TComponentClass> table;
+    return table;
+}
+
+} // namespace
+
+void RegisterClass(const QMetaObject *meta, TComponentFactory factory)
+{
+    const QString name = QString::fromLatin1(meta->className());
+    auto &table = ClassTable();
+    auto it = table.constFind(UpperCase(name));
+    if (it != table.constEnd()) {
+        if (it->MetaObject == meta)
+            return;
+        throw EFilerError(QStringLiteral("A class named %1 already exists").arg(name));
+    }
+    table.insert(UpperCase(name), TComponentClass{name, meta, factory});
+}
+
+const TComponentClass *GetClass(const QString &name)
+{
+    auto &table = ClassTable();
+    auto it = table.constFind(UpperCase(name));
+    return it == table.constEnd() ? nullptr : &*it;
+}
+
+const TComponentClass &FindClass(const QString &name)
+{
+    if (const TComponentClass *c = GetClass(name))
+        return *c;
+    throw EClassNotFound(QStringLiteral("Class %1 not found").arg(name));
 }

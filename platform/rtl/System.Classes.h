@@ -1,7 +1,10 @@
 #pragma once
-// String lists: TStrings (the shared behaviour) and TStringList (the stored list).
+// String lists (TStrings, TStringList), persistent objects and components.
 
 #include "System.Object.h"
+#include "System.SysUtils.h"
+
+#include <QObject>
 
 #include <QString>
 #include <QStringList>
@@ -110,3 +113,111 @@ private:
     bool m_sorted = false;
     bool m_caseSensitive = false;
 };
+
+// ---------------------------------------------------------------------------------------------
+// Components: objects with an owner, a name and free notification.
+
+VD_DECLARE_EXCEPTION(EFilerError, EStreamError)
+VD_DECLARE_EXCEPTION(EClassNotFound, EFilerError)
+
+// An object that can copy another of its kind. Assign raises EConvertError for a source it
+// does not know.
+class TPersistent : public TObject {
+public:
+    QString ClassName() const override { return QStringLiteral("TPersistent"); }
+    virtual void Assign(const TPersistent *source);
+
+protected:
+    // The other side of Assign: lets a source copy itself into a destination it knows.
+    virtual void AssignTo(TPersistent *dest) const;
+};
+
+enum class TOperation { opInsert, opRemove };
+
+// A component is owned by another (its owner frees it) and may carry a name unique among the
+// components of its owner. Ownership is kept here, apart from any visual parent and apart
+// from QObject's own parent (which components never use).
+//
+// Destruction runs in this order, while the whole object still stands when it is freed with
+// TObject::Free: the component and everything it owns enter the destroying state; every
+// component that asked for free notification is told once; the owned components are freed,
+// the last one first; the owner is told and lets go of it.
+class TComponent : public QObject, public TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(QString Name READ GetName WRITE SetName)
+    Q_PROPERTY(qint64 Tag READ GetTag WRITE SetTag)
+    Q_PROPERTY(int ComponentCount READ ComponentCount)
+    Q_PROPERTY(int ComponentIndex READ ComponentIndex)
+    Q_PROPERTY(TComponent *Owner READ Owner)
+
+public:
+    explicit TComponent(TComponent *owner = nullptr);
+    ~TComponent() override;
+
+    // The class's own name: every component class carries Q_OBJECT and is named as scripts
+    // know it, so the meta-object answers.
+    QString ClassName() const override { return QString::fromLatin1(metaObject()->className()); }
+
+    QString GetName() const { return m_name; }
+    void SetName(const QString &name);
+    qint64 GetTag() const { return m_tag; }
+    void SetTag(qint64 tag) { m_tag = tag; }
+
+    TComponent *Owner() const { return m_owner; }
+    int ComponentCount() const { return int(m_components.size()); }
+    TComponent *Components(int index) const; // raises EListError out of range
+    int ComponentIndex() const;                // -1 without owner
+    // The owned component of that name (ASCII case ignored); nullptr for none or an empty name.
+    TComponent *FindComponent(const QString &name) const;
+
+    void InsertComponent(TComponent *component);
+    void RemoveComponent(TComponent *component);
+    void DestroyComponents();
+
+    // Asks to be told (Notification with opRemove) when component is destroyed; the link
+    // goes both ways, so neither side keeps a dangling pointer to the other.
+    void FreeNotification(TComponent *component);
+    void RemoveFreeNotification(TComponent *component);
+
+    // Sets the destroying state on this component and every component it owns.
+    void Destroying();
+
+protected:
+    virtual void Notification(TComponent *component, TOperation operation);
+    // Raises EComponentError when component may not take newName among this owner's components.
+    virtual void ValidateRename(TComponent *component, const QString &currentName,
+                                const QString &newName) const;
+    void BeforeDestruction() override;
+
+private:
+    void TellAndLeave();
+
+    QString m_name;
+    qint64 m_tag = 0;
+    TComponent *m_owner = nullptr;
+    std::vector<TComponent *> m_components;
+    std::vector<TComponent *> m_freeNotifies;
+    bool m_leftEverything = false;
+};
+
+// Class registration by name, for building components from form text.
+using TComponentFactory = TComponent *(*)(TComponent *owner);
+
+struct TComponentClass {
+    QString Name;
+    const QMetaObject *MetaObject = nullptr;
+    TComponentFactory Create = nullptr;
+};
+
+// Registers a class under its meta-object's name. Registering the same class again does
+// nothing; another class under a taken name raises EFilerError.
+void RegisterClass(const QMetaObject *meta, TComponentFactory factory);
+template <typename T>
+void RegisterClass()
+{
+    RegisterClass(&T::staticMetaObject, [](TComponent *owner) -> TComponent * { return new T(owner); });
+}
+// nullptr for an unknown name (ASCII case ignored).
+const TComponentClass *GetClass(const QString &name);
+// Raises EClassNotFound for an unknown name.
+const TComponentClass &FindClass(const QString &name);

@@ -1,0 +1,163 @@
+// The alignment pass: places the aligned child controls of a parent.
+//
+// Edge alignments take space from the parent's client area (its size inside the padding)
+// in a fixed order of kinds, siblings in child order within each kind: first the Most*
+// kinds (they span the full client area), then Top, Bottom, Left, Right (they span what the
+// Most* kinds left). The other kinds then share what remains without taking from it, except
+// Contents, which covers the whole parent whatever its padding and its other children.
+// A control's margins keep that much space around it in every kind.
+
+#include "FMX.Controls.h"
+
+#include <algorithm>
+
+namespace {
+
+struct Edges {
+    float l, t, r, b;
+};
+
+Edges MarginsOf(const TControl &c)
+{
+    const TBounds &m = *c.Margins();
+    return {m.GetLeft(), m.GetTop(), m.GetRight(), m.GetBottom()};
+}
+
+QRectF Deflated(const QRectF &r, const Edges &m)
+{
+    return QRectF(r.left() + m.l, r.top() + m.t, std::max(0.0, r.width() - m.l - m.r),
+                  std::max(0.0, r.height() - m.t - m.b));
+}
+
+// Takes one edge-aligned control's share from the free area.
+QRectF TakeEdge(TAlignLayout align, QRectF &free, const TControl &c)
+{
+    const Edges m = MarginsOf(c);
+    const float w = c.GetWidth();
+    const float h = c.GetHeight();
+    const QRectF inner = Deflated(free, m);
+    QRectF r;
+    switch (align) {
+    case TAlignLayout::MostTop:
+    case TAlignLayout::Top:
+        r = QRectF(inner.left(), free.top() + m.t, inner.width(), h);
+        free.setTop(std::min(free.bottom(), free.top() + m.t + h + m.b));
+        break;
+    case TAlignLayout::MostBottom:
+    case TAlignLayout::Bottom:
+        r = QRectF(inner.left(), free.bottom() - m.b - h, inner.width(), h);
+        free.setBottom(std::max(free.top(), free.bottom() - m.t - h - m.b));
+        break;
+    case TAlignLayout::MostLeft:
+    case TAlignLayout::Left:
+        r = QRectF(free.left() + m.l, inner.top(), w, inner.height());
+        free.setLeft(std::min(free.right(), free.left() + m.l + w + m.r));
+        break;
+    default: // MostRight, Right
+        r = QRectF(free.right() - m.r - w, inner.top(), w, inner.height());
+        free.setRight(std::max(free.left(), free.right() - m.l - w - m.r));
+        break;
+    }
+    return r;
+}
+
+// A control aligned in what the edges left (free), or over the whole parent (whole).
+QRectF PlaceInside(TAlignLayout align, const QRectF &free, const QRectF &whole, const TControl &c,
+                   QSizeF scale)
+{
+    const Edges m = MarginsOf(c);
+    const QRectF area = Deflated(free, m);
+    const QRectF current = c.BoundsRect();
+    const qreal w = current.width();
+    const qreal h = current.height();
+    const qreal centerX = area.left() + (area.width() - w) / 2;
+    const qreal centerY = area.top() + (area.height() - h) / 2;
+    switch (align) {
+    case TAlignLayout::Client:
+        return area;
+    case TAlignLayout::Contents:
+        return Deflated(whole, m);
+    case TAlignLayout::Center:
+        return QRectF(centerX, centerY, w, h);
+    case TAlignLayout::VertCenter:
+        return QRectF(area.left(), centerY, area.width(), h);
+    case TAlignLayout::HorzCenter:
+        return QRectF(centerX, area.top(), w, area.height());
+    case TAlignLayout::Horizontal:
+        return QRectF(area.left(), current.top(), area.width(), h);
+    case TAlignLayout::Vertical:
+        return QRectF(current.left(), area.top(), w, area.height());
+    case TAlignLayout::Fit:
+    case TAlignLayout::FitLeft:
+    case TAlignLayout::FitRight: {
+        if (w <= 0 || h <= 0)
+            return current;
+        const qreal k = std::min(area.width() / w, area.height() / h);
+        const qreal fw = w * k;
+        const qreal fh = h * k;
+        const qreal top = area.top() + (area.height() - fh) / 2;
+        const qreal left = align == TAlignLayout::FitLeft    ? area.left()
+                           : align == TAlignLayout::FitRight ? area.right() - fw
+                                                             : area.left() + (area.width() - fw) / 2;
+        return QRectF(left, top, fw, fh);
+    }
+    case TAlignLayout::Scale:
+        return QRectF(current.left() * scale.width(), current.top() * scale.height(),
+                      w * scale.width(), h * scale.height());
+    default:
+        return current;
+    }
+}
+
+bool IsEdge(TAlignLayout a)
+{
+    switch (a) {
+    case TAlignLayout::MostTop: case TAlignLayout::MostBottom: case TAlignLayout::MostLeft:
+    case TAlignLayout::MostRight: case TAlignLayout::Top: case TAlignLayout::Bottom:
+    case TAlignLayout::Left: case TAlignLayout::Right:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Apply(TControl &c, const QRectF &r)
+{
+    c.SetBounds(float(r.x()), float(r.y()), float(std::max(0.0, r.width())), float(std::max(0.0, r.height())));
+}
+
+} // namespace
+
+void AlignChildControls(const TFmxObject &parent, QSizeF size, const TBounds &padding, QSizeF &lastSize)
+{
+    std::vector<TControl *> aligned;
+    for (TFmxObject *child : parent.ChildList()) {
+        auto *c = qobject_cast<TControl *>(child);
+        if (c && c->GetVisible() && c->GetAlign() != TAlignLayout::None)
+            aligned.push_back(c);
+    }
+    const QSizeF previous = lastSize;
+    lastSize = size;
+    if (aligned.empty())
+        return;
+
+    const QRectF whole(QPointF(0, 0), size);
+    QRectF free(padding.GetLeft(), padding.GetTop(),
+                std::max(0.0, size.width() - padding.GetLeft() - padding.GetRight()),
+                std::max(0.0, size.height() - padding.GetTop() - padding.GetBottom()));
+
+    static constexpr TAlignLayout edgeOrder[] = {
+        TAlignLayout::MostTop, TAlignLayout::MostBottom, TAlignLayout::MostLeft, TAlignLayout::MostRight,
+        TAlignLayout::Top,     TAlignLayout::Bottom,     TAlignLayout::Left,     TAlignLayout::Right};
+    for (TAlignLayout kind : edgeOrder)
+        for (TControl *c : aligned)
+            if (c->GetAlign() == kind)
+                Apply(*c, TakeEdge(kind, free, *c));
+
+    QSizeF scale(1, 1);
+    if (previous.width() > 0 && previous.height() > 0)
+        scale = QSizeF(size.width() / previous.width(), size.height() / previous.height());
+    for (TControl *c : aligned)
+        if (!IsEdge(c->GetAlign()))
+            Apply(*c, PlaceInside(c->GetAlign(), free, whole, *c, scale));
+}

@@ -1,0 +1,476 @@
+#include "FMX.Controls.h"
+
+#include "FMX.Platform.h"
+
+#include <QCursor>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QPainter>
+
+// ---------------------------------------------------------------------------------------------
+// TControlItem: the graphics item of one control. It paints through the control and turns
+// Qt's mouse events into the control's; the control may be freed by its own handlers, so
+// nothing touches it after a handler without asking the live-object table first.
+
+class TControlItem : public QGraphicsItem {
+public:
+    explicit TControlItem(TControl *control) : m_control(control) {}
+
+    QRectF boundingRect() const override { return m_control->LocalRect(); }
+    void GeometryWillChange() { prepareGeometryChange(); }
+
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
+    {
+        GuardedCall([&] { m_control->Paint(*painter); });
+    }
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override
+    {
+        TControl *c = m_control;
+        event->accept();
+        c->m_pressed = true;
+        GuardedCall([&] {
+            if (c->CanTakeFocus())
+                c->SetFocus();
+            if (Alive(c))
+                c->MouseDown(MouseButtonFromQt(event->button()), Shift(event), float(event->pos().x()),
+                             float(event->pos().y()));
+        });
+        if (Alive(c))
+            c->Repaint();
+    }
+
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override
+    {
+        TControl *c = m_control;
+        const bool wasPressed = c->m_pressed;
+        c->m_pressed = false;
+        c->Repaint();
+        const QPointF p = event->pos();
+        GuardedCall([&] {
+            c->MouseUp(MouseButtonFromQt(event->button()), Shift(event), float(p.x()), float(p.y()));
+            if (Alive(c) && wasPressed && event->button() == Qt::LeftButton && c->LocalRect().contains(p))
+                c->Click();
+        });
+    }
+
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override
+    {
+        TControl *c = m_control;
+        event->accept();
+        c->m_pressed = true;
+        TShiftState shift = Shift(event);
+        shift.Include(TShiftStateItem::ssDouble);
+        GuardedCall([&] {
+            c->MouseDown(MouseButtonFromQt(event->button()), shift, float(event->pos().x()), float(event->pos().y()));
+            if (Alive(c))
+                c->DblClick();
+        });
+    }
+
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override
+    {
+        GuardedCall([&] { m_control->MouseMove(Shift(event), float(event->pos().x()), float(event->pos().y())); });
+    }
+
+    void hoverEnterEvent(QGraphicsSceneHoverEvent *) override
+    {
+        m_control->m_mouseOver = true;
+        m_control->Repaint();
+        GuardedCall([&] { m_control->DoMouseEnter(); });
+    }
+
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent *) override
+    {
+        TControl *c = m_control;
+        c->m_mouseOver = false;
+        c->Repaint();
+        GuardedCall([&] { c->DoMouseLeave(); });
+    }
+
+    void hoverMoveEvent(QGraphicsSceneHoverEvent *event) override
+    {
+        GuardedCall([&] {
+            m_control->MouseMove(ShiftStateFromQt(event->modifiers()), float(event->pos().x()),
+                                 float(event->pos().y()));
+        });
+    }
+
+private:
+    static bool Alive(const TControl *c) { return TLiveObjects::Contains(c) && !c->IsDestroying(); }
+    static TShiftState Shift(const QGraphicsSceneMouseEvent *e)
+    {
+        return ShiftStateFromQt(e->modifiers(), e->buttons() | e->button());
+    }
+
+    TControl *m_control;
+};
+
+// ---------------------------------------------------------------------------------------------
+// TControl
+
+TControl::TControl(TComponent *owner)
+    : TFmxObject(owner),
+      m_item(new TControlItem(this)),
+      m_position(new TPosition({}, [this] { PositionChanged(); })),
+      m_scale(new TPosition({1, 1}, [this] { UpdateTransform(); })),
+      m_margins(new TBounds([this] { AskParentToRealign(); })),
+      m_padding(new TBounds([this] { Realign(); }))
+{
+    UpdateMouseAcceptance();
+}
+
+TControl::~TControl()
+{
+    // Children's items hang under ours: free the children before the item goes.
+    DeleteChildren();
+    SetParent(nullptr);
+    delete m_item;
+    delete m_position;
+    delete m_scale;
+    delete m_margins;
+    delete m_padding;
+}
+
+void TControl::BeforeDestruction()
+{
+    LeaveRoot();
+    TFmxObject::BeforeDestruction();
+}
+
+QGraphicsItem *TControl::Item() const
+{
+    return m_item;
+}
+
+QGraphicsItem *TControl::ChildHostItem() const
+{
+    return m_item;
+}
+
+TControl *TControl::ParentControl() const
+{
+    return qobject_cast<TControl *>(Parent());
+}
+
+QRectF TControl::BoundsRect() const
+{
+    return QRectF(m_position->Point(), QSizeF(m_width, m_height));
+}
+
+QPointF TControl::LocalToAbsolute(QPointF p) const
+{
+    return m_item->mapToScene(p);
+}
+
+QPointF TControl::AbsoluteToLocal(QPointF p) const
+{
+    return m_item->mapFromScene(p);
+}
+
+void TControl::SetBounds(float x, float y, float width, float height)
+{
+    width = std::max(0.0f, width);
+    height = std::max(0.0f, height);
+    const bool sized = width != m_width || height != m_height;
+    const bool moved = QPointF(x, y) != m_position->Point();
+    if (!sized && !moved)
+        return;
+    if (sized)
+        m_item->GeometryWillChange();
+    m_width = width;
+    m_height = height;
+    m_position->SetPointQuietly(QPointF(x, y));
+    m_item->setPos(x, y);
+    if (sized) {
+        UpdateTransform();
+        GeometryChanged();
+        Resize();
+        Realign();
+    }
+    AskParentToRealign();
+}
+
+void TControl::PositionChanged()
+{
+    m_item->setPos(m_position->Point());
+    AskParentToRealign();
+}
+
+void TControl::AskParentToRealign()
+{
+    if (m_align != TAlignLayout::None && Parent())
+        Parent()->Realign();
+}
+
+void TControl::SetAlign(TAlignLayout align)
+{
+    if (align == m_align)
+        return;
+    m_align = align;
+    if (Parent())
+        Parent()->Realign();
+}
+
+void TControl::DoRealign()
+{
+    AlignChildControls(*this, QSizeF(m_width, m_height), *m_padding, m_lastAlignSize);
+}
+
+void TControl::SetVisible(bool visible)
+{
+    if (visible == m_visible)
+        return;
+    m_visible = visible;
+    m_item->setVisible(visible);
+    if (!visible)
+        LeaveRoot();
+    AskParentToRealign();
+}
+
+void TControl::SetEnabled(bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    m_item->setEnabled(enabled);
+    if (!enabled)
+        LeaveRoot();
+    EnabledChanged();
+    Repaint();
+}
+
+bool TControl::IsVisibleInTree() const
+{
+    for (const TControl *c = this; c; c = c->ParentControl())
+        if (!c->m_visible)
+            return false;
+    return true;
+}
+
+bool TControl::IsEnabledInTree() const
+{
+    for (const TControl *c = this; c; c = c->ParentControl())
+        if (!c->m_enabled)
+            return false;
+    return true;
+}
+
+void TControl::SetOpacity(float opacity)
+{
+    opacity = std::clamp(opacity, 0.0f, 1.0f);
+    if (opacity == m_opacity)
+        return;
+    m_opacity = opacity;
+    m_item->setOpacity(opacity);
+}
+
+void TControl::SetRotationAngle(float angle)
+{
+    if (angle == m_rotationAngle)
+        return;
+    m_rotationAngle = angle;
+    UpdateTransform();
+}
+
+// Scale grows from the top-left corner; rotation turns around the centre of the scaled box.
+void TControl::UpdateTransform()
+{
+    const QPointF s = m_scale->Point();
+    const qreal cx = m_width * s.x() / 2;
+    const qreal cy = m_height * s.y() / 2;
+    QTransform t;
+    t.translate(cx, cy);
+    t.rotate(m_rotationAngle);
+    t.translate(-cx, -cy);
+    t.scale(s.x(), s.y());
+    m_item->setTransform(t);
+}
+
+void TControl::SetHitTest(bool hitTest)
+{
+    m_hitTest = hitTest;
+    UpdateMouseAcceptance();
+}
+
+void TControl::UpdateMouseAcceptance()
+{
+    m_item->setAcceptedMouseButtons(m_hitTest ? Qt::AllButtons : Qt::NoButton);
+    m_item->setAcceptHoverEvents(m_hitTest);
+}
+
+void TControl::SetClipChildren(bool clip)
+{
+    m_clipChildren = clip;
+    m_item->setFlag(QGraphicsItem::ItemClipsChildrenToShape, clip);
+}
+
+void TControl::SetCursor(int cursor)
+{
+    m_cursor = cursor;
+    if (cursor == crDefault)
+        m_item->unsetCursor();
+    else
+        m_item->setCursor(QCursor(CursorShapeFromCursor(TCursor(cursor))));
+}
+
+void TControl::SetCanFocus(bool canFocus)
+{
+    m_canFocus = canFocus;
+    if (!canFocus)
+        ResetFocus();
+}
+
+bool TControl::IsFocused() const
+{
+    IRoot *root = Root();
+    return root && root->GetFocused() == this;
+}
+
+bool TControl::CanTakeFocus() const
+{
+    return m_canFocus && Root() && IsVisibleInTree() && IsEnabledInTree();
+}
+
+void TControl::SetFocus()
+{
+    if (CanTakeFocus())
+        Root()->SetFocused(this);
+}
+
+void TControl::ResetFocus()
+{
+    if (IsFocused())
+        Root()->SetFocused(nullptr);
+}
+
+void TControl::LeaveRoot()
+{
+    if (IRoot *root = Root())
+        root->ControlLeaving(this);
+}
+
+void TControl::ParentChanged()
+{
+    QGraphicsItem *host = Parent() ? Parent()->ChildHostItem() : nullptr;
+    if (host) {
+        m_item->setParentItem(host);
+        m_item->setZValue(Index());
+    } else {
+        m_item->setParentItem(nullptr);
+        if (m_item->scene())
+            m_item->scene()->removeItem(m_item);
+    }
+}
+
+void TControl::LeavingParent()
+{
+    LeaveRoot();
+}
+
+void TControl::StackIndexChanged(int index)
+{
+    m_item->setZValue(index);
+}
+
+void TControl::Repaint()
+{
+    m_item->update();
+}
+
+void TControl::Paint(QPainter &) {}
+
+void TControl::Resize()
+{
+    m_onResize(this);
+}
+
+void TControl::Click()
+{
+    m_onClick(this);
+}
+
+void TControl::DblClick()
+{
+    m_onDblClick(this);
+}
+
+void TControl::MouseDown(TMouseButton button, TShiftState shift, float x, float y)
+{
+    m_onMouseDown(this, button, shift, x, y);
+}
+
+void TControl::MouseMove(TShiftState shift, float x, float y)
+{
+    m_onMouseMove(this, shift, x, y);
+}
+
+void TControl::MouseUp(TMouseButton button, TShiftState shift, float x, float y)
+{
+    m_onMouseUp(this, button, shift, x, y);
+}
+
+void TControl::DoMouseEnter()
+{
+    m_onMouseEnter(this);
+}
+
+void TControl::DoMouseLeave()
+{
+    m_onMouseLeave(this);
+}
+
+void TControl::DoEnter()
+{
+    Repaint();
+    m_onEnter(this);
+}
+
+void TControl::DoExit()
+{
+    Repaint();
+    m_onExit(this);
+}
+
+void TControl::KeyDown(Word &key, QChar &keyChar, TShiftState shift)
+{
+    m_onKeyDown(this, key, keyChar, shift);
+}
+
+void TControl::KeyUp(Word &key, QChar &keyChar, TShiftState shift)
+{
+    m_onKeyUp(this, key, keyChar, shift);
+}
+
+bool TControl::ForwardKey(QKeyEvent *)
+{
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TTextControl
+
+TTextControl::TTextControl(TComponent *owner)
+    : TControl(owner), m_textSettings(new TTextSettings([this] { Repaint(); }))
+{
+}
+
+TTextControl::~TTextControl()
+{
+    delete m_textSettings;
+}
+
+void TTextControl::SetText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    Repaint();
+}
+
+void TTextControl::Paint(QPainter &painter)
+{
+    m_textSettings->DrawText(painter, LocalRect(), m_text);
+}

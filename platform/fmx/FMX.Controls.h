@@ -1,0 +1,230 @@
+#pragma once
+// TControl: a visual object with float geometry, alignment, focus and mouse and key events.
+//
+// Every control owns one graphics item. The item sits under its parent control's item (or
+// under the form's root item), carries the control's position, opacity, rotation and scale,
+// and paints the control with QPainter through the virtual Paint, so those combine down the
+// tree. Position is the top-left corner in the parent's coordinates; rotation turns around
+// the centre, scale grows from the top-left corner.
+
+#include "FMX.Graphics.h"
+#include "FMX.Types.h"
+
+#include <QRectF>
+
+class QGraphicsItem;
+class QKeyEvent;
+class QPainter;
+class TControlItem;
+
+class TControl : public TFmxObject {
+    Q_OBJECT
+    Q_PROPERTY(TPosition *Position READ Position)
+    Q_PROPERTY(float Width READ GetWidth WRITE SetWidth)
+    Q_PROPERTY(float Height READ GetHeight WRITE SetHeight)
+    Q_PROPERTY(Fmx::TAlignLayout Align READ GetAlign WRITE SetAlign)
+    Q_PROPERTY(TBounds *Margins READ Margins)
+    Q_PROPERTY(TBounds *Padding READ Padding)
+    Q_PROPERTY(bool Visible READ GetVisible WRITE SetVisible)
+    Q_PROPERTY(bool Enabled READ GetEnabled WRITE SetEnabled)
+    Q_PROPERTY(float Opacity READ GetOpacity WRITE SetOpacity)
+    Q_PROPERTY(float RotationAngle READ GetRotationAngle WRITE SetRotationAngle)
+    Q_PROPERTY(TPosition *Scale READ Scale)
+    Q_PROPERTY(bool HitTest READ GetHitTest WRITE SetHitTest)
+    Q_PROPERTY(bool ClipChildren READ GetClipChildren WRITE SetClipChildren)
+    Q_PROPERTY(int Cursor READ GetCursor WRITE SetCursor)
+    Q_PROPERTY(bool TabStop READ GetTabStop WRITE SetTabStop)
+    Q_PROPERTY(bool CanFocus READ GetCanFocus WRITE SetCanFocus)
+    Q_PROPERTY(bool IsFocused READ IsFocused)
+    Q_PROPERTY(TNotifyEvent OnClick READ GetOnClick WRITE SetOnClick)
+    Q_PROPERTY(TNotifyEvent OnDblClick READ GetOnDblClick WRITE SetOnDblClick)
+    Q_PROPERTY(TMouseEvent OnMouseDown READ GetOnMouseDown WRITE SetOnMouseDown)
+    Q_PROPERTY(TMouseMoveEvent OnMouseMove READ GetOnMouseMove WRITE SetOnMouseMove)
+    Q_PROPERTY(TMouseEvent OnMouseUp READ GetOnMouseUp WRITE SetOnMouseUp)
+    Q_PROPERTY(TNotifyEvent OnMouseEnter READ GetOnMouseEnter WRITE SetOnMouseEnter)
+    Q_PROPERTY(TNotifyEvent OnMouseLeave READ GetOnMouseLeave WRITE SetOnMouseLeave)
+    Q_PROPERTY(TKeyEvent OnKeyDown READ GetOnKeyDown WRITE SetOnKeyDown)
+    Q_PROPERTY(TKeyEvent OnKeyUp READ GetOnKeyUp WRITE SetOnKeyUp)
+    Q_PROPERTY(TNotifyEvent OnEnter READ GetOnEnter WRITE SetOnEnter)
+    Q_PROPERTY(TNotifyEvent OnExit READ GetOnExit WRITE SetOnExit)
+    Q_PROPERTY(TNotifyEvent OnResize READ GetOnResize WRITE SetOnResize)
+
+public:
+    explicit TControl(TComponent *owner = nullptr);
+    ~TControl() override;
+
+    // Geometry (float, in the parent's coordinates).
+    TPosition *Position() const { return m_position; }
+    float GetWidth() const { return m_width; }
+    void SetWidth(float w) { SetBounds(float(m_position->Point().x()), float(m_position->Point().y()), w, m_height); }
+    float GetHeight() const { return m_height; }
+    void SetHeight(float h) { SetBounds(float(m_position->Point().x()), float(m_position->Point().y()), m_width, h); }
+    void SetBounds(float x, float y, float width, float height);
+    QRectF BoundsRect() const; // in the parent's coordinates
+    QRectF LocalRect() const { return QRectF(0, 0, m_width, m_height); }
+    // Maps between this control's coordinates and its form's client coordinates.
+    QPointF LocalToAbsolute(QPointF p) const;
+    QPointF AbsoluteToLocal(QPointF p) const;
+
+    TAlignLayout GetAlign() const { return m_align; }
+    void SetAlign(TAlignLayout align);
+    TBounds *Margins() const { return m_margins; }
+    TBounds *Padding() const { return m_padding; }
+
+    bool GetVisible() const { return m_visible; }
+    void SetVisible(bool visible);
+    bool GetEnabled() const { return m_enabled; }
+    void SetEnabled(bool enabled);
+    // Visible and enabled up to the top of the tree.
+    bool IsVisibleInTree() const;
+    bool IsEnabledInTree() const;
+
+    float GetOpacity() const { return m_opacity; }
+    void SetOpacity(float opacity);
+    float GetRotationAngle() const { return m_rotationAngle; }
+    void SetRotationAngle(float angle);
+    TPosition *Scale() const { return m_scale; }
+
+    bool GetHitTest() const { return m_hitTest; }
+    void SetHitTest(bool hitTest);
+    bool GetClipChildren() const { return m_clipChildren; }
+    void SetClipChildren(bool clip);
+    int GetCursor() const { return m_cursor; }
+    void SetCursor(int cursor);
+
+    bool GetTabStop() const { return m_tabStop; }
+    void SetTabStop(bool tabStop) { m_tabStop = tabStop; }
+    bool GetCanFocus() const { return m_canFocus; }
+    void SetCanFocus(bool canFocus);
+    bool IsFocused() const;
+    // Focuses the control when it can take focus (on a form, visible, enabled, CanFocus).
+    Q_INVOKABLE void SetFocus();
+    Q_INVOKABLE void ResetFocus();
+    bool CanTakeFocus() const;
+
+    // Does what a user click does: fires OnClick (and what the class adds to it).
+    Q_INVOKABLE virtual void Click();
+    Q_INVOKABLE void Repaint();
+
+    TControl *ParentControl() const;
+    QGraphicsItem *Item() const;
+    QGraphicsItem *ChildHostItem() const override;
+
+    // Keyboard entry points, called by the form for the focused control.
+    virtual void KeyDown(Word &key, QChar &keyChar, TShiftState shift);
+    virtual void KeyUp(Word &key, QChar &keyChar, TShiftState shift);
+    // A key the handlers left alone; controls that host a Qt editor pass it on. True when used.
+    virtual bool ForwardKey(QKeyEvent *event);
+
+    TNotifyEvent GetOnClick() const { return m_onClick; }
+    void SetOnClick(TNotifyEvent e) { m_onClick = e; }
+    TNotifyEvent GetOnDblClick() const { return m_onDblClick; }
+    void SetOnDblClick(TNotifyEvent e) { m_onDblClick = e; }
+    TMouseEvent GetOnMouseDown() const { return m_onMouseDown; }
+    void SetOnMouseDown(TMouseEvent e) { m_onMouseDown = e; }
+    TMouseMoveEvent GetOnMouseMove() const { return m_onMouseMove; }
+    void SetOnMouseMove(TMouseMoveEvent e) { m_onMouseMove = e; }
+    TMouseEvent GetOnMouseUp() const { return m_onMouseUp; }
+    void SetOnMouseUp(TMouseEvent e) { m_onMouseUp = e; }
+    TNotifyEvent GetOnMouseEnter() const { return m_onMouseEnter; }
+    void SetOnMouseEnter(TNotifyEvent e) { m_onMouseEnter = e; }
+    TNotifyEvent GetOnMouseLeave() const { return m_onMouseLeave; }
+    void SetOnMouseLeave(TNotifyEvent e) { m_onMouseLeave = e; }
+    TKeyEvent GetOnKeyDown() const { return m_onKeyDown; }
+    void SetOnKeyDown(TKeyEvent e) { m_onKeyDown = e; }
+    TKeyEvent GetOnKeyUp() const { return m_onKeyUp; }
+    void SetOnKeyUp(TKeyEvent e) { m_onKeyUp = e; }
+    TNotifyEvent GetOnEnter() const { return m_onEnter; }
+    void SetOnEnter(TNotifyEvent e) { m_onEnter = e; }
+    TNotifyEvent GetOnExit() const { return m_onExit; }
+    void SetOnExit(TNotifyEvent e) { m_onExit = e; }
+    TNotifyEvent GetOnResize() const { return m_onResize; }
+    void SetOnResize(TNotifyEvent e) { m_onResize = e; }
+
+protected:
+    friend class TControlItem;
+    friend class TCommonCustomForm;
+
+    // Draws the control in local coordinates (0, 0, Width, Height).
+    virtual void Paint(QPainter &painter);
+    virtual void Resize();
+    virtual void MouseDown(TMouseButton button, TShiftState shift, float x, float y);
+    virtual void MouseMove(TShiftState shift, float x, float y);
+    virtual void MouseUp(TMouseButton button, TShiftState shift, float x, float y);
+    virtual void DblClick();
+    virtual void DoMouseEnter();
+    virtual void DoMouseLeave();
+    virtual void DoEnter();
+    virtual void DoExit();
+    // The control's own size changed: reposition what it hosts (an embedded editor...).
+    virtual void GeometryChanged() {}
+    virtual void EnabledChanged() {}
+    void ParentChanged() override;
+    void LeavingParent() override;
+    void StackIndexChanged(int index) override;
+    void DoRealign() override;
+    void BeforeDestruction() override;
+
+    bool IsPressed() const { return m_pressed; }
+    bool IsMouseOver() const { return m_mouseOver; }
+
+private:
+    void UpdateTransform();
+    void UpdateMouseAcceptance();
+    void PositionChanged();
+    void AskParentToRealign();
+    void LeaveRoot();
+
+    TControlItem *m_item = nullptr;
+    TPosition *m_position;
+    TPosition *m_scale;
+    TBounds *m_margins;
+    TBounds *m_padding;
+    float m_width = 0;
+    float m_height = 0;
+    TAlignLayout m_align = TAlignLayout::None;
+    QSizeF m_lastAlignSize;
+    bool m_visible = true;
+    bool m_enabled = true;
+    float m_opacity = 1;
+    float m_rotationAngle = 0;
+    bool m_hitTest = true;
+    bool m_clipChildren = false;
+    int m_cursor = crDefault;
+    bool m_tabStop = true;
+    bool m_canFocus = false;
+    bool m_pressed = false;
+    bool m_mouseOver = false;
+
+    TNotifyEvent m_onClick, m_onDblClick, m_onMouseEnter, m_onMouseLeave, m_onEnter, m_onExit, m_onResize;
+    TMouseEvent m_onMouseDown, m_onMouseUp;
+    TMouseMoveEvent m_onMouseMove;
+    TKeyEvent m_onKeyDown, m_onKeyUp;
+};
+
+// A control that shows a text with its text settings (labels, buttons).
+class TTextControl : public TControl {
+    Q_OBJECT
+    Q_PROPERTY(QString Text READ GetText WRITE SetText)
+    Q_PROPERTY(TTextSettings *TextSettings READ TextSettings)
+
+public:
+    explicit TTextControl(TComponent *owner = nullptr);
+    ~TTextControl() override;
+
+    QString GetText() const { return m_text; }
+    virtual void SetText(const QString &text);
+    TTextSettings *TextSettings() const { return m_textSettings; }
+
+protected:
+    // Draws the text in the bounds with the text settings.
+    void Paint(QPainter &painter) override;
+
+private:
+    QString m_text;
+    TTextSettings *m_textSettings;
+};
+
+// Lays out the child controls of a parent whose client area is size, inside padding.
+// lastSize is the size of the previous pass (for Scale); it is updated.
+void AlignChildControls(const TFmxObject &parent, QSizeF size, const TBounds &padding, QSizeF &lastSize);

@@ -1,0 +1,150 @@
+#include "FMX.Edit.h"
+
+#include <QCoreApplication>
+#include <QGraphicsProxyWidget>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QValidator>
+
+namespace {
+
+// Accepts a text only when every character is one of the allowed ones.
+class TFilterValidator : public QValidator {
+public:
+    explicit TFilterValidator(QString allowed, QObject *parent) : QValidator(parent), m_allowed(std::move(allowed)) {}
+
+    State validate(QString &input, int &) const override
+    {
+        for (QChar c : input)
+            if (!m_allowed.contains(c))
+                return Invalid;
+        return Acceptable;
+    }
+
+private:
+    QString m_allowed;
+};
+
+constexpr int unlimitedLength = 32767; // the line editor's own ceiling
+
+} // namespace
+
+TEdit::TEdit(TComponent *owner)
+    : TControl(owner), m_proxy(new QGraphicsProxyWidget(Item())), m_editor(new QLineEdit)
+{
+    m_editor->setMinimumSize(0, 0);
+    m_editor->setMaxLength(unlimitedLength);
+    m_proxy->setWidget(m_editor);
+    m_editor->installEventFilter(this);
+    QObject::connect(m_editor, &QLineEdit::textChanged, this,
+                     [this] { GuardedCall([this] { m_onChangeTracking(this); }); });
+    QObject::connect(m_editor, &QLineEdit::returnPressed, this, [this] { GuardedCall([this] { CommitChange(); }); });
+    SetCanFocus(true);
+    SetCursor(crIBeam);
+    SetBounds(0, 0, 100, 22);
+}
+
+TEdit::~TEdit()
+{
+    m_editor->removeEventFilter(this);
+    // The proxy (and the editor with it) is a child of our item, which TControl deletes.
+}
+
+QString TEdit::GetText() const
+{
+    return m_editor->text();
+}
+
+void TEdit::SetText(const QString &text)
+{
+    if (text == m_editor->text())
+        return;
+    m_editor->setText(text); // fires OnChangeTracking
+    CommitChange();
+}
+
+void TEdit::CommitChange()
+{
+    const QString text = m_editor->text();
+    if (text == m_committed)
+        return;
+    m_committed = text;
+    m_onChange(this);
+}
+
+QString TEdit::GetTextPrompt() const
+{
+    return m_editor->placeholderText();
+}
+
+void TEdit::SetTextPrompt(const QString &prompt)
+{
+    m_editor->setPlaceholderText(prompt);
+}
+
+void TEdit::SetMaxLength(int length)
+{
+    m_maxLength = std::max(0, length);
+    m_editor->setMaxLength(m_maxLength > 0 ? std::min(m_maxLength, unlimitedLength) : unlimitedLength);
+}
+
+bool TEdit::GetReadOnly() const
+{
+    return m_editor->isReadOnly();
+}
+
+void TEdit::SetReadOnly(bool readOnly)
+{
+    m_editor->setReadOnly(readOnly);
+}
+
+void TEdit::SetPassword(bool password)
+{
+    m_password = password;
+    m_editor->setEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+void TEdit::SetFilterChar(const QString &chars)
+{
+    m_filterChar = chars;
+    const QValidator *old = m_editor->validator();
+    m_editor->setValidator(chars.isEmpty() ? nullptr : new TFilterValidator(chars, m_editor));
+    delete old;
+}
+
+bool TEdit::ForwardKey(QKeyEvent *event)
+{
+    QCoreApplication::sendEvent(m_editor, event);
+    return true;
+}
+
+void TEdit::DoEnter()
+{
+    m_proxy->setFocus(Qt::TabFocusReason);
+    TControl::DoEnter();
+}
+
+void TEdit::DoExit()
+{
+    m_proxy->clearFocus();
+    CommitChange();
+    TControl::DoExit();
+}
+
+void TEdit::GeometryChanged()
+{
+    m_proxy->setGeometry(LocalRect());
+}
+
+void TEdit::EnabledChanged()
+{
+    m_editor->setEnabled(GetEnabled());
+}
+
+// A click in the editor focuses the edit.
+bool TEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_editor && event->type() == QEvent::FocusIn && !IsFocused())
+        GuardedCall([this] { SetFocus(); });
+    return TControl::eventFilter(watched, event);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// TEdit: a one-line text input. The typing, selection and caret are a Qt line editor's,
+// embedded in the control's item; the control keeps focus, events and the properties.
+//
+// OnChangeTracking fires on every change of the text; OnChange fires when a change is
+// committed: Enter, leaving the edit, or setting Text from code.
+
+#include "FMX.Controls.h"
+
+class QGraphicsProxyWidget;
+class QLineEdit;
+
+class TEdit : public TControl {
+    Q_OBJECT
+    Q_PROPERTY(QString Text READ GetText WRITE SetText)
+    Q_PROPERTY(QString TextPrompt READ GetTextPrompt WRITE SetTextPrompt)
+    Q_PROPERTY(int MaxLength READ GetMaxLength WRITE SetMaxLength)
+    Q_PROPERTY(bool ReadOnly READ GetReadOnly WRITE SetReadOnly)
+    Q_PROPERTY(bool Password READ GetPassword WRITE SetPassword)
+    Q_PROPERTY(QString FilterChar READ GetFilterChar WRITE SetFilterChar)
+    Q_PROPERTY(TNotifyEvent OnChange READ GetOnChange WRITE SetOnChange)
+    Q_PROPERTY(TNotifyEvent OnChangeTracking READ GetOnChangeTracking WRITE SetOnChangeTracking)
+
+public:
+    explicit TEdit(TComponent *owner = nullptr);
+    ~TEdit() override;
+
+    QString GetText() const;
+    void SetText(const QString &text);
+    QString GetTextPrompt() const;
+    void SetTextPrompt(const QString &prompt);
+    // 0 means no limit.
+    int GetMaxLength() const { return m_maxLength; }
+    void SetMaxLength(int length);
+    bool GetReadOnly() const;
+    void SetReadOnly(bool readOnly);
+    bool GetPassword() const { return m_password; }
+    void SetPassword(bool password);
+    // The characters the user may type; empty allows all.
+    QString GetFilterChar() const { return m_filterChar; }
+    void SetFilterChar(const QString &chars);
+
+    TNotifyEvent GetOnChange() const { return m_onChange; }
+    void SetOnChange(TNotifyEvent e) { m_onChange = e; }
+    TNotifyEvent GetOnChangeTracking() const { return m_onChangeTracking; }
+    void SetOnChangeTracking(TNotifyEvent e) { m_onChangeTracking = e; }
+
+    QLineEdit *Editor() const { return m_editor; }
+    bool ForwardKey(QKeyEvent *event) override;
+
+protected:
+    void DoEnter() override;
+    void DoExit() override;
+    void GeometryChanged() override;
+    void EnabledChanged() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void CommitChange();
+
+    QGraphicsProxyWidget *m_proxy;
+    QLineEdit *m_editor;
+    QString m_committed;
+    QString m_filterChar;
+    int m_maxLength = 0;
+    bool m_password = false;
+    TNotifyEvent m_onChange, m_onChangeTracking;
+};

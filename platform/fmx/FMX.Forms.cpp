@@ -1,0 +1,685 @@
+#include "FMX.Forms.h"
+
+#include "FMX.Ani.h"
+#include "FMX.Edit.h"
+#include "FMX.Layouts.h"
+#include "FMX.Objects.h"
+#include "FMX.Platform.h"
+#include "FMX.StdCtrls.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QEventLoop>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+
+// ---------------------------------------------------------------------------------------------
+// The root item (the client area) and the window
+
+class TFormRootItem : public QGraphicsItem {
+public:
+    TFormRootItem() { setFlag(ItemHasNoContents); }
+    QRectF boundingRect() const override { return {}; }
+    void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
+};
+
+class TFormView : public QGraphicsView {
+public:
+    TFormView(TCommonCustomForm *form, QGraphicsScene *scene) : QGraphicsView(scene), m_form(form)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        setFocusPolicy(Qt::StrongFocus);
+        setMouseTracking(true);
+        setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    }
+
+    bool resizingFromForm = false;
+
+protected:
+    bool event(QEvent *e) override
+    {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+            m_form->HandleKeyPress(static_cast<QKeyEvent *>(e));
+            return true; // Tab never reaches Qt's own focus chain
+        case QEvent::KeyRelease:
+            m_form->HandleKeyRelease(static_cast<QKeyEvent *>(e));
+            return true;
+        case QEvent::WindowActivate:
+            if (m_form->GetVisible() && !m_form->GetActive())
+                GuardedCall([this] { m_form->Activate(); });
+            break;
+        default:
+            break;
+        }
+        return QGraphicsView::event(e);
+    }
+
+    void closeEvent(QCloseEvent *e) override
+    {
+        // The form decides (OnCloseQuery, OnClose) and hides or frees itself.
+        e->ignore();
+        m_form->WindowCloseRequested();
+    }
+
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QGraphicsView::resizeEvent(e);
+        if (!resizingFromForm) {
+            const QSize s = viewport()->size();
+            GuardedCall([&] { m_form->SetClientSize(s.width(), s.height()); });
+        }
+    }
+
+private:
+    TCommonCustomForm *m_form;
+};
+
+// ---------------------------------------------------------------------------------------------
+// TCommonCustomForm
+
+TCommonCustomForm::TCommonCustomForm(TComponent *owner)
+    : TFmxObject(owner),
+      m_scene(new QGraphicsScene),
+      m_root(new TFormRootItem),
+      m_fill(new TBrush(TBrushKind::None, TAlphaColors::White, [this] { ApplyFill(); })),
+      m_padding(new TBounds([this] { Realign(); }))
+{
+    Application(); // the application object exists before any form
+    m_scene->addItem(m_root);
+    m_scene->setSceneRect(0, 0, m_clientWidth, m_clientHeight);
+    m_view = new TFormView(this, m_scene);
+    m_view->resizingFromForm = true;
+    m_view->resize(m_clientWidth, m_clientHeight);
+    m_view->resizingFromForm = false;
+    ApplyFill();
+}
+
+TCommonCustomForm::~TCommonCustomForm()
+{
+    AbandonModal();
+    Application()->FormDestroyed(this);
+    DeleteChildren();
+    m_focused = nullptr;
+    delete m_view;
+    delete m_scene; // and the root item
+    delete m_fill;
+    delete m_padding;
+}
+
+void TCommonCustomForm::BeforeDestruction()
+{
+    AbandonModal();
+    if (m_visible) {
+        m_visible = false;
+        m_view->hide();
+    }
+    Application()->FormDestroyed(this);
+    TFmxObject::BeforeDestruction();
+}
+
+QGraphicsView *TCommonCustomForm::View() const
+{
+    return m_view;
+}
+
+QGraphicsItem *TCommonCustomForm::ChildHostItem() const
+{
+    return m_root;
+}
+
+void TCommonCustomForm::ApplyFill()
+{
+    // No fill shows the plain window background.
+    m_scene->setBackgroundBrush(m_fill->Paints() ? m_fill->ToQBrush() : QBrush(Qt::white));
+}
+
+void TCommonCustomForm::SetCaption(const QString &caption)
+{
+    m_caption = caption;
+    m_view->setWindowTitle(caption);
+}
+
+void TCommonCustomForm::SetClientSize(int w, int h)
+{
+    w = std::max(0, w);
+    h = std::max(0, h);
+    if (w == m_clientWidth && h == m_clientHeight)
+        return;
+    m_clientWidth = w;
+    m_clientHeight = h;
+    m_scene->setSceneRect(0, 0, w, h);
+    if (m_view->viewport()->size() != QSize(w, h)) {
+        m_view->resizingFromForm = true;
+        m_view->resize(w, h);
+        m_view->resizingFromForm = false;
+    }
+    Resize();
+    Realign();
+}
+
+int TCommonCustomForm::GetLeft() const
+{
+    return m_view->x();
+}
+
+void TCommonCustomForm::SetLeft(int left)
+{
+    m_view->move(left, m_view->y());
+    m_placed = true;
+}
+
+int TCommonCustomForm::GetTop() const
+{
+    return m_view->y();
+}
+
+void TCommonCustomForm::SetTop(int top)
+{
+    m_view->move(m_view->x(), top);
+    m_placed = true;
+}
+
+void TCommonCustomForm::SetBorderStyle(TFmxFormBorderStyle style)
+{
+    m_borderStyle = style;
+    Qt::WindowFlags flags = Qt::Window;
+    switch (style) {
+    case TFmxFormBorderStyle::None:
+        flags |= Qt::FramelessWindowHint;
+        break;
+    case TFmxFormBorderStyle::ToolWindow:
+    case TFmxFormBorderStyle::SizeToolWin:
+        flags = Qt::Tool;
+        break;
+    default:
+        break;
+    }
+    const bool shown = m_view->isVisible();
+    m_view->setWindowFlags(flags);
+    if (shown)
+        m_view->show();
+}
+
+void TCommonCustomForm::SetWindowState(TWindowState state)
+{
+    m_windowState = state;
+    static constexpr Qt::WindowState qtStates[] = {Qt::WindowNoState, Qt::WindowMinimized, Qt::WindowMaximized};
+    m_view->setWindowState(qtStates[int(state)]);
+}
+
+void TCommonCustomForm::SetVisible(bool visible)
+{
+    if (visible)
+        Show();
+    else
+        Hide();
+}
+
+bool TCommonCustomForm::GetActive() const
+{
+    return Application()->ActiveForm() == this;
+}
+
+void TCommonCustomForm::PlaceOnScreen()
+{
+    if (m_placed)
+        return;
+    m_placed = true;
+    QRect area;
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    const TCommonCustomForm *over = nullptr;
+    switch (m_position) {
+    case TFormPosition::MainFormCenter:
+        over = Application()->MainForm();
+        break;
+    case TFormPosition::OwnerFormCenter:
+        over = qobject_cast<TCommonCustomForm *>(Owner());
+        break;
+    case TFormPosition::ScreenCenter:
+    case TFormPosition::DesktopCenter:
+        break;
+    default:
+        return; // where the window system puts it, or where Left/Top say
+    }
+    if (over && over != this && over->GetVisible())
+        area = over->m_view->geometry();
+    if (area.isEmpty())
+        return;
+    m_view->move(area.center() - QPoint(m_clientWidth / 2, m_clientHeight / 2));
+}
+
+void TCommonCustomForm::Show()
+{
+    if (m_visible) {
+        Activate();
+        return;
+    }
+    PlaceOnScreen();
+    m_visible = true;
+    m_view->show();
+    DoShow();
+    if (m_visible)
+        Activate();
+}
+
+void TCommonCustomForm::Hide()
+{
+    if (!m_visible)
+        return;
+    m_visible = false;
+    m_view->hide();
+    DoHide();
+    Application()->FormHidden(this);
+}
+
+void TCommonCustomForm::Activate()
+{
+    if (!m_visible)
+        return;
+    m_view->raise();
+    m_view->activateWindow();
+    Application()->FormActivated(this);
+}
+
+void TCommonCustomForm::Invalidate()
+{
+    m_scene->update();
+}
+
+void TCommonCustomForm::DoShow()
+{
+    m_onShow(this);
+}
+
+void TCommonCustomForm::DoHide()
+{
+    m_onHide(this);
+}
+
+void TCommonCustomForm::DoActivate()
+{
+    m_onActivate(this);
+}
+
+void TCommonCustomForm::DoDeactivate()
+{
+    m_onDeactivate(this);
+}
+
+void TCommonCustomForm::DoClose(TCloseAction &action)
+{
+    m_onClose(this, action);
+}
+
+void TCommonCustomForm::Resize()
+{
+    m_onResize(this);
+}
+
+void TCommonCustomForm::DoRealign()
+{
+    AlignChildControls(*this, QSizeF(m_clientWidth, m_clientHeight), *m_padding, m_lastAlignSize);
+}
+
+bool TCommonCustomForm::CloseQuery()
+{
+    bool canClose = true;
+    m_onCloseQuery(this, canClose);
+    return canClose;
+}
+
+void TCommonCustomForm::Close()
+{
+    if (m_closing || IsDestroying())
+        return;
+    if (m_modalLoop) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    m_closing = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{m_closing};
+    if (!CloseQuery())
+        return;
+    TCloseAction action = TCloseAction::caHide;
+    DoClose(action);
+    switch (action) {
+    case TCloseAction::caNone:
+        return;
+    case TCloseAction::caHide:
+        Hide();
+        break;
+    case TCloseAction::caFree:
+        Hide();
+        Release();
+        break;
+    case TCloseAction::caMinimize:
+        SetWindowState(TWindowState::wsMinimized);
+        break;
+    }
+    if (Application()->MainForm() == this)
+        Application()->Terminate();
+}
+
+void TCommonCustomForm::WindowCloseRequested()
+{
+    GuardedCall([this] { Close(); });
+}
+
+void TCommonCustomForm::Release()
+{
+    if (m_releasing)
+        return;
+    m_releasing = true;
+    QPointer<TCommonCustomForm> self(this);
+    QMetaObject::invokeMethod(qApp, [self] {
+        if (self && !self->IsDestroying())
+            GuardedCall([&] { TObject::Free(self.data()); });
+    }, Qt::QueuedConnection);
+}
+
+int TCommonCustomForm::ShowModal()
+{
+    if (m_modalLoop)
+        throw EInvalidOperation(QStringLiteral("Cannot make a visible window modal"));
+    TModalResult result = mrNone;
+    QEventLoop loop;
+    QPointer<TCommonCustomForm> self(this);
+    m_modalResult = mrNone;
+    m_modalEnded = false;
+    m_modalOut = &result;
+    m_modalLoop = &loop;
+    m_modalCloseAction = TCloseAction::caHide;
+    const bool wasVisible = m_visible;
+    if (!wasVisible)
+        m_view->setWindowModality(Qt::ApplicationModal);
+    Show();
+    if (!m_modalEnded)
+        loop.exec();
+    if (!self)
+        return result; // freed while modal: the destructor ended the loop
+    m_modalLoop = nullptr;
+    m_modalOut = nullptr;
+    Hide();
+    m_view->setWindowModality(Qt::NonModal);
+    if (m_modalCloseAction == TCloseAction::caFree)
+        Release();
+    return result;
+}
+
+void TCommonCustomForm::SetModalResult(TModalResult value)
+{
+    m_modalResult = value;
+    if (!m_modalLoop || m_modalEnded || value == mrNone)
+        return;
+    // Ending a modal run asks the same questions as closing.
+    if (!CloseQuery()) {
+        m_modalResult = mrNone;
+        return;
+    }
+    TCloseAction action = TCloseAction::caHide;
+    DoClose(action);
+    if (action == TCloseAction::caNone) {
+        m_modalResult = mrNone;
+        return;
+    }
+    m_modalCloseAction = action;
+    m_modalEnded = true;
+    *m_modalOut = m_modalResult;
+    m_modalLoop->exit(0);
+}
+
+void TCommonCustomForm::AbandonModal()
+{
+    if (!m_modalLoop)
+        return;
+    if (*m_modalOut == mrNone)
+        *m_modalOut = mrCancel;
+    m_modalEnded = true;
+    m_modalLoop->exit(0);
+    m_modalLoop = nullptr;
+    m_modalOut = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Focus and keys
+
+void TCommonCustomForm::SetFocused(TControl *control)
+{
+    if (control == m_focused)
+        return;
+    if (control && (control->Root() != this || control->IsDestroying()))
+        return;
+    TControl *old = m_focused;
+    m_focused = control;
+    if (old)
+        old->DoExit();
+    if (control && m_focused == control && TLiveObjects::Contains(control))
+        control->DoEnter();
+}
+
+void TCommonCustomForm::SetActiveControl(TControl *control)
+{
+    if (!control)
+        SetFocused(nullptr);
+    else
+        control->SetFocus();
+}
+
+void TCommonCustomForm::ControlLeaving(TControl *control)
+{
+    if (!m_focused)
+        return;
+    for (TFmxObject *p = m_focused; p; p = p->Parent()) {
+        if (p != control)
+            continue;
+        TControl *old = m_focused;
+        m_focused = nullptr;
+        if (!old->IsDestroying())
+            GuardedCall([old] { old->DoExit(); });
+        return;
+    }
+}
+
+namespace {
+
+// The controls Tab visits, in tree order: children in order, depth first.
+void CollectTabStops(const TFmxObject &parent, std::vector<TControl *> &out)
+{
+    for (TFmxObject *child : parent.ChildList()) {
+        auto *c = qobject_cast<TControl *>(child);
+        if (!c || !c->GetVisible() || !c->GetEnabled())
+            continue;
+        if (c->GetTabStop() && c->CanTakeFocus())
+            out.push_back(c);
+        CollectTabStops(*c, out);
+    }
+}
+
+} // namespace
+
+void TCommonCustomForm::FocusNext(bool backward)
+{
+    std::vector<TControl *> stops;
+    CollectTabStops(*this, stops);
+    if (stops.empty())
+        return;
+    const auto it = std::find(stops.begin(), stops.end(), m_focused);
+    const int n = int(stops.size());
+    int index;
+    if (it == stops.end())
+        index = backward ? n - 1 : 0;
+    else
+        index = (int(it - stops.begin()) + (backward ? n - 1 : 1)) % n;
+    SetFocused(stops[std::size_t(index)]);
+}
+
+void TCommonCustomForm::KeyDown(Word &key, QChar &keyChar, TShiftState shift)
+{
+    m_onKeyDown(this, key, keyChar, shift);
+    if ((key != 0 || !keyChar.isNull()) && m_focused)
+        m_focused->KeyDown(key, keyChar, shift);
+    const bool plainTab = !shift.Contains(TShiftStateItem::ssCtrl) && !shift.Contains(TShiftStateItem::ssAlt);
+    if (key == vkTab && plainTab) {
+        key = 0;
+        FocusNext(shift.Contains(TShiftStateItem::ssShift));
+    }
+}
+
+void TCommonCustomForm::KeyUp(Word &key, QChar &keyChar, TShiftState shift)
+{
+    m_onKeyUp(this, key, keyChar, shift);
+    if ((key != 0 || !keyChar.isNull()) && m_focused)
+        m_focused->KeyUp(key, keyChar, shift);
+}
+
+bool TCommonCustomForm::HandleKeyPress(QKeyEvent *event)
+{
+    const TKeyInput in = KeyInputFromQt(*event);
+    Word key = in.Key;
+    QChar keyChar = in.KeyChar;
+    QPointer<TCommonCustomForm> self(this);
+    GuardedCall([&] { KeyDown(key, keyChar, in.Shift); });
+    if (!self || in.Key == vkTab || (key == 0 && keyChar.isNull()))
+        return true;
+    return m_focused && m_focused->ForwardKey(event);
+}
+
+bool TCommonCustomForm::HandleKeyRelease(QKeyEvent *event)
+{
+    const TKeyInput in = KeyInputFromQt(*event);
+    Word key = in.Key;
+    QChar keyChar = in.KeyChar;
+    QPointer<TCommonCustomForm> self(this);
+    GuardedCall([&] { KeyUp(key, keyChar, in.Shift); });
+    if (!self || in.Key == vkTab || (key == 0 && keyChar.isNull()))
+        return true;
+    return m_focused && m_focused->ForwardKey(event);
+}
+
+QImage TCommonCustomForm::MakeScreenshot()
+{
+    QImage image(std::max(1, m_clientWidth), std::max(1, m_clientHeight), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    const QRectF area(0, 0, m_clientWidth, m_clientHeight);
+    m_scene->render(&painter, area, area);
+    return image;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TApplication
+
+TApplication::TApplication(TComponent *owner) : TComponent(owner) {}
+
+TApplication::~TApplication() = default;
+
+TApplication *Application()
+{
+    static TApplication *app = [] {
+        RegisterFmxClasses();
+        SetEventExceptionHandler([](const std::exception_ptr &e) { Application()->HandleException(e); });
+        return new TApplication; // lives as long as the process
+    }();
+    return app;
+}
+
+void TApplication::SetMainForm(TCommonCustomForm *form)
+{
+    m_mainForm = form;
+}
+
+void TApplication::ProcessMessages()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TApplication::Terminate()
+{
+    m_terminated = true;
+    QCoreApplication::quit();
+}
+
+void TApplication::HandleException(const std::exception_ptr &error)
+{
+    if (m_onException) {
+        m_onException(error);
+        return;
+    }
+    LogException(error);
+}
+
+void TApplication::FormActivated(TCommonCustomForm *form)
+{
+    auto it = std::find(m_shownOrder.begin(), m_shownOrder.end(), form);
+    if (it != m_shownOrder.end())
+        m_shownOrder.erase(it);
+    m_shownOrder.push_back(form);
+    if (m_activeForm == form)
+        return;
+    TCommonCustomForm *previous = m_activeForm;
+    m_activeForm = form;
+    if (previous)
+        previous->DoDeactivate();
+    if (m_activeForm == form)
+        form->DoActivate();
+}
+
+void TApplication::FormHidden(TCommonCustomForm *form)
+{
+    auto it = std::find(m_shownOrder.begin(), m_shownOrder.end(), form);
+    if (it != m_shownOrder.end())
+        m_shownOrder.erase(it);
+    if (m_activeForm != form)
+        return;
+    m_activeForm = nullptr;
+    form->DoDeactivate();
+    if (!m_activeForm && !m_shownOrder.empty())
+        FormActivated(m_shownOrder.back());
+}
+
+void TApplication::FormDestroyed(TCommonCustomForm *form)
+{
+    auto it = std::find(m_shownOrder.begin(), m_shownOrder.end(), form);
+    if (it != m_shownOrder.end())
+        m_shownOrder.erase(it);
+    if (m_mainForm == form)
+        m_mainForm = nullptr;
+    if (m_activeForm == form) {
+        m_activeForm = nullptr;
+        if (!m_shownOrder.empty())
+            GuardedCall([this] { FormActivated(m_shownOrder.back()); });
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Class registration
+
+void RegisterFmxClasses()
+{
+    RegisterEventTypes();
+    RegisterClass<TTimer>();
+    RegisterClass<TLayout>();
+    RegisterClass<TRectangle>();
+    RegisterClass<TCircle>();
+    RegisterClass<TText>();
+    RegisterClass<TLabel>();
+    RegisterClass<TButton>();
+    RegisterClass<TEdit>();
+    RegisterClass<TForm>();
+    RegisterClass<TFloatAnimation>();
+}

@@ -1,0 +1,250 @@
+#pragma once
+// Forms and the application object.
+//
+// A form is a top-level window showing a graphics scene; its controls hang under the scene's
+// root item. The form, not Qt, keeps the focused control and runs keyboard navigation: every
+// key reaches the form's OnKeyDown first, then the focused control; Tab and Shift+Tab then
+// move the focus, and any key left over goes to the focused control's embedded editor.
+//
+// The application tracks the active form itself (window activation is not reliable without
+// a window system): showing a form activates it, hiding the active form activates the form
+// shown before it.
+
+#include "FMX.Controls.h"
+#include "FMX.Types.h"
+
+#include <QImage>
+#include <QPointer>
+
+class QEventLoop;
+class QGraphicsScene;
+class QGraphicsView;
+class QKeyEvent;
+class TFormRootItem;
+class TFormView;
+
+class TCommonCustomForm : public TFmxObject, public IRoot {
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ GetCaption WRITE SetCaption)
+    Q_PROPERTY(int ClientWidth READ GetClientWidth WRITE SetClientWidth)
+    Q_PROPERTY(int ClientHeight READ GetClientHeight WRITE SetClientHeight)
+    Q_PROPERTY(int Width READ GetClientWidth WRITE SetClientWidth)
+    Q_PROPERTY(int Height READ GetClientHeight WRITE SetClientHeight)
+    Q_PROPERTY(int Left READ GetLeft WRITE SetLeft)
+    Q_PROPERTY(int Top READ GetTop WRITE SetTop)
+    Q_PROPERTY(Fmx::TFormPosition Position READ GetPosition WRITE SetPosition)
+    Q_PROPERTY(Fmx::TFmxFormBorderStyle BorderStyle READ GetBorderStyle WRITE SetBorderStyle)
+    Q_PROPERTY(Fmx::TWindowState WindowState READ GetWindowState WRITE SetWindowState)
+    Q_PROPERTY(TBrush *Fill READ Fill)
+    Q_PROPERTY(TBounds *Padding READ Padding)
+    Q_PROPERTY(bool Visible READ GetVisible WRITE SetVisible)
+    Q_PROPERTY(bool Active READ GetActive)
+    Q_PROPERTY(int ModalResult READ GetModalResult WRITE SetModalResult)
+    Q_PROPERTY(TControl *Focused READ GetFocused)
+    Q_PROPERTY(TControl *ActiveControl READ GetFocused WRITE SetActiveControl)
+    Q_PROPERTY(TNotifyEvent OnShow READ GetOnShow WRITE SetOnShow)
+    Q_PROPERTY(TNotifyEvent OnHide READ GetOnHide WRITE SetOnHide)
+    Q_PROPERTY(TNotifyEvent OnActivate READ GetOnActivate WRITE SetOnActivate)
+    Q_PROPERTY(TNotifyEvent OnDeactivate READ GetOnDeactivate WRITE SetOnDeactivate)
+    Q_PROPERTY(TNotifyEvent OnResize READ GetOnResize WRITE SetOnResize)
+    Q_PROPERTY(TCloseEvent OnClose READ GetOnClose WRITE SetOnClose)
+    Q_PROPERTY(TCloseQueryEvent OnCloseQuery READ GetOnCloseQuery WRITE SetOnCloseQuery)
+    Q_PROPERTY(TKeyEvent OnKeyDown READ GetOnKeyDown WRITE SetOnKeyDown)
+    Q_PROPERTY(TKeyEvent OnKeyUp READ GetOnKeyUp WRITE SetOnKeyUp)
+
+public:
+    explicit TCommonCustomForm(TComponent *owner = nullptr);
+    ~TCommonCustomForm() override;
+
+    QString GetCaption() const { return m_caption; }
+    void SetCaption(const QString &caption);
+    int GetClientWidth() const { return m_clientWidth; }
+    void SetClientWidth(int w) { SetClientSize(w, m_clientHeight); }
+    int GetClientHeight() const { return m_clientHeight; }
+    void SetClientHeight(int h) { SetClientSize(m_clientWidth, h); }
+    void SetClientSize(int w, int h);
+    int GetLeft() const;
+    void SetLeft(int left);
+    int GetTop() const;
+    void SetTop(int top);
+    TFormPosition GetPosition() const { return m_position; }
+    void SetPosition(TFormPosition p) { m_position = p; }
+    TFmxFormBorderStyle GetBorderStyle() const { return m_borderStyle; }
+    void SetBorderStyle(TFmxFormBorderStyle style);
+    TWindowState GetWindowState() const { return m_windowState; }
+    void SetWindowState(TWindowState state);
+    TBrush *Fill() const { return m_fill; }
+    TBounds *Padding() const { return m_padding; }
+    bool GetVisible() const { return m_visible; }
+    void SetVisible(bool visible);
+    bool GetActive() const;
+
+    Q_INVOKABLE void Show();
+    Q_INVOKABLE void Hide();
+    // Shows the form and runs a nested event loop until ModalResult is set (or the form is
+    // closed, which gives mrCancel); answers the modal result.
+    Q_INVOKABLE int ShowModal();
+    bool IsModal() const { return m_modalLoop != nullptr; }
+    // Asks OnCloseQuery, then OnClose with the close action, and carries the action out.
+    Q_INVOKABLE void Close();
+    // True when the form may close (OnCloseQuery).
+    virtual bool CloseQuery();
+    // Frees the form once the current event has been handled.
+    Q_INVOKABLE void Release();
+    Q_INVOKABLE void Activate();
+    Q_INVOKABLE void Invalidate();
+
+    TModalResult GetModalResult() const { return m_modalResult; }
+    void SetModalResult(TModalResult result);
+
+    void SetActiveControl(TControl *control);
+
+    // IRoot
+    TControl *GetFocused() const override { return m_focused; }
+    void SetFocused(TControl *control) override;
+    void ControlLeaving(TControl *control) override;
+    TFmxObject *GetObject() override { return this; }
+    IRoot *AsRoot() override { return this; }
+    QGraphicsItem *ChildHostItem() const override;
+
+    // Keyboard entry points (the window calls them; tests may too).
+    virtual void KeyDown(Word &key, QChar &keyChar, TShiftState shift);
+    virtual void KeyUp(Word &key, QChar &keyChar, TShiftState shift);
+    // Moves the focus to the next (or previous) control that takes it with Tab.
+    void FocusNext(bool backward);
+
+    // The window, for embedding and for tests (grabbing, sending input).
+    QGraphicsView *View() const;
+    QGraphicsScene *Scene() const { return m_scene; }
+    // The client area as an image.
+    QImage MakeScreenshot();
+
+    TNotifyEvent GetOnShow() const { return m_onShow; }
+    void SetOnShow(TNotifyEvent e) { m_onShow = e; }
+    TNotifyEvent GetOnHide() const { return m_onHide; }
+    void SetOnHide(TNotifyEvent e) { m_onHide = e; }
+    TNotifyEvent GetOnActivate() const { return m_onActivate; }
+    void SetOnActivate(TNotifyEvent e) { m_onActivate = e; }
+    TNotifyEvent GetOnDeactivate() const { return m_onDeactivate; }
+    void SetOnDeactivate(TNotifyEvent e) { m_onDeactivate = e; }
+    TNotifyEvent GetOnResize() const { return m_onResize; }
+    void SetOnResize(TNotifyEvent e) { m_onResize = e; }
+    TCloseEvent GetOnClose() const { return m_onClose; }
+    void SetOnClose(TCloseEvent e) { m_onClose = e; }
+    TCloseQueryEvent GetOnCloseQuery() const { return m_onCloseQuery; }
+    void SetOnCloseQuery(TCloseQueryEvent e) { m_onCloseQuery = e; }
+    TKeyEvent GetOnKeyDown() const { return m_onKeyDown; }
+    void SetOnKeyDown(TKeyEvent e) { m_onKeyDown = e; }
+    TKeyEvent GetOnKeyUp() const { return m_onKeyUp; }
+    void SetOnKeyUp(TKeyEvent e) { m_onKeyUp = e; }
+
+protected:
+    friend class TFormView;
+    friend class TApplication;
+
+    void DoRealign() override;
+    void BeforeDestruction() override;
+    virtual void DoShow();
+    virtual void DoHide();
+    virtual void DoClose(TCloseAction &action);
+    virtual void Resize();
+    void DoActivate();
+    void DoDeactivate();
+
+    // The window's own input: returns true when the key was used up.
+    bool HandleKeyPress(QKeyEvent *event);
+    bool HandleKeyRelease(QKeyEvent *event);
+    // The user closes the window with its frame button.
+    void WindowCloseRequested();
+
+private:
+    void PlaceOnScreen();
+    void AbandonModal();
+    void ApplyFill();
+
+    TFormView *m_view = nullptr;
+    QGraphicsScene *m_scene = nullptr;
+    TFormRootItem *m_root = nullptr;
+    TBrush *m_fill;
+    TBounds *m_padding;
+    QString m_caption;
+    int m_clientWidth = 640;
+    int m_clientHeight = 480;
+    QSizeF m_lastAlignSize;
+    TFormPosition m_position = TFormPosition::DefaultPosOnly;
+    TFmxFormBorderStyle m_borderStyle = TFmxFormBorderStyle::Sizeable;
+    TWindowState m_windowState = TWindowState::wsNormal;
+    bool m_visible = false;
+    bool m_placed = false;
+    bool m_closing = false;
+    bool m_releasing = false;
+    TControl *m_focused = nullptr;
+    TModalResult m_modalResult = mrNone;
+    QEventLoop *m_modalLoop = nullptr;
+    bool m_modalEnded = false;
+    TModalResult *m_modalOut = nullptr;
+    TCloseAction m_modalCloseAction = TCloseAction::caHide;
+
+    TNotifyEvent m_onShow, m_onHide, m_onActivate, m_onDeactivate, m_onResize;
+    TCloseEvent m_onClose;
+    TCloseQueryEvent m_onCloseQuery;
+    TKeyEvent m_onKeyDown, m_onKeyUp;
+};
+
+class TCustomForm : public TCommonCustomForm {
+    Q_OBJECT
+
+public:
+    explicit TCustomForm(TComponent *owner = nullptr) : TCommonCustomForm(owner) {}
+};
+
+class TForm : public TCustomForm {
+    Q_OBJECT
+
+public:
+    explicit TForm(TComponent *owner = nullptr) : TCustomForm(owner) {}
+};
+
+class TApplication : public TComponent {
+    Q_OBJECT
+    Q_PROPERTY(TCommonCustomForm *MainForm READ MainForm WRITE SetMainForm)
+    Q_PROPERTY(TCommonCustomForm *ActiveForm READ ActiveForm)
+    Q_PROPERTY(QString Title READ GetTitle WRITE SetTitle)
+
+public:
+    explicit TApplication(TComponent *owner = nullptr);
+    ~TApplication() override;
+
+    TCommonCustomForm *MainForm() const { return m_mainForm; }
+    void SetMainForm(TCommonCustomForm *form);
+    TCommonCustomForm *ActiveForm() const { return m_activeForm; }
+    QString GetTitle() const { return m_title; }
+    void SetTitle(const QString &title) { m_title = title; }
+
+    Q_INVOKABLE void ProcessMessages();
+    Q_INVOKABLE void Terminate();
+    bool Terminated() const { return m_terminated; }
+
+    // Where exceptions from event handlers go (the global exception handler).
+    void SetOnException(TExceptionHandler handler) { m_onException = std::move(handler); }
+    void HandleException(const std::exception_ptr &error);
+
+    // Forms report themselves here.
+    void FormActivated(TCommonCustomForm *form);
+    void FormHidden(TCommonCustomForm *form);
+    void FormDestroyed(TCommonCustomForm *form);
+
+private:
+    TCommonCustomForm *m_mainForm = nullptr;
+    TCommonCustomForm *m_activeForm = nullptr;
+    std::vector<TCommonCustomForm *> m_shownOrder; // shown forms, the most recent last
+    QString m_title;
+    bool m_terminated = false;
+    TExceptionHandler m_onException;
+};
+
+// The one application object, made on first use (a QApplication must exist).
+TApplication *Application();
+
+// Registers the layer's event and value types and its component classes by name.
+void RegisterFmxClasses();

@@ -1,0 +1,320 @@
+#include "FMX.Types.h"
+
+#include <QDebug>
+
+#include <algorithm>
+
+// ---------------------------------------------------------------------------------------------
+// Exceptions from the event loop
+
+namespace {
+
+TExceptionHandler &EventExceptionHandler()
+{
+    static TExceptionHandler handler;
+    return handler;
+}
+
+} // namespace
+
+void SetEventExceptionHandler(TExceptionHandler handler)
+{
+    EventExceptionHandler() = std::move(handler);
+}
+
+void HandleEventException(const std::exception_ptr &error)
+{
+    if (const TExceptionHandler &handler = EventExceptionHandler()) {
+        try {
+            handler(error);
+            return;
+        } catch (...) {
+            // a failing handler must not take the event loop down; fall through to the log
+        }
+    }
+    LogException(error);
+}
+
+void LogException(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception &e) {
+        qWarning().noquote() << e.ClassName() << ":" << e.Message;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "exception:" << e.what();
+    } catch (...) {
+        qWarning() << "unknown exception in an event handler";
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TPosition, TBounds
+
+void TPosition::SetPoint(QPointF p)
+{
+    if (p == m_point)
+        return;
+    m_point = p;
+    if (m_onChange)
+        m_onChange();
+}
+
+void TPosition::Assign(const TPersistent *source)
+{
+    if (auto *other = dynamic_cast<const TPosition *>(source)) {
+        SetPoint(other->m_point);
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+void TBounds::Set(float &field, float v)
+{
+    if (field == v)
+        return;
+    field = v;
+    if (m_onChange)
+        m_onChange();
+}
+
+void TBounds::SetBounds(float left, float top, float right, float bottom)
+{
+    if (left == m_left && top == m_top && right == m_right && bottom == m_bottom)
+        return;
+    m_left = left;
+    m_top = top;
+    m_right = right;
+    m_bottom = bottom;
+    if (m_onChange)
+        m_onChange();
+}
+
+void TBounds::Assign(const TPersistent *source)
+{
+    if (auto *other = dynamic_cast<const TBounds *>(source)) {
+        SetBounds(other->m_left, other->m_top, other->m_right, other->m_bottom);
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TFmxObject
+
+TFmxObject::TFmxObject(TComponent *owner) : TComponent(owner) {}
+
+TFmxObject::~TFmxObject()
+{
+    DeleteChildren();
+    Detach();
+}
+
+void TFmxObject::BeforeDestruction()
+{
+    TComponent::BeforeDestruction();
+    DeleteChildren();
+    Detach();
+}
+
+void TFmxObject::Detach()
+{
+    if (m_parent)
+        m_parent->RemoveObject(this);
+}
+
+TFmxObject *TFmxObject::Children(int index) const
+{
+    if (index < 0 || index >= ChildrenCount())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return m_children[std::size_t(index)];
+}
+
+int TFmxObject::Index() const
+{
+    if (!m_parent)
+        return -1;
+    const auto &list = m_parent->m_children;
+    return int(std::find(list.begin(), list.end(), this) - list.begin());
+}
+
+void TFmxObject::SetIndex(int index)
+{
+    if (!m_parent)
+        return;
+    auto &list = m_parent->m_children;
+    const int count = int(list.size());
+    index = std::clamp(index, 0, count - 1);
+    const int current = Index();
+    if (current == index)
+        return;
+    list.erase(list.begin() + current);
+    list.insert(list.begin() + index, this);
+    for (int i = 0; i < count; ++i)
+        list[std::size_t(i)]->StackIndexChanged(i);
+    m_parent->ChildOrderChanged();
+    m_parent->Realign();
+}
+
+void TFmxObject::BringToFront()
+{
+    if (m_parent)
+        SetIndex(m_parent->ChildrenCount() - 1);
+}
+
+void TFmxObject::SendToBack()
+{
+    SetIndex(0);
+}
+
+void TFmxObject::SetParent(TFmxObject *parent)
+{
+    if (parent == m_parent)
+        return;
+    if (parent)
+        parent->AddObject(this);
+    else
+        m_parent->RemoveObject(this);
+}
+
+void TFmxObject::InsertObject(int index, TFmxObject *child)
+{
+    if (!child || IsDestroying() || child->IsDestroying())
+        return;
+    if (child->m_parent == this) {
+        child->SetIndex(index);
+        return;
+    }
+    for (const TFmxObject *p = this; p; p = p->m_parent)
+        if (p == child)
+            throw EInvalidOperation(QStringLiteral("An object cannot be its own parent or the parent of its parent"));
+    if (child->m_parent)
+        child->m_parent->RemoveObject(child);
+
+    index = std::clamp(index, 0, ChildrenCount());
+    m_children.insert(m_children.begin() + index, child);
+    child->m_parent = this;
+    child->AddToUpdate(m_updating - child->m_updating);
+    for (int i = index; i < ChildrenCount(); ++i)
+        m_children[std::size_t(i)]->StackIndexChanged(i);
+    child->ParentChanged();
+    ChildrenChanged();
+    Realign();
+}
+
+void TFmxObject::RemoveObject(TFmxObject *child)
+{
+    if (!child || child->m_parent != this)
+        return;
+    child->LeavingParent();
+    auto it = std::find(m_children.begin(), m_children.end(), child);
+    const int index = int(it - m_children.begin());
+    m_children.erase(it);
+    child->m_parent = nullptr;
+    child->AddToUpdate(-m_updating);
+    for (int i = index; i < ChildrenCount(); ++i)
+        m_children[std::size_t(i)]->StackIndexChanged(i);
+    child->ParentChanged();
+    if (!IsDestroying()) {
+        ChildrenChanged();
+        Realign();
+    }
+}
+
+void TFmxObject::DeleteChildren()
+{
+    while (!m_children.empty())
+        TObject::Free(m_children.back());
+}
+
+IRoot *TFmxObject::Root() const
+{
+    for (TFmxObject *p = const_cast<TFmxObject *>(this); p; p = p->m_parent)
+        if (IRoot *root = p->AsRoot())
+            return root;
+    return nullptr;
+}
+
+void TFmxObject::BeginUpdate()
+{
+    AddToUpdate(1);
+}
+
+void TFmxObject::EndUpdate()
+{
+    if (m_updating > 0)
+        AddToUpdate(-1);
+}
+
+// Moves the update count of this object and its subtree by delta. The parent realigns
+// before its children leave the update, so every child realigns once, with its final size.
+void TFmxObject::AddToUpdate(int delta)
+{
+    if (delta == 0)
+        return;
+    const bool wasUpdating = m_updating > 0;
+    m_updating = std::max(0, m_updating + delta);
+    if (wasUpdating && m_updating == 0 && m_needsRealign)
+        Realign();
+    for (TFmxObject *child : std::vector<TFmxObject *>(m_children))
+        child->AddToUpdate(delta);
+}
+
+void TFmxObject::Realign()
+{
+    if (m_aligning || IsDestroying())
+        return;
+    if (IsUpdating()) {
+        m_needsRealign = true;
+        return;
+    }
+    m_needsRealign = false;
+    m_aligning = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{m_aligning};
+    DoRealign();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TTimer
+
+TTimer::TTimer(TComponent *owner) : TFmxObject(owner)
+{
+    QObject::connect(&m_timer, &QTimer::timeout, this, [this] { GuardedCall([this] { DoOnTimer(); }); });
+}
+
+void TTimer::SetInterval(int ms)
+{
+    if (ms == m_interval)
+        return;
+    m_interval = std::max(0, ms);
+    UpdateTimer();
+}
+
+void TTimer::SetEnabled(bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    UpdateTimer();
+}
+
+void TTimer::SetOnTimer(TNotifyEvent e)
+{
+    m_onTimer = e;
+    UpdateTimer();
+}
+
+void TTimer::UpdateTimer()
+{
+    m_timer.stop();
+    if (m_enabled && m_interval > 0 && m_onTimer)
+        m_timer.start(m_interval);
+}
+
+void TTimer::DoOnTimer()
+{
+    m_onTimer(this);
+}

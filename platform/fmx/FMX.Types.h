@@ -1,0 +1,283 @@
+#pragma once
+// The basics of the component layer: its enumerations, the small persistent value objects
+// (TPosition, TBounds), TFmxObject (the parent/children tree and update brackets) and TTimer.
+//
+// Visual parents are kept apart from owners: the owner frees a component, the parent shows
+// it. A TFmxObject also frees its children when it is freed (a child freed that way leaves
+// its owner's list as any freed component does).
+
+#include "System.Classes.h"
+#include "System.Method.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QTimer>
+
+#include <exception>
+#include <functional>
+#include <vector>
+
+class TControl;
+class QGraphicsItem;
+
+namespace Fmx {
+Q_NAMESPACE
+
+// Numbered as scripts number them; the values in the gaps align nothing.
+enum class TAlignLayout {
+    None = 0, Top = 1, Left = 5, Right = 9, Bottom = 13,
+    MostTop = 17, MostBottom = 18, MostLeft = 19, MostRight = 20,
+    Client = 21, Contents = 22, Center = 23, VertCenter = 24, HorzCenter = 25,
+    Horizontal = 26, Vertical = 27, Scale = 28, Fit = 29, FitLeft = 30, FitRight = 31
+};
+Q_ENUM_NS(TAlignLayout)
+
+enum class TBrushKind { None, Solid, Gradient, Bitmap, Resource };
+Q_ENUM_NS(TBrushKind)
+
+enum class TTextAlign { Center, Leading, Trailing };
+Q_ENUM_NS(TTextAlign)
+
+enum class TTextTrimming { None, Character, Word };
+Q_ENUM_NS(TTextTrimming)
+
+// Sets are bit masks whose bit n is the element of ordinal n.
+enum class TFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+Q_DECLARE_FLAGS(TFontStyles, TFontStyle)
+Q_FLAG_NS(TFontStyles)
+
+enum class TSide { Top = 1, Left = 2, Bottom = 4, Right = 8 };
+Q_DECLARE_FLAGS(TSides, TSide)
+Q_FLAG_NS(TSides)
+
+enum class TCorner { TopLeft = 1, TopRight = 2, BottomLeft = 4, BottomRight = 8 };
+Q_DECLARE_FLAGS(TCorners, TCorner)
+Q_FLAG_NS(TCorners)
+
+enum class TFormPosition {
+    Designed, Default, DefaultPosOnly, DefaultSizeOnly, ScreenCenter, DesktopCenter,
+    MainFormCenter, OwnerFormCenter
+};
+Q_ENUM_NS(TFormPosition)
+
+enum class TFmxFormBorderStyle { None, Single, Sizeable, ToolWindow, SizeToolWin };
+Q_ENUM_NS(TFmxFormBorderStyle)
+
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
+Q_ENUM_NS(TWindowState)
+
+enum class TInterpolationType {
+    Linear, Quadratic, Cubic, Quartic, Quintic, Sinusoidal, Exponential, Circular, Elastic, Back, Bounce
+};
+Q_ENUM_NS(TInterpolationType)
+
+enum class TAnimationType { In, Out, InOut };
+Q_ENUM_NS(TAnimationType)
+
+} // namespace Fmx
+
+using Fmx::TAlignLayout;
+using Fmx::TAnimationType;
+using Fmx::TBrushKind;
+using Fmx::TCorner;
+using Fmx::TCorners;
+using Fmx::TFmxFormBorderStyle;
+using Fmx::TFontStyle;
+using Fmx::TFontStyles;
+using Fmx::TFormPosition;
+using Fmx::TInterpolationType;
+using Fmx::TSide;
+using Fmx::TSides;
+using Fmx::TTextAlign;
+using Fmx::TTextTrimming;
+using Fmx::TWindowState;
+Q_DECLARE_OPERATORS_FOR_FLAGS(Fmx::TFontStyles)
+Q_DECLARE_OPERATORS_FOR_FLAGS(Fmx::TSides)
+Q_DECLARE_OPERATORS_FOR_FLAGS(Fmx::TCorners)
+
+// Exceptions raised inside handlers that the event loop calls end here, never in Qt.
+// The application installs its handler; without one the message goes to the Qt log.
+using TExceptionHandler = std::function<void(const std::exception_ptr &)>;
+void SetEventExceptionHandler(TExceptionHandler handler);
+void HandleEventException(const std::exception_ptr &error);
+// Writes the exception's class and message to the Qt log.
+void LogException(const std::exception_ptr &error);
+
+// Runs f and hands any exception it raises to the event exception handler.
+template <typename F>
+void GuardedCall(F &&f) noexcept
+{
+    try {
+        f();
+    } catch (...) {
+        HandleEventException(std::current_exception());
+    }
+}
+
+// A point that tells its holder when it changes (Position, Scale).
+class TPosition : public QObject, public TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(float X READ GetX WRITE SetX)
+    Q_PROPERTY(float Y READ GetY WRITE SetY)
+
+public:
+    explicit TPosition(QPointF initial = {}, std::function<void()> onChange = {})
+        : m_point(initial), m_onChange(std::move(onChange)) {}
+    QString ClassName() const override { return QStringLiteral("TPosition"); }
+    void Assign(const TPersistent *source) override;
+
+    float GetX() const { return float(m_point.x()); }
+    float GetY() const { return float(m_point.y()); }
+    void SetX(float x) { SetPoint({x, m_point.y()}); }
+    void SetY(float y) { SetPoint({m_point.x(), y}); }
+    QPointF Point() const { return m_point; }
+    void SetPoint(QPointF p);
+    // Stores without telling the holder (the holder is the one changing it).
+    void SetPointQuietly(QPointF p) { m_point = p; }
+
+private:
+    QPointF m_point;
+    std::function<void()> m_onChange;
+};
+
+// Four edges: Margins (space around a control) and Padding (space inside).
+class TBounds : public QObject, public TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(float Left READ GetLeft WRITE SetLeft)
+    Q_PROPERTY(float Top READ GetTop WRITE SetTop)
+    Q_PROPERTY(float Right READ GetRight WRITE SetRight)
+    Q_PROPERTY(float Bottom READ GetBottom WRITE SetBottom)
+
+public:
+    explicit TBounds(std::function<void()> onChange = {}) : m_onChange(std::move(onChange)) {}
+    QString ClassName() const override { return QStringLiteral("TBounds"); }
+    void Assign(const TPersistent *source) override;
+
+    float GetLeft() const { return m_left; }
+    float GetTop() const { return m_top; }
+    float GetRight() const { return m_right; }
+    float GetBottom() const { return m_bottom; }
+    void SetLeft(float v) { Set(m_left, v); }
+    void SetTop(float v) { Set(m_top, v); }
+    void SetRight(float v) { Set(m_right, v); }
+    void SetBottom(float v) { Set(m_bottom, v); }
+    void SetBounds(float left, float top, float right, float bottom);
+    bool IsEmpty() const { return m_left == 0 && m_top == 0 && m_right == 0 && m_bottom == 0; }
+
+private:
+    void Set(float &field, float v);
+
+    float m_left = 0, m_top = 0, m_right = 0, m_bottom = 0;
+    std::function<void()> m_onChange;
+};
+
+class TFmxObject;
+
+// The top of a control tree (a form): keeps the focused control.
+class IRoot {
+public:
+    virtual ~IRoot() = default;
+    virtual TControl *GetFocused() const = 0;
+    virtual void SetFocused(TControl *control) = 0;
+    // A control leaves the tree (hidden, disabled, unparented or freed): forget it.
+    virtual void ControlLeaving(TControl *control) = 0;
+    virtual TFmxObject *GetObject() = 0;
+};
+
+class TFmxObject : public TComponent {
+    Q_OBJECT
+    Q_PROPERTY(TFmxObject *Parent READ Parent WRITE SetParent)
+    Q_PROPERTY(int ChildrenCount READ ChildrenCount)
+    Q_PROPERTY(int Index READ Index WRITE SetIndex)
+
+public:
+    explicit TFmxObject(TComponent *owner = nullptr);
+    ~TFmxObject() override;
+
+    TFmxObject *Parent() const { return m_parent; }
+    void SetParent(TFmxObject *parent);
+    int ChildrenCount() const { return int(m_children.size()); }
+    TFmxObject *Children(int index) const; // raises EListError out of range
+    const std::vector<TFmxObject *> &ChildList() const { return m_children; }
+    int Index() const;           // place among the parent's children, -1 without parent
+    void SetIndex(int index);
+
+    void AddObject(TFmxObject *child) { InsertObject(ChildrenCount(), child); }
+    void InsertObject(int index, TFmxObject *child);
+    void RemoveObject(TFmxObject *child);
+    // Frees every child, the last one first.
+    void DeleteChildren();
+
+    // Z-order among the siblings: the last child is drawn on top.
+    Q_INVOKABLE void BringToFront();
+    Q_INVOKABLE void SendToBack();
+
+    // Update brackets nest and reach the children; changes that need a realignment wait
+    // until the outermost EndUpdate, which realigns once.
+    Q_INVOKABLE void BeginUpdate();
+    Q_INVOKABLE void EndUpdate();
+    bool IsUpdating() const { return m_updating > 0; }
+    int UpdateCount() const { return m_updating; }
+
+    // Lays the children out again now (or at EndUpdate when updating).
+    void Realign();
+
+    // The form at the top of the tree, nullptr when the object is not on one.
+    IRoot *Root() const;
+    virtual IRoot *AsRoot() { return nullptr; }
+
+    // The graphics item children's items hang under (none for non-visual objects).
+    virtual QGraphicsItem *ChildHostItem() const { return nullptr; }
+
+protected:
+    void BeforeDestruction() override;
+
+    // Hooks for the visual classes.
+    virtual void ParentChanged() {}
+    // Called on a child just before it leaves its parent, while both links still stand.
+    virtual void LeavingParent() {}
+    // Called on each child when the stacking order of the siblings changes.
+    virtual void StackIndexChanged(int /*index*/) {}
+    virtual void ChildrenChanged() {}
+    virtual void ChildOrderChanged() {}
+    virtual void DoRealign() {}
+
+private:
+    void AddToUpdate(int delta);
+    void Detach();
+
+    TFmxObject *m_parent = nullptr;
+    std::vector<TFmxObject *> m_children;
+    int m_updating = 0;
+    bool m_needsRealign = false;
+    bool m_aligning = false;
+};
+
+// Calls OnTimer every Interval milliseconds while Enabled.
+class TTimer : public TFmxObject {
+    Q_OBJECT
+    Q_PROPERTY(int Interval READ GetInterval WRITE SetInterval)
+    Q_PROPERTY(bool Enabled READ GetEnabled WRITE SetEnabled)
+    Q_PROPERTY(TNotifyEvent OnTimer READ GetOnTimer WRITE SetOnTimer)
+
+public:
+    explicit TTimer(TComponent *owner = nullptr);
+
+    int GetInterval() const { return m_interval; }
+    void SetInterval(int ms);
+    bool GetEnabled() const { return m_enabled; }
+    void SetEnabled(bool enabled);
+    TNotifyEvent GetOnTimer() const { return m_onTimer; }
+    void SetOnTimer(TNotifyEvent e);
+
+protected:
+    virtual void DoOnTimer();
+
+private:
+    void UpdateTimer();
+
+    QTimer m_timer;
+    int m_interval = 1000;
+    bool m_enabled = true;
+    TNotifyEvent m_onTimer;
+};

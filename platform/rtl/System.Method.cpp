@@ -1,0 +1,18 @@
+#include "System.Method.h"
+
+void RegisterEventTypes()
+{
+    static const bool done = [] {
+        qRegisterMetaType<TMethod>("TMethod");
+        qRegisterMetaType<TNotifyEvent>("TNotifyEvent");
+        qRegisterMetaType<TMouseEvent>("TMouseEvent");
+        qRegisterMetaType<TMouseMoveEvent>("TMouseMoveEvent");
+        qRegisterMetaType<TKeyEvent>("TKeyEvent");
+        qRegisterMetaType<TCloseEvent>("TCloseEvent");
+        qRegisterMetaType<TCloseQueryEvent>("TCloseQueryEvent");
+        qRegisterMetaType<TAlphaColor>("TAlphaColor");
+        qRegisterMetaType<TShiftState>("TShiftState");
+        return true;
+    }();
+    (void)done;
+}
