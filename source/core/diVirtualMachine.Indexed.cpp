@@ -1,0 +1,121 @@
+// Indexed reads and writes: nested arrays, 1-based text characters, default properties.
+//
+// The index values of the running instruction lie on the stack from FIndexBase on; index value
+// d (1-based) is at FIndexBase + d - 1, and N, the number written in the source, is the
+// instruction's vByte.
+
+#include "diVirtualMachine.h"
+
+#include "diConvert.h"
+
+#include <QVarLengthArray>
+
+Variant TdiVirtualMachine::IndexValue(int d) const
+{
+    const int index = FIndexBase + d - 1;
+    if (index < 0 || index >= kStackSize)
+        StackUnderflow();
+    return FProcStack[index].Deref();
+}
+
+namespace {
+
+using TIndices = QVarLengthArray<std::int32_t, 8>;
+
+} // namespace
+
+Variant TdiVirtualMachine::ReadIndexedValue(const Variant &value, int firstIndex)
+{
+    const int count = IndexCount();
+    const Variant &v = value.Deref();
+    if (v.IsText()) {
+        if (firstIndex != count)
+            RuntimeError(QStringLiteral("String variable has only one dimension"));
+        const QString &text = v.RawText();
+        const std::int32_t i = std::max(VariantToInteger(IndexValue(firstIndex)), 1);
+        if (i > text.size())
+            return Variant(QString());
+        return Variant(QString(text.at(i - 1)));
+    }
+    if (v.IsArray()) {
+        const int dims = v.ArrayDimCount();
+        if (firstIndex + dims - 1 > count)
+            throw EVariantBadIndexError(QStringLiteral("Variant or safe array index out of bounds"));
+        TIndices indices(dims);
+        for (int j = 0; j < dims; ++j)
+            indices[j] = VariantToInteger(IndexValue(firstIndex + j));
+        const Variant &element = v.ArrayElement(indices.constData());
+        if (firstIndex + dims != count + 1)
+            return ReadIndexedValue(Variant(element), firstIndex + dims);
+        return element;
+    }
+    RuntimeError(QStringLiteral("Variable is not an array"));
+}
+
+void TdiVirtualMachine::WriteIndexedValue(Variant &targetSlot, int firstIndex, const Variant &value)
+{
+    const int count = IndexCount();
+    Variant &target = targetSlot.Deref();
+    if (target.IsArray()) {
+        const int dims = target.ArrayDimCount();
+        if (firstIndex + dims - 1 > count)
+            throw EVariantBadIndexError(QStringLiteral("Variant or safe array index out of bounds"));
+        TIndices indices(dims);
+        for (int j = 0; j < dims; ++j)
+            indices[j] = VariantToInteger(IndexValue(firstIndex + j));
+        if (firstIndex + dims == count + 1) {
+            target.ArrayElementForWrite(indices.constData()) = value;
+            return;
+        }
+        // Take the element out, change it, put it back. A nested array is moved rather than
+        // copied so that changing it does not copy all its elements.
+        Variant &slot = target.ArrayElementForWrite(indices.constData());
+        Variant element = slot.IsArray() ? std::move(slot) : slot;
+        WriteIndexedValue(element, firstIndex + dims, value);
+        target.ArrayElementForWrite(indices.constData()) = std::move(element);
+        return;
+    }
+    if (target.IsText()) {
+        if (firstIndex != count)
+            RuntimeError(QStringLiteral("String variable has only one dimension"));
+        QString text = target.RawText();
+        const std::int32_t i = VariantToInteger(IndexValue(firstIndex));
+        if (i >= 1 && i <= text.size())
+            text.remove(i - 1, 1);
+        const qsizetype at = std::clamp<qsizetype>(i, 1, text.size() + 1) - 1;
+        text.insert(at, VariantToText(value));
+        target = Variant(std::move(text));
+        return;
+    }
+    if (target.VType() == varInteger || target.VType() == varInt64) {
+        IdiClassResolver *classes = FScript->Classes();
+        TObject *object = VariantToObject(target);
+        IdiClassResolver::DefaultProperty property;
+        if (object && classes && classes->FindDefaultPropertySetter(object, property) && MethodAssigned(property.Setter)) {
+            // The value is argument 0, the index values follow it; the setter's own output
+            // slot lies above all of them, so script it runs cannot overwrite them.
+            const int valueSlot = FIndexBase - 1;
+            const int indexCount = property.IndexCount;
+            if (valueSlot < 0 || valueSlot + 1 + std::max(count, indexCount) >= kStackSize)
+                StackOverflow();
+            FProcStack[valueSlot] = value;
+            for (int j = 0; j < indexCount; ++j)
+                FProcStack[valueSlot + 1 + j] = Variant(FProcStack[valueSlot + firstIndex + j]);
+            FCurrentInputArgBase = valueSlot;
+            FCurrentArrayIndexBase = valueSlot + 1;
+            FCurrentOutputArgIndex = FOutputBase = valueSlot + 1 + std::max(count, indexCount);
+            FCurrentObject = object;
+            FCurrentClass = 0;
+            FTempCurrentPropertyName = property.Name;
+            try {
+                property.Setter(this);
+            } catch (...) {
+                FTempCurrentPropertyName.clear();
+                throw;
+            }
+            FTempCurrentPropertyName.clear();
+            return;
+        }
+    }
+    RuntimeError(QStringLiteral("Variable is not an array"));
+}

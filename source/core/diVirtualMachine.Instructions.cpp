@@ -1,0 +1,552 @@
+// The instruction handlers: stack shape, pushes, stores, operators, jumps, tests, calls, arrays.
+//
+// Reading a slot dereferences it (one level); "as is" copies a reference as a reference.
+// Writing through a slot stores into the variant its reference points at.
+
+#include "diVirtualMachine.h"
+
+#include "diConvert.h"
+#include "System.Object.h"
+
+#include <cmath>
+
+// --- Frames and stack shape ----------------------------------------------------------------------
+
+void TdiVirtualMachine::ReserveSlots(int count)
+{
+    if (count < 0 || count > kStackSize - FStackTop)
+        StackOverflow();
+    for (int i = 0; i < count; ++i)
+        FProcStack[FStackTop + i].SetNull();
+    FStackTop += count;
+}
+
+void TdiVirtualMachine::DoPrepare()
+{
+    ReserveSlots(FCurrentInstruction->vInteger);
+    FPrepareInstruction = FCurrentInstruction;
+}
+
+void TdiVirtualMachine::DoGlobalPrepare()
+{
+    ReserveSlots(FCurrentInstruction->vInteger);
+}
+
+void TdiVirtualMachine::DoDrop()
+{
+    Drop(FCurrentInstruction->vInteger);
+}
+
+void TdiVirtualMachine::DoDuplicate()
+{
+    Push(Top(1));
+}
+
+void TdiVirtualMachine::DoDuplicate2()
+{
+    Variant below = Top(2);
+    Variant above = Top(1);
+    Push(std::move(below));
+    Push(std::move(above));
+}
+
+void TdiVirtualMachine::DoSwap2()
+{
+    Top(1).Swap(Top(2));
+}
+
+void TdiVirtualMachine::DoSaveStackValue()
+{
+    for (int i = 0; i < FCurrentInstruction->vInteger; ++i) {
+        if (FTempStackTop >= kTempStackSize)
+            StackOverflow();
+        FTempStack[FTempStackTop++] = std::move(Top(1));
+        --FStackTop;
+    }
+}
+
+void TdiVirtualMachine::DoLoadStackValue()
+{
+    for (int i = 0; i < FCurrentInstruction->vInteger; ++i) {
+        if (FTempStackTop <= 0)
+            StackUnderflow();
+        Push(std::move(FTempStack[--FTempStackTop]));
+    }
+}
+
+// --- Pushes --------------------------------------------------------------------------------------
+
+void TdiVirtualMachine::DoPushInteger()
+{
+    const TSimplifiedCode *code = FCurrentInstruction;
+    if (code->vByte)
+        Push(Variant(static_cast<unsigned long long>(code->valueUInt64)));
+    else
+        Push(Variant(static_cast<long long>(code->valueInt64)));
+}
+
+void TdiVirtualMachine::DoPushDouble()
+{
+    Push(Variant(FCurrentInstruction->vDouble));
+}
+
+void TdiVirtualMachine::DoPushString()
+{
+    Push(Variant(FCurrentInstruction->vString));
+}
+
+static const Variant &CoreConstOf(std::uint8_t index)
+{
+    if (index >= kCoreConstCount)
+        RaiseInternalError(QStringLiteral("Invalid constant index %1").arg(index));
+    return CoreConst(index);
+}
+
+void TdiVirtualMachine::DoPushConst()
+{
+    Push(CoreConstOf(FCurrentInstruction->vByte));
+}
+
+void TdiVirtualMachine::DoPushOutput()
+{
+    Push(Slot(FOutputBase + FCurrentInstruction->vInteger));
+}
+
+void TdiVirtualMachine::DoPushVar()
+{
+    Push(Local(FCurrentInstruction->vInteger).Deref());
+}
+
+void TdiVirtualMachine::DoPushGlobalVar()
+{
+    Push(Global(FCurrentInstruction->vInteger).Deref());
+}
+
+void TdiVirtualMachine::DoPushVarByRef()
+{
+    Push(VariantByRef(&Local(FCurrentInstruction->vInteger)));
+}
+
+void TdiVirtualMachine::DoPushGlobalVarByRef()
+{
+    Push(VariantByRef(&Global(FCurrentInstruction->vInteger)));
+}
+
+void TdiVirtualMachine::PushIndexed(const Variant &slot)
+{
+    const Variant value = slot.Deref();
+    Drop(FCurrentInstruction->vByte);
+    FIndexBase = FStackTop;
+    Variant result = ReadIndexedValue(value, 1);
+    Slot(FStackTop) = std::move(result);
+    ++FStackTop;
+}
+
+void TdiVirtualMachine::DoPushIdxVar() { PushIndexed(Local(FCurrentInstruction->vInteger)); }
+void TdiVirtualMachine::DoPushGlobalIdxVar() { PushIndexed(Global(FCurrentInstruction->vInteger)); }
+
+std::int64_t TdiVirtualMachine::ResolveClass(const char *missingFormat)
+{
+    TSimplifiedCode *code = FCurrentInstruction;
+    if (!code->vPointer) {
+        IdiClassResolver *classes = FScript->Classes();
+        code->vPointer = classes ? classes->FindClass(code->vString) : 0;
+    }
+    if (!code->vPointer)
+        RuntimeError(QString::fromLatin1(missingFormat).arg(code->vString) + SourcePositionSuffix());
+    return code->vPointer;
+}
+
+void TdiVirtualMachine::DoPushClass()
+{
+    Push(Variant(static_cast<long long>(ResolveClass("Invalid class reference '%1'"))));
+}
+
+// --- Stores --------------------------------------------------------------------------------------
+
+void TdiVirtualMachine::DoStoreVar()
+{
+    Variant value = std::move(Top(1));
+    --FStackTop;
+    Local(FCurrentInstruction->vInteger) = std::move(value);
+}
+
+void TdiVirtualMachine::DoStoreVarRef()
+{
+    Variant value = Top(1).Deref();
+    --FStackTop;
+    Local(FCurrentInstruction->vInteger).Deref() = std::move(value);
+}
+
+void TdiVirtualMachine::DoStoreGlobalVar()
+{
+    Variant value = std::move(Top(1));
+    --FStackTop;
+    Global(FCurrentInstruction->vInteger) = std::move(value);
+}
+
+void TdiVirtualMachine::StoreConstant(bool throughRef, const Variant &value)
+{
+    Variant &slot = Local(FCurrentInstruction->vInteger);
+    (throughRef ? slot.Deref() : slot) = value;
+}
+
+static Variant IntegerConstant(const TSimplifiedCode *code)
+{
+    if (code->vByte)
+        return Variant(static_cast<unsigned long long>(code->valueUInt64));
+    return Variant(static_cast<long long>(code->valueInt64));
+}
+
+// The constant text of the string stores and tests: the first vInteger3 characters of vString.
+// Binding keeps it ready in vString2 so that running it copies no characters.
+static QString ConstantText(const TSimplifiedCode *code)
+{
+    if (code->vString2.size() == code->vInteger3)
+        return code->vString2;
+    return code->vString.left(code->vInteger3);
+}
+
+void TdiVirtualMachine::DoStoreVarInteger() { StoreConstant(false, IntegerConstant(FCurrentInstruction)); }
+void TdiVirtualMachine::DoStoreVarRefInteger() { StoreConstant(true, IntegerConstant(FCurrentInstruction)); }
+void TdiVirtualMachine::DoStoreVarDouble() { StoreConstant(false, Variant(FCurrentInstruction->vDouble)); }
+void TdiVirtualMachine::DoStoreVarRefDouble() { StoreConstant(true, Variant(FCurrentInstruction->vDouble)); }
+void TdiVirtualMachine::DoStoreVarString() { StoreConstant(false, Variant(ConstantText(FCurrentInstruction))); }
+void TdiVirtualMachine::DoStoreVarRefString() { StoreConstant(true, Variant(ConstantText(FCurrentInstruction))); }
+void TdiVirtualMachine::DoStoreVarConst() { StoreConstant(false, CoreConstOf(FCurrentInstruction->vByte)); }
+void TdiVirtualMachine::DoStoreVarRefConst() { StoreConstant(true, CoreConstOf(FCurrentInstruction->vByte)); }
+
+void TdiVirtualMachine::DoCopyVar()
+{
+    Variant value = Local(FCurrentInstruction->vInteger).Deref();
+    Local(FCurrentInstruction->vInteger2) = std::move(value);
+}
+
+void TdiVirtualMachine::DoCopyVarRef()
+{
+    Variant value = Local(FCurrentInstruction->vInteger).Deref();
+    Local(FCurrentInstruction->vInteger2).Deref() = std::move(value);
+}
+
+void TdiVirtualMachine::DoCopyGlobalVar()
+{
+    Variant value = Global(FCurrentInstruction->vInteger).Deref();
+    Global(FCurrentInstruction->vInteger2) = std::move(value);
+}
+
+void TdiVirtualMachine::DoStoreInput()
+{
+    // An input the caller did not pass reads as Null instead of a slot below the frame.
+    const int index = FInputBase + FInputOffset;
+    Variant value = index >= 0 && index < FStackBase ? Slot(index).Deref() : Variant::Null();
+    Local(FCurrentInstruction->vInteger) = std::move(value);
+    ++FInputOffset;
+}
+
+// The value lies below the index values; the target is the slot or what its reference points at.
+void TdiVirtualMachine::StoreIndexed(Variant &slot)
+{
+    Drop(FCurrentInstruction->vByte + 1);
+    const Variant value = Slot(FStackTop).Deref();
+    FIndexBase = FStackTop + 1;
+    WriteIndexedValue(slot.Deref(), 1, value);
+}
+
+void TdiVirtualMachine::DoStoreIdxVar() { StoreIndexed(Local(FCurrentInstruction->vInteger)); }
+void TdiVirtualMachine::DoStoreIdxVarRef() { StoreIndexed(Local(FCurrentInstruction->vInteger)); }
+void TdiVirtualMachine::DoStoreGlobalIdxVar() { StoreIndexed(Global(FCurrentInstruction->vInteger)); }
+
+// --- Arithmetic, text and comparison -------------------------------------------------------------
+
+void TdiVirtualMachine::BinaryOp(Variant (*op)(const Variant &, const Variant &))
+{
+    Variant result = op(Top(2), Top(1));
+    --FStackTop;
+    FProcStack[FStackTop - 1] = std::move(result);
+}
+
+void TdiVirtualMachine::DoOperAdd() { BinaryOp(VarAdd); }
+void TdiVirtualMachine::DoOperSub() { BinaryOp(VarSub); }
+void TdiVirtualMachine::DoOperMul() { BinaryOp(VarMul); }
+void TdiVirtualMachine::DoOperSlash() { BinaryOp(VarRDiv); }
+
+void TdiVirtualMachine::DoOperExp()
+{
+    BinaryOp([](const Variant &a, const Variant &b) { return Variant(std::pow(VarToDouble(a), VarToDouble(b))); });
+}
+
+void TdiVirtualMachine::DoOperConcat()
+{
+    BinaryOp([](const Variant &a, const Variant &b) { return Variant(VariantToText(a) + VariantToText(b)); });
+}
+
+void TdiVirtualMachine::DoOperNeg()
+{
+    Variant &top = Top(1);
+    top = VarNeg(top.Deref());
+}
+
+void TdiVirtualMachine::Compare(bool (*accept)(TVariantRelationship))
+{
+    const bool result = accept(VarCompareValue(Top(2), Top(1)));
+    --FStackTop;
+    FProcStack[FStackTop - 1] = Variant(result);
+}
+
+void TdiVirtualMachine::DoOperEqual() { Compare([](TVariantRelationship r) { return r == vrEqual; }); }
+void TdiVirtualMachine::DoOperNE() { Compare([](TVariantRelationship r) { return r != vrEqual; }); }
+void TdiVirtualMachine::DoOperLess() { Compare([](TVariantRelationship r) { return r == vrLessThan; }); }
+void TdiVirtualMachine::DoOperGreater() { Compare([](TVariantRelationship r) { return r == vrGreaterThan; }); }
+void TdiVirtualMachine::DoOperLE() { Compare([](TVariantRelationship r) { return r == vrLessThan || r == vrEqual; }); }
+void TdiVirtualMachine::DoOperGE() { Compare([](TVariantRelationship r) { return r == vrGreaterThan || r == vrEqual; }); }
+
+// Operand of the integer and logical operators: a 64-bit integer, floats rounded half to even
+// (2^63 or more fails with the invalid-operation error), Boolean True -1. Integer kinds are
+// taken as they are, without a detour through double that would lose digits above 2^53.
+static std::int64_t IntegerOperand(const Variant &operand)
+{
+    const Variant &v = operand.Deref();
+    switch (v.VType()) {
+    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
+    case varInt64:
+        return v.RawInt64();
+    case varUInt64:
+        if (v.RawUInt64() > std::uint64_t(INT64_MAX))
+            throw EInvalidOp(QStringLiteral("Invalid floating point operation"));
+        return std::int64_t(v.RawUInt64());
+    case varBoolean:
+        return v.RawBool() ? -1 : 0;
+    default:
+        return RoundHalfEven(VarToDouble(v));
+    }
+}
+
+enum TIntegerOp { ioOr, ioXor, ioAnd, ioDiv, ioMod, ioShl, ioShr };
+
+void TdiVirtualMachine::IntegerOp(int op)
+{
+    const std::int64_t x = IntegerOperand(Top(2));
+    const std::int64_t y = IntegerOperand(Top(1));
+    const std::uint64_t ux = std::uint64_t(x), uy = std::uint64_t(y);
+    std::uint64_t r = 0;
+    switch (op) {
+    case ioOr: r = ux | uy; break;
+    case ioXor: r = ux ^ uy; break;
+    case ioAnd: r = ux & uy; break;
+    case ioDiv: case ioMod:
+        if (y == 0)
+            throw EDivByZero(QStringLiteral("Division by zero"));
+        if (y == -1) // the one quotient that does not fit: wrap as the hardware would not
+            r = op == ioDiv ? 0 - ux : 0;
+        else
+            r = std::uint64_t(op == ioDiv ? x / y : x % y);
+        break;
+    case ioShl: r = ux << (uy & 63); break;
+    case ioShr: r = ux >> (uy & 63); break;
+    }
+    --FStackTop;
+    FProcStack[FStackTop - 1] = Variant(int(std::int32_t(std::uint32_t(r)))); // the low 32 bits
+}
+
+void TdiVirtualMachine::DoOperOr() { IntegerOp(ioOr); }
+void TdiVirtualMachine::DoOperXor() { IntegerOp(ioXor); }
+void TdiVirtualMachine::DoOperAnd() { IntegerOp(ioAnd); }
+void TdiVirtualMachine::DoOperDiv() { IntegerOp(ioDiv); }
+void TdiVirtualMachine::DoOperMod() { IntegerOp(ioMod); }
+void TdiVirtualMachine::DoOperShl() { IntegerOp(ioShl); }
+void TdiVirtualMachine::DoOperShr() { IntegerOp(ioShr); }
+
+void TdiVirtualMachine::DoOperNot()
+{
+    Variant &top = Top(1);
+    top = Variant(IntegerOperand(top) == 0);
+}
+
+// --- Classes -------------------------------------------------------------------------------------
+
+void TdiVirtualMachine::DoOperIs()
+{
+    TObject *object = VariantToObject(Top(2));
+    const std::int64_t registryClass = VariantToInt64Rounded(Top(1));
+    IdiClassResolver *classes = FScript->Classes();
+    const bool result = object && registryClass && classes && classes->ObjectIsA(object, registryClass);
+    --FStackTop;
+    FProcStack[FStackTop - 1] = Variant(result);
+}
+
+void TdiVirtualMachine::DoCastClass()
+{
+    const std::int64_t registryClass = ResolveClass("Invalid type cast. Class '%1' is not valid");
+    TObject *object = VariantToObject(Top(1));
+    if (!object)
+        RuntimeError(QStringLiteral("Invalid object to type cast (nil)") + SourcePositionSuffix());
+    IdiClassResolver *classes = FScript->Classes();
+    if (!classes || !classes->ObjectIsA(object, registryClass))
+        RuntimeError(QStringLiteral("Object is not of expected class '%1'").arg(FCurrentInstruction->vString) +
+                     SourcePositionSuffix());
+}
+
+void TdiVirtualMachine::DoWithObject()
+{
+    const std::int64_t object = VariantToInt64Rounded(Local(FCurrentInstruction->vInteger));
+    if (FCurrentInstruction->Next)
+        FCurrentInstruction->Next->vPointer = object;
+}
+
+// --- Jumps and tests -----------------------------------------------------------------------------
+
+void TdiVirtualMachine::DoJump()
+{
+    FNextInstruction = FCurrentInstruction->Target();
+}
+
+void TdiVirtualMachine::JumpIf(bool expected, bool pop)
+{
+    const bool value = VarToBool(Top(1));
+    if (pop)
+        --FStackTop;
+    if (value == expected)
+        FNextInstruction = FCurrentInstruction->Target();
+}
+
+void TdiVirtualMachine::DoJumpIfFalse() { JumpIf(false, true); }
+void TdiVirtualMachine::DoJumpIfTrue() { JumpIf(true, true); }
+void TdiVirtualMachine::DoTestIfFalse() { JumpIf(false, false); }
+void TdiVirtualMachine::DoTestIfTrue() { JumpIf(true, false); }
+
+void TdiVirtualMachine::CaseTest(const Variant &variable, const Variant &constant)
+{
+    const bool equal = VarEquals(variable, constant);
+    if (int(equal) == FCurrentInstruction->vByte)
+        FNextInstruction = FCurrentInstruction->Target();
+}
+
+void TdiVirtualMachine::DoVarTest()
+{
+    const bool equal = VarEquals(Local(FCurrentInstruction->vInteger2), Top(1));
+    --FStackTop;
+    if (int(equal) == FCurrentInstruction->vByte)
+        FNextInstruction = FCurrentInstruction->Target();
+}
+
+void TdiVirtualMachine::DoVarTestInteger()
+{
+    CaseTest(Local(FCurrentInstruction->vInteger2), Variant(int(FCurrentInstruction->vInteger3)));
+}
+
+void TdiVirtualMachine::DoVarTestDouble()
+{
+    CaseTest(Local(FCurrentInstruction->vInteger1), Variant(FCurrentInstruction->vDouble));
+}
+
+void TdiVirtualMachine::DoVarTestString()
+{
+    CaseTest(Local(FCurrentInstruction->vInteger2), Variant(ConstantText(FCurrentInstruction)));
+}
+
+void TdiVirtualMachine::DoVarTestVar()
+{
+    CaseTest(Local(FCurrentInstruction->vInteger2), Local(FCurrentInstruction->vInteger3));
+}
+
+// --- Calls ---------------------------------------------------------------------------------------
+
+void TdiVirtualMachine::DoCall()
+{
+    const TSimplifiedCode *call = FCurrentInstruction;
+    const pSimplifiedCode target = call->Target();
+    if (!target)
+        RaiseInternalError(QStringLiteral("Call to a routine that does not exist"));
+    const int argCount = call->vByte;
+    FCurrentInstruction = target;
+    FOutputBase = FStackTop + target->vInteger;
+    InternalExecute(argCount);
+    Drop(argCount);
+}
+
+void TdiVirtualMachine::DoRet()
+{
+    FNextInstruction = nullptr;
+}
+
+void TdiVirtualMachine::DoExecFun()
+{
+    RuntimeError(QStringLiteral("Use methods instead of obsolete user functions"));
+}
+
+void TdiVirtualMachine::CallNative(bool classCall)
+{
+    const TSimplifiedCode *code = FCurrentInstruction;
+    FCurrentOutputArgIndex = FOutputBase = FStackTop;
+    if (FOutputBase >= kStackSize)
+        StackOverflow(); // the result slot must exist
+    Drop(code->vInteger1);
+    FCurrentArrayIndexBase = FStackTop;
+    auto popObject = [this]() {
+        Drop(1);
+        return VariantToObject(FProcStack[FStackTop]);
+    };
+    if (classCall) {
+        FCurrentObject = nullptr;
+        FCurrentClass = code->vPointer;
+        Drop(code->vByte);
+        FCurrentInputArgBase = FStackTop;
+    } else {
+        if (code->vByte != 255) {
+            Drop(code->vByte);
+            FCurrentInputArgBase = FStackTop;
+            FCurrentObject = code->vPointer ? TLiveObjects::Find(code->vPointer) : popObject();
+        } else {
+            FCurrentObject = code->vPointer ? TLiveObjects::Find(code->vPointer) : popObject();
+            Drop(1);
+            FCurrentInputArgBase = FStackTop;
+        }
+        FCurrentClass = 0;
+    }
+    // A handler that writes no result yields Null, not the previous call's value.
+    FProcStack[FOutputBase].SetNull();
+    if (!MethodAssigned(code->vProc))
+        RuntimeError(QStringLiteral("Method '%1' was not defined").arg(code->vString) + SourcePositionSuffix());
+    code->vProc(this);
+}
+
+void TdiVirtualMachine::DoCallProc() { CallNative(false); }
+void TdiVirtualMachine::DoCallClassProc() { CallNative(true); }
+
+void TdiVirtualMachine::DoTryFinally() { RunTry(false); }
+void TdiVirtualMachine::DoTryExcept() { RunTry(true); }
+
+void TdiVirtualMachine::DoAbort()
+{
+    throw EAbort(QStringLiteral("Operation aborted"));
+}
+
+void TdiVirtualMachine::DoBreakPoint()
+{
+    const TSimplifiedCode *code = FCurrentInstruction;
+    if (MethodAssigned(code->vProc))
+        code->vProc(this);
+}
+
+// --- Arrays --------------------------------------------------------------------------------------
+
+void TdiVirtualMachine::DoArrayOf()
+{
+    const int count = FCurrentInstruction->vInteger;
+    if (count < 0 || count > FStackTop)
+        StackUnderflow();
+    Variant array = Variant::Array(0, count - 1);
+    const int first = FStackTop - count;
+    for (int i = 0; i < count; ++i)
+        array.ArrayItemForWrite(i) = FProcStack[first + i].Deref(); // values, never references into the stack
+    FStackTop = first;
+    Push(std::move(array));
+}
+
+void TdiVirtualMachine::DoInitArray()
+{
+    const std::int64_t high = VariantToInt64Rounded(Top(1));
+    if (high < -1 || high >= INT32_MAX)
+        throw EVariantArrayCreateError(QStringLiteral("Error creating variant or safe array"));
+    Push(Variant::Array(0, std::int32_t(high)));
+}

@@ -1,0 +1,504 @@
+// The virtual machine: state, runs, the execution loop, runtime errors and halting.
+
+#include "diVirtualMachine.h"
+
+#include "diConvert.h"
+
+#include <QStringList>
+
+#define VD_MACHINE_HANDLERS(X)                                                                          \
+    X(Prepare) X(PushInteger) X(PushDouble) X(PushString) X(PushConst) X(PushOutput) X(PushClass)      \
+    X(Duplicate) X(Duplicate2) X(Drop) X(Swap2) X(OperNE) X(OperGE) X(OperLE) X(OperEqual)              \
+    X(OperGreater) X(OperLess) X(OperAdd) X(OperConcat) X(OperSub) X(OperOr) X(OperXor) X(OperMul)      \
+    X(OperSlash) X(OperDiv) X(OperMod) X(OperAnd) X(OperShl) X(OperShr) X(OperExp) X(OperIs)            \
+    X(OperNeg) X(OperNot) X(JumpIfFalse) X(JumpIfTrue) X(Jump) X(StoreVar) X(StoreVarRef)               \
+    X(StoreIdxVar) X(StoreIdxVarRef) X(StoreVarInteger) X(StoreVarRefInteger) X(StoreVarDouble)         \
+    X(StoreVarRefDouble) X(StoreVarString) X(StoreVarRefString) X(StoreVarConst) X(StoreVarRefConst)    \
+    X(CopyVar) X(CopyVarRef) X(StoreInput) X(PushVar) X(PushIdxVar) X(PushVarByRef) X(VarTest)          \
+    X(VarTestInteger) X(VarTestDouble) X(VarTestString) X(VarTestVar) X(StoreGlobalVar)                 \
+    X(StoreGlobalIdxVar) X(PushGlobalVar) X(PushGlobalIdxVar) X(PushGlobalVarByRef) X(Call) X(Ret)      \
+    X(ExecFun) X(CallProc) X(TryFinally) X(TryExcept) X(CallClassProc) X(BreakPoint) X(Abort)           \
+    X(ArrayOf) X(CastClass) X(WithObject) X(GlobalPrepare) X(TestIfFalse) X(TestIfTrue)                 \
+    X(SaveStackValue) X(LoadStackValue) X(InitArray) X(CopyGlobalVar)
+
+void IdiScriptHost::RuntimeError(TdiVirtualMachine &, const QString &msg, int row, int col)
+{
+    throw EdiDirovaerRuntime(nullptr, row, col, msg);
+}
+
+TdiVirtualMachine::TdiVirtualMachine(IdiScriptHost *script) : FScript(script)
+{
+    // Entry i of the table is handler i, bound to this machine; binding copies it into Compute.
+#define VD_BIND_HANDLER(name) FComputeProcs[in##name] = MakeProc<&TdiVirtualMachine::Do##name>(this);
+    VD_MACHINE_HANDLERS(VD_BIND_HANDLER)
+#undef VD_BIND_HANDLER
+    FFastSolving = true;
+    FStopInstruction = nullptr;
+    for (const TGenericProc &proc : FComputeProcs)
+        Q_ASSERT(proc.Code);
+}
+
+TdiVirtualMachine::~TdiVirtualMachine()
+{
+    Clear();
+}
+
+void TdiVirtualMachine::Clear()
+{
+    FDebugStackLevel = 0;
+    FRunning = false;
+    FMainBegin = nullptr;
+    FInitialized = false;
+    FInTryExcept = 0;
+    FInitialStackTop = 0;
+    FStackTop = 0;
+    FTempStackTop = 0;
+    for (Variant &slot : FProcStack)
+        slot.SetNull();
+    for (Variant &slot : FTempStack)
+        slot.Clear();
+}
+
+void TdiVirtualMachine::StackOverflow()
+{
+    throw EdiStackOverflow(QStringLiteral("Stack overflow"));
+}
+
+void TdiVirtualMachine::StackUnderflow() const
+{
+    RaiseInternalError(QStringLiteral("Stack underflow"));
+}
+
+void TdiVirtualMachine::BadSlot(int index) const
+{
+    if (index >= kStackSize)
+        StackOverflow();
+    RaiseInternalError(QStringLiteral("Invalid stack slot %1").arg(index));
+}
+
+// --- Running -------------------------------------------------------------------------------------
+
+Variant TdiVirtualMachine::Execute()
+{
+    return Run(QString(), nullptr, 0, false);
+}
+
+Variant TdiVirtualMachine::Execute(const Variant &input)
+{
+    return ExecuteSubroutine(QString(), input);
+}
+
+Variant TdiVirtualMachine::ExecuteSubroutine(const QString &label)
+{
+    return Run(label, nullptr, 0, false);
+}
+
+Variant TdiVirtualMachine::ExecuteSubroutine(const QString &label, const Variant &input)
+{
+    const Variant &value = input.Deref();
+    if (value.IsNull())
+        return Run(label, nullptr, 0, false);
+    if (value.IsArray()) {
+        std::vector<Variant> args;
+        const std::int32_t low = value.ArrayLowBound(1), high = value.ArrayHighBound(1);
+        for (std::int32_t i = low; i <= high; ++i)
+            args.push_back(value.ArrayElement(&i));
+        return Run(label, args.data(), int(args.size()), false);
+    }
+    Variant single = value;
+    return Run(label, &single, 1, false);
+}
+
+Variant TdiVirtualMachine::ExecuteSubroutine(const QString &label, const std::vector<TVarRec> &input)
+{
+    std::vector<Variant> args;
+    args.reserve(input.size());
+    for (const TVarRec &rec : input)
+        args.push_back(VarRecToVariant(rec));
+    Variant result = ExecuteSubroutineByName(label, args);
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        if (input[i].VType == TVarRec::vtVariant && input[i].VVariant)
+            *input[i].VVariant = args[i];
+    }
+    return result;
+}
+
+Variant TdiVirtualMachine::ExecuteSubroutineByName(const QString &label, std::vector<Variant> &args)
+{
+    return Run(label, args.data(), int(args.size()), true);
+}
+
+int TdiVirtualMachine::GlobalSlotCount() const
+{
+    return std::max(FScript->GlobalCount(), FInitialized ? FInitialStackTop : 0);
+}
+
+void TdiVirtualMachine::ClearStackAbove(int first)
+{
+    for (int i = std::max(first, 0); i < kStackSize; ++i)
+        FProcStack[i].SetNull();
+}
+
+Variant TdiVirtualMachine::Run(const QString &label, Variant *args, int count, bool byName)
+{
+    FScript->DoBeforeExecute(*this, label);
+    CheckNotHalting();
+    if (!FScript->IsCompiled())
+        FScript->Compile();
+    if (!FScript->AddressesSolved())
+        SolveAbsoluteAddressing();
+    if (!FScript->DebugInfoExpanded())
+        FScript->ExpandDebugInfo();
+    if (!label.isEmpty() && !FScript->HasRoutine(label))
+        RuntimeError(QStringLiteral("Subroutine '%1' does not exist in script").arg(label));
+
+    FLastExceptionMessage.clear();
+    FLastExceptionClassName.clear();
+    FLastExceptionHelpContext = FLastExceptionLine = FLastExceptionCol = 0;
+
+    const pSimplifiedCode savedNext = FNextInstruction;
+    const bool anyRunning = FRunning || FScript->IsAnyScriptRunning();
+    const bool reentrant = FPrepareInstruction != nullptr;
+    FRunning = true;
+    void *previousScript = FScript->SwapCurrentScript(FScript->ScriptIdentity());
+    int savedTop = FStackTop;
+    const bool preventInit = FScript->PreventStackInitialization();
+
+    auto finish = [&](bool normal) {
+        if (reentrant) {
+            FNextInstruction = savedNext;
+            FStackTop = savedTop;
+        } else {
+            FNextInstruction = nullptr;
+            FStackTop = savedTop;
+            if (!preventInit)
+                ClearStackAbove(GlobalSlotCount());
+            FRunning = false;
+            DoRunningChanged();
+        }
+        if (!anyRunning)
+            FPaused = false;
+        FScript->SwapCurrentScript(previousScript);
+        // A top-level run always ends the halt it may have started, also when the unwinding
+        // failed: otherwise the machine would refuse every later run.
+        if (normal || !reentrant)
+            FHalted = false;
+    };
+
+    Variant result = Variant::Null();
+    try {
+        if (reentrant) {
+            // Above the interrupted native call, so its arguments and locals stay intact.
+            FStackTop = FOutputBase;
+        } else {
+            DoRunningChanged();
+            if (!preventInit)
+                ClearStackAbove(GlobalSlotCount());
+            if (FInitialized) {
+                FStackTop = savedTop = FInitialStackTop;
+                FNextInstruction = FMainBegin;
+            } else {
+                FStackTop = savedTop = 0;
+                InitializeGlobals();
+                savedTop = FStackTop;
+            }
+        }
+
+        const pSimplifiedCode entry = label.isEmpty() ? FMainBegin : EntryPoint(label);
+        if (!FScript->FirstInstruction()) {
+            result = Variant::Null();
+        } else if (!entry) {
+            result = Variant();
+        } else {
+            if (entry->OpCode != inPrepare)
+                RuntimeError(QStringLiteral("Invalid subroutine call. Entry point should be a \"Prepare\" instruction"));
+            int pushed = 0;
+            for (; pushed < count; ++pushed)
+                Push(byName && FScript->IsVarParameter(label, pushed) ? VariantByRef(&args[pushed]) : args[pushed]);
+            // Missing inputs are Null rather than whatever lies below the frame.
+            for (const int params = FScript->ParameterCount(label); pushed < params; ++pushed)
+                Push(Variant::Null());
+            const int frameBase = FStackTop;
+            FCurrentInstruction = entry;
+            const int left = InternalExecute(pushed);
+            const int outputs = left - entry->vInteger;
+            const int first = frameBase + entry->vInteger;
+            if (outputs == 1) {
+                result = Slot(first).Deref();
+            } else if (outputs > 1) {
+                result = Variant::Array(0, outputs - 1);
+                for (int i = 0; i < outputs; ++i)
+                    result.ArrayItemForWrite(i) = Slot(first + i).Deref();
+            }
+            Drop(pushed);
+        }
+    } catch (...) {
+        finish(false);
+        throw;
+    }
+    finish(true);
+    return result;
+}
+
+pSimplifiedCode TdiVirtualMachine::EntryPoint(const QString &label)
+{
+    for (pSimplifiedCode code = FScript->FirstInstruction(); code; code = code->Next) {
+        if (code->OpCode == inPrepare && SameText(code->vString, label))
+            return code;
+    }
+    RuntimeError(QStringLiteral("Subroutine '%1' does not exist in script").arg(label));
+}
+
+void TdiVirtualMachine::InitializeGlobals(bool callBeforeExecute)
+{
+    if (!FScript->IsCompiled() || FPrepareInstruction)
+        return;
+    if (callBeforeExecute)
+        FScript->DoBeforeExecute(*this, QString());
+    CheckNotHalting();
+    if (!FScript->AddressesSolved())
+        SolveAbsoluteAddressing();
+    if (!FScript->DebugInfoExpanded())
+        FScript->ExpandDebugInfo();
+    FStackTop = 0;
+    pSimplifiedCode code = FScript->FirstInstruction();
+    try {
+        while (code && code->OpCode != inPrepare) {
+            FCurrentInstruction = code;
+            FNextInstruction = code->Next;
+            code->Compute.Code(code->Compute.Data, this);
+            code = FNextInstruction;
+        }
+    } catch (const Exception &e) {
+        FormatRuntimeError(e);
+        throw;
+    }
+    FMainBegin = code;
+    FInitialStackTop = FStackTop;
+    FInitialized = true;
+}
+
+void TdiVirtualMachine::CheckNotHalting() const
+{
+    if (FHalted)
+        throw EdiDirovaerFatal(QStringLiteral(
+            "Script execution is being halted. A new execution can only start after the current execution finishes."));
+}
+
+void TdiVirtualMachine::Halt()
+{
+    FCurrentInstruction = nullptr;
+    FNextInstruction = nullptr;
+    FHalted = FRunning;
+    FPaused = false;
+}
+
+void TdiVirtualMachine::SetRunning(bool value)
+{
+    if (!value) {
+        if (FRunning)
+            Halt();
+    } else if (!FRunning) {
+        Execute();
+    }
+}
+
+void TdiVirtualMachine::SetPaused(bool value)
+{
+    if (FPaused == value)
+        return;
+    FPaused = value;
+    if (OnPauseChanged)
+        OnPauseChanged(this);
+}
+
+void TdiVirtualMachine::DoRunningChanged()
+{
+    if (OnRunningChanged)
+        OnRunningChanged(this);
+    if (!FScript->IsDebugScript())
+        FScript->CheckRunningChanged();
+}
+
+// --- The execution loop --------------------------------------------------------------------------
+
+int TdiVirtualMachine::InternalExecute(int argCount)
+{
+    if (FDebugStackLevel >= kMaxNesting)
+        StackOverflow();
+    const int savedStackBase = FStackBase, savedInputBase = FInputBase, savedOutputBase = FOutputBase;
+    const int savedInputOffset = FInputOffset, savedOutputOffset = FOutputOffset;
+    const pSimplifiedCode savedPrepare = FPrepareInstruction, savedNext = FNextInstruction;
+    const int savedArgBase = FCurrentInputArgBase, savedIndexBase = FCurrentArrayIndexBase;
+    const int savedOutputArgIndex = FCurrentOutputArgIndex;
+    const int top = FStackTop;
+
+    FInputBase = top - argCount;
+    FInputOffset = 0;
+    ++FDebugStackLevel;
+    FStackBase = top;
+
+    auto restore = [&]() {
+        if (!FHalted)
+            FNextInstruction = savedNext;
+        const int left = FStackTop - top;
+        --FDebugStackLevel;
+        FPrepareInstruction = savedPrepare;
+        FStackTop = top;
+        FStackBase = savedStackBase;
+        FInputBase = savedInputBase;
+        FOutputBase = savedOutputBase;
+        FInputOffset = savedInputOffset;
+        FOutputOffset = savedOutputOffset;
+        FCurrentInputArgBase = savedArgBase;
+        FCurrentArrayIndexBase = savedIndexBase;
+        FCurrentOutputArgIndex = savedOutputArgIndex;
+        return left;
+    };
+
+    try {
+        while (const pSimplifiedCode code = FCurrentInstruction) {
+            FNextInstruction = code->Next;
+            code->Compute.Code(code->Compute.Data, this);
+            AfterStep();
+            FCurrentInstruction = FNextInstruction;
+        }
+    } catch (const Exception &e) {
+        restore();
+        FormatRuntimeError(e); // may raise the runtime error in e's place
+        throw;
+    } catch (...) {
+        restore();
+        throw;
+    }
+    return restore();
+}
+
+void TdiVirtualMachine::DebugStep()
+{
+    if (FAutoPause && DebugExecutionLine() != FAutoPauseCurLine && FMaxPauseStackLevel >= FDebugStackLevel) {
+        FAutoPause = false;
+        SetPaused(true);
+    }
+    if (FPaused)
+        PausedHook();
+    if (FCallExecHookEvent && OnExecHook)
+        OnExecHook(this);
+}
+
+int TdiVirtualMachine::DebugExecutionLine() const
+{
+    return FNextInstruction ? int(std::uint32_t(FNextInstruction->vDebugInfo) & 0xFFFFF) : -1;
+}
+
+pSimplifiedCode TdiVirtualMachine::InstructionByLine(int row) const
+{
+    for (pSimplifiedCode code = FScript->FirstInstruction(); code; code = code->Next) {
+        if (int(std::uint32_t(code->vDebugInfo) & 0xFFFFF) == row)
+            return code;
+    }
+    return nullptr;
+}
+
+// --- Runtime errors ------------------------------------------------------------------------------
+
+static void RowColOf(const IdiScriptHost *script, const TSimplifiedCode *code, int &row, int &col)
+{
+    row = col = 0;
+    if (!code)
+        return;
+    if (script->DebugInfoExpanded()) {
+        row = DebugInfoRow(code->vDebugInfo) + 1;
+        col = DebugInfoCol(code->vDebugInfo) + 1;
+    } else {
+        script->PositionToRowCol(code->vDebugInfo, row, col);
+    }
+}
+
+void TdiVirtualMachine::RuntimeError(const QString &msg)
+{
+    int row = 0, col = 0;
+    RowColOf(FScript, FCurrentInstruction, row, col);
+    FScript->RuntimeError(*this, msg, row, col);
+    throw EdiDirovaerRuntime(nullptr, row, col, msg); // for a host that returned after all
+}
+
+QString TdiVirtualMachine::SourcePositionSuffix() const
+{
+    int row = 0, col = 0;
+    RowColOf(FScript, FCurrentInstruction, row, col);
+    return QStringLiteral(".\r\nSource position: %1,%2").arg(row).arg(col);
+}
+
+void TdiVirtualMachine::RecordException(const Exception &e)
+{
+    // The runtime error that replaced a failure does not overwrite the failure's own record
+    // when it passes the enclosing loops.
+    if (dynamic_cast<const EdiDirovaerRuntime *>(&e) && !FLastExceptionClassName.isEmpty())
+        return;
+    FLastExceptionMessage = e.Message;
+    FLastExceptionHelpContext = 0;
+    FLastExceptionClassName = QString::fromLatin1(e.ClassName());
+    if (FCurrentInstruction && FLastExceptionLine == 0 && FLastExceptionCol == 0)
+        RowColOf(FScript, FCurrentInstruction, FLastExceptionLine, FLastExceptionCol);
+}
+
+void TdiVirtualMachine::FormatRuntimeError(const Exception &e)
+{
+    if (FInTryExcept > 0)
+        return; // the script's own try-except gets the exception as it is
+    RecordException(e);
+    if (dynamic_cast<const EdiDirovaerRuntime *>(&e) || dynamic_cast<const EAbort *>(&e))
+        return;
+    const pSimplifiedCode code = FCurrentInstruction;
+    if (!code)
+        RuntimeError(QStringLiteral("Undefined instruction"));
+    auto hex = [](std::int64_t v) { return QString::number(std::uint32_t(v), 16).toUpper(); };
+    const QString text =
+        QStringLiteral("%1 when evaluating instruction %2 ($%3,$%4,$%5,$%6,'%7').\r\nStack content is: [%8]")
+            .arg(e.Message, InstructionName(code->OpCode), hex(code->vInteger), hex(code->vByte),
+                 hex(code->vInteger2), hex(code->vInteger3), code->vString, StackContentText());
+    RuntimeError(text + SourcePositionSuffix());
+}
+
+QString TdiVirtualMachine::StackContentText() const
+{
+    // Text values show only their kind and length: what a failing call was given may be a
+    // password or a token, and this text ends up in logs and on error screens.
+    QStringList items;
+    const int shown = std::min(FStackTop, 4);
+    for (int i = 1; i <= shown; ++i)
+        items << VariantDebugText(FProcStack[FStackTop - i].Deref(), true);
+    QString text = items.join(QLatin1Char(','));
+    if (FStackTop > 4)
+        text += QStringLiteral(",...");
+    return text;
+}
+
+// --- Machine without a user interface ------------------------------------------------------------
+
+void TBaseScripterMachine::ShowMessageHook(const QString &)
+{
+}
+
+bool TBaseScripterMachine::InputQueryHook(const QString &, const QString &, QString &)
+{
+    return false;
+}
+
+bool TBaseScripterMachine::QueryHook()
+{
+    return false;
+}
+
+void TBaseScripterMachine::PausedHook()
+{
+    FScript->DoSingleDebugHook();
+    while (FPaused && FNextInstruction && FNextInstruction != FStopInstruction) {
+        // Without a debug hook nobody could ever resume: go on instead of waiting forever.
+        if (!FScript->DoDebugHook()) {
+            SetPaused(false);
+            break;
+        }
+    }
+}

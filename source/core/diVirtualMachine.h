@@ -1,0 +1,277 @@
+#pragma once
+// TdiVirtualMachine: the interpreter of one compiled script unit.
+//
+// Running means following the instruction list and calling each instruction's own bound
+// handler (Compute); script calls run as nested host-level loops on one shared value stack, and
+// a native handler may call back into script while its call is in progress. The machine records
+// the last exception, turns failures into the engine's runtime-error text and implements the try
+// statements and halting.
+//
+// Limits: the value stack holds kStackSize slots, the side stack kTempStackSize, and at most
+// kMaxNesting execution loops may be active. Going beyond any of them raises "Stack overflow"
+// as an ordinary runtime error; the machine stays usable.
+
+#include "diCode.h"
+#include "diErrors.h"
+#include "diMachineHost.h"
+#include "diVariant.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class TObject;
+struct TVarRec;
+
+VD_DECLARE_EXCEPTION(EdiStackOverflow, Exception)
+
+class TdiVirtualMachine {
+public:
+    static constexpr int kStackSize = 3000;
+    static constexpr int kTempStackSize = 50;
+    static constexpr int kMaxNesting = 3000;
+
+    using TNotifyEvent = std::function<void(TdiVirtualMachine *)>;
+
+    explicit TdiVirtualMachine(IdiScriptHost *script);
+    virtual ~TdiVirtualMachine();
+    TdiVirtualMachine(const TdiVirtualMachine &) = delete;
+    TdiVirtualMachine &operator=(const TdiVirtualMachine &) = delete;
+
+    // --- Running -------------------------------------------------------------------------------
+    Variant Execute();
+    Variant Execute(const Variant &input);
+    Variant ExecuteSubroutine(const QString &label);
+    // Input: Null passes nothing, an array passes its elements, anything else passes itself.
+    Variant ExecuteSubroutine(const QString &label, const Variant &input);
+    // Open-array form: a vtVariant element whose routine parameter is a var parameter receives
+    // what the routine assigned to it.
+    Variant ExecuteSubroutine(const QString &label, const std::vector<TVarRec> &input);
+    // Passes a reference to args[i] for every var parameter of the routine, else a copy.
+    Variant ExecuteSubroutineByName(const QString &label, std::vector<Variant> &args);
+    pSimplifiedCode EntryPoint(const QString &label);
+    void InitializeGlobals(bool callBeforeExecute = false);
+    void Clear();
+    void Halt();
+    [[noreturn]] void RuntimeError(const QString &msg);
+    // ".\r\nSource position: line,col" of the current instruction.
+    QString SourcePositionSuffix() const;
+    virtual void SolveAbsoluteAddressing();
+
+    pSimplifiedCode InstructionByLine(int row) const;
+    int DebugExecutionLine() const;
+
+    // --- Hooks of the user-interface side ------------------------------------------------------
+    virtual void ShowMessageHook(const QString &msg) = 0;
+    virtual bool InputQueryHook(const QString &caption, const QString &prompt, QString &value) = 0;
+    virtual bool QueryHook() = 0;
+    virtual void PausedHook() = 0;
+    virtual void DoRunningChanged();
+
+    // --- State ---------------------------------------------------------------------------------
+    IdiScriptHost *Script() const { return FScript; }
+    const QString &LastExceptionMessage() const { return FLastExceptionMessage; }
+    int LastExceptionLine() const { return FLastExceptionLine; }
+    int LastExceptionCol() const { return FLastExceptionCol; }
+    int LastExceptionHelpContext() const { return FLastExceptionHelpContext; }
+    const QString &LastExceptionClassName() const { return FLastExceptionClassName; }
+    bool Halted() const { return FHalted; }
+    bool Running() const { return FRunning; }
+    void SetRunning(bool value);
+    bool Paused() const { return FPaused; }
+    void SetPaused(bool value);
+    bool CallExecHookEvent() const { return FCallExecHookEvent; }
+    void SetCallExecHookEvent(bool value) { FCallExecHookEvent = value; }
+    pSimplifiedCode CurrentInstruction() const { return FCurrentInstruction; }
+    pSimplifiedCode PrepareInstruction() const { return FPrepareInstruction; }
+    pSimplifiedCode NextInstruction() const { return FNextInstruction; }
+    void SetNextInstruction(pSimplifiedCode code) { FNextInstruction = code; }
+    bool Initialized() const { return FInitialized; }
+    int DebugStackLevel() const { return FDebugStackLevel; }
+    int StackTop() const { return FStackTop; }
+    // Slot i of the value stack (absolute); for tests and the debugger.
+    const Variant &StackSlot(int index) const { return FProcStack[index]; }
+
+    TNotifyEvent OnExecHook;
+    TNotifyEvent OnPauseChanged;
+    TNotifyEvent OnRunningChanged;
+
+    // --- Native-call interface -----------------------------------------------------------------
+    int InputArgCount() const;
+    Variant GetInputArg(int index) const;
+    Variant GetInputArgAsVariant(int index) const { return GetInputArg(index); }
+    QString GetInputArgAsString(int index) const;
+    std::int32_t GetInputArgAsInteger(int index) const;
+    std::int64_t GetInputArgAsInt64(int index) const;
+    std::uint64_t GetInputArgAsUInt64(int index) const;
+    bool GetInputArgAsBoolean(int index) const;
+    double GetInputArgAsFloat(int index) const;
+    char16_t GetInputArgAsChar(int index) const;
+    char16_t GetInputArgAsWideChar(int index) const;
+    TObject *GetInputArgAsObject(int index) const;
+    Variant GetArrayIndex(int dim) const;
+    std::int32_t GetArrayIndexAsInteger(int dim) const;
+    QString GetArrayIndexAsString(int dim) const;
+    void SetInputArg(int index, const Variant &value);
+    void SetInputArgIfByRef(int index, const Variant &value);
+    void ReturnOutputArg(const Variant &value);
+    void ReturnOutputArgAsVariant(const Variant &value) { ReturnOutputArg(value); }
+    TObject *CurrentObject() const { return FCurrentObject; }
+    void SetCurrentObject(TObject *object) { FCurrentObject = object; }
+    std::int64_t CurrentClass() const { return FCurrentClass; } // registry class reference, 0 none
+    QString CurrentPropertyName() const;
+    QString CurrentMethodName() const;
+
+    // --- Indexed access (also used by the debugger's watches) -----------------------------------
+    Variant ReadIndexedValue(const Variant &value, int firstIndex);
+    void WriteIndexedValue(Variant &target, int firstIndex, const Variant &value);
+
+protected:
+    // The 83 instruction handlers, in TInstruction order (diVirtualMachine.Instructions.cpp).
+    void DoPrepare(); void DoPushInteger(); void DoPushDouble(); void DoPushString(); void DoPushConst();
+    void DoPushOutput(); void DoPushClass(); void DoDuplicate(); void DoDuplicate2(); void DoDrop(); void DoSwap2();
+    void DoOperNE(); void DoOperGE(); void DoOperLE(); void DoOperEqual(); void DoOperGreater(); void DoOperLess();
+    void DoOperAdd(); void DoOperConcat(); void DoOperSub(); void DoOperOr(); void DoOperXor(); void DoOperMul();
+    void DoOperSlash(); void DoOperDiv(); void DoOperMod(); void DoOperAnd(); void DoOperShl(); void DoOperShr();
+    void DoOperExp(); void DoOperIs(); void DoOperNeg(); void DoOperNot();
+    void DoJumpIfFalse(); void DoJumpIfTrue(); void DoJump();
+    void DoStoreVar(); void DoStoreVarRef(); void DoStoreIdxVar(); void DoStoreIdxVarRef();
+    void DoStoreVarInteger(); void DoStoreVarRefInteger(); void DoStoreVarDouble(); void DoStoreVarRefDouble();
+    void DoStoreVarString(); void DoStoreVarRefString(); void DoStoreVarConst(); void DoStoreVarRefConst();
+    void DoCopyVar(); void DoCopyVarRef(); void DoStoreInput(); void DoPushVar(); void DoPushIdxVar(); void DoPushVarByRef();
+    void DoVarTest(); void DoVarTestInteger(); void DoVarTestDouble(); void DoVarTestString(); void DoVarTestVar();
+    void DoStoreGlobalVar(); void DoStoreGlobalIdxVar(); void DoPushGlobalVar(); void DoPushGlobalIdxVar();
+    void DoPushGlobalVarByRef(); void DoCall(); void DoRet(); void DoExecFun(); void DoCallProc();
+    void DoTryFinally(); void DoTryExcept(); void DoCallClassProc(); void DoBreakPoint(); void DoAbort();
+    void DoArrayOf(); void DoCastClass(); void DoWithObject(); void DoGlobalPrepare(); void DoTestIfFalse();
+    void DoTestIfTrue(); void DoSaveStackValue(); void DoLoadStackValue(); void DoInitArray(); void DoCopyGlobalVar();
+
+    // The execution loop: runs from CurrentInstruction with argCount arguments on the stack and
+    // answers the number of slots the routine left above its frame base.
+    int InternalExecute(int argCount);
+    void FormatRuntimeError(const Exception &e);
+    QString StackContentText() const;
+    void CheckNotHalting() const;
+    void RecordException(const Exception &e);
+
+    IdiScriptHost *FScript;
+    TObject *FCurrentObject = nullptr;
+    std::int64_t FCurrentClass = 0;
+    Variant FProcStack[kStackSize];
+    int FStackTop = 0;
+    int FStackBase = 0;
+    int FInputBase = 0;
+    int FOutputBase = 0;
+    int FInputOffset = 0;
+    int FOutputOffset = 0;
+    int FCurrentInputArgBase = 0;
+    int FCurrentArrayIndexBase = 0;
+    int FCurrentOutputArgIndex = 0;
+    pSimplifiedCode FNextInstruction = nullptr;
+    pSimplifiedCode FCurrentInstruction = nullptr;
+    QString FLastExceptionMessage;
+    int FLastExceptionLine = 0;
+    int FLastExceptionCol = 0;
+    int FLastExceptionHelpContext = 0;
+    QString FLastExceptionClassName;
+    pSimplifiedCode FPrepareInstruction = nullptr;
+    bool FHalted = false;
+    bool FRunning = false;
+    bool FPaused = false;
+    bool FCallExecHookEvent = false;
+    TGenericProc FComputeProcs[kInstructionCount];
+    pSimplifiedCode FMainBegin = nullptr;
+    int FInitialStackTop = 0;
+    pSimplifiedCode FStopInstruction = nullptr;
+    bool FInitialized = false;
+    int FInTryExcept = 0;
+    bool FFastSolving = true;
+    bool FAutoPause = false;
+    int FAutoPauseCurLine = 0;
+    Variant FTempStack[kTempStackSize];
+    int FTempStackTop = 0;
+    int FDebugStackLevel = 0;
+    int FMaxPauseStackLevel = 0;
+    QString FTempCurrentPropertyName;
+
+private:
+    friend class TdiTryRunner;
+
+    // Stack access with the bounds checked: compiled code may come from a stored image.
+    Variant &Slot(int index)
+    {
+        if (unsigned(index) >= unsigned(kStackSize)) [[unlikely]]
+            BadSlot(index);
+        return FProcStack[index];
+    }
+    Variant &Local(int k) { return Slot(FStackBase + k); }
+    Variant &Global(int k) { return Slot(k); }
+    Variant &Top(int depth = 1)
+    {
+        if (FStackTop < depth) [[unlikely]]
+            StackUnderflow();
+        return FProcStack[FStackTop - depth];
+    }
+    void Push(const Variant &value)
+    {
+        if (FStackTop >= kStackSize) [[unlikely]]
+            StackOverflow();
+        FProcStack[FStackTop++] = value;
+    }
+    void Push(Variant &&value)
+    {
+        if (FStackTop >= kStackSize) [[unlikely]]
+            StackOverflow();
+        FProcStack[FStackTop++] = std::move(value);
+    }
+    void Drop(int count)
+    {
+        if (count < 0 || FStackTop < count) [[unlikely]]
+            StackUnderflow();
+        FStackTop -= count;
+    }
+    [[noreturn]] static void StackOverflow();
+    [[noreturn]] void StackUnderflow() const;
+    [[noreturn]] void BadSlot(int index) const;
+
+    // One step of every loop after an instruction ran: line stepping, pausing, the exec hook.
+    void AfterStep()
+    {
+        if (FAutoPause || FPaused || FCallExecHookEvent) [[unlikely]]
+            DebugStep();
+    }
+    void DebugStep();
+    void RunRange(pSimplifiedCode stop, pSimplifiedCode stop2, int low, int high);
+    void RunTry(bool except);
+    Variant Run(const QString &label, Variant *args, int count, bool byName);
+    int GlobalSlotCount() const;
+    void ClearStackAbove(int first);
+
+    // Shared shapes of the handlers.
+    void ReserveSlots(int count);
+    void PushIndexed(const Variant &slot);
+    void StoreIndexed(Variant &slot);
+    void BinaryOp(Variant (*op)(const Variant &, const Variant &));
+    void IntegerOp(int op);
+    void Compare(bool (*accept)(TVariantRelationship));
+    void StoreConstant(bool throughRef, const Variant &value);
+    void JumpIf(bool expected, bool pop);
+    void CaseTest(const Variant &variable, const Variant &constant);
+    void CallNative(bool classCall);
+    std::int64_t ResolveClass(const char *missingFormat);
+    Variant IndexValue(int d) const; // index value d (1-based) of the running indexed access
+    int IndexCount() const { return FCurrentInstruction ? FCurrentInstruction->vByte : 0; }
+    int FIndexBase = 0; // stack index of index value 1 of the running indexed access
+};
+
+// The machine without a user interface: messages are dropped, queries answer False, and a pause
+// is served by the scripter's debug hooks.
+class TBaseScripterMachine : public TdiVirtualMachine {
+public:
+    using TdiVirtualMachine::TdiVirtualMachine;
+    void ShowMessageHook(const QString &msg) override;
+    bool InputQueryHook(const QString &caption, const QString &prompt, QString &value) override;
+    bool QueryHook() override;
+    void PausedHook() override;
+};

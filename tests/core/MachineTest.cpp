@@ -1,0 +1,308 @@
+// The machine: runs, frames, results, global initialisation, runtime errors, limits, halting.
+
+#include "TestAssembler.h"
+
+#include "diConvert.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char *const kCounterUnit = R"(
+    GlobalPrepare 1
+    PushInteger v=10
+    StoreGlobalVar 0
+  main:
+    Prepare 0
+    PushGlobalVar 0
+    PushInteger v=1
+    OperAdd
+    StoreGlobalVar 0
+    PushGlobalVar 0
+    Ret
+  twice:
+    Prepare 0 s='Twice'
+    PushVar -1
+    PushVar -1
+    OperAdd
+    Ret
+)";
+
+TEST(MachineTest, GlobalInitialisationRunsOnceAndGlobalsKeepTheirValues)
+{
+    TTestUnit unit(QString::fromLatin1(kCounterUnit));
+    TTestMachine machine(unit);
+    EXPECT_EQ(VariantToInteger(machine.Execute()), 11);
+    EXPECT_EQ(VariantToInteger(machine.Execute()), 12);
+    EXPECT_EQ(VariantToInteger(machine.ExecuteSubroutine(QStringLiteral("TWICE"), Variant(21))), 42);
+    EXPECT_TRUE(machine.Initialized());
+    EXPECT_FALSE(machine.Running());
+    EXPECT_EQ(machine.DebugStackLevel(), 0);
+}
+
+TEST(MachineTest, ResultsByNumberOfOutputs)
+{
+    TTestUnit unit(QStringLiteral(R"(
+      main:
+        Prepare 0
+        Ret
+      one:
+        Prepare 1 s='One'
+        PushInteger v=7
+        Ret
+      two:
+        Prepare 0 s='Two'
+        PushInteger v=1
+        PushString s=b
+        Ret
+      count:
+        Prepare 0 s='Count'
+        PushInteger v=0
+        StoreGlobalVar 0
+        Ret
+    )"));
+    TTestMachine machine(unit);
+    EXPECT_TRUE(machine.Execute().IsNull());
+    EXPECT_EQ(VariantToInteger(machine.ExecuteSubroutine(QStringLiteral("One"))), 7);
+    const Variant two = machine.ExecuteSubroutine(QStringLiteral("Two"));
+    ASSERT_TRUE(two.IsArray());
+    EXPECT_EQ(VariantLowBound(two), 0);
+    EXPECT_EQ(VariantHighBound(two), 1);
+    EXPECT_EQ(VariantToText(two.ArrayItem(1)), QStringLiteral("b"));
+}
+
+TEST(MachineTest, InputsAndMissingRoutines)
+{
+    TTestUnit unit(QStringLiteral(R"(
+      main:
+        Prepare 0
+        Ret
+      sum:
+        Prepare 0 s='Sum'
+        PushVar -3
+        PushVar -2
+        OperAdd
+        PushVar -1
+        OperAdd
+        Ret
+      setter:
+        Prepare 0 s='Setter'
+        PushString s=written
+        StoreVarRef -1
+        Ret
+    )"));
+    TTestMachine machine(unit);
+    Variant args = Variant::Array(0, 2);
+    for (int i = 0; i < 3; ++i)
+        args.ArrayItemForWrite(i) = Variant(i + 1);
+    EXPECT_EQ(VariantToInteger(machine.ExecuteSubroutine(QStringLiteral("sum"), args)), 6);
+
+    // Fewer inputs than parameters: the missing ones are Null, so Sum of (1) is Null.
+    unit.DefineParams(QStringLiteral("Sum"), 3);
+    EXPECT_TRUE(machine.ExecuteSubroutine(QStringLiteral("Sum"), Variant(1)).IsNull());
+
+    try {
+        machine.ExecuteSubroutine(QStringLiteral("Nope"));
+        FAIL();
+    } catch (const EdiDirovaerRuntime &e) {
+        EXPECT_EQ(e.OriginalMessage, QStringLiteral("Subroutine 'Nope' does not exist in script"));
+    }
+
+    // A var parameter written by the routine reaches the host's variable.
+    unit.DefineParams(QStringLiteral("Setter"), 1, {true});
+    Variant hostValue(1);
+    machine.ExecuteSubroutine(QStringLiteral("Setter"), std::vector<TVarRec>{TVarRec::Var(&hostValue)});
+    EXPECT_EQ(VariantToText(hostValue), QStringLiteral("written"));
+}
+
+TEST(MachineTest, AFailingInstructionGivesOneRuntimeErrorWithRedactedStack)
+{
+    TTestUnit unit(QStringLiteral(R"(
+      main:
+        Prepare 0
+        PushVar -1
+        Call @divide b=1
+        PushOutput 0
+        Ret
+      divide:
+        Prepare 0 s='Divide'
+        PushInteger v=7
+        PushInteger v=0 line=42 col=9
+        OperDiv line=42 col=13
+        Ret
+    )"));
+    TTestMachine machine(unit);
+    try {
+        machine.Execute(Variant(QStringLiteral("hunter2")));
+        FAIL() << "no error";
+    } catch (const EdiDirovaerRuntime &e) {
+        const QString expected = QStringLiteral(
+            "Division by zero when evaluating instruction OperDiv ($0,$0,$0,$0,'').\r\n"
+            "Stack content is: [UnicodeString:<7 characters>,UnicodeString:<7 characters>].\r\n"
+            "Source position: 42,13");
+        EXPECT_EQ(e.OriginalMessage, expected);
+        EXPECT_FALSE(e.Message.contains(QStringLiteral("hunter2")));
+        EXPECT_EQ(e.Row, 42);
+        EXPECT_EQ(e.Col, 13);
+    }
+    EXPECT_EQ(machine.LastExceptionMessage(), QStringLiteral("Division by zero"));
+    EXPECT_EQ(machine.LastExceptionClassName(), QStringLiteral("EDivByZero"));
+    EXPECT_EQ(machine.LastExceptionLine(), 42);
+    EXPECT_FALSE(machine.Running());
+    EXPECT_EQ(machine.DebugStackLevel(), 0);
+}
+
+TEST(MachineTest, DeepRecursionOverflowsCleanlyAndTheMachineGoesOn)
+{
+    TTestUnit unit(QStringLiteral(R"(
+      main:
+        Prepare 0
+        PushVar -1
+        Call @rec b=1
+        PushOutput 0
+        Ret
+      rec:
+        Prepare 0 s='Rec'
+        PushVar -1
+        PushInteger v=0
+        OperGreater
+        JumpIfFalse @done
+        PushVar -1
+        PushInteger v=1
+        OperSub
+        Call @rec b=1
+      done:
+        PushString s=done
+        Ret
+      bare:
+        Prepare 0 s='Bare'
+        Call @bare b=0
+        Ret
+    )"));
+    TTestMachine machine(unit);
+    try {
+        machine.Execute(Variant(100000));
+        FAIL() << "no error";
+    } catch (const EdiDirovaerRuntime &e) {
+        EXPECT_TRUE(e.OriginalMessage.startsWith(QStringLiteral("Stack overflow when evaluating instruction"))) << e.OriginalMessage.toStdString();
+    }
+    // A routine without arguments or locals grows no value stack: the nesting limit stops it.
+    EXPECT_THROW(machine.ExecuteSubroutine(QStringLiteral("Bare")), EdiDirovaerRuntime);
+    EXPECT_EQ(VariantToText(machine.Execute(Variant(100))), QStringLiteral("done"));
+    EXPECT_EQ(machine.DebugStackLevel(), 0);
+}
+
+TEST(MachineTest, StackLimitsOfPrepareAndTheSideStack)
+{
+    TTestUnit unit(QStringLiteral(R"(
+      main:
+        Prepare 0
+        Prepare 5000
+        Ret
+      side:
+        Prepare 0 s='Side'
+        PushInteger v=1
+        SaveStackValue 60
+        Ret
+    )"));
+    TTestMachine machine(unit);
+    EXPECT_THROW(machine.Execute(), EdiDirovaerRuntime);
+    EXPECT_THROW(machine.ExecuteSubroutine(QStringLiteral("Side")), EdiDirovaerRuntime);
+}
+
+TEST(MachineTest, HaltFromANativeHandlerRunsFinallyAndTheNextRunWorks)
+{
+    TTestUnit unit(QStringLiteral(R"(
+        GlobalPrepare 2
+        PushInteger v=0
+        StoreGlobalVar 1
+      main:
+        Prepare 0
+        PushInteger v=0
+        StoreGlobalVar 0
+        TryFinally @fin i2=@after
+        PushConst b=4
+        CallProc b=0 i=-1 proc=halt
+        PushInteger v=1
+        StoreGlobalVar 0
+      fin:
+        PushGlobalVar 1
+        PushInteger v=1
+        OperAdd
+        StoreGlobalVar 1
+      after:
+        PushString s=finished
+        Ret
+    )"));
+    TTestMachine machine(unit);
+    bool halted = false;
+    unit.DefineProc(QStringLiteral("halt"), [&](TdiVirtualMachine *m) {
+        m->Halt();
+        halted = m->Halted();
+    });
+    EXPECT_TRUE(machine.Execute().IsNull());
+    EXPECT_TRUE(halted);
+    EXPECT_FALSE(machine.Halted());
+    EXPECT_EQ(VariantToInteger(machine.StackSlot(0)), 0); // stopped right after the handler
+    EXPECT_EQ(VariantToInteger(machine.StackSlot(1)), 1); // the finally part ran
+    EXPECT_TRUE(machine.Execute().IsNull());
+    EXPECT_EQ(VariantToInteger(machine.StackSlot(1)), 2);
+}
+
+TEST(MachineTest, AReentrantRunKeepsTheInterruptedFrame)
+{
+    // The handler runs Inner(100) on the same machine; main's local 5 must survive it.
+    TTestUnit unit(QStringLiteral(R"(
+      main:
+        Prepare 1
+        PushInteger v=5
+        StoreVar 0
+        PushConst b=4
+        PushInteger v=100
+        CallProc b=1 i=-1 proc=callback
+        PushOutput 0
+        PushVar 0
+        OperAdd
+        Ret
+      inner:
+        Prepare 1 s='Inner'
+        PushVar -1
+        PushInteger v=2
+        OperMul
+        Ret
+    )"));
+    unit.DefineProc(QStringLiteral("callback"), [](TdiVirtualMachine *m) {
+        const Variant r = m->ExecuteSubroutine(QStringLiteral("Inner"), m->GetInputArg(0));
+        m->ReturnOutputArg(r);
+    });
+    TTestMachine machine(unit);
+    EXPECT_EQ(VariantToInteger(machine.Execute()), 205);
+    EXPECT_FALSE(machine.Running());
+}
+
+TEST(MachineTest, ARunIsRefusedWhileAHaltUnwinds)
+{
+    TTestUnit unit(QStringLiteral(R"(
+      main:
+        Prepare 0
+        PushConst b=4
+        CallProc b=0 i=-1 proc=halt_then_run
+        Ret
+    )"));
+    TTestMachine machine(unit);
+    QString message;
+    unit.DefineProc(QStringLiteral("halt_then_run"), [&](TdiVirtualMachine *m) {
+        m->Halt();
+        try {
+            m->Execute();
+        } catch (const EdiDirovaerFatal &e) {
+            message = e.Message;
+        }
+    });
+    machine.Execute();
+    EXPECT_EQ(message, QStringLiteral(
+        "Script execution is being halted. A new execution can only start after the current execution finishes."));
+    EXPECT_NO_THROW(machine.Execute());
+}
+
+} // namespace
