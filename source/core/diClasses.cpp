@@ -1,0 +1,831 @@
+// The class registry: classes, methods, properties, lookups, definition and propagation.
+
+#include "diClasses.h"
+
+#include "diLibrary.h"
+#include "diRegistered.h"
+
+#include <algorithm>
+#include <utility>
+
+// ---------------------------------------------------------------------------------------------
+// Argument definitions
+
+TdiDataDef &TdiDataDefs::Items(int index)
+{
+    CheckListIndex(index, Count());
+    return m_items[std::size_t(index)];
+}
+
+const TdiDataDef &TdiDataDefs::Items(int index) const
+{
+    return const_cast<TdiDataDefs *>(this)->Items(index);
+}
+
+TdiDataDef &TdiDataDefs::Add(const QString &name, TdiTypeKind dataType, TdiArgumentModifier modifier)
+{
+    TdiDataDef &d = m_items.emplace_back();
+    d.Name = name;
+    d.DataType = dataType;
+    d.Modifier = modifier;
+    return d;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shared helpers
+
+namespace {
+
+// Re-binds a handler that was bound to the source member or to the source's scripter.
+TGenericProc Rebind(const TGenericProc &proc, const void *sourceMember, void *targetMember,
+                    TdiRegistryHost *sourceScripter, TdiRegistryHost *targetScripter)
+{
+    if (proc.Data && proc.Data == sourceMember)
+        return TGenericProc{proc.Code, targetMember};
+    if (proc.Data && sourceScripter && targetScripter && proc.Data == sourceScripter->HandlerData())
+        return TGenericProc{proc.Code, targetScripter->HandlerData()};
+    return proc;
+}
+
+TdiClasses *RegistryOf(const TdiClass *c)
+{
+    return c ? c->Registry() : nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Methods
+
+TdiMethod::TdiMethod(TdiMethods *owner)
+    : m_owner(owner), m_scripter(owner && owner->diClass() ? owner->diClass()->GetScripter() : nullptr)
+{
+}
+
+void TdiMethod::SetName(const QString &name)
+{
+    if (name == m_name)
+        return;
+    const QString oldName = std::exchange(m_name, name);
+    if (m_owner)
+        m_owner->m_list.Renamed(this, oldName);
+}
+
+TdiClass *TdiMethod::diClass() const
+{
+    return m_owner ? m_owner->diClass() : nullptr;
+}
+
+int TdiMethod::Index() const
+{
+    return m_owner ? m_owner->PositionOf(this) : -1;
+}
+
+void TdiMethod::SetArgCount(int count)
+{
+    m_argCount = count;
+    m_argDefs.Resize(count);
+}
+
+QString TdiMethod::ResultTypeName() const
+{
+    if (ResultType.isValid())
+        return QString::fromLatin1(ResultType.name());
+    if (!FResultClassName.isEmpty())
+        return FResultClassName;
+    switch (ResultDataType) {
+    case tkString:
+    case tkLString:
+    case tkWString:
+    case tkUString:
+        return QStringLiteral("string");
+    case tkInteger:
+    case tkInt64:
+        return QStringLiteral("Integer");
+    case tkFloat:
+        return QStringLiteral("Double");
+    default:
+        return QString();
+    }
+}
+
+bool TdiMethod::ReturnsLibrary() const
+{
+    return HostClassInherits(FResultClass, &TdiDirovaerLibrary::staticMetaObject);
+}
+
+void TdiMethod::SetVarArgs(std::initializer_list<std::uint8_t> positions)
+{
+    SetVarArgs(std::vector<std::uint8_t>(positions));
+}
+
+void TdiMethod::SetVarArgs(const std::vector<std::uint8_t> &positions)
+{
+    // Refuse a bad position before changing anything, so a failed call leaves no half-set mask.
+    for (std::uint8_t p : positions) {
+        CheckListIndex(int(p), m_argCount);
+    }
+    m_argDefs.Resize(m_argCount);
+    ByRefArgMask.Clear();
+    for (std::uint8_t p : positions) {
+        m_argDefs.Items(p).Modifier = moVar;
+        ByRefArgMask.Set(p);
+    }
+    if (TdiClass *owner = diClass()) {
+        for (TdiClass *d : owner->FDescendants) {
+            TdiMethod *m = d->MethodByName(m_name);
+            if (m && m->ArgCount() == m_argCount)
+                m->SetVarArgs(positions);
+        }
+    }
+}
+
+bool TdiMethod::IsByRefArg(int n) const
+{
+    return n >= 0 && n < m_argDefs.Count() && m_argDefs.Items(n).Modifier == moVar;
+}
+
+void TdiMethod::UpdateParameterHints(const QString &hints)
+{
+    QString rest = Trim(hints);
+    int index = 0;
+    while (!rest.isEmpty() && index < m_argDefs.Count()) {
+        QString part;
+        qsizetype semi = rest.indexOf(u';');
+        if (semi < 0) {
+            part = rest;
+            rest.clear();
+        } else {
+            part = rest.left(semi);
+            rest.remove(0, semi + 1);
+        }
+        QString defaultText;
+        qsizetype eq = part.indexOf(u'=');
+        if (eq >= 0) {
+            defaultText = Trim(part.mid(eq + 1));
+            part.truncate(eq);
+        }
+        QString typeName;
+        qsizetype colon = part.indexOf(u':');
+        if (colon >= 0) {
+            typeName = Trim(part.mid(colon + 1));
+            part.truncate(colon);
+        }
+        TdiDataDef &def = m_argDefs.Items(index);
+        def.Name = Trim(part);
+        def.DataTypeName = typeName;
+        def.DefaultValueText = defaultText;
+        ++index;
+    }
+}
+
+// Resolves the registry class of a member's value, registering the host class on demand.
+template <typename Member>
+static TdiClass *ResolveValueClass(Member *member, TdiTypeKind kind, TClass hostClass, const QString &className,
+                                   TdiClass *&cache)
+{
+    if (kind == tkVariant)
+        return GenericVariantClass();
+    if (kind != tkClass)
+        return nullptr;
+    if (cache)
+        return cache;
+    TdiClasses *registry = RegistryOf(member->diClass());
+    TdiRegistryHost *scripter = registry ? registry->Scripter() : nullptr;
+    if (!hostClass || !registry || (scripter && scripter->DeferObjectResolution()))
+        return GenericVariantClass();
+    TdiClass *result = nullptr;
+    if (registry->TestCheckLoaded(hostClass, result, className) && result)
+        result->SetImplicitElement(member);
+    cache = result;
+    return result;
+}
+
+TdiClass *TdiMethod::UpdateObjectInfo()
+{
+    return ResolveValueClass(this, ResultDataType, FResultClass, FResultClassName, FResultVirtualClass);
+}
+
+void TdiMethod::Assign(const TdiMethod &source)
+{
+    SetName(source.m_name);
+    Proc = Rebind(source.Proc, &source, this, source.m_scripter, m_scripter);
+    ResultDataType = source.ResultDataType;
+    ResultType = source.ResultType;
+    m_argCount = source.m_argCount;
+    DefArgCount = source.DefArgCount;
+    Code = source.Code;
+    FResultClass = source.FResultClass;
+    FResultVirtualClass = source.FResultVirtualClass;
+    m_argDefs.Assign(source.m_argDefs);
+    IsClassMethod = source.IsClassMethod;
+    ByRefArgMask = source.ByRefArgMask;
+}
+
+TdiMethod *TdiMethods::Add()
+{
+    return m_list.Append(std::make_unique<TdiMethod>(this));
+}
+
+TdiMethod *TdiMethods::MethodByName(QStringView name) const
+{
+    int i = IndexOf(name);
+    return i < 0 ? nullptr : m_list.At(i);
+}
+
+TdiMethod *TdiMethods::ClassMethodByName(QStringView name) const
+{
+    return m_list.LastWhere(name, [](const TdiMethod &m) { return m.IsClassMethod; });
+}
+
+void TdiMethods::Assign(const TdiMethods &source)
+{
+    if (&source == this)
+        return;
+    m_list.Clear();
+    for (const auto &m : source)
+        Add()->Assign(*m);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Properties
+
+TdiProperty::TdiProperty(TdiProperties *owner)
+    : m_owner(owner), m_scripter(owner && owner->diClass() ? owner->diClass()->GetScripter() : nullptr)
+{
+}
+
+void TdiProperty::SetName(const QString &name)
+{
+    if (name == m_name)
+        return;
+    const QString oldName = std::exchange(m_name, name);
+    if (m_owner)
+        m_owner->m_list.Renamed(this, oldName);
+}
+
+TdiClass *TdiProperty::diClass() const
+{
+    return m_owner ? m_owner->diClass() : nullptr;
+}
+
+int TdiProperty::Index() const
+{
+    return m_owner ? m_owner->PositionOf(this) : -1;
+}
+
+QString TdiProperty::PropTypeName() const
+{
+    if (PropType.isValid())
+        return QString::fromLatin1(PropType.name());
+    if (!FPropertyClassName.isEmpty())
+        return FPropertyClassName;
+    if (PropInfo.isValid())
+        return QString::fromLatin1(PropInfo.typeName());
+    return QString();
+}
+
+TdiClass *TdiProperty::UpdateObjectInfo()
+{
+    return ResolveValueClass(this, DataType, FPropertyClass, FPropertyClassName, FVirtualClass);
+}
+
+void TdiProperty::Assign(const TdiProperty &source)
+{
+    SetName(source.m_name);
+    DataType = source.DataType;
+    Getter = Rebind(source.Getter, &source, this, source.m_scripter, m_scripter);
+    Setter = Rebind(source.Setter, &source, this, source.m_scripter, m_scripter);
+    FPropertyClass = source.FPropertyClass;
+    FVirtualClass = source.FVirtualClass;
+    PropInfo = source.PropInfo;
+    PropType = source.PropType;
+    Value = source.Value;
+    IsClassProp = source.IsClassProp;
+    IndexCount = source.IndexCount;
+}
+
+void TdiProperty::SetHandlers(const TGenericProc &getter, const TGenericProc &setter, const Variant &value)
+{
+    Getter = getter;
+    Setter = setter;
+    Value = value;
+    if (TdiClass *owner = diClass()) {
+        for (TdiClass *d : owner->FDescendants) {
+            if (TdiProperty *p = d->PropertyByName(m_name))
+                p->SetHandlers(getter, setter, value);
+        }
+    }
+}
+
+TdiProperty *TdiProperties::Add()
+{
+    return m_list.Append(std::make_unique<TdiProperty>(this));
+}
+
+TdiProperty *TdiProperties::PropertyByName(QStringView name) const
+{
+    int i = IndexOf(name);
+    return i < 0 ? nullptr : m_list.At(i);
+}
+
+TdiProperty *TdiProperties::ClassPropertyByName(QStringView name) const
+{
+    return m_list.LastWhere(name, [](const TdiProperty &p) { return p.IsClassProp; });
+}
+
+void TdiProperties::Assign(const TdiProperties &source)
+{
+    if (&source == this)
+        return;
+    m_list.Clear();
+    for (const auto &p : source)
+        Add()->Assign(*p);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Classes
+
+TdiClass::TdiClass(TdiClasses *owner)
+    : m_owner(owner),
+      m_properties(std::make_unique<TdiProperties>(this)),
+      m_methods(std::make_unique<TdiMethods>(this))
+{
+}
+
+TdiClass::~TdiClass()
+{
+    for (TdiClass *d : FDescendants) {
+        if (d->Ancestor == this)
+            d->Ancestor = nullptr;
+    }
+    if (Ancestor) {
+        auto &siblings = Ancestor->FDescendants;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    FDescendants.clear();
+    m_defaultProperty = nullptr;
+    m_methods.reset();
+    m_properties.reset();
+    m_implicitClassRef.reset();
+}
+
+void TdiClass::SetName(const QString &name)
+{
+    if (name == m_name)
+        return;
+    const QString oldName = std::exchange(m_name, name);
+    if (m_owner)
+        m_owner->Renamed(this, oldName);
+}
+
+TdiRegistryHost *TdiClass::GetScripter() const
+{
+    return m_owner ? m_owner->Scripter() : nullptr;
+}
+
+int TdiClass::Index() const
+{
+    return m_owner ? m_owner->PositionOf(this) : -1;
+}
+
+bool TdiClass::IsInternal() const
+{
+    return HostClassInherits(ClassRef, &TdiInternalObject::staticMetaObject);
+}
+
+bool TdiClass::IsLibrary() const
+{
+    return HostClassInherits(ClassRef, &TdiDirovaerLibrary::staticMetaObject);
+}
+
+bool TdiClass::PassesMembersDown() const
+{
+    return ClassRef && !IsInternal() && !IsLibrary();
+}
+
+// Calls fn on every registered descendant that is neither internal nor a library class, when
+// this class passes members down at all.
+template <typename Fn>
+void TdiClass::ForEachPassingDescendant(Fn &&fn)
+{
+    if (!PassesMembersDown())
+        return;
+    // A definition on a descendant may register classes on demand; take a copy of the list.
+    const std::vector<TdiClass *> descendants = FDescendants;
+    for (TdiClass *d : descendants) {
+        if (!d->IsInternal() && !d->IsLibrary())
+            fn(d);
+    }
+}
+
+void TdiClass::StampLibContext(QString &libContext) const
+{
+    TdiRegistryHost *scripter = GetScripter();
+    if (scripter && libContext.isEmpty())
+        libContext = scripter->LibraryNameUnderRegistration();
+}
+
+void TdiClass::SetDefaultProperty(TdiProperty *property)
+{
+    m_defaultProperty = property;
+    if (!property)
+        return;
+    const QString name = property->Name();
+    ForEachPassingDescendant([&](TdiClass *d) {
+        if (!d->m_defaultProperty) {
+            if (TdiProperty *own = d->PropertyByName(name))
+                d->SetDefaultProperty(own);
+        }
+    });
+}
+
+TdiClass *TdiClass::CastFromString(QStringView className)
+{
+    for (TdiClass *c = this; c; c = c->Ancestor) {
+        if (SameName(c->m_name, className))
+            return c;
+    }
+    return nullptr;
+}
+
+bool TdiClass::IsDefaultInstance() const
+{
+    TdiRegistryHost *scripter = GetScripter();
+    const TdiObjects *instances = scripter ? scripter->DefaultInstances() : nullptr;
+    if (!instances)
+        return false;
+    for (const auto &o : *instances) {
+        if (o->diClass() == this)
+            return true;
+    }
+    return false;
+}
+
+TdiMethod *TdiClass::DefineProcImpl(bool append, const QString &name, void *code, int argCount,
+                                    TdiTypeKind resultDataType, const TGenericProc &proc, TClass resultClass,
+                                    bool isClassMethod, int defArgCount, const QString *parameterHints)
+{
+    TdiMethod *m = append ? nullptr : m_methods->MethodByName(name);
+    if (!m)
+        m = m_methods->Add();
+    StampLibContext(m->LibContext);
+    m->SetName(name);
+    m->Code = code;
+    m->SetArgCount(argCount);
+    m->DefArgCount = defArgCount;
+    m->ResultDataType = resultDataType;
+    m->Proc = proc;
+    m->FResultClass = resultClass;
+    // A redefined result class must be resolved again.
+    m->FResultVirtualClass = nullptr;
+    m->IsClassMethod = isClassMethod;
+    if (parameterHints)
+        m->UpdateParameterHints(*parameterHints);
+
+    ForEachPassingDescendant([&](TdiClass *d) {
+        if (!d->m_methods->MethodByName(name))
+            d->DefineProcImpl(append, name, code, argCount, resultDataType, proc, resultClass, isClassMethod,
+                              defArgCount, parameterHints);
+    });
+    return m;
+}
+
+TdiMethod *TdiClass::SetProc(const QString &name, void *code, int argCount, TdiTypeKind resultDataType,
+                             const TGenericProc &proc, TClass resultClass, bool isClassMethod, int defArgCount,
+                             const QString &parameterHints)
+{
+    return DefineProcImpl(false, name, code, argCount, resultDataType, proc, resultClass, isClassMethod, defArgCount,
+                          &parameterHints);
+}
+
+TdiMethod *TdiClass::AddProc(const QString &name, void *code, int argCount, TdiTypeKind resultDataType,
+                             const TGenericProc &proc, TClass resultClass, bool isClassMethod, int defArgCount)
+{
+    return DefineProcImpl(true, name, code, argCount, resultDataType, proc, resultClass, isClassMethod, defArgCount,
+                          nullptr);
+}
+
+TdiMethod *TdiClass::DefineMethod(const QString &name, int argCount, TdiTypeKind resultDataType, TClass resultClass,
+                                  const TGenericProc &proc, bool isClassMethod, int defArgCount,
+                                  const QString &parameterHints)
+{
+    return SetProc(name, nullptr, argCount, resultDataType, proc, resultClass, isClassMethod, defArgCount,
+                   parameterHints);
+}
+
+TdiMethod *TdiClass::DefineNewMethod(const QString &name, int argCount, TdiTypeKind resultDataType,
+                                     TClass resultClass, const TGenericProc &proc, bool isClassMethod,
+                                     int defArgCount)
+{
+    return AddProc(name, nullptr, argCount, resultDataType, proc, resultClass, isClassMethod, defArgCount);
+}
+
+TdiMethod *TdiClass::AddMethod(const QString &name, int argCount, TdiTypeKind resultDataType, TClass resultClass,
+                               const TGenericProc &proc, bool isClassMethod, int defArgCount)
+{
+    return AddProc(name, nullptr, argCount, resultDataType, proc, resultClass, isClassMethod, defArgCount);
+}
+
+TdiProperty *TdiClass::DefinePropImpl(bool append, const QString &name, TdiTypeKind dataType,
+                                      const TGenericProc &getter, const TGenericProc &setter, TClass propertyClass,
+                                      bool isClassProp, int indexCount)
+{
+    TdiProperty *p = append ? nullptr : m_properties->PropertyByName(name);
+    if (!p)
+        p = m_properties->Add();
+    StampLibContext(p->LibContext);
+    p->SetName(name);
+    p->DataType = dataType;
+    p->Getter = getter;
+    p->Setter = setter;
+    p->FPropertyClass = propertyClass;
+    p->FVirtualClass = nullptr; // a redefined value class must be resolved again
+    p->IsClassProp = isClassProp;
+    p->IndexCount = indexCount;
+
+    ForEachPassingDescendant([&](TdiClass *d) {
+        if (!d->m_properties->PropertyByName(name))
+            d->DefinePropImpl(append, name, dataType, getter, setter, propertyClass, isClassProp, indexCount);
+    });
+    return p;
+}
+
+TdiProperty *TdiClass::SetProp(const QString &name, TdiTypeKind dataType, const TGenericProc &getter,
+                               const TGenericProc &setter, TClass propertyClass, bool isClassProp, int indexCount)
+{
+    return DefinePropImpl(false, name, dataType, getter, setter, propertyClass, isClassProp, indexCount);
+}
+
+TdiProperty *TdiClass::AddProp(const QString &name, TdiTypeKind dataType, const TGenericProc &getter,
+                               const TGenericProc &setter, TClass propertyClass, bool isClassProp, int indexCount)
+{
+    return DefinePropImpl(true, name, dataType, getter, setter, propertyClass, isClassProp, indexCount);
+}
+
+static bool DefinesNothing(TdiTypeKind dataType, const TGenericProc &getter, const TGenericProc &setter,
+                           TClass propertyClass)
+{
+    return dataType == tkVariant && !HandlerAssigned(getter) && !HandlerAssigned(setter) && !propertyClass;
+}
+
+TdiProperty *TdiClass::DefineProp(const QString &name, TdiTypeKind dataType, const TGenericProc &getter,
+                                  const TGenericProc &setter, TClass propertyClass, bool isClassProp,
+                                  int indexCount)
+{
+    if (DefinesNothing(dataType, getter, setter, propertyClass))
+        return nullptr;
+    return SetProp(name, dataType, getter, setter, propertyClass, isClassProp, indexCount);
+}
+
+TdiProperty *TdiClass::DefineNewProp(const QString &name, TdiTypeKind dataType, const TGenericProc &getter,
+                                     const TGenericProc &setter, TClass propertyClass, bool isClassProp,
+                                     int indexCount)
+{
+    if (DefinesNothing(dataType, getter, setter, propertyClass))
+        return nullptr;
+    return AddProp(name, dataType, getter, setter, propertyClass, isClassProp, indexCount);
+}
+
+// Booleans are registered as tkInteger and strings as tkLString.
+void TdiClass::DefineIntegerProp(const QString &name, const TGenericProc &getter, const TGenericProc &setter, bool isClassProp)
+{
+    DefineProp(name, tkInteger, getter, setter, nullptr, isClassProp, 0);
+}
+void TdiClass::DefineStringProp(const QString &name, const TGenericProc &getter, const TGenericProc &setter, bool isClassProp)
+{
+    DefineProp(name, tkLString, getter, setter, nullptr, isClassProp, 0);
+}
+void TdiClass::DefineBooleanProp(const QString &name, const TGenericProc &getter, const TGenericProc &setter, bool isClassProp)
+{
+    DefineProp(name, tkInteger, getter, setter, nullptr, isClassProp, 0);
+}
+void TdiClass::DefineFloatProp(const QString &name, const TGenericProc &getter, const TGenericProc &setter, bool isClassProp)
+{
+    DefineProp(name, tkFloat, getter, setter, nullptr, isClassProp, 0);
+}
+void TdiClass::DefineVariantProp(const QString &name, const TGenericProc &getter, const TGenericProc &setter, bool isClassProp)
+{
+    DefineProp(name, tkVariant, getter, setter, nullptr, isClassProp, 0);
+}
+void TdiClass::DefineObjectProp(const QString &name, const TGenericProc &getter, const TGenericProc &setter,
+                                TClass propertyClass, bool isClassProp)
+{
+    DefineProp(name, tkClass, getter, setter, propertyClass, isClassProp, 0);
+}
+void TdiClass::AddIntegerProp(const QString &name, const TGenericProc &getter, const TGenericProc &setter, bool isClassProp)
+{
+    SetProp(name, tkInteger, getter, setter, nullptr, isClassProp, 0);
+}
+void TdiClass::AddStringProp(const QString &name, const TGenericProc &getter, const TGenericProc &setter, bool isClassProp)
+{
+    SetProp(name, tkLString, getter, setter, nullptr, isClassProp, 0);
+}
+void TdiClass::AddBooleanProp(const QString &name, const TGenericProc &getter, const TGenericProc &setter, bool isClassProp)
+{
+    SetProp(name, tkInteger, getter, setter, nullptr, isClassProp, 0);
+}
+void TdiClass::AddFloatProp(const QString &name, const TGenericProc &getter, const TGenericProc &setter, bool isClassProp)
+{
+    SetProp(name, tkFloat, getter, setter, nullptr, isClassProp, 0);
+}
+void TdiClass::AddVariantProp(const QString &name, const TGenericProc &getter, const TGenericProc &setter, bool isClassProp)
+{
+    SetProp(name, tkVariant, getter, setter, nullptr, isClassProp, 0);
+}
+void TdiClass::AddObjectProp(const QString &name, const TGenericProc &getter, const TGenericProc &setter,
+                             TClass propertyClass, bool isClassProp)
+{
+    SetProp(name, tkClass, getter, setter, propertyClass, isClassProp, 0);
+}
+
+void TdiClass::RemoveProperty(QStringView name)
+{
+    TdiProperty *p = PropertyByName(name);
+    if (!p)
+        return;
+    if (m_defaultProperty == p)
+        m_defaultProperty = nullptr;
+    m_properties->Remove(p);
+}
+
+void TdiClass::SetImplicitElement(const TdiMethod *element)
+{
+    SetImplicitElementImpl(element->Name(), element->Index(), true, element->diClass());
+}
+
+void TdiClass::SetImplicitElement(const TdiProperty *element)
+{
+    SetImplicitElementImpl(element->Name(), element->Index(), false, element->diClass());
+}
+
+void TdiClass::SetImplicitElementImpl(const QString &elementName, int elementIndex, bool isMethod,
+                                      const TdiClass *elementClass)
+{
+    auto ref = std::make_unique<TdiClassRef>();
+    ref->ClassIndex = Index();
+    ref->FClassName = m_name;
+    ref->ElementIndex = elementIndex;
+    ref->FElementName = elementName;
+    ref->ElementIsMethod = isMethod;
+    ref->ElementClassIndex = elementClass ? elementClass->Index() : -1;
+    ref->FElementClassName = elementClass ? elementClass->Name() : QString();
+    m_implicitClassRef = std::move(ref);
+}
+
+void TdiClass::AddDescendant(TdiClass *descendant)
+{
+    if (std::find(FDescendants.begin(), FDescendants.end(), descendant) == FDescendants.end())
+        FDescendants.push_back(descendant);
+}
+
+void TdiClass::SetAncestorByName(const QString &ancestorName)
+{
+    // A class brings its whole chain of ancestors.
+    if (ClassRef && ClassRef->superClass() && m_owner)
+        m_owner->AddClass(ClassRef->superClass(), QString());
+    Ancestor = m_owner ? m_owner->ClassByName(ancestorName) : nullptr;
+    if (!Ancestor || Ancestor == this)
+        return;
+    auto &siblings = Ancestor->FDescendants;
+    if (std::find(siblings.begin(), siblings.end(), this) != siblings.end())
+        return;
+    Ancestor->AddDescendant(this);
+    if (!(IsInternal() && !IsLibrary())) {
+        for (const auto &m : Ancestor->Methods()) {
+            TdiMethod *copy = m_methods->Add();
+            copy->Assign(*m);
+            StampLibContext(copy->LibContext);
+        }
+        for (const auto &p : Ancestor->Properties()) {
+            if (p->PropInfo.isValid())
+                continue;
+            TdiProperty *copy = m_properties->Add();
+            copy->Assign(*p);
+            StampLibContext(copy->LibContext);
+        }
+    }
+    if (TdiProperty *def = Ancestor->DefaultProperty()) {
+        if (TdiProperty *own = PropertyByName(def->Name()))
+            m_defaultProperty = own;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registry
+
+TdiClasses::TdiClasses(TdiRegistryHost *scripter) : FScripter(scripter) {}
+
+TdiClasses::~TdiClasses()
+{
+    Clear();
+}
+
+TdiClass *TdiClasses::ClassByName(QStringView name) const
+{
+    int i = IndexOf(name);
+    return i < 0 ? nullptr : m_list.At(i);
+}
+
+TdiClass *TdiClasses::Add()
+{
+    return m_list.Append(std::make_unique<TdiClass>(this));
+}
+
+// Members of the remaining classes forget a class that goes away, so no cache dangles.
+static void ForgetClass(const TdiClasses &registry, const TdiClass *gone)
+{
+    for (const auto &c : registry) {
+        for (const auto &m : c->Methods()) {
+            if (m->FResultVirtualClass == gone)
+                m->FResultVirtualClass = nullptr;
+        }
+        for (const auto &p : c->Properties()) {
+            if (p->FVirtualClass == gone)
+                p->FVirtualClass = nullptr;
+        }
+    }
+}
+
+void TdiClasses::Remove(TdiClass *c)
+{
+    if (PositionOf(c) < 0)
+        return;
+    m_list.Remove(c);
+    ForgetClass(*this, c);
+}
+
+void TdiClasses::Clear()
+{
+    // Unlink first: a class's destructor touches its ancestor and descendants.
+    for (const auto &c : m_list) {
+        c->Ancestor = nullptr;
+        c->FDescendants.clear();
+    }
+    m_list.Clear();
+}
+
+bool TdiClasses::TestCheckLoaded(TClass hostClass, TdiClass *&current, const QString &className)
+{
+    const QString name = className.isEmpty() ? HostClassName(hostClass) : className;
+    current = ClassByName(name);
+    if (!current || !current->ClassRef) {
+        current = DefineHostClass(hostClass, name);
+        return true;
+    }
+    return false;
+}
+
+TdiClass *TdiClasses::DefineHostClass(TClass hostClass, const QString &className)
+{
+    if (FScripter && FScripter->AutoLoadClassUsingRTTI())
+        return FScripter->DefineClassOnDemandByRTTI(hostClass, HostClassName(hostClass));
+    return AddClass(hostClass, className.isEmpty() ? HostClassName(hostClass) : className);
+}
+
+void TdiClasses::SetLibContext(TdiClass *c) const
+{
+    if (FScripter && (c->LibContext.isEmpty() || FRegLevel == 1))
+        c->LibContext = FScripter->LibraryNameUnderRegistration();
+}
+
+TdiClass *TdiClasses::AddClass(TClass hostClass, const QString &className)
+{
+    struct LevelGuard {
+        int &level;
+        explicit LevelGuard(int &l) : level(l) { ++level; }
+        ~LevelGuard() { --level; }
+    } guard(FRegLevel);
+
+    const QString ownName = HostClassName(hostClass);
+    const QString name = className.isEmpty() ? ownName : className;
+    TdiClass *entry = ClassByName(name);
+    if (!entry) {
+        entry = Add();
+        entry->SetName(name);
+    }
+    SetLibContext(entry);
+    if (entry->ClassRef || !hostClass)
+        return entry;
+
+    entry->SetName(name);
+    entry->ClassRef = hostClass;
+    if (!SameName(name, ownName)) {
+        // An alias inherits the members of the class under its own name.
+        AddClass(hostClass, ownName);
+        entry->AncestorName = ownName;
+        entry->SetAncestorByName(ownName);
+    } else if (TClass parent = hostClass->superClass()) {
+        entry->AncestorName = HostClassName(parent);
+        if (!entry->AncestorName.isEmpty())
+            entry->SetAncestorByName(entry->AncestorName);
+    }
+    // Published properties are added by the definitions from run-time type information.
+    return entry;
+}
+
+TdiClass *GenericVariantClass()
+{
+    static TdiClass *generic = new TdiClass(nullptr); // lives as long as the process
+    return generic;
+}

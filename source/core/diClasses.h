@@ -1,0 +1,440 @@
+#pragma once
+// The class registry: the script-visible classes of one scripter, with the methods and
+// properties scripts may call on instances of host classes and the native handlers that
+// serve them.
+//
+// Conventions (see docs/engine-registry.md):
+// - A host class reference is the class's QMetaObject (`TClass`); host objects that reach
+//   scripts derive from QObject (for their class) and TObject (for the live-object table).
+// - Member lookups go from the newest member to the oldest, so a later definition shadows an
+//   earlier one; class lookups go from the first registered class. Names compare ignoring
+//   ASCII case. Every list owns its items in stable heap blocks, so pointers to classes and
+//   members stay valid while further classes are registered.
+// - A class holds its own copies of its ancestor's members; lookups never walk `Ancestor`.
+
+#include "diArgMask.h"
+#include "diOwnedList.h"
+#include "diRegistryHost.h"
+#include "diVariant.h"
+#include "diCode.h"
+
+#include <QByteArray>
+#include <QMetaEnum>
+#include <QMetaObject>
+#include <QMetaProperty>
+#include <QMetaType>
+#include <QString>
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TdiClass;
+class TdiClasses;
+class TdiClassRef;
+class TdiDirova;
+class TdiMethod;
+class TdiMethods;
+class TdiProperties;
+class TdiProperty;
+
+// Kinds of member values; the numbers are those of the run-time type kinds.
+enum TdiTypeKind : std::uint8_t {
+    tkNone,
+    tkInteger,
+    tkChar,
+    tkEnumeration,
+    tkFloat,
+    tkString,
+    tkSet,
+    tkClass,
+    tkMethod,
+    tkWChar,
+    tkLString,
+    tkWString,
+    tkVariant,
+    tkArray,
+    tkRecord,
+    tkInterface,
+    tkInt64,
+    tkDynArray,
+    tkUString,
+};
+
+enum TdiArgumentModifier : std::uint8_t { moNone, moConst, moVar };
+
+// A handler counts as set only when both its code and its object are set.
+inline bool HandlerAssigned(const TGenericProc &proc)
+{
+    return proc.Code != nullptr && proc.Data != nullptr;
+}
+
+// One argument definition of a method.
+struct TdiDataDef {
+    QString Name;
+    TdiTypeKind DataType = tkNone;
+    TdiArgumentModifier Modifier = moNone;
+    QString DataTypeName;
+    QString DefaultValueText;
+
+    void Assign(const TdiDataDef &source) { *this = source; }
+};
+
+class TdiDataDefs {
+public:
+    int Count() const { return int(m_items.size()); }
+    TdiDataDef &Items(int index);
+    const TdiDataDef &Items(int index) const;
+    TdiDataDef &Add(const QString &name, TdiTypeKind dataType, TdiArgumentModifier modifier);
+    // Appends empty entries or drops the last ones until there are exactly count.
+    void Resize(int count) { m_items.resize(std::size_t(count < 0 ? 0 : count)); }
+    void Assign(const TdiDataDefs &source) { m_items = source.m_items; }
+
+private:
+    std::vector<TdiDataDef> m_items;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Methods
+
+class TdiMethod {
+public:
+    explicit TdiMethod(TdiMethods *owner);
+
+    const QString &Name() const { return m_name; }
+    void SetName(const QString &name);
+    TdiRegistryHost *Scripter() const { return m_scripter; }
+    TdiClass *diClass() const;
+    int Index() const; // position in the owning class's method list
+
+    TGenericProc Proc;
+    TdiTypeKind ResultDataType = tkNone;
+    QMetaType ResultType; // invalid when unset
+    void *Code = nullptr;
+    bool IsClassMethod = false;
+    TdiArgMask ByRefArgMask;
+    int DefArgCount = 0;
+    TClass FResultClass = nullptr;
+    QString FResultClassName;
+    TdiClass *FResultVirtualClass = nullptr; // cache of the resolved result class
+    QString LibContext;
+
+    int ArgCount() const { return m_argCount; }
+    void SetArgCount(int count); // ArgDefs follow: exactly count entries
+    TdiDataDefs &ArgDefs() { return m_argDefs; }
+    const TdiDataDefs &ArgDefs() const { return m_argDefs; }
+
+    QString ResultTypeName() const;
+    bool ReturnsLibrary() const;
+
+    // Marks the listed argument positions as by reference, here and on the same-named methods
+    // of registered descendants with the same argument count. Raises EListError for a position
+    // at or above ArgCount (before anything changes).
+    void SetVarArgs(std::initializer_list<std::uint8_t> positions);
+    void SetVarArgs(const std::vector<std::uint8_t> &positions);
+    bool IsByRefArg(int n) const;
+
+    // Reads `name[:type][=default];...` into the argument definitions.
+    void UpdateParameterHints(const QString &hints);
+
+    // The registry class of the result value (nullptr for non-object results).
+    TdiClass *UpdateObjectInfo();
+
+    // Copies the definition; handlers bound to the source method or to its scripter are
+    // re-bound to this method or this method's scripter.
+    void Assign(const TdiMethod &source);
+
+private:
+    friend class TdiMethods;
+    TdiMethods *m_owner;
+    TdiRegistryHost *m_scripter;
+    QString m_name;
+    int m_argCount = 0;
+    TdiDataDefs m_argDefs;
+};
+
+class TdiMethods {
+public:
+    explicit TdiMethods(TdiClass *owner) : FClass(owner) {}
+
+    TdiClass *diClass() const { return FClass; }
+    int Count() const { return m_list.Count(); }
+    TdiMethod *Items(int index) const { return m_list.Items(index); }
+    TdiMethod *At(int index) const { return m_list.At(index); }
+    TdiMethod *Add(); // a new empty method at the end
+    void Remove(const TdiMethod *method) { m_list.Remove(method); }
+    void Clear() { m_list.Clear(); }
+    int PositionOf(const TdiMethod *method) const { return m_list.PositionOf(method); }
+
+    // Newest first.
+    int IndexOf(QStringView name) const { return m_list.LastIndexOf(name); }
+    TdiMethod *MethodByName(QStringView name) const;
+    TdiMethod *ClassMethodByName(QStringView name) const;
+
+    // Replaces the whole list with copies of source's methods.
+    void Assign(const TdiMethods &source);
+
+    auto begin() const { return m_list.begin(); }
+    auto end() const { return m_list.end(); }
+
+private:
+    friend class TdiMethod;
+    TdiClass *FClass;
+    TdiOwnedList<TdiMethod> m_list;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Properties
+
+class TdiProperty {
+public:
+    explicit TdiProperty(TdiProperties *owner);
+
+    const QString &Name() const { return m_name; }
+    void SetName(const QString &name);
+    TdiRegistryHost *Scripter() const { return m_scripter; }
+    TdiClass *diClass() const;
+    int Index() const;
+
+    TdiTypeKind DataType = tkNone;
+    TGenericProc Getter;
+    TGenericProc Setter;
+    TClass FPropertyClass = nullptr;
+    QString FPropertyClassName;
+    TdiClass *FVirtualClass = nullptr; // cache of the resolved value class
+    QMetaProperty PropInfo;            // published description; invalid when unset
+    QMetaType PropType;                // invalid when unset
+    Variant Value;
+    bool IsClassProp = false;
+    int IndexCount = 0;
+    QString LibContext;
+
+    bool Writeable() const { return Setter.Code != nullptr; }
+    QString PropTypeName() const;
+
+    TdiClass *UpdateObjectInfo();
+    void Assign(const TdiProperty &source);
+
+    // Sets handlers and value here and on the same-named property of every registered
+    // descendant (recursively); descendants keep handlers bound to this property.
+    void SetHandlers(const TGenericProc &getter, const TGenericProc &setter, const Variant &value);
+
+private:
+    friend class TdiProperties;
+    TdiProperties *m_owner;
+    TdiRegistryHost *m_scripter;
+    QString m_name;
+};
+
+class TdiProperties {
+public:
+    explicit TdiProperties(TdiClass *owner) : FClass(owner) {}
+
+    TdiClass *diClass() const { return FClass; }
+    int Count() const { return m_list.Count(); }
+    TdiProperty *Items(int index) const { return m_list.Items(index); }
+    TdiProperty *At(int index) const { return m_list.At(index); }
+    TdiProperty *Add();
+    void Remove(const TdiProperty *property) { m_list.Remove(property); }
+    void Clear() { m_list.Clear(); }
+    int PositionOf(const TdiProperty *property) const { return m_list.PositionOf(property); }
+
+    int IndexOf(QStringView name) const { return m_list.LastIndexOf(name); }
+    TdiProperty *PropertyByName(QStringView name) const;
+    TdiProperty *ClassPropertyByName(QStringView name) const;
+
+    void Assign(const TdiProperties &source);
+
+    auto begin() const { return m_list.begin(); }
+    auto end() const { return m_list.end(); }
+
+private:
+    friend class TdiProperty;
+    TdiClass *FClass;
+    TdiOwnedList<TdiProperty> m_list;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Classes
+
+class TdiClass {
+public:
+    explicit TdiClass(TdiClasses *owner);
+    ~TdiClass();
+    TdiClass(const TdiClass &) = delete;
+    TdiClass &operator=(const TdiClass &) = delete;
+
+    const QString &Name() const { return m_name; }
+    void SetName(const QString &name);
+    TdiClasses *Registry() const { return m_owner; }
+    TdiRegistryHost *GetScripter() const;
+    int Index() const; // position in the registry, -1 outside one
+
+    TdiProperties &Properties() { return *m_properties; }
+    const TdiProperties &Properties() const { return *m_properties; }
+    TdiMethods &Methods() { return *m_methods; }
+    const TdiMethods &Methods() const { return *m_methods; }
+    void SetProperties(const TdiProperties &source) { m_properties->Assign(source); }
+    void SetMethods(const TdiMethods &source) { m_methods->Assign(source); }
+
+    TClass ClassRef = nullptr;
+    TRecordType FRecordRef = nullptr;
+    QString AncestorName;
+    TdiClass *Ancestor = nullptr;
+    std::vector<TdiClass *> FDescendants; // the registered classes whose Ancestor is this one
+    TdiDirova *FBaseScript = nullptr;
+    QString LibContext;
+
+    TdiProperty *DefaultProperty() const { return m_defaultProperty; }
+    void SetDefaultProperty(TdiProperty *property);
+
+    // Internal class: host class derived from TdiInternalObject; library class: derived from
+    // TdiDirovaerLibrary. Neither passes its members down to registered descendants.
+    bool IsInternal() const;
+    bool IsLibrary() const;
+
+    // Lookups (nullptr when nothing matches).
+    TdiProperty *PropertyByName(QStringView name) const { return m_properties->PropertyByName(name); }
+    TdiProperty *ClassPropertyByName(QStringView name) const { return m_properties->ClassPropertyByName(name); }
+    TdiMethod *MethodByName(QStringView name) const { return m_methods->MethodByName(name); }
+    TdiMethod *ClassMethodByName(QStringView name) const { return m_methods->ClassMethodByName(name); }
+    TdiClass *CastFromString(QStringView className);
+    bool IsDefaultInstance() const;
+
+    // Methods: Define... and SetProc define or redefine; DefineNew..., AddMethod, AddProc
+    // always append.
+    TdiMethod *DefineMethod(const QString &name, int argCount, TdiTypeKind resultDataType, TClass resultClass,
+                            const TGenericProc &proc, bool isClassMethod = false, int defArgCount = 0,
+                            const QString &parameterHints = QString());
+    TdiMethod *DefineNewMethod(const QString &name, int argCount, TdiTypeKind resultDataType, TClass resultClass,
+                               const TGenericProc &proc, bool isClassMethod = false, int defArgCount = 0);
+    TdiMethod *AddMethod(const QString &name, int argCount, TdiTypeKind resultDataType, TClass resultClass,
+                         const TGenericProc &proc, bool isClassMethod = false, int defArgCount = 0);
+    TdiMethod *SetProc(const QString &name, void *code, int argCount, TdiTypeKind resultDataType,
+                       const TGenericProc &proc, TClass resultClass, bool isClassMethod, int defArgCount,
+                       const QString &parameterHints);
+    TdiMethod *AddProc(const QString &name, void *code, int argCount, TdiTypeKind resultDataType,
+                       const TGenericProc &proc, TClass resultClass, bool isClassMethod, int defArgCount);
+
+    // Properties. DefineProp and DefineNewProp define nothing (nullptr) for tkVariant with
+    // neither handler and no class.
+    TdiProperty *DefineProp(const QString &name, TdiTypeKind dataType, const TGenericProc &getter,
+                            const TGenericProc &setter, TClass propertyClass = nullptr, bool isClassProp = false,
+                            int indexCount = 0);
+    TdiProperty *DefineNewProp(const QString &name, TdiTypeKind dataType, const TGenericProc &getter,
+                               const TGenericProc &setter, TClass propertyClass = nullptr, bool isClassProp = false,
+                               int indexCount = 0);
+    TdiProperty *SetProp(const QString &name, TdiTypeKind dataType, const TGenericProc &getter,
+                         const TGenericProc &setter, TClass propertyClass = nullptr, bool isClassProp = false,
+                         int indexCount = 0);
+    TdiProperty *AddProp(const QString &name, TdiTypeKind dataType, const TGenericProc &getter,
+                         const TGenericProc &setter, TClass propertyClass = nullptr, bool isClassProp = false,
+                         int indexCount = 0);
+
+    void DefineIntegerProp(const QString &name, const TGenericProc &getter, const TGenericProc &setter, bool isClassProp = false);
+    void DefineStringProp(const QString &name, const TGenericProc &getter, const TGenericProc &setter, bool isClassProp = false);
+    void DefineBooleanProp(const QString &name, const TGenericProc &getter, const TGenericProc &setter, bool isClassProp = false);
+    void DefineFloatProp(const QString &name, const TGenericProc &getter, const TGenericProc &setter, bool isClassProp = false);
+    void DefineVariantProp(const QString &name, const TGenericProc &getter, const TGenericProc &setter, bool isClassProp = false);
+    void DefineObjectProp(const QString &name, const TGenericProc &getter, const TGenericProc &setter, TClass propertyClass, bool isClassProp = false);
+    void AddIntegerProp(const QString &name, const TGenericProc &getter, const TGenericProc &setter, bool isClassProp = false);
+    void AddStringProp(const QString &name, const TGenericProc &getter, const TGenericProc &setter, bool isClassProp = false);
+    void AddBooleanProp(const QString &name, const TGenericProc &getter, const TGenericProc &setter, bool isClassProp = false);
+    void AddFloatProp(const QString &name, const TGenericProc &getter, const TGenericProc &setter, bool isClassProp = false);
+    void AddVariantProp(const QString &name, const TGenericProc &getter, const TGenericProc &setter, bool isClassProp = false);
+    void AddObjectProp(const QString &name, const TGenericProc &getter, const TGenericProc &setter, TClass propertyClass, bool isClassProp = false);
+
+    void RemoveProperty(QStringView name);
+
+    // Registered values (diRegistered.cpp).
+    TdiProperty *AddConstant(const QString &name, const Variant &value);
+    void AddEnumeration(const QMetaEnum &typeInfo);
+    TdiProperty *AddVariable(const QString &name, Variant &var);
+    TdiProperty *AddVariable(const QString &name, long double &var);
+    TdiProperty *AddVariable(const QString &name, double &var);
+    TdiProperty *AddVariable(const QString &name, float &var);
+    TdiProperty *AddVariable(const QString &name, QString &var);
+    TdiProperty *AddVariable(const QString &name, QByteArray &var);       // short string: at most 255 8-bit characters
+    TdiProperty *AddVariable(const QString &name, std::u16string &var);   // wide text
+    TdiProperty *AddVariable(const QString &name, std::int32_t &var);
+    TdiProperty *AddVariable(const QString &name, bool &var);
+    TdiProperty *AddObject(const QString &name, TObject *object);
+
+    // Implicit registration (the member whose value class made this class register).
+    bool IsImplicit() const { return m_implicitClassRef != nullptr; }
+    const TdiClassRef *ImplicitClassRef() const { return m_implicitClassRef.get(); }
+    void SetImplicitElement(const TdiMethod *element);
+    void SetImplicitElement(const TdiProperty *element);
+
+    void AddDescendant(TdiClass *descendant);
+    // Links the registered class of that name as ancestor and copies its members.
+    void SetAncestorByName(const QString &ancestorName);
+
+private:
+    template <typename Fn>
+    void ForEachPassingDescendant(Fn &&fn);
+    bool PassesMembersDown() const;
+    TdiMethod *DefineProcImpl(bool append, const QString &name, void *code, int argCount, TdiTypeKind resultDataType,
+                              const TGenericProc &proc, TClass resultClass, bool isClassMethod, int defArgCount,
+                              const QString *parameterHints);
+    TdiProperty *DefinePropImpl(bool append, const QString &name, TdiTypeKind dataType, const TGenericProc &getter,
+                                const TGenericProc &setter, TClass propertyClass, bool isClassProp, int indexCount);
+    void SetImplicitElementImpl(const QString &elementName, int elementIndex, bool isMethod, const TdiClass *elementClass);
+    void StampLibContext(QString &libContext) const;
+
+    TdiClasses *m_owner;
+    QString m_name;
+    std::unique_ptr<TdiProperties> m_properties;
+    std::unique_ptr<TdiMethods> m_methods;
+    TdiProperty *m_defaultProperty = nullptr;
+    std::unique_ptr<TdiClassRef> m_implicitClassRef;
+};
+
+// The registry of one scripter.
+class TdiClasses {
+public:
+    explicit TdiClasses(TdiRegistryHost *scripter);
+    ~TdiClasses();
+    TdiClasses(const TdiClasses &) = delete;
+    TdiClasses &operator=(const TdiClasses &) = delete;
+
+    TdiRegistryHost *Scripter() const { return FScripter; }
+    int FRegLevel = 0; // nesting depth of class definitions in progress
+
+    int Count() const { return m_list.Count(); }
+    TdiClass *Items(int index) const { return m_list.Items(index); }
+    TdiClass *At(int index) const { return m_list.At(index); }
+    int IndexOf(QStringView name) const { return m_list.FirstIndexOf(name); }
+    TdiClass *ClassByName(QStringView name) const;
+    int PositionOf(const TdiClass *c) const { return m_list.PositionOf(c); }
+
+    TdiClass *Add(); // a new empty class at the end
+    // Frees the class; members elsewhere that cached it as their value class forget it.
+    void Remove(TdiClass *c);
+    void Clear();
+
+    // Makes sure the host class is registered with a host class reference under className (or
+    // its own name); true when it was registered just now. current receives the class.
+    bool TestCheckLoaded(TClass hostClass, TdiClass *&current, const QString &className);
+    TdiClass *DefineHostClass(TClass hostClass, const QString &className);
+
+    // The plain class definition: the class under that name (its own name when empty), with its
+    // chain of ancestors. An entry that already has a host class is answered unchanged.
+    TdiClass *AddClass(TClass hostClass, const QString &className = QString());
+    void SetLibContext(TdiClass *c) const;
+
+    void Renamed(const TdiClass *c, const QString &oldName) { m_list.Renamed(c, oldName); }
+
+    auto begin() const { return m_list.begin(); }
+    auto end() const { return m_list.end(); }
+
+private:
+    TdiRegistryHost *FScripter;
+    TdiOwnedList<TdiClass> m_list;
+};
+
+// The nameless class of values whose class is known only when the script runs. Made once,
+// shared by every scripter, never part of a registry.
+TdiClass *GenericVariantClass();

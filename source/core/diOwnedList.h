@@ -1,0 +1,136 @@
+#pragma once
+// An ordered list that owns its items and finds them by name.
+//
+// Items live in their own heap blocks, so an item never moves while the list grows: the
+// compiler and bound instructions keep plain pointers to classes, methods and properties while
+// a compile registers further classes on demand. The name index is kept up to date on append
+// and rebuilt lazily after a removal or a rename (both rare).
+//
+// T must offer `const QString &Name() const`.
+
+#include "diNameIndex.h"
+
+#include <System.SysUtils.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+// Raises the list's index error for a position outside 0 .. count - 1.
+inline void CheckListIndex(int index, int count)
+{
+    if (index < 0 || index >= count)
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+}
+
+template <typename T>
+class TdiOwnedList {
+public:
+    int Count() const { return int(m_items.size()); }
+
+    // Raises EListError for a position outside the list.
+    T *Items(int index) const
+    {
+        CheckListIndex(index, Count());
+        return m_items[std::size_t(index)].get();
+    }
+    T *At(int index) const { return m_items[std::size_t(index)].get(); } // unchecked
+
+    T *Append(std::unique_ptr<T> item)
+    {
+        T *raw = item.get();
+        m_items.push_back(std::move(item));
+        if (!m_dirty)
+            m_index.Add(raw->Name(), Count() - 1);
+        return raw;
+    }
+
+    // Frees the item; nothing happens when it is not in the list.
+    void Remove(const T *item)
+    {
+        int pos = PositionOf(item);
+        if (pos < 0)
+            return;
+        std::unique_ptr<T> doomed = std::move(m_items[std::size_t(pos)]);
+        m_items.erase(m_items.begin() + pos);
+        m_dirty = true;
+        doomed.reset();
+    }
+
+    void Clear()
+    {
+        // Free from the last to the first, the reverse of creation.
+        while (!m_items.empty()) {
+            std::unique_ptr<T> doomed = std::move(m_items.back());
+            m_items.pop_back();
+            doomed.reset();
+        }
+        m_index.Clear();
+        m_dirty = false;
+    }
+
+    int PositionOf(const T *item) const
+    {
+        for (std::size_t i = 0; i < m_items.size(); ++i) {
+            if (m_items[i].get() == item)
+                return int(i);
+        }
+        return -1;
+    }
+
+    // An item's name changed from oldName. The index follows at once when the item is found
+    // near the end (the usual case: named right after it was appended), else it is rebuilt on
+    // the next lookup.
+    void Renamed(const T *item, const QString &oldName)
+    {
+        if (m_dirty)
+            return;
+        constexpr int kNearEnd = 8;
+        for (int i = Count() - 1; i >= 0 && i >= Count() - kNearEnd; --i) {
+            if (m_items[std::size_t(i)].get() == item) {
+                m_index.Rename(oldName, item->Name(), i);
+                return;
+            }
+        }
+        m_dirty = true;
+    }
+    // Names changed or items were removed: the index is rebuilt on the next lookup.
+    void NameChanged() { m_dirty = true; }
+
+    int FirstIndexOf(QStringView name) const { return Index().First(name); }
+    int LastIndexOf(QStringView name) const { return Index().Last(name); }
+    // Positions with that name, ascending; nullptr when none.
+    const std::vector<int> *PositionsOf(QStringView name) const { return Index().Find(name); }
+
+    // The newest item of that name that also satisfies pred; nullptr when none.
+    template <typename Pred>
+    T *LastWhere(QStringView name, Pred &&pred) const
+    {
+        if (const std::vector<int> *positions = PositionsOf(name)) {
+            for (auto it = positions->rbegin(); it != positions->rend(); ++it) {
+                if (pred(*m_items[std::size_t(*it)]))
+                    return m_items[std::size_t(*it)].get();
+            }
+        }
+        return nullptr;
+    }
+
+    auto begin() const { return m_items.begin(); }
+    auto end() const { return m_items.end(); }
+
+private:
+    const TdiNameIndex &Index() const
+    {
+        if (m_dirty) {
+            m_index.Clear();
+            for (std::size_t i = 0; i < m_items.size(); ++i)
+                m_index.Add(m_items[i]->Name(), int(i));
+            m_dirty = false;
+        }
+        return m_index;
+    }
+
+    std::vector<std::unique_ptr<T>> m_items;
+    mutable TdiNameIndex m_index;
+    mutable bool m_dirty = false;
+};

@@ -1,0 +1,74 @@
+#pragma once
+// Host classes as the registry sees them, and what the registry asks of its scripter.
+
+#include <System.Object.h>
+
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+
+class TdiClass;
+class TdiObjects;
+
+// A host class reference: the meta-object of a QObject class. nullptr is "no class".
+using TClass = const QMetaObject *;
+// The run-time description of a record type (a Q_GADGET's meta-object).
+using TRecordType = const QMetaObject *;
+
+inline QString HostClassName(TClass c)
+{
+    return c ? QString::fromLatin1(c->className()) : QString();
+}
+
+// True when c is base or derives from it.
+inline bool HostClassInherits(TClass c, TClass base)
+{
+    return c && base && c->inherits(base);
+}
+
+// The host class of an object: its meta-object when it is a QObject, else nullptr.
+inline TClass HostClassOf(const TObject *object)
+{
+    auto *q = dynamic_cast<const QObject *>(object);
+    return q ? q->metaObject() : nullptr;
+}
+
+// The class name scripts and messages show for an object.
+inline QString HostClassNameOf(const TObject *object)
+{
+    if (!object)
+        return QString();
+    TClass c = HostClassOf(object);
+    return c ? HostClassName(c) : object->ClassName();
+}
+
+// The object behind each scripter's and each script unit's own global class. A registered
+// class whose host class derives from it is an internal class: members defined on it are not
+// passed down to registered descendants.
+class TdiInternalObject : public QObject, public TObject {
+    Q_OBJECT
+public:
+    TdiInternalObject() = default;
+    QString ClassName() const override { return QStringLiteral("TdiInternalObject"); }
+};
+
+// What the class registry needs of the scripter that owns it. The scripter implements it.
+class TdiRegistryHost {
+public:
+    virtual ~TdiRegistryHost() = default;
+
+    // The name of the library whose registration is running; members and classes defined
+    // meanwhile get it as their LibContext. Empty outside a library's registration.
+    virtual QString LibraryNameUnderRegistration() const = 0;
+    // Members resolve object values to the generic class instead of registering classes.
+    virtual bool DeferObjectResolution() const = 0;
+    // Classes met on demand are defined from run-time type information.
+    virtual bool AutoLoadClassUsingRTTI() const = 0;
+    // The extended definition of a class met on demand: public and published members, not
+    // recursive, no redefinition. Called only when AutoLoadClassUsingRTTI is set.
+    virtual TdiClass *DefineClassOnDemandByRTTI(TClass hostClass, const QString &className) = 0;
+    // The scripter's default instances (may be nullptr while the scripter is being built).
+    virtual const TdiObjects *DefaultInstances() const = 0;
+    // The data pointer that handlers bound to the scripter carry.
+    virtual void *HandlerData() = 0;
+};

@@ -1,0 +1,429 @@
+// The class registry: definition versus redefinition, lookups, hints, by-reference arguments,
+// propagation to registered descendants, value classes resolved on demand, copying.
+
+#include "RegistryTestSupport.h"
+
+#include "diErrors.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Registry : ::testing::Test {
+    FakeScripter host;
+    TdiClasses &classes = host.Classes;
+    int dummy = 0;
+
+    TdiClass *Plain(const QString &name)
+    {
+        TdiClass *c = classes.Add();
+        c->SetName(name);
+        return c;
+    }
+};
+
+TEST_F(Registry, DefineRedefinesWhileDefineNewAppends)
+{
+    struct Case {
+        bool defineNew;
+        int expectedCount;
+        int expectedArgs; // of MethodByName("SHOW")
+        const char *expectedName;
+    } cases[] = {{false, 1, 2, "show"}, {true, 2, 2, "show"}};
+    for (const Case &c : cases) {
+        TdiClass *k = Plain(QStringLiteral("K%1").arg(int(c.defineNew)));
+        TdiMethod *first = k->DefineMethod("Show", 1, tkNone, nullptr, Handler(&dummy));
+        TdiMethod *second = c.defineNew ? k->DefineNewMethod("show", 2, tkNone, nullptr, Handler(&dummy))
+                                        : k->DefineMethod("show", 2, tkNone, nullptr, Handler(&dummy));
+        EXPECT_EQ(k->Methods().Count(), c.expectedCount);
+        TdiMethod *found = k->MethodByName(u"SHOW");
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found, second);
+        EXPECT_EQ(found->ArgCount(), c.expectedArgs);
+        EXPECT_EQ(found->ArgDefs().Count(), c.expectedArgs);
+        EXPECT_EQ(found->Name(), QString::fromLatin1(c.expectedName));
+        // A redefinition keeps the member object and its position.
+        EXPECT_EQ(first == second, !c.defineNew);
+    }
+}
+
+TEST_F(Registry, LookupsPreferTheNewestMemberAndClassLookupsTheFirstClass)
+{
+    TdiClass *k = Plain("K");
+    TdiMethod *classM = k->AddMethod("Run", 0, tkNone, nullptr, Handler(&dummy), /*isClassMethod*/ true);
+    TdiMethod *instM = k->AddMethod("run", 0, tkNone, nullptr, Handler(&dummy));
+    EXPECT_EQ(k->MethodByName(u"RUN"), instM);
+    EXPECT_EQ(k->ClassMethodByName(u"Run"), classM);
+    EXPECT_EQ(k->Methods().IndexOf(u"rUn"), 1);
+    EXPECT_EQ(k->MethodByName(u"Walk"), nullptr);
+    EXPECT_EQ(k->Methods().IndexOf(u"Walk"), -1);
+
+    TdiProperty *classP = k->AddProp("Count", tkInteger, Handler(&dummy), TGenericProc(), nullptr, true);
+    TdiProperty *instP = k->AddProp("COUNT", tkInteger, Handler(&dummy), TGenericProc());
+    EXPECT_EQ(k->PropertyByName(u"count"), instP);
+    EXPECT_EQ(k->ClassPropertyByName(u"count"), classP);
+    EXPECT_FALSE(instP->Writeable());
+
+    // Only a-z fold: a dotless capital I does not match i, and é is not É.
+    TdiClass *first = Plain("Thing");
+    Plain("THING");
+    EXPECT_EQ(classes.ClassByName(u"thing"), first);
+    EXPECT_EQ(classes.IndexOf(u"ThİNG"), -1);
+    k->AddMethod(QString::fromUtf8("é"), 0, tkNone, nullptr, Handler(&dummy));
+    EXPECT_EQ(k->MethodByName(QString::fromUtf8("É")), nullptr);
+
+    // Renaming and removing keep the index right.
+    instP->SetName("Total");
+    EXPECT_EQ(k->PropertyByName(u"total"), instP);
+    EXPECT_EQ(k->PropertyByName(u"count"), classP);
+    k->RemoveProperty(u"count");
+    EXPECT_EQ(k->PropertyByName(u"count"), nullptr);
+    EXPECT_EQ(k->PropertyByName(u"TOTAL"), instP);
+}
+
+TEST_F(Registry, MembersStayPutWhileTheRegistryGrows)
+{
+    TdiClass *k = Plain("K");
+    TdiMethod *m = k->DefineMethod("First", 0, tkNone, nullptr, Handler(&dummy));
+    for (int i = 0; i < 2000; ++i) {
+        k->DefineMethod(QStringLiteral("M%1").arg(i), 0, tkNone, nullptr, Handler(&dummy));
+        Plain(QStringLiteral("C%1").arg(i));
+    }
+    EXPECT_EQ(k->MethodByName(u"first"), m);
+    EXPECT_EQ(classes.ClassByName(u"k"), k);
+    EXPECT_EQ(classes.ClassByName(u"c1999")->Index(), 2000);
+}
+
+TEST_F(Registry, ParameterHintsNameTheArguments)
+{
+    struct Case {
+        int argCount;
+        QString hints;
+        QStringList names, types, defaults;
+    } cases[] = {
+        {2, "AText: string; ACount: Integer = 1", {"AText", "ACount"}, {"string", "Integer"}, {"", "1"}},
+        {1, "AText: string; ACount: Integer = 1", {"AText"}, {"string"}, {""}},
+        // Malformed entries still name their argument; "var" stays part of the name.
+        {3, "  a;var b : TObject;c=x:y  ", {"a", "var b", "c"}, {"", "TObject", ""}, {"", "", "x:y"}},
+        // Fewer hints than arguments leave the rest unnamed.
+        {2, "only", {"only", ""}, {"", ""}, {"", ""}},
+    };
+    for (const Case &c : cases) {
+        TdiClass *k = Plain("K");
+        TdiMethod *m = k->DefineMethod("M", c.argCount, tkNone, nullptr, Handler(&dummy), false, 0, c.hints);
+        ASSERT_EQ(m->ArgDefs().Count(), c.argCount) << c.hints.toStdString();
+        for (int i = 0; i < c.argCount; ++i) {
+            const TdiDataDef &d = m->ArgDefs().Items(i);
+            EXPECT_EQ(d.Name, c.names[i]) << c.hints.toStdString();
+            EXPECT_EQ(d.DataTypeName, c.types[i]) << c.hints.toStdString();
+            EXPECT_EQ(d.DefaultValueText, c.defaults[i]) << c.hints.toStdString();
+            EXPECT_EQ(d.DataType, tkNone);
+            EXPECT_EQ(d.Modifier, moNone);
+        }
+    }
+
+    // A redefinition keeps what the new hints do not overwrite, and keeps by-reference marks.
+    TdiClass *k = Plain("R");
+    TdiMethod *m = k->DefineMethod("M", 2, tkNone, nullptr, Handler(&dummy), false, 0, "x: Integer; y: string");
+    m->SetVarArgs({1});
+    k->DefineMethod("m", 2, tkNone, nullptr, Handler(&dummy), false, 0, "first");
+    EXPECT_EQ(m->ArgDefs().Items(0).Name, "first");
+    EXPECT_EQ(m->ArgDefs().Items(1).Name, "y");
+    EXPECT_TRUE(m->IsByRefArg(1));
+    EXPECT_TRUE(m->ByRefArgMask.Test(1));
+}
+
+TEST_F(Registry, SetVarArgsMarksPositionsWithoutAliasing)
+{
+    TdiClass *k = Plain("K");
+    TdiMethod *m = k->DefineMethod("M", 3, tkNone, nullptr, Handler(&dummy));
+    m->SetVarArgs({0, 2});
+    EXPECT_EQ(m->ByRefArgMask.LowBits(), 5u);
+    EXPECT_TRUE(m->IsByRefArg(0));
+    EXPECT_FALSE(m->IsByRefArg(1));
+    EXPECT_TRUE(m->IsByRefArg(2));
+    EXPECT_FALSE(m->IsByRefArg(3));
+
+    // A position at or above ArgCount is refused and changes nothing.
+    EXPECT_THROW(m->SetVarArgs({1, 3}), EListError);
+    EXPECT_EQ(m->ByRefArgMask.LowBits(), 5u);
+    EXPECT_FALSE(m->IsByRefArg(1));
+
+    // Argument 33 has a bit of its own: it is not argument 1.
+    TdiMethod *wide = k->DefineMethod("Wide", 40, tkNone, nullptr, Handler(&dummy));
+    wide->SetVarArgs({33});
+    EXPECT_TRUE(wide->IsByRefArg(33));
+    EXPECT_TRUE(wide->ByRefArgMask.Test(33));
+    EXPECT_FALSE(wide->IsByRefArg(1));
+    EXPECT_FALSE(wide->ByRefArgMask.Test(1));
+}
+
+TEST_F(Registry, DefinitionsReachRegisteredDescendantsExceptInternalAndLibraryClasses)
+{
+    TdiClass *base = classes.AddClass(&TBaseThing::staticMetaObject);
+    TdiClass *derived = classes.AddClass(&TDerivedThing::staticMetaObject);
+    TdiClass *grandChild = classes.AddClass(&TGrandChildThing::staticMetaObject);
+    ASSERT_EQ(derived->Ancestor, base);
+    ASSERT_EQ(grandChild->Ancestor, derived);
+    // Internal and library classes hung below the base by hand.
+    TdiClass *internal = classes.AddClass(&TTestInternal::staticMetaObject);
+    TdiClass *library = classes.AddClass(&TTestLib::staticMetaObject);
+    EXPECT_TRUE(internal->IsInternal());
+    EXPECT_TRUE(library->IsLibrary());
+    base->AddDescendant(internal);
+    base->AddDescendant(library);
+
+    // A descendant's own method of that name stays its own.
+    int own = 0;
+    TdiMethod *derivedOwn = derived->DefineMethod("Keep", 0, tkNone, nullptr, Handler(&own));
+
+    base->DefineMethod("Keep", 1, tkNone, nullptr, Handler(&dummy));
+    base->DefineMethod("Added", 2, tkInteger, nullptr, Handler(&dummy), false, 1, "a; b");
+    base->DefineProp("Size", tkInteger, Handler(&dummy), Handler(&dummy));
+
+    struct Case {
+        TdiClass *c;
+        bool gets;
+    } cases[] = {{derived, true}, {grandChild, true}, {internal, false}, {library, false}};
+    for (const Case &c : cases) {
+        TdiMethod *added = c.c->MethodByName(u"Added");
+        EXPECT_EQ(added != nullptr, c.gets) << c.c->Name().toStdString();
+        EXPECT_EQ(c.c->PropertyByName(u"Size") != nullptr, c.gets) << c.c->Name().toStdString();
+        if (added) {
+            EXPECT_NE(added, base->MethodByName(u"Added"));
+            EXPECT_EQ(added->ArgCount(), 2);
+            EXPECT_EQ(added->DefArgCount, 1);
+            EXPECT_EQ(added->ArgDefs().Items(1).Name, "b");
+        }
+    }
+    EXPECT_EQ(derived->MethodByName(u"Keep"), derivedOwn);
+    EXPECT_EQ(derivedOwn->Proc.Data, &own);
+    EXPECT_EQ(derivedOwn->ArgCount(), 0);
+
+    // By-reference marks follow to same-named methods with the same argument count.
+    base->MethodByName(u"Added")->SetVarArgs({1});
+    EXPECT_TRUE(grandChild->MethodByName(u"Added")->IsByRefArg(1));
+
+    // An internal or library class passes nothing down to its own descendants.
+    TdiClass *below = Plain("Below");
+    library->AddDescendant(below);
+    library->DefineMethod("LibOnly", 0, tkNone, nullptr, Handler(&dummy));
+    EXPECT_EQ(below->MethodByName(u"LibOnly"), nullptr);
+}
+
+TEST_F(Registry, ClassesBringTheirAncestorsAndCopiesOfTheirMembers)
+{
+    host.LibName = "Lib1";
+    TdiClass *base = classes.AddClass(&TBaseThing::staticMetaObject);
+    EXPECT_EQ(base->LibContext, "Lib1");
+    EXPECT_NE(classes.ClassByName(u"QObject"), nullptr);
+    TdiMethod *m = base->DefineMethod("Hello", 0, tkNone, nullptr, Handler(&dummy));
+    EXPECT_EQ(m->LibContext, "Lib1");
+    TdiProperty *items = base->DefineProp("Items", tkVariant, Handler(&dummy), TGenericProc(), nullptr, false, 1);
+    base->SetDefaultProperty(items);
+
+    host.LibName = "Lib2";
+    // An alias registers the class under its own name and inherits its members.
+    TdiClass *alias = classes.AddClass(&TDerivedThing::staticMetaObject, "Nick");
+    TdiClass *own = classes.ClassByName(u"TDerivedThing");
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(alias->Ancestor, own);
+    EXPECT_EQ(own->Ancestor, base);
+    EXPECT_NE(alias->MethodByName(u"hello"), nullptr);
+    EXPECT_EQ(own->MethodByName(u"hello")->LibContext, "Lib2");
+    EXPECT_EQ(own->DefaultProperty(), own->PropertyByName(u"Items"));
+    EXPECT_EQ(alias->DefaultProperty(), alias->PropertyByName(u"Items"));
+
+    // A redefinition keeps an earlier LibContext.
+    base->DefineMethod("hello", 1, tkNone, nullptr, Handler(&dummy));
+    EXPECT_EQ(m->LibContext, "Lib1");
+
+    // An entry that already has its host class is answered unchanged.
+    EXPECT_EQ(classes.AddClass(&TBaseThing::staticMetaObject), base);
+
+    EXPECT_EQ(alias->CastFromString(u"tbasething"), base);
+    EXPECT_EQ(alias->CastFromString(u"NICK"), alias);
+    EXPECT_EQ(alias->CastFromString(u"TOtherThing"), nullptr);
+
+    // Freeing a class unlinks it from both sides.
+    classes.Remove(own);
+    EXPECT_EQ(alias->Ancestor, nullptr);
+    EXPECT_EQ(std::count(base->FDescendants.begin(), base->FDescendants.end(), own), 0);
+}
+
+TEST_F(Registry, DefaultPropertyReachesDescendantsWithoutOne)
+{
+    TdiClass *base = classes.AddClass(&TBaseThing::staticMetaObject);
+    TdiClass *derived = classes.AddClass(&TDerivedThing::staticMetaObject);
+    TdiClass *grandChild = classes.AddClass(&TGrandChildThing::staticMetaObject);
+    TdiProperty *p = base->DefineProp("Items", tkVariant, Handler(&dummy), TGenericProc(), nullptr, false, 1);
+    TdiProperty *ownDefault = grandChild->DefineProp("Lines", tkVariant, Handler(&dummy), TGenericProc());
+    grandChild->SetDefaultProperty(ownDefault);
+    base->SetDefaultProperty(p);
+    EXPECT_EQ(derived->DefaultProperty(), derived->PropertyByName(u"items"));
+    EXPECT_NE(derived->DefaultProperty(), p);
+    EXPECT_EQ(grandChild->DefaultProperty(), ownDefault);
+}
+
+TEST_F(Registry, VariantPropertiesNeedAHandlerOrAClassToBeDefined)
+{
+    TdiClass *k = Plain("K");
+    EXPECT_EQ(k->DefineProp("V", tkVariant, TGenericProc(), TGenericProc()), nullptr);
+    EXPECT_EQ(k->DefineNewProp("V", tkVariant, TGenericProc{&NoOpHandler, nullptr}, TGenericProc()), nullptr);
+    k->DefineVariantProp("V", TGenericProc(), TGenericProc());
+    EXPECT_EQ(k->Properties().Count(), 0);
+    k->AddVariantProp("V", TGenericProc(), TGenericProc());
+    ASSERT_EQ(k->Properties().Count(), 1);
+    EXPECT_EQ(k->Properties().Items(0)->DataType, tkVariant);
+
+    // Booleans are integers and strings are long strings.
+    k->DefineBooleanProp("B", Handler(&dummy), TGenericProc());
+    k->DefineStringProp("S", Handler(&dummy), Handler(&dummy));
+    EXPECT_EQ(k->PropertyByName(u"b")->DataType, tkInteger);
+    EXPECT_EQ(k->PropertyByName(u"s")->DataType, tkLString);
+    EXPECT_TRUE(k->PropertyByName(u"s")->Writeable());
+}
+
+TEST_F(Registry, ValueClassesResolveOnDemandAndAreCachedUntilRedefined)
+{
+    TdiClass *k = Plain("K");
+    k->DefineObjectProp("Other", Handler(&dummy), TGenericProc(), &TOtherThing::staticMetaObject);
+    TdiProperty *q = k->PropertyByName(u"other");
+    ASSERT_NE(q, nullptr);
+    const int before = classes.Count();
+    TdiClass *resolved = q->UpdateObjectInfo();
+    ASSERT_NE(resolved, nullptr);
+    EXPECT_EQ(resolved->Name(), "TOtherThing");
+    EXPECT_EQ(resolved->ClassRef, &TOtherThing::staticMetaObject);
+    EXPECT_TRUE(resolved->IsImplicit());
+    const TdiClassRef *ref = resolved->ImplicitClassRef();
+    EXPECT_EQ(ref->ClassIndex, resolved->Index());
+    EXPECT_EQ(ref->FClassName, "TOtherThing");
+    EXPECT_EQ(ref->ElementIndex, 0);
+    EXPECT_EQ(ref->FElementName, "Other");
+    EXPECT_FALSE(ref->ElementIsMethod);
+    EXPECT_EQ(ref->ElementClassIndex, k->Index());
+    EXPECT_EQ(ref->FElementClassName, "K");
+
+    // The second call answers the cache without registering anything.
+    const int after = classes.Count();
+    EXPECT_GT(after, before);
+    EXPECT_EQ(q->UpdateObjectInfo(), resolved);
+    EXPECT_EQ(classes.Count(), after);
+
+    // Redefining the member with another class drops the cached one.
+    k->DefineObjectProp("Other", Handler(&dummy), TGenericProc(), &TBaseThing::staticMetaObject);
+    EXPECT_EQ(q->UpdateObjectInfo()->ClassRef, &TBaseThing::staticMetaObject);
+
+    // A method's result works the same way; a registered class is found, not re-registered.
+    TdiMethod *m = k->DefineMethod("Make", 0, tkClass, &TBaseThing::staticMetaObject, Handler(&dummy));
+    TdiClass *baseClass = m->UpdateObjectInfo();
+    EXPECT_EQ(baseClass, classes.ClassByName(u"TBaseThing"));
+    EXPECT_TRUE(baseClass->IsImplicit()); // registered by the property above
+    EXPECT_FALSE(baseClass->ImplicitClassRef()->ElementIsMethod);
+
+    // Other kinds.
+    struct Case {
+        TdiTypeKind kind;
+        TClass hostClass;
+        bool defer;
+        TdiClass *expected;
+    } cases[] = {
+        {tkInteger, nullptr, false, nullptr},
+        {tkVariant, nullptr, false, GenericVariantClass()},
+        {tkClass, nullptr, false, GenericVariantClass()},
+        {tkClass, &TRunnerA::staticMetaObject, true, GenericVariantClass()},
+    };
+    for (const Case &c : cases) {
+        host.Defer = c.defer;
+        TdiMethod *x = k->DefineMethod("X", 0, c.kind, c.hostClass, Handler(&dummy));
+        EXPECT_EQ(x->UpdateObjectInfo(), c.expected);
+    }
+    EXPECT_EQ(classes.ClassByName(u"TRunnerA"), nullptr);
+}
+
+TEST_F(Registry, ClassesMetOnDemandUseTheRttiDefinitionWhenAskedTo)
+{
+    host.AutoRtti = true;
+    TdiClass *k = Plain("K");
+    TdiMethod *m = k->DefineMethod("Make", 0, tkClass, &TRunnerB::staticMetaObject, Handler(&dummy));
+    TdiClass *c = m->UpdateObjectInfo();
+    EXPECT_EQ(host.RttiDefinitions, 1);
+    EXPECT_EQ(c, classes.ClassByName(u"TRunnerB"));
+}
+
+TEST_F(Registry, ResultTypeNames)
+{
+    TdiClass *k = Plain("K");
+    struct Case {
+        TdiTypeKind kind;
+        const char *expected;
+    } cases[] = {{tkString, "string"}, {tkUString, "string"}, {tkWString, "string"}, {tkLString, "string"},
+                 {tkInteger, "Integer"}, {tkInt64, "Integer"}, {tkFloat, "Double"}, {tkClass, ""},
+                 {tkNone, ""}};
+    for (const Case &c : cases)
+        EXPECT_EQ(k->DefineMethod("M", 0, c.kind, nullptr, Handler(&dummy))->ResultTypeName(), c.expected);
+    TdiMethod *m = k->MethodByName(u"M");
+    m->FResultClassName = "TPoint";
+    EXPECT_EQ(m->ResultTypeName(), "TPoint");
+    m->ResultType = QMetaType::fromType<double>();
+    EXPECT_EQ(m->ResultTypeName(), "double");
+
+    m->FResultClass = &TTestLib::staticMetaObject;
+    EXPECT_TRUE(m->ReturnsLibrary());
+    m->FResultClass = &TBaseThing::staticMetaObject;
+    EXPECT_FALSE(m->ReturnsLibrary());
+}
+
+TEST_F(Registry, AssignCopiesAndRebindsHandlers)
+{
+    FakeScripter otherHost;
+    TdiClass *src = Plain("Src");
+    TdiClass *dst = otherHost.Classes.Add();
+    dst->SetName("Dst");
+
+    int foreign = 0;
+    TdiMethod *m = src->DefineMethod("M", 2, tkClass, &TBaseThing::staticMetaObject, Handler(&host), true, 1, "a;b");
+    m->SetVarArgs({1});
+    m->FResultClassName = "NotCopied";
+    m->LibContext = "NotCopiedEither";
+    TdiMethod *selfBound = src->DefineMethod("Self", 0, tkNone, nullptr, TGenericProc());
+    selfBound->Proc = Handler(selfBound);
+    TdiMethod *foreignBound = src->DefineMethod("Foreign", 0, tkNone, nullptr, Handler(&foreign));
+
+    dst->SetMethods(src->Methods());
+    ASSERT_EQ(dst->Methods().Count(), 3);
+    TdiMethod *c = dst->MethodByName(u"m");
+    EXPECT_EQ(c->Proc.Data, &otherHost);
+    EXPECT_EQ(c->Proc.Code, m->Proc.Code);
+    EXPECT_EQ(c->ArgCount(), 2);
+    EXPECT_EQ(c->DefArgCount, 1);
+    EXPECT_TRUE(c->IsClassMethod);
+    EXPECT_TRUE(c->IsByRefArg(1));
+    EXPECT_EQ(c->ByRefArgMask, m->ByRefArgMask);
+    EXPECT_EQ(c->ArgDefs().Items(1).Name, "b");
+    EXPECT_EQ(c->FResultClass, &TBaseThing::staticMetaObject);
+    EXPECT_TRUE(c->FResultClassName.isEmpty());
+    EXPECT_TRUE(c->LibContext.isEmpty());
+    EXPECT_EQ(c->diClass(), dst);
+    EXPECT_EQ(dst->MethodByName(u"self")->Proc.Data, dst->MethodByName(u"self"));
+    EXPECT_EQ(dst->MethodByName(u"foreign")->Proc.Data, &foreign);
+    (void)foreignBound;
+
+    TdiProperty *p = src->DefineProp("Answer", tkVariant, TGenericProc(), TGenericProc(), nullptr);
+    p = src->AddProp("Answer", tkVariant, TGenericProc(), TGenericProc());
+    p->SetHandlers(Handler(p), TGenericProc(), Variant(42));
+    TdiProperty *hostBound = src->DefineProp("H", tkInteger, Handler(&host), Handler(&host));
+    hostBound->FPropertyClassName = "NotCopied";
+    dst->SetProperties(src->Properties());
+    TdiProperty *pc = dst->PropertyByName(u"answer");
+    EXPECT_EQ(pc->Getter.Data, pc);
+    EXPECT_EQ(pc->Getter.Code, p->Getter.Code);
+    EXPECT_EQ(pc->Value.RawInt64(), 42);
+    TdiProperty *hc = dst->PropertyByName(u"h");
+    EXPECT_EQ(hc->Getter.Data, &otherHost);
+    EXPECT_EQ(hc->Setter.Data, &otherHost);
+    EXPECT_TRUE(hc->FPropertyClassName.isEmpty());
+}
+
+} // namespace
