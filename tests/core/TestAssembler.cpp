@@ -230,6 +230,8 @@ bool TTestUnit::FindDefaultPropertySetter(TObject *object, DefaultProperty &prop
 
 void TTestUnit::BindMember(TdiVirtualMachine &, TSimplifiedCode &code)
 {
+    if (code.OpCode == inCallClassProc)
+        code.vPointer = ClassByIndex(code.vInteger);
     const int position = code.Dummy; // binding has just written the list position
     const auto name = m_procOf.find(position);
     if (name == m_procOf.end())
