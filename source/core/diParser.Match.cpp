@@ -89,6 +89,7 @@ bool TdiSyntaxParser::Exhausted(int &pos, TSyntaxResult state)
         if (m_savedInputs.Count() == 0 || (state != srNotDefined && state != srCorrect))
             return true;
         TSavedInput saved = m_savedInputs.TakeLast();
+        m_switches.push_back(BufferSwitch{false, saved, m_currentInclude, m_input, m_maxInputPos});
         m_currentInclude = saved.Include;
         pos = saved.InputPos;
         m_maxInputPos = saved.MaxInputPos;
@@ -201,6 +202,7 @@ bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *ru
         }
         const Element &e = elements[next++];
         const int elementStart = pos;
+        const int mark = Mark();
         bodyIndex = e.end;
 
         // Outcomes shared by the elements.
@@ -252,6 +254,7 @@ bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *ru
         // A mismatch gives the character back; the failure is reported at it.
         auto mismatch = [&] {
             state = srIncorrect;
+            Restore(mark);
             pos = taken;
             bodyIndex = e.end - 1;
         };
@@ -287,10 +290,12 @@ bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *ru
         case Op::WordEnd:
             if (c < 33)
                 suggest = true;
-            else if (c == u'(' || c == u';')
+            else if (c == u'(' || c == u';') {
+                Restore(mark);
                 pos = taken; // left for the next element
-            else
+            } else {
                 mismatch();
+            }
             break;
 
         case Op::Lexeme:
@@ -383,6 +388,7 @@ bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *ru
                 fail = sawBreak != wantBreak;
             }
             if (fail) {
+                Restore(mark);
                 state = srIncorrect;
                 bodyIndex = e.end - 1;
                 pos = elementStart - 1;
@@ -398,6 +404,7 @@ bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *ru
                 suggest = true;
                 m_pendingRemarkPos = 0;
             } else {
+                Restore(mark);
                 failRequired(sub);
             }
             break;
@@ -412,6 +419,7 @@ bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *ru
                 suggest = true;
                 m_pendingRemarkPos = 0;
             } else {
+                Restore(mark);
                 RefuseRemarks(elementStart);
                 DropNodes(nodes, keep);
                 suggest = false;
@@ -422,9 +430,11 @@ bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *ru
         case Op::Repeat: {
             for (bool first = true;; first = false) {
                 const int keep = nodes->Count();
+                const int iterationMark = Mark();
                 Match sub;
                 MatchSyntax(nodes, rule, e.arg, pos, ruleIndex, sub);
                 if (!Accepted(sub.result)) {
+                    Restore(iterationMark);
                     RefuseRemarks(elementStart);
                     DropNodes(nodes, keep);
                     if (first)
@@ -434,7 +444,7 @@ bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *ru
                 m_pendingRemarkPos = 0;
                 suggest = false;
                 // An iteration that took nothing would take nothing for ever: the repetition ends.
-                const bool progressed = sub.inputPos != pos;
+                const bool progressed = sub.inputPos != pos || Mark() != iterationMark;
                 pos = sub.inputPos;
                 if (!progressed || (TargetPos > 0 && Exhausted(pos, state)))
                     break;
@@ -456,6 +466,7 @@ bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *ru
                     accepted = true;
                     break;
                 }
+                Restore(mark);
                 RefuseRemarks(elementStart);
                 DropNodes(nodes, keep);
                 if (k == 0) {
@@ -496,6 +507,7 @@ bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *ru
                 suggest = true;
                 m_pendingRemarkPos = 0;
             } else {
+                Restore(mark);
                 RefuseRemarks(elementStart);
                 DropNodes(nodes, keep);
                 failRequired(sub);

@@ -446,6 +446,7 @@ void TdiSyntaxParser::Clear()
     if (m_savedInputs.Count() > 0)
         SetInputText(m_savedInputs.First().Input);
     m_savedInputs.Clear();
+    m_switches.clear();
     m_includes.Clear();
     m_currentInclude = nullptr;
     m_continueOnRemarks = false;
@@ -488,6 +489,26 @@ void TdiSyntaxParser::IncludeInput(const QString &name)
     }
     m_currentInclude = include;
     SetInputText(include->InputBuffer);
+    m_switches.push_back(BufferSwitch{true, {}, nullptr, {}, 0});
+}
+
+void TdiSyntaxParser::Restore(int mark)
+{
+    while (Mark() > mark) {
+        BufferSwitch undo = std::move(m_switches.back());
+        m_switches.pop_back();
+        if (undo.entered) {
+            const TSavedInput saved = m_savedInputs.TakeLast();
+            m_currentInclude = saved.Include;
+            m_maxInputPos = saved.MaxInputPos;
+            SetInputText(saved.Input);
+        } else {
+            m_savedInputs.Add() = std::move(undo.resumed);
+            m_currentInclude = undo.leftInclude;
+            m_maxInputPos = undo.leftMaxInputPos;
+            SetInputText(undo.leftInput);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

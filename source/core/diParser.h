@@ -378,6 +378,20 @@ private:
 
     // upper-cased comment openers and closers, rebuilt at the start of every check
     std::vector<std::pair<QString, QString>> m_commentText;
+
+    // Switches between the main input and included buffers made by the running check, so
+    // that backtracking over a remark that entered (or a buffer end that left) an included
+    // buffer also returns to the buffer it started in.
+    struct BufferSwitch {
+        bool entered;       // an included buffer was entered (else one ended and was left)
+        TSavedInput resumed; // left: the saved input that was resumed
+        TInclude *leftInclude = nullptr;
+        QString leftInput;
+        int leftMaxInputPos = 0;
+    };
+    std::vector<BufferSwitch> m_switches;
+    int Mark() const { return int(m_switches.size()); }
+    void Restore(int mark);
 };
 
 // Converts a 0-based offset into the text of a string list (lines joined by one line feed

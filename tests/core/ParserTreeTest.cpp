@@ -1,0 +1,236 @@
+// The parse tree: nodes and positions, backtracking, the scan that drives code generation,
+// rebuilding the input from the nodes, positions to rows and columns.
+
+#include "diParser.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ParserTree : public ::testing::Test {
+protected:
+    TParsingResults Parse(const QString &grammar, const QString &input)
+    {
+        p.SetGrammarText(grammar);
+        p.SetStringsText(input);
+        return p.CheckLanguage();
+    }
+    TNoTerminalNode *Child(int i) const { return p.Node()->Nodes[i]; }
+
+    TdiSyntaxParser p;
+};
+
+TEST_F(ParserTree, NodesCarryTheirRuleAndSpan)
+{
+    ASSERT_EQ(Parse(QStringLiteral("<p>:(<id> )\n<id>:@[(@)]<e>\n<e>:"), QStringLiteral("ab cde")).Result, srCorrect);
+    TNoTerminalNode *root = p.Node();
+    EXPECT_EQ(root->InputInitialPos, 1);
+    EXPECT_EQ(root->InputFinalPos(), 7); // the line feed after the last line included
+    ASSERT_EQ(root->Nodes.Count(), 2);
+    TNoTerminalNode *cde = Child(1);
+    EXPECT_EQ(cde->NoTerminalIndex, 1);
+    EXPECT_EQ(cde->NoTerminal()->IdS, QStringLiteral("id"));
+    EXPECT_EQ(cde->ParentNode(), root);
+    EXPECT_EQ(cde->InputInitialPos, 4);
+    EXPECT_EQ(cde->InputFinalPos(), 6);
+    EXPECT_EQ(cde->InputToken(), QStringLiteral("cde"));
+    EXPECT_EQ(cde->TokenLenght(), 3);
+    EXPECT_EQ(cde->GetInputChar(0), QChar(u'c'));
+    EXPECT_EQ(cde->InitialPos(), 4);
+    // The empty rule matched and made a node that spans nothing.
+    ASSERT_EQ(cde->Nodes.Count(), 1);
+    TNoTerminalNode *empty = cde->Nodes[0];
+    EXPECT_EQ(empty->InputInitialPos, 7);
+    EXPECT_EQ(empty->InputFinalPos(), 6);
+    EXPECT_EQ(empty->InputToken(), QString());
+    EXPECT_EQ(empty->InitialPos(), 4); // relative to its parent
+    EXPECT_EQ(cde->Nodes.IndexOf(2), 0);
+    EXPECT_EQ(cde->Nodes.FindByNoTerminalName(QStringLiteral("E")), empty);
+    EXPECT_EQ(root->Nodes.FindByNoTerminalName(QStringLiteral("nope")), nullptr);
+}
+
+TEST_F(ParserTree, BacktrackingRemovesRefusedNodes)
+{
+    int made = 0;
+    std::vector<int> refused;
+    p.OnNewNode = [&](TNoTerminalNode *) { ++made; };
+    p.OnRefuseNode = [&](TNoTerminalNode *n) { refused.push_back(n->InputInitialPos); };
+    ASSERT_EQ(Parse(QStringLiteral("<p>:{<a>x|<a>y|<a>z} \n<a>:@"), QStringLiteral("bz")).Result, srCorrect);
+    EXPECT_EQ(made, 3);
+    EXPECT_EQ(refused, (std::vector<int>{1, 1}));
+    ASSERT_EQ(p.Node()->Nodes.Count(), 1);
+    EXPECT_EQ(Child(0)->InputToken(), QStringLiteral("b"));
+}
+
+TEST_F(ParserTree, AcceptNodeCanRefuseAMatch)
+{
+    p.SetGrammarText(QStringLiteral("<p>:(<id> )\n<id>:@[(@)]"));
+    p.NoTerminals()[1]->OnAcceptNode = [](TNoTerminalNode *n) {
+        return !SameText(n->InputToken(), QStringLiteral("if"));
+    };
+    p.SetStringsText(QStringLiteral("a b IF c"));
+    const TParsingResults r = p.CheckLanguage();
+    EXPECT_EQ(r.Result, srOverFlow);
+    EXPECT_EQ(r.InputPos, 5);
+    EXPECT_EQ(p.Node()->Nodes.Count(), 2);
+}
+
+TEST_F(ParserTree, ScanRunsHandlersInOrderReversedAndPruned)
+{
+    p.SetGrammarText(QStringLiteral("<p>:(<s> )\n<s>R:<id>=<id>\n<id>:@\n<skip>:"));
+    QStringList trace;
+    auto before = [&](TNoTerminalNode *n) {
+        trace << QStringLiteral("+%1@%2").arg(n->InputToken()).arg(p.ScanningInputPos());
+    };
+    auto after = [&](TNoTerminalNode *n) {
+        trace << QStringLiteral("-%1@%2").arg(n->InputToken()).arg(p.ScanningInputPos());
+    };
+    p.NoTerminals()[1]->AssignNodeScanningEvents(before, after);
+    p.NoTerminals()[2]->AssignNodeScanningEvents(nullptr, after);
+    p.SetStringsText(QStringLiteral("a=b c=d"));
+    ASSERT_EQ(p.CheckLanguage().Result, srCorrect);
+    EXPECT_TRUE(p.ScanSyntaxTree());
+    // <s> is marked R: its right-hand side is scanned before its target.
+    EXPECT_EQ(trace.join(u' '), QStringLiteral("+a=b@1 -b@3 -a@1 -a=b@3 +c=d@5 -d@7 -c@5 -c=d@7"));
+
+    // A before-handler that disables branching skips the children, not its after-handler.
+    trace.clear();
+    p.NoTerminals()[1]->OnBeforeNodeScan = [&](TNoTerminalNode *n) {
+        before(n);
+        p.DisableBranching = n->InputToken().startsWith(u'a');
+    };
+    p.ScanSyntaxTree();
+    EXPECT_EQ(trace.join(u' '), QStringLiteral("+a=b@1 -a=b@3 +c=d@5 -d@7 -c@5 -c=d@7"));
+}
+
+TEST_F(ParserTree, FindNodeByPosition)
+{
+    ASSERT_EQ(Parse(QStringLiteral("<p>:(<s> )\n<s>:<id>=<id>\n<id>:@[(@)]"), QStringLiteral("ab=c de=f")).Result,
+              srCorrect);
+    EXPECT_EQ(p.FindNodeByPosition(2)->InputToken(), QStringLiteral("ab"));
+    EXPECT_EQ(p.FindNodeByPosition(3)->InputToken(), QStringLiteral("ab=c"));
+    EXPECT_EQ(p.FindNodeByPosition(5), p.Node());
+    EXPECT_EQ(p.FindNodeByPosition(9)->InputToken(), QStringLiteral("f"));
+    for (int outside : {0, 11}) {
+        try {
+            p.FindNodeByPosition(outside);
+            ADD_FAILURE() << outside;
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message, QStringLiteral("Tentativa de acessar uma posição inexistente no fonte"));
+        }
+    }
+}
+
+TEST_F(ParserTree, RebuildFromNodesRewritesTextAndKeepsSpans)
+{
+    p.SetGrammarText(QStringLiteral("<p>:(<pair> )\n<pair>:<id>=<id>\n<id>:@[(@)]"));
+    p.NoTerminals()[2]->OnNodeStringChange = [](TNoTerminalNode *n) {
+        return n->InputToken().size() == 1 ? QStringLiteral("xyz") : QStringLiteral("q");
+    };
+    QStringList seen;
+    p.NoTerminals()[1]->OnNodeStringChange = [&](TNoTerminalNode *n) {
+        seen << n->InputToken(); // children were rewritten first
+        return QStringLiteral("[%1]").arg(n->InputToken());
+    };
+    p.SetStringsText(QStringLiteral("a=bcd ef=g"));
+    ASSERT_EQ(p.CheckLanguage().Result, srCorrect);
+    EXPECT_EQ(p.RebuildFromNodes(), QStringLiteral("[xyz=q] [q=xyz]\n"));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("xyz=q"), QStringLiteral("q=xyz")}));
+    ASSERT_EQ(p.Node()->Nodes.Count(), 2);
+    EXPECT_EQ(Child(0)->InputToken(), QStringLiteral("[xyz=q]"));
+    EXPECT_EQ(Child(1)->InputToken(), QStringLiteral("[q=xyz]"));
+    EXPECT_EQ(p.Node()->InputToken(), p.Input());
+}
+
+TEST_F(ParserTree, ChangeNodeStringShiftsTheOtherNodes)
+{
+    ASSERT_EQ(Parse(QStringLiteral("<p>:(<s> )\n<s>:<id>=<id>\n<id>:@[(@)]"), QStringLiteral("a=b c=d")).Result,
+              srCorrect);
+    TNoTerminalNode *firstPair = Child(0);
+    firstPair->Nodes[1]->ChangeNodeString(QStringLiteral("long"));
+    EXPECT_EQ(p.Input(), QStringLiteral("a=long c=d\n"));
+    EXPECT_EQ(firstPair->InputToken(), QStringLiteral("a=long"));
+    EXPECT_EQ(firstPair->Nodes[0]->InputToken(), QStringLiteral("a"));
+    EXPECT_EQ(Child(1)->InputToken(), QStringLiteral("c=d"));
+    EXPECT_EQ(Child(1)->Nodes[1]->InputToken(), QStringLiteral("d"));
+    // A node's new text frees its children.
+    Child(1)->ChangeNodeString(QStringLiteral("x"));
+    EXPECT_EQ(Child(1)->Nodes.Count(), 0);
+    EXPECT_EQ(p.Input(), QStringLiteral("a=long x\n"));
+}
+
+TEST_F(ParserTree, ClearIsRefusedWhileParsing)
+{
+    p.SetGrammarText(QStringLiteral("<p>:<a>\n<a>:x"));
+    p.OnNewNode = [&](TNoTerminalNode *) { p.Clear(); };
+    p.SetStringsText(QStringLiteral("x"));
+    try {
+        p.CheckLanguage();
+        FAIL();
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message, QStringLiteral("Cannot clear parser when parsing"));
+    }
+    EXPECT_FALSE(p.Parsing());
+    p.OnNewNode = nullptr;
+    EXPECT_EQ(p.CheckLanguage().Result, srOverFlow);
+}
+
+TEST(ParserPositions, PosToRowCol)
+{
+    TStringList lines;
+    lines.SetText(QStringLiteral("ab\ncd"));
+    struct Case {
+        int offset, row, col;
+    } cases[] = {{0, 1, 1}, {1, 1, 2}, {2, 1, 2}, {3, 2, 1}, {5, 2, 2}, {6, 3, 1}, {40, 3, 1}};
+    for (const Case &c : cases) {
+        int row = -1, col = -1;
+        PosToRowCol(lines, c.offset, row, col);
+        EXPECT_EQ(row, c.row) << c.offset;
+        EXPECT_EQ(col, c.col) << c.offset;
+    }
+    // An empty line reports column 0.
+    lines.SetText(QStringLiteral("ab\n\ncd"));
+    int row = 0, col = 0;
+    PosToRowCol(lines, 3, row, col);
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(col, 0);
+}
+
+TEST(ParserPositions, SyntaxErrorIsReportedAtTheFailingCharacter)
+{
+    TdiSyntaxParser p;
+    p.SetGrammarText(QStringLiteral("<p>:(<s> )\n<s>:@[(@)] \"=\" (#)\";\"\n"));
+    struct Case {
+        const char *source;
+        int row, col;
+    } cases[] = {
+        {"a = 1;\nbb = 22;\ncc = 3x;\n", 3, 7},
+        {"a = 1;\n  b == 2;", 2, 6},
+        {"a = 1;\nb = 2", 2, 5}, // at the line feed: its line's last column
+    };
+    for (const Case &c : cases) {
+        p.SetStringsText(QString::fromLatin1(c.source));
+        const TParsingResults r = p.CheckLanguage();
+        EXPECT_NE(r.Result, srCorrect) << c.source;
+        int row = 0, col = 0;
+        PosToRowCol(p.Strings(), r.MaxInputPos - 1, row, col);
+        EXPECT_EQ(row, c.row) << c.source;
+        EXPECT_EQ(col, c.col) << c.source;
+        EXPECT_EQ(r.NoTerminalIndex, 1) << c.source;
+    }
+}
+
+TEST(ParserPositions, TargetPosAcceptsAMatchCutShort)
+{
+    TdiSyntaxParser p;
+    p.SetGrammarText(QStringLiteral("<p>:(<w> )\n<w>:hello~"));
+    p.SetStringsText(QStringLiteral("hello hel"));
+    EXPECT_EQ(p.CheckLanguage().Result, srOverFlow);
+    EXPECT_EQ(p.Node()->Nodes.Count(), 1);
+    p.TargetPos = 9;
+    EXPECT_EQ(p.CheckLanguage().Result, srCorrect);
+    ASSERT_EQ(p.Node()->Nodes.Count(), 2);
+    EXPECT_EQ(p.Node()->Nodes[1]->InputToken(), QStringLiteral("hel"));
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+// The three dialect grammars: they load whole, and a corpus of small programs in each dialect
+// parses (no code generators bound), while broken programs fail at the right row and column.
+
+#include "Languages.Grammars.h"
+#include "diParser.Notation.h"
+#include "diParser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+namespace {
+
+struct Dialect {
+    const char *name;      // folder and file extension of its corpus
+    const char *grammar;
+    std::size_t characters; // of the grammar text, line breaks included
+    int rules;
+    int idRule;            // the rule whose nodes are identifiers
+    QChar delimiter;
+    std::vector<TSyntaxComment> comments;
+    std::set<QString> reserved;
+};
+
+std::set<QString> Words(std::initializer_list<const char *> words)
+{
+    std::set<QString> out;
+    for (const char *w : words)
+        out.insert(QString::fromLatin1(w));
+    return out;
+}
+
+const std::vector<Dialect> &Dialects()
+{
+    static const std::vector<Dialect> dialects = {
+        {"mrv", MRVGrammar, 3508, 73, 52, u'\'',
+         {{"(*", "*)", ""}, {"/*", "*/", ""}, {"//", "\n", ""}},
+         Words({"{", "}", "var", "try", "except", "finally", "do", "if", "then", "while", "for", "repeat",
+                "until", "case", "with", "not", "&&", "||", "xor", "div", "mod", "shl", "shr", "is", "as",
+                "void", "function", "program", "to", "step", "const", "forward"})},
+        {"pas", MRVPascalGrammar, 3462, 73, 52, u'\'',
+         {{"/*", "*/", ""}, {"(*", "*)", ""}, {"//", "\n", ""}},
+         Words({"begin", "end", "var", "try", "except", "finally", "do", "if", "then", "while", "for",
+                "repeat", "until", "case", "with", "not", "and", "or", "xor", "div", "mod", "shl", "shr",
+                "is", "as", "procedure", "function", "program", "to", "step", "const", "forward"})},
+        {"bas", BasicGrammar, 3783, 81, 56, u'"',
+         {{"'", "\n", ""}, {"REM ", "\n", " :\r\n"}, {"#", "\n", " :\r\n"}},
+         Words({"sub", "uses", "imports", "function", "end", "if", "then", "else", "elseif", "do", "loop",
+                "until", "for", "to", "while", "step", "next", "select", "case", "with", "dim", "const",
+                "public", "private", "not", "and", "or", "xor", "div", "mod", "shl", "shr", "exit", "try",
+                "except", "catch", "finally", "return", "as", "forward"})},
+    };
+    return dialects;
+}
+
+// A parser set up the way the dialect's script class sets it up, minus the code generators:
+// grammar, string delimiter, remark pairs and the reserved-word check on identifiers.
+void Prepare(TdiSyntaxParser &p, const Dialect &d)
+{
+    p.SetGrammarText(QString::fromLatin1(d.grammar));
+    p.StringDelimitter = d.delimiter;
+    p.Comments = TSyntaxComments();
+    for (const TSyntaxComment &c : d.comments)
+        p.Comments.Add(c.OpenString, c.CloseString).PriorDelims = c.PriorDelims;
+    p.NoTerminals()[d.idRule]->OnAcceptNode = [&d](TNoTerminalNode *node) {
+        if (!d.reserved.count(LowerCase(node->InputToken())))
+            return true;
+        // A member name after a dot: the chain rule nests inside itself.
+        const TNoTerminalNode *parent = node->ParentNode();
+        const TNoTerminalNode *grand = parent ? parent->ParentNode() : nullptr;
+        return parent && grand && parent->NoTerminalIndex == grand->NoTerminalIndex;
+    };
+}
+
+QString CorpusDir()
+{
+    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../scripts/parse/");
+}
+
+TEST(Grammars, LoadWholeWithEveryGroupClosed)
+{
+    for (const Dialect &d : Dialects()) {
+        EXPECT_EQ(std::strlen(d.grammar), d.characters) << d.name;
+        TdiSyntaxParser p;
+        p.SetGrammarText(QString::fromLatin1(d.grammar));
+        ASSERT_EQ(p.NoTerminals().Count(), d.rules) << d.name;
+        EXPECT_EQ(p.NoTerminals()[d.idRule]->IdS, QStringLiteral("id")) << d.name;
+        EXPECT_EQ(p.NoTerminals()[0]->IdS, QStringLiteral("program")) << d.name;
+        for (int i = 0; i < p.NoTerminals().Count(); ++i) {
+            const diparser::Program &program = p.NoTerminals()[i]->Compiled();
+            for (const diparser::Element &e : program.elements)
+                EXPECT_NE(e.op, diparser::Op::Malformed) << d.name << " rule " << i;
+        }
+    }
+}
+
+TEST(Grammars, CorpusParses)
+{
+    int files = 0;
+    for (const Dialect &d : Dialects()) {
+        TdiSyntaxParser p;
+        Prepare(p, d);
+        const QDir dir(CorpusDir() + QLatin1String(d.name));
+        const QStringList names = dir.entryList({QStringLiteral("*.") + QLatin1String(d.name)}, QDir::Files);
+        EXPECT_FALSE(names.isEmpty()) << dir.path().toStdString();
+        for (const QString &name : names) {
+            QFile file(dir.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            p.SetStringsText(QString::fromUtf8(file.readAll()));
+            const TParsingResults r = p.CheckLanguage();
+            int row = 0, col = 0;
+            PosToRowCol(p.Strings(), r.MaxInputPos - 1, row, col);
+            EXPECT_EQ(r.Result, srCorrect)
+                << name.toStdString() << ": fails at " << row << ":" << col << " in rule "
+                << p.NoTerminals()[r.NoTerminalIndex]->IdS.toStdString();
+            ++files;
+        }
+    }
+    EXPECT_GE(files, 3);
+}
+
+TEST(Grammars, BrokenProgramsFailAtTheRightPlace)
+{
+    struct Case {
+        const char *dialect;
+        const char *source;
+        int row, col;
+    } cases[] = {
+        {"mrv", "{\n  x = 1;\n  y = ;\n}", 3, 7},
+        // A refused identifier is matched before it is refused: the furthest position reached
+        // is just after it.
+        {"mrv", "var for;\n{ }", 1, 8},
+        {"mrv", "{\n  s = 'open;\n}", 4, 1}, // an unterminated string runs to the end
+        {"pas", "begin\n  if a b := 1;\nend.", 2, 8},
+        {"pas", "procedure P;\nbegin\nend;\nbegin\n  while x do;\nend.", 5, 13},
+        {"bas", "a = 1\nif a then b = 2 end\n", 2, 19}, // at the line feed: the line's last column
+        {"bas", "dim loop = 1", 1, 9},
+        {"bas", "x = 1#c", 1, 6}, // "#" after a digit opens no remark
+    };
+    for (const Case &c : cases) {
+        const Dialect *d = nullptr;
+        for (const Dialect &each : Dialects())
+            if (QLatin1String(each.name) == QLatin1String(c.dialect))
+                d = &each;
+        ASSERT_TRUE(d);
+        TdiSyntaxParser p;
+        Prepare(p, *d);
+        p.SetStringsText(QString::fromLatin1(c.source));
+        const TParsingResults r = p.CheckLanguage();
+        EXPECT_NE(r.Result, srCorrect) << c.source;
+        int row = 0, col = 0;
+        PosToRowCol(p.Strings(), r.MaxInputPos - 1, row, col);
+        EXPECT_EQ(row, c.row) << c.source;
+        EXPECT_EQ(col, c.col) << c.source;
+    }
+}
+
+} // namespace

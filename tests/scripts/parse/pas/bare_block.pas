@@ -1,0 +1,3 @@
+begin
+  ShowMessage('no program header');
+end;
