@@ -66,13 +66,22 @@ private:
     }
 };
 
+// Each signature is a type of its own (not an alias), so the meta-type system, and through
+// it the property system, knows it by its own name.
+#define VD_EVENT_TYPE(Name, ...)                         \
+    struct Name : TEvent<__VA_ARGS__> {                  \
+        using TEvent::TEvent;                            \
+        Name() = default;                                \
+        Name(const TEvent &e) : TEvent(e) {}             \
+    }
+
 // The event signatures of the component layer.
-using TNotifyEvent = TEvent<TObject *>;
-using TMouseEvent = TEvent<TObject *, TMouseButton, TShiftState, float, float>;
-using TMouseMoveEvent = TEvent<TObject *, TShiftState, float, float>;
-using TKeyEvent = TEvent<TObject *, Word &, QChar &, TShiftState>;
-using TCloseEvent = TEvent<TObject *, TCloseAction &>;
-using TCloseQueryEvent = TEvent<TObject *, bool &>;
+VD_EVENT_TYPE(TNotifyEvent, TObject *);
+VD_EVENT_TYPE(TMouseEvent, TObject *, TMouseButton, TShiftState, float, float);
+VD_EVENT_TYPE(TMouseMoveEvent, TObject *, TShiftState, float, float);
+VD_EVENT_TYPE(TKeyEvent, TObject *, Word &, QChar &, TShiftState);
+VD_EVENT_TYPE(TCloseEvent, TObject *, TCloseAction &);
+VD_EVENT_TYPE(TCloseQueryEvent, TObject *, bool &);
 
 Q_DECLARE_METATYPE(TMethod)
 Q_DECLARE_METATYPE(TNotifyEvent)
