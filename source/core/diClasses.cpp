@@ -2,6 +2,7 @@
 
 #include "diClasses.h"
 
+#include "diConvert.h"
 #include "diLibrary.h"
 #include "diRegistered.h"
 
@@ -566,7 +567,7 @@ TdiProperty *TdiClass::AddProp(const QString &name, TdiTypeKind dataType, const 
 static bool DefinesNothing(TdiTypeKind dataType, const TGenericProc &getter, const TGenericProc &setter,
                            TClass propertyClass)
 {
-    return dataType == tkVariant && !HandlerAssigned(getter) && !HandlerAssigned(setter) && !propertyClass;
+    return dataType == tkVariant && !MethodAssigned(getter) && !MethodAssigned(setter) && !propertyClass;
 }
 
 TdiProperty *TdiClass::DefineProp(const QString &name, TdiTypeKind dataType, const TGenericProc &getter,

@@ -65,12 +65,6 @@ enum TdiTypeKind : std::uint8_t {
 
 enum TdiArgumentModifier : std::uint8_t { moNone, moConst, moVar };
 
-// A handler counts as set only when both its code and its object are set.
-inline bool HandlerAssigned(const TGenericProc &proc)
-{
-    return proc.Code != nullptr && proc.Data != nullptr;
-}
-
 // One argument definition of a method.
 struct TdiDataDef {
     QString Name;
@@ -170,6 +164,8 @@ public:
 
     // Newest first.
     int IndexOf(QStringView name) const { return m_list.LastIndexOf(name); }
+    // Position of a member of that name, at index or the nearest one to it; -1 when none.
+    int FindNear(int index, QStringView name) const { return m_list.FindNear(index, name); }
     TdiMethod *MethodByName(QStringView name) const;
     TdiMethod *ClassMethodByName(QStringView name) const;
 
@@ -242,6 +238,8 @@ public:
     int PositionOf(const TdiProperty *property) const { return m_list.PositionOf(property); }
 
     int IndexOf(QStringView name) const { return m_list.LastIndexOf(name); }
+    // Position of a member of that name, at index or the nearest one to it; -1 when none.
+    int FindNear(int index, QStringView name) const { return m_list.FindNear(index, name); }
     TdiProperty *PropertyByName(QStringView name) const;
     TdiProperty *ClassPropertyByName(QStringView name) const;
 
@@ -407,6 +405,8 @@ public:
     TdiClass *Items(int index) const { return m_list.Items(index); }
     TdiClass *At(int index) const { return m_list.At(index); }
     int IndexOf(QStringView name) const { return m_list.FirstIndexOf(name); }
+    // Position of the class of that name, at index or the nearest one to it; -1 when none.
+    int FindNear(int index, QStringView name) const { return m_list.FindNear(index, name); }
     TdiClass *ClassByName(QStringView name) const;
     int PositionOf(const TdiClass *c) const { return m_list.PositionOf(c); }
 

@@ -102,6 +102,30 @@ public:
     // Positions with that name, ascending; nullptr when none.
     const std::vector<int> *PositionsOf(QStringView name) const { return Index().Find(name); }
 
+    // The position of an item named name, trying index first and then outward from it: index - 1
+    // and index + 1, index - 2 and index + 2, ...; when both of one step match, the higher
+    // position wins. -1 when no item has that name. This is how code compiled against another
+    // registry finds its classes and members again when positions moved.
+    int FindNear(int index, QStringView name) const
+    {
+        const int count = Count();
+        auto matches = [&](int i) { return i >= 0 && i < count && SameName(m_items[std::size_t(i)]->Name(), name); };
+        if (matches(index))
+            return index;
+        if (!PositionsOf(name))
+            return -1;
+        // Walk until both sides have left the list (a start beyond either end still reaches it).
+        for (long long d = 1;; ++d) {
+            const long long lo = index - d, hi = index + d;
+            if (lo < 0 && hi >= count)
+                return -1;
+            if (hi < count && hi >= 0 && matches(int(hi)))
+                return int(hi);
+            if (lo >= 0 && lo < count && matches(int(lo)))
+                return int(lo);
+        }
+    }
+
     // The newest item of that name that also satisfies pred; nullptr when none.
     template <typename Pred>
     T *LastWhere(QStringView name, Pred &&pred) const

@@ -426,4 +426,33 @@ TEST_F(Registry, AssignCopiesAndRebindsHandlers)
     EXPECT_TRUE(hc->FPropertyClassName.isEmpty());
 }
 
+TEST_F(Registry, FindNearTriesThePositionThenWalksOutward)
+{
+    // Classes: A B X C X D  (positions 0..5)
+    for (const char *n : {"A", "B", "X", "C", "X", "D"})
+        Plain(QString::fromLatin1(n));
+    struct Case {
+        int index;
+        const char *name;
+        int expected;
+    } cases[] = {
+        {1, "b", 1},   // at its position
+        {0, "B", 1},   // one further up
+        {3, "X", 4},   // X at 2 and 4: the higher one wins
+        {5, "A", 0},   // far below
+        {9, "C", 3},   // a position beyond the list still finds it
+        {-4, "D", 5},  // and one before it
+        {2, "Z", -1},  // nowhere
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(classes.FindNear(c.index, QString::fromLatin1(c.name)), c.expected) << c.index << c.name;
+
+    TdiClass *k = classes.At(0);
+    k->AddMethod("Run", 0, tkNone, nullptr, Handler(&dummy));
+    k->AddMethod("Walk", 0, tkNone, nullptr, Handler(&dummy));
+    EXPECT_EQ(k->Methods().FindNear(0, u"walk"), 1);
+    k->AddProp("Size", tkInteger, Handler(&dummy), TGenericProc());
+    EXPECT_EQ(k->Properties().FindNear(3, u"size"), 0);
+}
+
 } // namespace
