@@ -42,8 +42,13 @@ TParsingResults TdiSyntaxParser::CheckLanguage()
     m_lastResult = srNotDefined;
     Clear();
     m_commentText.clear();
-    for (const TSyntaxComment &c : Comments.Items())
+    m_openerStart.fill(false);
+    for (const TSyntaxComment &c : Comments.Items()) {
         m_commentText.emplace_back(UpperCase(c.OpenString), UpperCase(c.CloseString));
+        const QString &open = m_commentText.back().first;
+        if (!open.isEmpty() && open[0].unicode() < m_openerStart.size())
+            m_openerStart[open[0].unicode()] = true;
+    }
     m_root->NoTerminalIndex = 0;
     m_root->InputInitialPos = 1;
 
@@ -116,6 +121,9 @@ void TdiSyntaxParser::SkipRemarks(int &pos)
 {
     const auto &comments = Comments.Items();
     while (pos <= m_endPos) {
+        const char16_t first = Up(m_in[pos - 1].unicode());
+        if (first < m_openerStart.size() && !m_openerStart[first] && !m_continueOnRemarks)
+            return;
         const TSyntaxComment *found = nullptr;
         std::size_t k = 0;
         for (; k < m_commentText.size() && k < comments.size(); ++k) {
@@ -160,9 +168,18 @@ void TdiSyntaxParser::SkipRemarks(int &pos)
 void TdiSyntaxParser::DropNodes(TNoTerminalNodes *nodes, int keep)
 {
     while (nodes->Count() > keep) {
-        std::unique_ptr<TNoTerminalNode> node = nodes->TakeLast();
-        if (OnRefuseNode)
-            OnRefuseNode(node.get());
+        TNoTerminalNode *node = nodes->m_items.back();
+        nodes->m_items.pop_back();
+        node->m_owner = nullptr;
+        if (OnRefuseNode) {
+            try {
+                OnRefuseNode(node);
+            } catch (...) {
+                Recycle(node);
+                throw;
+            }
+        }
+        Recycle(node);
     }
 }
 
@@ -489,7 +506,7 @@ bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *ru
         case Op::RuleRef: {
             const TNoTerminal *target = m_noTerminals.GetItem(e.arg);
             const int keep = nodes->Count();
-            TNoTerminalNode *node = nodes->Add(e.arg);
+            TNoTerminalNode *node = NewNode(nodes, e.arg);
             node->InputInitialPos = pos;
             node->Include = m_currentInclude;
             if (OnNewNode)

@@ -197,6 +197,54 @@ std::unique_ptr<TNoTerminalNode> TNoTerminalNodes::TakeLast()
 
 TNoTerminalNode::TNoTerminalNode(TNoTerminalNodes *collection) : Nodes(this), m_owner(collection) {}
 
+namespace {
+
+// Blocks of node size, handed out from chunks and kept for reuse. Never freed: a thread that
+// parsed once will parse again, and nodes may still be released while the thread winds down.
+class NodeBlocks {
+public:
+    void *Take()
+    {
+        if (m_free.empty())
+            Refill();
+        void *block = m_free.back();
+        m_free.pop_back();
+        return block;
+    }
+    void Give(void *block) { m_free.push_back(block); }
+
+private:
+    void Refill()
+    {
+        constexpr std::size_t count = 512;
+        auto *chunk = static_cast<std::byte *>(::operator new(count * sizeof(TNoTerminalNode)));
+        m_free.reserve(m_free.size() + count);
+        for (std::size_t i = count; i-- > 0;)
+            m_free.push_back(chunk + i * sizeof(TNoTerminalNode));
+    }
+    std::vector<void *> m_free;
+};
+
+NodeBlocks &ThreadNodeBlocks()
+{
+    static thread_local NodeBlocks *blocks = new NodeBlocks;
+    return *blocks;
+}
+
+} // namespace
+
+void *TNoTerminalNode::operator new(std::size_t size)
+{
+    Q_ASSERT(size == sizeof(TNoTerminalNode));
+    return ThreadNodeBlocks().Take();
+}
+
+void TNoTerminalNode::operator delete(void *block)
+{
+    if (block)
+        ThreadNodeBlocks().Give(block);
+}
+
 TNoTerminalNode::~TNoTerminalNode()
 {
     if (diSyntaxParser && diSyntaxParser->m_tempNodes) {
@@ -338,6 +386,41 @@ TdiSyntaxParser::~TdiSyntaxParser()
 {
     m_tempNodes = nullptr;
     m_root.reset();
+    for (TNoTerminalNode *node : m_spareNodes)
+        delete node;
+}
+
+TNoTerminalNode *TdiSyntaxParser::NewNode(TNoTerminalNodes *nodes, int noTerminalIndex)
+{
+    TNoTerminalNode *node;
+    if (m_spareNodes.empty()) {
+        node = new TNoTerminalNode(nodes);
+        node->diSyntaxParser = this;
+    } else {
+        node = m_spareNodes.back();
+        m_spareNodes.pop_back();
+        node->m_owner = nodes;
+        node->InputInitialPos = -1;
+        node->m_inputFinalPos = -1;
+        node->Include = nullptr;
+    }
+    node->NoTerminalIndex = noTerminalIndex;
+    nodes->m_items.push_back(node);
+    return node;
+}
+
+void TdiSyntaxParser::Recycle(TNoTerminalNode *node)
+{
+    RecycleChildren(node);
+    node->m_owner = nullptr;
+    m_spareNodes.push_back(node);
+}
+
+void TdiSyntaxParser::RecycleChildren(TNoTerminalNode *node)
+{
+    for (TNoTerminalNode *child : node->Nodes.m_items)
+        Recycle(child);
+    node->Nodes.m_items.clear();
 }
 
 TNoTerminalNode *TdiSyntaxParser::NewRoot()
@@ -439,7 +522,14 @@ void TdiSyntaxParser::Clear()
 {
     if (m_parsing)
         throw Exception(QStringLiteral("Cannot clear parser when parsing"));
-    m_root = std::unique_ptr<TNoTerminalNode>(NewRoot());
+    if (m_tempNodes) { // never while the input is rebuilt; free normally then
+        m_root = std::unique_ptr<TNoTerminalNode>(NewRoot());
+    } else {
+        RecycleChildren(m_root.get());
+        m_root->NoTerminalIndex = 0;
+        m_root->InputInitialPos = -1;
+        m_root->m_inputFinalPos = -1;
+    }
     m_scanningInputPos = 0;
     // A check that ended inside an included buffer leaves that buffer as the input: the
     // main input comes back first.

@@ -12,6 +12,7 @@
 #include "System.SysUtils.h"
 
 #include <QString>
+#include <QVarLengthArray>
 #include <array>
 #include <functional>
 #include <memory>
@@ -130,7 +131,9 @@ public:
 
 private:
     friend class TNoTerminalNode;
-    std::vector<TNoTerminalNode *> m_items;
+    friend class TdiSyntaxParser;
+    // Most nodes have a handful of children: those live inside the node.
+    QVarLengthArray<TNoTerminalNode *, 2> m_items;
 };
 
 // One node of the parse tree: a rule reference that matched.
@@ -138,6 +141,9 @@ class TNoTerminalNode {
 public:
     explicit TNoTerminalNode(TNoTerminalNodes *collection);
     ~TNoTerminalNode();
+    // Nodes come from a per-thread free list: a check makes and drops hundreds of thousands.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *block);
     TNoTerminalNode(const TNoTerminalNode &) = delete;
     TNoTerminalNode &operator=(const TNoTerminalNode &) = delete;
 
@@ -348,6 +354,13 @@ private:
     void RefuseRemarks(int elementStart);
 
     TNoTerminalNode *NewRoot();
+    // Nodes refused by backtracking are kept for reuse: a check makes and drops many.
+    TNoTerminalNode *NewNode(TNoTerminalNodes *nodes, int noTerminalIndex);
+    void Recycle(TNoTerminalNode *node);
+    void RecycleChildren(TNoTerminalNode *node);
+    std::vector<TNoTerminalNode *> m_spareNodes;
+    // Whether a character can begin a remark opener (ASCII upper-cased; others always checked).
+    std::array<bool, 128> m_openerStart{};
     void ShiftNodes(TNoTerminalNode *changed, int oldFinal, int delta);
 
     bool m_parsing = false;

@@ -76,6 +76,20 @@ TEST_F(ParserRemarks, HandlerGetsEachRemarkWithItsPositions)
     EXPECT_FALSE(p.ProcessingRemarks());
 }
 
+TEST_F(ParserRemarks, RemarksOfARefusedBranchAreReported)
+{
+    RecordRemarks();
+    std::vector<int> refusedFrom;
+    p.OnRefuseRemarks = [&](TInclude *include, int pos) {
+        EXPECT_EQ(include, nullptr);
+        refusedFrom.push_back(pos);
+    };
+    ASSERT_EQ(Parse(QStringLiteral("<p>:{a b|a c} "), QStringLiteral("a /*r*/ c")), srCorrect);
+    // The first alternative read the remark and was refused; the second read it again.
+    EXPECT_EQ(refusedFrom, (std::vector<int>{1}));
+    EXPECT_EQ(remarks, (QStringList{QStringLiteral("/*r*/"), QStringLiteral("/*r*/")}));
+}
+
 TEST_F(ParserRemarks, PriorDelimsLimitWhereAnOpenerCounts)
 {
     p.Comments.Clear();

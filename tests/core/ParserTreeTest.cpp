@@ -175,6 +175,26 @@ TEST_F(ParserTree, ClearIsRefusedWhileParsing)
     EXPECT_EQ(p.CheckLanguage().Result, srOverFlow);
 }
 
+TEST(ParserInput, TestInputStringAndCustomLexemes)
+{
+    TdiSyntaxParser p;
+    p.SetStringsText(QStringLiteral("Begin X"));
+    struct Case {
+        int pos;
+        const char *text;
+        bool caseSensitive, result;
+    } cases[] = {
+        {1, "begin", false, true}, {1, "begin", true, false}, {1, "Begin", true, true},
+        {7, "x\n", false, true},    {7, "x\n?", false, false}, {3, "", true, true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(p.TestInputString(c.pos, QLatin1String(c.text), c.caseSensitive), c.result) << c.pos << c.text;
+    p.SetCustomLexeme(9, QStringLiteral("+-"));
+    EXPECT_EQ(p.GetCustomLexeme(9), QStringLiteral("+-"));
+    EXPECT_THROW(p.SetCustomLexeme(10, QString()), EListError);
+    EXPECT_THROW(p.GetCustomLexeme(-1), EListError);
+}
+
 TEST(ParserPositions, PosToRowCol)
 {
     TStringList lines;

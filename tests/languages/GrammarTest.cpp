@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <set>
 
 namespace {
@@ -156,6 +158,57 @@ TEST(Grammars, BrokenProgramsFailAtTheRightPlace)
         PosToRowCol(p.Strings(), r.MaxInputPos - 1, row, col);
         EXPECT_EQ(row, c.row) << c.source;
         EXPECT_EQ(col, c.col) << c.source;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Processor time of this thread: the figure stays meaningful on a busy machine.
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// A generated Mirovan unit of about 10,000 lines of ordinary code.
+QString LargeUnit(int wantedLines)
+{
+    QString src = QStringLiteral("uses Classes;\nvar i, s, total;\n");
+    int lines = 2;
+    for (int n = 0; lines < wantedLines - 3; ++n) {
+        src += QStringLiteral("function Calc%1(a, b: integer): integer\n{\n").arg(n);
+        src += QStringLiteral("  result = a + b * %1 - (a div 2);\n").arg(n);
+        src += QStringLiteral("  if (a > b) { result = result - 1; } else { result = result + 1; }\n");
+        src += QStringLiteral("  for i = 0 to 10 { s = s + Memo1.Lines[i]; } // sum\n");
+        src += QStringLiteral("  while (i < 10) { i = i + 1; }\n");
+        src += QStringLiteral("  Memo1.Lines.Add('line ' + IntToStr(i) + #13#10);\n");
+        src += QStringLiteral("  total = Max(total, Form1.Edit1.Text.Length) * 2;\n");
+        src += QStringLiteral("}\n");
+        lines += 9;
+    }
+    src += QStringLiteral("{\n  total = Calc1(1, 2);\n}\n");
+    return src;
+}
+
+TEST(Grammars, LargeUnitParsesWithLinearEffort)
+{
+    TdiSyntaxParser p;
+    Prepare(p, Dialects()[0]);
+    for (int lines : {1000, 10000}) {
+        p.SetStringsText(LargeUnit(lines));
+        const double before = ThreadSeconds();
+        const TParsingResults r = p.CheckLanguage();
+        const double ms = (ThreadSeconds() - before) * 1000;
+        ASSERT_EQ(r.Result, srCorrect);
+        // Backtracking re-reads a statement a bounded number of times: the work per line must
+        // not grow with the size of the unit.
+        const double perLine = double(p.Effort()) / p.Strings().Count();
+        EXPECT_LT(perLine, 2000.0);
+        std::printf("%d lines: %.0f ms of processor time, %d match attempts (%.0f a line)\n",
+                    int(p.Strings().Count()), ms, p.Effort(), perLine);
     }
 }
 
