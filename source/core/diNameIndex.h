@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <unordered_map>
 #include <vector>
 
 inline char16_t FoldNameChar(char16_t c) noexcept
@@ -34,7 +33,6 @@ inline bool SameName(QStringView a, QStringView b) noexcept
 }
 
 struct TdiFoldedNameHash {
-    using is_transparent = void;
     std::size_t operator()(QStringView s) const noexcept
     {
         // FNV-1a over the folded UTF-16 units.
@@ -48,52 +46,106 @@ struct TdiFoldedNameHash {
     }
 };
 
-struct TdiFoldedNameEqual {
-    using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const noexcept { return SameName(a, b); }
-};
-
-// Folded name -> positions (ascending) in one ordered list.
+// Folded name -> positions (ascending) in one ordered list. Open addressing with the full hash
+// kept in each slot, so a probe compares names only when the hashes agree.
 class TdiNameIndex {
 public:
-    void Clear() { m_map.clear(); }
+    void Clear()
+    {
+        m_slots.clear();
+        m_entries.clear();
+    }
 
     // Positions must be added in ascending order (append order of the list).
-    void Add(const QString &name, int position) { m_map[name].push_back(position); }
+    void Add(const QString &name, int position) { PositionsFor(name).push_back(position); }
 
     // Moves one position from the old name to the new one (a rename).
     void Rename(const QString &oldName, const QString &newName, int position)
     {
-        auto it = m_map.find(QStringView(oldName));
-        if (it != m_map.end()) {
-            auto &positions = it->second;
-            positions.erase(std::remove(positions.begin(), positions.end(), position), positions.end());
-            if (positions.empty())
-                m_map.erase(it);
-        }
-        auto &target = m_map[newName];
+        if (std::vector<int> *old = FindMutable(oldName))
+            old->erase(std::remove(old->begin(), old->end(), position), old->end());
+        std::vector<int> &target = PositionsFor(newName);
         target.insert(std::lower_bound(target.begin(), target.end(), position), position);
     }
 
     // The positions holding that name, ascending; nullptr when none.
-    const std::vector<int> *Find(QStringView name) const
-    {
-        auto it = m_map.find(name);
-        return it == m_map.end() ? nullptr : &it->second;
-    }
+    const std::vector<int> *Find(QStringView name) const { return const_cast<TdiNameIndex *>(this)->FindMutable(name); }
 
     int First(QStringView name) const
     {
         const std::vector<int> *p = Find(name);
-        return p ? p->front() : -1;
+        return p && !p->empty() ? p->front() : -1;
     }
 
     int Last(QStringView name) const
     {
         const std::vector<int> *p = Find(name);
-        return p ? p->back() : -1;
+        return p && !p->empty() ? p->back() : -1;
     }
 
 private:
-    std::unordered_map<QString, std::vector<int>, TdiFoldedNameHash, TdiFoldedNameEqual> m_map;
+    struct Slot {
+        std::size_t hash = 0;
+        int entry = -1; // -1: empty
+    };
+    struct Entry {
+        QString name;
+        std::vector<int> positions;
+    };
+
+    // Null also for a name whose positions were all renamed away.
+    std::vector<int> *FindMutable(QStringView name)
+    {
+        std::vector<int> *positions = FindEntry(name);
+        return positions && !positions->empty() ? positions : nullptr;
+    }
+
+    std::vector<int> &PositionsFor(const QString &name)
+    {
+        if (std::vector<int> *found = FindEntry(name))
+            return *found;
+        if ((m_entries.size() + 1) * 2 > m_slots.size())
+            Grow();
+        m_entries.push_back(Entry{name, {}});
+        Place(TdiFoldedNameHash()(name), int(m_entries.size() - 1));
+        return m_entries.back().positions;
+    }
+
+    // The entry of that name, also when its positions became empty.
+    std::vector<int> *FindEntry(QStringView name)
+    {
+        if (m_slots.empty())
+            return nullptr;
+        const std::size_t h = TdiFoldedNameHash()(name);
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            const Slot &slot = m_slots[i];
+            if (slot.entry < 0)
+                return nullptr;
+            if (slot.hash == h && SameName(m_entries[std::size_t(slot.entry)].name, name))
+                return &m_entries[std::size_t(slot.entry)].positions;
+        }
+    }
+
+    void Place(std::size_t h, int entry)
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t i = h & mask;
+        while (m_slots[i].entry >= 0)
+            i = (i + 1) & mask;
+        m_slots[i] = Slot{h, entry};
+    }
+
+    void Grow()
+    {
+        std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+        for (const Slot &s : old) {
+            if (s.entry >= 0)
+                Place(s.hash, s.entry);
+        }
+    }
+
+    std::vector<Slot> m_slots; // size 0 or a power of two, at most half full
+    std::vector<Entry> m_entries;
 };
