@@ -455,4 +455,41 @@ TEST_F(Registry, FindNearTriesThePositionThenWalksOutward)
     EXPECT_EQ(k->Properties().FindNear(3, u"size"), 0);
 }
 
+TEST(RegistryNameIndex, AgreesWithAPlainScanThroughAddsAndRenames)
+{
+    // A fixed pseudo-random run of appends and renames over a small name pool (so names repeat
+    // and differ only in case), checked against a backward and a forward scan after every step.
+    const QStringList pool = {"Run", "RUN", "walk", "Walk", "x", "X1", "Ünit", "ünit", "a_b", "A_B", "", "Z"};
+    TdiNameIndex index;
+    std::vector<QString> names;
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 400; ++step) {
+        if (names.empty() || next(3) != 0) {
+            names.push_back(pool[qsizetype(next(std::uint32_t(pool.size())))]);
+            index.Add(names.back(), int(names.size() - 1));
+        } else {
+            const int pos = int(next(std::uint32_t(names.size())));
+            const QString renamed = pool[qsizetype(next(std::uint32_t(pool.size())))];
+            index.Rename(names[std::size_t(pos)], renamed, pos);
+            names[std::size_t(pos)] = renamed;
+        }
+        for (const QString &probe : pool) {
+            int first = -1, last = -1;
+            for (int i = 0; i < int(names.size()); ++i) {
+                if (SameText(names[std::size_t(i)], probe)) {
+                    if (first < 0)
+                        first = i;
+                    last = i;
+                }
+            }
+            ASSERT_EQ(index.First(probe), first) << step << " " << probe.toStdString();
+            ASSERT_EQ(index.Last(probe), last) << step << " " << probe.toStdString();
+        }
+    }
+}
+
 } // namespace
