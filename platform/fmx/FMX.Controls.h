@@ -107,6 +107,7 @@ public:
     Q_INVOKABLE void Repaint();
 
     TControl *ParentControl() const;
+    bool TakesPartInAlign() const override { return m_visible && m_align != TAlignLayout::None; }
     QGraphicsItem *Item() const;
     QGraphicsItem *ChildHostItem() const override;
 

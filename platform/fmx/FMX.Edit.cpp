@@ -4,6 +4,7 @@
 #include <QGraphicsProxyWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QValidator>
 
 namespace {
@@ -30,7 +31,10 @@ constexpr int unlimitedLength = 32767; // the line editor's own ceiling
 } // namespace
 
 TEdit::TEdit(TComponent *owner)
-    : TControl(owner), m_proxy(new QGraphicsProxyWidget(Item())), m_editor(new QLineEdit)
+    : TControl(owner),
+      m_proxy(new QGraphicsProxyWidget(Item())),
+      m_editor(new QLineEdit),
+      m_textSettings(new TTextSettings([this] { ApplyTextSettings(); }))
 {
     m_editor->setMinimumSize(0, 0);
     m_editor->setMaxLength(unlimitedLength);
@@ -42,11 +46,13 @@ TEdit::TEdit(TComponent *owner)
     SetCanFocus(true);
     SetCursor(crIBeam);
     SetBounds(0, 0, 100, 22);
+    ApplyTextSettings();
 }
 
 TEdit::~TEdit()
 {
     m_editor->removeEventFilter(this);
+    delete m_textSettings;
     // The proxy (and the editor with it) is a child of our item, which TControl deletes.
 }
 
@@ -70,6 +76,16 @@ void TEdit::CommitChange()
         return;
     m_committed = text;
     m_onChange(this);
+}
+
+void TEdit::ApplyTextSettings()
+{
+    static constexpr Qt::AlignmentFlag horizontal[] = {Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignRight};
+    m_editor->setAlignment(horizontal[int(m_textSettings->GetHorzAlign())] | Qt::AlignVCenter);
+    m_editor->setFont(m_textSettings->Font()->ToQFont());
+    QPalette palette = m_editor->palette();
+    palette.setColor(QPalette::Text, AlphaColorToQColor(m_textSettings->GetFontColor()));
+    m_editor->setPalette(palette);
 }
 
 QString TEdit::GetTextPrompt() const
@@ -141,10 +157,17 @@ void TEdit::EnabledChanged()
     m_editor->setEnabled(GetEnabled());
 }
 
-// A click in the editor focuses the edit.
+// The editor takes the mouse: a click in it focuses the edit and counts as the edit's click.
 bool TEdit::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_editor && event->type() == QEvent::FocusIn && !IsFocused())
-        GuardedCall([this] { SetFocus(); });
+    if (watched == m_editor) {
+        if (event->type() == QEvent::FocusIn && !IsFocused())
+            GuardedCall([this] { SetFocus(); });
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton && m_editor->rect().contains(mouse->position().toPoint()))
+                GuardedCall([this] { Click(); });
+        }
+    }
     return TControl::eventFilter(watched, event);
 }

@@ -18,6 +18,8 @@ class TEdit : public TControl {
     Q_PROPERTY(bool ReadOnly READ GetReadOnly WRITE SetReadOnly)
     Q_PROPERTY(bool Password READ GetPassword WRITE SetPassword)
     Q_PROPERTY(QString FilterChar READ GetFilterChar WRITE SetFilterChar)
+    Q_PROPERTY(Fmx::TVirtualKeyboardType KeyboardType READ GetKeyboardType WRITE SetKeyboardType)
+    Q_PROPERTY(TTextSettings *TextSettings READ TextSettings)
     Q_PROPERTY(TNotifyEvent OnChange READ GetOnChange WRITE SetOnChange)
     Q_PROPERTY(TNotifyEvent OnChangeTracking READ GetOnChangeTracking WRITE SetOnChangeTracking)
 
@@ -39,6 +41,11 @@ public:
     // The characters the user may type; empty allows all.
     QString GetFilterChar() const { return m_filterChar; }
     void SetFilterChar(const QString &chars);
+    // The on-screen keyboard a touch device would show; kept for scripts, no effect here.
+    TVirtualKeyboardType GetKeyboardType() const { return m_keyboardType; }
+    void SetKeyboardType(TVirtualKeyboardType type) { m_keyboardType = type; }
+    // Font, colour and horizontal alignment of the text.
+    TTextSettings *TextSettings() const { return m_textSettings; }
 
     TNotifyEvent GetOnChange() const { return m_onChange; }
     void SetOnChange(TNotifyEvent e) { m_onChange = e; }
@@ -57,6 +64,7 @@ protected:
 
 private:
     void CommitChange();
+    void ApplyTextSettings();
 
     QGraphicsProxyWidget *m_proxy;
     QLineEdit *m_editor;
@@ -64,5 +72,7 @@ private:
     QString m_filterChar;
     int m_maxLength = 0;
     bool m_password = false;
+    TVirtualKeyboardType m_keyboardType = TVirtualKeyboardType::Default;
+    TTextSettings *m_textSettings;
     TNotifyEvent m_onChange, m_onChangeTracking;
 };

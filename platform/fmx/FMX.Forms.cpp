@@ -287,8 +287,11 @@ void TCommonCustomForm::Activate()
 {
     if (!m_visible)
         return;
-    m_view->raise();
-    m_view->activateWindow();
+    static const bool windowSystem = QGuiApplication::platformName() != QLatin1String("offscreen");
+    if (windowSystem) {
+        m_view->raise();
+        m_view->activateWindow();
+    }
     Application()->FormActivated(this);
 }
 

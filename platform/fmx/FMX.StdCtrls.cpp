@@ -40,12 +40,13 @@ TButton::TButton(TComponent *owner) : TTextControl(owner)
 
 void TButton::Click()
 {
+    const TModalResult result = m_modalResult; // the handler may free the button
     TTextControl::Click();
-    if (m_modalResult == mrNone || !TLiveObjects::Contains(this) || IsDestroying())
+    if (result == mrNone || !TLiveObjects::Contains(this) || IsDestroying())
         return;
     if (IRoot *root = Root())
         if (auto *form = qobject_cast<TCommonCustomForm *>(root->GetObject()))
-            form->SetModalResult(m_modalResult);
+            form->SetModalResult(result);
 }
 
 void TButton::KeyDown(Word &key, QChar &keyChar, TShiftState shift)

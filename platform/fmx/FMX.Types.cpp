@@ -153,7 +153,8 @@ void TFmxObject::SetIndex(int index)
     for (int i = 0; i < count; ++i)
         list[std::size_t(i)]->StackIndexChanged(i);
     m_parent->ChildOrderChanged();
-    m_parent->Realign();
+    if (TakesPartInAlign())
+        m_parent->Realign();
 }
 
 void TFmxObject::BringToFront()
@@ -199,7 +200,8 @@ void TFmxObject::InsertObject(int index, TFmxObject *child)
         m_children[std::size_t(i)]->StackIndexChanged(i);
     child->ParentChanged();
     ChildrenChanged();
-    Realign();
+    if (child->TakesPartInAlign())
+        Realign();
 }
 
 void TFmxObject::RemoveObject(TFmxObject *child)
@@ -217,7 +219,8 @@ void TFmxObject::RemoveObject(TFmxObject *child)
     child->ParentChanged();
     if (!IsDestroying()) {
         ChildrenChanged();
-        Realign();
+        if (child->TakesPartInAlign())
+            Realign();
     }
 }
 

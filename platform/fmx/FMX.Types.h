@@ -66,6 +66,12 @@ Q_ENUM_NS(TFmxFormBorderStyle)
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 Q_ENUM_NS(TWindowState)
 
+enum class TVirtualKeyboardType {
+    Default, NumbersAndPunctuation, NumberPad, PhonePad, Alphabet, URL, NamePhonePad, EmailAddress,
+    DecimalNumberPad
+};
+Q_ENUM_NS(TVirtualKeyboardType)
+
 enum class TInterpolationType {
     Linear, Quadratic, Cubic, Quartic, Quintic, Sinusoidal, Exponential, Circular, Elastic, Back, Bounce
 };
@@ -90,6 +96,7 @@ using Fmx::TSide;
 using Fmx::TSides;
 using Fmx::TTextAlign;
 using Fmx::TTextTrimming;
+using Fmx::TVirtualKeyboardType;
 using Fmx::TWindowState;
 Q_DECLARE_OPERATORS_FOR_FLAGS(Fmx::TFontStyles)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Fmx::TSides)
@@ -225,6 +232,9 @@ public:
     // The form at the top of the tree, nullptr when the object is not on one.
     IRoot *Root() const;
     virtual IRoot *AsRoot() { return nullptr; }
+
+    // True when the parent's alignment pass places this object.
+    virtual bool TakesPartInAlign() const { return false; }
 
     // The graphics item children's items hang under (none for non-visual objects).
     virtual QGraphicsItem *ChildHostItem() const { return nullptr; }

@@ -193,6 +193,10 @@ TEST_F(Keys, ClickingAFocusableControlFocusesIt)
     ClickAt(form, {20, 110});
     EXPECT_TRUE(button->IsFocused());
     EXPECT_EQ(log.lines.last(), "click:Ok");
+
+    second->SetOnClick(log.OnClick()); // the embedded editor takes the mouse for the edit
+    ClickAt(form, {20, 80});
+    EXPECT_EQ(log.lines.last(), "click:Second");
 }
 
 TEST(Edit, PropertiesShapeWhatTheUserMayType)
@@ -265,6 +269,33 @@ TEST(Published, EventsAndValuesArePropertiesOfRegisteredTypes)
     EXPECT_EQ(log.lines, QStringList({"click:Go"}));
     EXPECT_TRUE(button.setProperty("Align", QVariant::fromValue(TAlignLayout::Center)));
     EXPECT_EQ(button.GetAlign(), TAlignLayout::Center);
+}
+
+} // namespace
+
+namespace {
+
+struct SelfDestruct {
+    TObject *victim = nullptr;
+    void Free(TObject *) { TObject::Free(victim); }
+};
+
+TEST(ClickHandlers, MayFreeTheClickedControlAndItsParent)
+{
+    TForm form;
+    form.SetClientSize(200, 200);
+    auto *panel = new TRectangle(&form);
+    panel->SetBounds(0, 0, 200, 200);
+    panel->SetParent(&form);
+    auto *button = new TButton(&form);
+    button->SetBounds(10, 10, 80, 22);
+    button->SetParent(panel);
+    SelfDestruct handler{panel};
+    button->SetOnClick(TNotifyEvent::Bind<&SelfDestruct::Free>(&handler));
+    form.Show();
+    ClickAt(form, {20, 20});
+    EXPECT_EQ(form.ComponentCount(), 0);
+    ClickAt(form, {20, 20}); // nothing left there
 }
 
 } // namespace
