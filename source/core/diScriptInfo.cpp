@@ -99,9 +99,18 @@ bool TdiVariableInfo::SameDeclaration(const TdiVariableInfo &other) const
            DeclaredClass == other.DeclaredClass;
 }
 
+void TdiVariableInfo::SetVarName(const QString &name)
+{
+    if (name == m_varName)
+        return;
+    const QString oldName = std::exchange(m_varName, name);
+    if (m_owner)
+        m_owner->Renamed(this, oldName);
+}
+
 void TdiVariableInfo::Assign(const TdiVariableInfo &source)
 {
-    m_varName = source.m_varName;
+    SetVarName(source.m_varName);
     DeclarationSourcePos = source.DeclarationSourcePos;
     ArgIndex = source.ArgIndex;
     Modifier = source.Modifier;
@@ -186,26 +195,49 @@ TdiVariableInfo *TdiVariablesInfo::GetItem(int index) const
 TdiVariableInfo *TdiVariablesInfo::Add()
 {
     m_items.push_back(std::make_unique<TdiVariableInfo>(this));
+    m_items.back()->m_position = Count() - 1;
+    if (m_indexed)
+        m_index.Add(QString(), Count() - 1);
     return m_items.back().get();
+}
+
+void TdiVariablesInfo::Clear()
+{
+    m_items.clear();
+    m_index.Clear();
+    m_indexed = false;
+}
+
+void TdiVariablesInfo::Renamed(const TdiVariableInfo *v, const QString &oldName)
+{
+    if (!m_indexed)
+        return;
+    const int pos = PositionOf(v);
+    if (pos >= 0)
+        m_index.Rename(oldName, v->VarName(), pos);
 }
 
 int TdiVariablesInfo::PositionOf(const TdiVariableInfo *v) const
 {
-    for (std::size_t i = 0; i < m_items.size(); ++i) {
-        if (m_items[i].get() == v)
-            return int(i);
-    }
-    return -1;
+    return v && v->m_owner == this ? v->m_position : -1;
 }
 
 int TdiVariablesInfo::IndexOf(QStringView name) const
 {
-    // Routines hold few variables: a backward scan beats any index.
-    for (int i = Count() - 1; i >= 0; --i) {
-        if (SameName(m_items[std::size_t(i)]->VarName(), name))
-            return i;
+    if (Count() <= kScanLimit) {
+        for (int i = Count() - 1; i >= 0; --i) {
+            if (SameName(m_items[std::size_t(i)]->VarName(), name))
+                return i;
+        }
+        return -1;
     }
-    return -1;
+    if (!m_indexed) {
+        m_index.Clear();
+        for (int i = 0; i < Count(); ++i)
+            m_index.Add(m_items[std::size_t(i)]->VarName(), i);
+        m_indexed = true;
+    }
+    return m_index.Last(name);
 }
 
 TdiVariableInfo *TdiVariablesInfo::FindByName(QStringView name) const
@@ -218,7 +250,7 @@ void TdiVariablesInfo::Assign(const TdiVariablesInfo &source)
 {
     if (&source == this)
         return;
-    m_items.clear();
+    Clear();
     for (const auto &v : source)
         Add()->Assign(*v);
 }

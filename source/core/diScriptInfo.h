@@ -59,7 +59,7 @@ public:
     explicit TdiVariableInfo(TdiVariablesInfo *owner) : m_owner(owner) {}
 
     const QString &VarName() const { return m_varName; }
-    void SetVarName(const QString &name) { m_varName = name; }
+    void SetVarName(const QString &name);
     const QString &Name() const { return m_varName; }
 
     int DeclarationSourcePos = 0;
@@ -95,8 +95,10 @@ public:
     void Assign(const TdiVariableInfo &source);
 
 private:
+    friend class TdiVariablesInfo;
     TdiVariablesInfo *m_owner;
     QString m_varName;
+    int m_position = -1; // in the owner's list; variables are only appended or cleared together
 };
 
 // Arguments first (in argument order), then locals; or the globals of a unit.
@@ -111,7 +113,7 @@ public:
     TdiVariableInfo *GetItem(int index) const;
     TdiVariableInfo *At(int index) const { return m_items[std::size_t(index)].get(); }
     TdiVariableInfo *Add();
-    void Clear() { m_items.clear(); }
+    void Clear();
     int PositionOf(const TdiVariableInfo *v) const;
 
     // The LAST variable of that name (ignoring ASCII case); -1 when none.
@@ -125,9 +127,17 @@ public:
     auto end() const { return m_items.end(); }
 
 private:
+    friend class TdiVariableInfo;
+    void Renamed(const TdiVariableInfo *v, const QString &oldName);
+
+    // Routines hold a handful of variables and are scanned; a long list (the globals of a large
+    // unit) gets a name index, built on the first lookup and kept up to date afterwards.
+    static constexpr int kScanLimit = 16;
     TdiRoutineInfo *m_routine;
     TdiDirovaInfo *m_table;
     std::vector<std::unique_ptr<TdiVariableInfo>> m_items;
+    mutable TdiNameIndex m_index;
+    mutable bool m_indexed = false;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -327,4 +327,31 @@ TEST_F(ScriptInfo, ClearEmptiesTheTable)
     EXPECT_EQ(info.Behavior, sbNormal);
 }
 
+TEST_F(ScriptInfo, LongVariableListsFindTheLastOfANameAsShortOnesDo)
+{
+    // Above a handful of variables the globals are looked up through an index.
+    for (int count : {5, 60}) {
+        TdiVariablesInfo &globals = info.Globals();
+        globals.Clear();
+        for (int i = 0; i < count; ++i) {
+            TdiVariableInfo *v = globals.Add();
+            v->SetVarName(QStringLiteral("v%1").arg(i % 4)); // v0..v3 repeat
+            v->Global = true;
+        }
+        const int lastV3 = count == 5 ? 3 : 59;
+        EXPECT_EQ(globals.IndexOf(u"V3"), lastV3) << count;
+        EXPECT_EQ(globals.IndexOf(u"nothing"), -1);
+        // Renaming the last v1 moves the answer to the one before it; new variables are found.
+        const int lastV1 = globals.IndexOf(u"v1");
+        globals.At(lastV1)->SetVarName("renamed");
+        EXPECT_EQ(globals.IndexOf(u"v1"), lastV1 >= 4 ? lastV1 - 4 : -1) << count;
+        EXPECT_EQ(globals.IndexOf(u"RENAMED"), lastV1);
+        TdiVariableInfo *added = globals.Add();
+        added->SetVarName("v1");
+        added->Global = true;
+        EXPECT_EQ(globals.FindByName(u"v1"), added);
+        EXPECT_EQ(added->VarIndex(), count);
+    }
+}
+
 } // namespace
