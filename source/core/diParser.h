@@ -348,7 +348,6 @@ private:
     bool Accepted(TSyntaxResult result) const;
     bool Exhausted(int &pos, TSyntaxResult state);
     void SkipRemarks(int &pos);
-    bool OpenerAt(const TSyntaxComment &c, int pos) const;
     bool TextAt(const QString &upperText, int pos) const;
     void DropNodes(TNoTerminalNodes *nodes, int keep);
     void RefuseRemarks(int elementStart);
@@ -358,9 +357,6 @@ private:
     TNoTerminalNode *NewNode(TNoTerminalNodes *nodes, int noTerminalIndex);
     void Recycle(TNoTerminalNode *node);
     void RecycleChildren(TNoTerminalNode *node);
-    std::vector<TNoTerminalNode *> m_spareNodes;
-    // Whether a character can begin a remark opener (ASCII upper-cased; others always checked).
-    std::array<bool, 128> m_openerStart{};
     void ShiftNodes(TNoTerminalNode *changed, int oldFinal, int delta);
 
     bool m_parsing = false;
@@ -391,6 +387,10 @@ private:
 
     // upper-cased comment openers and closers, rebuilt at the start of every check
     std::vector<std::pair<QString, QString>> m_commentText;
+    // whether a character can begin an opener (ASCII upper-cased; other characters are checked)
+    std::array<bool, 128> m_openerStart{};
+
+    std::vector<TNoTerminalNode *> m_spareNodes;
 
     // Switches between the main input and included buffers made by the running check, so
     // that backtracking over a remark that entered (or a buffer end that left) an included

@@ -225,6 +225,13 @@ TEST(ParserGrammar, SuggestionNamesTheExpectedCharacter)
     const TParsingResults r = p.CheckLanguage();
     EXPECT_EQ(r.Result, srIncomplete);
     EXPECT_EQ(r.Suggestion, QChar(u'd'));
+    // An unterminated string suggests nothing.
+    p.TargetPos = 0;
+    p.SetGrammarText(QStringLiteral("<p>:x$"));
+    p.SetStringsText(QStringLiteral("x'it''s"));
+    const TParsingResults open = p.CheckLanguage();
+    EXPECT_EQ(open.Result, srIncomplete);
+    EXPECT_EQ(open.Suggestion, QChar());
 }
 
 } // namespace
