@@ -7,11 +7,11 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 // ---------------------------------------------------------------------------------------------
 // TControlItem: the graphics item of one control. It paints through the control and turns
-// Qt's mouse events into the control's; the control may be freed by its own handlers, so
-// nothing touches it after a handler without asking the live-object table first.
+// Qt's mouse events into the control's.
 
 class TControlItem : public QGraphicsItem {
 public:
@@ -28,7 +28,7 @@ public:
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override
     {
-        TControl *c = m_control;
+        QPointer<TControl> c(m_control);
         event->accept();
         c->m_pressed = true;
         GuardedCall([&] {
@@ -44,7 +44,7 @@ protected:
 
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override
     {
-        TControl *c = m_control;
+        QPointer<TControl> c(m_control);
         const bool wasPressed = c->m_pressed;
         c->m_pressed = false;
         c->Repaint();
@@ -58,7 +58,7 @@ protected:
 
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override
     {
-        TControl *c = m_control;
+        QPointer<TControl> c(m_control);
         event->accept();
         c->m_pressed = true;
         TShiftState shift = Shift(event);
@@ -99,7 +99,8 @@ protected:
     }
 
 private:
-    static bool Alive(const TControl *c) { return TLiveObjects::Contains(c) && !c->IsDestroying(); }
+    // Handlers may free the control (and with it this item): ask before touching it again.
+    static bool Alive(const QPointer<TControl> &c) { return c && !c->IsDestroying(); }
     static TShiftState Shift(const QGraphicsSceneMouseEvent *e)
     {
         return ShiftStateFromQt(e->modifiers(), e->buttons() | e->button());

@@ -467,11 +467,12 @@ void TCommonCustomForm::SetFocused(TControl *control)
     if (control && (control->Root() != this || control->IsDestroying()))
         return;
     TControl *old = m_focused;
+    QPointer<TControl> entering(control);
     m_focused = control;
     if (old)
-        old->DoExit();
-    if (control && m_focused == control && TLiveObjects::Contains(control))
-        control->DoEnter();
+        old->DoExit(); // may move the focus again, or free the control
+    if (entering && m_focused == entering)
+        entering->DoEnter();
 }
 
 void TCommonCustomForm::SetActiveControl(TControl *control)
@@ -674,6 +675,7 @@ void TApplication::FormDestroyed(TCommonCustomForm *form)
 
 void RegisterFmxClasses()
 {
+    RegisterUITypes();
     RegisterEventTypes();
     RegisterClass<TTimer>();
     RegisterClass<TLayout>();

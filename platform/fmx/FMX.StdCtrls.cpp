@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 // ---------------------------------------------------------------------------------------------
 // TLabel
@@ -40,9 +41,10 @@ TButton::TButton(TComponent *owner) : TTextControl(owner)
 
 void TButton::Click()
 {
-    const TModalResult result = m_modalResult; // the handler may free the button
+    const TModalResult result = m_modalResult;
+    QPointer<TButton> self(this); // the handler may free the button
     TTextControl::Click();
-    if (result == mrNone || !TLiveObjects::Contains(this) || IsDestroying())
+    if (result == mrNone || !self || IsDestroying())
         return;
     if (IRoot *root = Root())
         if (auto *form = qobject_cast<TCommonCustomForm *>(root->GetObject()))

@@ -10,8 +10,6 @@ void RegisterEventTypes()
         qRegisterMetaType<TKeyEvent>("TKeyEvent");
         qRegisterMetaType<TCloseEvent>("TCloseEvent");
         qRegisterMetaType<TCloseQueryEvent>("TCloseQueryEvent");
-        qRegisterMetaType<TAlphaColor>("TAlphaColor");
-        qRegisterMetaType<TShiftState>("TShiftState");
         return true;
     }();
     (void)done;

@@ -124,3 +124,7 @@ constexpr TCursor crSizeAll = -22;
 
 Q_DECLARE_METATYPE(TAlphaColor)
 Q_DECLARE_METATYPE(TShiftState)
+
+// Registers the types above with Qt's meta-type system, with the integer conversions of a
+// colour (idempotent).
+void RegisterUITypes();

@@ -219,10 +219,14 @@ TEST(Events, MethodPointersCompareByCodeAndDataAndTravelAsProperties)
     EXPECT_EQ(r1.calls, QStringList({"nil"}));
 
     RegisterEventTypes();
+    RegisterUITypes();
     for (const char *name : {"TNotifyEvent", "TMouseEvent", "TMouseMoveEvent", "TKeyEvent", "TCloseEvent",
                              "TCloseQueryEvent", "TAlphaColor"})
         EXPECT_TRUE(QMetaType::fromName(name).isValid()) << name;
     EXPECT_NE(QMetaType::fromType<TAlphaColor>(), QMetaType::fromType<quint32>());
+    // A colour is its own type, yet converts to and from the integer $AARRGGBB.
+    EXPECT_EQ(QVariant::fromValue(TAlphaColor(0xFF102030)).value<quint32>(), 0xFF102030u);
+    EXPECT_EQ(QVariant(quint32(0x80FF0000)).value<TAlphaColor>(), TAlphaColor(0x80FF0000));
 }
 
 } // namespace

@@ -269,6 +269,9 @@ TEST(Published, EventsAndValuesArePropertiesOfRegisteredTypes)
     EXPECT_EQ(log.lines, QStringList({"click:Go"}));
     EXPECT_TRUE(button.setProperty("Align", QVariant::fromValue(TAlignLayout::Center)));
     EXPECT_EQ(button.GetAlign(), TAlignLayout::Center);
+    TRectangle rect;
+    EXPECT_TRUE(rect.Fill()->setProperty("Color", QVariant(quint32(0xFF00FF00)))) << "colours accept integers";
+    EXPECT_EQ(rect.Fill()->GetColor(), TAlphaColor(0xFF00FF00));
 }
 
 } // namespace
