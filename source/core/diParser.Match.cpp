@@ -81,14 +81,9 @@ TParsingResults TdiSyntaxParser::CheckLanguage()
     return results;
 }
 
-bool TdiSyntaxParser::Accepted(TSyntaxResult result) const
-{
-    return result == srCorrect || result == srOverFlow || (result == srIncomplete && TargetPos > 0);
-}
-
 // Whether pos is past the end of the input. At the end of an included buffer the input it was
 // included from is resumed (only while the running match has not failed).
-bool TdiSyntaxParser::Exhausted(int &pos, TSyntaxResult state)
+bool TdiSyntaxParser::ExhaustedAtEnd(int &pos, TSyntaxResult state)
 {
     while (pos > m_endPos) {
         if (m_savedInputs.Count() == 0 || (state != srNotDefined && state != srCorrect))
@@ -117,7 +112,7 @@ bool TdiSyntaxParser::TextAt(const QString &upperText, int pos) const
     return true;
 }
 
-void TdiSyntaxParser::SkipRemarks(int &pos)
+void TdiSyntaxParser::SkipRemarksAt(int &pos)
 {
     const auto &comments = Comments.Items();
     while (pos <= m_endPos) {

@@ -582,7 +582,7 @@ void TdiSyntaxParser::IncludeInput(const QString &name)
     m_switches.push_back(BufferSwitch{true, {}, nullptr, {}, 0});
 }
 
-void TdiSyntaxParser::Restore(int mark)
+void TdiSyntaxParser::RestoreSwitches(int mark)
 {
     while (Mark() > mark) {
         BufferSwitch undo = std::move(m_switches.back());

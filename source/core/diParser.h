@@ -345,9 +345,24 @@ private:
 
     bool MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *rule, int body, int startPos,
                      int ruleIndex, Match &r);
-    bool Accepted(TSyntaxResult result) const;
-    bool Exhausted(int &pos, TSyntaxResult state);
-    void SkipRemarks(int &pos);
+    // The hot tests are inline; the rare cases go out of line.
+    bool Accepted(TSyntaxResult result) const
+    {
+        return result == srCorrect || result == srOverFlow || (result == srIncomplete && TargetPos > 0);
+    }
+    bool Exhausted(int &pos, TSyntaxResult state) { return pos > m_endPos && ExhaustedAtEnd(pos, state); }
+    bool ExhaustedAtEnd(int &pos, TSyntaxResult state);
+    void SkipRemarks(int &pos)
+    {
+        if (pos > m_endPos)
+            return;
+        const char16_t c = m_in[pos - 1].unicode();
+        const char16_t up = (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+        if (up < m_openerStart.size() && !m_openerStart[up] && !m_continueOnRemarks)
+            return;
+        SkipRemarksAt(pos);
+    }
+    void SkipRemarksAt(int &pos);
     bool TextAt(const QString &upperText, int pos) const;
     void DropNodes(TNoTerminalNodes *nodes, int keep);
     void RefuseRemarks(int elementStart);
@@ -404,7 +419,12 @@ private:
     };
     std::vector<BufferSwitch> m_switches;
     int Mark() const { return int(m_switches.size()); }
-    void Restore(int mark);
+    void Restore(int mark)
+    {
+        if (Mark() > mark)
+            RestoreSwitches(mark);
+    }
+    void RestoreSwitches(int mark);
 };
 
 // Converts a 0-based offset into the text of a string list (lines joined by one line feed
