@@ -240,8 +240,21 @@ bool TextToBool(const QString &text, bool &value)
 
 } // namespace
 
-Variant VarAdd(const Variant &a, const Variant &b) { return Arith(aoAdd, a, b); }
-Variant VarSub(const Variant &a, const Variant &b) { return Arith(aoSub, a, b); }
+Variant VarAdd(const Variant &a, const Variant &b)
+{
+    Variant r;
+    if (VarAddIntegers(a.Deref(), b.Deref(), r))
+        return r;
+    return Arith(aoAdd, a, b);
+}
+
+Variant VarSub(const Variant &a, const Variant &b)
+{
+    Variant r;
+    if (VarSubIntegers(a.Deref(), b.Deref(), r))
+        return r;
+    return Arith(aoSub, a, b);
+}
 Variant VarMul(const Variant &a, const Variant &b) { return Arith(aoMul, a, b); }
 
 Variant VarRDiv(const Variant &left, const Variant &right)
@@ -281,6 +294,8 @@ TVariantRelationship VarCompareValue(const Variant &left, const Variant &right)
 {
     const Variant &a = left.Deref();
     const Variant &b = right.Deref();
+    if (VarBothPlainIntegers(a, b))
+        return Order(a.RawInt64(), b.RawInt64());
     TOperandClass ca = ClassOf(a), cb = ClassOf(b);
     if (ca == ocInvalid || cb == ocInvalid)
         InvalidOperation();

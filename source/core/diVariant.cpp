@@ -134,12 +134,6 @@ void Variant::ReleaseManaged() noexcept
     }
 }
 
-void Variant::Swap(Variant &other) noexcept
-{
-    std::swap(m_type, other.m_type);
-    std::swap(m_u, other.m_u);
-}
-
 VariantArrayData *Variant::ArrayData() const
 {
     const Variant &v = Deref();

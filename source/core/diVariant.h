@@ -59,7 +59,15 @@ struct VariantArrayData;
 class Variant {
 public:
     Variant() noexcept : m_type(varEmpty) { m_u.i64 = 0; }
-    Variant(const Variant &other) { CopyFrom(other); }
+    Variant(const Variant &other)
+    {
+        if (!IsManaged(other.m_type)) {
+            m_type = other.m_type;
+            m_u = other.m_u;
+        } else {
+            CopyFrom(other);
+        }
+    }
     Variant(Variant &&other) noexcept { StealFrom(other); }
     ~Variant() { Release(); }
 
@@ -154,7 +162,11 @@ public:
 
     void Clear() noexcept { Release(); m_type = varEmpty; m_u.i64 = 0; }
     void SetNull() noexcept { Release(); m_type = varNull; m_u.i64 = 0; }
-    void Swap(Variant &other) noexcept;
+    void Swap(Variant &other) noexcept
+    {
+        std::swap(m_type, other.m_type);
+        std::swap(m_u, other.m_u);
+    }
 
     // Arrays. Dimensions are 1-based as in the classic routines. Element access raises
     // EVariantBadIndexError outside the bounds and EVariantInvalidArgError on a non-array.
@@ -214,6 +226,39 @@ private:
 //   everything else is a double. Arrays, objects of the OLE kinds and error codes fail.
 Variant VarAdd(const Variant &a, const Variant &b);
 Variant VarSub(const Variant &a, const Variant &b);
+
+// Fast paths for the common case of two Integer or Int64 operands (the kinds script constants and
+// the integer operators make): false, with result untouched, when they do not apply or overflow.
+inline bool VarBothPlainIntegers(const Variant &a, const Variant &b)
+{
+    const TVarType ta = a.VType(), tb = b.VType();
+    return (ta == varInt64 || ta == varInteger) && (tb == varInt64 || tb == varInteger);
+}
+
+inline bool VarIntegerResult(const Variant &a, const Variant &b, long long r, Variant &result)
+{
+    if (a.VType() == varInteger && b.VType() == varInteger && r >= INT32_MIN && r <= INT32_MAX)
+        result = Variant(int(r));
+    else
+        result = Variant(r);
+    return true;
+}
+
+inline bool VarAddIntegers(const Variant &a, const Variant &b, Variant &result)
+{
+    long long r;
+    if (!VarBothPlainIntegers(a, b) || __builtin_add_overflow(a.RawInt64(), b.RawInt64(), &r))
+        return false;
+    return VarIntegerResult(a, b, r, result);
+}
+
+inline bool VarSubIntegers(const Variant &a, const Variant &b, Variant &result)
+{
+    long long r;
+    if (!VarBothPlainIntegers(a, b) || __builtin_sub_overflow(a.RawInt64(), b.RawInt64(), &r))
+        return false;
+    return VarIntegerResult(a, b, r, result);
+}
 Variant VarMul(const Variant &a, const Variant &b);
 Variant VarRDiv(const Variant &a, const Variant &b); // real division: always a double (or Null)
 Variant VarNeg(const Variant &a);

@@ -10,6 +10,31 @@
 
 #include <cmath>
 
+#define VD_MACHINE_HANDLERS(X)                                                                          \
+    X(Prepare) X(PushInteger) X(PushDouble) X(PushString) X(PushConst) X(PushOutput) X(PushClass)      \
+    X(Duplicate) X(Duplicate2) X(Drop) X(Swap2) X(OperNE) X(OperGE) X(OperLE) X(OperEqual)              \
+    X(OperGreater) X(OperLess) X(OperAdd) X(OperConcat) X(OperSub) X(OperOr) X(OperXor) X(OperMul)      \
+    X(OperSlash) X(OperDiv) X(OperMod) X(OperAnd) X(OperShl) X(OperShr) X(OperExp) X(OperIs)            \
+    X(OperNeg) X(OperNot) X(JumpIfFalse) X(JumpIfTrue) X(Jump) X(StoreVar) X(StoreVarRef)               \
+    X(StoreIdxVar) X(StoreIdxVarRef) X(StoreVarInteger) X(StoreVarRefInteger) X(StoreVarDouble)         \
+    X(StoreVarRefDouble) X(StoreVarString) X(StoreVarRefString) X(StoreVarConst) X(StoreVarRefConst)    \
+    X(CopyVar) X(CopyVarRef) X(StoreInput) X(PushVar) X(PushIdxVar) X(PushVarByRef) X(VarTest)          \
+    X(VarTestInteger) X(VarTestDouble) X(VarTestString) X(VarTestVar) X(StoreGlobalVar)                 \
+    X(StoreGlobalIdxVar) X(PushGlobalVar) X(PushGlobalIdxVar) X(PushGlobalVarByRef) X(Call) X(Ret)      \
+    X(ExecFun) X(CallProc) X(TryFinally) X(TryExcept) X(CallClassProc) X(BreakPoint) X(Abort)           \
+    X(ArrayOf) X(CastClass) X(WithObject) X(GlobalPrepare) X(TestIfFalse) X(TestIfTrue)                 \
+    X(SaveStackValue) X(LoadStackValue) X(InitArray) X(CopyGlobalVar)
+
+
+// Entry i of the table is handler i, bound to this machine; binding copies it into Compute.
+// Made here, next to the handlers, so that each entry's thunk has its handler inlined.
+void TdiVirtualMachine::FillComputeProcs()
+{
+#define VD_BIND_HANDLER(name) FComputeProcs[in##name] = MakeProc<&TdiVirtualMachine::Do##name>(this);
+    VD_MACHINE_HANDLERS(VD_BIND_HANDLER)
+#undef VD_BIND_HANDLER
+}
+
 // --- Frames and stack shape ----------------------------------------------------------------------
 
 void TdiVirtualMachine::ReserveSlots(int count)
@@ -265,8 +290,25 @@ void TdiVirtualMachine::BinaryOp(Variant (*op)(const Variant &, const Variant &)
     FProcStack[FStackTop - 1] = std::move(result);
 }
 
-void TdiVirtualMachine::DoOperAdd() { BinaryOp(VarAdd); }
-void TdiVirtualMachine::DoOperSub() { BinaryOp(VarSub); }
+void TdiVirtualMachine::DoOperAdd()
+{
+    Variant &left = Top(2);
+    if (VarAddIntegers(left.Deref(), FProcStack[FStackTop - 1].Deref(), left)) {
+        --FStackTop;
+        return;
+    }
+    BinaryOp(VarAdd);
+}
+
+void TdiVirtualMachine::DoOperSub()
+{
+    Variant &left = Top(2);
+    if (VarSubIntegers(left.Deref(), FProcStack[FStackTop - 1].Deref(), left)) {
+        --FStackTop;
+        return;
+    }
+    BinaryOp(VarSub);
+}
 void TdiVirtualMachine::DoOperMul() { BinaryOp(VarMul); }
 void TdiVirtualMachine::DoOperSlash() { BinaryOp(VarRDiv); }
 

@@ -6,21 +6,6 @@
 
 #include <QStringList>
 
-#define VD_MACHINE_HANDLERS(X)                                                                          \
-    X(Prepare) X(PushInteger) X(PushDouble) X(PushString) X(PushConst) X(PushOutput) X(PushClass)      \
-    X(Duplicate) X(Duplicate2) X(Drop) X(Swap2) X(OperNE) X(OperGE) X(OperLE) X(OperEqual)              \
-    X(OperGreater) X(OperLess) X(OperAdd) X(OperConcat) X(OperSub) X(OperOr) X(OperXor) X(OperMul)      \
-    X(OperSlash) X(OperDiv) X(OperMod) X(OperAnd) X(OperShl) X(OperShr) X(OperExp) X(OperIs)            \
-    X(OperNeg) X(OperNot) X(JumpIfFalse) X(JumpIfTrue) X(Jump) X(StoreVar) X(StoreVarRef)               \
-    X(StoreIdxVar) X(StoreIdxVarRef) X(StoreVarInteger) X(StoreVarRefInteger) X(StoreVarDouble)         \
-    X(StoreVarRefDouble) X(StoreVarString) X(StoreVarRefString) X(StoreVarConst) X(StoreVarRefConst)    \
-    X(CopyVar) X(CopyVarRef) X(StoreInput) X(PushVar) X(PushIdxVar) X(PushVarByRef) X(VarTest)          \
-    X(VarTestInteger) X(VarTestDouble) X(VarTestString) X(VarTestVar) X(StoreGlobalVar)                 \
-    X(StoreGlobalIdxVar) X(PushGlobalVar) X(PushGlobalIdxVar) X(PushGlobalVarByRef) X(Call) X(Ret)      \
-    X(ExecFun) X(CallProc) X(TryFinally) X(TryExcept) X(CallClassProc) X(BreakPoint) X(Abort)           \
-    X(ArrayOf) X(CastClass) X(WithObject) X(GlobalPrepare) X(TestIfFalse) X(TestIfTrue)                 \
-    X(SaveStackValue) X(LoadStackValue) X(InitArray) X(CopyGlobalVar)
-
 void IdiScriptHost::RuntimeError(TdiVirtualMachine &, const QString &msg, int row, int col)
 {
     throw EdiDirovaerRuntime(nullptr, row, col, msg);
@@ -28,10 +13,7 @@ void IdiScriptHost::RuntimeError(TdiVirtualMachine &, const QString &msg, int ro
 
 TdiVirtualMachine::TdiVirtualMachine(IdiScriptHost *script) : FScript(script)
 {
-    // Entry i of the table is handler i, bound to this machine; binding copies it into Compute.
-#define VD_BIND_HANDLER(name) FComputeProcs[in##name] = MakeProc<&TdiVirtualMachine::Do##name>(this);
-    VD_MACHINE_HANDLERS(VD_BIND_HANDLER)
-#undef VD_BIND_HANDLER
+    FillComputeProcs();
     FFastSolving = true;
     FStopInstruction = nullptr;
     for (const TGenericProc &proc : FComputeProcs)

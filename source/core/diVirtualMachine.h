@@ -150,6 +150,7 @@ protected:
     // The execution loop: runs from CurrentInstruction with argCount arguments on the stack and
     // answers the number of slots the routine left above its frame base.
     int InternalExecute(int argCount);
+    void FillComputeProcs();
     void FormatRuntimeError(const Exception &e);
     QString StackContentText() const;
     void CheckNotHalting() const;
