@@ -3,6 +3,7 @@
 #include "TestAssembler.h"
 
 #include "diConvert.h"
+#include "diVirtualMachines.h"
 
 #include <gtest/gtest.h>
 
@@ -303,6 +304,69 @@ TEST(MachineTest, ARunIsRefusedWhileAHaltUnwinds)
     EXPECT_EQ(message, QStringLiteral(
         "Script execution is being halted. A new execution can only start after the current execution finishes."));
     EXPECT_NO_THROW(machine.Execute());
+}
+
+} // namespace
+
+namespace {
+
+TEST(MachineTest, AScriptsMachinesAreMadeOfTheGivenClass)
+{
+    TTestUnit unit(QStringLiteral("main:\n Prepare 0\n PushInteger v=3\n Ret"));
+    TdiVirtualMachines machines(&unit, MachineClassOf<TBaseScripterMachine>);
+    TdiVirtualMachine *machine = machines.Add();
+    EXPECT_EQ(machines.Count(), 1);
+    EXPECT_NE(dynamic_cast<TBaseScripterMachine *>(machines.Items(0)), nullptr);
+    EXPECT_EQ(VariantToInteger(machine->Execute()), 3);
+
+    TdiVirtualMachines without(&unit, nullptr);
+    try {
+        without.Add();
+        FAIL();
+    } catch (const EdiInternalError &e) {
+        EXPECT_TRUE(e.Message.startsWith(QStringLiteral("INTERNAL ERROR\r\nVirtual Machine class not specified.")));
+    }
+}
+
+TEST(MachineTest, RunningAndPausedProperties)
+{
+    TTestUnit unit(QStringLiteral(R"(
+        GlobalPrepare 1
+      main:
+        Prepare 0
+        PushInteger v=1
+        StoreGlobalVar 0
+        PushInteger v=2
+        StoreGlobalVar 0
+        Ret
+    )"));
+    TTestMachine machine(unit);
+    int runningChanges = 0, pauses = 0, hooks = 0;
+    machine.OnRunningChanged = [&](TdiVirtualMachine *) { ++runningChanges; };
+    machine.OnPauseChanged = [&](TdiVirtualMachine *) { ++pauses; };
+    // Paused after the first instruction; the debug hook resumes the machine.
+    unit.DebugHook = [&]() {
+        ++hooks;
+        machine.SetPaused(false);
+        return true;
+    };
+    machine.SetRunning(true); // runs the main block
+    EXPECT_EQ(VariantToInteger(machine.StackSlot(0)), 2);
+    EXPECT_EQ(runningChanges, 2);
+    machine.OnExecHook = [&](TdiVirtualMachine *m) {
+        if (m->CurrentInstruction()->OpCode == inStoreGlobalVar && !m->Paused() && hooks == 0)
+            m->SetPaused(true);
+    };
+    machine.SetCallExecHookEvent(true);
+    machine.Execute();
+    EXPECT_EQ(hooks, 1);
+    EXPECT_EQ(pauses, 2);
+    EXPECT_FALSE(machine.Paused());
+    // Without any debug hook a pause does not wait forever.
+    unit.DebugHook = nullptr;
+    hooks = 0;
+    machine.Execute();
+    EXPECT_FALSE(machine.Paused());
 }
 
 } // namespace
