@@ -93,7 +93,7 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Methods
 
-class TdiMethod {
+class TdiMethod : public TdiListItem {
 public:
     explicit TdiMethod(TdiMethods *owner);
 
@@ -184,7 +184,7 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Properties
 
-class TdiProperty {
+class TdiProperty : public TdiListItem {
 public:
     explicit TdiProperty(TdiProperties *owner);
 
@@ -257,7 +257,7 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Classes
 
-class TdiClass {
+class TdiClass : public TdiListItem {
 public:
     explicit TdiClass(TdiClasses *owner);
     ~TdiClass();

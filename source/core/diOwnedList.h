@@ -6,7 +6,8 @@
 // a compile registers further classes on demand. The name index is kept up to date on append
 // and rebuilt lazily after a removal or a rename (both rare).
 //
-// T must offer `const QString &Name() const`.
+// T must offer `const QString &Name() const` and derive from TdiListItem, where the list keeps
+// each item's position so that asking for it costs nothing.
 
 #include "diNameIndex.h"
 
@@ -22,6 +23,14 @@ inline void CheckListIndex(int index, int count)
     if (index < 0 || index >= count)
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
 }
+
+// The position an owned list keeps in each of its items.
+class TdiListItem {
+private:
+    template <typename T>
+    friend class TdiOwnedList;
+    int m_listPosition = -1;
+};
 
 template <typename T>
 class TdiOwnedList {
@@ -39,6 +48,7 @@ public:
     T *Append(std::unique_ptr<T> item)
     {
         T *raw = item.get();
+        static_cast<TdiListItem *>(raw)->m_listPosition = Count();
         m_items.push_back(std::move(item));
         if (!m_dirty)
             m_index.Add(raw->Name(), Count() - 1);
@@ -53,6 +63,8 @@ public:
             return;
         std::unique_ptr<T> doomed = std::move(m_items[std::size_t(pos)]);
         m_items.erase(m_items.begin() + pos);
+        for (int i = pos; i < Count(); ++i)
+            static_cast<TdiListItem *>(m_items[std::size_t(i)].get())->m_listPosition = i;
         m_dirty = true;
         doomed.reset();
     }
@@ -71,28 +83,22 @@ public:
 
     int PositionOf(const T *item) const
     {
-        for (std::size_t i = 0; i < m_items.size(); ++i) {
-            if (m_items[i].get() == item)
-                return int(i);
-        }
-        return -1;
+        if (!item)
+            return -1;
+        const int pos = static_cast<const TdiListItem *>(item)->m_listPosition;
+        return pos >= 0 && pos < Count() && m_items[std::size_t(pos)].get() == item ? pos : -1;
     }
 
-    // An item's name changed from oldName. The index follows at once when the item is found
-    // near the end (the usual case: named right after it was appended), else it is rebuilt on
-    // the next lookup.
+    // An item's name changed from oldName: the index follows at once.
     void Renamed(const T *item, const QString &oldName)
     {
         if (m_dirty)
             return;
-        constexpr int kNearEnd = 8;
-        for (int i = Count() - 1; i >= 0 && i >= Count() - kNearEnd; --i) {
-            if (m_items[std::size_t(i)].get() == item) {
-                m_index.Rename(oldName, item->Name(), i);
-                return;
-            }
-        }
-        m_dirty = true;
+        const int pos = PositionOf(item);
+        if (pos >= 0)
+            m_index.Rename(oldName, item->Name(), pos);
+        else
+            m_dirty = true;
     }
     // Names changed or items were removed: the index is rebuilt on the next lookup.
     void NameChanged() { m_dirty = true; }

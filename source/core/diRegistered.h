@@ -17,7 +17,7 @@
 
 class TdiObjects;
 
-class TdiObject {
+class TdiObject : public TdiListItem {
 public:
     explicit TdiObject(TdiObjects *owner) : m_owner(owner) {}
 

@@ -142,7 +142,7 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
-class TdiRoutineInfo {
+class TdiRoutineInfo : public TdiListItem {
 public:
     explicit TdiRoutineInfo(TdiRoutinesInfo *owner);
 

@@ -249,6 +249,10 @@ TEST_F(Registry, ClassesBringTheirAncestorsAndCopiesOfTheirMembers)
     classes.Remove(own);
     EXPECT_EQ(alias->Ancestor, nullptr);
     EXPECT_EQ(std::count(base->FDescendants.begin(), base->FDescendants.end(), own), 0);
+    // Positions after the removal are those of the shortened list.
+    for (int i = 0; i < classes.Count(); ++i)
+        EXPECT_EQ(classes.At(i)->Index(), i);
+    EXPECT_EQ(alias->Index(), classes.IndexOf(u"nick"));
 }
 
 TEST_F(Registry, DefaultPropertyReachesDescendantsWithoutOne)
