@@ -22,6 +22,10 @@ struct TdiSyntaxParser::Match {
 
 namespace {
 
+// Stack the matcher may use for one check. Matching recurses once per nested construct (a
+// few hundred bytes a level), and the main thread's stack is 8 MB on every platform we run on.
+constexpr std::uintptr_t kStackBudget = 6 * 1024 * 1024;
+
 inline char16_t Up(char16_t c)
 {
     return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
@@ -53,6 +57,8 @@ TParsingResults TdiSyntaxParser::CheckLanguage()
     m_root->InputInitialPos = 1;
 
     Match r;
+    char stackProbe = 0;
+    m_stackBase = reinterpret_cast<std::uintptr_t>(&stackProbe);
     m_parsing = true;
     try {
         if (m_noTerminals.Count() == 0) { // no start rule: only an empty input matches
@@ -191,6 +197,10 @@ bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *ru
                                   int startPos, int ruleIndex, Match &r)
 {
     ++m_effort;
+    char stackProbe = 0;
+    const auto here = reinterpret_cast<std::uintptr_t>(&stackProbe);
+    if (here < m_stackBase && m_stackBase - here > kStackBudget)
+        throw Exception(QStringLiteral("The source is nested too deeply to be parsed"));
     const diparser::Program &program = rule->Compiled();
     const diparser::Body &body = program.bodies[std::size_t(bodyId)];
     const Element *elements = program.elements.data() + body.first;

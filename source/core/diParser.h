@@ -14,6 +14,7 @@
 #include <QString>
 #include <QVarLengthArray>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -394,6 +395,10 @@ private:
     TIncludes m_includes;
     int m_pendingRemarkPos = 0;
     std::vector<TNoTerminalNode *> *m_tempNodes = nullptr; // while the input is rebuilt
+
+    // Where the running check began on the stack: a source nested deeper than the stack
+    // allows is refused instead of overflowing it.
+    std::uintptr_t m_stackBase = 0;
 
     // furthest-failure record of the running check
     int m_maxInputPos = 0;

@@ -193,6 +193,26 @@ QString LargeUnit(int wantedLines)
     return src;
 }
 
+TEST(Grammars, NestingBeyondTheStackIsRefusedNotCrashed)
+{
+    TdiSyntaxParser p;
+    Prepare(p, Dialects()[0]);
+    auto nested = [](int depth) {
+        return QStringLiteral("{ x = ") + QString(depth, u'(') + u'a' + QString(depth, u')') + QStringLiteral("; }");
+    };
+    p.SetStringsText(nested(30000));
+    try {
+        p.CheckLanguage();
+        FAIL() << "parsed";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message, QStringLiteral("The source is nested too deeply to be parsed"));
+    }
+    EXPECT_FALSE(p.Parsing());
+    // Ordinary nesting still parses, and the parser stays usable.
+    p.SetStringsText(nested(500));
+    EXPECT_EQ(p.CheckLanguage().Result, srCorrect);
+}
+
 TEST(Grammars, LargeUnitParsesWithLinearEffort)
 {
     TdiSyntaxParser p;
