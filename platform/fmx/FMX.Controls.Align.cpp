@@ -33,8 +33,8 @@ QRectF Deflated(const QRectF &r, const Edges &m)
 QRectF TakeEdge(TAlignLayout align, QRectF &free, const TControl &c)
 {
     const Edges m = MarginsOf(c);
-    const float w = c.GetWidth();
-    const float h = c.GetHeight();
+    const qreal w = c.BoundsRect().width();
+    const qreal h = c.BoundsRect().height();
     const QRectF inner = Deflated(free, m);
     QRectF r;
     switch (align) {

@@ -58,9 +58,9 @@ protected:
 
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override
     {
+        // Qt sends press, release, double click, release: the second release is no click.
         QPointer<TControl> c(m_control);
         event->accept();
-        c->m_pressed = true;
         TShiftState shift = Shift(event);
         shift.Include(TShiftStateItem::ssDouble);
         GuardedCall([&] {

@@ -53,11 +53,13 @@ public:
     explicit TControl(TComponent *owner = nullptr);
     ~TControl() override;
 
-    // Geometry (float, in the parent's coordinates).
+    // Geometry (float, in the parent's coordinates). A class may report another size than the
+    // stored one (the size its alignment will give while it is updating); the alignment pass
+    // works with the stored size (BoundsRect).
     TPosition *Position() const { return m_position; }
-    float GetWidth() const { return m_width; }
+    virtual float GetWidth() const { return m_width; }
     void SetWidth(float w) { SetBounds(float(m_position->Point().x()), float(m_position->Point().y()), w, m_height); }
-    float GetHeight() const { return m_height; }
+    virtual float GetHeight() const { return m_height; }
     void SetHeight(float h) { SetBounds(float(m_position->Point().x()), float(m_position->Point().y()), m_width, h); }
     void SetBounds(float x, float y, float width, float height);
     QRectF BoundsRect() const; // in the parent's coordinates

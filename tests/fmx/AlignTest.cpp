@@ -4,6 +4,8 @@
 #include "FMX.Layouts.h"
 #include "FMX.Objects.h"
 
+#include "FmxInput.h"
+
 #include <QGraphicsItem>
 #include <gtest/gtest.h>
 
@@ -146,7 +148,10 @@ TEST(Align, AControlAddedDuringAnUpdateIsAlignedOnceAtTheOutermostEndUpdate)
     parent.BeginUpdate();
     parent.BeginUpdate();
     auto *child = new TLayout(&parent);
+    child->SetName("Child");
     child->SetHeight(30);
+    TEventLog resizes;
+    child->SetOnResize(resizes.OnResize());
     child->SetAlign(TAlignLayout::Top);
     child->SetParent(&parent);
     EXPECT_TRUE(child->IsUpdating()) << "a child takes its parent's update count";
@@ -160,6 +165,7 @@ TEST(Align, AControlAddedDuringAnUpdateIsAlignedOnceAtTheOutermostEndUpdate)
     EXPECT_EQ(parent.passes, 1);
     EXPECT_FALSE(child->IsUpdating());
     EXPECT_EQ(child->BoundsRect(), QRectF(0, 0, 300, 30));
+    EXPECT_EQ(resizes.lines, QStringList({"resize:Child"})) << "resized once, to its final size";
 
     parent.EndUpdate(); // an unmatched EndUpdate changes nothing
     EXPECT_EQ(parent.UpdateCount(), 0);

@@ -40,6 +40,8 @@ struct TEventLog {
         lines << what + ":" + (c ? c->GetName() : QStringLiteral("?"));
     }
     void Click(TObject *s) { Add("click", s); }
+    void DblClick(TObject *s) { Add("dblclick", s); }
+    void Resized(TObject *s) { Add("resize", s); }
     void Enter(TObject *s) { Add("enter", s); }
     void Exit(TObject *s) { Add("exit", s); }
     void Change(TObject *s) { Add("change", s); }
@@ -48,6 +50,8 @@ struct TEventLog {
     void Timer(TObject *s) { Add("timer", s); }
 
     TNotifyEvent OnClick() { return TNotifyEvent::Bind<&TEventLog::Click>(this); }
+    TNotifyEvent OnDblClick() { return TNotifyEvent::Bind<&TEventLog::DblClick>(this); }
+    TNotifyEvent OnResize() { return TNotifyEvent::Bind<&TEventLog::Resized>(this); }
     TNotifyEvent OnEnter() { return TNotifyEvent::Bind<&TEventLog::Enter>(this); }
     TNotifyEvent OnExit() { return TNotifyEvent::Bind<&TEventLog::Exit>(this); }
     TNotifyEvent OnChange() { return TNotifyEvent::Bind<&TEventLog::Change>(this); }

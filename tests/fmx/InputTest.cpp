@@ -80,6 +80,16 @@ TEST_F(Clicks, HitsFollowRotationAndScale)
     EXPECT_EQ(log.lines, QStringList({"click:Front"}));
 }
 
+TEST_F(Clicks, ADoubleClickIsOneClickAndOneDoubleClick)
+{
+    front->SetOnDblClick(log.OnDblClick());
+    SendMouse(form, QEvent::MouseButtonPress, {150, 110});
+    SendMouse(form, QEvent::MouseButtonRelease, {150, 110});
+    SendMouse(form, QEvent::MouseButtonDblClick, {150, 110});
+    SendMouse(form, QEvent::MouseButtonRelease, {150, 110});
+    EXPECT_EQ(log.lines, QStringList({"click:Front", "dblclick:Front"}));
+}
+
 TEST_F(Clicks, ADisabledControlGetsNoClick)
 {
     front->SetEnabled(false);
