@@ -139,7 +139,9 @@ TPlatformStandIn::TPlatformStandIn(Scheme scheme) : d(std::make_unique<Impl>())
     }
     // Held and delayed requests each occupy a server thread: have plenty.
     d->Server->new_task_queue = [] { return new httplib::ThreadPool(32); };
-    d->Server->set_keep_alive_timeout(1);
+    // One request per connection: a connection kept open would hold a server thread (and the
+    // stand-in's shutdown) for the keep-alive time.
+    d->Server->set_keep_alive_max_count(1);
     const auto serve = [impl = d.get()](const httplib::Request &in, httplib::Response &out) {
         impl->Serve(in, out);
     };
@@ -152,6 +154,9 @@ TPlatformStandIn::TPlatformStandIn(Scheme scheme) : d(std::make_unique<Impl>())
     if (d->Port <= 0)
         throw std::runtime_error("the platform stand-in cannot listen");
     d->Thread = std::thread([server = d->Server.get()] { server->listen_after_bind(); });
+    // A stop that comes before the loop runs would be missed: wait for it to run.
+    while (!d->Server->is_running())
+        std::this_thread::yield();
 
     Route(QStringLiteral("GET"), QStringLiteral("Auth/SessionKontrol"), [this](const Request &req) {
         Reply reply;

@@ -1,0 +1,451 @@
+#include "Vd.ApiClient.h"
+
+#include "System.DateUtils.h"
+#include "System.Net.HttpClient.h"
+#include "Vd.AppConfig.h"
+#include "Vd.AppSession.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QString kSessionCheckPath = QStringLiteral("Auth/SessionKontrol");
+
+const char *const kPublicPaths[] = {
+    "Auth/Login",         "Auth/MemberRegister", "Auth/ValMemResendActCode", "Auth/ValMemActCode",
+    "Auth/RecoverPassword", "Auth/ChangePassword", "Auth/GoogleLogin",       "Auth/AppleLogin",
+};
+
+// A session confirmation answered with a status that says nothing about the session (a server
+// error, a missing route): the request fails with that reply, and the member stays signed in.
+struct SessionCheckUnanswered {
+    QString Body;
+    int Status;
+};
+
+enum class Verb { Post, Get, Delete };
+
+struct ApiRequest {
+    Verb Method = Verb::Get;
+    QString Endpoint;
+    QByteArray Body;
+    bool CarriesToken = false; // fixed when the request is made
+    bool Confirm = false;      // confirm the session before sending
+    bool Quiet = false;
+    TApiSuccess OnSuccess;
+    TApiError OnError;
+};
+
+struct Outcome {
+    bool Ok = false;
+    std::unique_ptr<TJSONValue> Value;
+    QString Message;
+    int Status = 0;
+};
+
+// The client's process-wide state: the pool, the trust record, the busy handler and the count
+// of running workers.
+struct ApiState {
+    std::mutex PoolLock;
+    std::condition_variable PoolPulse;
+    std::vector<std::unique_ptr<THTTPClient>> Pool;
+
+    std::mutex TrustLock; // also serialises confirmations
+    QString TrustedToken;
+    qint64 TrustedAtMs = 0; // 0: never
+
+    std::mutex ActivityLock;
+    TApiActivity OnApiActivity;
+
+    std::mutex WorkerLock;
+    std::condition_variable WorkersDone;
+    int Workers = 0;
+    QCoreApplication *AwaitedBy = nullptr; // the application whose destruction waits for workers
+    std::atomic<bool> Cancel{false};
+
+    ApiState()
+    {
+        for (int i = 0; i < TApiClient::PoolSize; ++i) {
+            auto client = std::make_unique<THTTPClient>();
+            client->ConnectionTimeout = TApiClient::ConnectionTimeoutMs;
+            client->ResponseTimeout = TApiClient::ResponseTimeoutMs;
+            client->CancelFlag = &Cancel;
+            Pool.push_back(std::move(client));
+        }
+    }
+};
+
+ApiState &State()
+{
+    static ApiState state;
+    return state;
+}
+
+qint64 NowMs()
+{
+    return Clock().CurrentDateTime().toMSecsSinceEpoch();
+}
+
+TApiActivity Activity()
+{
+    ApiState &s = State();
+    std::lock_guard lock(s.ActivityLock);
+    return s.OnApiActivity;
+}
+
+// Exceptions never cross the event loop: a callback that raises is reported and the request's
+// remaining steps (the busy False) still run.
+template <typename F>
+void Guarded(F &&f)
+{
+    try {
+        f();
+    } catch (const Exception &e) {
+        qCritical("Unhandled exception in a platform request callback: %s: %s", e.ClassName(),
+                  qUtf8Printable(e.Message));
+    } catch (const std::exception &e) {
+        qCritical("Unhandled exception in a platform request callback: %s", e.what());
+    } catch (...) {
+        qCritical("Unhandled exception in a platform request callback");
+    }
+}
+
+// ---- pool -------------------------------------------------------------------------------------
+
+THTTPClient *AcquireClient()
+{
+    ApiState &s = State();
+    std::unique_lock lock(s.PoolLock);
+    // Woken by a pulse when a client comes back; looks again at least every second anyway.
+    while (s.Pool.empty() && !s.Cancel)
+        s.PoolPulse.wait_for(lock, std::chrono::milliseconds(1000));
+    if (s.Cancel)
+        throw Exception(QStringLiteral("The application is closing"));
+    THTTPClient *client = s.Pool.back().release();
+    s.Pool.pop_back();
+    return client;
+}
+
+void ReleaseClient(THTTPClient *client)
+{
+    ApiState &s = State();
+    {
+        std::lock_guard lock(s.PoolLock);
+        s.Pool.emplace_back(client);
+    }
+    s.PoolPulse.notify_one();
+}
+
+// ---- session confirmation ---------------------------------------------------------------------
+
+TNetHeaders AuthHeaders()
+{
+    const QString token = TAppSession::Token();
+    if (token.isEmpty())
+        return {};
+    return {{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token}};
+}
+
+QString ReadNewToken(const TJSONObject &o)
+{
+    for (const char *name : {"newJwtToken", "NewJwtToken"}) {
+        const QString token = Trim(o.GetString(QString::fromLatin1(name)));
+        if (!token.isEmpty())
+            return token;
+    }
+    return {};
+}
+
+void ValidateSession(THTTPClient &client)
+{
+    const IHTTPResponse resp = client.Get(TApiClient::BuildUrl(kSessionCheckPath), AuthHeaders());
+    if (resp.StatusCode == 401 || resp.StatusCode == 403)
+        throw ESessionValidation(QStringLiteral("Oturum doğrulanamadı."));
+    if (resp.StatusCode < 200 || resp.StatusCode > 299)
+        throw SessionCheckUnanswered{resp.ContentAsString(), resp.StatusCode};
+
+    bool status = false;
+    QString message = QStringLiteral("Oturum geçersiz.");
+    QString newToken;
+    const std::unique_ptr<TJSONValue> value = TJSONValue::ParseJSONValue(resp.Content);
+    if (const TJSONObject *root = value ? value->AsObject() : nullptr) {
+        const TJSONValue *st = root->GetValue(QStringLiteral("status"));
+        status = st && st->AsBoolean(false);
+        message = root->GetString(QStringLiteral("message"));
+        if (const TJSONArray *data = root->GetValue(QStringLiteral("data")) ? root->GetValue(QStringLiteral("data"))->AsArray() : nullptr)
+            if (data->Count() > 0 && data->Items(0)->IsObject())
+                newToken = ReadNewToken(*data->Items(0)->AsObject());
+        if (newToken.isEmpty())
+            newToken = ReadNewToken(*root);
+    }
+    if (!newToken.isEmpty()) {
+        TAppSession::SetSessionToken(newToken);
+        return;
+    }
+    if (!status)
+        throw ESessionValidation(message.isEmpty() ? QStringLiteral("Oturum geçersiz.") : message);
+}
+
+void EnsureSessionTrusted(THTTPClient &client)
+{
+    ApiState &s = State();
+    std::lock_guard lock(s.TrustLock);
+    const QString token = TAppSession::Token();
+    const qint64 elapsedMs = NowMs() - s.TrustedAtMs;
+    const bool lapsed = elapsedMs < 0 || elapsedMs / 1000 >= TApiClient::TrustWindowSeconds;
+    if (token == s.TrustedToken && s.TrustedAtMs != 0 && !lapsed)
+        return;
+    ValidateSession(client);
+    s.TrustedToken = TAppSession::Token();
+    s.TrustedAtMs = NowMs();
+}
+
+void ResetTrust()
+{
+    ApiState &s = State();
+    std::lock_guard lock(s.TrustLock);
+    s.TrustedAtMs = 0;
+    s.TrustedToken.clear();
+}
+
+// ---- one request ------------------------------------------------------------------------------
+
+IHTTPResponse Send(THTTPClient &client, const ApiRequest &r)
+{
+    if (r.Confirm)
+        EnsureSessionTrusted(client);
+    // Built now, not when the request was made: a token refreshed meanwhile is the one sent.
+    TNetHeaders headers = r.CarriesToken ? AuthHeaders() : TNetHeaders();
+    const QString url = TApiClient::BuildUrl(r.Endpoint);
+    switch (r.Method) {
+    case Verb::Post:
+        headers.prepend({QStringLiteral("Content-Type"), QStringLiteral("application/json")});
+        return client.Post(url, r.Body, headers);
+    case Verb::Get:
+        return client.Get(url, headers);
+    case Verb::Delete:
+        return client.Delete(url, headers);
+    }
+    return {};
+}
+
+Outcome Perform(THTTPClient &client, const ApiRequest &r)
+{
+    Outcome o;
+    try {
+        const IHTTPResponse resp = Send(client, r);
+        o.Status = resp.StatusCode;
+        if (resp.StatusCode >= 200 && resp.StatusCode <= 299) {
+            o.Ok = true;
+            if (!resp.Content.trimmed().isEmpty())
+                o.Value = TJSONValue::ParseJSONValue(resp.Content);
+        } else {
+            o.Message = resp.ContentAsString();
+        }
+    } catch (const ESessionValidation &e) {
+        o = Outcome{false, nullptr, e.Message, 401};
+    } catch (const SessionCheckUnanswered &e) {
+        o = Outcome{false, nullptr, e.Body, e.Status};
+    } catch (...) {
+        o = Outcome{false, nullptr, TApiClient::ConnectFailedText(), 0};
+    }
+    return o;
+}
+
+void Complete(const ApiRequest &r, Outcome &o)
+{
+    if (o.Ok) {
+        if (r.OnSuccess)
+            Guarded([&] { r.OnSuccess(o.Value.get()); });
+        o.Value.reset();
+    } else {
+        if (!r.Quiet && r.CarriesToken && o.Status == 401) {
+            ResetTrust();
+            if (TAppSession::MarkExpiredOnce())
+                if (const auto expired = TAppSession::OnSessionExpired())
+                    Guarded(expired);
+        }
+        if (r.OnError)
+            Guarded([&] { r.OnError(o.Message, o.Status); });
+    }
+    if (!r.Quiet)
+        if (const TApiActivity busy = Activity())
+            Guarded([&] { busy(false); });
+}
+
+// Hands the completion to the main thread without waiting for it.
+void QueueCompletion(std::shared_ptr<ApiRequest> r, std::shared_ptr<Outcome> o)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return; // no event loop to deliver to: the result is dropped
+    QMetaObject::invokeMethod(app, [r, o] { Complete(*r, *o); }, Qt::QueuedConnection);
+}
+
+void WorkerBody(const std::shared_ptr<ApiRequest> &r)
+{
+    auto o = std::make_shared<Outcome>();
+    THTTPClient *client = nullptr;
+    try {
+        client = AcquireClient();
+        *o = Perform(*client, *r);
+    } catch (...) {
+        *o = Outcome{false, nullptr, TApiClient::ConnectFailedText(), 0};
+    }
+    QueueCompletion(r, o);
+    if (client)
+        ReleaseClient(client);
+}
+
+// Runs from the application object's destructor: stops the transfers in flight and waits for
+// every worker, so none touches the application after it is gone.
+void AwaitWorkers()
+{
+    ApiState &s = State();
+    s.Cancel = true;
+    s.PoolPulse.notify_all();
+    std::unique_lock lock(s.WorkerLock);
+    s.WorkersDone.wait(lock, [&] { return s.Workers == 0; });
+    s.AwaitedBy = nullptr;
+    s.Cancel = false;
+}
+
+void WorkerFinished()
+{
+    ApiState &s = State();
+    std::lock_guard lock(s.WorkerLock);
+    if (--s.Workers == 0)
+        s.WorkersDone.notify_all();
+}
+
+void RunRequest(ApiRequest request)
+{
+    ApiState &s = State();
+    auto r = std::make_shared<ApiRequest>(std::move(request));
+    if (!r->Quiet)
+        if (const TApiActivity busy = Activity())
+            Guarded([&] { busy(true); });
+    {
+        std::lock_guard lock(s.WorkerLock);
+        ++s.Workers;
+        QCoreApplication *app = QCoreApplication::instance();
+        if (app && s.AwaitedBy != app) {
+            qAddPostRoutine(&AwaitWorkers);
+            s.AwaitedBy = app;
+        }
+    }
+    try {
+        std::thread([r]() mutable {
+            WorkerBody(r);
+            r.reset();
+            WorkerFinished();
+        }).detach();
+    } catch (const std::system_error &) {
+        WorkerFinished();
+        QueueCompletion(r, std::make_shared<Outcome>(Outcome{false, nullptr, TApiClient::ConnectFailedText(), 0}));
+    }
+}
+
+ApiRequest MakeRequest(Verb method, const QString &endpoint, TApiSuccess onSuccess, TApiError onError)
+{
+    ApiRequest r;
+    r.Method = method;
+    r.Endpoint = endpoint;
+    r.CarriesToken = TAppSession::HasToken();
+    r.OnSuccess = std::move(onSuccess);
+    r.OnError = std::move(onError);
+    return r;
+}
+
+} // namespace
+
+QString TApiClient::ConnectFailedText()
+{
+    return QStringLiteral("Sunucuya bağlanılamadı. Bağlantınızı kontrol edin.");
+}
+
+QString TApiClient::BuildUrl(const QString &path)
+{
+    QString base = TAppConfig::ApiBaseUrl();
+    if (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return path.startsWith(QLatin1Char('/')) ? base + path : base + QLatin1Char('/') + path;
+}
+
+bool TApiClient::IsPublicPath(const QString &path)
+{
+    for (const char *p : kPublicPaths)
+        if (SameText(path, QLatin1String(p)))
+            return true;
+    return false;
+}
+
+void TApiClient::PostJson(const QString &endpoint, std::unique_ptr<TJSONObject> body, TApiSuccess onSuccess,
+                          TApiError onError)
+{
+    const QString text = body ? body->ToJSON() : QString();
+    body.reset();
+    PostJsonText(endpoint, text, std::move(onSuccess), std::move(onError));
+}
+
+void TApiClient::PostJsonText(const QString &endpoint, const QString &bodyText, TApiSuccess onSuccess,
+                              TApiError onError)
+{
+    ApiRequest r = MakeRequest(Verb::Post, endpoint, std::move(onSuccess), std::move(onError));
+    r.Body = bodyText.toUtf8();
+    r.CarriesToken = r.CarriesToken && !IsPublicPath(endpoint);
+    r.Confirm = r.CarriesToken && !SameText(endpoint, kSessionCheckPath);
+    RunRequest(std::move(r));
+}
+
+void TApiClient::PostJsonQuiet(const QString &endpoint, const QString &bodyText, TApiSuccess onSuccess,
+                               TApiError onError)
+{
+    ApiRequest r = MakeRequest(Verb::Post, endpoint, std::move(onSuccess), std::move(onError));
+    r.Body = bodyText.toUtf8();
+    r.Quiet = true;
+    RunRequest(std::move(r));
+}
+
+void TApiClient::GetJson(const QString &endpoint, TApiSuccess onSuccess, TApiError onError)
+{
+    ApiRequest r = MakeRequest(Verb::Get, endpoint, std::move(onSuccess), std::move(onError));
+    r.Confirm = r.CarriesToken && !SameText(endpoint, kSessionCheckPath);
+    RunRequest(std::move(r));
+}
+
+void TApiClient::DeleteJson(const QString &endpoint, TApiSuccess onSuccess, TApiError onError)
+{
+    ApiRequest r = MakeRequest(Verb::Delete, endpoint, std::move(onSuccess), std::move(onError));
+    r.Confirm = r.CarriesToken;
+    RunRequest(std::move(r));
+}
+
+void TApiClient::TrustCurrentToken()
+{
+    ApiState &s = State();
+    std::lock_guard lock(s.TrustLock);
+    s.TrustedToken = TAppSession::Token();
+    s.TrustedAtMs = s.TrustedToken.isEmpty() ? 0 : NowMs();
+}
+
+void TApiClient::SetOnApiActivity(TApiActivity handler)
+{
+    ApiState &s = State();
+    std::lock_guard lock(s.ActivityLock);
+    s.OnApiActivity = std::move(handler);
+}
+
+int TApiClient::PendingRequests()
+{
+    ApiState &s = State();
+    std::lock_guard lock(s.WorkerLock);
+    return s.Workers;
+}
