@@ -13,14 +13,13 @@ QColor AlphaColorToQColor(TAlphaColor c);
 TAlphaColor QColorToAlphaColor(const QColor &c);
 
 // A fill: its kind and colour. Kinds other than None and Solid paint as Solid.
-class TBrush : public QObject, public TPersistent {
+class TBrush : public TPersistent {
     Q_OBJECT
     Q_PROPERTY(Fmx::TBrushKind Kind READ GetKind WRITE SetKind)
     Q_PROPERTY(TAlphaColor Color READ GetColor WRITE SetColor)
 
 public:
     TBrush(TBrushKind kind, TAlphaColor color, std::function<void()> onChange = {});
-    QString ClassName() const override { return QStringLiteral("TBrush"); }
     void Assign(const TPersistent *source) override;
 
     TBrushKind GetKind() const { return m_kind; }
@@ -47,7 +46,6 @@ class TStrokeBrush : public TBrush {
 
 public:
     TStrokeBrush(TBrushKind kind, TAlphaColor color, std::function<void()> onChange = {});
-    QString ClassName() const override { return QStringLiteral("TStrokeBrush"); }
     void Assign(const TPersistent *source) override;
 
     float GetThickness() const { return m_thickness; }
@@ -59,7 +57,7 @@ private:
     float m_thickness = 1;
 };
 
-class TFont : public QObject, public TPersistent {
+class TFont : public TPersistent {
     Q_OBJECT
     Q_PROPERTY(QString Family READ GetFamily WRITE SetFamily)
     Q_PROPERTY(float Size READ GetSize WRITE SetSize)
@@ -70,7 +68,6 @@ public:
     static QString DefaultFamily();
 
     explicit TFont(std::function<void()> onChange = {});
-    QString ClassName() const override { return QStringLiteral("TFont"); }
     void Assign(const TPersistent *source) override;
 
     QString GetFamily() const { return m_family; }
@@ -92,7 +89,7 @@ private:
     std::function<void()> m_onChange;
 };
 
-class TTextSettings : public QObject, public TPersistent {
+class TTextSettings : public TPersistent {
     Q_OBJECT
     Q_PROPERTY(TFont *Font READ Font)
     Q_PROPERTY(TAlphaColor FontColor READ GetFontColor WRITE SetFontColor)
@@ -104,7 +101,6 @@ class TTextSettings : public QObject, public TPersistent {
 public:
     explicit TTextSettings(std::function<void()> onChange = {});
     ~TTextSettings() override;
-    QString ClassName() const override { return QStringLiteral("TTextSettings"); }
     void Assign(const TPersistent *source) override;
 
     TFont *Font() const { return m_font; }

@@ -122,7 +122,7 @@ void GuardedCall(F &&f) noexcept
 }
 
 // A point that tells its holder when it changes (Position, Scale).
-class TPosition : public QObject, public TPersistent {
+class TPosition : public TPersistent {
     Q_OBJECT
     Q_PROPERTY(float X READ GetX WRITE SetX)
     Q_PROPERTY(float Y READ GetY WRITE SetY)
@@ -130,7 +130,6 @@ class TPosition : public QObject, public TPersistent {
 public:
     explicit TPosition(QPointF initial = {}, std::function<void()> onChange = {})
         : m_point(initial), m_onChange(std::move(onChange)) {}
-    QString ClassName() const override { return QStringLiteral("TPosition"); }
     void Assign(const TPersistent *source) override;
 
     float GetX() const { return float(m_point.x()); }
@@ -148,7 +147,7 @@ private:
 };
 
 // Four edges: Margins (space around a control) and Padding (space inside).
-class TBounds : public QObject, public TPersistent {
+class TBounds : public TPersistent {
     Q_OBJECT
     Q_PROPERTY(float Left READ GetLeft WRITE SetLeft)
     Q_PROPERTY(float Top READ GetTop WRITE SetTop)
@@ -157,7 +156,6 @@ class TBounds : public QObject, public TPersistent {
 
 public:
     explicit TBounds(std::function<void()> onChange = {}) : m_onChange(std::move(onChange)) {}
-    QString ClassName() const override { return QStringLiteral("TBounds"); }
     void Assign(const TPersistent *source) override;
 
     float GetLeft() const { return m_left; }

@@ -121,10 +121,15 @@ VD_DECLARE_EXCEPTION(EFilerError, EStreamError)
 VD_DECLARE_EXCEPTION(EClassNotFound, EFilerError)
 
 // An object that can copy another of its kind. Assign raises EConvertError for a source it
-// does not know.
-class TPersistent : public TObject {
+// does not know. Persistent objects are QObjects, so their published properties (Q_PROPERTY)
+// and their class chain are readable at run time; every subclass carries Q_OBJECT and is
+// named as scripts know it, so the meta-object answers ClassName.
+class TPersistent : public QObject, public TObject {
+    Q_OBJECT
+
 public:
-    QString ClassName() const override { return QStringLiteral("TPersistent"); }
+    TPersistent() = default;
+    QString ClassName() const override { return QString::fromLatin1(metaObject()->className()); }
     virtual void Assign(const TPersistent *source);
 
 protected:
@@ -142,7 +147,7 @@ enum class TOperation { opInsert, opRemove };
 // TObject::Free: the component and everything it owns enter the destroying state; every
 // component that asked for free notification is told once; the owned components are freed,
 // the last one first; the owner is told and lets go of it.
-class TComponent : public QObject, public TPersistent {
+class TComponent : public TPersistent {
     Q_OBJECT
     Q_PROPERTY(QString Name READ GetName WRITE SetName)
     Q_PROPERTY(qint64 Tag READ GetTag WRITE SetTag)
@@ -153,10 +158,6 @@ class TComponent : public QObject, public TPersistent {
 public:
     explicit TComponent(TComponent *owner = nullptr);
     ~TComponent() override;
-
-    // The class's own name: every component class carries Q_OBJECT and is named as scripts
-    // know it, so the meta-object answers.
-    QString ClassName() const override { return QString::fromLatin1(metaObject()->className()); }
 
     QString GetName() const { return m_name; }
     void SetName(const QString &name);

@@ -270,6 +270,12 @@ TEST(Published, EventsAndValuesArePropertiesOfRegisteredTypes)
     }
     EXPECT_EQ(button.ClassName(), "TButton");
     EXPECT_EQ(form.ClassName(), "TForm");
+    QStringList chain; // the ancestry scripts see
+    for (const QMetaObject *m = button.metaObject(); m; m = m->superClass())
+        chain << m->className();
+    EXPECT_EQ(chain, QStringList({"TButton", "TTextControl", "TControl", "TFmxObject", "TComponent", "TPersistent",
+                                  "QObject"}));
+    EXPECT_EQ(button.TextSettings()->Font()->ClassName(), "TFont");
 
     TEventLog log;
     button.SetName("Go");
