@@ -78,3 +78,44 @@ TEST(Grab, AFormWithARoundedRectangleALabelAndAButton)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Grab, RectangleCornersAndSidesAreDrawnOnlyWhereAsked)
+{
+    constexpr TAlphaColor fill(0xFF3366CC), line(0xFF000000);
+    struct Case {
+        TCorners corners;
+        TSides sides;
+        QPoint probe;
+        TAlphaColor expected;
+    };
+    const TCorners allCorners = TCorner::TopLeft | TCorner::TopRight | TCorner::BottomLeft | TCorner::BottomRight;
+    const TSides allSides = TSide::Top | TSide::Left | TSide::Bottom | TSide::Right;
+    const Case cases[] = {
+        {TCorner::TopLeft, allSides, {2, 2}, TAlphaColors::White},        // rounded away
+        {TCorner::TopLeft, allSides, {97, 2}, line},                      // square corner keeps its outline
+        {allCorners, TSide::Top, {50, 1}, line},                          // the one side drawn
+        {allCorners, TSide::Top, {50, 57}, fill},                         // no bottom line
+        {allCorners, TSide::Top | TSide::Bottom, {50, 57}, line},
+    };
+    for (const Case &c : cases) {
+        TForm form;
+        form.SetClientSize(100, 60);
+        auto *rect = new TRectangle(&form);
+        rect->SetAlign(TAlignLayout::Client);
+        rect->SetXRadius(20);
+        rect->SetYRadius(20);
+        rect->SetCorners(c.corners);
+        rect->SetSides(c.sides);
+        rect->Fill()->SetColor(fill);
+        rect->Stroke()->SetColor(line);
+        rect->Stroke()->SetThickness(4);
+        rect->SetParent(&form);
+        const QImage image = form.MakeScreenshot();
+        EXPECT_LT(Distance(image.pixel(c.probe), c.expected), 40)
+            << c.probe.x() << "," << c.probe.y() << " corners " << int(c.corners) << " sides " << int(c.sides);
+    }
+}
+
+} // namespace
