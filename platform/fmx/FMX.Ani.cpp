@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaProperty>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QVariantAnimation>
 
 namespace {
@@ -59,7 +60,12 @@ TAnimation::TAnimation(TComponent *owner) : TFmxObject(owner)
 
 TAnimation::~TAnimation()
 {
-    delete m_anim;
+    // A handler called from the running Qt animation may free us: let Qt's object go once it
+    // has returned.
+    if (m_anim) {
+        QObject::disconnect(m_anim, nullptr, this, nullptr);
+        m_anim->deleteLater();
+    }
 }
 
 void TAnimation::SetFinishAtOnce(bool atOnce)
@@ -114,12 +120,16 @@ void TAnimation::Run()
                          [this](const QVariant &v) { GuardedCall([&] { Step(v.toDouble()); }); });
         QObject::connect(m_anim, &QVariantAnimation::finished, this, [this] { GuardedCall([this] { Finish(); }); });
     }
-    m_anim->stop();
-    m_anim->setStartValue(0.0);
-    m_anim->setEndValue(1.0);
-    m_anim->setDuration(std::max(1, int(m_duration * 1000)));
-    m_anim->setLoopCount(m_loop ? -1 : 1);
-    m_anim->start();
+    {
+        // Setting these may report a value already; only the running animation reports.
+        const QSignalBlocker quiet(m_anim);
+        m_anim->stop();
+        m_anim->setStartValue(0.0);
+        m_anim->setEndValue(1.0);
+        m_anim->setDuration(std::max(1, int(m_duration * 1000)));
+        m_anim->setLoopCount(m_loop ? -1 : 1);
+    }
+    m_anim->start(); // reports the first step at once: its handler may free this animation
 }
 
 // progress runs 0..1 over one run; with AutoReverse the second half goes back.

@@ -276,3 +276,51 @@ TEST(Animation, RunsOverTimeWhenNotFinishingAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+struct FreeSender {
+    int calls = 0;
+    void Fire(TObject *sender)
+    {
+        ++calls;
+        TObject::Free(sender);
+    }
+};
+
+TEST(Timer, AHandlerMayFreeItsOwnTimer)
+{
+    FreeSender handler;
+    auto *timer = new TTimer;
+    QPointer<TTimer> alive(timer);
+    timer->SetInterval(1);
+    timer->SetOnTimer(TNotifyEvent::Bind<&FreeSender::Fire>(&handler));
+    EXPECT_TRUE(ProcessUntil([&] { return alive.isNull(); }));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(handler.calls, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Animation, AHandlerMayFreeARunningAnimation)
+{
+    TAnimation::SetFinishAtOnce(false);
+    TRectangle rect;
+    FreeSender handler;
+    auto *ani = new TFloatAnimation(&rect);
+    QPointer<TFloatAnimation> alive(ani);
+    ani->SetParent(&rect);
+    ani->SetPropertyName("Opacity");
+    ani->SetStopValue(0);
+    ani->SetDuration(1);
+    ani->SetOnProcess(TNotifyEvent::Bind<&FreeSender::Fire>(&handler));
+    ani->Start();
+    EXPECT_TRUE(ProcessUntil([&] { return alive.isNull(); }));
+    TAnimation::SetFinishAtOnce(true);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(handler.calls, 1);
+}
+
+} // namespace
