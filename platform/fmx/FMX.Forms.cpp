@@ -44,9 +44,20 @@ public:
 
     bool resizingFromForm = false;
 
+    // The form is going: the window may still be inside one of its own events, so it goes
+    // later and forgets the form now.
+    void Abandon()
+    {
+        m_form = nullptr;
+        hide();
+        deleteLater();
+    }
+
 protected:
     bool event(QEvent *e) override
     {
+        if (!m_form)
+            return QGraphicsView::event(e);
         switch (e->type()) {
         case QEvent::KeyPress:
             m_form->HandleKeyPress(static_cast<QKeyEvent *>(e));
@@ -68,13 +79,14 @@ protected:
     {
         // The form decides (OnCloseQuery, OnClose) and hides or frees itself.
         e->ignore();
-        m_form->WindowCloseRequested();
+        if (m_form)
+            m_form->WindowCloseRequested();
     }
 
     void resizeEvent(QResizeEvent *e) override
     {
         QGraphicsView::resizeEvent(e);
-        if (!resizingFromForm) {
+        if (m_form && !resizingFromForm) {
             const QSize s = viewport()->size();
             GuardedCall([&] { m_form->SetClientSize(s.width(), s.height()); });
         }
@@ -110,8 +122,8 @@ TCommonCustomForm::~TCommonCustomForm()
     Application()->FormDestroyed(this);
     DeleteChildren();
     m_focused = nullptr;
-    delete m_view;
-    delete m_scene; // and the root item
+    m_view->Abandon();
+    delete m_scene; // and the root item; the window lets go of it
     delete m_fill;
     delete m_padding;
 }
@@ -531,11 +543,17 @@ void TCommonCustomForm::FocusNext(bool backward)
     SetFocused(stops[std::size_t(index)]);
 }
 
+// Each handler may free the form: check before going on.
 void TCommonCustomForm::KeyDown(Word &key, QChar &keyChar, TShiftState shift)
 {
+    QPointer<TCommonCustomForm> self(this);
     m_onKeyDown(this, key, keyChar, shift);
+    if (!self)
+        return;
     if ((key != 0 || !keyChar.isNull()) && m_focused)
         m_focused->KeyDown(key, keyChar, shift);
+    if (!self)
+        return;
     const bool plainTab = !shift.Contains(TShiftStateItem::ssCtrl) && !shift.Contains(TShiftStateItem::ssAlt);
     if (key == vkTab && plainTab) {
         key = 0;
@@ -545,8 +563,9 @@ void TCommonCustomForm::KeyDown(Word &key, QChar &keyChar, TShiftState shift)
 
 void TCommonCustomForm::KeyUp(Word &key, QChar &keyChar, TShiftState shift)
 {
+    QPointer<TCommonCustomForm> self(this);
     m_onKeyUp(this, key, keyChar, shift);
-    if ((key != 0 || !keyChar.isNull()) && m_focused)
+    if (self && (key != 0 || !keyChar.isNull()) && m_focused)
         m_focused->KeyUp(key, keyChar, shift);
 }
 

@@ -7,6 +7,7 @@
 #include <QGraphicsView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 
 inline void SendMouse(TCommonCustomForm &form, QEvent::Type type, QPointF at, Qt::MouseButton button = Qt::LeftButton)
 {
@@ -25,10 +26,12 @@ inline void ClickAt(TCommonCustomForm &form, QPointF at)
 inline void PressKey(TCommonCustomForm &form, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
                      const QString &text = {})
 {
+    QPointer<QGraphicsView> view(form.View()); // a handler may free the form
     QKeyEvent down(QEvent::KeyPress, key, mods, text);
-    QCoreApplication::sendEvent(form.View(), &down);
+    QCoreApplication::sendEvent(view, &down);
     QKeyEvent up(QEvent::KeyRelease, key, mods, text);
-    QCoreApplication::sendEvent(form.View(), &up);
+    if (view)
+        QCoreApplication::sendEvent(view, &up);
 }
 
 // Collects the names of the senders of notify events, in order.

@@ -324,3 +324,24 @@ TEST(Animation, AHandlerMayFreeARunningAnimation)
 }
 
 } // namespace
+
+namespace {
+
+struct FreeOnKey {
+    void OnKey(TObject *sender, Word &, QChar &, TShiftState) { TObject::Free(sender); }
+};
+
+TEST(Form, AKeyHandlerMayFreeItsForm)
+{
+    auto *form = new TForm;
+    QPointer<TForm> alive(form);
+    FreeOnKey handler;
+    form->SetOnKeyDown(TKeyEvent::Bind<&FreeOnKey::OnKey>(&handler));
+    form->Show();
+    QPointer<QGraphicsView> view(form->View());
+    PressKey(*form, Qt::Key_Escape);
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_TRUE(ProcessUntil([&] { return view.isNull(); })) << "the window goes once its event is done";
+}
+
+} // namespace
