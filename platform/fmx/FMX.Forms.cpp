@@ -280,8 +280,9 @@ void TCommonCustomForm::Show()
     PlaceOnScreen();
     m_visible = true;
     m_view->show();
+    QPointer<TCommonCustomForm> self(this);
     DoShow();
-    if (m_visible)
+    if (self && m_visible)
         Activate();
 }
 
@@ -291,8 +292,10 @@ void TCommonCustomForm::Hide()
         return;
     m_visible = false;
     m_view->hide();
+    QPointer<TCommonCustomForm> self(this);
     DoHide();
-    Application()->FormHidden(this);
+    if (self)
+        Application()->FormHidden(this);
 }
 
 void TCommonCustomForm::Activate()
@@ -362,15 +365,19 @@ void TCommonCustomForm::Close()
         SetModalResult(mrCancel);
         return;
     }
+    // The handlers may free the form (a script freeing Self): check after each.
+    QPointer<TCommonCustomForm> self(this);
     m_closing = true;
-    struct Reset {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{m_closing};
-    if (!CloseQuery())
-        return;
+    const bool canClose = CloseQuery();
     TCloseAction action = TCloseAction::caHide;
-    DoClose(action);
+    if (self && canClose)
+        DoClose(action);
+    if (!self)
+        return;
+    m_closing = false;
+    if (!canClose)
+        return;
+    const bool isMainForm = Application()->MainForm() == this;
     switch (action) {
     case TCloseAction::caNone:
         return;
@@ -385,7 +392,7 @@ void TCommonCustomForm::Close()
         SetWindowState(TWindowState::wsMinimized);
         break;
     }
-    if (Application()->MainForm() == this)
+    if (isMainForm)
         Application()->Terminate();
 }
 
@@ -440,13 +447,20 @@ void TCommonCustomForm::SetModalResult(TModalResult value)
     m_modalResult = value;
     if (!m_modalLoop || m_modalEnded || value == mrNone)
         return;
-    // Ending a modal run asks the same questions as closing.
-    if (!CloseQuery()) {
+    // Ending a modal run asks the same questions as closing (whose handlers may free the form,
+    // which ends the run by itself).
+    QPointer<TCommonCustomForm> self(this);
+    const bool canClose = CloseQuery();
+    if (!self)
+        return;
+    if (!canClose) {
         m_modalResult = mrNone;
         return;
     }
     TCloseAction action = TCloseAction::caHide;
     DoClose(action);
+    if (!self)
+        return;
     if (action == TCloseAction::caNone) {
         m_modalResult = mrNone;
         return;
@@ -462,7 +476,7 @@ void TCommonCustomForm::AbandonModal()
     if (!m_modalLoop)
         return;
     if (*m_modalOut == mrNone)
-        *m_modalOut = mrCancel;
+        *m_modalOut = m_modalResult != mrNone ? m_modalResult : mrCancel;
     m_modalEnded = true;
     m_modalLoop->exit(0);
     m_modalLoop = nullptr;

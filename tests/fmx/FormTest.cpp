@@ -345,3 +345,27 @@ TEST(Form, AKeyHandlerMayFreeItsForm)
 }
 
 } // namespace
+
+namespace {
+
+struct FreeOnClose {
+    void OnClose(TObject *sender, TCloseAction &) { TObject::Free(sender); }
+};
+
+TEST(Form, ACloseHandlerMayFreeItsFormAlsoWhenModal)
+{
+    FreeOnClose handler;
+    auto *form = new TForm;
+    QPointer<TForm> alive(form);
+    form->SetOnClose(TCloseEvent::Bind<&FreeOnClose::OnClose>(&handler));
+    form->Show();
+    form->Close();
+    EXPECT_TRUE(alive.isNull());
+
+    auto *dialog = new TForm;
+    dialog->SetOnClose(TCloseEvent::Bind<&FreeOnClose::OnClose>(&handler));
+    QTimer::singleShot(0, [dialog] { dialog->SetModalResult(mrOk); });
+    EXPECT_EQ(dialog->ShowModal(), mrOk) << "the result chosen stands though the form is gone";
+}
+
+} // namespace
