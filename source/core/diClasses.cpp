@@ -1,6 +1,7 @@
 // The class registry: classes, methods, properties, lookups, definition and propagation.
 
 #include "diClasses.h"
+#include "diRttiDefine.h"
 
 #include "diConvert.h"
 #include "diLibrary.h"
@@ -821,7 +822,8 @@ TdiClass *TdiClasses::AddClass(TClass hostClass, const QString &className)
         if (!entry->AncestorName.isEmpty())
             entry->SetAncestorByName(entry->AncestorName);
     }
-    // Published properties are added by the definitions from run-time type information.
+    // An alias gets the published properties directly too.
+    AddPublishedProperties(entry);
     return entry;
 }
 

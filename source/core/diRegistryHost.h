@@ -7,8 +7,15 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
+
+class QMetaEnum;
+class QMetaProperty;
 class TdiClass;
 class TdiObjects;
+class TdiRecordWrappers;
+class TdiVirtualMachine;
+class Variant;
 
 // A host class reference: the meta-object of a QObject class. nullptr is "no class".
 using TClass = const QMetaObject *;
@@ -71,4 +78,29 @@ public:
     virtual const TdiObjects *DefaultInstances() const = 0;
     // The data pointer that handlers bound to the scripter carry.
     virtual void *HandlerData() = 0;
+
+    // --- Definitions from run-time type information (diRttiDefine.h) ---------------------------
+    // The property kinds the plain definition takes: bit n stands for TdiTypeKind n.
+    virtual std::uint32_t TypeInfoFilter() const { return ~std::uint32_t(0); }
+    // Event properties read and written by scripts; false when no translator is installed.
+    virtual bool TranslateMethodGetter(TdiVirtualMachine *machine, TObject *instance, const QMetaProperty &prop,
+                                       Variant &value)
+    {
+        (void)machine; (void)instance; (void)prop; (void)value;
+        return false;
+    }
+    virtual bool TranslateMethodSetter(TdiVirtualMachine *machine, TObject *instance, const QMetaProperty &prop,
+                                       const Variant &value)
+    {
+        (void)machine; (void)instance; (void)prop; (void)value;
+        return false;
+    }
+    // The registry class a script class reference names; nullptr when it is none of ours.
+    virtual TdiClass *ClassFromReference(std::int64_t reference) const { (void)reference; return nullptr; }
+    // The owner of the record wrappers scripts hold (freed with the scripter); nullptr: none.
+    virtual TdiRecordWrappers *RecordWrappers() { return nullptr; }
+    // The scripter's script form class: its descendants keep the form's own "Create".
+    virtual TClass ScriptFormClass() const { return nullptr; }
+    // Makes an enumeration's element names global constants.
+    virtual void AddEnumeration(const QMetaEnum &typeInfo) { (void)typeInfo; }
 };

@@ -1,0 +1,277 @@
+// Record wrappers and the conversions between script values and host values.
+
+#include "diRttiDefine.h"
+
+#include "diConvert.h"
+#include "diErrors.h"
+
+#include <System.SysUtils.h>
+
+#include <QSequentialIterable>
+#include <QStringList>
+
+#include <algorithm>
+
+// --- Record wrappers -----------------------------------------------------------------------------
+
+TGenericRecordWrapper::TGenericRecordWrapper(const QVariant &value) : FRecordValue(value)
+{
+    if (!IsRecordType(value.metaType()))
+        RaiseScripterFatal(QStringLiteral("A record wrapper needs a record value"));
+    FRecordValue.detach(); // a copy of its own
+}
+
+QString TGenericRecordWrapper::ClassName() const
+{
+    return RecordTypeName(FRecordValue.metaType());
+}
+
+TdiRecordWrappers::~TdiRecordWrappers()
+{
+    // Newest first, as scripts made them.
+    while (!m_items.empty())
+        m_items.pop_back();
+}
+
+TGenericRecordWrapper *TdiRecordWrappers::Add(const QVariant &value)
+{
+    m_items.push_back(std::make_unique<TGenericRecordWrapper>(value));
+    return m_items.back().get();
+}
+
+bool TdiRecordWrappers::Free(TObject *object)
+{
+    auto it = std::find_if(m_items.begin(), m_items.end(), [&](const auto &w) { return w.get() == object; });
+    if (it == m_items.end())
+        return false;
+    std::unique_ptr<TGenericRecordWrapper> gone = std::move(*it);
+    m_items.erase(it);
+    return true;
+}
+
+// --- Script value to host value ------------------------------------------------------------------
+
+[[noreturn]] static void InvalidCast()
+{
+    throw EConvertError(QStringLiteral("Invalid class typecast"));
+}
+
+QVariant VariantToQVariant(const Variant &value)
+{
+    const Variant &v = value.Deref();
+    if (v.IsArray()) {
+        QVariantList list;
+        if (v.ArrayDimCount() == 1) {
+            for (std::int32_t i = 0; i < v.ArrayElementCount(); ++i)
+                list.append(VariantToQVariant(v.ArrayItem(i)));
+        }
+        return list;
+    }
+    switch (v.BaseType()) {
+    case varEmpty: case varNull: return QVariant();
+    case varBoolean: return QVariant(v.RawBool());
+    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord:
+        return QVariant(int(VarToInt32(v)));
+    case varLongWord: case varInt64: return QVariant(qlonglong(VarToInt64(v)));
+    case varUInt64: return QVariant(qulonglong(VarToUInt64(v)));
+    case varSingle: case varDouble: case varCurrency: case varDate: return QVariant(VarToDouble(v));
+    default: break;
+    }
+    if (v.IsText())
+        return QVariant(v.RawText());
+    return QVariant();
+}
+
+static bool IsNonZero(const Variant &v)
+{
+    if (v.BaseType() == varBoolean)
+        return v.RawBool();
+    if (v.IsEmpty() || v.IsNull())
+        return false;
+    if (VariantIsOrdinal(v))
+        return VariantToInt64(v) != 0;
+    if (v.IsText())
+        return VarToBool(v);
+    return VarToDouble(v) != 0;
+}
+
+static QVariant OrdinalValue(QMetaType target, std::int64_t ordinal)
+{
+    QVariant r(target);
+    WriteOrdinal(r.data(), std::uint32_t(ordinal), int(std::min<qsizetype>(target.sizeOf(), 4)));
+    return r;
+}
+
+static QVariant ObjectValue(QMetaType target, const Variant &v)
+{
+    TObject *object = (v.IsEmpty() || v.IsNull()) ? nullptr : VariantToObject(v);
+    QObject *q = dynamic_cast<QObject *>(object);
+    if (object && !q)
+        InvalidCast();
+    if (q && target.metaObject() && !q->metaObject()->inherits(target.metaObject()))
+        InvalidCast();
+    // moc puts QObject first among the bases, so the object pointer is the class pointer.
+    QVariant r(target);
+    *static_cast<QObject **>(r.data()) = q;
+    return r;
+}
+
+static QVariant ListValue(TdiRegistryHost *host, QMetaType target, const Variant &v)
+{
+    const QMetaType element = DynArrayElementType(target);
+    QVariantList items;
+    if (v.IsArray() && v.ArrayDimCount() == 1) {
+        for (std::int32_t i = 0; i < v.ArrayElementCount(); ++i)
+            items.append(element.id() == QMetaType::QVariant ? VariantToQVariant(v.ArrayItem(i))
+                                                              : ScrPrepareValue(host, element, v.ArrayItem(i)));
+    } else if (!v.IsEmpty() && !v.IsNull()) {
+        InvalidCast();
+    }
+    if (target.id() == QMetaType::QVariantList)
+        return items;
+    QVariant r(target);
+    if (target.id() == QMetaType::QStringList) {
+        QStringList list;
+        for (const QVariant &item : items)
+            list.append(item.toString());
+        return list;
+    }
+    QSequentialIterable it = r.view<QSequentialIterable>();
+    if (!it.metaContainer().canAddValue())
+        InvalidCast();
+    for (const QVariant &item : items)
+        it.addValue(item);
+    return r;
+}
+
+QVariant ScrPrepareValue(TdiRegistryHost *host, QMetaType target, const Variant &value)
+{
+    const Variant &v = value.Deref();
+    if (!target.isValid())
+        InvalidCast();
+    switch (RttiTypeKind(target)) {
+    case tkClass: return ObjectValue(target, v);
+    case tkEnumeration:
+        if (IsBooleanType(target))
+            return QVariant(IsNonZero(v));
+        return OrdinalValue(target, VariantToInt64(v));
+    case tkRecord: {
+        auto *wrapper = VariantIsOrdinal(v) ? dynamic_cast<TGenericRecordWrapper *>(VariantToObject(v)) : nullptr;
+        if (wrapper && wrapper->RecordType() == target)
+            return wrapper->Value();
+        InvalidCast();
+    }
+    case tkSet: return OrdinalValue(target, VarToInt32(v));
+    case tkVariant: {
+        const QVariant inner = VariantToQVariant(v);
+        return QVariant(target, &inner);
+    }
+    case tkDynArray: return ListValue(host, target, v);
+    case tkUString: return QVariant(VariantToText(v));
+    case tkLString: return QVariant(VariantToText(v).toLatin1());
+    case tkWChar:
+        if (target.id() == QMetaType::Char16)
+            return QVariant::fromValue(VariantIsString(v) ? VariantToWideChar(v) : char16_t(VariantToInteger(v)));
+        return QVariant(QChar(VariantIsString(v) ? VariantToWideChar(v) : char16_t(VariantToInteger(v))));
+    case tkInteger: {
+        QVariant r(target);
+        WriteOrdinal(r.data(), std::uint32_t(VariantToInt64Rounded(v)), int(target.sizeOf()));
+        return r;
+    }
+    case tkInt64:
+        if (target.id() == QMetaType::ULongLong || target.id() == QMetaType::ULong) {
+            QVariant r(target);
+            *static_cast<std::uint64_t *>(r.data()) = VariantToUInt64(v);
+            return r;
+        } else {
+            QVariant r(target);
+            *static_cast<std::int64_t *>(r.data()) = VariantToInt64Rounded(v);
+            return r;
+        }
+    case tkFloat: {
+        QVariant r(VariantToFloat(v));
+        if (r.metaType() != target && !r.convert(target))
+            InvalidCast();
+        return r;
+    }
+    default: break;
+    }
+    // A class reference names a registered class.
+    if (target == QMetaType::fromType<const QMetaObject *>() && VariantIsOrdinal(v)) {
+        TdiClass *c = host ? host->ClassFromReference(VariantToInt64(v)) : nullptr;
+        if (c && c->ClassRef)
+            return QVariant::fromValue(c->ClassRef);
+    }
+    QVariant r = VariantToQVariant(v);
+    if (r.metaType() != target && !r.convert(target))
+        InvalidCast();
+    return r;
+}
+
+// --- Host value to script value ------------------------------------------------------------------
+
+static std::int32_t OrdinalOf(const QVariant &value)
+{
+    return std::int32_t(ReadOrdinal(value.constData(), int(std::min<qsizetype>(value.metaType().sizeOf(), 4))));
+}
+
+Variant ScrValueOf(TdiRegistryHost *host, const QVariant &value)
+{
+    if (!value.isValid())
+        return Variant::Null();
+    const QMetaType type = value.metaType();
+    switch (RttiTypeKind(type)) {
+    case tkEnumeration:
+        if (IsBooleanType(type))
+            return Variant(value.toBool());
+        return Variant(OrdinalOf(value));
+    case tkSet: return Variant(OrdinalOf(value));
+    case tkInteger:
+        if (type.id() == QMetaType::UInt)
+            return Variant(unsigned(value.toUInt()));
+        return Variant(int(value.toInt()));
+    case tkInt64:
+        if (type.id() == QMetaType::ULongLong || type.id() == QMetaType::ULong)
+            return Variant(static_cast<unsigned long long>(value.toULongLong()));
+        return Variant(static_cast<long long>(value.toLongLong()));
+    case tkFloat: return Variant(value.toDouble());
+    case tkWChar:
+        if (type.id() == QMetaType::Char16)
+            return Variant(QString(QChar(value.value<char16_t>())));
+        return Variant(QString(value.toChar()));
+    case tkUString: return Variant(value.toString());
+    case tkLString: return Variant::AnsiString(QString::fromLatin1(value.toByteArray()));
+    case tkVariant: {
+        const QVariant inner = *static_cast<const QVariant *>(value.constData());
+        return inner.metaType().id() == QMetaType::QVariant ? Variant::Null() : ScrValueOf(host, inner);
+    }
+    case tkClass: {
+        QObject *q = *static_cast<QObject *const *>(value.constData());
+        TObject *object = dynamic_cast<TObject *>(q);
+        return object ? ObjectToVariant(object) : Variant::Null();
+    }
+    case tkRecord: {
+        TdiRecordWrappers *owner = host ? host->RecordWrappers() : nullptr;
+        if (!owner)
+            RaiseScripterFatal(QStringLiteral("Record values need a scripter that owns their wrappers"));
+        return ObjectToVariant(owner->Add(value));
+    }
+    case tkDynArray: {
+        const QSequentialIterable it = value.value<QSequentialIterable>();
+        const qsizetype n = it.size();
+        Variant array = Variant::Array(0, std::int32_t(n) - 1);
+        for (qsizetype i = 0; i < n; ++i)
+            array.ArrayItemForWrite(std::int32_t(i)) = ScrValueOf(host, it.at(i));
+        return array;
+    }
+    default: break;
+    }
+    return Variant::Null();
+}
+
+TClass RttiTypeClass(QMetaType type)
+{
+    if (!type.isValid() || !(type.flags() & QMetaType::PointerToQObject))
+        return nullptr;
+    return type.metaObject();
+}

@@ -1,0 +1,350 @@
+// Class and record definitions from run-time type information.
+
+#include "diRttiDefine.h"
+
+#include "diErrors.h"
+
+#include <System.Classes.h>
+#include <System.SysUtils.h>
+
+#include <QMetaEnum>
+
+#include <algorithm>
+
+namespace {
+
+struct LevelGuard {
+    int &level;
+    explicit LevelGuard(int &l) : level(l) { ++level; }
+    ~LevelGuard() { --level; }
+};
+
+TGenericProc HostProc(TGenericProcCode code, TdiRegistryHost *host)
+{
+    return TGenericProc{code, host};
+}
+
+TGenericProc ProcIf(bool present, TGenericProcCode code, TdiRegistryHost *host)
+{
+    return present ? HostProc(code, host) : TGenericProc{};
+}
+
+void StampLib(const TdiClasses &classes, QString &libContext)
+{
+    if (libContext.isEmpty() && classes.Scripter())
+        libContext = classes.Scripter()->LibraryNameUnderRegistration();
+}
+
+TdiClass *FindOrAdd(TdiClasses &classes, const QString &name)
+{
+    TdiClass *entry = classes.ClassByName(name);
+    if (!entry) {
+        entry = classes.Add();
+        entry->SetName(name);
+    }
+    classes.SetLibContext(entry);
+    return entry;
+}
+
+// Record types a member uses get their record classes.
+void DefineUsedRecords(TdiClasses &classes, QMetaType type)
+{
+    if (IsRecordType(type)) {
+        DefineRecordByRTTI(classes, type);
+    } else if (QMetaType element = DynArrayElementType(type); IsRecordType(element)) {
+        DefineRecordByRTTI(classes, element);
+    }
+}
+
+TdiMethod *RegisterMethod(TdiClass *c, const TRttiMethod &method, TdiTypeKind kind, TClass resultClass,
+                          const QString &resultClassName, TGenericProc proc)
+{
+    TdiMethod *m = c->DefineMethod(method.Name, method.ParamCount(), kind, resultClass, proc,
+                                   method.IsClassMethod || method.IsConstructor, 0);
+    m->FResultClassName = resultClassName;
+    m->ResultType = method.ReturnType;
+    std::vector<std::uint8_t> byRef;
+    for (int i = 0; i < method.ParamCount(); ++i) {
+        const TRttiParameter &p = method.Params[std::size_t(i)];
+        TdiDataDef &def = m->ArgDefs().Items(i);
+        def.Name = QString::fromLatin1(p.Name);
+        def.DataTypeName = QString::fromLatin1(p.TypeName);
+        if (p.IsVar && i < 256)
+            byRef.push_back(std::uint8_t(i));
+    }
+    if (!byRef.empty())
+        m->SetVarArgs(byRef);
+    return m;
+}
+
+void DefineMethods(TdiClasses &classes, TdiClass *c, TClass hostClass, const TDefineClassOptions &options)
+{
+    TdiRegistryHost *host = classes.Scripter();
+    const TClass formClass = host ? host->ScriptFormClass() : nullptr;
+    const bool isForm = formClass && HostClassInherits(hostClass, formClass);
+    bool constructorMet = false;
+    for (const TRttiMethod &method : RttiDeclaredMethods(hostClass)) {
+        if (!InVisibility(options.VisibilityFilter, method.Visibility))
+            continue;
+        const TdiTypeKind kind = method.IsConstructor ? tkClass : ScrTypeKind(method.ReturnType);
+        const TClass resultClass = method.IsConstructor ? hostClass : RttiTypeClass(method.ReturnType);
+        const QString resultName = method.IsConstructor ? QString() : RecordTypeName(method.ReturnType);
+        bool skip = false;
+        if (options.Redefine == roInclude && c->MethodByName(method.Name))
+            skip = !(method.IsConstructor && !constructorMet);
+        if (method.IsConstructor)
+            constructorMet = true;
+        if (isForm && SameText(method.Name, QStringLiteral("Create")))
+            skip = true;
+        if (!skip)
+            RegisterMethod(c, method, kind, resultClass, resultName,
+                           HostProc(&TdiRttiHandlers::GenericMethodProc, host));
+        if (options.Recursive) {
+            if (resultClass != hostClass)
+                DefineMemberType(classes, method.ReturnType, options);
+            for (const TRttiParameter &p : method.Params)
+                DefineMemberType(classes, p.Type, options);
+        }
+    }
+}
+
+void DefineProperties(TdiClasses &classes, TdiClass *c, TClass hostClass, const TDefineClassOptions &options)
+{
+    TdiRegistryHost *host = classes.Scripter();
+    const std::vector<QMetaProperty> declared = options.CustomProperties ? options.Properties : RttiDeclaredProperties(hostClass);
+    for (const QMetaProperty &p : declared) {
+        const QMetaType type = p.metaType();
+        if (!InVisibility(options.VisibilityFilter, mvPublished) || !type.isValid())
+            continue;
+        const QString name = QString::fromLatin1(p.name());
+        if (!(options.Redefine == roInclude && c->PropertyByName(name))) {
+            TdiProperty *prop = c->DefineProp(name, ScrTypeKind(type),
+                                              ProcIf(p.isReadable(), &TdiRttiHandlers::GenericPropertyGetProc, host),
+                                              ProcIf(p.isWritable(), &TdiRttiHandlers::GenericPropertySetProc, host),
+                                              RttiTypeClass(type), false, 0);
+            if (prop) {
+                prop->FPropertyClassName = RecordTypeName(type);
+                prop->PropType = type;
+            }
+        }
+        DefineUsedRecords(classes, type);
+        if (options.Recursive)
+            DefineMemberType(classes, type, options);
+    }
+}
+
+void DefineIndexedProperties(TdiClasses &classes, TdiClass *c, TClass hostClass, const TDefineClassOptions &options)
+{
+    TdiRegistryHost *host = classes.Scripter();
+    for (const TRttiIndexedProperty &ip : RttiDeclaredIndexedProperties(hostClass)) {
+        const TMemberVisibility visibility = ip.HasRead() ? ip.Read.Visibility : ip.Write.Visibility;
+        if (!InVisibility(options.VisibilityFilter, visibility) || (!ip.HasRead() && !ip.HasWrite()))
+            continue;
+        const QMetaType type = ip.PropType();
+        if (!(options.Redefine == roInclude && c->PropertyByName(ip.Name))) {
+            const int indexCount = ip.HasRead() ? ip.Read.ParamCount() : ip.Write.ParamCount() - 1;
+            TdiProperty *prop = c->DefineProp(ip.Name, ScrTypeKind(type),
+                                              ProcIf(ip.HasRead(), &TdiRttiHandlers::GenericIndexedGetProc, host),
+                                              ProcIf(ip.HasWrite(), &TdiRttiHandlers::GenericIndexedSetProc, host),
+                                              RttiTypeClass(type), false, indexCount);
+            if (prop) {
+                prop->FPropertyClassName = RecordTypeName(type);
+                prop->PropType = type;
+                if (ip.IsDefault)
+                    c->SetDefaultProperty(prop);
+            }
+        }
+        DefineUsedRecords(classes, type);
+        if (options.Recursive)
+            DefineMemberType(classes, type, options);
+    }
+}
+
+void DefineFields(TdiClasses &classes, TdiClass *c, TClass hostClass, const TDefineClassOptions &options)
+{
+    TdiRegistryHost *host = classes.Scripter();
+    const std::vector<QMetaProperty> fields = options.CustomFields ? options.Fields : RttiDeclaredFields(hostClass);
+    for (const QMetaProperty &f : fields) {
+        if (!InVisibility(options.VisibilityFilter, mvPublic))
+            continue;
+        const QMetaType type = f.metaType();
+        const QString name = QString::fromLatin1(f.name());
+        if (!(options.Redefine == roInclude && c->PropertyByName(name))) {
+            TdiProperty *prop = c->DefineProp(name, ScrTypeKind(type), HostProc(&TdiRttiHandlers::GenericFieldGetProc, host),
+                                              HostProc(&TdiRttiHandlers::GenericFieldSetProc, host), RttiTypeClass(type),
+                                              false, 0);
+            if (prop)
+                prop->FPropertyClassName = RecordTypeName(type);
+        }
+        if (options.Recursive)
+            DefineMemberType(classes, type, options);
+    }
+}
+
+} // namespace
+
+// --- Plain definition ----------------------------------------------------------------------------
+
+TdiProperty *AddByRTTI(TdiProperties &properties, const QMetaProperty &info)
+{
+    TdiProperty *p = properties.Add();
+    p->SetName(QString::fromLatin1(info.name()));
+    p->DataType = RttiTypeKind(info.metaType());
+    if (info.isReadable())
+        p->Getter = TGenericProc{&TdiRttiHandlers::PublishedGetProc, p};
+    if (info.isWritable())
+        p->Setter = TGenericProc{&TdiRttiHandlers::PublishedSetProc, p};
+    p->PropInfo = info;
+    p->PropType = info.metaType();
+    p->FPropertyClass = p->DataType == tkClass ? RttiTypeClass(info.metaType()) : nullptr;
+    if (TdiClass *c = properties.diClass(); c && c->Registry())
+        StampLib(*c->Registry(), p->LibContext);
+    return p;
+}
+
+void AddPublishedProperties(TdiClass *entry)
+{
+    if (!entry || !entry->ClassRef)
+        return;
+    TdiRegistryHost *host = entry->GetScripter();
+    const std::uint32_t filter = host ? host->TypeInfoFilter() : ~std::uint32_t(0);
+    std::vector<QMetaProperty> list = RttiPublishedProperties(entry->ClassRef);
+    std::stable_sort(list.begin(), list.end(), [](const QMetaProperty &a, const QMetaProperty &b) {
+        return CompareText(QString::fromLatin1(a.name()), QString::fromLatin1(b.name())) < 0;
+    });
+    for (const QMetaProperty &info : list) {
+        const TdiTypeKind kind = RttiTypeKind(info.metaType());
+        if (kind == tkArray || !(filter & (1u << kind)))
+            continue;
+        AddByRTTI(entry->Properties(), info);
+    }
+}
+
+// --- Extended definition -------------------------------------------------------------------------
+
+TdiClass *DefineClass(TdiClasses &classes, TClass hostClass, const TDefineClassOptions &options, const QString &className)
+{
+    LevelGuard guard(classes.FRegLevel);
+    const QString ownName = HostClassName(hostClass);
+    const QString name = className.isEmpty() ? ownName : className;
+    TdiClass *entry = FindOrAdd(classes, name);
+    if (!hostClass || (entry->ClassRef && options.Redefine == roNone))
+        return entry;
+    if (entry->ClassRef && options.Redefine == roOverwrite) {
+        entry->Methods().Clear();
+        entry->Properties().Clear();
+        entry->SetDefaultProperty(nullptr);
+        if (entry->Ancestor) {
+            std::erase(entry->Ancestor->FDescendants, entry);
+            entry->Ancestor = nullptr;
+        }
+    }
+    entry->SetName(name);
+    entry->ClassRef = hostClass;
+    if (!SameText(name, ownName)) {
+        // An alias inherits the class's members and has none of its own.
+        DefineClass(classes, hostClass, options, ownName);
+        entry->AncestorName = ownName;
+        entry->SetAncestorByName(ownName);
+        return entry;
+    }
+    if (TClass parent = hostClass->superClass()) {
+        DefineClass(classes, parent, options, HostClassName(parent));
+        entry->AncestorName = HostClassName(parent);
+        if (!entry->AncestorName.isEmpty())
+            entry->SetAncestorByName(entry->AncestorName);
+    }
+    DefineMethods(classes, entry, hostClass, options);
+    DefineProperties(classes, entry, hostClass, options);
+    DefineIndexedProperties(classes, entry, hostClass, options);
+    DefineFields(classes, entry, hostClass, options);
+    return entry;
+}
+
+TdiClass *DefineClassByRTTI(TdiClasses &classes, TClass hostClass, const QString &className,
+                            TMemberVisibilitySet visibilityFilter, bool recursive, TRedefineOption redefine)
+{
+    TDefineClassOptions options;
+    options.VisibilityFilter = visibilityFilter;
+    options.Recursive = recursive;
+    options.Redefine = redefine;
+    return DefineClass(classes, hostClass, options, className);
+}
+
+bool IsExposableOnDemand(TClass hostClass)
+{
+    if (!hostClass)
+        return false;
+    if (const TComponentClass *registered = GetClass(HostClassName(hostClass)); registered && registered->MetaObject == hostClass)
+        return true;
+    return SameText(QString::fromLatin1(RttiClassInfo(hostClass, "Scriptable")).trimmed(), QStringLiteral("true"));
+}
+
+TdiClass *DefineClassOnDemand(TdiClasses &classes, TClass hostClass, const QString &className)
+{
+    if (!IsExposableOnDemand(hostClass))
+        return nullptr;
+    return DefineClass(classes, hostClass, TDefineClassOptions(), className);
+}
+
+void DefineMemberType(TdiClasses &classes, QMetaType type, const TDefineClassOptions &options)
+{
+    if (!type.isValid())
+        return;
+    const TdiTypeKind kind = RttiTypeKind(type);
+    if (kind == tkEnumeration && !IsBooleanType(type)) {
+        const QMetaEnum e = EnumOfType(type);
+        if (e.isValid() && classes.Scripter())
+            classes.Scripter()->AddEnumeration(e);
+    } else if (kind == tkClass) {
+        TClass c = RttiTypeClass(type);
+        TdiClass *known = c ? classes.ClassByName(HostClassName(c)) : nullptr;
+        if (c && !(known && known->ClassRef))
+            DefineClass(classes, c, options, HostClassName(c));
+    }
+}
+
+// --- Records -------------------------------------------------------------------------------------
+
+TdiClass *DefineRecord(TdiClasses &classes, QMetaType recordType, const QString &recordName)
+{
+    LevelGuard guard(classes.FRegLevel);
+    const QString name = recordName.isEmpty() ? RecordTypeName(recordType) : recordName;
+    if (name.isEmpty())
+        RaiseDefinitionError(QStringLiteral("Invalid record type information"));
+    TdiClass *entry = FindOrAdd(classes, name);
+    if (!entry->FRecordRef) {
+        entry->SetName(name);
+        entry->FRecordRef = recordType.metaObject();
+    }
+    TdiRegistryHost *host = classes.Scripter();
+    entry->DefineMethod(QStringLiteral("Create"), 0, tkClass, nullptr, HostProc(&TdiRttiHandlers::RecordCreateProc, host), true);
+    entry->DefineMethod(QStringLiteral("Free"), 0, tkNone, nullptr, HostProc(&TdiRttiHandlers::RecordFreeProc, host), false);
+    return entry;
+}
+
+TdiClass *DefineRecordByRTTI(TdiClasses &classes, QMetaType recordType)
+{
+    TdiClass *entry = DefineRecord(classes, recordType);
+    TdiRegistryHost *host = classes.Scripter();
+    const QMetaObject *mo = recordType.metaObject();
+    for (int i = 0; i < mo->propertyCount(); ++i) {
+        const QMetaProperty f = mo->property(i);
+        const QMetaType type = f.metaType();
+        TdiProperty *prop = entry->DefineProp(QString::fromLatin1(f.name()), ScrTypeKind(type),
+                                              HostProc(&TdiRttiHandlers::RecordFieldGetProc, host),
+                                              HostProc(&TdiRttiHandlers::RecordFieldSetProc, host), RttiTypeClass(type),
+                                              false, 0);
+        if (prop) {
+            prop->FPropertyClassName = RecordTypeName(type);
+            prop->PropType = type;
+        }
+    }
+    for (const TRttiMethod &method : RttiDeclaredMethods(mo)) {
+        if (method.IsConstructor || entry->MethodByName(method.Name))
+            continue;
+        RegisterMethod(entry, method, ScrTypeKind(method.ReturnType), RttiTypeClass(method.ReturnType),
+                       RecordTypeName(method.ReturnType), HostProc(&TdiRttiHandlers::RecordMethodProc, host));
+    }
+    return entry;
+}
