@@ -35,7 +35,8 @@ public:
 
     // Binds an inCallProc or inCallClassProc: its vPointer (default instance or class) and vProc
     // (the member's handler, or one of the machine's late-bound handlers), from vInteger, vSave2,
-    // vString and vString2.
+    // vString and vString2. The machine clears the handler's code half first: a member left
+    // unbound stays "no handler" and fails with "Method '...' was not defined" when called.
     virtual void BindMember(TdiVirtualMachine &machine, TSimplifiedCode &code) = 0;
 };
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 // The shared block of a variant array. Copy-on-write: a variant that wants to change an
 // element first makes its own block when others share it.
@@ -102,12 +103,16 @@ Variant Variant::Array(const std::vector<TVarArrayBound> &bounds)
         if (total > 0x7FFFFFFF)
             throw EVariantArrayCreateError(QStringLiteral("Error creating variant or safe array"));
     }
-    auto *data = new VariantArrayData;
+    auto data = std::make_unique<VariantArrayData>();
     data->Bounds = bounds;
-    data->Items.resize(std::size_t(total));
+    try {
+        data->Items.resize(std::size_t(total));
+    } catch (const std::bad_alloc &) {
+        throw EOutOfMemory(QStringLiteral("Out of memory"));
+    }
     Variant v;
     v.m_type = varArray | varVariant;
-    v.m_u.arr = data;
+    v.m_u.arr = data.release();
     return v;
 }
 

@@ -431,8 +431,11 @@ void TdiVirtualMachine::DoCastClass()
 void TdiVirtualMachine::DoWithObject()
 {
     const std::int64_t object = VariantToInt64Rounded(Local(FCurrentInstruction->vInteger));
-    if (FCurrentInstruction->Next)
-        FCurrentInstruction->Next->vPointer = object;
+    // Only a member call takes an object from here; any other instruction's vPointer is a bound
+    // jump target that must not be overwritten.
+    TSimplifiedCode *next = FCurrentInstruction->Next;
+    if (next && next->OpCode == inCallProc)
+        next->vPointer = object;
 }
 
 // --- Jumps and tests -----------------------------------------------------------------------------
