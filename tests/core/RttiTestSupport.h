@@ -103,6 +103,19 @@ public:
     using TComponent::TComponent;
 };
 
+// A component with events of three method types (one without an adapter).
+class TTestButton : public TComponent {
+    Q_OBJECT
+    Q_PROPERTY(TNotifyEvent OnClick MEMBER OnClick)
+    Q_PROPERTY(TCloseQueryEvent OnCloseQuery MEMBER OnCloseQuery)
+    Q_PROPERTY(TMethod OnRaw MEMBER OnRaw)
+public:
+    using TComponent::TComponent;
+    TNotifyEvent OnClick;
+    TCloseQueryEvent OnCloseQuery;
+    TMethod OnRaw;
+};
+
 // What the definitions ask of their scripter, answered from plain fields. Class references
 // are those of the test unit (1 + the unit's class index), mapped by Refs.
 class TRttiHost : public TdiRegistryHost {

@@ -1,0 +1,333 @@
+#pragma once
+// The event broker: script routines as handlers of host events.
+//
+// A host event is a Q_PROPERTY of a registered method type (TNotifyEvent, TMouseEvent, ...;
+// a {code, data} pair). Binding a routine puts a dispatcher into the event: the event's code
+// becomes the dispatcher class's event method and its data the dispatcher, which runs the
+// routine through its scripter, optionally together with the handler the event had before
+// (OldCall), before or after the routine.
+//
+// - Event adapters (one per method type, in the process-wide GlobalEventAdapters) say which
+//   dispatcher class and which event method serve a method type. TdiEventDispatcherOf<Args...>
+//   serves any TEvent<Args...>: it passes the event's arguments to the routine and writes
+//   reference arguments back.
+// - Each scripter owns one broker (TdiDirovaerEventBroker) with the dispatchers it installed.
+//   A dispatcher is found again only through that list, so a handler of any other origin is
+//   never taken for one.
+// - Routine labels are "[id]Routine": id names the binding script in its scripter's own script
+//   list (never a host address); the text read back from an event property is that label.
+
+#include "diConvert.h"
+#include "diVariant.h"
+
+#include <System.Classes.h>
+#include <System.Method.h>
+
+#include <QMetaProperty>
+#include <QMetaType>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+class TdiDirova;
+class TdiDirovaerEventBroker;
+class TdiEventDispatcher;
+
+enum TdiEventPlacement : std::uint8_t { epReplaceCall, epTopCall, epBottomCall };
+enum TEventSetMode : std::uint8_t { esReplaceEvent, esAddEventOnTop, esAddEventOnBottom };
+enum TEventUnsetMode : std::uint8_t { euReplaceNil, euOriginalEvent, euClearEvent, euPreviousEvent };
+
+// What the broker needs of the scripter that runs the routines.
+class IdiEventScripter {
+public:
+    virtual ~IdiEventScripter() = default;
+    // The script that binds routines when none is named.
+    virtual TdiDirova *CurrentEventScript() const = 0;
+    // The id by which "[id]Routine" names script in this scripter's own list.
+    virtual QString ScriptLabelId(TdiDirova *script) const = 0;
+    // Runs "[id]Routine" with the event's arguments; vtVariant arguments receive what the
+    // routine assigned to var parameters.
+    virtual Variant ExecuteEventRoutine(const QString &label, const std::vector<TVarRec> &args) = 0;
+};
+
+// --- Adapters ------------------------------------------------------------------------------------
+
+using TDispatcherClass = std::unique_ptr<TdiEventDispatcher> (*)();
+
+struct TdiEventAdapter {
+    QMetaType FRttiInfo;                     // the event's method type
+    void *FMethodCode = nullptr;             // the dispatcher class's event method
+    TDispatcherClass FDispatcherClass = nullptr;
+
+    void Assign(const TdiEventAdapter &source) { *this = source; }
+};
+
+class TdiEventAdapters {
+public:
+    TdiEventAdapter *Add();
+    int Count() const { return int(m_items.size()); }
+    TdiEventAdapter *Items(int index) const { return m_items.at(std::size_t(index)).get(); }
+    // The first adapter for that method type; nullptr when none.
+    TdiEventAdapter *FindAdapter(QMetaType rttiInfo) const;
+    // The adapter defined last for the property's method type; raises EdiDirovaerFatal when none.
+    TdiEventAdapter *AdapterByPropInfo(const QMetaProperty &propInfo) const;
+    // With check, an adapter already defined for the type is reused.
+    TdiEventAdapter *DefineEventAdapter(QMetaType rttiInfo, TDispatcherClass dispatcherClass, void *methodCode,
+                                        bool check);
+
+private:
+    std::vector<std::unique_ptr<TdiEventAdapter>> m_items;
+};
+
+TdiEventAdapters &GlobalEventAdapters();
+TdiEventAdapter *RegisterEventAdapter(QMetaType rttiInfo, TDispatcherClass dispatcherClass, void *methodCode,
+                                      bool check = true);
+// The adapters of the run-time library's event types (TNotifyEvent, mouse, key and close events).
+void RegisterStandardEventAdapters();
+
+// --- Dispatchers ---------------------------------------------------------------------------------
+
+// Tells a dispatcher that its component instance goes away.
+class TdiDispatcherRemoveNotificator : public TComponent {
+public:
+    explicit TdiDispatcherRemoveNotificator(TdiEventDispatcher *dispatcher) : FDispatcher(dispatcher) {}
+    TdiEventDispatcher *FDispatcher;
+
+protected:
+    void Notification(TComponent *component, TOperation operation) override;
+};
+
+inline bool MethodSet(const TMethod &m)
+{
+    return m.Code != nullptr && m.Data != nullptr;
+}
+
+class TdiEventDispatcher {
+public:
+    TdiEventDispatcher();
+    virtual ~TdiEventDispatcher();
+    TdiEventDispatcher(const TdiEventDispatcher &) = delete;
+    TdiEventDispatcher &operator=(const TdiEventDispatcher &) = delete;
+
+    TMethod BeforeCall;
+    TMethod AfterCall;
+    TMethod OldCall;
+    IdiEventScripter *Scripter = nullptr;
+    QString RoutineName;
+    TMethod CustomCall; // free for derived dispatchers
+    TdiEventAdapter *Adapter = nullptr;
+    QMetaProperty PropInfo;
+    TdiDirova *Script = nullptr;
+
+    // The instance while it lives (nullptr once it is gone).
+    QObject *Instance() const { return FInstance.data(); }
+    void SetInstance(QObject *instance);
+    TdiDirovaerEventBroker *EventBroker() const { return FBroker; }
+
+    // False when the broker's OnExecuteEvent says the routine must not run.
+    bool QueryExecute();
+    // Gives the event back: the dispatcher leaves the chain and is freed.
+    bool Unset();
+
+protected:
+    // Runs the routine with the event's arguments (none for an empty routine name).
+    void RunRoutine(const std::vector<TVarRec> &args);
+
+private:
+    friend class TdiDirovaerEventBroker;
+    friend class TdiDispatcherRemoveNotificator;
+    TdiDirovaerEventBroker *FBroker = nullptr;
+    QPointer<QObject> FInstance;
+    std::unique_ptr<TdiDispatcherRemoveNotificator> FNotificator;
+    bool FIsComponent = false;
+};
+
+namespace dievents_detail {
+
+template <typename T>
+Variant ToVariant(const T &value)
+{
+    using U = std::remove_cv_t<T>;
+    if constexpr (std::is_same_v<U, bool>)
+        return Variant(value);
+    else if constexpr (std::is_same_v<U, QChar>)
+        return Variant(QString(value));
+    else if constexpr (std::is_same_v<U, QString>)
+        return Variant(value);
+    else if constexpr (std::is_same_v<U, TShiftState>)
+        return Variant(int(value.Bits));
+    else if constexpr (std::is_enum_v<U>)
+        return Variant(int(value));
+    else if constexpr (std::is_floating_point_v<U>)
+        return Variant(double(value));
+    else if constexpr (std::is_integral_v<U>)
+        return Variant(static_cast<long long>(value));
+    else if constexpr (std::is_pointer_v<U> && std::is_base_of_v<TObject, std::remove_pointer_t<U>>)
+        return ObjectToVariant(value);
+    else
+        return Variant::Null();
+}
+
+template <typename T>
+void FromVariant(const Variant &v, T &target)
+{
+    using U = std::remove_cv_t<T>;
+    if constexpr (std::is_same_v<U, bool>)
+        target = VariantToInteger(v) != 0;
+    else if constexpr (std::is_same_v<U, QChar>)
+        target = QChar(VariantIsString(v) ? VariantToWideChar(v) : char16_t(VariantToInteger(v)));
+    else if constexpr (std::is_same_v<U, QString>)
+        target = VariantToText(v);
+    else if constexpr (std::is_enum_v<U>)
+        target = U(VariantToInteger(v));
+    else if constexpr (std::is_floating_point_v<U>)
+        target = U(VariantToFloat(v));
+    else if constexpr (std::is_integral_v<U>)
+        target = U(VariantToInt64Rounded(v));
+}
+
+template <typename A>
+TVarRec MakeArg(A arg, Variant &slot)
+{
+    slot = ToVariant(arg);
+    return TVarRec::Var(&slot);
+}
+
+template <typename A>
+void WriteBack(A arg, const Variant &slot)
+{
+    if constexpr (std::is_lvalue_reference_v<A> && !std::is_const_v<std::remove_reference_t<A>>)
+        FromVariant(slot, arg);
+    else
+        (void)arg, (void)slot;
+}
+
+} // namespace dievents_detail
+
+// The dispatcher of events of type TEvent<Args...>.
+template <typename... Args>
+class TdiEventDispatcherOf : public TdiEventDispatcher {
+public:
+    using Event = TEvent<Args...>;
+
+    // The event method: the event's data is the dispatcher.
+    static void Invoke(void *data, Args... args)
+    {
+        static_cast<TdiEventDispatcherOf *>(static_cast<TdiEventDispatcher *>(data))->Raise(args...);
+    }
+    static void *MethodCode() { return reinterpret_cast<void *>(&Invoke); }
+    static std::unique_ptr<TdiEventDispatcher> Make() { return std::make_unique<TdiEventDispatcherOf>(); }
+
+    void Raise(Args... args)
+    {
+        if (!QueryExecute())
+            return;
+        // The routine may unset this very dispatcher: what runs after it is copied first.
+        const TMethod after = AfterCall;
+        if (MethodSet(BeforeCall))
+            Event::FromMethod(BeforeCall)(args...);
+        std::vector<Variant> values(sizeof...(Args));
+        std::vector<TVarRec> recs;
+        recs.reserve(sizeof...(Args));
+        std::size_t i = 0;
+        (recs.push_back(dievents_detail::MakeArg<Args>(args, values[i++])), ...);
+        RunRoutine(recs);
+        i = 0;
+        (dievents_detail::WriteBack<Args>(args, values[i++]), ...);
+        if (MethodSet(after))
+            Event::FromMethod(after)(args...);
+    }
+};
+
+// Events without arguments.
+class TGenericEventDispatcher : public TdiEventDispatcherOf<> {
+public:
+    void RaiseEvent() { Raise(); }
+};
+
+// Registers TdiEventDispatcherOf<Args...> for the method type registered under typeName (the
+// name the type was declared with, which is the one its event properties carry).
+template <typename... Args>
+TdiEventAdapter *RegisterEventAdapterOf(const char *typeName, TEvent<Args...> * = nullptr, bool check = true)
+{
+    return RegisterEventAdapter(QMetaType::fromName(typeName), &TdiEventDispatcherOf<Args...>::Make,
+                                TdiEventDispatcherOf<Args...>::MethodCode(), check);
+}
+
+// --- Broker --------------------------------------------------------------------------------------
+
+class TdiDirovaerEventBroker {
+public:
+    using TExecuteEventProc = std::function<void(TdiEventDispatcher *dispatcher, bool &execute)>;
+    using TSettingEventProc = std::function<void(TdiDirovaerEventBroker *sender, QObject *instance, const QString &propName,
+                                                 const QString &routineName, IdiEventScripter *scripter,
+                                                 TdiEventPlacement placement, bool &procede)>;
+    using TSetEventProc = std::function<void(TdiEventDispatcher *dispatcher)>;
+    using TUnsetEventProc = std::function<void(TdiEventDispatcher *dispatcher, bool &procede)>;
+
+    explicit TdiDirovaerEventBroker(IdiEventScripter *scripter);
+    ~TdiDirovaerEventBroker();
+    TdiDirovaerEventBroker(const TdiDirovaerEventBroker &) = delete;
+    TdiDirovaerEventBroker &operator=(const TdiDirovaerEventBroker &) = delete;
+
+    IdiEventScripter *Scripter() const { return FScripter; }
+    TdiEventAdapters &EventAdapters() const { return *FEventAdapters; }
+    int DispatcherCount() const { return int(FDispatchers.size()); }
+    TdiEventDispatcher *Dispatchers(int index) const { return FDispatchers.at(std::size_t(index)).get(); }
+
+    TExecuteEventProc OnExecuteEvent;
+    TSettingEventProc OnSettingEvent;
+    TSetEventProc OnSetEvent;
+    TUnsetEventProc OnUnsettingEvent;
+
+    // The scripter's settings for event properties written by scripts.
+    TEventSetMode EventSetMode = esReplaceEvent;
+    TEventUnsetMode EventUnsetMode = euReplaceNil;
+
+    TdiEventDispatcher *SetEvent(QObject *instance, const QString &propName, const QString &routineName,
+                                 IdiEventScripter *scripter, TdiEventPlacement placement, TdiDirova *script = nullptr);
+    bool UnsetEvent(QObject *instance, const QString &propName, const QString &routineName, IdiEventScripter *scripter);
+    bool UnsetEvents(QObject *instance, const QString &propName);
+    // The routine bound by scripter (any when nullptr), without its script id; empty when none.
+    QString GetAssignedRoutineName(QObject *instance, const QString &propName, IdiEventScripter *scripter);
+    // Every dispatcher whose instance still lives gives its event back.
+    void UnsetAllEvents();
+
+    TdiEventDispatcher *SetEventDispatcher(QObject *instance, const QMetaProperty &propInfo, const QString &routineName,
+                                           IdiEventScripter *scripter, TdiEventPlacement placement, TdiDirova *script);
+    bool UnsetEventDispatcher(QObject *instance, const QMetaProperty &propInfo, const QString &routineName,
+                              IdiEventScripter *scripter);
+    bool UnsetEventDispatchers(QObject *instance, const QMetaProperty &propInfo);
+
+    static TMethod GetEventMethod(QObject *instance, const QMetaProperty &propInfo);
+    static void SetEventMethod(QObject *instance, const QMetaProperty &propInfo, const TMethod &method);
+    // The event property of that name (ASCII case ignored); invalid when the class has none.
+    static QMetaProperty EventProperty(const QObject *instance, const QString &propName);
+
+    // One of this broker's dispatchers when method is its event method; nullptr otherwise.
+    TdiEventDispatcher *DispatcherOfMethod(const TMethod &method) const;
+    bool MatchesDispatcher(const TMethod &method, const QString &routineName, IdiEventScripter *scripter) const;
+
+    // Event properties as the broker's scripter shows them to scripts.
+    void TranslateMethodGetter(QObject *instance, const QMetaProperty &propInfo, Variant &value);
+    void TranslateMethodSetter(QObject *instance, const QMetaProperty &propInfo, const Variant &value);
+
+private:
+    friend class TdiEventDispatcher;
+    bool UnsetMatching(QObject *instance, const QMetaProperty &propInfo,
+                       const std::function<bool(const TMethod &)> &matches);
+    void Free(TdiEventDispatcher *dispatcher);
+
+    IdiEventScripter *FScripter;
+    TdiEventAdapters *FEventAdapters;
+    std::vector<std::unique_ptr<TdiEventDispatcher>> FDispatchers;
+    bool FDestroying = false;
+};
+
+// The routine part of "[id]Routine" (the text unchanged when it has no id).
+QString RoutineOfLabel(const QString &label);
