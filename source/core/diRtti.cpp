@@ -154,11 +154,12 @@ void RegisterRtlMethodTypes()
 {
     static const bool done = [] {
         RegisterEventTypes();
-        for (QMetaType t : {QMetaType::fromType<TMethod>(), QMetaType::fromType<TNotifyEvent>(),
-                            QMetaType::fromType<TMouseEvent>(), QMetaType::fromType<TMouseMoveEvent>(),
-                            QMetaType::fromType<TKeyEvent>(), QMetaType::fromType<TCloseEvent>(),
-                            QMetaType::fromType<TCloseQueryEvent>()})
-            MethodTypes().insert(t.id());
+        // By the names the types were declared with: those are the ones event properties carry.
+        for (const char *name : {"TMethod", "TNotifyEvent", "TMouseEvent", "TMouseMoveEvent", "TKeyEvent",
+                                 "TCloseEvent", "TCloseQueryEvent"}) {
+            if (const QMetaType t = QMetaType::fromName(name); t.isValid())
+                MethodTypes().insert(t.id());
+        }
         return true;
     }();
     (void)done;

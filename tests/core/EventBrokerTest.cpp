@@ -29,6 +29,11 @@ public:
         Out() << QStringLiteral("%1/%2").arg(label).arg(args.size());
         if (label.endsWith(QStringLiteral("Refuse")) && args.size() == 2 && args[1].VVariant)
             *args[1].VVariant = Variant(false);
+        if (label.endsWith(QStringLiteral("EatKey")) && args.size() == 4) {
+            Out() << VariantToText(*args[1].VVariant) + VariantToText(*args[2].VVariant) + VariantToText(*args[3].VVariant);
+            *args[1].VVariant = Variant(0);
+            *args[2].VVariant = Variant(QStringLiteral("z"));
+        }
         return Variant();
     }
     bool TranslateMethodGetter(TdiVirtualMachine *, TObject *instance, const QMetaProperty &prop, Variant &value) override
@@ -99,6 +104,16 @@ TEST(EventBrokerTest, ScriptBindsAFiresItAndReadsTheRoutineBack)
     bool canClose = true;
     button.OnCloseQuery(&button, canClose);
     EXPECT_FALSE(canClose);
+
+    // Every argument reaches the routine; reference arguments come back.
+    host.OwnLog.clear();
+    host.Broker->SetEvent(&button, QStringLiteral("OnKeyDown"), QStringLiteral("EatKey"), &host, epReplaceCall);
+    Word key = 13;
+    QChar ch = u'a';
+    button.OnKeyDown(&button, key, ch, TShiftState{TShiftStateItem(0)});
+    EXPECT_EQ(host.OwnLog, (QStringList{"[1]EatKey/4", "13a1"}));
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(ch, QChar(u'z'));
 }
 
 TEST(EventBrokerTest, PlacementOrdersTheRoutineAndThePreviousHandler)

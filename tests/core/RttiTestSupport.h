@@ -109,11 +109,13 @@ class TTestButton : public TComponent {
     Q_PROPERTY(TNotifyEvent OnClick MEMBER OnClick)
     Q_PROPERTY(TCloseQueryEvent OnCloseQuery MEMBER OnCloseQuery)
     Q_PROPERTY(TMethod OnRaw MEMBER OnRaw)
+    Q_PROPERTY(TKeyEvent OnKeyDown MEMBER OnKeyDown)
 public:
     using TComponent::TComponent;
     TNotifyEvent OnClick;
     TCloseQueryEvent OnCloseQuery;
     TMethod OnRaw;
+    TKeyEvent OnKeyDown;
 };
 
 // What the definitions ask of their scripter, answered from plain fields. Class references
