@@ -4,14 +4,13 @@
 #include "System.Net.HttpClient.h"
 #include "Vd.AppConfig.h"
 #include "Vd.AppSession.h"
+#include "Vd.Workers.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -64,19 +63,14 @@ struct ApiState {
     std::mutex ActivityLock;
     TApiActivity OnApiActivity;
 
-    std::mutex WorkerLock;
-    std::condition_variable WorkersDone;
-    int Workers = 0;
-    QCoreApplication *AwaitedBy = nullptr; // the application whose destruction waits for workers
-    std::atomic<bool> Cancel{false};
-
     ApiState()
     {
+        TWorkers::AddClosingHandler([this] { PoolPulse.notify_all(); });
         for (int i = 0; i < TApiClient::PoolSize; ++i) {
             auto client = std::make_unique<THTTPClient>();
             client->ConnectionTimeout = TApiClient::ConnectionTimeoutMs;
             client->ResponseTimeout = TApiClient::ResponseTimeoutMs;
-            client->CancelFlag = &Cancel;
+            client->CancelFlag = &TWorkers::Closing();
             Pool.push_back(std::move(client));
         }
     }
@@ -124,9 +118,9 @@ THTTPClient *AcquireClient()
     ApiState &s = State();
     std::unique_lock lock(s.PoolLock);
     // Woken by a pulse when a client comes back; looks again at least every second anyway.
-    while (s.Pool.empty() && !s.Cancel)
+    while (s.Pool.empty() && !TWorkers::Closing())
         s.PoolPulse.wait_for(lock, std::chrono::milliseconds(1000));
-    if (s.Cancel)
+    if (TWorkers::Closing())
         throw Exception(QStringLiteral("The application is closing"));
     THTTPClient *client = s.Pool.back().release();
     s.Pool.pop_back();
@@ -283,10 +277,7 @@ void Complete(const ApiRequest &r, Outcome &o)
 // Hands the completion to the main thread without waiting for it.
 void QueueCompletion(std::shared_ptr<ApiRequest> r, std::shared_ptr<Outcome> o)
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return; // no event loop to deliver to: the result is dropped
-    QMetaObject::invokeMethod(app, [r, o] { Complete(*r, *o); }, Qt::QueuedConnection);
+    TWorkers::PostToMain([r, o] { Complete(*r, *o); });
 }
 
 void WorkerBody(const std::shared_ptr<ApiRequest> &r)
@@ -304,53 +295,15 @@ void WorkerBody(const std::shared_ptr<ApiRequest> &r)
         ReleaseClient(client);
 }
 
-// Runs from the application object's destructor: stops the transfers in flight and waits for
-// every worker, so none touches the application after it is gone.
-void AwaitWorkers()
-{
-    ApiState &s = State();
-    s.Cancel = true;
-    s.PoolPulse.notify_all();
-    std::unique_lock lock(s.WorkerLock);
-    s.WorkersDone.wait(lock, [&] { return s.Workers == 0; });
-    s.AwaitedBy = nullptr;
-    s.Cancel = false;
-}
-
-void WorkerFinished()
-{
-    ApiState &s = State();
-    std::lock_guard lock(s.WorkerLock);
-    if (--s.Workers == 0)
-        s.WorkersDone.notify_all();
-}
-
 void RunRequest(ApiRequest request)
 {
-    ApiState &s = State();
+    State(); // the pool exists before the first worker asks for it
     auto r = std::make_shared<ApiRequest>(std::move(request));
     if (!r->Quiet)
         if (const TApiActivity busy = Activity())
             Guarded([&] { busy(true); });
-    {
-        std::lock_guard lock(s.WorkerLock);
-        ++s.Workers;
-        QCoreApplication *app = QCoreApplication::instance();
-        if (app && s.AwaitedBy != app) {
-            qAddPostRoutine(&AwaitWorkers);
-            s.AwaitedBy = app;
-        }
-    }
-    try {
-        std::thread([r]() mutable {
-            WorkerBody(r);
-            r.reset();
-            WorkerFinished();
-        }).detach();
-    } catch (const std::system_error &) {
-        WorkerFinished();
+    if (!TWorkers::Run([r] { WorkerBody(r); }))
         QueueCompletion(r, std::make_shared<Outcome>(Outcome{false, nullptr, TApiClient::ConnectFailedText(), 0}));
-    }
 }
 
 ApiRequest MakeRequest(Verb method, const QString &endpoint, TApiSuccess onSuccess, TApiError onError)
@@ -445,7 +398,5 @@ void TApiClient::SetOnApiActivity(TApiActivity handler)
 
 int TApiClient::PendingRequests()
 {
-    ApiState &s = State();
-    std::lock_guard lock(s.WorkerLock);
-    return s.Workers;
+    return TWorkers::Pending();
 }

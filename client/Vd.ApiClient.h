@@ -60,6 +60,6 @@ public:
     // One of the eight sign-in and registration paths that go without the token.
     static bool IsPublicPath(const QString &path);
 
-    // The number of requests whose workers are still running.
+    // The number of the client's worker threads still running.
     static int PendingRequests();
 };

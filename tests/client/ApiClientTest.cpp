@@ -1,6 +1,7 @@
 #include "Vd.ApiClient.h"
 
 #include "PlatformStandIn.h"
+#include "ServiceTestFixture.h"
 #include "System.DateUtils.h"
 #include "System.Net.HttpClient.h"
 #include "Vd.AppConfig.h"
@@ -69,17 +70,6 @@ protected:
         THTTPTrust::SetTrustedCertificates({});
     }
 
-    static bool WaitUntil(const std::function<bool()> &done, int ms = 5000)
-    {
-        QDeadlineTimer deadline(ms);
-        while (!done()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
     bool WaitDone(int count) { return WaitUntil([&] { return rec->Done >= count; }); }
 
     TApiSuccess OnSuccess()

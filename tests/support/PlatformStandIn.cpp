@@ -9,6 +9,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QUrlQuery>
 #include <QUuid>
@@ -119,6 +120,7 @@ struct TPlatformStandIn::Impl {
     QList<Request> Log;
 
     void Serve(const httplib::Request &in, httplib::Response &out);
+    void ServeGoogleToken(const httplib::Request &in, httplib::Response &out);
     void WaitAtGate(std::unique_lock<std::mutex> &lock);
     void Delay(std::unique_lock<std::mutex> &lock, int ms);
 };
@@ -150,6 +152,9 @@ TPlatformStandIn::TPlatformStandIn(Scheme scheme) : d(std::make_unique<Impl>())
     d->Server->Post(pattern, serve);
     d->Server->Put(pattern, serve);
     d->Server->Delete(pattern, serve);
+    d->Server->Post("/token", [impl = d.get()](const httplib::Request &in, httplib::Response &out) {
+        impl->ServeGoogleToken(in, out);
+    });
     d->Port = d->Server->bind_to_any_port("127.0.0.1");
     if (d->Port <= 0)
         throw std::runtime_error("the platform stand-in cannot listen");
@@ -183,6 +188,123 @@ TPlatformStandIn::TPlatformStandIn(Scheme scheme) : d(std::make_unique<Impl>())
         });
         return reply;
     });
+    AddAccountRoutes();
+}
+
+namespace {
+
+TPlatformStandIn::Reply Envelope(bool status, const QString &message, std::unique_ptr<TJSONValue> data = nullptr)
+{
+    TJSONObject body;
+    body.AddPair("status", status).AddPair("message", message);
+    if (data)
+        body.AddPair("data", std::move(data));
+    return JsonReply(200, body);
+}
+
+std::unique_ptr<TJSONArray> OneRow(std::unique_ptr<TJSONObject> row)
+{
+    auto rows = std::make_unique<TJSONArray>();
+    rows->Add(std::move(row));
+    return rows;
+}
+
+} // namespace
+
+void TPlatformStandIn::AddAccountRoutes()
+{
+    Route("POST", "Auth/Login", [this](const Request &req) {
+        const auto body = TJSONObject::ParseObject(QString::fromUtf8(req.Body));
+        const QString user = body ? body->GetString("user") : QString();
+        const QString password = body ? body->GetString("password") : QString();
+        QString token;
+        With([&](Data &data) {
+            for (const Member &m : data.Members)
+                if (SameText(m.Email, Trim(user)) && m.Password == password && m.Activated) {
+                    token = QStringLiteral("tok-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+                    data.Tokens.insert(token, m.Email);
+                }
+        });
+        if (token.isEmpty())
+            return Reply{401, R"({"status":false})"};
+        auto row = std::make_unique<TJSONObject>();
+        row->AddPair("jwtToken", token);
+        return Envelope(true, QString(), OneRow(std::move(row)));
+    });
+    Route("GET", "Auth/GetAccountType", [this](const Request &req) {
+        const Member *member = nullptr;
+        Member copy;
+        With([&](Data &data) {
+            const QString email = data.Tokens.value(BearerToken(req));
+            for (const Member &m : data.Members)
+                if (!email.isEmpty() && m.Email == email) {
+                    copy = m;
+                    member = &copy;
+                }
+        });
+        if (!member)
+            return Reply{401, R"({"status":false,"message":"Oturum geçersiz."})"};
+        auto row = std::make_unique<TJSONObject>();
+        row->AddPair("accountTypeName", member->AccountType);
+        return Envelope(true, QString(), OneRow(std::move(row)));
+    });
+    Route("POST", "Projects/Mobile/MemberProjects", [this](const Request &req) {
+        bool known = false;
+        auto rows = std::make_unique<TJSONArray>();
+        With([&](Data &data) {
+            known = data.Tokens.contains(BearerToken(req));
+            for (const Project &p : data.Projects) {
+                auto row = std::make_unique<TJSONObject>();
+                row->AddPair("Firm_GUID", p.FirmGuid).AddPair("Project_GUID", p.Guid).AddPair("Project_Name", p.Name);
+                row->AddPair("Is_Favorite", p.Favorite);
+                rows->Add(std::move(row));
+            }
+        });
+        if (!known)
+            return Reply{401, R"({"status":false})"};
+        return Envelope(true, QString(), std::move(rows));
+    });
+}
+
+QString TPlatformStandIn::IssueGoogleCode(const QString &codeChallenge, const QString &idToken)
+{
+    const QString code = QStringLiteral("code-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    With([&](Data &data) { data.GoogleCodes.insert(code, {codeChallenge, idToken}); });
+    return code;
+}
+
+QString TPlatformStandIn::GoogleTokenEndpoint() const
+{
+    return QStringLiteral("%1://127.0.0.1:%2/token").arg(d->Tls ? "https" : "http").arg(d->Port);
+}
+
+void TPlatformStandIn::Impl::ServeGoogleToken(const httplib::Request &in, httplib::Response &out)
+{
+    Request req;
+    req.Method = QStringLiteral("POST");
+    req.Path = QStringLiteral("/token");
+    req.ContentType = QString::fromStdString(in.get_header_value("Content-Type"));
+    req.Body = QByteArray::fromStdString(in.body);
+    const QUrlQuery form(QString::fromUtf8(req.Body));
+    const QString code = form.queryItemValue("code", QUrl::FullyDecoded);
+    const QString verifier = form.queryItemValue("code_verifier", QUrl::FullyDecoded);
+    std::unique_lock lock(Lock);
+    Log.append(req);
+    const auto issued = Store.GoogleCodes.take(code); // a code is good once
+    lock.unlock();
+    const QString challenge = QString::fromLatin1(
+        QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256)
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    TJSONObject body;
+    if (issued.first.isEmpty() || challenge != issued.first
+        || form.queryItemValue("grant_type") != QLatin1String("authorization_code")) {
+        body.AddPair("error", "invalid_grant").AddPair("error_description", "Bad code or code verifier.");
+        out.status = 400;
+    } else {
+        body.AddPair("id_token", issued.second);
+        out.status = 200;
+    }
+    out.set_content(body.ToJSON().toStdString(), "application/json");
 }
 
 TPlatformStandIn::~TPlatformStandIn()

@@ -92,6 +92,8 @@ public:
         QList<QByteArray> CrashReports;       // JSON bodies as received
         // The next session check answers with this new token (then it is cleared).
         QString NextRefreshedToken;
+        // Google codes: code → (challenge, ID token).
+        QMap<QString, QPair<QString, QString>> GoogleCodes;
     };
 
     explicit TPlatformStandIn(Scheme scheme = Scheme::Http);
@@ -115,6 +117,11 @@ public:
     // Adds a member and a token for it; returns the token.
     QString AddMemberWithToken(const QString &email, const QString &password);
 
+    // Google's token endpoint stand-in ("/token" on the same server): a code issued here is
+    // exchanged for idToken only with the verifier whose S256 challenge was given.
+    QString IssueGoogleCode(const QString &codeChallenge, const QString &idToken);
+    QString GoogleTokenEndpoint() const; // "http(s)://127.0.0.1:<port>/token"
+
     // Built-in routes; later routes replace earlier ones for the same method and path.
     void Route(const QString &method, const QString &path, Handler handler);
     // A fixed reply for every request of that method and path, until Unscript.
@@ -134,6 +141,7 @@ public:
     void ClearLog();
 
 private:
+    void AddAccountRoutes();
     struct Impl;
     std::unique_ptr<Impl> d;
 };

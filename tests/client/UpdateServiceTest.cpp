@@ -1,0 +1,100 @@
+#include "ServiceTestFixture.h"
+
+#include "Vd.UrlOpener.h"
+#include "uUpdateService.h"
+
+namespace {
+
+using Reply = TPlatformStandIn::Reply;
+
+class UpdateService : public ServiceTest {
+protected:
+    TUpdateInfo Check()
+    {
+        auto result = std::make_shared<std::optional<TUpdateInfo>>();
+        TUpdateService::CheckForUpdate([result](const TUpdateInfo &info) { *result = info; });
+        EXPECT_TRUE(WaitUntil([result] { return result->has_value(); }));
+        return result->value_or(TUpdateInfo{});
+    }
+};
+
+struct RecordingOpener : IUrlOpener {
+    QStringList Opened;
+    bool Open(const QString &url) override
+    {
+        Opened << url;
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(UpdateService, PostFallsBackToGetOn405)
+{
+    server.Script("POST", "Projects/VersControl", Reply{405, ""});
+    server.Script("GET", "Projects/VersControl",
+                  Reply{200, R"({"status":true,"data":{"platform":" macos ","isUpdateRequired":true,"title":"","message":"","storeUrl":"HTTPS://store.example/app"}})"});
+    const TUpdateInfo info = Check();
+    EXPECT_TRUE(info.UpdateRequired);
+    EXPECT_EQ(info.Title, "Harika! Yeni bir sürüm var");
+    EXPECT_EQ(info.Message, "Uygulamayı kullanmaya devam etmek için lütfen güncelleyin.");
+    EXPECT_EQ(info.StoreUrl, "HTTPS://store.example/app");
+    const auto log = server.Requests();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(log[0].Body, R"({"packageName":"app.vandrel.desktop","platform":"MacOS","currentVersion":"1.0.24"})");
+    EXPECT_EQ(log[0].ContentType, "application/json");
+    EXPECT_EQ(log[1].Method, "GET");
+    EXPECT_EQ(log[1].Query, "packageName=app.vandrel.desktop&platform=MacOS&currentVersion=1.0.24");
+    EXPECT_EQ(log[0].Authorization, "");
+}
+
+TEST_F(UpdateService, EveryFailureMeansNoUpdate)
+{
+    server.Script("POST", "Projects/VersControl", Reply{404, ""});
+    EXPECT_FALSE(Check().UpdateRequired);
+    EXPECT_EQ(server.Requests().size(), 1); // no GET after a 404
+
+    TApiBaseUrlTestOverride closed{QStringLiteral("http://127.0.0.1:%1/services").arg(TPlatformStandIn::ClosedPort())};
+    EXPECT_FALSE(Check().UpdateRequired);
+
+    // Without a procedure nothing is sent at all.
+    TUpdateService::CheckForUpdate(nullptr);
+    EXPECT_EQ(TApiClient::PendingRequests(), 0);
+}
+
+TEST_F(UpdateService, ParsingTheReply)
+{
+    const struct {
+        const char *body;
+        bool required;
+        const char *storeUrl;
+    } cases[] = {
+        {"\xEF\xBB\xBF \r\n{\"status\":true,\"data\":{\"platform\":\"MacOS\",\"isUpdateRequired\":true,\"storeUrl\":\"https://s/x\"}}", true, "https://s/x"},
+        {R"({"status":true,"data":{"platform":"MacOS","isUpdateRequired":true,"storeUrl":"http://s/x"}})", true, "https://www.vandrel.app/download"},
+        {R"({"status":true,"data":{"platform":"Windows","isUpdateRequired":true}})", false, ""},
+        {R"({"status":true,"data":{"platform":"MacOS","isUpdateRequired":false}})", false, ""},
+        {R"({"status":false,"data":{"platform":"MacOS","isUpdateRequired":true}})", false, ""},
+        {R"({"status":true,"data":[]})", false, ""},
+        {"not json", false, ""},
+    };
+    for (const auto &c : cases) {
+        const TUpdateInfo info = TUpdateService::ParseUpdateReply(c.body);
+        EXPECT_EQ(info.UpdateRequired, c.required) << c.body;
+        EXPECT_EQ(info.StoreUrl, c.storeUrl) << c.body;
+    }
+    // JSON that is not an object fails the check (and the check answers "no update").
+    EXPECT_THROW(TUpdateService::ParseUpdateReply("[1]"), Exception);
+    server.Script("POST", "Projects/VersControl", Reply{200, "[1]"});
+    EXPECT_FALSE(Check().UpdateRequired);
+}
+
+TEST_F(UpdateService, OnlyHttpsStoreAddressesOpen)
+{
+    RecordingOpener opener;
+    TUrlOpener::Set(&opener);
+    for (const char *url : {"   ", "http://s/x", "ftp://s", " https://s/app ", "HTTPS://S/B"})
+        TUpdateService::OpenStoreUrl(url);
+    TUrlOpener::Set(nullptr);
+    EXPECT_EQ(opener.Opened, QStringList({"https://s/app", "HTTPS://S/B"}));
+    EXPECT_EQ(TUpdateService::CurrentAppVersion(), "1.0.24");
+}
