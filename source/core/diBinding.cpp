@@ -1,0 +1,355 @@
+// Member binding for the machine, the late-bound handlers and the loaded-code checks.
+
+#include "diBinding.h"
+
+#include "diDirova.h"
+#include "diErrors.h"
+#include "diScripter.h"
+#include "diVirtualMachine.h"
+
+#include "System.SysUtils.h"
+
+namespace {
+
+TdiDirova *ScriptOf(TdiVirtualMachine &machine)
+{
+    return dynamic_cast<TdiDirova *>(machine.Script());
+}
+
+TdiCustomScripter *ScripterOf(TdiVirtualMachine &machine)
+{
+    TdiDirova *script = ScriptOf(machine);
+    return script ? script->Scripter() : nullptr;
+}
+
+// Fails the running instruction with a message about its member, plus the source position.
+[[noreturn]] void Fail(TdiVirtualMachine &machine, const char *format, const QString &name)
+{
+    machine.RuntimeError(QString::fromLatin1(format).arg(name) + machine.SourcePositionSuffix());
+}
+
+// The argument count of a call against the method's registration.
+void CheckArgumentCount(TdiVirtualMachine &machine, const TdiMethod &method, const QString &name)
+{
+    const int written = machine.CurrentInstruction()->vByte;
+    const int count = method.ArgCount();
+    const int optional = method.DefArgCount;
+    if (written < count - optional) {
+        const QString text =
+            optional > 0
+                ? QStringLiteral("Not enough actual parameters for method '%1'. Expected %2 to %3 parameters")
+                      .arg(name).arg(count - optional).arg(count)
+                : QStringLiteral("Not enough actual parameters for method '%1'. Expected %2 parameters").arg(name).arg(count);
+        machine.RuntimeError(text + machine.SourcePositionSuffix());
+    }
+    if (written > count) {
+        machine.RuntimeError(QStringLiteral("Too many parameters for method '%1'. Expected %2 parameters")
+                                 .arg(name).arg(count) + machine.SourcePositionSuffix());
+    }
+}
+
+void CallMethod(TdiVirtualMachine &machine, const TdiMethod &method, const QString &name)
+{
+    CheckArgumentCount(machine, method, name);
+    if (!HandlerAssigned(method.Proc))
+        Fail(machine, "Method '%1' was not defined", name);
+    method.Proc(&machine);
+}
+
+TdiClass *ClassForLateBinding(TdiVirtualMachine &machine)
+{
+    TdiCustomScripter *scripter = ScripterOf(machine);
+    return scripter ? scripter->ClassOfObject(machine.CurrentObject()) : nullptr;
+}
+
+// A member whose registration has no handler for the access: its call reports which.
+void MissingGetter(void *, TdiVirtualMachine *machine)
+{
+    Fail(*machine, "Property '%1' cannot be readed", machine->CurrentInstruction()->vString);
+}
+
+void MissingSetter(void *, TdiVirtualMachine *machine)
+{
+    Fail(*machine, "Property '%1' cannot be written", machine->CurrentInstruction()->vString);
+}
+
+void MissingMethod(void *, TdiVirtualMachine *machine)
+{
+    Fail(*machine, "Method '%1' was not defined", machine->CurrentInstruction()->vString);
+}
+
+TGenericProc Bound(TGenericProcCode code, TdiVirtualMachine *machine)
+{
+    TGenericProc proc;
+    proc.Code = code;
+    proc.Data = machine;
+    return proc;
+}
+
+// The handler of member memberIndex of class c for an access kind; by name (outward from the
+// position) unless byIndex. A member without a handler for the access gets one that says so.
+TGenericProc MemberHandler(TdiDirova &script, TdiVirtualMachine &machine, TdiClass &c, int kind, int memberIndex,
+                           const QString &name, bool byIndex)
+{
+    if (kind == crMethod) {
+        TdiMethod *m = byIndex && memberIndex < c.Methods().Count() ? c.Methods().Items(memberIndex)
+                                                                    : script.FindMethodOfLoadedCode(&c, memberIndex, name);
+        return HandlerAssigned(m->Proc) ? m->Proc : Bound(MissingMethod, &machine);
+    }
+    TdiProperty *p = byIndex && memberIndex < c.Properties().Count()
+                         ? c.Properties().Items(memberIndex)
+                         : script.FindPropertyOfLoadedCode(&c, memberIndex, name);
+    const TGenericProc &handler = kind == crGetter ? p->Getter : p->Setter;
+    return HandlerAssigned(handler) ? handler : Bound(kind == crGetter ? MissingGetter : MissingSetter, &machine);
+}
+
+// Outward search from a stored position: index, then index - 1 and index + 1, and so on; of
+// two matches at one distance the upper one wins.
+template <typename List, typename NameOf>
+int SearchOutward(const List &list, int count, int index, const QString &name, NameOf nameOf)
+{
+    if (index >= 0 && index < count && SameText(nameOf(list, index), name))
+        return index;
+    for (int step = 1;; ++step) {
+        const int below = index - step;
+        const int above = index + step;
+        const bool belowIn = below >= 0 && below < count;
+        const bool aboveIn = above >= 0 && above < count;
+        if (!belowIn && !aboveIn)
+            return -1;
+        if (aboveIn && SameText(nameOf(list, above), name))
+            return above;
+        if (belowIn && SameText(nameOf(list, below), name))
+            return below;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Late-bound handlers
+
+void ReadMemberDynamic(TdiVirtualMachine &machine)
+{
+    const TSimplifiedCode *code = machine.CurrentInstruction();
+    const QString &name = code->vString;
+    if (!machine.CurrentObject())
+        Fail(machine, "Object or Record required to access property: '%1'", name);
+    TdiClass *c = ClassForLateBinding(machine);
+    TdiProperty *property = c ? c->PropertyByName(name) : nullptr;
+    if (!property) {
+        TdiMethod *method = c ? c->MethodByName(name) : nullptr;
+        if (!method)
+            Fail(machine, "Unknown property or method: '%1'", name);
+        // A method read by name is checked against its registration like a late-bound call.
+        CallMethod(machine, *method, name);
+        return;
+    }
+    if (code->vSmallInt == 1)
+        Fail(machine, "Property '%1' cannot be called as a method", name);
+    if (!HandlerAssigned(property->Getter))
+        Fail(machine, "Property '%1' cannot be readed", name);
+    property->Getter(&machine);
+}
+
+void WriteMemberDynamic(TdiVirtualMachine &machine)
+{
+    const QString &name = machine.CurrentInstruction()->vString;
+    if (!machine.CurrentObject())
+        Fail(machine, "Object or Record required to access property: '%1'", name);
+    TdiClass *c = ClassForLateBinding(machine);
+    TdiProperty *property = c ? c->PropertyByName(name) : nullptr;
+    if (!property) {
+        if (c && c->MethodByName(name))
+            Fail(machine, "Assign to method '%1' is not allowed", name);
+        Fail(machine, "Unknown property: '%1'", name);
+    }
+    if (!HandlerAssigned(property->Setter))
+        Fail(machine, "Property '%1' cannot be written", name);
+    property->Setter(&machine);
+}
+
+void CallMethodDynamic(TdiVirtualMachine &machine)
+{
+    const QString &name = machine.CurrentInstruction()->vString;
+    if (!machine.CurrentObject())
+        Fail(machine, "Object required to access method: '%1'", name);
+    TdiClass *c = ClassForLateBinding(machine);
+    TdiMethod *method = c ? c->MethodByName(name) : nullptr;
+    if (!method)
+        Fail(machine, "Unknown method: '%1'", name);
+    CallMethod(machine, *method, name);
+}
+
+TGenericProc ReadMemberDynamicProc(TdiVirtualMachine *machine)
+{
+    return Bound([](void *, TdiVirtualMachine *m) { ReadMemberDynamic(*m); }, machine);
+}
+
+TGenericProc WriteMemberDynamicProc(TdiVirtualMachine *machine)
+{
+    return Bound([](void *, TdiVirtualMachine *m) { WriteMemberDynamic(*m); }, machine);
+}
+
+TGenericProc CallMethodDynamicProc(TdiVirtualMachine *machine)
+{
+    return Bound([](void *, TdiVirtualMachine *m) { CallMethodDynamic(*m); }, machine);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Classes for the machine
+
+TdiClass *TdiCustomScripter::ClassFromReference(std::int64_t reference) const
+{
+    auto *c = reinterpret_cast<TdiClass *>(static_cast<std::intptr_t>(reference));
+    if (!c)
+        return nullptr;
+    if (c == GenericVariantClass())
+        return c;
+    // A travelling number is trusted only when it names one of our classes.
+    return FClasses->PositionOf(c) >= 0 ? c : nullptr;
+}
+
+TdiClass *TdiCustomScripter::ClassOfObject(TObject *object)
+{
+    if (!object)
+        return nullptr;
+    if (TClass hostClass = HostClassOf(object)) {
+        TdiClass *c = nullptr;
+        FClasses->TestCheckLoaded(hostClass, c, QString());
+        return c;
+    }
+    return FClasses->ClassByName(object->ClassName());
+}
+
+std::int64_t TdiCustomScripter::FindClass(const QString &name)
+{
+    return std::int64_t(reinterpret_cast<std::intptr_t>(FClasses->ClassByName(name)));
+}
+
+std::int64_t TdiCustomScripter::ClassByIndex(int index)
+{
+    if (index < 0 || index >= FClasses->Count())
+        return 0;
+    return std::int64_t(reinterpret_cast<std::intptr_t>(FClasses->Items(index)));
+}
+
+bool TdiCustomScripter::ObjectIsA(TObject *object, std::int64_t registryClass)
+{
+    TdiClass *c = ClassFromReference(registryClass);
+    if (!object || !c)
+        return false;
+    if (c->ClassRef)
+        return HostClassInherits(HostClassOf(object), c->ClassRef);
+    return SameText(HostClassNameOf(object), c->Name());
+}
+
+bool TdiCustomScripter::FindDefaultPropertySetter(TObject *object, DefaultProperty &property)
+{
+    TdiClass *c = object ? FClasses->ClassByName(HostClassNameOf(object)) : nullptr;
+    TdiProperty *dp = c ? c->DefaultProperty() : nullptr;
+    if (!dp || !HandlerAssigned(dp->Setter))
+        return false;
+    property.Setter = dp->Setter;
+    property.IndexCount = dp->IndexCount;
+    property.Name = dp->Name();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Binding one member call
+
+void TdiCustomScripter::BindMember(TdiVirtualMachine &machine, TSimplifiedCode &code)
+{
+    TdiDirova *script = ScriptOf(machine);
+    if (!script)
+        RaiseInternalError(QStringLiteral("Cannot bind code outside a script"));
+    std::int64_t word = 0;
+    if (!script->BindingWordOf(&code, word))
+        word = code.vSave2;
+    const bool checkNames = script->CheckNamesWhenBinding();
+
+    TdiClass *c = nullptr;
+    if (code.OpCode == inCallClassProc) {
+        c = checkNames || code.vInteger < 0 || code.vInteger >= FClasses->Count()
+                ? script->FindClassOfLoadedCode(code.vInteger, code.vString2)
+                : FClasses->Items(code.vInteger);
+        code.vPointer = std::int64_t(reinterpret_cast<std::intptr_t>(c));
+    } else {
+        // The instance selector: -1 the object on the stack; n >= 0 the scripter's default
+        // instance n; n <= -2 the unit's own default instance -n - 2.
+        const int selector = code.vInteger;
+        TdiObject *instance = nullptr;
+        if (selector >= 0 && selector < FDefaultInstances->Count())
+            instance = FDefaultInstances->Items(selector);
+        else if (selector <= -2 && -selector - 2 < script->DefInstances().Count())
+            instance = script->DefInstances().Items(-selector - 2);
+        else if (selector != -1)
+            script->RuntimeError(QStringLiteral("Default instance %1 of member '%2' is not registered")
+                                     .arg(selector).arg(code.vString));
+        code.vPointer = instance && instance->Instance ? instance->Instance->Handle() : 0;
+    }
+
+    const int kind = int(word & 3);
+    if (kind == crNone)
+        return;
+    const bool late = word == kind;
+    if (late && code.OpCode == inCallProc) {
+        code.vProc = kind == crGetter   ? ReadMemberDynamicProc(&machine)
+                     : kind == crSetter ? WriteMemberDynamicProc(&machine)
+                                        : CallMethodDynamicProc(&machine);
+        return;
+    }
+
+    const int memberIndex = int((word >> 2) & 0x7FFF);
+    bool byIndex = !checkNames && !late;
+    if (code.OpCode == inCallProc) {
+        int classIndex = int((word >> 17) & 0x7FFF);
+        // A unit's own internal class is named after that unit's internal object, so its name
+        // never matches across scripters: it is always taken from this unit, by position.
+        if (code.vString2.size() > 17 &&
+            code.vString2.startsWith(QString::fromUtf16(TATINTERNALOBJECT), Qt::CaseInsensitive)) {
+            if (TdiClass *own = script->InternalClass())
+                classIndex = own->Index();
+            byIndex = true;
+        }
+        c = byIndex && classIndex < FClasses->Count() ? FClasses->Items(classIndex)
+                                                      : script->FindClassOfLoadedCode(classIndex, code.vString2);
+    }
+    // Class members are always known when the code is compiled; one written without a member
+    // word is looked up by its name.
+    code.vProc = MemberHandler(*script, machine, *c, kind, memberIndex, code.vString, byIndex);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loaded-code checks
+
+TdiClass *TdiDirova::FindClassOfLoadedCode(int index, const QString &name)
+{
+    TdiClasses &classes = FScripter->Classes();
+    const int found = SearchOutward(classes, classes.Count(), index, name,
+                                    [](const TdiClasses &list, int i) { return list.Items(i)->Name(); });
+    if (found < 0)
+        RuntimeError(QStringLiteral("Error in loaded compiled code: Class \"%1\" not registered").arg(name));
+    return classes.Items(found);
+}
+
+TdiMethod *TdiDirova::FindMethodOfLoadedCode(TdiClass *c, int index, const QString &name)
+{
+    const TdiMethods &methods = c->Methods();
+    const int found = SearchOutward(methods, methods.Count(), index, name,
+                                    [](const TdiMethods &list, int i) { return list.Items(i)->Name(); });
+    if (found < 0)
+        RuntimeError(QStringLiteral("Error in loaded compiled code: Method \"%1.%2\" not registered").arg(c->Name(), name));
+    return methods.Items(found);
+}
+
+TdiProperty *TdiDirova::FindPropertyOfLoadedCode(TdiClass *c, int index, const QString &name)
+{
+    const TdiProperties &properties = c->Properties();
+    const int found = SearchOutward(properties, properties.Count(), index, name,
+                                    [](const TdiProperties &list, int i) { return list.Items(i)->Name(); });
+    if (found < 0)
+        RuntimeError(QStringLiteral("Error in loaded compiled code: Property \"%1.%2\" not registered").arg(c->Name(), name));
+    return properties.Items(found);
+}

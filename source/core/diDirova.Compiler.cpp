@@ -1,0 +1,538 @@
+// The compile driver and the emission API the dialects' code generators call.
+
+#include "diDirova.h"
+
+#include "diErrors.h"
+#include "diScripter.h"
+#include "diVirtualMachine.h"
+
+#include "System.SysUtils.h"
+
+#include <algorithm>
+
+namespace {
+
+// Label names compare ignoring ASCII case: they are indexed by their upper-cased form.
+QString LabelKey(const QString &name)
+{
+    return UpperCase(name);
+}
+
+struct FlagGuard {
+    bool &silent;
+    bool &compiling;
+    ~FlagGuard()
+    {
+        silent = false;
+        compiling = false;
+    }
+};
+
+} // namespace
+
+QString StackTypeName(TStackType stack)
+{
+    static const char *const names[kStackTypeCount] = {"stPendingOperators", "stIdentifierList", "stContext",
+                                                        "stTempVariables"};
+    return QLatin1String(names[stack]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The compile driver
+
+void TdiDirova::Compile()
+{
+    InternalCompile(false);
+}
+
+void TdiDirova::SilentCompile()
+{
+    InternalCompile(true);
+}
+
+void TdiDirova::SetCompiled(bool value)
+{
+    if (value == FCompiled)
+        return;
+    if (value)
+        Compile();
+    else
+        Clear();
+}
+
+void TdiDirova::SetSilentCompiled(bool value)
+{
+    if (value == FSilentCompiled)
+        return;
+    if (value)
+        SilentCompile();
+    else
+        Clear();
+}
+
+void TdiDirova::InternalCompile(bool silent)
+{
+    RequireMachine();
+    FSilentCompiling = silent;
+    FCompiling = true;
+    FlagGuard guard{FSilentCompiling, FCompiling};
+
+    if (MachineRunning())
+        RaiseScripterFatal(QStringLiteral("Cannot compile script while script is running."));
+    if (FScripter)
+        FScripter->DoBeforeCompile();
+    // Clear is refused while running (checked above) and would reset the flags of a compile
+    // in progress only through the guard, which stays armed.
+    Clear();
+    FCompiling = true;
+    FSilentCompiling = silent;
+
+    const TParsingResults result = FParser->CheckLanguage();
+    if (result.Result != srCorrect) {
+        int row = 0;
+        int col = 0;
+        GetRowColFromSource(result.MaxInputPos - 1, row, col);
+        CompileErrorAt(QStringLiteral("Syntax error"), row, col); // raises unless silent
+    }
+    FParser->ScanSyntaxTree();
+    ResolveCallLabels();
+
+    FCompiled = !silent;
+    FSilentCompiled = true;
+    FScriptInfo->SetCodeSize(FCodeLine + 1);
+    FScriptInfo->UnitName = FUnitName;
+    RecordBindingWords();
+    if (!silent) {
+        // The image carries packed positions: expand them first.
+        ExpandDebugInfo(false);
+        FCodeStream.clear();
+        SaveImage(FCodeStream);
+    }
+}
+
+void TdiDirova::ResolveCallLabels()
+{
+    for (const auto &label : FLabels) {
+        if (label->Refs.empty())
+            continue;
+        if (FIsDebugScript) {
+            // A watch script calls the routines of the script it watches by their entries.
+            if (TdiRoutineInfo *routine = FScriptInfo->RoutineByName(label->Name);
+                routine && routine->DeclarationInstruction) {
+                for (const TAddress &ref : label->Refs)
+                    ref.Code->SetTarget(routine->DeclarationInstruction);
+                label->Refs.clear();
+                continue;
+            }
+        }
+        CompileError(QStringLiteral("Unknown method ou subroutine: '%1'").arg(label->Name),
+                     label->Refs.front().Code->vDebugInfo);
+    }
+}
+
+// The compiler records each member call's binding word apart from the instruction: binding
+// overwrites the instruction's word with the handler, and a binding that fails half way must
+// find the words as compiled when it runs again.
+void TdiDirova::RecordBindingWords()
+{
+    FBindingWords.clear();
+    for (TSimplifiedCode *code = FFirstInstruction; code; code = code->Next) {
+        if (code->OpCode == inCallProc || code->OpCode == inCallClassProc)
+            FBindingWords[code] = code->vSave2;
+        if (code == FLastInstruction)
+            break;
+    }
+}
+
+bool TdiDirova::BindingWordOf(const TSimplifiedCode *code, std::int64_t &word) const
+{
+    auto it = FBindingWords.find(code);
+    if (it == FBindingWords.end())
+        return false;
+    word = it->second;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Source positions
+
+void TdiDirova::GetRowColFromSource(int offset, int &row, int &col) const
+{
+    PosToRowCol(FParser->Strings(), offset, row, col);
+}
+
+void TdiDirova::ExpandDebugInfo(bool requiresCompilation)
+{
+    if (!FExpandedDebugInfo) {
+        if (requiresCompilation) {
+            if (!FCompiled)
+                Compile();
+            if (!FSolvedAddressing && FVirtualMachine)
+                FVirtualMachine->SolveAbsoluteAddressing();
+        }
+        // Line starts of the parsed text; a position p (1-based) lies on the line whose start
+        // is the last one at or before it.
+        const QString &input = FParser->Input();
+        std::vector<int> lineFeeds; // 1-based positions of the line feeds
+        for (int i = 0; i < input.size(); ++i) {
+            if (input.at(i) == u'\n')
+                lineFeeds.push_back(i + 1);
+        }
+        for (TSimplifiedCode *code = FFirstInstruction; code; code = code->Next) {
+            const int p = code->vDebugInfo;
+            int line = 1;
+            int col = 0;
+            if (p > 0) {
+                const auto before = std::lower_bound(lineFeeds.begin(), lineFeeds.end(), p);
+                line = 1 + int(before - lineFeeds.begin());
+                col = before == lineFeeds.begin() ? p : p - *(before - 1);
+            }
+            code->vDebugInfo = PackDebugInfo(line, col);
+            if (code == FLastInstruction)
+                break;
+        }
+        FExpandedDebugInfo = true;
+    }
+    // Breakpoints are placed again by the debugger once it exists for this unit.
+}
+
+// ---------------------------------------------------------------------------------------------
+// Instructions
+
+TSimplifiedCode *TdiDirova::AppendInstruction(TInstruction opCode)
+{
+    TSimplifiedCode *code = &FCodePool.emplace_back();
+    code->OpCode = opCode;
+    AttachInstruction(code);
+    return code;
+}
+
+TSimplifiedCode *TdiDirova::DetachLastInstruction()
+{
+    if (FCodeLine < 1)
+        RaiseInternalError(QStringLiteral("Cannot detach the only instruction of a script"));
+    TSimplifiedCode *last = FLastInstruction;
+    TSimplifiedCode *previous = FFirstInstruction;
+    while (previous->Next != last)
+        previous = previous->Next;
+    // previous->Next keeps pointing at the detached record until the next append replaces it.
+    FLastInstruction = previous;
+    --FCodeLine;
+    return last;
+}
+
+void TdiDirova::AttachInstruction(TSimplifiedCode *code)
+{
+    code->Next = nullptr;
+    if (FLastInstruction)
+        FLastInstruction->Next = code;
+    else
+        FFirstInstruction = code;
+    FLastInstruction = code;
+    ++FCodeLine;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Labels
+
+TLabelSpec *TdiDirova::FindOrAddLabel(const QString &name)
+{
+    const QString key = LabelKey(name);
+    if (TLabelSpec *label = FLabelIndex.value(key))
+        return label;
+    auto label = std::make_unique<TLabelSpec>();
+    label->Name = name;
+    TLabelSpec *raw = label.get();
+    FLabels.push_back(std::move(label));
+    FLabelIndex.insert(key, raw);
+    return raw;
+}
+
+int TdiDirova::ReferenceLabel(const QString &name)
+{
+    TLabelSpec *label = FindOrAddLabel(name);
+    if (!FLastInstruction)
+        RaiseInternalError(QStringLiteral("Label '%1' referenced before any instruction").arg(name));
+    if (label->Address >= 0) {
+        FLastInstruction->vInteger = std::int32_t(label->Address + 1);
+        return FLastInstruction->vInteger;
+    }
+    label->Refs.push_back(TAddress{FCodeLine, FLastInstruction});
+    return 0;
+}
+
+void TdiDirova::DefineLabel(const QString &name)
+{
+    TLabelSpec *label = FindOrAddLabel(name);
+    label->Address = FCodeLine;
+    for (const TAddress &ref : label->Refs)
+        ref.Code->vInteger = std::int32_t(label->Address + 1);
+    label->Refs.clear();
+}
+
+QString TdiDirova::NewLabelName(QChar prefix)
+{
+    return prefix + QString::number(FNameCounter++);
+}
+
+void TdiDirova::ClearLabels()
+{
+    FLabels.clear();
+    FLabelIndex.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Compile-time stacks
+
+void TdiDirova::PushStackValue(TStackType stack, const Variant &value)
+{
+    auto *element = new TStackElement;
+    element->Previous = FStackTops[stack];
+    element->Element = value;
+    if (value.IsNull())
+        element->Index = -1;
+    else
+        element->Index = element->Previous ? element->Previous->Index + 1 : 0;
+    FStackTops[stack] = element;
+}
+
+void TdiDirova::PushStackMark(TStackType stack)
+{
+    PushStackValue(stack, Variant::Null());
+}
+
+TStackElement *TdiDirova::PopElement(TStackType stack)
+{
+    TStackElement *top = FStackTops[stack];
+    if (!top)
+        RuntimeError(QStringLiteral("Empty stack when trying to pop element ") + StackTypeName(stack));
+    FStackTops[stack] = top->Previous;
+    return top;
+}
+
+Variant TdiDirova::PopStackValue(TStackType stack)
+{
+    std::unique_ptr<TStackElement> top(PopElement(stack));
+    return std::move(top->Element);
+}
+
+QString TdiDirova::PopStackString(TStackType stack)
+{
+    return VarToStr(PopStackValue(stack));
+}
+
+double TdiDirova::PopStackFloat(TStackType stack)
+{
+    return VarToDouble(PopStackValue(stack));
+}
+
+std::int32_t TdiDirova::PopStackInteger(TStackType stack)
+{
+    return VarToInt32(PopStackValue(stack));
+}
+
+bool TdiDirova::PopStackBoolean(TStackType stack)
+{
+    return VarToBool(PopStackValue(stack));
+}
+
+Variant TdiDirova::PeekStackValue(TStackType stack)
+{
+    if (!FStackTops[stack])
+        RuntimeError(QStringLiteral("Empty stack when trying to pop element ") + StackTypeName(stack));
+    return FStackTops[stack]->Element;
+}
+
+std::int32_t TdiDirova::PeekStackInteger(TStackType stack)
+{
+    return VarToInt32(PeekStackValue(stack));
+}
+
+bool TdiDirova::PeekStackIsNull(TStackType stack)
+{
+    return PeekStackValue(stack).IsNull();
+}
+
+void TdiDirova::ClearStacks()
+{
+    for (TStackElement *&top : FStackTops) {
+        while (top) {
+            TStackElement *previous = top->Previous;
+            delete top;
+            top = previous;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Variables
+
+TdiVariableInfo *TdiDirova::FindVariable(const QString &name)
+{
+    if (FCurrentRoutine) {
+        if (TdiVariableInfo *local = FCurrentRoutine->VariableByName(name))
+            return local;
+    }
+    if (TdiVariableInfo *global = FScriptInfo->Globals().FindByName(name))
+        return global;
+    const bool optionExplicit = FScripter && FScripter->OptionExplicit;
+    if (optionExplicit && !FSilentCompiling) {
+        CompileError(QStringLiteral("Undeclared variable '%1'").arg(name), ScanningInputPos());
+        return nullptr;
+    }
+    if (!FCurrentRoutine)
+        RaiseInternalError(QStringLiteral("No routine to declare variable '%1' in").arg(name));
+    return FCurrentRoutine->DeclareVariable(name, ScanningInputPos(), -1, moNone);
+}
+
+TdiVariableInfo *TdiDirova::DeclareVariable(const QString &name, int argIndex, TdiArgumentModifier modifier,
+                                            bool global, int sourcePos)
+{
+    if (sourcePos == -1)
+        sourcePos = ScanningInputPos();
+    if (global) {
+        if (FScriptInfo->Globals().FindByName(name))
+            CompileError(QStringLiteral("Redeclaration of global identifier '%1'").arg(name), ScanningInputPos());
+        TdiVariableInfo *v = FScriptInfo->Globals().Add();
+        v->SetVarName(name);
+        v->ArgIndex = argIndex;
+        v->Modifier = modifier;
+        v->Global = true;
+        v->DeclarationSourcePos = sourcePos;
+        return v;
+    }
+    if (!FCurrentRoutine)
+        RaiseInternalError(QStringLiteral("No routine to declare variable '%1' in").arg(name));
+    if (FCurrentRoutine->VariableByName(name))
+        CompileError(QStringLiteral("Redeclaration of identifier '%1'").arg(name), sourcePos);
+    return FCurrentRoutine->DeclareVariable(name, sourcePos, argIndex, modifier);
+}
+
+// A store folds the push right before it when the pushed value is a literal, a core constant
+// or a local: one instruction instead of a push and a store.
+void TdiDirova::EmitStoreVar(TdiVariableInfo *variable, bool initializing)
+{
+    if (!variable)
+        return;
+    const int pos = ScanningInputPos();
+    if (variable->Modifier == moConst && !initializing)
+        CompileError(QStringLiteral("Cannot assign a value to constant '%1'").arg(variable->VarName()), pos);
+
+    if (variable->IsGlobalSlot()) {
+        if (variable->Modifier == moVar) {
+            CompileError(QStringLiteral("Internal error: Trying to generate StoreGlobalVarRef(%1)").arg(variable->VarName()),
+                         pos);
+            return;
+        }
+        TSimplifiedCode *store = AppendInstruction(inStoreGlobalVar);
+        store->vInteger = variable->VarIndex();
+        store->vString = variable->VarName();
+        store->vDebugInfo = pos;
+        return;
+    }
+
+    const bool ref = variable->Modifier == moVar;
+    TSimplifiedCode *last = FLastInstruction;
+    if (!last)
+        RaiseInternalError(QStringLiteral("Store into '%1' without a value").arg(variable->VarName()));
+    switch (last->OpCode) {
+    case inPushInteger:
+        last->OpCode = ref ? inStoreVarRefInteger : inStoreVarInteger;
+        last->vInteger = variable->VarIndex();
+        last->vString = variable->VarName();
+        return;
+    case inPushDouble:
+        last->OpCode = ref ? inStoreVarRefDouble : inStoreVarDouble;
+        last->vInteger = variable->VarIndex();
+        last->vString = variable->VarName();
+        return;
+    case inPushString:
+    case inPushConst:
+        last->OpCode = last->OpCode == inPushString ? (ref ? inStoreVarRefString : inStoreVarString)
+                                                    : (ref ? inStoreVarRefConst : inStoreVarConst);
+        last->vInteger = variable->VarIndex();
+        last->vInteger3 = std::int32_t(last->vString.size());
+        last->vString += variable->VarName();
+        return;
+    case inPushVar:
+        last->OpCode = ref ? inCopyVarRef : inCopyVar;
+        last->vInteger2 = variable->VarIndex();
+        last->vInteger3 = std::int32_t(last->vString.size());
+        last->vString += variable->VarName();
+        return;
+    default:
+        break;
+    }
+    TSimplifiedCode *store = AppendInstruction(ref ? inStoreVarRef : inStoreVar);
+    store->vInteger = variable->VarIndex();
+    store->vString = variable->VarName();
+    store->vDebugInfo = pos;
+}
+
+void TdiDirova::EmitVarTest(int varIndex, const QString &varName, const QString &labelName, std::uint8_t testKind)
+{
+    TSimplifiedCode *test = AppendInstruction(inVarTest);
+    test->vInteger = ReferenceLabel(labelName);
+    test->vByte = testKind;
+    test->vInteger2 = varIndex;
+    test->vString = varName;
+    test->vDebugInfo = ScanningInputPos();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Member binding words
+
+void TdiDirova::RecordMember(int kind, int memberIndex, const TdiClass *owner, TSimplifiedCode *code)
+{
+    code->vSave1 = 0;
+    if (memberIndex < 0 || !owner) {
+        code->vSave2 = kind;
+        return;
+    }
+    const int classIndex = owner->Index();
+    if (memberIndex > 0x7FFF || classIndex < 0 || classIndex > 0x7FFF)
+        RaiseInternalError(QStringLiteral("Member binding out of range (class %1, member %2)").arg(classIndex).arg(memberIndex));
+    code->vSave2 = std::int64_t(kind) + 4 * std::int64_t(memberIndex) + std::int64_t(classIndex) * (std::int64_t(1) << 17);
+    code->vString2 = owner->Name();
+}
+
+void TdiDirova::BindPropertyGetter(const TdiProperty *property, TSimplifiedCode *code)
+{
+    RecordMember(crGetter, property ? property->Index() : -1, property ? property->diClass() : nullptr, code);
+}
+
+void TdiDirova::BindPropertySetter(const TdiProperty *property, TSimplifiedCode *code)
+{
+    RecordMember(crSetter, property ? property->Index() : -1, property ? property->diClass() : nullptr, code);
+}
+
+void TdiDirova::BindMethod(const TdiMethod *method, TSimplifiedCode *code)
+{
+    RecordMember(crMethod, method ? method->Index() : -1, method ? method->diClass() : nullptr, code);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Compile errors
+
+void TdiDirova::CompileError(const QString &message, int offset)
+{
+    if (FSilentCompiling)
+        return;
+    int row = 0;
+    int col = 0;
+    GetRowColFromSource(offset, row, col);
+    CompileErrorAt(message, row, col);
+}
+
+void TdiDirova::CompileErrorAt(const QString &message, int row, int col)
+{
+    if (FSilentCompiling || !FScripter)
+        return;
+    FScripter->ScriptCompileError(this, message, row, col);
+}
+
+void TdiDirova::DoUnknownElement(TElementContext &context)
+{
+    if (FScripter && FScripter->OnUnknownElement)
+        FScripter->OnUnknownElement(FScripter, context);
+}

@@ -1,0 +1,388 @@
+#pragma once
+// TdiDirova: one script unit of a scripter.
+//
+// A unit holds its source text, the parser that checks it against the dialect's grammar, the
+// instruction list the dialect's generators emit, its symbol table, its virtual machines and
+// the objects that exist for it alone. The dialect classes derive from it: their constructors
+// load the grammar into Parser() and bind code generators to the grammar's rules; the
+// generators then drive the emission API below (docs/compiler-interface.md).
+//
+// Files: diDirova.Unit.cpp (life cycle, source guard, clearing, run-time errors, code stream),
+// diDirova.Compiler.cpp (the compile driver and the emission API), diDirova.Image.cpp (the
+// compiled image as the unit sees it), diBinding.cpp (binding members for the machine).
+
+#include "diClasses.h"
+#include "diCode.h"
+#include "diMachineHost.h"
+#include "diParser.h"
+#include "diRegistered.h"
+#include "diScriptInfo.h"
+#include "diVariant.h"
+#include "diVirtualMachine.h"
+
+#include "System.Classes.h"
+#include "System.Object.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class TdiCustomScripter;
+class TdiDirova;
+class TdiDirovas;
+class TdiVirtualMachine;
+
+// ---------------------------------------------------------------------------------------------
+// Compile-time records
+
+// The four compile-time stacks of a unit. The generators use them to hand values from one
+// grammar rule's handler to another's: operators waiting for their second operand, the names
+// of an identifier list, the context of the construct being generated, hidden variables.
+enum TStackType : std::uint8_t { stPendingOperators, stIdentifierList, stContext, stTempVariables };
+constexpr int kStackTypeCount = 4;
+QString StackTypeName(TStackType stack); // "stContext"
+
+// One element of a compile-time stack. Index is the depth above the nearest mark below it
+// (0 for the first element after a mark); a mark itself (a Null value) has Index -1.
+struct TStackElement {
+    TStackElement *Previous = nullptr;
+    Variant Element;
+    int Index = 0;
+};
+
+// A pending reference to a label that was not defined yet.
+struct TAddress {
+    std::int64_t Address = 0;          // the code line when the reference was made
+    TSimplifiedCode *Code = nullptr;   // the instruction whose vInteger gets the target
+};
+
+// A named jump target. Address is -1 while undefined, else the code line at its definition.
+struct TLabelSpec {
+    QString Name;
+    std::int64_t Address = -1;
+    std::vector<TAddress> Refs; // pending references, in the order they were made
+};
+
+// How an identifier is used where the compiler met it.
+enum TDataOperation : std::uint8_t { doRead, doWrite, doExec, doAddr };
+
+// What the compiler knows about an identifier it cannot resolve; handed to the scripter's
+// OnUnknownElement, which may define the element and ask for another lookup.
+struct TElementContext {
+    bool HasArgList = false;
+    bool HasUpnode = false;
+    bool HasSubNode = false;
+    bool IsNewClause = false;
+    TDataOperation Operation = doRead;
+    int ArgCount = 0;
+    int IdxCount = 0;
+    bool RepeatChecking = false;
+    QString ElementName;
+    TdiClass *CurrentClass = nullptr;
+};
+
+// Makes a machine for a script; the scripter's machine class.
+using TdiMachineClass = std::function<std::unique_ptr<TdiVirtualMachine>(IdiScriptHost *script)>;
+// Makes a script unit for a collection; the scripter's script class (a dialect).
+using TdiScriptClass = std::function<std::unique_ptr<TdiDirova>(TdiDirovas *collection)>;
+
+// The machines of one script; the first is the script's current machine.
+class TdiVirtualMachines {
+public:
+    explicit TdiVirtualMachines(TdiDirova *script) : m_script(script) {}
+    ~TdiVirtualMachines();
+
+    TdiDirova *Script() const { return m_script; }
+    int Count() const { return int(m_items.size()); }
+    TdiVirtualMachine *Items(int index) const { return m_items.at(std::size_t(index)).get(); }
+    TdiVirtualMachine *Add(); // a machine of the scripter's machine class; nullptr without one
+    void Delete(int index);
+
+private:
+    TdiDirova *m_script;
+    std::vector<std::unique_ptr<TdiVirtualMachine>> m_items;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The script unit
+
+class TdiDirova : public TObject,
+                  public IdiScriptHost,
+                  public TdiScriptInfoHost,
+                  public TdiLoadedCodeResolver {
+public:
+    explicit TdiDirova(TdiDirovas *collection);
+    ~TdiDirova() override;
+
+    QString ClassName() const override { return QStringLiteral("TdiDirova"); }
+
+    TdiCustomScripter *Scripter() const { return FScripter; }
+    TdiDirovas *Collection() const { return FCollection; }
+    TdiSyntaxParser &Parser() { return *FParser; }
+    const TdiSyntaxParser &Parser() const { return *FParser; }
+    TdiVirtualMachines &VirtualMachines() { return *FVirtualMachines; }
+    TdiVirtualMachine *VirtualMachine() const { return FVirtualMachine; }
+    TdiDirovaInfo &ScriptInfo() { return *FScriptInfo; }
+    const TdiDirovaInfo &ScriptInfo() const { return *FScriptInfo; }
+    TdiUsedUnits &UsedUnits() { return *FUsedUnits; }
+    TdiObjects &DefInstances() { return *FDefInstances; }
+    TdiObject *IntInstance() const { return FIntInstance; }
+
+    // --- Source text --------------------------------------------------------------------------
+    // Every change goes through the source guard: while the machine runs it is rolled back and
+    // refused with EdiDirovaerFatal; otherwise the parser follows it and the unit is cleared.
+    const TStrings &SourceCode() const { return FSourceCode; }
+    void SetSourceCode(const TStrings &lines);
+    void SetSourceText(const QString &text);
+    QString SourceText() const { return FSourceCode.GetText(); }
+
+    const QString &UnitName() const { return FUnitName; }
+    void SetUnitName(const QString &name) { FUnitName = name; }
+    const QString &FileName() const { return FFileName; }
+    void SetFileName(const QString &name) { FFileName = name; } // the library loader's
+    QString DesignFormResource;
+    std::function<void(TdiDirova *)> OnDestroy;
+
+    bool IsDebugScript() const override { return FIsDebugScript; }
+    void SetIsDebugScript(bool value) { FIsDebugScript = value; }
+
+    // --- Compiling (diDirova.Compiler.cpp) -----------------------------------------------------
+    void Compile() override;
+    void SilentCompile();
+    bool Compiled() const { return FCompiled; }
+    void SetCompiled(bool value); // true compiles, false clears
+    bool SilentCompiled() const { return FSilentCompiled; }
+    void SetSilentCompiled(bool value);
+    bool Compiling() const { return FCompiling; }
+    bool SilentCompiling() const { return FSilentCompiling; }
+    // Packs every instruction's source position into line and column, once per compile.
+    void ExpandDebugInfo(bool requiresCompilation);
+    bool ExpandedDebugInfo() const { return FExpandedDebugInfo; }
+    // 1-based row and column of a 0-based offset into the source.
+    void GetRowColFromSource(int offset, int &row, int &col) const;
+    virtual void Clear();
+
+    // --- Emission API, used by the dialects' code generators -----------------------------------
+    // See docs/compiler-interface.md for how a dialect drives it.
+
+    // Appends a zero-filled instruction with that opcode and answers it.
+    TSimplifiedCode *AppendInstruction(TInstruction opCode);
+    // Unlinks the last instruction and answers it (the list must hold at least two).
+    TSimplifiedCode *DetachLastInstruction();
+    // Appends an instruction made earlier (for example one just detached).
+    void AttachInstruction(TSimplifiedCode *code);
+    TSimplifiedCode *FirstInstruction() const override { return FFirstInstruction; }
+    TSimplifiedCode *LastInstruction() const { return FLastInstruction; }
+    // The 0-based index of the last instruction appended; -1 for an empty list.
+    int CodeLine() const { return FCodeLine; }
+
+    // Makes the last appended instruction jump to the label: answers the target it got
+    // (Address + 1 of a defined label) or 0 when the label is defined later, which patches it.
+    int ReferenceLabel(const QString &name);
+    // Defines (or moves) the label at the current code line and patches pending references.
+    void DefineLabel(const QString &name);
+    // A fresh compiler-made label or hidden-variable name: prefix + number counted per compile.
+    QString NewLabelName(QChar prefix = u'@');
+
+    void PushStackValue(TStackType stack, const Variant &value);
+    void PushStackMark(TStackType stack);
+    Variant PopStackValue(TStackType stack);
+    QString PopStackString(TStackType stack);
+    double PopStackFloat(TStackType stack);
+    std::int32_t PopStackInteger(TStackType stack);
+    bool PopStackBoolean(TStackType stack);
+    Variant PeekStackValue(TStackType stack);
+    std::int32_t PeekStackInteger(TStackType stack);
+    bool PeekStackIsNull(TStackType stack);
+    const TStackElement *StackTop(TStackType stack) const { return FStackTops[stack]; }
+    bool StackEmpty(TStackType stack) const { return FStackTops[stack] == nullptr; }
+
+    // The routine whose declarations and body are being generated; nullptr: declarations are
+    // global. Set by the declaration generators.
+    TdiRoutineInfo *CurrentRoutine() const { return FCurrentRoutine; }
+    void SetCurrentRoutine(TdiRoutineInfo *routine) { FCurrentRoutine = routine; }
+
+    // A local of the current routine, else a global; an unknown name is declared in the current
+    // routine unless OptionExplicit is on (then a compile error and nullptr).
+    TdiVariableInfo *FindVariable(const QString &name);
+    // sourcePos -1 stands for the parser's scanning position.
+    TdiVariableInfo *DeclareVariable(const QString &name, int argIndex, TdiArgumentModifier modifier,
+                                     bool global, int sourcePos = -1);
+    // Stores the value on top of the run-time stack into the variable, folding a preceding
+    // push of a literal, constant or local into one store instruction.
+    void EmitStoreVar(TdiVariableInfo *variable, bool initializing);
+    // Appends a case-branch test that jumps to the label.
+    void EmitVarTest(int varIndex, const QString &varName, const QString &labelName, std::uint8_t testKind);
+    // Records the member an inCallProc or inCallClassProc reaches; nullptr binds by name at
+    // run time.
+    void BindPropertyGetter(const TdiProperty *property, TSimplifiedCode *code);
+    void BindPropertySetter(const TdiProperty *property, TSimplifiedCode *code);
+    void BindMethod(const TdiMethod *method, TSimplifiedCode *code);
+
+    // Reports a compile error at a 0-based source offset, or at a 1-based row and column.
+    // Raises EdiCompileError (or a silent abort the host asked for); nothing in a silent compile.
+    void CompileError(const QString &message, int offset);
+    void CompileErrorAt(const QString &message, int row, int col);
+    // Offers an unresolved identifier to the scripter's OnUnknownElement.
+    void DoUnknownElement(TElementContext &context);
+
+    // The parser's scanning position (1-based), the debug position of emitted code.
+    int ScanningInputPos() const { return FParser->ScanningInputPos(); }
+
+    // --- Run-time errors (diDirova.Unit.cpp) ---------------------------------------------------
+    [[noreturn]] void RuntimeError(const QString &message);
+    // ".\r\nSource position: row,col" of an instruction position.
+    QString SourcePositionText(std::int32_t debugInfo) const;
+    // 1-based row and column of an instruction (0, 0 for nil).
+    void InstructionRowCol(const TSimplifiedCode *code, int &row, int &col) const;
+
+    // --- Compiled code as a stream (diDirova.Image.cpp) ----------------------------------------
+    const QByteArray &CodeStream() const { return FCodeStream; }
+    // Compiles this unit first when it is not compiled.
+    virtual QByteArray SaveCodeToStream();
+    virtual void LoadCodeFromStream(const QByteArray &stream);
+    void SaveCodeToFile(const QString &fileName);
+    void LoadCodeFromFile(const QString &fileName);
+
+    // --- Per-unit objects ----------------------------------------------------------------------
+    TdiClass *UsesObject(TObject *object, const QString &name, const QString &className);
+    void UnuseObject(const QString &className);
+    void AddObject(const QString &name, TObject *object);
+    void RemoveObject(const QString &name);
+    TdiClass *InternalClass() override;
+
+    // --- Binding (diBinding.cpp) ---------------------------------------------------------------
+    // The binding word the compiler recorded for a member call; kept apart from the instruction,
+    // whose word binding overwrites with the handler.
+    bool BindingWordOf(const TSimplifiedCode *code, std::int64_t &word) const;
+    // Loaded-code checks: by stored position, else by name outward from it.
+    TdiClass *FindClassOfLoadedCode(int index, const QString &name) override;
+    TdiMethod *FindMethodOfLoadedCode(TdiClass *c, int index, const QString &name) override;
+    TdiProperty *FindPropertyOfLoadedCode(TdiClass *c, int index, const QString &name) override;
+    // Set while the code came from an image: binding then checks every name.
+    bool CheckNamesWhenBinding() const { return FCheckNamesWhenBinding; }
+
+    // --- IdiScriptHost: what the machine asks of its unit --------------------------------------
+    int InstructionCount() const override { return FCodeLine + 1; }
+    bool IsCompiled() const override { return FCompiled; }
+    bool AddressesSolved() const override { return FSolvedAddressing; }
+    void SetAddressesSolved(bool solved) override { FSolvedAddressing = solved; }
+    void ExpandDebugInfo() override { ExpandDebugInfo(false); }
+    bool DebugInfoExpanded() const override { return FExpandedDebugInfo; }
+    void PositionToRowCol(int position, int &row, int &col) const override;
+    bool HasRoutine(const QString &label) const override;
+    int ParameterCount(const QString &label) const override;
+    bool IsVarParameter(const QString &label, int index) const override;
+    int GlobalCount() const override;
+    [[noreturn]] void RuntimeError(TdiVirtualMachine &machine, const QString &msg, int row, int col) override;
+    void DoBeforeExecute(TdiVirtualMachine &machine, const QString &label) override;
+    bool IsAnyScriptRunning() const override;
+    void *SwapCurrentScript(void *script) override;
+    void *ScriptIdentity() override { return static_cast<TdiDirova *>(this); }
+    bool PreventStackInitialization() const override;
+    void CheckRunningChanged() override;
+    void DoSingleDebugHook() override;
+    bool DoDebugHook() override;
+    IdiClassResolver *Classes() override;
+
+    // --- TdiScriptInfoHost: what the symbol table asks of its unit -----------------------------
+    TdiClasses *ScripterClasses() const override;
+    void ReportCompileError(const QString &message) override { CompileError(message, ScanningInputPos()); }
+    bool HasMachine() const override { return FVirtualMachine != nullptr; }
+    void EnsureGlobalsInitialized() override;
+    pSimplifiedCode RunningRoutineEntry() const override;
+    int StackBase() const override;
+    Variant *StackSlot(int index) override;
+
+    // TdiLoadedCodeResolver
+    TdiClasses *ScripterClasses() override { return static_cast<const TdiDirova *>(this)->ScripterClasses(); }
+
+    // True while the unit's current machine runs.
+    bool MachineRunning() const;
+
+protected:
+    // The compile driver; dialects may extend the steps around it.
+    virtual void InternalCompile(bool silent);
+    // Reports labels that are still referenced but never defined.
+    void ResolveCallLabels();
+    // Writes the compiled image into the code stream (diDirova.Image.cpp).
+    virtual void SaveImage(QByteArray &stream);
+
+private:
+    void SourceChanged();
+    void ClearCode();
+    void ClearLabels();
+    void ClearStacks();
+    TLabelSpec *FindOrAddLabel(const QString &name);
+    TStackElement *PopElement(TStackType stack);
+    void RecordBindingWords();
+    void RequireMachine() const;
+    void RecordMember(int kind, int memberIndex, const TdiClass *owner, TSimplifiedCode *code);
+
+    TdiCustomScripter *FScripter;
+    TdiDirovas *FCollection;
+    std::unique_ptr<TdiSyntaxParser> FParser;
+    std::unique_ptr<TdiVirtualMachines> FVirtualMachines;
+    TdiVirtualMachine *FVirtualMachine = nullptr;
+    TStackElement *FStackTops[kStackTypeCount] = {};
+    int FCodeLine = -1;
+    std::vector<std::unique_ptr<TLabelSpec>> FLabels;
+    QHash<QString, TLabelSpec *> FLabelIndex; // by upper-cased name
+    int FNameCounter = 0;
+    TdiRoutineInfo *FCurrentRoutine = nullptr;
+    bool FIsDebugScript = false;
+    TStringList FSourceCode;
+    std::deque<TSimplifiedCode> FCodePool; // records never move once made
+    TSimplifiedCode *FFirstInstruction = nullptr;
+    TSimplifiedCode *FLastInstruction = nullptr;
+    std::unique_ptr<TdiDirovaInfo> FScriptInfo;
+    bool FCompiled = false;
+    bool FSilentCompiled = false;
+    bool FSolvedAddressing = false;
+    bool FExpandedDebugInfo = false;
+    std::unique_ptr<TdiUsedUnits> FUsedUnits;
+    bool FRollingBack = false;
+    bool FSilentCompiling = false;
+    QString FFileName;
+    QString FUnitName;
+    std::unique_ptr<TdiObjects> FDefInstances;
+    TdiObject *FIntInstance = nullptr;
+    std::unique_ptr<TdiInternalObject> FInternalObject;
+    QByteArray FCodeStream;
+    bool FCompiling = false;
+    bool FClearing = false;
+    bool FCheckNamesWhenBinding = false;
+    std::unordered_map<const TSimplifiedCode *, std::int64_t> FBindingWords;
+};
+
+// The units of one scripter; owns them.
+class TdiDirovas {
+public:
+    explicit TdiDirovas(TdiCustomScripter *scripter) : m_scripter(scripter) {}
+    ~TdiDirovas();
+
+    TdiCustomScripter *Scripter() const { return m_scripter; }
+    int Count() const { return int(m_items.size()); }
+    TdiDirova *Items(int index) const { return m_items.at(std::size_t(index)).get(); }
+    // A new unit of the scripter's script class (a plain TdiDirova when it names none).
+    TdiDirova *Add();
+    void Delete(int index);
+    int IndexOf(const TdiDirova *script) const;
+    // The unit whose object reference is handle; nullptr when none of these.
+    TdiDirova *FindByHandle(std::int64_t handle) const;
+    TdiDirova *FindByUnitName(const QString &unitName) const;
+
+private:
+    TdiCustomScripter *m_scripter;
+    std::vector<std::unique_ptr<TdiDirova>> m_items;
+};
+
+// The class name prefix of a unit's own internal class.
+inline constexpr char16_t TATINTERNALOBJECT[] = u"TdiInternalObject";

@@ -1,0 +1,503 @@
+// The scripter façade: life cycle, compile and run, the error routes, registration for every
+// unit and the argument interface offered on the scripter.
+
+#include "diScripter.h"
+
+#include "diNativeCall.h"
+#include "diVirtualMachine.h"
+
+#include "System.SysUtils.h"
+
+namespace {
+
+TdiMachineClass &DefaultMachineClassSlot()
+{
+    static TdiMachineClass machineClass;
+    return machineClass;
+}
+
+} // namespace
+
+void TdiCustomScripter::SetDefaultMachineClass(TdiMachineClass machineClass)
+{
+    DefaultMachineClassSlot() = std::move(machineClass);
+}
+
+const TdiMachineClass &TdiCustomScripter::DefaultMachineClass()
+{
+    return DefaultMachineClassSlot();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life cycle
+
+TdiCustomScripter::TdiCustomScripter(TdiScriptClass scriptClass)
+    : FScriptClass(std::move(scriptClass)),
+      FMachineClass(DefaultMachineClass())
+{
+    InitScriptClass();
+    FClasses = std::make_unique<TdiClasses>(this);
+    FScripts = std::make_unique<TdiDirovas>(this);
+    FCurrentScript = FScripts->Add();
+    FDefaultInstances = std::make_unique<TdiObjects>(FClasses.get());
+    // The internal global class: every scripter-level method, property, constant, variable and
+    // object is a member of the class of this default instance.
+    FInternalObject = std::make_unique<TdiInternalObject>();
+    FInternalInstance = FDefaultInstances->Add(FInternalObject.get());
+    AddConstant(QStringLiteral("True"), Variant(true));
+    AddConstant(QStringLiteral("False"), Variant(false));
+}
+
+TdiCustomScripter::~TdiCustomScripter()
+{
+    // Units first: their machines and default instances refer to the registry.
+    FCurrentScript = nullptr;
+    FScripts.reset();
+    FInternalInstance = nullptr;
+    FDefaultInstances.reset();
+    FInternalObject.reset();
+    FClasses.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The current unit
+
+void TdiCustomScripter::CheckCurrentScript() const
+{
+    if (!FCurrentScript)
+        RaiseInternalError(QStringLiteral("Default script is not available"));
+}
+
+TdiVirtualMachine &TdiCustomScripter::CheckCurrentMachine() const
+{
+    CheckCurrentScript();
+    if (!FCurrentScript->VirtualMachine())
+        RaiseMachineClassMissing();
+    return *FCurrentScript->VirtualMachine();
+}
+
+TdiVirtualMachine *TdiCustomScripter::CurrentMachine() const
+{
+    return FCurrentScript ? FCurrentScript->VirtualMachine() : nullptr;
+}
+
+QString TdiCustomScripter::SourceCode() const
+{
+    CheckCurrentScript();
+    return FCurrentScript->SourceText();
+}
+
+void TdiCustomScripter::SetSourceCode(const QString &text)
+{
+    CheckCurrentScript();
+    FCurrentScript->SetSourceText(text);
+}
+
+TdiDirovaInfo &TdiCustomScripter::ScriptInfo()
+{
+    CheckCurrentScript();
+    return FCurrentScript->ScriptInfo();
+}
+
+bool TdiCustomScripter::Compiled() const
+{
+    CheckCurrentScript();
+    return FCurrentScript->Compiled();
+}
+
+void TdiCustomScripter::SetCompiled(bool value)
+{
+    if (CheckCurrentMachine().Running())
+        RaiseScripterFatal(QStringLiteral("Cannot change compiled property while script is running."));
+    FCurrentScript->SetCompiled(value);
+}
+
+bool TdiCustomScripter::SilentCompiled() const
+{
+    CheckCurrentScript();
+    return FCurrentScript->SilentCompiled();
+}
+
+void TdiCustomScripter::SetSilentCompiled(bool value)
+{
+    if (CheckCurrentMachine().Running())
+        RaiseScripterFatal(QStringLiteral("Cannot change compiled property while script is running."));
+    FCurrentScript->SetSilentCompiled(value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Compile and run
+
+void TdiCustomScripter::Compile()
+{
+    if (FCurrentScript)
+        FCurrentScript->Compile();
+}
+
+void TdiCustomScripter::SilentCompile()
+{
+    if (FCurrentScript)
+        FCurrentScript->SilentCompile();
+}
+
+Variant TdiCustomScripter::Execute(const Variant &input)
+{
+    return CheckCurrentMachine().Execute(input);
+}
+
+// "[n]name": n is the object reference of one of this scripter's units, as event dispatchers
+// write it. Scripts can make such texts, so n is looked up among our own units only and never
+// taken as an address.
+TdiDirova *TdiCustomScripter::ScriptOfLabel(const QString &label, QString &routine) const
+{
+    if (!label.startsWith(u'[')) {
+        CheckCurrentMachine();
+        routine = label;
+        return FCurrentScript;
+    }
+    int close = label.indexOf(u']');
+    if (close < 0)
+        close = label.size();
+    const qint64 handle = StrToInt64(label.mid(1, close - 1));
+    routine = label.mid(close + 1);
+    if (handle == 0)
+        return nullptr;
+    TdiDirova *script = FScripts->FindByHandle(handle);
+    if (!script)
+        RaiseScripterFatal(QStringLiteral("Routine label '%1' names no script of this scripter").arg(label));
+    return script;
+}
+
+Variant TdiCustomScripter::ExecuteSubroutine(const QString &label, const Variant &input)
+{
+    QString routine;
+    TdiDirova *script = ScriptOfLabel(label, routine);
+    TdiVirtualMachine *machine = script ? script->VirtualMachine() : nullptr;
+    return machine ? machine->ExecuteSubroutine(routine, input) : Variant();
+}
+
+Variant TdiCustomScripter::ExecuteSubroutine(const QString &label, const std::vector<TVarRec> &input)
+{
+    QString routine;
+    TdiDirova *script = ScriptOfLabel(label, routine);
+    TdiVirtualMachine *machine = script ? script->VirtualMachine() : nullptr;
+    return machine ? machine->ExecuteSubroutine(routine, input) : Variant();
+}
+
+void TdiCustomScripter::Halt()
+{
+    TdiVirtualMachine &current = CheckCurrentMachine();
+    current.Halt();
+    for (int i = 0; i < FScripts->Count(); ++i) {
+        TdiVirtualMachine *machine = FScripts->Items(i)->VirtualMachine();
+        if (machine && machine != &current)
+            machine->Halt();
+    }
+}
+
+bool TdiCustomScripter::IsAnyScriptRunning() const
+{
+    for (int i = 0; i < FScripts->Count(); ++i) {
+        if (FScripts->Items(i)->MachineRunning())
+            return true;
+    }
+    return false;
+}
+
+bool TdiCustomScripter::Running() const
+{
+    return IsAnyScriptRunning();
+}
+
+void TdiCustomScripter::SetRunning(bool value)
+{
+    CheckCurrentMachine().SetRunning(value);
+}
+
+bool TdiCustomScripter::Paused() const
+{
+    return CheckCurrentMachine().Paused();
+}
+
+void TdiCustomScripter::SetPaused(bool value)
+{
+    TdiVirtualMachine &current = CheckCurrentMachine();
+    for (int i = 0; i < FScripts->Count(); ++i) {
+        if (TdiVirtualMachine *machine = FScripts->Items(i)->VirtualMachine())
+            machine->SetPaused(value);
+    }
+    if (IsAnyScriptRunning())
+        DoSingleDebugHook(&current);
+}
+
+bool TdiCustomScripter::Halted() const
+{
+    return CheckCurrentMachine().Halted();
+}
+
+pSimplifiedCode TdiCustomScripter::EntryPoint(const QString &label)
+{
+    return CheckCurrentMachine().EntryPoint(label);
+}
+
+void TdiCustomScripter::SolveAbsoluteAddressing()
+{
+    CheckCurrentMachine().SolveAbsoluteAddressing();
+}
+
+void TdiCustomScripter::GetRowColFromSource(int offset, int &row, int &col) const
+{
+    CheckCurrentScript();
+    FCurrentScript->GetRowColFromSource(offset, row, col);
+}
+
+bool TdiCustomScripter::ExpandedDebugInfo() const
+{
+    CheckCurrentScript();
+    return FCurrentScript->ExpandedDebugInfo();
+}
+
+void TdiCustomScripter::ExpandDebugInfo(bool requiresCompilation)
+{
+    CheckCurrentScript();
+    FCurrentScript->ExpandDebugInfo(requiresCompilation);
+}
+
+QByteArray TdiCustomScripter::SaveCodeToStream()
+{
+    CheckCurrentScript();
+    return FCurrentScript->SaveCodeToStream();
+}
+
+void TdiCustomScripter::LoadCodeFromStream(const QByteArray &stream)
+{
+    CheckCurrentScript();
+    FCurrentScript->LoadCodeFromStream(stream);
+}
+
+void TdiCustomScripter::SaveCodeToFile(const QString &fileName)
+{
+    CheckCurrentScript();
+    FCurrentScript->SaveCodeToFile(fileName);
+}
+
+void TdiCustomScripter::LoadCodeFromFile(const QString &fileName)
+{
+    CheckCurrentScript();
+    FCurrentScript->LoadCodeFromFile(fileName);
+}
+
+void TdiCustomScripter::Clear()
+{
+    for (int i = 0; i < FScripts->Count(); ++i)
+        FScripts->Items(i)->Clear();
+}
+
+QString TdiCustomScripter::LastExceptionMessage() const
+{
+    return CheckCurrentMachine().LastExceptionMessage();
+}
+
+int TdiCustomScripter::LastExceptionLine() const
+{
+    return CheckCurrentMachine().LastExceptionLine();
+}
+
+int TdiCustomScripter::LastExceptionCol() const
+{
+    return CheckCurrentMachine().LastExceptionCol();
+}
+
+QString TdiCustomScripter::LastExceptionClassName() const
+{
+    return CheckCurrentMachine().LastExceptionClassName();
+}
+
+QString TdiCustomScripter::BuildEventHandlerName(const QString &componentName, const QString &propName)
+{
+    QString name = propName;
+    if (LowerCase(name.left(2)) == QLatin1String("on"))
+        name.remove(0, 2);
+    return componentName + name;
+}
+
+QString TdiCustomScripter::BuildEventHandlerName(const QObject *instance, const QString &propName)
+{
+    return BuildEventHandlerName(instance ? instance->objectName() : QString(), propName);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The error routes
+
+void TdiCustomScripter::DoCompileError(QString &msg, int row, int col, bool &showException, TdiDirova *script)
+{
+    (void)script;
+    if (OnCompileError)
+        OnCompileError(this, msg, row, col, showException);
+}
+
+void TdiCustomScripter::ScriptCompileError(TdiDirova *script, const QString &msg, int row, int col)
+{
+    QString text = msg;
+    if (!script->UnitName().isEmpty())
+        text = QStringLiteral("Unit ") + script->UnitName() + QStringLiteral(": ") + text;
+    bool show = true;
+    if (!script->IsDebugScript())
+        DoCompileError(text, row, col, show, script);
+    if (!show)
+        throw EdiSilentAbort(text);
+    throw EdiCompileError(text + QStringLiteral(".\r\nSource position: %1,%2").arg(row).arg(col));
+}
+
+void TdiCustomScripter::ScriptRuntimeError(TdiDirova *script, const QString &msg, int row, int col)
+{
+    QString text = msg;
+    const QString unitName = !script->UnitName().isEmpty() ? script->UnitName() : script->ScriptInfo().UnitName;
+    if (!unitName.isEmpty())
+        text = QStringLiteral("File library ") + unitName + QStringLiteral(": ") + text;
+    bool show = true;
+    if (!script->IsDebugScript() && OnRuntimeError)
+        OnRuntimeError(this, text, row, col, show);
+    if (!show)
+        throw EdiSilentAbort(text);
+    throw EdiDirovaerRuntime(script, row, col, text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Notifications
+
+void TdiCustomScripter::DoRunningChanged(TObject *sender)
+{
+    if (OnRunningChanged)
+        OnRunningChanged(sender);
+}
+
+void TdiCustomScripter::CheckRunningChanged(TObject *sender)
+{
+    const bool running = IsAnyScriptRunning();
+    if (running == FLastRunning)
+        return;
+    FLastRunning = running;
+    DoRunningChanged(sender);
+}
+
+bool TdiCustomScripter::DoDebugHook(TdiVirtualMachine *machine)
+{
+    (void)machine;
+    if (!OnDebugHook)
+        return false;
+    OnDebugHook(this);
+    return true;
+}
+
+void TdiCustomScripter::DoSingleDebugHook(TdiVirtualMachine *machine)
+{
+    (void)machine;
+    if (OnSingleDebugHook)
+        OnSingleDebugHook(this);
+}
+
+void TdiCustomScripter::DoBreakpointStop()
+{
+    if (OnBreakpointStop)
+        OnBreakpointStop(this);
+}
+
+void TdiCustomScripter::DoBeforeExecute(TdiVirtualMachine *machine, const QString &label)
+{
+    if (OnBeforeExecute)
+        OnBeforeExecute(machine, label);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The argument interface of the current machine
+
+int TdiCustomScripter::InputArgCount() const { return CheckCurrentMachine().InputArgCount(); }
+Variant TdiCustomScripter::GetInputArg(int index) const { return CheckCurrentMachine().GetInputArg(index); }
+QString TdiCustomScripter::GetInputArgAsString(int index) const { return CheckCurrentMachine().GetInputArgAsString(index); }
+std::int32_t TdiCustomScripter::GetInputArgAsInteger(int index) const { return CheckCurrentMachine().GetInputArgAsInteger(index); }
+std::int64_t TdiCustomScripter::GetInputArgAsInt64(int index) const { return CheckCurrentMachine().GetInputArgAsInt64(index); }
+std::uint64_t TdiCustomScripter::GetInputArgAsUInt64(int index) const { return CheckCurrentMachine().GetInputArgAsUInt64(index); }
+bool TdiCustomScripter::GetInputArgAsBoolean(int index) const { return CheckCurrentMachine().GetInputArgAsBoolean(index); }
+double TdiCustomScripter::GetInputArgAsFloat(int index) const { return CheckCurrentMachine().GetInputArgAsFloat(index); }
+double TdiCustomScripter::GetInputArgAsDateTime(int index) const { return ::GetInputArgAsDateTime(CheckCurrentMachine(), index); }
+QString TdiCustomScripter::GetInputArgAsWideString(int index) const { return ::GetInputArgAsWideString(CheckCurrentMachine(), index); }
+TClass TdiCustomScripter::GetInputArgAsClass(int index) const { return ::GetInputArgAsClass(CheckCurrentMachine(), index); }
+Variant TdiCustomScripter::GetArrayIndex(int dim) const { return CheckCurrentMachine().GetArrayIndex(dim); }
+void TdiCustomScripter::SetInputArg(int index, const Variant &value) { CheckCurrentMachine().SetInputArg(index, value); }
+void TdiCustomScripter::SetInputArgIfByRef(int index, const Variant &value) { CheckCurrentMachine().SetInputArgIfByRef(index, value); }
+void TdiCustomScripter::ReturnOutputArg(const Variant &value) { CheckCurrentMachine().ReturnOutputArg(value); }
+TObject *TdiCustomScripter::CurrentObject() const { return CheckCurrentMachine().CurrentObject(); }
+TdiClass *TdiCustomScripter::CurrentClass() const { return ::GetCurrentClass(CheckCurrentMachine()); }
+
+// ---------------------------------------------------------------------------------------------
+// Registration for every unit: members of the internal global class
+
+TdiClass *TdiCustomScripter::DefineClass(TClass hostClass, const QString &className)
+{
+    return FClasses->AddClass(hostClass, className);
+}
+
+TdiClass *TdiCustomScripter::ClassByName(QStringView name) const
+{
+    return FClasses->ClassByName(name);
+}
+
+TdiMethod *TdiCustomScripter::DefineMethod(const QString &name, int argCount, TdiTypeKind resultDataType,
+                                           TClass resultClass, const TMachineProc &proc, bool isClassMethod,
+                                           int defArgCount, const QString &parameterHints)
+{
+    return InternalClass()->DefineMethod(name, argCount, resultDataType, resultClass, proc, isClassMethod, defArgCount,
+                                         parameterHints);
+}
+
+TdiProperty *TdiCustomScripter::DefineProp(const QString &name, TdiTypeKind dataType, const TMachineProc &getter,
+                                           const TMachineProc &setter, TClass propertyClass, bool isClassProp,
+                                           int indexCount)
+{
+    return InternalClass()->DefineProp(name, dataType, getter, setter, propertyClass, isClassProp, indexCount);
+}
+
+void TdiCustomScripter::RemoveProperty(const QString &name)
+{
+    InternalClass()->RemoveProperty(name);
+}
+
+bool TdiCustomScripter::PropertyExists(const QString &name) const
+{
+    return InternalClass()->PropertyByName(name) != nullptr;
+}
+
+TdiProperty *TdiCustomScripter::AddConstant(const QString &name, const Variant &value)
+{
+    return InternalClass()->AddConstant(name, value);
+}
+
+TdiProperty *TdiCustomScripter::AddVariable(const QString &name, Variant &var) { return InternalClass()->AddVariable(name, var); }
+TdiProperty *TdiCustomScripter::AddVariable(const QString &name, double &var) { return InternalClass()->AddVariable(name, var); }
+TdiProperty *TdiCustomScripter::AddVariable(const QString &name, QString &var) { return InternalClass()->AddVariable(name, var); }
+TdiProperty *TdiCustomScripter::AddVariable(const QString &name, std::int32_t &var) { return InternalClass()->AddVariable(name, var); }
+TdiProperty *TdiCustomScripter::AddVariable(const QString &name, bool &var) { return InternalClass()->AddVariable(name, var); }
+
+TdiProperty *TdiCustomScripter::AddObject(const QString &name, TObject *object)
+{
+    return InternalClass()->AddObject(name, object);
+}
+
+TdiClass *TdiCustomScripter::UsesObject(TObject *object, const QString &name, const QString &className)
+{
+    TdiObject *entry = FDefaultInstances->Add(object, name, className);
+    return entry ? entry->diClass() : nullptr;
+}
+
+void TdiCustomScripter::AddFunction(const QString &name, void *address)
+{
+    (void)name;
+    (void)address;
+    RaiseDefinitionError(QStringLiteral("Use SetProc instead"));
+}
+
+TdiClass *TdiCustomScripter::DefineClassOnDemandByRTTI(TClass hostClass, const QString &className)
+{
+    return FClasses->AddClass(hostClass, className);
+}

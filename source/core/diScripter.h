@@ -1,0 +1,255 @@
+#pragma once
+// TdiCustomScripter: the one object through which the rest of the system uses the engine.
+//
+// It owns the script units, the class registry and the default instances of one running
+// project; it compiles and runs the current unit, runs single routines by label (events),
+// halts every machine, takes the registrations that make host classes, objects, constants and
+// routines visible to every unit, and reports compile errors, run-time errors and running-state
+// changes through its events. The runtime derives its own scripter from it and overrides
+// InitScriptClass and GetScriptClass.
+//
+// Files: diScripter.cpp (life cycle, compile and run, errors, registration), diBinding.cpp
+// (member binding for the machine and the late-bound handlers).
+
+#include "diClasses.h"
+#include "diConvert.h"
+#include "diDirova.h"
+#include "diErrors.h"
+#include "diMachineHost.h"
+#include "diRegistered.h"
+#include "diRegistryHost.h"
+#include "diVariant.h"
+
+#include "System.Object.h"
+#include "System.SysUtils.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TdiVirtualMachine;
+
+// The silent form of a compile or run-time error: an error handler of the host chose not to
+// show it. It is still a failure: it propagates out of Compile, Execute and ExecuteSubroutine
+// like any error, carrying the (possibly rewritten) message, and leaves the unit uncompiled when
+// it ends a compile.
+class EdiSilentAbort : public EAbort {
+public:
+    using EAbort::EAbort;
+    const char *ClassName() const override { return "EAbort"; }
+};
+
+// Sender; var message; row; column; var show flag (clear it to make the error silent).
+using TScriptErrorEvent = std::function<void(TObject *sender, QString &msg, int row, int col, bool &showException)>;
+using TBeforeExecuteEvent = std::function<void(TdiVirtualMachine *machine, const QString &label)>;
+using TUnknownElementEvent = std::function<void(TObject *sender, TElementContext &context)>;
+using TScripterNotifyEvent = std::function<void(TObject *sender)>;
+
+class TdiCustomScripter : public TObject, public TdiRegistryHost, public IdiClassResolver {
+public:
+    // scriptClass makes the units (a dialect); empty makes plain TdiDirova units. It is taken
+    // here because the first unit is made while the scripter is being built, when an override
+    // of GetScriptClass cannot answer yet.
+    explicit TdiCustomScripter(TdiScriptClass scriptClass = {});
+    ~TdiCustomScripter() override;
+
+    QString ClassName() const override { return QStringLiteral("TdiCustomScripter"); }
+    static QString ProductVersion() { return QStringLiteral("8.1"); }
+
+    // Process-wide defaults every new scripter copies (installed at engine start-up).
+    static void SetDefaultMachineClass(TdiMachineClass machineClass);
+    static const TdiMachineClass &DefaultMachineClass();
+
+    // --- Owned objects -------------------------------------------------------------------------
+    TdiDirovas &Scripts() { return *FScripts; }
+    TdiClasses &Classes() { return *FClasses; }
+    const TdiClasses &Classes() const { return *FClasses; }
+    TdiObjects &DefaultInstancesList() { return *FDefaultInstances; }
+    TdiObject *InternalInstance() const { return FInternalInstance; }
+    TdiClass *InternalClass() const { return FInternalInstance ? FInternalInstance->diClass() : nullptr; }
+    const TdiMachineClass &MachineClass() const { return FMachineClass; }
+    void SetMachineClass(TdiMachineClass machineClass) { FMachineClass = std::move(machineClass); }
+
+    TdiDirova *CurrentScript() const { return FCurrentScript; }
+    void SetCurrentScript(TdiDirova *script) { FCurrentScript = script; }
+    // The current unit's source, symbol table and compiled flags.
+    QString SourceCode() const;
+    void SetSourceCode(const QString &text);
+    TdiDirovaInfo &ScriptInfo();
+    bool Compiled() const;
+    void SetCompiled(bool value);
+    bool SilentCompiled() const;
+    void SetSilentCompiled(bool value);
+    TdiVirtualMachine *CurrentMachine() const;
+
+    // --- Settings -------------------------------------------------------------------------------
+    bool OptionExplicit = false;
+    bool ShortBooleanEval = false;
+    bool SaveCompiledCode = false;
+    bool LoadFormEvents = false;
+    bool AllowDLLCalls = false; // kept for hosts; external routines are refused on this platform
+    bool PreventStackInitialization = false;
+    bool FDeferObjectResolution = false;
+    bool FAutoLoadClassUsingRTTI = false;
+
+    // --- Events ---------------------------------------------------------------------------------
+    TScriptErrorEvent OnCompileError;
+    TScriptErrorEvent OnRuntimeError;
+    TBeforeExecuteEvent OnBeforeExecute;
+    TUnknownElementEvent OnUnknownElement;
+    TScripterNotifyEvent OnRunningChanged;
+    TScripterNotifyEvent OnDebugHook;
+    TScripterNotifyEvent OnSingleDebugHook;
+    TScripterNotifyEvent OnBreakpointStop;
+
+    // --- Compile and run ------------------------------------------------------------------------
+    virtual void Compile();
+    void SilentCompile();
+    virtual Variant Execute(const Variant &input);
+    Variant Execute() { return Execute(Variant::Null()); }
+    Variant ExecuteAsVariant() { return Execute(); }
+    // Runs a routine by label. A label "[n]name" runs name on the unit whose object reference
+    // is n; n must name one of this scripter's units (0 runs nothing).
+    Variant ExecuteSubroutine(const QString &label, const Variant &input);
+    Variant ExecuteSubroutine(const QString &label) { return ExecuteSubroutine(label, Variant::Null()); }
+    Variant ExecuteSubroutine(const QString &label, const std::vector<TVarRec> &input);
+    Variant ExecuteSubroutineAsVariant(const QString &label) { return ExecuteSubroutine(label); }
+    Variant ExecuteSubroutineAsVariant(const QString &label, const std::vector<TVarRec> &input)
+    {
+        return ExecuteSubroutine(label, input);
+    }
+    // Halts the current machine, then every other unit's machine.
+    void Halt();
+    bool Running() const; // any unit's machine runs
+    void SetRunning(bool value);
+    bool Paused() const;
+    void SetPaused(bool value);
+    bool Halted() const;
+    pSimplifiedCode EntryPoint(const QString &label);
+    void SolveAbsoluteAddressing();
+    void GetRowColFromSource(int offset, int &row, int &col) const;
+    bool ExpandedDebugInfo() const;
+    void ExpandDebugInfo(bool requiresCompilation);
+    QByteArray SaveCodeToStream();
+    void LoadCodeFromStream(const QByteArray &stream);
+    void SaveCodeToFile(const QString &fileName);
+    void LoadCodeFromFile(const QString &fileName);
+    virtual void Clear();
+
+    // The last exception the current machine saw.
+    QString LastExceptionMessage() const;
+    int LastExceptionLine() const;
+    int LastExceptionCol() const;
+    QString LastExceptionClassName() const;
+
+    // The name a designer gives the handler of a component's event: the component's name and
+    // the property name without a leading "on" (Button1 + OnClick gives Button1Click).
+    static QString BuildEventHandlerName(const QString &componentName, const QString &propName);
+    static QString BuildEventHandlerName(const QObject *instance, const QString &propName);
+
+    // --- Argument interface of the current machine ----------------------------------------------
+    int InputArgCount() const;
+    Variant GetInputArg(int index) const;
+    QString GetInputArgAsString(int index) const;
+    std::int32_t GetInputArgAsInteger(int index) const;
+    std::int64_t GetInputArgAsInt64(int index) const;
+    std::uint64_t GetInputArgAsUInt64(int index) const;
+    bool GetInputArgAsBoolean(int index) const;
+    double GetInputArgAsFloat(int index) const;
+    double GetInputArgAsDateTime(int index) const;
+    QString GetInputArgAsWideString(int index) const;
+    TClass GetInputArgAsClass(int index) const;
+    Variant GetArrayIndex(int dim) const;
+    void SetInputArg(int index, const Variant &value);
+    void SetInputArgIfByRef(int index, const Variant &value);
+    void ReturnOutputArg(const Variant &value);
+    TObject *CurrentObject() const;
+    TdiClass *CurrentClass() const;
+
+    // --- Registration for every unit ------------------------------------------------------------
+    TdiClass *DefineClass(TClass hostClass, const QString &className = QString());
+    TdiClass *AddHostClass(TClass hostClass) { return DefineClass(hostClass); }
+    TdiClass *ClassByName(QStringView name) const;
+    TdiMethod *DefineMethod(const QString &name, int argCount, TdiTypeKind resultDataType, TClass resultClass,
+                            const TMachineProc &proc, bool isClassMethod = false, int defArgCount = 0,
+                            const QString &parameterHints = QString());
+    TdiProperty *DefineProp(const QString &name, TdiTypeKind dataType, const TMachineProc &getter,
+                            const TMachineProc &setter, TClass propertyClass = nullptr, bool isClassProp = false,
+                            int indexCount = 0);
+    void RemoveProperty(const QString &name);
+    bool PropertyExists(const QString &name) const;
+    TdiProperty *AddConstant(const QString &name, const Variant &value);
+    TdiProperty *AddVariable(const QString &name, Variant &var);
+    TdiProperty *AddVariable(const QString &name, double &var);
+    TdiProperty *AddVariable(const QString &name, QString &var);
+    TdiProperty *AddVariable(const QString &name, std::int32_t &var);
+    TdiProperty *AddVariable(const QString &name, bool &var);
+    TdiProperty *AddObject(const QString &name, TObject *object);
+    TdiClass *UsesObject(TObject *object, const QString &name = QString(), const QString &className = QString());
+    [[noreturn]] void AddFunction(const QString &name, void *address);
+
+    // --- Error routes ---------------------------------------------------------------------------
+    // A compile error of a unit: "Unit X: " prefix, OnCompileError, then EdiCompileError with
+    // ".\r\nSource position: row,col", or the silent abort.
+    [[noreturn]] void ScriptCompileError(TdiDirova *script, const QString &msg, int row, int col);
+    // A run-time error of a unit: "File library X: " prefix, OnRuntimeError, then
+    // EdiDirovaerRuntime, or the silent abort.
+    [[noreturn]] void ScriptRuntimeError(TdiDirova *script, const QString &msg, int row, int col);
+
+    // --- Notifications from units and machines --------------------------------------------------
+    virtual void DoCompileError(QString &msg, int row, int col, bool &showException, TdiDirova *script);
+    virtual void InitScriptClass() {}
+    virtual void DoBeforeCompile() {}
+    virtual void DoBeforeLoadCode() {}
+    virtual void DoRunningChanged(TObject *sender);
+    virtual bool DoDebugHook(TdiVirtualMachine *machine);
+    virtual void DoSingleDebugHook(TdiVirtualMachine *machine);
+    virtual void DoSourceChanged(TdiDirova *script) { (void)script; }
+    // The unit class of new scripts; empty: plain TdiDirova.
+    virtual TdiScriptClass GetScriptClass() { return FScriptClass; }
+    virtual void DoBreakpointStop();
+    void DoBeforeExecute(TdiVirtualMachine *machine, const QString &label);
+    void CheckRunningChanged(TObject *sender);
+    bool IsAnyScriptRunning() const;
+
+    // --- TdiRegistryHost -----------------------------------------------------------------------
+    QString LibraryNameUnderRegistration() const override { return FLibraryNameUnderRegistration; }
+    bool DeferObjectResolution() const override { return FDeferObjectResolution; }
+    bool AutoLoadClassUsingRTTI() const override { return FAutoLoadClassUsingRTTI; }
+    TdiClass *DefineClassOnDemandByRTTI(TClass hostClass, const QString &className) override;
+    const TdiObjects *DefaultInstances() const override { return FDefaultInstances.get(); }
+    void *HandlerData() override { return this; }
+
+    // --- IdiClassResolver (diBinding.cpp) -------------------------------------------------------
+    std::int64_t FindClass(const QString &name) override;
+    std::int64_t ClassByIndex(int index) override;
+    bool ObjectIsA(TObject *object, std::int64_t registryClass) override;
+    bool FindDefaultPropertySetter(TObject *object, DefaultProperty &property) override;
+    void BindMember(TdiVirtualMachine &machine, TSimplifiedCode &code) override;
+
+    // A registry class from its travelling form; nullptr when it is none of this scripter's.
+    TdiClass *ClassFromReference(std::int64_t reference) const;
+    // The registry class of an object (by its class name), registering it on demand.
+    TdiClass *ClassOfObject(TObject *object);
+
+protected:
+    QString FLibraryNameUnderRegistration;
+    TdiScriptClass FScriptClass;
+
+private:
+    void CheckCurrentScript() const;
+    TdiVirtualMachine &CheckCurrentMachine() const;
+    TdiDirova *ScriptOfLabel(const QString &label, QString &routine) const;
+
+    TdiMachineClass FMachineClass;
+    std::unique_ptr<TdiClasses> FClasses;
+    std::unique_ptr<TdiDirovas> FScripts;
+    TdiDirova *FCurrentScript = nullptr;
+    std::unique_ptr<TdiObjects> FDefaultInstances;
+    std::unique_ptr<TdiInternalObject> FInternalObject;
+    TdiObject *FInternalInstance = nullptr;
+    bool FLastRunning = false;
+};
