@@ -51,7 +51,7 @@ void CheckArgumentCount(TdiVirtualMachine &machine, const TdiMethod &method, con
 void CallMethod(TdiVirtualMachine &machine, const TdiMethod &method, const QString &name)
 {
     CheckArgumentCount(machine, method, name);
-    if (!HandlerAssigned(method.Proc))
+    if (!MethodAssigned(method.Proc))
         Fail(machine, "Method '%1' was not defined", name);
     method.Proc(&machine);
 }
@@ -94,34 +94,13 @@ TGenericProc MemberHandler(TdiDirova &script, TdiVirtualMachine &machine, TdiCla
     if (kind == crMethod) {
         TdiMethod *m = byIndex && memberIndex < c.Methods().Count() ? c.Methods().Items(memberIndex)
                                                                     : script.FindMethodOfLoadedCode(&c, memberIndex, name);
-        return HandlerAssigned(m->Proc) ? m->Proc : Bound(MissingMethod, &machine);
+        return MethodAssigned(m->Proc) ? m->Proc : Bound(MissingMethod, &machine);
     }
     TdiProperty *p = byIndex && memberIndex < c.Properties().Count()
                          ? c.Properties().Items(memberIndex)
                          : script.FindPropertyOfLoadedCode(&c, memberIndex, name);
     const TGenericProc &handler = kind == crGetter ? p->Getter : p->Setter;
-    return HandlerAssigned(handler) ? handler : Bound(kind == crGetter ? MissingGetter : MissingSetter, &machine);
-}
-
-// Outward search from a stored position: index, then index - 1 and index + 1, and so on; of
-// two matches at one distance the upper one wins.
-template <typename List, typename NameOf>
-int SearchOutward(const List &list, int count, int index, const QString &name, NameOf nameOf)
-{
-    if (index >= 0 && index < count && SameText(nameOf(list, index), name))
-        return index;
-    for (int step = 1;; ++step) {
-        const int below = index - step;
-        const int above = index + step;
-        const bool belowIn = below >= 0 && below < count;
-        const bool aboveIn = above >= 0 && above < count;
-        if (!belowIn && !aboveIn)
-            return -1;
-        if (aboveIn && SameText(nameOf(list, above), name))
-            return above;
-        if (belowIn && SameText(nameOf(list, below), name))
-            return below;
-    }
+    return MethodAssigned(handler) ? handler : Bound(kind == crGetter ? MissingGetter : MissingSetter, &machine);
 }
 
 } // namespace
@@ -147,7 +126,7 @@ void ReadMemberDynamic(TdiVirtualMachine &machine)
     }
     if (code->vSmallInt == 1)
         Fail(machine, "Property '%1' cannot be called as a method", name);
-    if (!HandlerAssigned(property->Getter))
+    if (!MethodAssigned(property->Getter))
         Fail(machine, "Property '%1' cannot be readed", name);
     property->Getter(&machine);
 }
@@ -164,7 +143,7 @@ void WriteMemberDynamic(TdiVirtualMachine &machine)
             Fail(machine, "Assign to method '%1' is not allowed", name);
         Fail(machine, "Unknown property: '%1'", name);
     }
-    if (!HandlerAssigned(property->Setter))
+    if (!MethodAssigned(property->Setter))
         Fail(machine, "Property '%1' cannot be written", name);
     property->Setter(&machine);
 }
@@ -248,7 +227,7 @@ bool TdiCustomScripter::FindDefaultPropertySetter(TObject *object, DefaultProper
 {
     TdiClass *c = object ? FClasses->ClassByName(HostClassNameOf(object)) : nullptr;
     TdiProperty *dp = c ? c->DefaultProperty() : nullptr;
-    if (!dp || !HandlerAssigned(dp->Setter))
+    if (!dp || !MethodAssigned(dp->Setter))
         return false;
     property.Setter = dp->Setter;
     property.IndexCount = dp->IndexCount;
@@ -327,8 +306,7 @@ void TdiCustomScripter::BindMember(TdiVirtualMachine &machine, TSimplifiedCode &
 TdiClass *TdiDirova::FindClassOfLoadedCode(int index, const QString &name)
 {
     TdiClasses &classes = FScripter->Classes();
-    const int found = SearchOutward(classes, classes.Count(), index, name,
-                                    [](const TdiClasses &list, int i) { return list.Items(i)->Name(); });
+    const int found = classes.FindNear(index, name);
     if (found < 0)
         RuntimeError(QStringLiteral("Error in loaded compiled code: Class \"%1\" not registered").arg(name));
     return classes.Items(found);
@@ -337,8 +315,7 @@ TdiClass *TdiDirova::FindClassOfLoadedCode(int index, const QString &name)
 TdiMethod *TdiDirova::FindMethodOfLoadedCode(TdiClass *c, int index, const QString &name)
 {
     const TdiMethods &methods = c->Methods();
-    const int found = SearchOutward(methods, methods.Count(), index, name,
-                                    [](const TdiMethods &list, int i) { return list.Items(i)->Name(); });
+    const int found = methods.FindNear(index, name);
     if (found < 0)
         RuntimeError(QStringLiteral("Error in loaded compiled code: Method \"%1.%2\" not registered").arg(c->Name(), name));
     return methods.Items(found);
@@ -347,8 +324,7 @@ TdiMethod *TdiDirova::FindMethodOfLoadedCode(TdiClass *c, int index, const QStri
 TdiProperty *TdiDirova::FindPropertyOfLoadedCode(TdiClass *c, int index, const QString &name)
 {
     const TdiProperties &properties = c->Properties();
-    const int found = SearchOutward(properties, properties.Count(), index, name,
-                                    [](const TdiProperties &list, int i) { return list.Items(i)->Name(); });
+    const int found = properties.FindNear(index, name);
     if (found < 0)
         RuntimeError(QStringLiteral("Error in loaded compiled code: Property \"%1.%2\" not registered").arg(c->Name(), name));
     return properties.Items(found);
