@@ -10,26 +10,6 @@
 #include "System.SysUtils.h"
 
 // ---------------------------------------------------------------------------------------------
-// Machines
-
-TdiVirtualMachines::~TdiVirtualMachines() = default;
-
-TdiVirtualMachine *TdiVirtualMachines::Add()
-{
-    TdiCustomScripter *scripter = m_script->Scripter();
-    if (!scripter || !scripter->MachineClass())
-        return nullptr;
-    m_items.push_back(scripter->MachineClass()(m_script));
-    return m_items.back().get();
-}
-
-void TdiVirtualMachines::Delete(int index)
-{
-    if (index >= 0 && index < Count())
-        m_items.erase(m_items.begin() + index);
-}
-
-// ---------------------------------------------------------------------------------------------
 // Creation and destruction
 
 TdiDirova::TdiDirova(TdiDirovas *collection)
@@ -38,8 +18,9 @@ TdiDirova::TdiDirova(TdiDirovas *collection)
 {
     FScriptInfo = std::make_unique<TdiDirovaInfo>(this);
     FParser = std::make_unique<TdiSyntaxParser>();
-    FVirtualMachines = std::make_unique<TdiVirtualMachines>(this);
-    FVirtualMachine = FVirtualMachines->Add();
+    FVirtualMachines = std::make_unique<TdiVirtualMachines>(this, FScripter ? FScripter->MachineClass() : nullptr);
+    if (FScripter && FScripter->MachineClass())
+        FVirtualMachine = FVirtualMachines->Add();
     FUsedUnits = std::make_unique<TdiUsedUnits>(FScripter);
     if (FScripter) {
         // Each unit gets an internal class of its own, named after its internal object, so
@@ -143,8 +124,7 @@ void TdiDirova::Clear()
         RaiseScripterFatal(QStringLiteral("Cannot clear script while script is running."));
     if (!FIsDebugScript)
         FScriptInfo->Clear();
-    while (FVirtualMachines->Count() > 1)
-        FVirtualMachines->Delete(FVirtualMachines->Count() - 1);
+    // A unit runs on its first machine; only that one exists.
     FVirtualMachine = FVirtualMachines->Items(0);
     FVirtualMachine->Clear();
     ClearCode();

@@ -19,6 +19,7 @@
 #include "diScriptInfo.h"
 #include "diVariant.h"
 #include "diVirtualMachine.h"
+#include "diVirtualMachines.h"
 
 #include "System.Classes.h"
 #include "System.Object.h"
@@ -88,27 +89,8 @@ struct TElementContext {
     TdiClass *CurrentClass = nullptr;
 };
 
-// Makes a machine for a script; the scripter's machine class.
-using TdiMachineClass = std::function<std::unique_ptr<TdiVirtualMachine>(IdiScriptHost *script)>;
 // Makes a script unit for a collection; the scripter's script class (a dialect).
 using TdiScriptClass = std::function<std::unique_ptr<TdiDirova>(TdiDirovas *collection)>;
-
-// The machines of one script; the first is the script's current machine.
-class TdiVirtualMachines {
-public:
-    explicit TdiVirtualMachines(TdiDirova *script) : m_script(script) {}
-    ~TdiVirtualMachines();
-
-    TdiDirova *Script() const { return m_script; }
-    int Count() const { return int(m_items.size()); }
-    TdiVirtualMachine *Items(int index) const { return m_items.at(std::size_t(index)).get(); }
-    TdiVirtualMachine *Add(); // a machine of the scripter's machine class; nullptr without one
-    void Delete(int index);
-
-private:
-    TdiDirova *m_script;
-    std::vector<std::unique_ptr<TdiVirtualMachine>> m_items;
-};
 
 // ---------------------------------------------------------------------------------------------
 // The script unit

@@ -10,20 +10,20 @@
 
 namespace {
 
-TdiMachineClass &DefaultMachineClassSlot()
+TdiVirtualMachineClass &DefaultMachineClassSlot()
 {
-    static TdiMachineClass machineClass;
+    static TdiVirtualMachineClass machineClass = nullptr;
     return machineClass;
 }
 
 } // namespace
 
-void TdiCustomScripter::SetDefaultMachineClass(TdiMachineClass machineClass)
+void TdiCustomScripter::SetDefaultMachineClass(TdiVirtualMachineClass machineClass)
 {
-    DefaultMachineClassSlot() = std::move(machineClass);
+    DefaultMachineClassSlot() = machineClass;
 }
 
-const TdiMachineClass &TdiCustomScripter::DefaultMachineClass()
+TdiVirtualMachineClass TdiCustomScripter::DefaultMachineClass()
 {
     return DefaultMachineClassSlot();
 }

@@ -60,8 +60,8 @@ public:
     static QString ProductVersion() { return QStringLiteral("8.1"); }
 
     // Process-wide defaults every new scripter copies (installed at engine start-up).
-    static void SetDefaultMachineClass(TdiMachineClass machineClass);
-    static const TdiMachineClass &DefaultMachineClass();
+    static void SetDefaultMachineClass(TdiVirtualMachineClass machineClass);
+    static TdiVirtualMachineClass DefaultMachineClass();
 
     // --- Owned objects -------------------------------------------------------------------------
     TdiDirovas &Scripts() { return *FScripts; }
@@ -70,8 +70,8 @@ public:
     TdiObjects &DefaultInstancesList() { return *FDefaultInstances; }
     TdiObject *InternalInstance() const { return FInternalInstance; }
     TdiClass *InternalClass() const { return FInternalInstance ? FInternalInstance->diClass() : nullptr; }
-    const TdiMachineClass &MachineClass() const { return FMachineClass; }
-    void SetMachineClass(TdiMachineClass machineClass) { FMachineClass = std::move(machineClass); }
+    TdiVirtualMachineClass MachineClass() const { return FMachineClass; }
+    void SetMachineClass(TdiVirtualMachineClass machineClass) { FMachineClass = machineClass; }
 
     TdiDirova *CurrentScript() const { return FCurrentScript; }
     void SetCurrentScript(TdiDirova *script) { FCurrentScript = script; }
@@ -244,7 +244,7 @@ private:
     TdiVirtualMachine &CheckCurrentMachine() const;
     TdiDirova *ScriptOfLabel(const QString &label, QString &routine) const;
 
-    TdiMachineClass FMachineClass;
+    TdiVirtualMachineClass FMachineClass = nullptr;
     std::unique_ptr<TdiClasses> FClasses;
     std::unique_ptr<TdiDirovas> FScripts;
     TdiDirova *FCurrentScript = nullptr;

@@ -9,9 +9,24 @@ int TdiVirtualMachine::InputArgCount() const
     return FCurrentInstruction ? FCurrentInstruction->vByte : 0;
 }
 
+// The arguments a call really supplied: the property-write form counts 255 but passes one
+// value, and a default-property setter reached through an indexed store gets the value alone.
+// After a handler ran script the calling instruction is no longer known: no limit then.
+static int SuppliedArgCount(const TSimplifiedCode *code)
+{
+    if (!code)
+        return 255;
+    if (code->OpCode != inCallProc && code->OpCode != inCallClassProc)
+        return 1;
+    return code->vByte == 255 ? 1 : code->vByte;
+}
+
+// Beyond the supplied arguments a reader gets an empty value, never a slot left from before.
 Variant TdiVirtualMachine::GetInputArg(int index) const
 {
     const int slot = FCurrentInputArgBase + index;
+    if (index < 0 || index >= SuppliedArgCount(FCurrentInstruction))
+        return Variant();
     if (slot < 0 || slot >= kStackSize)
         StackUnderflow();
     return FProcStack[slot].Deref();
@@ -41,7 +56,8 @@ QString TdiVirtualMachine::GetArrayIndexAsString(int dim) const { return Variant
 void TdiVirtualMachine::SetInputArg(int index, const Variant &value)
 {
     const int slot = FCurrentInputArgBase + index;
-    if (slot < 0 || slot >= kStackSize || !FProcStack[slot].IsByRef())
+    if (index < 0 || index >= SuppliedArgCount(FCurrentInstruction) || slot < 0 || slot >= kStackSize ||
+        !FProcStack[slot].IsByRef())
         RuntimeError(QStringLiteral("Method expects argument %1 as variable reference").arg(index));
     *FProcStack[slot].RefTarget() = value;
 }
@@ -49,7 +65,8 @@ void TdiVirtualMachine::SetInputArg(int index, const Variant &value)
 void TdiVirtualMachine::SetInputArgIfByRef(int index, const Variant &value)
 {
     const int slot = FCurrentInputArgBase + index;
-    if (slot >= 0 && slot < kStackSize && FProcStack[slot].IsByRef())
+    if (index >= 0 && index < SuppliedArgCount(FCurrentInstruction) && slot >= 0 && slot < kStackSize &&
+        FProcStack[slot].IsByRef())
         *FProcStack[slot].RefTarget() = value;
 }
 

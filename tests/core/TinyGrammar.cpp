@@ -340,8 +340,7 @@ void GetCounter(TTinyHost &host, TdiVirtualMachine &m) { m.ReturnOutputArg(Objec
 
 TTinyHost::TTinyHost()
 {
-    TdiCustomScripter::SetDefaultMachineClass(
-        [](IdiScriptHost *script) { return std::make_unique<TBaseScripterMachine>(script); });
+    TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TBaseScripterMachine>);
     Scripter = std::make_unique<TdiCustomScripter>(TTinyScript::ScriptClass());
     Scripter->CurrentScript()->SetUnitName(QStringLiteral("Main"));
 
