@@ -185,8 +185,13 @@ TdiClass *TdiCustomScripter::ClassFromReference(std::int64_t reference) const
         return nullptr;
     if (c == GenericVariantClass())
         return c;
-    // A travelling number is trusted only when it names one of our classes.
-    return FClasses->PositionOf(c) >= 0 ? c : nullptr;
+    // A travelling number is trusted only when it names one of our classes; it is compared,
+    // never followed, until then.
+    for (int i = 0; i < FClasses->Count(); ++i) {
+        if (FClasses->Items(i) == c)
+            return c;
+    }
+    return nullptr;
 }
 
 TdiClass *TdiCustomScripter::ClassOfObject(TObject *object)
