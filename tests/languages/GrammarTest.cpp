@@ -80,6 +80,10 @@ void Prepare(TdiSyntaxParser &p, const Dialect &d)
 
 QString CorpusDir()
 {
+    // CTest names the source tree; a compiler cache may make __FILE__ relative.
+    const QString root = qEnvironmentVariable("VD_SOURCE_DIR");
+    if (!root.isEmpty())
+        return root + QStringLiteral("/tests/scripts/parse/");
     return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../scripts/parse/");
 }
 
