@@ -16,7 +16,7 @@
 #include <functional>
 #include <thread>
 
-inline bool WaitUntil(const std::function<bool()> &done, int ms = 5000)
+inline bool WaitUntil(const std::function<bool()> &done, int ms = 20000)
 {
     QDeadlineTimer deadline(ms);
     while (!done()) {

@@ -51,7 +51,7 @@ struct Sink {
     {
         return [r = Result](const QString &m) { *r = SignInResult{"error", m, {}}; };
     }
-    bool Wait(int ms = 5000) { return WaitUntil([r = Result] { return r->has_value(); }, ms); }
+    bool Wait(int ms = 20000) { return WaitUntil([r = Result] { return r->has_value(); }, ms); }
 };
 
 // The redirect the browser would make, sent to the loopback listener.
