@@ -456,8 +456,18 @@ void TdiVirtualMachine::JumpIf(bool expected, bool pop)
 
 void TdiVirtualMachine::DoJumpIfFalse() { JumpIf(false, true); }
 void TdiVirtualMachine::DoJumpIfTrue() { JumpIf(true, true); }
-void TdiVirtualMachine::DoTestIfFalse() { JumpIf(false, false); }
-void TdiVirtualMachine::DoTestIfTrue() { JumpIf(true, false); }
+// The short-circuit tests of "and" and "or" skip the right operand only when the left one is a
+// Boolean: for numbers the operators are bitwise (1 or 4 is 5), so both operands must run.
+void TdiVirtualMachine::DoTestIfFalse()
+{
+    if (Top(1).Deref().VType() == varBoolean)
+        JumpIf(false, false);
+}
+void TdiVirtualMachine::DoTestIfTrue()
+{
+    if (Top(1).Deref().VType() == varBoolean)
+        JumpIf(true, false);
+}
 
 void TdiVirtualMachine::CaseTest(const Variant &variable, const Variant &constant)
 {

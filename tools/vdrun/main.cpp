@@ -6,8 +6,13 @@
 // InputQuery reads one line from standard input. Exit code 0 on success, 1 with the engine's
 // error text on standard error on a compile or run-time error, 2 on bad usage.
 
+#include "Languages.MRV.h"
+#include "diScripter.h"
+#include "diVirtualMachine.h"
+
 #include "System.SysUtils.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
@@ -15,6 +20,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iostream>
+#include <string>
 
 namespace {
 
@@ -57,6 +64,42 @@ bool parseArgs(int argc, char **argv, Options &opt)
     return true;
 }
 
+// The dialog procedures of a console: ShowMessage writes its text as one line, InputQuery reads
+// the answer from one line of standard input (false at the end of the input).
+void ShowMessageProc(void *, TdiVirtualMachine *machine)
+{
+    const QByteArray text = machine->GetInputArgAsString(0).toUtf8();
+    std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
+    std::fputc('\n', stdout);
+}
+
+void InputQueryProc(void *, TdiVirtualMachine *machine)
+{
+    std::string line;
+    const bool ok = bool(std::getline(std::cin, line));
+    if (ok) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        machine->SetInputArg(2, QString::fromUtf8(line.data(), qsizetype(line.size())));
+    }
+    machine->ReturnOutputArg(ok);
+}
+
+TdiScriptClass ScriptClassOf(const QString &dialect)
+{
+    if (dialect == QLatin1String("mrv"))
+        return TdiMRVScript::ScriptClass();
+    return {};
+}
+
+void RegisterConsoleDialogs(TdiCustomScripter &scripter)
+{
+    scripter.DefineMethod(QStringLiteral("ShowMessage"), 1, tkNone, nullptr, TGenericProc{ShowMessageProc, &scripter});
+    TdiMethod *query = scripter.DefineMethod(QStringLiteral("InputQuery"), 3, tkVariant, nullptr,
+                                             TGenericProc{InputQueryProc, &scripter});
+    query->SetVarArgs({2});
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -80,6 +123,37 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "vdrun: cannot open '%s': %s\n", qPrintable(opt.file), qPrintable(f.errorString()));
         return 2;
     }
-    std::fprintf(stderr, "vdrun: no dialect is available yet to compile '%s'\n", qPrintable(opt.file));
-    return 1;
+    const QString source = QString::fromUtf8(f.readAll());
+    const TdiScriptClass scriptClass = ScriptClassOf(opt.dialect);
+    if (!scriptClass) {
+        std::fprintf(stderr, "vdrun: the %s dialect is not available yet\n", qPrintable(opt.dialect));
+        return 1;
+    }
+
+    TdiCustomScripter::SetDefaultMachineClass(
+        [](IdiScriptHost *script) { return std::make_unique<TBaseScripterMachine>(script); });
+    TdiCustomScripter scripter(scriptClass);
+    RegisterConsoleDialogs(scripter);
+    scripter.CurrentScript()->SetUnitName(QFileInfo(opt.file).completeBaseName());
+
+    QElapsedTimer timer;
+    qint64 compileNs = 0;
+    qint64 runNs = 0;
+    try {
+        scripter.SetSourceCode(source);
+        timer.start();
+        scripter.Compile();
+        compileNs = timer.nsecsElapsed();
+        timer.restart();
+        scripter.Execute();
+        runNs = timer.nsecsElapsed();
+    } catch (const Exception &e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", e.Message.toUtf8().constData());
+        return 1;
+    }
+    std::fflush(stdout);
+    if (opt.time)
+        std::fprintf(stderr, "compile: %.3f ms\nrun: %.3f ms\n", double(compileNs) / 1e6, double(runNs) / 1e6);
+    return 0;
 }

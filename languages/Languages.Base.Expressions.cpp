@@ -1,0 +1,196 @@
+// Expression generators: infix operators turned into postfix order through a stack of pending
+// operators with precedence levels, short-circuit jumps for the logical operators, and the
+// literals (integers, floats, hexadecimal numbers, strings with character codes, vectors).
+//
+// A pending operator is one integer: its operator number in bits 0-19 (the number of its "@Oper"
+// label) and its instruction code in bits 20-27. Every <expression> node opens its own section
+// of the stack with a Null mark, so parentheses and argument lists nest without interfering.
+
+#include "Languages.Base.h"
+
+#include "diScripter.h"
+
+#include "System.SysUtils.h"
+
+namespace {
+
+constexpr int kCodeShift = 20;
+constexpr int kNumberMask = 0xFFFFF;
+
+} // namespace
+
+TInstruction TdiDialectScript::OperatorCode(const QString &token) const
+{
+    for (int i = 0; i < kOperatorTableSize; ++i) {
+        const char16_t *text = (*FOperators)[i].Token;
+        if (text && *text && token == QStringView(text))
+            return TInstruction(inOperNE + i);
+    }
+    return inPrepare; // no such operator: the grammars admit none
+}
+
+std::uint8_t TdiDialectScript::OperatorLevel(int code) const
+{
+    return (*FOperators)[code - inOperNE].Level;
+}
+
+void TdiDialectScript::EmitPendingOperator()
+{
+    const std::int32_t entry = PopStackInteger(stPendingOperators);
+    const auto code = TInstruction(std::uint32_t(entry) >> kCodeShift);
+    Emit(code);
+    if (Scripter() && Scripter()->ShortBooleanEval && (code == inOperOr || code == inOperAnd))
+        DefineLabel(Numbered("@Oper", entry & kNumberMask));
+}
+
+void TdiDialectScript::ExpressionBefore(TNoTerminalNode *)
+{
+    PushStackMark(stPendingOperators);
+}
+
+void TdiDialectScript::ExpressionAfter(TNoTerminalNode *)
+{
+    while (!PeekStackIsNull(stPendingOperators))
+        EmitPendingOperator();
+    PopStackValue(stPendingOperators);
+}
+
+void TdiDialectScript::OperatorAfter(TNoTerminalNode *node)
+{
+    QString token = node->StrToken();
+    while (!token.isEmpty() && token.back().unicode() < 33)
+        token.chop(1);
+    const TInstruction code = OperatorCode(UpperCase(token));
+    if (code == inPrepare) {
+        CompileError(QStringLiteral("Unknown operator '%1'").arg(token), ScanningInputPos());
+        return;
+    }
+    if (FOperatorCount >= kNumberMask) {
+        // The operator number must fit its 20 bits, or two "@Oper" labels would share a name.
+        CompileError(QStringLiteral("Too many operators in one unit"), ScanningInputPos());
+        return;
+    }
+    FCurrentOperator = ++FOperatorCount;
+    const std::uint8_t level = OperatorLevel(code);
+    while (!PeekStackIsNull(stPendingOperators) &&
+           OperatorLevel(int(std::uint32_t(PeekStackInteger(stPendingOperators)) >> kCodeShift)) <= level)
+        EmitPendingOperator();
+    if (Scripter() && Scripter()->ShortBooleanEval) {
+        if (code == inOperOr)
+            EmitTo(inTestIfTrue, Numbered("@Oper", FCurrentOperator));
+        else if (code == inOperAnd)
+            EmitTo(inTestIfFalse, Numbered("@Oper", FCurrentOperator));
+    }
+    PushStackValue(stPendingOperators, Variant(FCurrentOperator + (int(code) << kCodeShift)));
+}
+
+void TdiDialectScript::UnaryAfter(TNoTerminalNode *node)
+{
+    FCurrentOperator = ++FOperatorCount;
+    const QString token = node->InputToken();
+    if (token == QLatin1String("+"))
+        return;
+    const TInstruction code = token == QLatin1String("-") ? inOperNeg : inOperNot;
+    PushStackValue(stPendingOperators, Variant(FCurrentOperator + (int(code) << kCodeShift)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Literals
+
+void TdiDialectScript::RealAfter(TNoTerminalNode *node)
+{
+    const QString token = node->InputToken();
+    if (node->Nodes.Count() == 0) {
+        bool ok = false;
+        const qint64 value = token.toLongLong(&ok, 10);
+        if (!ok)
+            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(token));
+        Emit(inPushInteger)->valueInt64 = value;
+        return;
+    }
+    // QString::toDouble reads "." and an exponent whatever the locale.
+    bool ok = false;
+    const double value = token.toDouble(&ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("Invalid number \"%1\"").arg(token));
+    Emit(inPushDouble)->vDouble = value;
+}
+
+void TdiDialectScript::HexAfter(TNoTerminalNode *node)
+{
+    Emit(inPushInteger)->valueInt64 = HexToInteger(node->InputToken());
+}
+
+std::int32_t TdiDialectScript::HexToInteger(const QString &token)
+{
+    std::uint32_t result = 0;
+    for (int i = 1; i < token.size(); ++i) {
+        const char16_t c = token.at(i).unicode();
+        std::uint32_t digit = 0;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        result = (result << 4) | digit;
+    }
+    return std::int32_t(result);
+}
+
+QString TdiDialectScript::DecodeStringLiteral(const QString &token) const
+{
+    const QChar delimiter = Parser().StringDelimitter;
+    QString result;
+    QString code;
+    bool inside = false;
+    bool hex = false;
+    auto flush = [&] {
+        if (code.isEmpty())
+            return;
+        std::int32_t number = 0;
+        if (hex) {
+            number = HexToInteger(QLatin1Char('$') + code);
+        } else {
+            bool ok = false;
+            number = code.toInt(&ok, 10);
+            if (!ok)
+                throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(code));
+        }
+        result += QChar(char16_t(number & 0xFFFF));
+        code.clear();
+    };
+    for (int i = 0; i < token.size(); ++i) {
+        const QChar c = token.at(i);
+        if (inside) {
+            if (c != delimiter)
+                result += c;
+            else if (i + 1 < token.size() && token.at(i + 1) == delimiter)
+                result += c, ++i;
+            else
+                inside = false;
+        } else if (c == u'#' || c == u'$' || c == delimiter) {
+            flush();
+            if (c == u'#')
+                hex = false;
+            else if (c == u'$')
+                hex = true;
+            else
+                inside = true;
+        } else {
+            code += c;
+        }
+    }
+    flush();
+    return result;
+}
+
+void TdiDialectScript::StringAfter(TNoTerminalNode *node)
+{
+    Emit(inPushString)->vString = DecodeStringLiteral(node->InputToken());
+}
+
+void TdiDialectScript::VectorAfter(TNoTerminalNode *node)
+{
+    Emit(inArrayOf)->vInteger = node->Nodes.Count();
+}

@@ -1,0 +1,25 @@
+#pragma once
+// TdiMRVScript: the script unit of Mirovan, the platform's own brace-style language and the
+// default dialect. It adds to the shared generators the Mirovan grammar, the binding of
+// generators to its rules, the reserved words, the string delimiter and comments, the operator
+// tokens and the watch-script template.
+
+#include "Languages.Base.h"
+
+class TdiMRVScript : public TdiDialectScript {
+public:
+    explicit TdiMRVScript(TdiDirovas *collection);
+
+    QString ClassName() const override { return QStringLiteral("TdiMRVScript"); }
+
+    // The unit class for a scripter (TdiCustomScripter's script class).
+    static TdiScriptClass ScriptClass();
+
+    QString WatchScriptText(const QString &varName, const QString &expression) const override;
+
+    // The rule <id> refuses a reserved word, except as a member name after a dot.
+    bool IdAccept(TNoTerminalNode *node) const;
+
+    // The words an identifier may not be (lower case).
+    static const QStringList &ReservedWords();
+};
