@@ -9,6 +9,7 @@
 
 #include "Languages.Base.h"
 
+#include "diConvert.h"
 #include "diScripter.h"
 
 #include "System.SysUtils.h"
@@ -473,7 +474,7 @@ void TdiDialectScript::EmitPropertyAccess(TElement &e, TdiProperty *property, in
         if (e.Operation != doRead && !push && FCurrentClass != GenericVariantClass()) {
             CompileError(QStringLiteral("Property '%1' cannot be called as a method").arg(e.Name), ScanningInputPos());
         } else if (property) {
-            if (!HandlerAssigned(property->Getter)) {
+            if (!MethodAssigned(property->Getter)) {
                 CompileError(QStringLiteral("Property '%1' cannot be read").arg(e.Name), ScanningInputPos());
             } else if (property->IndexCount != idxCount) {
                 badIndexing();
@@ -563,7 +564,7 @@ void TdiDialectScript::EmitMethodCall(TElement &e)
             CompileError(QStringLiteral("Method '%1' not result any value").arg(e.Name), ScanningInputPos());
         } else if (e.HasSubNode && m->ResultDataType != tkClass && m->ResultDataType != tkVariant) {
             CompileError(QStringLiteral("Method '%1' not result an object").arg(e.Name), ScanningInputPos());
-        } else if (!HandlerAssigned(m->Proc)) {
+        } else if (!MethodAssigned(m->Proc)) {
             CompileError(QStringLiteral("Method '%1' was not defined").arg(e.Name), ScanningInputPos());
         } else if (e.Operation == doWrite && !e.HasSubNode && !e.DefaultProperty) {
             CompileError(QStringLiteral("Assign to method '%1' is not allowed").arg(e.Name), ScanningInputPos());

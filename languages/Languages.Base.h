@@ -17,7 +17,6 @@
 // grammar numbers its rules differently still shares them.
 
 #include "diDirova.h"
-#include "diVirtualMachine.h" // diDirova.h holds machines by unique_ptr
 
 #include <QString>
 
