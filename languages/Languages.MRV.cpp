@@ -6,6 +6,8 @@
 
 #include "System.SysUtils.h"
 
+#include <cstring>
+
 namespace {
 
 using S = TdiDialectScript;
@@ -102,24 +104,41 @@ TdiScriptClass TdiMRVScript::ScriptClass()
     return [](TdiDirovas *collection) -> std::unique_ptr<TdiDirova> { return std::make_unique<TdiMRVScript>(collection); };
 }
 
-const QStringList &TdiMRVScript::ReservedWords()
+namespace {
+
+// Lower case; none is longer than kLongestReservedWord characters.
+constexpr const char *kReservedWords[] = {
+    "{",  "}",   "var", "try",  "except", "finally", "do",       "if",      "then", "while", "for",
+    "repeat", "until", "case", "with", "not", "&&", "||", "xor", "div", "mod", "shl",
+    "shr", "is", "as", "void", "function", "program", "to", "step", "const", "forward",
+};
+static_assert(std::size(kReservedWords) == 32);
+constexpr int kLongestReservedWord = 8;
+
+// The parser asks this for every identifier it tries, also while backtracking: no allocation.
+bool IsReservedWord(const TNoTerminalNode *node)
 {
-    static const QStringList words = {
-        QStringLiteral("{"),      QStringLiteral("}"),       QStringLiteral("var"),     QStringLiteral("try"),
-        QStringLiteral("except"), QStringLiteral("finally"), QStringLiteral("do"),      QStringLiteral("if"),
-        QStringLiteral("then"),   QStringLiteral("while"),   QStringLiteral("for"),     QStringLiteral("repeat"),
-        QStringLiteral("until"),  QStringLiteral("case"),    QStringLiteral("with"),    QStringLiteral("not"),
-        QStringLiteral("&&"),     QStringLiteral("||"),      QStringLiteral("xor"),     QStringLiteral("div"),
-        QStringLiteral("mod"),    QStringLiteral("shl"),     QStringLiteral("shr"),     QStringLiteral("is"),
-        QStringLiteral("as"),     QStringLiteral("void"),    QStringLiteral("function"), QStringLiteral("program"),
-        QStringLiteral("to"),     QStringLiteral("step"),    QStringLiteral("const"),   QStringLiteral("forward"),
-    };
-    return words;
+    const int length = node->TokenLenght();
+    if (length < 1 || length > kLongestReservedWord)
+        return false;
+    char word[kLongestReservedWord + 1] = {};
+    for (int i = 0; i < length; ++i) {
+        const char16_t c = node->GetInputChar(i).unicode();
+        if (c >= 0x80)
+            return false;
+        word[i] = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
+    }
+    for (const char *reserved : kReservedWords)
+        if (std::strcmp(word, reserved) == 0)
+            return true;
+    return false;
 }
+
+} // namespace
 
 bool TdiMRVScript::IdAccept(TNoTerminalNode *node) const
 {
-    if (!ReservedWords().contains(LowerCase(node->InputToken())))
+    if (!IsReservedWord(node))
         return true;
     // A member name after a dot: the element rules nest inside themselves there.
     const TNoTerminalNode *parent = node->ParentNode();

@@ -20,6 +20,4 @@ public:
     // The rule <id> refuses a reserved word, except as a member name after a dot.
     bool IdAccept(TNoTerminalNode *node) const;
 
-    // The words an identifier may not be (lower case).
-    static const QStringList &ReservedWords();
 };
