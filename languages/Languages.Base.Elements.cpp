@@ -595,6 +595,10 @@ void TdiDialectScript::EmitMethodCall(TElement &e)
             FCurrentClass = m->UpdateObjectInfo();
         }
     } else if (e.Operation != doWrite || e.HasSubNode) {
+        // Late-bound: every plain-variable argument stays by reference.
+        if (FLastPushVarList)
+            for (TSimplifiedCode *push : *FLastPushVarList)
+                push->vInteger2 = 0;
         TSimplifiedCode *code = Emit(inCallProc);
         code->vInteger = e.InstanceIndex;
         code->vByte = std::uint8_t(e.ArgCount);
