@@ -3,6 +3,7 @@
 // positions, and the watch-script template.
 
 #include "Languages.MRV.h"
+#include "MirovanTest.h"
 #include "diErrors.h"
 #include "diScripter.h"
 #include "diVirtualMachine.h"
@@ -278,6 +279,49 @@ TEST(Mirovan, WatchScriptCompiles)
     EXPECT_EQ(lines[3], QStringLiteral("var _TatDebugWatch_expression_;"));
     EXPECT_EQ(lines[5], QStringLiteral("  _TatDebugWatch_expression_ = a + 1;"));
     EXPECT_EQ(host.CompileErrorOf(QString(text).replace(QStringLiteral("a + 1"), QStringLiteral("2 + 1"))), QString());
+}
+
+TTally &TallyOf(TdiVirtualMachine *m)
+{
+    auto *tally = dynamic_cast<TTally *>(m->CurrentObject());
+    if (!tally)
+        throw Exception(QStringLiteral("not a tally"));
+    return *tally;
+}
+
+TEST(Mirovan, MembersOfAHostObjectAndWithStatements)
+{
+    MirovanHost host;
+    TTally tally;
+    TdiClass *c = host.Scripter->DefineClass(&TTally::staticMetaObject);
+    c->DefineProp(QStringLiteral("Value"), tkInteger,
+                  TGenericProc{[](void *, TdiVirtualMachine *m) { m->ReturnOutputArg(TallyOf(m).Value); }, &host},
+                  TGenericProc{[](void *, TdiVirtualMachine *m) { TallyOf(m).Value = m->GetInputArgAsInteger(0); }, &host});
+    c->DefineProp(QStringLiteral("Twice"), tkInteger,
+                  TGenericProc{[](void *, TdiVirtualMachine *m) { m->ReturnOutputArg(2 * TallyOf(m).Value); }, &host},
+                  TGenericProc{});
+    c->DefineMethod(QStringLiteral("Add"), 1, tkNone, nullptr,
+                    TGenericProc{[](void *, TdiVirtualMachine *m) { TallyOf(m).Value += m->GetInputArgAsInteger(0); }, &host});
+    host.Scripter->AddObject(QStringLiteral("Tally"), &tally);
+
+    const QStringList shown = host.Run(QStringLiteral(
+        "var t: TTally;\n{\n  Tally.Value = 5;\n  Tally.Add(2);\n  ShowMessage(Tally.Value);\n"
+        "  with Tally do { Add(1); ShowMessage(Twice); }\n  t = Tally;\n  t.Add(10);\n  ShowMessage(t.Value);\n}\n"));
+    EXPECT_EQ(shown, QStringList({"7", "16", "18"}));
+    EXPECT_EQ(tally.Value, 18);
+
+    struct Case {
+        const char *source;
+        const char *message;
+    };
+    const Case errors[] = {
+        {"{ Tally.Twice = 1; }", "Unit Main: Property 'Twice' cannot be written.\r\nSource position: 1,15"},
+        {"{ Tally.Add(1, 2); }", "Unit Main: Too many parameters for method 'Add'. Expected 1 parameters.\r\nSource position: 1,19"},
+        {"{ ShowMessage(Tally.Add(1)); }", "Unit Main: Method 'Add' not result any value.\r\nSource position: 1,28"},
+        {"{ Tally.Missing; }", "Unit Main: Unknown member identifier: 'Missing'.\r\nSource position: 1,17"},
+    };
+    for (const Case &e : errors)
+        EXPECT_EQ(host.CompileErrorOf(QString::fromLatin1(e.source)), QString::fromLatin1(e.message)) << e.source;
 }
 
 } // namespace
