@@ -18,8 +18,7 @@ class MirovanHost {
 public:
     MirovanHost()
     {
-        TdiCustomScripter::SetDefaultMachineClass(
-            [](IdiScriptHost *script) { return std::make_unique<TBaseScripterMachine>(script); });
+        TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TBaseScripterMachine>);
         Scripter = std::make_unique<TdiCustomScripter>(TdiMRVScript::ScriptClass());
         Scripter->CurrentScript()->SetUnitName(QStringLiteral("Main"));
         Scripter->DefineMethod(QStringLiteral("ShowMessage"), 1, tkNone, nullptr, TGenericProc{Show, this});

@@ -130,8 +130,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    TdiCustomScripter::SetDefaultMachineClass(
-        [](IdiScriptHost *script) { return std::make_unique<TBaseScripterMachine>(script); });
+    TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TBaseScripterMachine>);
     TdiCustomScripter scripter(scriptClass);
     RegisterConsoleDialogs(scripter);
     scripter.CurrentScript()->SetUnitName(QFileInfo(opt.file).completeBaseName());
