@@ -11,38 +11,35 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 namespace {
 
-struct Fixture {
-    QString dialect;
-    QString path; // the script
-};
-
-QString ScriptsDir()
+QString BuildDir()
 {
-    // This file lives in tests/languages; the fixtures in tests/scripts.
-    return QFileInfo(QString::fromUtf8(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../scripts"));
+    // The test runs as build/tests/languages/test_languages.
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return QFileInfo(self).absoluteDir().absoluteFilePath(QStringLiteral("../.."));
+}
+
+QString SourceDir()
+{
+    const QString fromEnvironment = qEnvironmentVariable("VD_SOURCE_DIR");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    // Run by hand: the build tree names its source tree.
+    QFile cache(BuildDir() + QStringLiteral("/CMakeCache.txt"));
+    if (cache.open(QIODevice::ReadOnly)) {
+        const QByteArray key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+        for (const QByteArray &line : cache.readAll().split('\n'))
+            if (line.startsWith(key))
+                return QString::fromUtf8(line.mid(key.size())).trimmed();
+    }
+    return QString();
 }
 
 QString RunnerPath()
 {
-    // The test runs from build/tests/languages; the runner is build/tools/vdrun/vdrun.
-    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    return QFileInfo(self).absoluteDir().absoluteFilePath(QStringLiteral("../../tools/vdrun/vdrun"));
-}
-
-std::vector<Fixture> Fixtures()
-{
-    std::vector<Fixture> out;
-    for (const char *dialect : {"mrv", "pas", "bas"}) {
-        const QString d = QString::fromLatin1(dialect);
-        QDir dir(ScriptsDir() + QLatin1Char('/') + d);
-        for (const QString &name : dir.entryList({QStringLiteral("*.") + d}, QDir::Files, QDir::Name))
-            out.push_back({d, dir.absoluteFilePath(name)});
-    }
-    return out;
+    return BuildDir() + QStringLiteral("/tools/vdrun/vdrun");
 }
 
 QString ReadText(const QString &path)
@@ -58,13 +55,10 @@ QString WithLfLineEnds(QString text)
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
-class ScriptFixture : public testing::TestWithParam<Fixture> {};
-
-TEST_P(ScriptFixture, PrintsItsExpectedOutput)
+void ExpectFixtureOutput(const QString &path, const QString &dialect)
 {
-    const Fixture &fixture = GetParam();
-    const QString base = fixture.path.left(fixture.path.size() - fixture.dialect.size() - 1);
-    ASSERT_TRUE(QFile::exists(base + QStringLiteral(".out"))) << "no expected output for " << fixture.path.toStdString();
+    const QString base = path.left(path.size() - dialect.size() - 1);
+    ASSERT_TRUE(QFile::exists(base + QStringLiteral(".out"))) << "no expected output";
     const QString expected = WithLfLineEnds(ReadText(base + QStringLiteral(".out")));
 
     QProcess runner;
@@ -72,7 +66,7 @@ TEST_P(ScriptFixture, PrintsItsExpectedOutput)
         runner.setStandardInputFile(base + QStringLiteral(".in"));
     else
         runner.setStandardInputFile(QProcess::nullDevice());
-    runner.start(RunnerPath(), {fixture.path});
+    runner.start(RunnerPath(), {path});
     ASSERT_TRUE(runner.waitForStarted(10000)) << "cannot start " << RunnerPath().toStdString();
     ASSERT_TRUE(runner.waitForFinished(30000)) << "the runner did not finish";
 
@@ -83,15 +77,24 @@ TEST_P(ScriptFixture, PrintsItsExpectedOutput)
     EXPECT_EQ(runner.exitCode(), err.isEmpty() ? 0 : 1) << err.toStdString();
 }
 
-std::string FixtureName(const testing::TestParamInfo<Fixture> &info)
+class ScriptFixtures : public testing::TestWithParam<const char *> {};
+
+TEST_P(ScriptFixtures, PrintTheirExpectedOutput)
 {
-    std::string name = (info.param.dialect + QLatin1Char('_') + QFileInfo(info.param.path).completeBaseName()).toStdString();
-    for (char &c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
+    const QString dialect = QString::fromLatin1(GetParam());
+    const QString sources = SourceDir();
+    ASSERT_FALSE(sources.isEmpty()) << "cannot find the source tree";
+    const QDir dir(sources + QStringLiteral("/tests/scripts/") + dialect);
+    const QStringList names = dir.entryList({QStringLiteral("*.") + dialect}, QDir::Files, QDir::Name);
+    if (names.isEmpty())
+        GTEST_SKIP() << "no fixtures in " << dir.path().toStdString();
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        ExpectFixtureOutput(dir.absoluteFilePath(name), dialect);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, ScriptFixture, testing::ValuesIn(Fixtures()), FixtureName);
+INSTANTIATE_TEST_SUITE_P(Dialects, ScriptFixtures, testing::Values("mrv", "pas", "bas"),
+                         [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 } // namespace
