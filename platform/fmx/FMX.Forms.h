@@ -227,6 +227,7 @@ public:
 
     // Where exceptions from event handlers go (the global exception handler).
     void SetOnException(TExceptionHandler handler) { m_onException = std::move(handler); }
+    const TExceptionHandler &OnException() const { return m_onException; }
     void HandleException(const std::exception_ptr &error);
 
     // Forms report themselves here.
