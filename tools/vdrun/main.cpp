@@ -6,7 +6,9 @@
 // InputQuery reads one line from standard input. Exit code 0 on success, 1 with the engine's
 // error text on standard error on a compile or run-time error, 2 on bad usage.
 
+#include "Languages.Basic.h"
 #include "Languages.MRV.h"
+#include "Languages.MRVPascal.h"
 #include "diScripter.h"
 #include "diVirtualMachine.h"
 
@@ -89,6 +91,10 @@ TdiScriptClass ScriptClassOf(const QString &dialect)
 {
     if (dialect == QLatin1String("mrv"))
         return TdiMRVScript::ScriptClass();
+    if (dialect == QLatin1String("pas"))
+        return TdiMRVPascalScript::ScriptClass();
+    if (dialect == QLatin1String("bas"))
+        return TdiBasicScript::ScriptClass();
     return {};
 }
 

@@ -1,0 +1,182 @@
+// The Pascal dialect: grammar, rule bindings, reserved words, comments, directives and the
+// watch-script template.
+
+#include "Languages.MRVPascal.h"
+
+#include "Languages.Grammars.h"
+
+#include "System.SysUtils.h"
+
+namespace {
+
+using S = TdiDialectScript;
+
+// Rule index, generator before the rule's children, generator after them (nullptr: none). The
+// Pascal grammar numbers its rules as Mirovan's does, so the table is Mirovan's row for row:
+// <try_upshot> is bound twice with the same pair, <statement>, <block> and <assign> carry none.
+constexpr TRuleBinding kBindings[] = {
+    {1, &S::GlobalDeclBefore, nullptr},          // <globaldecl>
+    {2, &S::MainBefore, &S::MainAfter},          // <main>
+    {4, nullptr, &S::UsesAfter},                 // <uses>
+    {5, nullptr, &S::ImportsAfter},              // <imports>
+    {6, &S::SubroutineBefore, &S::SubroutineAfter}, // <subroutine>
+    {8, nullptr, &S::ExternalAfter},             // <external>
+    {13, nullptr, &S::InputArgsAfter},           // <inputargs>
+    {17, nullptr, &S::ConstExprAfter},           // <constexpr>
+    {20, nullptr, &S::VarListAfter},             // <varlist>
+    {23, nullptr, nullptr},                      // <statement>
+    {24, nullptr, nullptr},                      // <block>
+    {26, &S::CallCodeBefore, nullptr},           // <call_code>
+    {28, &S::CallPtrCodeBefore, nullptr},        // <call_ptr_code>
+    {30, &S::DataValCodeBefore, nullptr},        // <data_val_code>
+    {32, &S::DataRefCodeBefore, nullptr},        // <data_ref_code>
+    {33, &S::ArgListBefore, &S::ArgListAfter},   // <arg_list>
+    {34, &S::IndexingBefore, &S::IndexingAfter}, // <indexing>
+    {35, nullptr, nullptr},                      // <assign>
+    {36, nullptr, &S::PushOutputAfter},          // <push_output>
+    {37, &S::ForBefore, &S::ForAfter},           // <for>
+    {38, nullptr, &S::ForControlAfter},          // <for_control>
+    {39, nullptr, &S::ForControlAfter},          // <for_downto_control>
+    {40, nullptr, &S::StepAfter},                // <step>
+    {41, &S::WhileBefore, &S::WhileAfter},       // <while>
+    {42, &S::WhileControlBefore, &S::WhileControlAfter}, // <while_control>
+    {43, &S::RepeatBefore, nullptr},             // <repeat>
+    {44, &S::UntilBefore, &S::UntilAfter},       // <until>
+    {45, &S::IfBefore, &S::IfAfter},             // <if>
+    {46, &S::ThenBefore, &S::ThenAfter},         // <then>
+    {47, &S::ElseBefore, nullptr},               // <else>
+    {48, &S::ExpressionBefore, &S::ExpressionAfter}, // <expression>
+    {49, nullptr, &S::OperatorAfter},            // <operator>
+    {50, nullptr, &S::UnaryAfter},               // <unary>
+    {51, nullptr, &S::LabelAfter},               // <label>
+    {52, nullptr, &S::IdAfter},                  // <id>
+    {53, nullptr, &S::RealAfter},                // <real>
+    {54, nullptr, &S::HexAfter},                 // <hex>
+    {57, nullptr, &S::StringAfter},              // <string>
+    {58, nullptr, &S::VectorAfter},              // <vector>
+    {59, &S::TryBefore, nullptr},                // <try>
+    {62, nullptr, &S::TryStatementsAfter},       // <try_statements>
+    {63, nullptr, &S::TryUpshotAfter},           // <try_upshot>
+    {63, nullptr, &S::TryUpshotAfter},           // <try_upshot>
+    {64, &S::CaseBefore, &S::CaseAfter},         // <case>
+    {65, nullptr, &S::CaseExprAfter},            // <case_expr>
+    {66, &S::CaseBranchBefore, &S::CaseBranchAfter}, // <case_branch>
+    {67, nullptr, &S::CaseTestAfter},            // <case_test>
+    {68, &S::CaseMatchBefore, &S::CaseMatchAfter}, // <case_match>
+    {69, nullptr, &S::WithAfter},                // <with>
+    {70, nullptr, &S::WithObjAfter},             // <with_obj>
+    {71, nullptr, &S::AsClassAfter},             // <as_class>
+};
+static_assert(std::size(kBindings) == 51);
+
+constexpr int kIdRule = 52;
+
+// Indexed by instruction code from inOperNE to inOperNot; a lower level binds tighter.
+constexpr TOperatorTable kOperators = {
+    {u"<>", 4},  {u">=", 4},  {u"<=", 4},  {u"=", 4},   {u">", 4},   {u"<", 4},   // comparisons
+    {u"+", 3},   {u"", 3},    {u"-", 3},   {u"OR", 3},  {u"XOR", 3},             // add, (concat), sub, or, xor
+    {u"*", 2},   {u"/", 2},   {u"DIV", 2}, {u"MOD", 2}, {u"AND", 2}, {u"SHL", 2}, {u"SHR", 2},
+    {u"^", 1},   {u"IS", 1},                                                     // power, is
+    {u"", 0},    {u"NOT", 0},                                                    // unary minus, not
+};
+
+constexpr TKeywordConstants kKeywordConstants = {u"TRUE", u"FALSE", u"NULL", u"UNASSIGNED", u"NIL"};
+
+// Lower case.
+constexpr const char *kReservedWords[] = {
+    "begin", "end", "var", "try", "except", "finally", "do", "if", "then", "while", "for",
+    "repeat", "until", "case", "with", "not", "and", "or", "xor", "div", "mod", "shl",
+    "shr", "is", "as", "procedure", "function", "program", "to", "step", "const", "forward",
+};
+static_assert(std::size(kReservedWords) == 32);
+constexpr int kLongestReservedWord = 9;
+
+} // namespace
+
+TdiMRVPascalScript::TdiMRVPascalScript(TdiDirovas *collection) : TdiDirectiveScript(collection)
+{
+    LoadGrammar(MRVPascalGrammar);
+    BindGenerators(kBindings, int(std::size(kBindings)));
+    Parser().NoTerminals().GetItem(kIdRule)->OnAcceptNode = [this](TNoTerminalNode *node) { return IdAccept(node); };
+    Parser().StringDelimitter = QLatin1Char('\'');
+    Parser().Comments.Clear();
+    Parser().Comments.Add(QStringLiteral("/*"), QStringLiteral("*/"));
+    Parser().Comments.Add(QStringLiteral("(*"), QStringLiteral("*)"));
+    Parser().Comments.Add(QStringLiteral("//"), QStringLiteral("\n"));
+    Parser().OnExtractRemark = [this](TdiSyntaxParser *parser, int startPos, int finalPos) {
+        ApplyRemarkDirectives(parser, startPos, finalPos);
+    };
+    SetOperatorTable(&kOperators);
+    SetKeywordConstants(&kKeywordConstants);
+}
+
+TdiScriptClass TdiMRVPascalScript::ScriptClass()
+{
+    return [](TdiDirovas *collection) -> std::unique_ptr<TdiDirova> {
+        return std::make_unique<TdiMRVPascalScript>(collection);
+    };
+}
+
+bool TdiMRVPascalScript::IdAccept(TNoTerminalNode *node) const
+{
+    return !IsReservedWord(node, kReservedWords, int(std::size(kReservedWords)), kLongestReservedWord) ||
+           IsMemberName(node);
+}
+
+QString TdiMRVPascalScript::WatchScriptText(const QString &varName, const QString &expression) const
+{
+    return QStringLiteral("procedure ____Dummy; begin end;\r\nvar %1;\r\nbegin\r\n  %1 := %2;\r\nend;")
+        .arg(varName, expression);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Directives
+
+namespace {
+
+const QString kClassMarker = QStringLiteral("{$CLASS");
+const QString kFormMarker = QStringLiteral("{$FORM");
+
+} // namespace
+
+QString TdiMRVPascalScript::ExtractDirectiveArgs(const QString &text)
+{
+    const QString upper = UpperCase(text);
+    int marker = upper.indexOf(kClassMarker);
+    int length = int(kClassMarker.size());
+    if (marker < 0) {
+        marker = upper.indexOf(kFormMarker);
+        length = int(kFormMarker.size());
+    }
+    if (marker < 0)
+        return QString();
+    // The directive ends at its own closing brace, not at the comment's closer behind it.
+    const int start = marker + length;
+    const int close = text.indexOf(QLatin1Char('}'), start);
+    return Trim(text.mid(start, close < 0 ? -1 : close - start));
+}
+
+void TdiMRVPascalScript::ApplyRemarkDirectives(TdiSyntaxParser *parser, int startPos, int finalPos)
+{
+    const QString text = RemarkText(parser, startPos, finalPos);
+    const QString upper = UpperCase(text);
+    int kind = 0;
+    if (upper.contains(kFormMarker))
+        kind = 1;
+    if (upper.contains(kClassMarker))
+        kind = 2;
+    if (kind == 0)
+        return;
+    const QString args = ExtractDirectiveArgs(text);
+    const int pos = parser->ScanningInputPos();
+    if (kind == 1) {
+        ApplyFormArgs(args, pos, QStringLiteral("Invalid FORM directive syntax. Correct syntax is: \"$FORM CLASSNAME, FILENAME\""));
+        return;
+    }
+    QString className = args;
+    className = Trim(className.remove(QLatin1Char('{')).remove(QLatin1Char('}')));
+    // Only a capital T counts as the class prefix.
+    if (!className.isEmpty() && className.front() != QLatin1Char('T'))
+        className.prepend(QLatin1Char('T'));
+    ApplyClassName(className, pos, QStringLiteral("Invalid CLASS directive syntax. Correct syntax is \"$CLASS CLASSNAME\""));
+}

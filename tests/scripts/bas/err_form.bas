@@ -1,0 +1,2 @@
+#FORM TMainForm
+ShowMessage(1)

@@ -1,0 +1,3 @@
+Sub Five
+  Return 5
+End Sub

@@ -1,0 +1,4 @@
+Private Sub Hidden Forward
+
+Sub Hidden
+End Sub

@@ -1,0 +1,4 @@
+// {$FORM TMainForm}
+begin
+  ShowMessage(1);
+end.
