@@ -17,8 +17,7 @@ class BasicHost {
 public:
     BasicHost()
     {
-        TdiCustomScripter::SetDefaultMachineClass(
-            [](IdiScriptHost *script) { return std::make_unique<TBaseScripterMachine>(script); });
+        TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TBaseScripterMachine>);
         Scripter = std::make_unique<TdiCustomScripter>(TdiBasicScript::ScriptClass());
         Scripter->CurrentScript()->SetUnitName(QStringLiteral("Main"));
         Scripter->DefineMethod(QStringLiteral("ShowMessage"), 1, tkNone, nullptr, TGenericProc{Show, this});

@@ -15,8 +15,7 @@ class PascalHost {
 public:
     PascalHost()
     {
-        TdiCustomScripter::SetDefaultMachineClass(
-            [](IdiScriptHost *script) { return std::make_unique<TBaseScripterMachine>(script); });
+        TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TBaseScripterMachine>);
         Scripter = std::make_unique<TdiCustomScripter>(TdiMRVPascalScript::ScriptClass());
         Scripter->CurrentScript()->SetUnitName(QStringLiteral("Main"));
         Scripter->DefineMethod(QStringLiteral("ShowMessage"), 1, tkNone, nullptr, TGenericProc{Show, this});
