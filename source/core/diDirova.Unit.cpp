@@ -4,6 +4,7 @@
 #include "diDirova.h"
 
 #include "diErrors.h"
+#include "diLibrary.h"
 #include "diScripter.h"
 #include "diVirtualMachine.h"
 
@@ -46,6 +47,11 @@ TdiDirova::~TdiDirova()
         } catch (...) {
             // Freeing a unit never fails; what Clear could not release goes with the unit.
         }
+    }
+    try {
+        UnregisterAllLibraries();
+    } catch (...) {
+        // The registrations are gone either way; see UnregisterAllLibraries.
     }
     FUsedUnits.reset();
     FVirtualMachine = nullptr;
@@ -130,6 +136,7 @@ void TdiDirova::Clear()
     ClearCode();
     FUsedUnits->Clear();
     FFileName.clear();
+    UnregisterAllLibraries();
 }
 
 void TdiDirova::ClearCode()

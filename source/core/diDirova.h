@@ -37,6 +37,8 @@
 
 class TdiCustomScripter;
 class TdiDirova;
+class TdiDirovaBasedLibrary;
+class TdiDirovaerLibrary;
 class TdiDirovas;
 class TdiVirtualMachine;
 
@@ -233,6 +235,19 @@ public:
     void SaveCodeToFile(const QString &fileName);
     void LoadCodeFromFile(const QString &fileName);
 
+    // --- The unit as a library (diUnitLoader.Unit.cpp) ----------------------------------------
+    // Takes name as UnitName, compiles when needed and registers the unit in scripter as a
+    // library (replacing an earlier registration there); answers the new library.
+    TdiDirovaerLibrary *SelfRegisterAsLibrary(TdiCustomScripter *scripter, const QString &name);
+    TdiDirovaerLibrary *SelfRegisterAsLibrary(const QString &name) { return SelfRegisterAsLibrary(FScripter, name); }
+    // Removes the first registration in scripter (with that library name unless name is empty).
+    void SelfUnregisterAsLibrary(TdiCustomScripter *scripter, const QString &name);
+    void SelfUnregisterAsLibrary(const QString &name) { SelfUnregisterAsLibrary(FScripter, name); }
+    bool IsRegisteredAsLibrary(const TdiCustomScripter *scripter) const { return LibraryOfScripter(scripter); }
+    TdiDirovaBasedLibrary *LibraryOfScripter(const TdiCustomScripter *scripter) const;
+    // The scripter's LoadLibrary, silent while this unit compiles silently.
+    TdiDirovaerLibrary *LoadLibrary(const QString &libraryName, bool isDefault);
+
     // --- Per-unit objects ----------------------------------------------------------------------
     TdiClass *UsesObject(TObject *object, const QString &name, const QString &className);
     void UnuseObject(const QString &className);
@@ -308,8 +323,11 @@ private:
     void RequireMachine() const;
     void RecordMember(int kind, int memberIndex, const TdiClass *owner, TSimplifiedCode *code);
 
+    void UnregisterAllLibraries();
+
     TdiCustomScripter *FScripter;
     TdiDirovas *FCollection;
+    std::vector<std::unique_ptr<TdiDirovaBasedLibrary>> FLibraries; // this unit's registrations
     std::unique_ptr<TdiSyntaxParser> FParser;
     std::unique_ptr<TdiVirtualMachines> FVirtualMachines;
     TdiVirtualMachine *FVirtualMachine = nullptr;

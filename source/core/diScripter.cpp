@@ -46,13 +46,18 @@ TdiCustomScripter::TdiCustomScripter(TdiScriptClass scriptClass)
     FInternalInstance = FDefaultInstances->Add(FInternalObject.get());
     AddConstant(QStringLiteral("True"), Variant(true));
     AddConstant(QStringLiteral("False"), Variant(false));
+    AddDefaultLibraries();
 }
 
 TdiCustomScripter::~TdiCustomScripter()
 {
-    // Units first: their machines and default instances refer to the registry.
+    // Units first: their machines and default instances refer to the registry; then the
+    // libraries, whose members live in the registry.
+    FDestroying = true;
     FCurrentScript = nullptr;
+    FLoadedScripts.clear();
     FScripts.reset();
+    FreeLibraries();
     FInternalInstance = nullptr;
     FDefaultInstances.reset();
     FInternalObject.reset();

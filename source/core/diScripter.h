@@ -18,6 +18,7 @@
 #include "diMachineHost.h"
 #include "diRegistered.h"
 #include "diRegistryHost.h"
+#include "diUnitLoader.h"
 #include "diVariant.h"
 
 #include "System.Object.h"
@@ -31,6 +32,8 @@
 #include <vector>
 
 class TdiVirtualMachine;
+class TdiDirovaerLibrary;
+struct TdiDirovaerLibraryClass;
 
 // The silent form of a compile or run-time error: an error handler of the host chose not to
 // show it. It is still a failure: it propagates out of Compile, Execute and ExecuteSubroutine
@@ -47,6 +50,9 @@ using TScriptErrorEvent = std::function<void(TObject *sender, QString &msg, int 
 using TBeforeExecuteEvent = std::function<void(TdiVirtualMachine *machine, const QString &label)>;
 using TUnknownElementEvent = std::function<void(TObject *sender, TElementContext &context)>;
 using TScripterNotifyEvent = std::function<void(TObject *sender)>;
+// Sender; library name; default flag; var library; var handled (set it when library is the answer).
+using TLoadLibraryEvent = std::function<void(TObject *sender, const QString &libraryName, bool isDefault,
+                                             TdiDirovaerLibrary *&library, bool &handled)>;
 
 class TdiCustomScripter : public TObject, public TdiRegistryHost, public IdiClassResolver {
 public:
@@ -191,6 +197,34 @@ public:
     TdiClass *UsesObject(TObject *object, const QString &name = QString(), const QString &className = QString());
     [[noreturn]] void AddFunction(const QString &name, void *address);
 
+    // --- Libraries (diUnitLoader.cpp) ---------------------------------------------------------
+    // Resolves a used unit's name: a registered library, another unit of this scripter, a file
+    // on the search path (only with UseScriptFiles), then OnLoadLibrary. Not found: nullptr when
+    // silent, else the internal error "Library '<name>' not found".
+    TdiDirovaerLibrary *LoadLibrary(const QString &libraryName, bool isDefault, bool silent);
+    TdiDirovaerLibrary *LoadLibrary2(const QString &libraryName, bool isDefault)
+    {
+        return LoadLibrary(libraryName, isDefault, false);
+    }
+    // The existing instance of exactly that class, else a new one added under its library name.
+    TdiDirovaerLibrary *AddLibrary(const TdiDirovaerLibraryClass &libraryClass, bool isDefault);
+    TdiDirovaerLibrary *FindLibraryByClass(const TdiDirovaerLibraryClass &libraryClass) const;
+    // Takes ownership of library. When its Init raises, everything it registered is rolled back,
+    // the instance leaves the scripter again and is freed, and the exception passes on.
+    void AddLibraryInstance(TdiDirovaerLibrary *library, const QString &name, bool isDefault, bool addMethod,
+                            const QString &libName);
+    // Finalizes the library and takes it out of the scripter; the caller owns it afterwards.
+    void RemoveLibraryInstance(TdiDirovaerLibrary *library, const QString &name);
+    int LibraryCount() const { return int(FLibInstances.size()); }
+    TdiDirovaerLibrary *Libraries(int index) const { return FLibInstances.at(std::size_t(index)); }
+    TScripterLibraryOptions &LibOptions() { return FLibOptions; }
+    const TScripterLibraryOptions &LibOptions() const { return FLibOptions; }
+    const std::vector<TdiDirova *> &LoadedScripts() const { return FLoadedScripts; }
+    QString FindLibraryFile(const QString &libraryName) const;
+    QString FindFormFile(const QString &fileName) const;
+    QString FindInSearchPath(const QString &fileName1, const QString &fileName2) const;
+    TLoadLibraryEvent OnLoadLibrary;
+
     // --- Error routes ---------------------------------------------------------------------------
     // A compile error of a unit: "Unit X: " prefix, OnCompileError, then EdiCompileError with
     // ".\r\nSource position: row,col", or the silent abort.
@@ -240,6 +274,17 @@ protected:
     TdiScriptClass FScriptClass;
 
 private:
+    // Library life cycle (diUnitLoader.cpp).
+    void AddDefaultLibraries();
+    void FreeLibraries();
+    TdiDirovaerLibrary *LoadLibraryFromUnits(const QString &libraryName);
+    TdiDirovaerLibrary *LoadLibraryFromFile(const QString &libraryName);
+
+    std::vector<TdiDirovaerLibrary *> FLibInstances; // owned, in the order added
+    std::vector<TdiDirova *> FLoadedScripts;         // units made from library files
+    TScripterLibraryOptions FLibOptions;
+    bool FDestroying = false;
+
     void CheckCurrentScript() const;
     TdiVirtualMachine &CheckCurrentMachine() const;
     TdiDirova *ScriptOfLabel(const QString &label, QString &routine) const;

@@ -1,0 +1,201 @@
+// Text files and the file system: the file object behind a script's file variable and the
+// routines that act on it. Every operation answers an I/O result; a non-zero result raises
+// "I/O error <code>".
+
+#include "uSystemLibrary.h"
+#include "uSystemLibrary.Routines.h"
+
+#include "diConvert.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <unistd.h>
+
+// ---------------------------------------------------------------------------------------------
+// The file object
+
+EInOutErrorCode::EInOutErrorCode(int code) : EInOutError(QStringLiteral("I/O error %1").arg(code)), ErrorCode(code) {}
+
+void TFileClass::Check(int ioResult)
+{
+    if (ioResult != 0)
+        throw EInOutErrorCode(ioResult);
+}
+
+TFileClass::TFileClass(const QString &fileName) : m_fileName(fileName)
+{
+    if (fileName.size() > 259)
+        throw EInOutErrorCode(ioPathNotFound);
+}
+
+TFileClass::~TFileClass()
+{
+    if (m_file)
+        m_file->close(); // QFile::close never throws; a failed flush is lost with the object
+}
+
+int TFileClass::Open(QIODevice::OpenMode mode, TMode fileMode)
+{
+    if (m_file)
+        m_file->close();
+    m_mode = fmClosed;
+    m_file = std::make_unique<QFile>(m_fileName);
+    if (!m_file->open(mode)) {
+        const QFileInfo info(m_fileName);
+        const int code = !info.dir().exists() ? ioPathNotFound
+                         : (!info.exists() && !(mode & QIODevice::Truncate)) ? ioFileNotFound
+                                                                             : ioAccessDenied;
+        m_file.reset();
+        return code;
+    }
+    m_mode = fileMode;
+    return 0;
+}
+
+int TFileClass::Reset() { return Open(QIODevice::ReadOnly, fmInput); }
+int TFileClass::Rewrite() { return Open(QIODevice::WriteOnly | QIODevice::Truncate, fmOutput); }
+
+int TFileClass::Append()
+{
+    if (!QFileInfo::exists(m_fileName))
+        return ioFileNotFound;
+    return Open(QIODevice::WriteOnly | QIODevice::Append, fmOutput);
+}
+
+int TFileClass::Close()
+{
+    if (m_mode == fmClosed)
+        return ioFileNotOpen;
+    const bool flushed = m_file->flush() || m_mode == fmInput;
+    m_file->close();
+    m_file.reset();
+    m_mode = fmClosed;
+    return flushed ? 0 : ioAccessDenied;
+}
+
+int TFileClass::Write(const QString &text)
+{
+    if (m_mode != fmOutput)
+        return m_mode == fmClosed ? ioFileNotOpen : ioNotOpenForOutput;
+    const QByteArray bytes = text.toUtf8();
+    return m_file->write(bytes) == bytes.size() ? 0 : ioAccessDenied;
+}
+
+int TFileClass::ReadLn(QString &line)
+{
+    if (m_mode != fmInput)
+        return m_mode == fmClosed ? ioFileNotOpen : ioNotOpenForInput;
+    QByteArray bytes = m_file->readLine();
+    if (bytes.endsWith('\n'))
+        bytes.chop(1);
+    if (bytes.endsWith('\r'))
+        bytes.chop(1);
+    line = QString::fromUtf8(bytes);
+    return 0;
+}
+
+int TFileClass::Eof(bool &atEnd)
+{
+    if (m_mode != fmInput)
+        return m_mode == fmClosed ? ioFileNotOpen : ioNotOpenForInput;
+    atEnd = m_file->atEnd();
+    return 0;
+}
+
+int TFileClass::FilePos(qint64 &blocks) const
+{
+    if (m_mode == fmClosed)
+        return ioFileNotOpen;
+    blocks = m_file->pos() / 128;
+    return 0;
+}
+
+int TFileClass::FileSize(qint64 &blocks) const
+{
+    if (m_mode == fmClosed)
+        return ioFileNotOpen;
+    blocks = m_file->size() / 128;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The routines
+
+namespace SystemLibrary {
+
+namespace {
+
+// F must hold a live file object; anything else reads as a file that is not open.
+TFileClass &FileArg(M &m)
+{
+    auto *file = dynamic_cast<TFileClass *>(VariantToObject(m.GetInputArg(0)));
+    if (!file)
+        throw EInOutErrorCode(ioFileNotOpen);
+    return *file;
+}
+
+} // namespace
+
+void AssignFile(M &m)
+{
+    auto file = std::make_unique<TFileClass>(m.GetInputArgAsString(1));
+    m.SetInputArg(0, ObjectToVariant(file.get()));
+    file.release(); // the script holds it now and frees it with Free
+}
+
+void Reset(M &m) { TFileClass::Check(FileArg(m).Reset()); }
+void Rewrite(M &m) { TFileClass::Check(FileArg(m).Rewrite()); }
+void Append(M &m) { TFileClass::Check(FileArg(m).Append()); }
+void CloseFile(M &m) { TFileClass::Check(FileArg(m).Close()); }
+void Write(M &m) { TFileClass::Check(FileArg(m).Write(VariantToText(m.GetInputArg(1)))); }
+
+void WriteLn(M &m)
+{
+    TFileClass::Check(FileArg(m).Write(VariantToText(m.GetInputArg(1)) + u'\n'));
+}
+
+void ReadLn(M &m)
+{
+    QString line;
+    TFileClass::Check(FileArg(m).ReadLn(line));
+    m.ReturnOutputArg(line);
+}
+
+void Eof(M &m)
+{
+    bool atEnd = true;
+    TFileClass::Check(FileArg(m).Eof(atEnd));
+    m.ReturnOutputArg(atEnd);
+}
+
+void FilePos(M &m)
+{
+    qint64 blocks = 0;
+    TFileClass::Check(FileArg(m).FilePos(blocks));
+    m.ReturnOutputArg(int(blocks));
+}
+
+void FileSize(M &m)
+{
+    qint64 blocks = 0;
+    TFileClass::Check(FileArg(m).FileSize(blocks));
+    m.ReturnOutputArg(int(blocks));
+}
+
+void Chdir(M &m)
+{
+    if (!QDir::setCurrent(m.GetInputArgAsString(0)))
+        throw EInOutErrorCode(ioPathNotFound);
+}
+
+void Beep(M &)
+{
+    if (isatty(STDERR_FILENO))
+        std::fputc(7, stderr);
+    else if (isatty(STDOUT_FILENO))
+        std::fputc(7, stdout);
+}
+
+} // namespace SystemLibrary

@@ -1,0 +1,171 @@
+// The standard function library's registration: one table row per routine, in the order the
+// routines are registered.
+
+#include "uSystemLibrary.h"
+
+#include "diScripter.h"
+#include "uSystemLibrary.Routines.h"
+
+#include <vector>
+
+namespace {
+
+using namespace SystemLibrary;
+
+template <void (*Handler)(TdiVirtualMachine &)>
+void Thunk(void *, TdiVirtualMachine *machine)
+{
+    Handler(*machine);
+}
+
+struct TRoutine {
+    const char16_t *Name;
+    int ArgCount;
+    int DefArgCount;
+    std::uint8_t ByRef; // bit n: argument n is by reference
+    TdiTypeKind Result;
+    const char16_t *Hints;
+    TGenericProcCode Handler;
+};
+
+#define R(name, args, defs, byRef, result, hints) {u## #name, args, defs, byRef, result, hints, &Thunk<&name>}
+
+const TRoutine kRoutines[] = {
+    R(UpperCase, 1, 0, 0, tkString, u"S: string"),
+    R(LowerCase, 1, 0, 0, tkString, u"S: string"),
+    R(CompareStr, 2, 0, 0, tkInteger, u"S1:string;S2:string"),
+    R(CompareText, 2, 0, 0, tkInteger, u"S1:string;S2:string"),
+    R(AnsiUpperCase, 1, 0, 0, tkString, u"S: string"),
+    R(AnsiLowerCase, 1, 0, 0, tkString, u"S: string"),
+    R(AnsiCompareStr, 2, 0, 0, tkInteger, u"S1:string;S2:string"),
+    R(AnsiCompareText, 2, 0, 0, tkInteger, u"S1:string;S2:string"),
+    R(Trim, 1, 0, 0, tkString, u"S: string"),
+    R(TrimLeft, 1, 0, 0, tkString, u"S: string"),
+    R(TrimRight, 1, 0, 0, tkString, u"S: string"),
+    R(IsValidIdent, 1, 0, 0, tkInteger, u"Ident: string"),
+    R(IntToStr, 1, 0, 0, tkString, u"Value: integer"),
+    R(IntToHex, 2, 0, 0, tkString, u"Value: integer; Digits: integer"),
+    R(StrToInt, 1, 0, 0, tkInteger, u"S: string"),
+    R(StrToIntDef, 2, 0, 0, tkInteger, u"S: string; Default: integer"),
+    R(FloatToStr, 1, 0, 0, tkString, u"Value: extended"),
+    R(Format, 2, 0, 0, tkString, u"Format: string; Args: VariantArray"),
+    R(FormatFloat, 2, 0, 0, tkString, u"Format: string; Value: extended"),
+    R(StrToFloat, 1, 0, 0, tkFloat, u"S: string"),
+    R(EncodeDate, 3, 0, 0, tkFloat, u"Year: Word; Month: Word; Day: Word"),
+    R(EncodeTime, 4, 0, 0, tkFloat, u"Hour: Word; Min: Word; Sec: Word; MSec: Word"),
+    R(DecodeDate, 4, 0, 0b1110, tkInteger, u"DateTime: TDateTime; Year: Word; Month: Word; Day: Word"),
+    R(DecodeTime, 5, 0, 0b11110, tkInteger, u"DateTime: TDateTime; Hour: Word; Min: Word; Sec: Word; MSec: Word"),
+    R(DayOfWeek, 1, 0, 0, tkInteger, u"Datetime: TDateTime"),
+    R(Date, 0, 0, 0, tkFloat, nullptr),
+    R(Time, 0, 0, 0, tkFloat, nullptr),
+    R(Now, 0, 0, 0, tkFloat, nullptr),
+    R(IncMonth, 2, 0, 0, tkFloat, u"DateTime: TDateTime; NumberOfMonths: integer"),
+    R(IsLeapYear, 1, 0, 0, tkInteger, u"Year: Word"),
+    R(DateToStr, 1, 0, 0, tkString, u"DateTime: TDateTime"),
+    R(TimeToStr, 1, 0, 0, tkString, u"DateTime: TDateTime"),
+    R(DateTimeToStr, 1, 0, 0, tkString, u"DateTime: TDateTime"),
+    R(StrToDate, 1, 0, 0, tkFloat, u"S: string"),
+    R(StrToTime, 1, 0, 0, tkFloat, u"S: string"),
+    R(StrToDateTime, 1, 0, 0, tkFloat, u"S: string"),
+    R(FormatDateTime, 2, 0, 0, tkString, u"Format: string; DateTime: TDateTime"),
+    R(Beep, 0, 0, 0, tkNone, nullptr),
+    R(VarIsNull, 1, 0, 0, tkInteger, u"V: Variant"),
+    R(Round, 1, 0, 0, tkInt64, u"X: Real"),
+    R(Trunc, 1, 0, 0, tkInt64, u"X: Real"),
+    R(Copy, 3, 1, 0, tkString, u"S: string; Index: integer; Count: integer"),
+    R(Delete, 3, 0, 0b1, tkString, u"S: string; Index: integer; Count: integer"),
+    R(Insert, 3, 0, 0b10, tkString, u"SubStr: string; Dest: string; Index: integer"),
+    R(Pos, 2, 0, 0, tkInteger, u"SubStr: string; Str: string"),
+    R(Length, 1, 0, 0, tkInteger, u"S: string or array"),
+    R(ShowMessage, 1, 0, 0, tkString, u"Msg: string"),
+    R(InputQuery, 3, 0, 0b100, tkString, u"ACaption: string; APrompt: string; Value: string"),
+    R(Raise, 1, 0, 0, tkNone, u"ExceptionMsg: string"),
+    R(CreateOleObject, 1, 0, 0, tkVariant, u"ClassName: string"),
+    R(GetActiveOleObject, 1, 0, 0, tkVariant, u"ClassName: string"),
+    R(VarToStr, 1, 0, 0, tkString, u"V: Variant"),
+    R(Dec, 1, 0, 0b1, tkInteger, u"X: Ordinal"),
+    R(Inc, 1, 0, 0b1, tkInteger, u"X: Ordinal"),
+    R(High, 1, 0, 0, tkInteger, u"X: VariantArray or Array"),
+    R(Low, 1, 0, 0, tkInteger, u"X: VariantArray or Array"),
+    R(VarArrayHighBound, 2, 0, 0, tkInteger, u"A: variant; Dim: integer"),
+    R(VarArrayLowBound, 2, 0, 0, tkInteger, u"A: variant; Dim: integer"),
+    R(VarArrayCreate, 2, 0, 0, tkVariant, u"Bounds: VariantArray; AVarType: integer"),
+    R(Random, 1, 1, 0, tkFloat, u"ARange: integer"),
+    R(Machine, 0, 0, 0, tkClass, nullptr),
+    R(Scripter, 0, 0, 0, tkClass, nullptr),
+    R(Assigned, 1, 0, 0, tkInteger, u"P: Variant"),
+    R(Interpret, 1, 0, 0, tkNone, u"ScriptCode: string"),
+    R(SetOf, 1, 0, 0, tkSet, u"Values: VariantArray"),
+    R(Sin, 1, 0, 0, tkFloat, u"X: extended"),
+    R(Cos, 1, 0, 0, tkFloat, u"X: extended"),
+    R(Abs, 1, 0, 0, tkFloat, u"X: Real"),
+    R(ArcTan, 1, 0, 0, tkFloat, u"X: extended"),
+    R(Chdir, 1, 0, 0, tkNone, u"S: string"),
+    R(Chr, 1, 0, 0, tkString, u"X: Byte"),
+    R(Exp, 1, 0, 0, tkFloat, u"X: extended"),
+    R(Frac, 1, 0, 0, tkFloat, u"X: extended"),
+    R(Int, 1, 0, 0, tkInteger, u"X: extended"),
+    R(Ln, 1, 0, 0, tkFloat, u"X: extended"),
+    R(Odd, 1, 0, 0, tkEnumeration, u"X: integer"),
+    R(Ord, 1, 0, 0, tkInteger, u"X: Ordinal"),
+    R(Sqr, 1, 0, 0, tkFloat, u"X: Real"),
+    R(Sqrt, 1, 0, 0, tkFloat, u"X: extended"),
+    R(AssignFile, 2, 0, 0b1, tkClass, u"F: File; FileName: string"),
+    R(Reset, 1, 0, 0, tkNone, u"F: File"),
+    R(Rewrite, 1, 0, 0, tkNone, u"F: File"),
+    R(Append, 1, 0, 0, tkNone, u"F: File"),
+    R(CloseFile, 1, 0, 0, tkNone, u"F: File"),
+    R(Write, 2, 0, 0, tkNone, u"F: File; Value"),
+    R(WriteLn, 2, 0, 0, tkNone, u"F: File; Value"),
+    R(ReadLn, 1, 0, 0, tkVariant, u"F: File"),
+    {u"EOF", 1, 0, 0, tkVariant, u"F: File", &Thunk<&Eof>},
+    R(FilePos, 1, 0, 0, tkInteger, u"F: File"),
+    R(FileSize, 1, 0, 0, tkInteger, u"F: File"),
+};
+
+#undef R
+
+struct TReadOnlyProperty {
+    const char16_t *Name;
+    TdiTypeKind Kind;
+    TGenericProcCode Getter;
+};
+
+const TReadOnlyProperty kProperties[] = {
+    {u"LastExceptionMessage", tkString, &Thunk<&LastExceptionMessage>},
+    {u"LastExceptionHelpContext", tkInteger, &Thunk<&LastExceptionHelpContext>},
+    {u"LastExceptionClassName", tkString, &Thunk<&LastExceptionClassName>},
+    {u"LastExceptionLine", tkInteger, &Thunk<&LastExceptionLine>},
+    {u"LastExceptionCol", tkInteger, &Thunk<&LastExceptionCol>},
+};
+
+} // namespace
+
+void TdiSystemLibrary::Init()
+{
+    TdiClass *own = FScripter->DefineClass(&TdiSystemLibrary::staticMetaObject);
+    for (const TRoutine &r : kRoutines) {
+        TdiMethod *method =
+            own->DefineMethod(QString::fromUtf16(r.Name), r.ArgCount, r.Result,
+                              r.Handler == &Thunk<&AssignFile> ? &TFileClass::staticMetaObject : nullptr,
+                              TGenericProc{r.Handler, this}, false, r.DefArgCount,
+                              r.Hints ? QString::fromUtf16(r.Hints) : QString());
+        if (r.ByRef) {
+            std::vector<std::uint8_t> positions;
+            for (std::uint8_t n = 0; n < 8; ++n) {
+                if (r.ByRef & (1u << n))
+                    positions.push_back(n);
+            }
+            method->SetVarArgs(positions);
+        }
+    }
+    for (const TReadOnlyProperty &p : kProperties)
+        own->DefineProp(QString::fromUtf16(p.Name), p.Kind, TGenericProc{p.Getter, this}, TGenericProc{});
+
+    // Every registered class inherits these two. Host classes all descend from QObject, so the
+    // root class carries them, and "TObject" is the name scripts know it by.
+    TdiClass *root = FScripter->DefineClass(&QObject::staticMetaObject);
+    root->DefineMethod(QStringLiteral("Create"), 0, tkClass, nullptr, TGenericProc{&Thunk<&ObjectCreate>, this}, true);
+    root->DefineMethod(QStringLiteral("Free"), 0, tkNone, nullptr, TGenericProc{&Thunk<&ObjectFree>, this});
+    FScripter->DefineClass(&QObject::staticMetaObject, QStringLiteral("TObject"));
+}
