@@ -35,6 +35,14 @@ bool IsBlank(const QString &line)
     return std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() <= 0x20; });
 }
 
+// The program's directory, also before the application object exists.
+QString ProgramDir()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath();
+}
+
 } // namespace
 
 QString ExpandSearchPathMacros(const QString &path)
@@ -42,7 +50,7 @@ QString ExpandSearchPathMacros(const QString &path)
     if (StartsWithMacro(path, kCurDir))
         return QStringLiteral(".") + path.mid(kCurDir.size());
     if (StartsWithMacro(path, kAppDir))
-        return QCoreApplication::applicationDirPath() + path.mid(kAppDir.size());
+        return ProgramDir() + path.mid(kAppDir.size());
     return path;
 }
 
