@@ -13,19 +13,33 @@
 
 namespace {
 
+QStringList *g_shown = nullptr; // the texts of the host being built or run
+
+// The standard library's ShowMessage reaches the machine's hook.
+class TShowingMachine : public TBaseScripterMachine {
+public:
+    using TBaseScripterMachine::TBaseScripterMachine;
+    void ShowMessageHook(const QString &msg) override
+    {
+        if (g_shown)
+            *g_shown << msg;
+    }
+};
+
 // A scripter of Mirovan units whose ShowMessage collects its texts.
 class MirovanHost {
 public:
     MirovanHost()
     {
-        TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TBaseScripterMachine>);
+        g_shown = &Shown;
+        TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TShowingMachine>);
         Scripter = std::make_unique<TdiCustomScripter>(TdiMRVScript::ScriptClass());
         Scripter->CurrentScript()->SetUnitName(QStringLiteral("Main"));
-        Scripter->DefineMethod(QStringLiteral("ShowMessage"), 1, tkNone, nullptr, TGenericProc{Show, this});
     }
 
     QStringList Run(const QString &source)
     {
+        g_shown = &Shown;
         Shown.clear();
         Scripter->SetSourceCode(source);
         Scripter->Compile();
@@ -85,12 +99,6 @@ public:
 
     std::unique_ptr<TdiCustomScripter> Scripter;
     QStringList Shown;
-
-private:
-    static void Show(void *data, TdiVirtualMachine *m)
-    {
-        static_cast<MirovanHost *>(data)->Shown << m->GetInputArgAsString(0);
-    }
 };
 
 TEST(Mirovan, ForLoopLayout)

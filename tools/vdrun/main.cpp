@@ -66,26 +66,31 @@ bool parseArgs(int argc, char **argv, Options &opt)
     return true;
 }
 
-// The dialog procedures of a console: ShowMessage writes its text as one line, InputQuery reads
-// the answer from one line of standard input (false at the end of the input).
-void ShowMessageProc(void *, TdiVirtualMachine *machine)
-{
-    const QByteArray text = machine->GetInputArgAsString(0).toUtf8();
-    std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
-    std::fputc('\n', stdout);
-}
+// The dialogs of a console, through the machine's hooks (the standard library's ShowMessage and
+// InputQuery call them): a message is one line on standard output, a query reads its answer
+// from one line of standard input (false at the end of the input).
+class TConsoleMachine : public TBaseScripterMachine {
+public:
+    using TBaseScripterMachine::TBaseScripterMachine;
 
-void InputQueryProc(void *, TdiVirtualMachine *machine)
-{
-    std::string line;
-    const bool ok = bool(std::getline(std::cin, line));
-    if (ok) {
+    void ShowMessageHook(const QString &msg) override
+    {
+        const QByteArray text = msg.toUtf8();
+        std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
+        std::fputc('\n', stdout);
+    }
+
+    bool InputQueryHook(const QString &, const QString &, QString &value) override
+    {
+        std::string line;
+        if (!std::getline(std::cin, line))
+            return false;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        machine->SetInputArg(2, QString::fromUtf8(line.data(), qsizetype(line.size())));
+        value = QString::fromUtf8(line.data(), qsizetype(line.size()));
+        return true;
     }
-    machine->ReturnOutputArg(ok);
-}
+};
 
 TdiScriptClass ScriptClassOf(const QString &dialect)
 {
@@ -96,14 +101,6 @@ TdiScriptClass ScriptClassOf(const QString &dialect)
     if (dialect == QLatin1String("bas"))
         return TdiBasicScript::ScriptClass();
     return {};
-}
-
-void RegisterConsoleDialogs(TdiCustomScripter &scripter)
-{
-    scripter.DefineMethod(QStringLiteral("ShowMessage"), 1, tkNone, nullptr, TGenericProc{ShowMessageProc, &scripter});
-    TdiMethod *query = scripter.DefineMethod(QStringLiteral("InputQuery"), 3, tkVariant, nullptr,
-                                             TGenericProc{InputQueryProc, &scripter});
-    query->SetVarArgs({2});
 }
 
 } // namespace
@@ -136,9 +133,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TBaseScripterMachine>);
+    TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TConsoleMachine>);
     TdiCustomScripter scripter(scriptClass);
-    RegisterConsoleDialogs(scripter);
     scripter.CurrentScript()->SetUnitName(QFileInfo(opt.file).completeBaseName());
 
     QElapsedTimer timer;
