@@ -13,18 +13,32 @@
 
 namespace {
 
+QStringList *g_shown = nullptr; // the texts of the host being built or run
+
+// The standard library's ShowMessage reaches the machine's hook.
+class TShowingMachine : public TBaseScripterMachine {
+public:
+    using TBaseScripterMachine::TBaseScripterMachine;
+    void ShowMessageHook(const QString &msg) override
+    {
+        if (g_shown)
+            *g_shown << msg;
+    }
+};
+
 class BasicHost {
 public:
     BasicHost()
     {
-        TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TBaseScripterMachine>);
+        g_shown = &Shown;
+        TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TShowingMachine>);
         Scripter = std::make_unique<TdiCustomScripter>(TdiBasicScript::ScriptClass());
         Scripter->CurrentScript()->SetUnitName(QStringLiteral("Main"));
-        Scripter->DefineMethod(QStringLiteral("ShowMessage"), 1, tkNone, nullptr, TGenericProc{Show, this});
     }
 
     Variant Run(const QString &source)
     {
+        g_shown = &Shown;
         Shown.clear();
         Scripter->SetSourceCode(source);
         Scripter->Compile();
@@ -49,7 +63,6 @@ public:
     QStringList Shown;
 
 private:
-    static void Show(void *data, TdiVirtualMachine *m) { static_cast<BasicHost *>(data)->Shown << m->GetInputArgAsString(0); }
 };
 
 TEST(Basic, FunctionResultIsTheFunctionsName)

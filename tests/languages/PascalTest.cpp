@@ -11,18 +11,32 @@
 
 namespace {
 
+QStringList *g_shown = nullptr; // the texts of the host being built or run
+
+// The standard library's ShowMessage reaches the machine's hook.
+class TShowingMachine : public TBaseScripterMachine {
+public:
+    using TBaseScripterMachine::TBaseScripterMachine;
+    void ShowMessageHook(const QString &msg) override
+    {
+        if (g_shown)
+            *g_shown << msg;
+    }
+};
+
 class PascalHost {
 public:
     PascalHost()
     {
-        TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TBaseScripterMachine>);
+        g_shown = &Shown;
+        TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TShowingMachine>);
         Scripter = std::make_unique<TdiCustomScripter>(TdiMRVPascalScript::ScriptClass());
         Scripter->CurrentScript()->SetUnitName(QStringLiteral("Main"));
-        Scripter->DefineMethod(QStringLiteral("ShowMessage"), 1, tkNone, nullptr, TGenericProc{Show, this});
     }
 
     QStringList Run(const QString &source)
     {
+        g_shown = &Shown;
         Shown.clear();
         Scripter->SetSourceCode(source);
         Scripter->Compile();
@@ -48,7 +62,6 @@ public:
     QStringList Shown;
 
 private:
-    static void Show(void *data, TdiVirtualMachine *m) { static_cast<PascalHost *>(data)->Shown << m->GetInputArgAsString(0); }
 };
 
 TEST(Pascal, ForLoopCallsARegisteredHostMethod)
