@@ -85,6 +85,11 @@ constexpr TKeywordConstants kKeywordConstants = {u"TRUE", u"FALSE", u"NULL", u"U
 
 } // namespace
 
+std::span<const TRuleBinding> MRVRuleBindings()
+{
+    return kBindings;
+}
+
 TdiMRVScript::TdiMRVScript(TdiDirovas *collection) : TdiDialectScript(collection)
 {
     LoadGrammar(MRVGrammar);

@@ -6,6 +6,8 @@
 
 #include "Languages.Base.h"
 
+#include <span>
+
 class TdiMRVScript : public TdiDialectScript {
 public:
     explicit TdiMRVScript(TdiDirovas *collection);
@@ -21,3 +23,6 @@ public:
     bool IdAccept(TNoTerminalNode *node) const;
 
 };
+
+// The rule bindings of the Mirovan grammar, in binding order.
+std::span<const TRuleBinding> MRVRuleBindings();
