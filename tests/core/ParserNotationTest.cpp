@@ -21,7 +21,7 @@ struct ElementCase {
     const char *body;
     const char *input;
     TSyntaxResult result;
-    int inputPos; // 0: not checked
+    int inputPos = 0; // 0: not checked
     int target = 0;
 };
 
@@ -36,8 +36,9 @@ TEST_P(NotationTest, MatchesAsWritten)
     const TParsingResults r =
         Check(p, QStringLiteral("<p>:") + QString::fromUtf8(c.body), QString::fromUtf8(c.input), c.target);
     EXPECT_EQ(r.Result, c.result) << c.body << " on " << c.input;
-    if (c.inputPos)
+    if (c.inputPos) {
         EXPECT_EQ(r.InputPos, c.inputPos) << c.body << " on " << c.input;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Elements, NotationTest, ::testing::Values(
