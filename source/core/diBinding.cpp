@@ -4,6 +4,7 @@
 
 #include "diDirova.h"
 #include "diErrors.h"
+#include "diRttiDefine.h"
 #include "diScripter.h"
 #include "diVirtualMachine.h"
 
@@ -198,12 +199,27 @@ TdiClass *TdiCustomScripter::ClassOfObject(TObject *object)
 {
     if (!object)
         return nullptr;
-    if (TClass hostClass = HostClassOf(object)) {
-        TdiClass *c = nullptr;
-        FClasses->TestCheckLoaded(hostClass, c, QString());
-        return c;
-    }
+    if (TClass hostClass = HostClassOf(object))
+        return ExposedAncestorClass(hostClass);
     return FClasses->ClassByName(object->ClassName());
+}
+
+// An object is known by its own class when that is registered here, or may be defined on
+// demand (a registered component class, a class opted in by class info, the engine's own);
+// otherwise by its nearest such ancestor, so an unregistered class never shows its members.
+TdiClass *TdiCustomScripter::ExposedAncestorClass(TClass hostClass)
+{
+    for (TClass c = hostClass; c; c = c->superClass()) {
+        TdiClass *known = FClasses->ClassByName(HostClassName(c));
+        if (known && known->ClassRef)
+            return known;
+        if (IsExposableOnDemand(c) || IsEngineClass(c)) {
+            TdiClass *defined = nullptr;
+            FClasses->TestCheckLoaded(c, defined, QString());
+            return defined;
+        }
+    }
+    return nullptr;
 }
 
 std::int64_t TdiCustomScripter::FindClass(const QString &name)

@@ -377,8 +377,11 @@ void TdiDirovas::Delete(int index)
     if (index < 0 || index >= Count())
         return;
     TdiDirova *script = Items(index);
-    if (m_scripter && m_scripter->CurrentScript() == script)
-        m_scripter->SetCurrentScript(nullptr);
+    if (m_scripter) {
+        if (m_scripter->CurrentScript() == script)
+            m_scripter->SetCurrentScript(nullptr);
+        m_scripter->ScriptRemoved(script);
+    }
     m_items.erase(m_items.begin() + index);
 }
 

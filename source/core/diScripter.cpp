@@ -3,7 +3,9 @@
 
 #include "diScripter.h"
 
+#include "diLibrary.h"
 #include "diNativeCall.h"
+#include "diRttiDefine.h"
 #include "diVirtualMachine.h"
 
 #include "System.SysUtils.h"
@@ -15,6 +17,18 @@ TdiVirtualMachineClass &DefaultMachineClassSlot()
     static TdiVirtualMachineClass machineClass = nullptr;
     return machineClass;
 }
+
+constexpr std::uint32_t KindBit(TdiTypeKind kind)
+{
+    return std::uint32_t(1) << kind;
+}
+
+// The property kinds the plain class definition publishes by default (events join them with
+// event support).
+constexpr std::uint32_t kDefaultTypeInfoFilter =
+    KindBit(tkInteger) | KindBit(tkChar) | KindBit(tkEnumeration) | KindBit(tkFloat) | KindBit(tkString) |
+    KindBit(tkSet) | KindBit(tkClass) | KindBit(tkWChar) | KindBit(tkLString) | KindBit(tkWString) |
+    KindBit(tkVariant) | KindBit(tkArray) | KindBit(tkInt64) | KindBit(tkUString);
 
 } // namespace
 
@@ -36,10 +50,15 @@ TdiCustomScripter::TdiCustomScripter(TdiScriptClass scriptClass)
       FMachineClass(DefaultMachineClass())
 {
     InitScriptClass();
+    FTypeInfoFilter = kDefaultTypeInfoFilter;
     FClasses = std::make_unique<TdiClasses>(this);
     FScripts = std::make_unique<TdiDirovas>(this);
     FCurrentScript = FScripts->Add();
     FDefaultInstances = std::make_unique<TdiObjects>(FClasses.get());
+    RegisterStandardEventAdapters(); // once per process
+    FEventBroker = std::make_unique<TdiDirovaerEventBroker>(this);
+    SetEventSupport(true);
+    FRecordWrappers = std::make_unique<TdiRecordWrappers>();
     // The internal global class: every scripter-level method, property, constant, variable and
     // object is a member of the class of this default instance.
     FInternalObject = std::make_unique<TdiInternalObject>();
@@ -51,13 +70,17 @@ TdiCustomScripter::TdiCustomScripter(TdiScriptClass scriptClass)
 
 TdiCustomScripter::~TdiCustomScripter()
 {
-    // Units first: their machines and default instances refer to the registry; then the
-    // libraries, whose members live in the registry.
+    // Events first: every handler this scripter installed is given back while the units it
+    // would run still stand. Then the units: their machines and default instances refer to the
+    // registry; then the libraries, whose members live in the registry; then the record
+    // wrappers the scripts held.
     FDestroying = true;
+    FEventBroker.reset();
     FCurrentScript = nullptr;
     FLoadedScripts.clear();
     FScripts.reset();
     FreeLibraries();
+    FRecordWrappers.reset();
     FInternalInstance = nullptr;
     FDefaultInstances.reset();
     FInternalObject.reset();
@@ -150,9 +173,9 @@ Variant TdiCustomScripter::Execute(const Variant &input)
     return CheckCurrentMachine().Execute(input);
 }
 
-// "[n]name": n is the object reference of one of this scripter's units, as event dispatchers
-// write it. Scripts can make such texts, so n is looked up among our own units only and never
-// taken as an address.
+// "[n]name": n is the label id of one of this scripter's units, as event dispatchers write it.
+// Scripts can make such texts, so n is looked up among our own units only and never taken as
+// an address.
 TdiDirova *TdiCustomScripter::ScriptOfLabel(const QString &label, QString &routine) const
 {
     if (!label.startsWith(u'[')) {
@@ -163,14 +186,51 @@ TdiDirova *TdiCustomScripter::ScriptOfLabel(const QString &label, QString &routi
     int close = label.indexOf(u']');
     if (close < 0)
         close = label.size();
-    const qint64 handle = StrToInt64(label.mid(1, close - 1));
+    const qint64 id = StrToInt64(label.mid(1, close - 1));
     routine = label.mid(close + 1);
-    if (handle == 0)
+    if (id == 0)
         return nullptr;
-    TdiDirova *script = FScripts->FindByHandle(handle);
-    if (!script)
-        RaiseScripterFatal(QStringLiteral("Routine label '%1' names no script of this scripter").arg(label));
-    return script;
+    for (const TScriptId &known : FScriptIds) {
+        if (known.Id == id)
+            return const_cast<TdiDirova *>(known.Script);
+    }
+    RaiseScripterFatal(QStringLiteral("Routine label '%1' names no script of this scripter").arg(label));
+}
+
+QString TdiCustomScripter::ScriptLabelId(TdiDirova *script) const
+{
+    if (!script || FDestroying)
+        return QStringLiteral("0");
+    for (const TScriptId &known : FScriptIds) {
+        if (known.Script == script)
+            return QString::number(known.Id);
+    }
+    if (FScripts->IndexOf(script) < 0)
+        return QStringLiteral("0");
+    FScriptIds.push_back(TScriptId{script, ++FLastScriptId});
+    return QString::number(FLastScriptId);
+}
+
+void TdiCustomScripter::ScriptRemoved(TdiDirova *script)
+{
+    std::erase_if(FScriptIds, [script](const TScriptId &known) { return known.Script == script; });
+    if (!FEventBroker || FDestroying)
+        return;
+    // Newest first; unsetting frees the dispatcher and shortens the list.
+    for (int i = FEventBroker->DispatcherCount(); i-- > 0;) {
+        if (i >= FEventBroker->DispatcherCount())
+            continue;
+        TdiEventDispatcher *d = FEventBroker->Dispatchers(i);
+        if (d->Script == script && d->Instance())
+            d->Unset();
+    }
+}
+
+Variant TdiCustomScripter::ExecuteEventRoutine(const QString &label, const std::vector<TVarRec> &args)
+{
+    if (FDestroying)
+        return Variant();
+    return ExecuteSubroutine(label, args);
 }
 
 Variant TdiCustomScripter::ExecuteSubroutine(const QString &label, const Variant &input)
@@ -502,7 +562,64 @@ void TdiCustomScripter::AddFunction(const QString &name, void *address)
     RaiseDefinitionError(QStringLiteral("Use SetProc instead"));
 }
 
+void TdiCustomScripter::AddEnumeration(const QMetaEnum &typeInfo)
+{
+    InternalClass()->AddEnumeration(typeInfo);
+}
+
+bool TdiCustomScripter::IsEngineClass(TClass hostClass)
+{
+    return HostClassInherits(hostClass, &TdiInternalObject::staticMetaObject) ||
+           HostClassInherits(hostClass, &TdiDirovaerLibrary::staticMetaObject);
+}
+
+// The engine's own classes (internal objects, libraries) define their members by hand: they
+// keep the plain definition. Any other class is defined only when it is registered with the
+// component class registry or opted in by class info.
 TdiClass *TdiCustomScripter::DefineClassOnDemandByRTTI(TClass hostClass, const QString &className)
 {
-    return FClasses->AddClass(hostClass, className);
+    if (IsEngineClass(hostClass))
+        return FClasses->AddClass(hostClass, className);
+    return DefineClassOnDemand(*FClasses, hostClass, className);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events of host objects
+
+void TdiCustomScripter::SetEventSupport(bool value)
+{
+    if (value == FEventSupport)
+        return;
+    FEventSupport = value;
+    if (value)
+        FTypeInfoFilter |= KindBit(tkMethod);
+    else
+        FTypeInfoFilter &= ~KindBit(tkMethod);
+}
+
+bool TdiCustomScripter::TranslateMethodGetter(TdiVirtualMachine *machine, TObject *instance, const QMetaProperty &prop,
+                                              Variant &value)
+{
+    (void)machine;
+    if (!FEventSupport || !FEventBroker)
+        return false;
+    FEventBroker->TranslateMethodGetter(dynamic_cast<QObject *>(instance), prop, value);
+    return true;
+}
+
+bool TdiCustomScripter::TranslateMethodSetter(TdiVirtualMachine *machine, TObject *instance, const QMetaProperty &prop,
+                                              const Variant &value)
+{
+    (void)machine;
+    if (!FEventSupport || !FEventBroker)
+        return false;
+    // A label a script wrote itself must name one of our units before it is bound.
+    if (VariantIsString(value)) {
+        const QString text = VariantToText(value);
+        QString routine;
+        if (text.startsWith(u'['))
+            ScriptOfLabel(text, routine);
+    }
+    FEventBroker->TranslateMethodSetter(dynamic_cast<QObject *>(instance), prop, value);
+    return true;
 }

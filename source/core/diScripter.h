@@ -15,6 +15,7 @@
 #include "diConvert.h"
 #include "diDirova.h"
 #include "diErrors.h"
+#include "diEvents.h"
 #include "diMachineHost.h"
 #include "diRegistered.h"
 #include "diRegistryHost.h"
@@ -33,6 +34,7 @@
 
 class TdiVirtualMachine;
 class TdiDirovaerLibrary;
+class TdiRecordWrappers;
 struct TdiDirovaerLibraryClass;
 
 // The silent form of a compile or run-time error: an error handler of the host chose not to
@@ -54,7 +56,7 @@ using TScripterNotifyEvent = std::function<void(TObject *sender)>;
 using TLoadLibraryEvent = std::function<void(TObject *sender, const QString &libraryName, bool isDefault,
                                              TdiDirovaerLibrary *&library, bool &handled)>;
 
-class TdiCustomScripter : public TObject, public TdiRegistryHost, public IdiClassResolver {
+class TdiCustomScripter : public TObject, public TdiRegistryHost, public IdiClassResolver, public IdiEventScripter {
 public:
     // scriptClass makes the units (a dialect); empty makes plain TdiDirova units. It is taken
     // here because the first unit is made while the scripter is being built, when an override
@@ -76,6 +78,7 @@ public:
     TdiObjects &DefaultInstancesList() { return *FDefaultInstances; }
     TdiObject *InternalInstance() const { return FInternalInstance; }
     TdiClass *InternalClass() const { return FInternalInstance ? FInternalInstance->diClass() : nullptr; }
+    TdiDirovaerEventBroker &EventBroker() { return *FEventBroker; }
     TdiVirtualMachineClass MachineClass() const { return FMachineClass; }
     void SetMachineClass(TdiVirtualMachineClass machineClass) { FMachineClass = machineClass; }
 
@@ -101,6 +104,17 @@ public:
     bool FDeferObjectResolution = false;
     bool FAutoLoadClassUsingRTTI = false;
 
+    // Event properties read and written by scripts go through the broker while event support
+    // is on (the default); off, scripts neither see nor set them.
+    bool EventSupport() const { return FEventSupport; }
+    void SetEventSupport(bool value);
+    TEventSetMode EventSetMode() const { return FEventBroker->EventSetMode; }
+    void SetEventSetMode(TEventSetMode mode) { FEventBroker->EventSetMode = mode; }
+    TEventUnsetMode EventUnsetMode() const { return FEventBroker->EventUnsetMode; }
+    void SetEventUnsetMode(TEventUnsetMode mode) { FEventBroker->EventUnsetMode = mode; }
+    // The property kinds the plain class definition publishes: bit n stands for TdiTypeKind n.
+    void SetTypeInfoFilter(std::uint32_t filter) { FTypeInfoFilter = filter; }
+
     // --- Events ---------------------------------------------------------------------------------
     TScriptErrorEvent OnCompileError;
     TScriptErrorEvent OnRuntimeError;
@@ -117,8 +131,8 @@ public:
     virtual Variant Execute(const Variant &input);
     Variant Execute() { return Execute(Variant::Null()); }
     Variant ExecuteAsVariant() { return Execute(); }
-    // Runs a routine by label. A label "[n]name" runs name on the unit whose object reference
-    // is n; n must name one of this scripter's units (0 runs nothing).
+    // Runs a routine by label. A label "[n]name" runs name on the unit whose label id
+    // (ScriptLabelId) is n; n must name one of this scripter's units (0 runs nothing).
     Variant ExecuteSubroutine(const QString &label, const Variant &input);
     Variant ExecuteSubroutine(const QString &label) { return ExecuteSubroutine(label, Variant::Null()); }
     Variant ExecuteSubroutine(const QString &label, const std::vector<TVarRec> &input);
@@ -194,6 +208,8 @@ public:
     TdiProperty *AddVariable(const QString &name, std::int32_t &var);
     TdiProperty *AddVariable(const QString &name, bool &var);
     TdiProperty *AddObject(const QString &name, TObject *object);
+    // The enumeration's element names as global constants.
+    void AddEnumeration(const QMetaEnum &typeInfo) override;
     TdiClass *UsesObject(TObject *object, const QString &name = QString(), const QString &className = QString());
     [[noreturn]] void AddFunction(const QString &name, void *address);
 
@@ -255,7 +271,23 @@ public:
     bool AutoLoadClassUsingRTTI() const override { return FAutoLoadClassUsingRTTI; }
     TdiClass *DefineClassOnDemandByRTTI(TClass hostClass, const QString &className) override;
     const TdiObjects *DefaultInstances() const override { return FDefaultInstances.get(); }
-    void *HandlerData() override { return this; }
+    // The same pointer the definitions from run-time type information bind their handlers to.
+    void *HandlerData() override { return static_cast<TdiRegistryHost *>(this); }
+    std::uint32_t TypeInfoFilter() const override { return FTypeInfoFilter; }
+    bool TranslateMethodGetter(TdiVirtualMachine *machine, TObject *instance, const QMetaProperty &prop,
+                               Variant &value) override;
+    bool TranslateMethodSetter(TdiVirtualMachine *machine, TObject *instance, const QMetaProperty &prop,
+                               const Variant &value) override;
+    TdiRecordWrappers *RecordWrappers() override { return FRecordWrappers.get(); }
+
+    // --- IdiEventScripter ------------------------------------------------------------------------
+    TdiDirova *CurrentEventScript() const override { return FCurrentScript; }
+    // A unit's id in routine labels: a number this scripter gives each of its units when first
+    // asked (1, 2, ...), never reused; "0" for no unit or a unit that is not ours.
+    QString ScriptLabelId(TdiDirova *script) const override;
+    Variant ExecuteEventRoutine(const QString &label, const std::vector<TVarRec> &args) override;
+    // A unit leaves the scripter: its id is forgotten and the events it bound are given back.
+    void ScriptRemoved(TdiDirova *script);
 
     // --- IdiClassResolver (diBinding.cpp) -------------------------------------------------------
     std::int64_t FindClass(const QString &name) override;
@@ -288,6 +320,16 @@ private:
     void CheckCurrentScript() const;
     TdiVirtualMachine &CheckCurrentMachine() const;
     TdiDirova *ScriptOfLabel(const QString &label, QString &routine) const;
+    TdiClass *ExposedAncestorClass(TClass hostClass);
+    // Internal objects and libraries: classes that define their members by hand.
+    static bool IsEngineClass(TClass hostClass);
+
+    struct TScriptId {
+        const TdiDirova *Script;
+        std::int64_t Id;
+    };
+    mutable std::vector<TScriptId> FScriptIds;
+    mutable std::int64_t FLastScriptId = 0;
 
     TdiVirtualMachineClass FMachineClass = nullptr;
     std::unique_ptr<TdiClasses> FClasses;
@@ -296,5 +338,9 @@ private:
     std::unique_ptr<TdiObjects> FDefaultInstances;
     std::unique_ptr<TdiInternalObject> FInternalObject;
     TdiObject *FInternalInstance = nullptr;
+    std::unique_ptr<TdiDirovaerEventBroker> FEventBroker;
+    std::unique_ptr<TdiRecordWrappers> FRecordWrappers;
+    std::uint32_t FTypeInfoFilter = 0;
+    bool FEventSupport = false;
     bool FLastRunning = false;
 };

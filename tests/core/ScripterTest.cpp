@@ -97,7 +97,7 @@ TEST_F(ScripterTest, RunningChangedFiresOnceWhenTheFirstStartsAndTheLastStops)
     scripter.OnRunningChanged = [&](TObject *) { states << scripter.Running(); };
     TdiDirova *other = scripter.Scripts().Add();
     other->SetSourceText(QStringLiteral("Print(2)"));
-    RunWith([&](TdiVirtualMachine &) { scripter.ExecuteSubroutine(QStringLiteral("[%1]#main").arg(other->Handle())); },
+    RunWith([&](TdiVirtualMachine &) { scripter.ExecuteSubroutine(QStringLiteral("[%1]#main").arg(scripter.ScriptLabelId(other))); },
             QStringLiteral("During(); Print(1)"));
     // Another unit's run inside During() changes nothing the host sees.
     EXPECT_EQ(states, (QList<bool>{true, false}));
@@ -136,22 +136,33 @@ TEST_F(ScripterTest, RuntimeErrorsOfUnnamedUnitsKeepTheirMessage)
     EXPECT_EQ(seen, QStringLiteral("Object required to access method: 'Add'.\r\nSource position: 1,9"));
 }
 
-// "[n]name" runs name on the unit whose reference is n, which must be one of ours.
+// "[n]name" runs name on the unit whose label id is n, which must be one of ours; ids are
+// numbers of this scripter, never addresses, and die with their unit.
 TEST_F(ScripterTest, RoutineLabelsNameOnlyThisScriptersUnits)
 {
     TdiDirova *other = scripter.Scripts().Add();
     other->SetSourceText(QStringLiteral("Print('other')"));
     host.Run(QStringLiteral("Print('main')"));
 
-    scripter.ExecuteSubroutine(QStringLiteral("[%1]#main").arg(other->Handle()));
+    const QString id = scripter.ScriptLabelId(other);
+    EXPECT_EQ(scripter.ScriptLabelId(other), id); // stable
+    EXPECT_NE(scripter.ScriptLabelId(&host.Unit()), id);
+    scripter.ExecuteSubroutine(QStringLiteral("[%1]#main").arg(id));
     EXPECT_EQ(host.Printed, (QStringList{QStringLiteral("main"), QStringLiteral("other")}));
     EXPECT_EQ(scripter.CurrentScript(), &host.Unit()); // restored after the call
 
     EXPECT_TRUE(scripter.ExecuteSubroutine(QStringLiteral("[0]#main")).IsEmpty());
-    TTinyHost stranger; // a unit of another scripter is no unit of ours
-    EXPECT_THROW(scripter.ExecuteSubroutine(QStringLiteral("[%1]#main").arg(stranger.Unit().Handle())), EdiDirovaerFatal);
+    TTinyHost stranger; // a unit of another scripter has no id here
+    EXPECT_EQ(scripter.ScriptLabelId(&stranger.Unit()), QStringLiteral("0"));
+    EXPECT_EQ(scripter.ScriptLabelId(nullptr), QStringLiteral("0"));
+    EXPECT_THROW(scripter.ExecuteSubroutine(QStringLiteral("[%1]#main").arg(other->Handle())), EdiDirovaerFatal);
     EXPECT_THROW(scripter.ExecuteSubroutine(QStringLiteral("[12345]#main")), EdiDirovaerFatal);
     EXPECT_THROW(scripter.ExecuteSubroutine(QStringLiteral("[abc]#main")), EConvertError);
+
+    // A removed unit's id names nothing, and a new unit gets a new id.
+    scripter.Scripts().Delete(scripter.Scripts().IndexOf(other));
+    EXPECT_THROW(scripter.ExecuteSubroutine(QStringLiteral("[%1]#main").arg(id)), EdiDirovaerFatal);
+    EXPECT_NE(scripter.ScriptLabelId(scripter.Scripts().Add()), id);
     EXPECT_EQ(host.Printed.size(), 2);
 }
 
