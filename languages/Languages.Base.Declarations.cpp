@@ -5,6 +5,7 @@
 #include "Languages.Base.h"
 
 #include "diErrors.h"
+#include "diLibrary.h"
 #include "diScripter.h"
 
 #include "System.SysUtils.h"
@@ -399,9 +400,7 @@ void TdiDialectScript::LoadUnits(TNoTerminalNode *node, bool isDefault)
 
 bool TdiDialectScript::LoadUsedUnit(const QString &name, bool isDefault)
 {
-    (void)isDefault;
-    // No library of that name can be attached yet; a silent compile goes on without it.
-    if (!SilentCompiling())
-        RaiseInternalError(QStringLiteral("Library '%1' not found").arg(name));
-    return false;
+    // The scripter's library search; a silent compile goes on without a missing library.
+    TdiDirovaerLibrary *library = LoadLibrary(name, isDefault);
+    return dynamic_cast<TdiDirovaBasedLibrary *>(library) != nullptr;
 }

@@ -123,7 +123,7 @@ void TdiDialectScript::CompileElement(TNoTerminalNode *codeNode, TDataOperation 
         EmitVariableAccess(e);
         break;
     case TElementKind::Property:
-        EmitPropertyAccess(e, e.Property, e.IdxCount, IsPushed(e));
+        EmitPropertyAccess(e, e.Name, e.Property, e.IdxCount, IsPushed(e));
         break;
     case TElementKind::Method:
         EmitMethodCall(e);
@@ -135,7 +135,7 @@ void TdiDialectScript::CompileElement(TNoTerminalNode *codeNode, TDataOperation 
         EmitClassReference(e);
         break;
     case TElementKind::Cast:
-        FCurrentClass = Scripter()->Classes().Items(e.InstanceIndex);
+        EmitCast(e);
         break;
     case TElementKind::Keyword:
     case TElementKind::None:
@@ -149,7 +149,7 @@ void TdiDialectScript::CompileElement(TNoTerminalNode *codeNode, TDataOperation 
     if (TdiProperty *p = e.DefaultProperty) {
         Emit(inLoadStackValue)->vInteger = p->IndexCount;
         e.InstanceIndex = -1;
-        EmitPropertyAccess(e, p, p->IndexCount, e.HasSubNode);
+        EmitPropertyAccess(e, p->Name(), p, p->IndexCount, e.HasSubNode);
     }
 }
 
@@ -344,7 +344,8 @@ bool TdiDialectScript::LookupClassCast(TElement &e)
 
 bool TdiDialectScript::LookupKeyword(TElement &e)
 {
-    if (e.HasArgList || e.HasSubNode || e.Operation == doWrite)
+    // After a dot a word is always a member: obj.Exit is never a jump, obj.Nil never a constant.
+    if (e.HasUpnode || e.HasArgList || e.HasSubNode || e.Operation == doWrite)
         return false;
     if (!CompileKeyword(UpperCase(e.Name), e.Operation))
         return false;
@@ -460,29 +461,29 @@ void TdiDialectScript::EmitVariableAccess(TElement &e)
     }
 }
 
-void TdiDialectScript::EmitPropertyAccess(TElement &e, TdiProperty *property, int idxCount, bool push)
+void TdiDialectScript::EmitPropertyAccess(TElement &e, const QString &name, TdiProperty *property, int idxCount,
+                                          bool push)
 {
-    const QString &name = property ? property->Name() : e.Name;
     auto classIndex = [this](const TdiClass *c) { return Scripter()->Classes().PositionOf(c); };
     auto badIndexing = [&] {
         CompileError(QStringLiteral("Invalid array indexing for property '%1'. Expected %2 dimensions")
-                         .arg(e.Name)
+                         .arg(name)
                          .arg(property->IndexCount),
                      ScanningInputPos());
     };
     if (push || e.Operation != doWrite) {
         if (e.Operation != doRead && !push && FCurrentClass != GenericVariantClass()) {
-            CompileError(QStringLiteral("Property '%1' cannot be called as a method").arg(e.Name), ScanningInputPos());
+            CompileError(QStringLiteral("Property '%1' cannot be called as a method").arg(name), ScanningInputPos());
         } else if (property) {
             if (!MethodAssigned(property->Getter)) {
-                CompileError(QStringLiteral("Property '%1' cannot be read").arg(e.Name), ScanningInputPos());
+                CompileError(QString::fromLatin1(FUnreadablePropertyText).arg(name), ScanningInputPos());
             } else if (property->IndexCount != idxCount) {
                 badIndexing();
             } else {
                 TSimplifiedCode *code = FIsClassReference ? Emit(inCallClassProc) : Emit(inCallProc);
                 code->vInteger = FIsClassReference ? classIndex(property->diClass()) : e.InstanceIndex;
                 BindPropertyGetter(property, code);
-                code->vString = e.Name;
+                code->vString = name;
                 code->vInteger1 = idxCount;
             }
             FCurrentClass = property->UpdateObjectInfo();
@@ -497,7 +498,7 @@ void TdiDialectScript::EmitPropertyAccess(TElement &e, TdiProperty *property, in
         }
     } else if (property) {
         if (!property->Writeable()) {
-            CompileError(QStringLiteral("Property '%1' cannot be written").arg(e.Name), ScanningInputPos());
+            CompileError(QStringLiteral("Property '%1' cannot be written").arg(name), ScanningInputPos());
         } else if (property->IndexCount != idxCount) {
             badIndexing();
         } else {
@@ -505,7 +506,7 @@ void TdiDialectScript::EmitPropertyAccess(TElement &e, TdiProperty *property, in
             code->vInteger = FIsClassReference ? classIndex(property->diClass()) : e.InstanceIndex;
             code->vByte = FIsClassReference ? 1 : 255;
             BindPropertySetter(property, code);
-            code->vString = e.Name;
+            code->vString = name;
             code->vInteger1 = idxCount;
         }
     } else {
@@ -652,6 +653,20 @@ void TdiDialectScript::EmitClassReference(TElement &e)
     TSimplifiedCode *code = Emit(inPushClass);
     code->vInteger = e.InstanceIndex;
     code->vString = e.Name;
+}
+
+void TdiDialectScript::EmitCast(TElement &e)
+{
+    // The argument's value stays as the element's value, typed by the class. Nothing consumes
+    // indexes after it or a value assigned to it, and a statement of its own drops it.
+    if (e.IdxCount > 0) {
+        CompileError(QStringLiteral("Class cast indexation as an array is not supported"), ScanningInputPos());
+    } else if (e.Operation == doWrite && !e.HasSubNode) {
+        CompileError(QStringLiteral("Assign to class cast '%1' is not allowed").arg(e.Name), ScanningInputPos());
+    } else if (e.Operation == doExec && !e.HasSubNode) {
+        Emit(inDrop)->vInteger = 1;
+    }
+    FCurrentClass = Scripter()->Classes().Items(e.InstanceIndex);
 }
 
 void TdiDialectScript::AsClassAfter(TNoTerminalNode *node)

@@ -87,6 +87,8 @@ protected:
     void SetKeywordConstants(const TKeywordConstants *words) { FKeywordConstants = words; }
     // The words CompileKeyword knows for call statements (EXIT, BREAK, ...); off in Basic.
     void SetStatementWords(bool on) { FStatementWords = on; }
+    // The text for reading a property without a getter ("%1" the property's name).
+    void SetUnreadablePropertyText(const char *text) { FUnreadablePropertyText = text; }
 
     // --- Declarations, routines and units (Languages.Base.Declarations.cpp) -------------------
 public:
@@ -199,10 +201,12 @@ protected:
     void ReportUnknownElement(const TElement &e);
     void ApplyDefaultProperty(TElement &e);
     void EmitVariableAccess(TElement &e);
-    void EmitPropertyAccess(TElement &e, TdiProperty *property, int idxCount, bool push);
+    // name: the element's name, or the default property's.
+    void EmitPropertyAccess(TElement &e, const QString &name, TdiProperty *property, int idxCount, bool push);
     void EmitMethodCall(TElement &e);
     void EmitRoutineCall(TElement &e);
     void EmitClassReference(TElement &e);
+    void EmitCast(TElement &e);
     bool CheckByRefArgs(const TElement &e, const TdiArgMask &wanted, const QString &message);
     void FixByRefPushes(const TElement &e);
     bool IsPushed(const TElement &e) const { return e.HasSubNode || e.DefaultProperty; }
@@ -270,4 +274,5 @@ private:
     const TOperatorTable *FOperators = nullptr;
     const TKeywordConstants *FKeywordConstants = nullptr;
     bool FStatementWords = true;
+    const char *FUnreadablePropertyText = "Property '%1' cannot be read";
 };

@@ -131,6 +131,7 @@ TdiBasicScript::TdiBasicScript(TdiDirovas *collection) : TdiDirectiveScript(coll
     SetOperatorTable(&kOperators);
     SetKeywordConstants(&kKeywordConstants);
     SetStatementWords(false);
+    SetUnreadablePropertyText("Property '%1' cannot be readed");
 }
 
 TdiScriptClass TdiBasicScript::ScriptClass()

@@ -1,78 +1,24 @@
 // The Basic dialect compiled and run in process: results named after the function, exit and
 // return, routine visibility, New, literals, directives, reserved words and the watch script.
 
+#include "DialectHost.h"
 #include "Languages.Basic.h"
-#include "MirovanTest.h"
 #include "diConvert.h"
-#include "diErrors.h"
-#include "diScripter.h"
-#include "diVirtualMachine.h"
 
-#include <QStringList>
 #include <gtest/gtest.h>
 
 namespace {
 
-QStringList *g_shown = nullptr; // the texts of the host being built or run
-
-// The standard library's ShowMessage reaches the machine's hook.
-class TShowingMachine : public TBaseScripterMachine {
-public:
-    using TBaseScripterMachine::TBaseScripterMachine;
-    void ShowMessageHook(const QString &msg) override
-    {
-        if (g_shown)
-            *g_shown << msg;
-    }
-};
-
-class BasicHost {
-public:
-    BasicHost()
-    {
-        g_shown = &Shown;
-        TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TShowingMachine>);
-        Scripter = std::make_unique<TdiCustomScripter>(TdiBasicScript::ScriptClass());
-        Scripter->CurrentScript()->SetUnitName(QStringLiteral("Main"));
-    }
-
-    Variant Run(const QString &source)
-    {
-        g_shown = &Shown;
-        Shown.clear();
-        Scripter->SetSourceCode(source);
-        Scripter->Compile();
-        return Scripter->Execute();
-    }
-
-    // The compile error's text, or empty when the source compiles.
-    QString CompileErrorOf(const QString &source)
-    {
-        Scripter->SetSourceCode(source);
-        try {
-            Scripter->Compile();
-        } catch (const Exception &e) {
-            return e.Message;
-        }
-        return QString();
-    }
-
-    TdiBasicScript &Unit() { return static_cast<TdiBasicScript &>(*Scripter->CurrentScript()); }
-
-    std::unique_ptr<TdiCustomScripter> Scripter;
-    QStringList Shown;
-
-private:
-};
+using BasicHost = TDialectHost<TdiBasicScript>;
 
 TEST(Basic, FunctionResultIsTheFunctionsName)
 {
     BasicHost host;
-    EXPECT_EQ(VarToInt64(host.Run(QStringLiteral("Function Sq(x)\n  Sq = x * x\nEnd Function\nMain = Sq(5)\n"))), 25);
+    EXPECT_EQ(VarToInt64(host.Evaluate(QStringLiteral("Function Sq(x)\n  Sq = x * x\nEnd Function\nMain = Sq(5)\n"))), 25);
     // return stores into the result and leaves at once, in a function and in the main block.
-    EXPECT_EQ(VarToInt64(host.Run(QStringLiteral("Function F\n  Return 5\n  F = 6\nEnd Function\nReturn F() + 1\nMain = 0\n"))), 6);
+    EXPECT_EQ(VarToInt64(host.Evaluate(QStringLiteral("Function F\n  Return 5\n  F = 6\nEnd Function\nReturn F() + 1\nMain = 0\n"))), 6);
     // exit function leaves the main block, which counts as a function.
-    EXPECT_EQ(VarToInt64(host.Run(QStringLiteral("Main = 1\nExit Function\nMain = 2\n"))), 1);
+    EXPECT_EQ(VarToInt64(host.Evaluate(QStringLiteral("Main = 1\nExit Function\nMain = 2\n"))), 1);
 }
 
 TEST(Basic, CompileErrors)

@@ -2,104 +2,14 @@
 // statements, reserved words, short-circuit evaluation, exceptions, compile errors with their
 // positions, and the watch-script template.
 
+#include "DialectHost.h"
 #include "Languages.MRV.h"
-#include "MirovanTest.h"
-#include "diErrors.h"
-#include "diScripter.h"
-#include "diVirtualMachine.h"
 
-#include <QStringList>
 #include <gtest/gtest.h>
 
 namespace {
 
-QStringList *g_shown = nullptr; // the texts of the host being built or run
-
-// The standard library's ShowMessage reaches the machine's hook.
-class TShowingMachine : public TBaseScripterMachine {
-public:
-    using TBaseScripterMachine::TBaseScripterMachine;
-    void ShowMessageHook(const QString &msg) override
-    {
-        if (g_shown)
-            *g_shown << msg;
-    }
-};
-
-// A scripter of Mirovan units whose ShowMessage collects its texts.
-class MirovanHost {
-public:
-    MirovanHost()
-    {
-        g_shown = &Shown;
-        TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TShowingMachine>);
-        Scripter = std::make_unique<TdiCustomScripter>(TdiMRVScript::ScriptClass());
-        Scripter->CurrentScript()->SetUnitName(QStringLiteral("Main"));
-    }
-
-    QStringList Run(const QString &source)
-    {
-        g_shown = &Shown;
-        Shown.clear();
-        Scripter->SetSourceCode(source);
-        Scripter->Compile();
-        Scripter->Execute();
-        return Shown;
-    }
-
-    // The compile error's text, or empty when the source compiles.
-    QString CompileErrorOf(const QString &source)
-    {
-        Scripter->SetSourceCode(source);
-        try {
-            Scripter->Compile();
-        } catch (const Exception &e) {
-            return e.Message;
-        }
-        return QString();
-    }
-
-    TdiMRVScript &Unit() { return static_cast<TdiMRVScript &>(*Scripter->CurrentScript()); }
-
-    // One line per instruction: position, name, then the fields that matter for the layout.
-    QStringList Dump(const QString &source)
-    {
-        Scripter->SetSourceCode(source);
-        Scripter->Compile();
-        QStringList lines;
-        int i = 0;
-        for (const TSimplifiedCode *c = Unit().FirstInstruction(); c; c = c->Next, ++i) {
-            QString line = QString::number(i) + QLatin1Char(' ') + InstructionName(c->OpCode);
-            switch (c->OpCode) {
-            case inJump: case inJumpIfFalse: case inTestIfFalse: case inTestIfTrue: case inCall:
-                line += QStringLiteral(" ->%1").arg(c->vInteger);
-                break;
-            case inVarTest:
-                line += QStringLiteral(" ->%1 kind %2 %3").arg(c->vInteger).arg(c->vByte).arg(c->vString);
-                break;
-            case inPushInteger:
-                line += QLatin1Char(' ') + QString::number(c->valueInt64);
-                break;
-            case inPushDouble:
-                line += QLatin1Char(' ') + QString::number(c->vDouble);
-                break;
-            case inTryFinally: case inTryExcept:
-                line += QStringLiteral(" %1 %2").arg(c->vInteger).arg(c->vInteger2);
-                break;
-            default:
-                if (!c->vString.isEmpty())
-                    line += QLatin1Char(' ') + c->vString;
-            }
-            lines << line;
-            if (c == Unit().LastInstruction())
-                break;
-        }
-        return lines;
-    }
-
-    std::unique_ptr<TdiCustomScripter> Scripter;
-    QStringList Shown;
-};
+using MirovanHost = TDialectHost<TdiMRVScript>;
 
 TEST(Mirovan, ForLoopLayout)
 {

@@ -1,68 +1,14 @@
 // The Pascal dialect compiled and run in process: a host method called from a unit, the form
 // and class directives, reserved words and the watch-script template.
 
+#include "DialectHost.h"
 #include "Languages.MRVPascal.h"
-#include "diErrors.h"
-#include "diScripter.h"
-#include "diVirtualMachine.h"
 
-#include <QStringList>
 #include <gtest/gtest.h>
 
 namespace {
 
-QStringList *g_shown = nullptr; // the texts of the host being built or run
-
-// The standard library's ShowMessage reaches the machine's hook.
-class TShowingMachine : public TBaseScripterMachine {
-public:
-    using TBaseScripterMachine::TBaseScripterMachine;
-    void ShowMessageHook(const QString &msg) override
-    {
-        if (g_shown)
-            *g_shown << msg;
-    }
-};
-
-class PascalHost {
-public:
-    PascalHost()
-    {
-        g_shown = &Shown;
-        TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TShowingMachine>);
-        Scripter = std::make_unique<TdiCustomScripter>(TdiMRVPascalScript::ScriptClass());
-        Scripter->CurrentScript()->SetUnitName(QStringLiteral("Main"));
-    }
-
-    QStringList Run(const QString &source)
-    {
-        g_shown = &Shown;
-        Shown.clear();
-        Scripter->SetSourceCode(source);
-        Scripter->Compile();
-        Scripter->Execute();
-        return Shown;
-    }
-
-    // The compile error's text, or empty when the source compiles.
-    QString CompileErrorOf(const QString &source)
-    {
-        Scripter->SetSourceCode(source);
-        try {
-            Scripter->Compile();
-        } catch (const Exception &e) {
-            return e.Message;
-        }
-        return QString();
-    }
-
-    TdiMRVPascalScript &Unit() { return static_cast<TdiMRVPascalScript &>(*Scripter->CurrentScript()); }
-
-    std::unique_ptr<TdiCustomScripter> Scripter;
-    QStringList Shown;
-
-private:
-};
+using PascalHost = TDialectHost<TdiMRVPascalScript>;
 
 TEST(Pascal, ForLoopCallsARegisteredHostMethod)
 {

@@ -3,7 +3,10 @@
 //   vdrun [--dialect mrv|pas|bas] [--time] FILE
 //
 // Compiles and runs one script unit. ShowMessage writes one line to standard output and
-// InputQuery reads one line from standard input. Exit code 0 on success, 1 with the engine's
+// InputQuery reads one line from standard input. A unit the script uses and no library
+// answers is read from FILE's own folder (NAME plus the dialect's extension, in the same
+// dialect); the folder is fixed before the script starts, so a script that changes the current
+// directory cannot move it, and a uses clause names units, never paths. Exit code 0 on success, 1 with the engine's
 // error text on standard error on a compile or run-time error, 2 on bad usage.
 
 #include "Languages.Basic.h"
@@ -103,6 +106,17 @@ TdiScriptClass ScriptClassOf(const QString &dialect)
     return {};
 }
 
+// Script files are off in a scripter until its host turns them on: the runner does, for the
+// folder of the file it runs.
+void UseUnitsBeside(TdiCustomScripter &scripter, const Options &opt)
+{
+    TScripterLibraryOptions &libraries = scripter.LibOptions();
+    libraries.SetUseScriptFiles(true);
+    libraries.SetSourceFileExt(QLatin1Char('.') + opt.dialect);
+    libraries.SetCompiledFileExt(QLatin1Char('.') + opt.dialect + QLatin1Char('c')); // an empty one would read "Utils" as an image
+    libraries.SetSearchPath({QFileInfo(opt.file).absolutePath()});
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -136,6 +150,7 @@ int main(int argc, char **argv)
     TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TConsoleMachine>);
     TdiCustomScripter scripter(scriptClass);
     scripter.CurrentScript()->SetUnitName(QFileInfo(opt.file).completeBaseName());
+    UseUnitsBeside(scripter, opt);
 
     QElapsedTimer timer;
     qint64 compileNs = 0;

@@ -1,0 +1,139 @@
+#pragma once
+// What the dialect tests share: a scripter of one dialect whose ShowMessage collects its texts,
+// a dump of a unit's instructions, and the host objects the tests register.
+
+#include "diErrors.h"
+#include "diScripter.h"
+#include "diVirtualMachine.h"
+
+#include "System.Object.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+// A tally: the tests give it the property Value, the read-only property Twice and the method
+// Add(n).
+class TTally : public QObject, public TObject {
+    Q_OBJECT
+public:
+    QString ClassName() const override { return QStringLiteral("TTally"); }
+    int Value = 0;
+};
+
+// The texts of the host being built or run.
+inline QStringList *&ShownTexts()
+{
+    static QStringList *shown = nullptr;
+    return shown;
+}
+
+// The standard library's ShowMessage reaches the machine's hook.
+class TShowingMachine : public TBaseScripterMachine {
+public:
+    using TBaseScripterMachine::TBaseScripterMachine;
+    void ShowMessageHook(const QString &msg) override
+    {
+        if (QStringList *shown = ShownTexts())
+            *shown << msg;
+    }
+};
+
+// A scripter of units of the dialect TScript, its current unit named "Main".
+template <typename TScript>
+class TDialectHost {
+public:
+    TDialectHost()
+    {
+        ShownTexts() = &Shown;
+        TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TShowingMachine>);
+        Scripter = std::make_unique<TdiCustomScripter>(TScript::ScriptClass());
+        Scripter->CurrentScript()->SetUnitName(QStringLiteral("Main"));
+    }
+    ~TDialectHost()
+    {
+        if (ShownTexts() == &Shown)
+            ShownTexts() = nullptr;
+    }
+
+    // Compiles and runs source; the texts it showed.
+    QStringList Run(const QString &source)
+    {
+        Evaluate(source);
+        return Shown;
+    }
+
+    // Compiles and runs source; the main block's result.
+    Variant Evaluate(const QString &source)
+    {
+        ShownTexts() = &Shown;
+        Shown.clear();
+        Scripter->SetSourceCode(source);
+        Scripter->Compile();
+        return Scripter->Execute();
+    }
+
+    // The compile error's text, or empty when the source compiles.
+    QString CompileErrorOf(const QString &source)
+    {
+        Scripter->SetSourceCode(source);
+        try {
+            Scripter->Compile();
+        } catch (const Exception &e) {
+            return e.Message;
+        }
+        return QString();
+    }
+
+    // The message of the error that running source raises, or empty.
+    QString RunErrorOf(const QString &source)
+    {
+        try {
+            Run(source);
+        } catch (const Exception &e) {
+            return e.Message;
+        }
+        return QString();
+    }
+
+    TScript &Unit() { return static_cast<TScript &>(*Scripter->CurrentScript()); }
+
+    // Compiles source; one line per instruction: position, name, then the fields that matter
+    // for the layout of loops, case statements and routines.
+    QStringList Dump(const QString &source)
+    {
+        Scripter->SetSourceCode(source);
+        Scripter->Compile();
+        QStringList lines;
+        int i = 0;
+        for (const TSimplifiedCode *c = Unit().FirstInstruction(); c; c = c->Next, ++i) {
+            lines << QString::number(i) + QLatin1Char(' ') + InstructionName(c->OpCode) + LayoutFields(*c);
+            if (c == Unit().LastInstruction())
+                break;
+        }
+        return lines;
+    }
+
+    std::unique_ptr<TdiCustomScripter> Scripter;
+    QStringList Shown;
+
+private:
+    static QString LayoutFields(const TSimplifiedCode &c)
+    {
+        switch (c.OpCode) {
+        case inJump: case inJumpIfFalse: case inTestIfFalse: case inTestIfTrue: case inCall:
+            return QStringLiteral(" ->%1").arg(c.vInteger);
+        case inVarTest:
+            return QStringLiteral(" ->%1 kind %2 %3").arg(c.vInteger).arg(c.vByte).arg(c.vString);
+        case inPushInteger:
+            return QLatin1Char(' ') + QString::number(c.valueInt64);
+        case inPushDouble:
+            return QLatin1Char(' ') + QString::number(c.vDouble);
+        case inTryFinally: case inTryExcept:
+            return QStringLiteral(" %1 %2").arg(c.vInteger).arg(c.vInteger2);
+        default:
+            return c.vString.isEmpty() ? QString() : QLatin1Char(' ') + c.vString;
+        }
+    }
+};
