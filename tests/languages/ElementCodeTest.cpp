@@ -13,7 +13,8 @@
 #include <map>
 
 // The host class of these tests: method M(a, b), Opt(a, b[, c]) and Swap(var a), the property
-// P and the indexed default property Items; class method Create(n).
+// P, the indexed default property Items and the property Next (the object itself); class
+// method Create(n) and class property Count.
 class TFoo : public QObject, public TObject {
     Q_OBJECT
 public:
@@ -27,6 +28,16 @@ class TBar : public QObject, public TObject {
     Q_OBJECT
 public:
     QString ClassName() const override { return QStringLiteral("TBar"); }
+};
+
+// A class that scripts build with TObject.Create: its constructor is offered to them.
+class TMade : public QObject, public TObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE TMade() { ++Alive; }
+    ~TMade() override { --Alive; }
+    QString ClassName() const override { return QStringLiteral("TMade"); }
+    static inline int Alive = 0;
 };
 
 namespace {
@@ -69,6 +80,12 @@ void RegisterFoo(Host &host)
         Handler([](TdiVirtualMachine *m) { FooOf(m).Items[m->GetArrayIndexAsInteger(0)] = m->GetInputArgAsInteger(0); }),
         nullptr, false, 1);
     c->SetDefaultProperty(items);
+    c->DefineProp(QStringLiteral("Next"), tkClass, Handler([](TdiVirtualMachine *m) {
+                      m->ReturnOutputArg(ObjectToVariant(&FooOf(m)));
+                  }),
+                  TGenericProc{}, &TFoo::staticMetaObject);
+    c->DefineProp(QStringLiteral("Count"), tkInteger, Handler([](TdiVirtualMachine *m) { m->ReturnOutputArg(1); }),
+                  Handler([](TdiVirtualMachine *) {}), nullptr, true);
     c->DefineMethod(QStringLiteral("Create"), 1, tkClass, &TFoo::staticMetaObject, Handler([](TdiVirtualMachine *m) {
                         static TFoo made;
                         made.P = m->GetInputArgAsInteger(0);
@@ -166,6 +183,18 @@ TEST(ElementCode, SourceFormsCompileToTheirInstructions)
         {"v.Text := z;", {"PushVar 4 z", "PushVar 1 v", "CallProc -1 b255 Text late2"}},
         {"y := TFoo(x).P;", {"PushVarByRef 3 x", "CallProc -1 P bound TFoo", "PushOutput 0", "StoreVar 0 y"}},
         {"y := obj as TBar;", {"PushVar 2 obj", "CastClass 7 TBar", "StoreVar 0 y"}},
+        // Class properties through a class reference; a chain reads its inner members.
+        {"TFoo.Count := z;", {"PushVar 4 z", "CallClassProc 6 b1 Count bound TFoo"}},
+        {"y := TFoo.Count;", {"CallClassProc 6 Count bound TFoo", "PushOutput 0", "StoreVar 0 y"}},
+        {"obj.Next.P := z;",
+         {"PushVar 4 z", "PushVar 2 obj", "CallProc -1 Next bound TFoo", "PushOutput 0", "CallProc -1 b255 P bound TFoo"}},
+        // The with-object is pushed after the indexes of a default property are set aside.
+        {"with obj do y := Next[x];",
+         {"CopyVar 2 r5 obj#With1", "PushVar 3 x", "SaveStackValue 1", "WithObject 5 #With1",
+          "CallProc -1 Next bound TFoo", "PushOutput 0", "LoadStackValue 1", "CallProc -1 i1 Items bound TFoo",
+          "PushOutput 0", "StoreVar 0 y"}},
+        {"v.Text;", {"PushVar 1 v", "CallProc -1 m1 Text late1"}},
+        {"y := obj as TNowhere;", {"PushVar 2 obj", "CastClass -1 TNowhere", "StoreVar 0 y"}},
         // A plain variable stays by reference only for a var parameter; an expression never is.
         {"obj.Swap(x);", {"PushVar 2 obj", "PushVarByRef 3 x", "CallProc -1 b1 m1 Swap bound TFoo"}},
         {"obj.M((x), -x);",
@@ -228,6 +257,9 @@ TEST(ElementCode, CompileErrors)
         // TBar's default property takes two indexes.
         {"y := TBar(obj).Cells[1];", "Invalid array indexing for property 'Cells'. Expected 2 dimensions.\r\nSource position: 5,26"},
         {"y := bar[1];", "Invalid array indexing for property 'Cells'. Expected 2 dimensions.\r\nSource position: 5,14"},
+        {"y := F(1, z).P;", "Object required to access member: 'P'.\r\nSource position: 5,17"},
+        {"F(1, z).M(1, 2);", "Object required to access member method: 'M'.\r\nSource position: 5,18"},
+        {"Nowhere(1);", "Unknown method or routine: 'Nowhere'.\r\nSource position: 5,13"},
         {"y := obj.P(1);", "Unknown member method: 'P'.\r\nSource position: 5,16"},
         {"obj.P;", "Property 'P' cannot be called as a method.\r\nSource position: 5,8"},
         {"y := obj.M(1, 2);", "Method 'M' not result any value.\r\nSource position: 5,19"},
@@ -242,6 +274,43 @@ TEST(ElementCode, CompileErrors)
                                    .arg(QString::fromLatin1(c.statement));
         EXPECT_EQ(host.CompileErrorOf(source), QStringLiteral("Unit Main: ") + QString::fromLatin1(c.message)) << c.statement;
     }
+}
+
+TEST(ElementCode, UnknownNamesAskTheHostThenDeclareOrFail)
+{
+    TDialectHost<TdiMRVPascalScript> host;
+    int asked = 0;
+    host.Scripter->OnUnknownElement = [&](TObject *, TElementContext &context) {
+        ++asked;
+        if (context.ElementName != QLatin1String("Later"))
+            return;
+        host.Scripter->DefineMethod(QStringLiteral("Later"), 0, tkInteger, nullptr,
+                                    Handler([](TdiVirtualMachine *m) { m->ReturnOutputArg(7); }));
+        context.RepeatChecking = true;
+    };
+    // Without OptionExplicit a name first assigned is declared in the routine.
+    EXPECT_EQ(host.Run(QStringLiteral("begin\n  n := Later + 1;\n  ShowMessage(n);\nend.")), QStringList({"8"}));
+    EXPECT_EQ(asked, 2); // Later, then n
+    host.Scripter->OptionExplicit = true;
+    EXPECT_EQ(host.CompileErrorOf(QStringLiteral("begin\n  n := 1;\nend.")),
+              QStringLiteral("Unit Main: Unknown identifier or variable is not declared: 'n'.\r\nSource position: 2,5"));
+}
+
+TEST(ElementCode, ObjectsComeFromConstructorsScriptsMayCall)
+{
+    TDialectHost<TdiMRVPascalScript> host;
+    RegisterFoo(host);
+    host.Scripter->DefineClass(&TMade::staticMetaObject);
+    host.Scripter->DefineMethod(QStringLiteral("Alive"), 0, tkInteger, nullptr,
+                                Handler([](TdiVirtualMachine *m) { m->ReturnOutputArg(TMade::Alive); }));
+    // The constructor runs, and the object lives until the script frees it.
+    EXPECT_EQ(host.Run(QStringLiteral("var x;\nbegin\n  x := TMade.Create;\n  ShowMessage(Alive);\n  x.Free;\n"
+                                      "  ShowMessage(Alive);\nend.")),
+              QStringList({"1", "0"}));
+    // A class's own Create comes first; one without a constructor scripts may call is refused.
+    EXPECT_EQ(host.Run(QStringLiteral("begin\n  ShowMessage(TFoo.Create(4).P);\nend.")), QStringList({"4"}));
+    EXPECT_TRUE(host.RunErrorOf(QStringLiteral("var x;\nbegin\n  x := TBar.Create;\nend."))
+                    .contains(QStringLiteral("Class TBar has no constructor that scripts can call")));
 }
 
 } // namespace

@@ -185,6 +185,7 @@ TEST(Mirovan, LiteralErrorsAreConversionErrorsWithoutPosition)
     EXPECT_EQ(host.CompileErrorOf(QStringLiteral("{ ShowMessage(9223372036854775808); }")),
               QStringLiteral("'9223372036854775808' is not a valid integer value"));
     EXPECT_EQ(host.CompileErrorOf(QStringLiteral("{ ShowMessage(9223372036854775807); }")), QString());
+    EXPECT_EQ(host.CompileErrorOf(QStringLiteral("{ ShowMessage(1e999); }")), QStringLiteral("Invalid number \"1e999\""));
 }
 
 TEST(Mirovan, WatchScriptCompiles)

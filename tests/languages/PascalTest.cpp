@@ -26,6 +26,15 @@ TEST(Pascal, ForLoopCallsARegisteredHostMethod)
     EXPECT_EQ(total, 55);
 }
 
+TEST(Pascal, ShortBooleanEvaluationKeepsNumbersBitwise)
+{
+    PascalHost host;
+    host.Scripter->ShortBooleanEval = true;
+    EXPECT_EQ(host.Run(QStringLiteral("begin\n  ShowMessage(1 or 4);\n  ShowMessage(6 and 3);\n"
+                                      "  ShowMessage(true or (1 div 0 = 0));\n  ShowMessage(false and (1 div 0 = 0));\nend.")),
+              QStringList({"5", "2", "True", "False"}));
+}
+
 TEST(Pascal, DirectiveArguments)
 {
     struct Case {

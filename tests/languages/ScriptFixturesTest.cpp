@@ -2,12 +2,14 @@
 // (.pas, .bas) with its expected output NAME.out beside it, and NAME.in as standard input when
 // it exists. The expected output is what the runner prints on standard output followed by its
 // standard error (line ends as LF); a fixture whose output holds an error must make the runner
-// fail, every other one must make it succeed.
+// fail, every other one must make it succeed. Each runs in an empty directory of its own, where
+// it may write files under relative names.
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -61,7 +63,10 @@ void ExpectFixtureOutput(const QString &path, const QString &dialect)
     ASSERT_TRUE(QFile::exists(base + QStringLiteral(".out"))) << "no expected output";
     const QString expected = WithLfLineEnds(ReadText(base + QStringLiteral(".out")));
 
+    QTemporaryDir workDir;
+    ASSERT_TRUE(workDir.isValid());
     QProcess runner;
+    runner.setWorkingDirectory(workDir.path());
     if (QFile::exists(base + QStringLiteral(".in")))
         runner.setStandardInputFile(base + QStringLiteral(".in"));
     else
