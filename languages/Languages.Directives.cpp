@@ -2,23 +2,57 @@
 
 #include "Languages.Directives.h"
 
+#include "FMX.ScriptBasedObject.h"
+#include "FMX.ScriptForm.h"
 #include "diConvert.h"
+#include "diDirova.ScriptBased.h"
+#include "diErrors.h"
 #include "diScripter.h"
 
 #include "System.SysUtils.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <cstring>
 
 namespace {
 
-// "Self" of a class unit: the script-based object that runs the unit. Such objects are made
-// by the script-object layer; until one runs this unit there is none, and Self is nil.
+// "Self" of a class unit: the script-based object that runs the unit. The unit itself runs
+// none (each object's own copy answers its object), so here Self is nil.
 void SelfObjectGetter(void *, TdiVirtualMachine *machine)
 {
     machine->ReturnOutputArg(ObjectToVariant(nullptr));
 }
 
+// A form file is named by its plain name: no folder part, no "..", nothing absolute.
+bool IsPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') && !name.contains(u':')
+           && !name.contains(QStringLiteral("..")) && !QFileInfo(name).isAbsolute();
+}
+
 } // namespace
+
+TdiDirectiveScript::~TdiDirectiveScript()
+{
+    try {
+        FreeScriptForm();
+    } catch (...) {
+        // Freeing a unit never fails, whatever became of its form.
+    }
+}
+
+void TdiDirectiveScript::FreeScriptForm()
+{
+    if (!FScriptFormClassName.isEmpty())
+        UnuseObject(std::exchange(FScriptFormClassName, QString()));
+    // The form may be gone already (a script freed it): then there is nothing more to do.
+    TComponent *form = FScriptForm.data();
+    FScriptForm.clear();
+    if (form && !form->IsDestroying())
+        TObject::Free(form);
+}
 
 void TdiDirectiveScript::Clear()
 {
@@ -31,10 +65,10 @@ void TdiDirectiveScript::ApplyClassDirective(const QString &className)
 {
     ScriptInfo().ScriptClassName = className;
     ScriptInfo().Behavior = sbClass;
-    if (!Scripter())
+    // A copy that runs an object has its class and its Self already.
+    if (!Scripter() || InstanceOfRunScript(this))
         return;
-    TdiClass *c = Scripter()->DefineClass(nullptr, className);
-    c->FBaseScript = this;
+    DefineScriptObjectClass(Scripter(), className, this);
     if (TdiClass *own = InternalClass())
         own->DefineProp(QStringLiteral("Self"), tkVariant, TGenericProc{SelfObjectGetter, this}, TGenericProc{});
 }
@@ -43,10 +77,51 @@ void TdiDirectiveScript::ApplyFormDirective(const QString &className, const QStr
 {
     ScriptInfo().ScriptClassName = className;
     ScriptInfo().Behavior = sbForm;
-    if (!DesignFormResource.isEmpty())
-        ScriptInfo().FormResource = DesignFormResource;
     FFormClassName = className;
     FFormFileName = fileName;
+    // A copy that runs a form instance has its form, its class and its design already.
+    if (!Scripter() || InstanceOfRunScript(this))
+        return;
+    // Nothing to read a design into without a form class: checked before any file is read.
+    if (!DefaultScriptFormClass())
+        RaiseScriptFormClassMissing();
+    // The file is read only when the unit carries no design of its own.
+    ScriptInfo().FormResource = DesignFormResource.isEmpty() ? LoadFormFile(fileName) : DesignFormResource;
+    DefineScriptForm(className);
+}
+
+void TdiDirectiveScript::DefineScriptForm(const QString &className)
+{
+    const TComponentClass *formClass = DefaultScriptFormClass();
+    FreeScriptForm();
+    RemoveObject(QStringLiteral("Self"));
+    TComponent *form = formClass->Create(nullptr);
+    FScriptForm = form;
+    FScriptFormClassName = className;
+    auto *based = dynamic_cast<IScriptBasedForm *>(form);
+    if (!based)
+        RaiseInternalError(QStringLiteral("IScriptBasedForm not found in ScriptFormClass"));
+    TScriptFormLoader(based).LoadFormResource(ScriptInfo().FormResource, Scripter()->LoadFormEvents);
+
+    // The common form class carries the constructor every form class inherits.
+    TdiClass *common = Scripter()->DefineClass(formClass->MetaObject);
+    common->DefineMethod(QStringLiteral("Create"), 1, tkClass, formClass->MetaObject,
+                             TGenericProc{ScriptFormCreateProc, Scripter()}, true, 0, QStringLiteral("AOwner:TComponent"));
+    DefineFormClass(Scripter(), form, className)->FBaseScript = this;
+    UsesObject(form, QString(), className);
+    AddObject(QStringLiteral("Self"), form);
+}
+
+QString TdiDirectiveScript::LoadFormFile(const QString &fileName)
+{
+    if (!IsPlainFileName(fileName))
+        RuntimeError(QStringLiteral("Invalid form file name \"%1\": only a plain file name in the project's folder is allowed.")
+                         .arg(fileName));
+    const QString path = Scripter() ? Scripter()->FindFormFile(fileName) : QString();
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        RuntimeError(QStringLiteral("Cannot find form file \"%1\".").arg(fileName));
+    return QString::fromUtf8(file.readAll());
 }
 
 void TdiDirectiveScript::ApplyFormArgs(const QString &args, int pos, const QString &syntaxMessage)

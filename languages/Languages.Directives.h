@@ -5,15 +5,26 @@
 // this class applies it to the unit.
 //
 // The class directive makes the unit a class script: its symbol table names the class, the
-// scripter registers a class of that name whose base script is this unit, and the unit's own
-// internal class gets a read-only "Self". Script forms do not exist yet, so the form directive
-// only records the class and file names and marks the unit as a form unit.
+// scripter registers a script class of that name whose base script is this unit ("TCustomer.
+// Create" makes a script-based object running a copy of the unit), and the unit's own internal
+// class gets a read-only "Self" (nil here; an object's own copy answers the object).
+//
+// The form directive makes the unit a form script: its design (the unit's DesignFormResource,
+// else the named form file) is read into a new script form, the unit's design-time form; the
+// scripter registers the form class (with a property for each named component) whose base
+// script is this unit, and the form is the unit's default instance and its "Self". The engine's
+// start-up must have installed a script form class.
 
 #include "Languages.Base.h"
+
+#include <QPointer>
+
+class TComponent;
 
 class TdiDirectiveScript : public TdiDialectScript {
 public:
     using TdiDialectScript::TdiDialectScript;
+    ~TdiDirectiveScript() override;
 
     virtual void ApplyClassDirective(const QString &className);
     virtual void ApplyFormDirective(const QString &className, const QString &fileName);
@@ -22,7 +33,14 @@ public:
     const QString &FormClassName() const { return FFormClassName; }
     const QString &FormFileName() const { return FFormFileName; }
 
+    // The form the form directive made (nullptr without one, or once it has been freed).
+    TComponent *ScriptForm() const { return FScriptForm.data(); }
+
     void Clear() override;
+
+    // The text of a form file: a plain file name (no folders, no "..") found on the
+    // scripter's search path; anything else is a run-time error.
+    QString LoadFormFile(const QString &fileName);
 
 protected:
     // A form directive's argument text "CLASSNAME, FILENAME": applied, or the syntax message at
@@ -34,8 +52,13 @@ protected:
     static QString RemarkText(const TdiSyntaxParser *parser, int startPos, int finalPos);
 
 private:
+    void DefineScriptForm(const QString &className);
+    void FreeScriptForm();
+
     QString FFormClassName;
     QString FFormFileName;
+    QPointer<TComponent> FScriptForm; // owned while it lives
+    QString FScriptFormClassName;      // the class name it is the default instance under
 };
 
 // Whether the text of an <id> node is one of a dialect's reserved words (lower-case ASCII,

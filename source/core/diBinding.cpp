@@ -3,6 +3,7 @@
 #include "diBinding.h"
 
 #include "diDirova.h"
+#include "diDirova.ScriptBased.h"
 #include "diErrors.h"
 #include "diRttiDefine.h"
 #include "diScripter.h"
@@ -57,10 +58,17 @@ void CallMethod(TdiVirtualMachine &machine, const TdiMethod &method, const QStri
     method.Proc(&machine);
 }
 
+// A script-based object or form goes by its unit's script class, any other object by its own.
 TdiClass *ClassForLateBinding(TdiVirtualMachine &machine)
 {
     TdiCustomScripter *scripter = ScripterOf(machine);
-    return scripter ? scripter->ClassOfObject(machine.CurrentObject()) : nullptr;
+    if (!scripter)
+        return nullptr;
+    if (TdiDirova *runScript = RunScriptOf(machine.CurrentObject())) {
+        if (TdiClass *c = scripter->ClassByName(runScript->ScriptInfo().ScriptClassName))
+            return c;
+    }
+    return scripter->ClassOfObject(machine.CurrentObject());
 }
 
 // A member whose registration has no handler for the access: its call reports which.

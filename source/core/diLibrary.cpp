@@ -4,6 +4,7 @@
 #include "diLibrary.h"
 
 #include "diConvert.h"
+#include "diDirova.ScriptBased.h"
 #include "diDirova.h"
 #include "diErrors.h"
 #include "diScripter.h"
@@ -167,8 +168,10 @@ TdiDirova *TdiDirovaBasedLibrary::GetTargetScript(TdiVirtualMachine *machine)
     TObject *current = machine->CurrentObject();
     if (auto *library = dynamic_cast<TdiDirovaBasedLibrary *>(current))
         return library->FInternalScript;
-    // Script-based objects and forms carry their own unit; until they exist here a class or
-    // form unit has no instance to run on.
+    // Script-based objects and forms carry their own unit; without one a class or form unit
+    // has no instance to run on.
+    if (TdiDirova *runScript = RunScriptOf(current))
+        return runScript;
     if (FInternalScript->ScriptInfo().Behavior != sbNormal)
         throw EAccessViolation(QStringLiteral("Access Violation: Object reference in null"));
     return FInternalScript;

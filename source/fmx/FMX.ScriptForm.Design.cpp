@@ -25,8 +25,20 @@ bool IsEventType(QMetaType type)
     return false;
 }
 
+bool IsNumber(const TDesignValue &value)
+{
+    return value.Kind == TDesignValue::TKind::Integer || value.Kind == TDesignValue::TKind::Float;
+}
+
+double AsDouble(const TDesignValue &value)
+{
+    return value.Kind == TDesignValue::TKind::Float ? value.Float : double(value.Integer);
+}
+
+} // namespace
+
 // Published property names are matched ignoring ASCII case, as scripts and designs write them.
-QMetaProperty FindProperty(const QObject *object, const QString &name)
+QMetaProperty FindDesignProperty(const QObject *object, const QString &name)
 {
     const QMetaObject *meta = object->metaObject();
     for (int i = meta->propertyCount() - 1; i >= 0; --i) {
@@ -53,18 +65,6 @@ QVariant IntegralVariant(QMetaType type, qint64 value)
     return QVariant(type, bytes);
 }
 
-bool IsNumber(const TDesignValue &value)
-{
-    return value.Kind == TDesignValue::TKind::Integer || value.Kind == TDesignValue::TKind::Float;
-}
-
-double AsDouble(const TDesignValue &value)
-{
-    return value.Kind == TDesignValue::TKind::Float ? value.Float : double(value.Integer);
-}
-
-} // namespace
-
 void TFormDesignReader::Read(TComponent *root, const QString &text)
 {
     Read(root, ParseFormDesign(text));
@@ -87,7 +87,7 @@ void TFormDesignReader::Read(TComponent *root, const TDesignObject &design)
             Fail(fixup.Where, QStringLiteral("Component %1 not found").arg(fixup.ComponentName));
             continue;
         }
-        const QMetaProperty property = FindProperty(fixup.Target, fixup.Property);
+        const QMetaProperty property = FindDesignProperty(fixup.Target, fixup.Property);
         const QMetaObject *wanted = property.metaType().metaObject();
         QObject *object = target;
         if (!wanted || !target->metaObject()->inherits(wanted)
@@ -137,7 +137,7 @@ void TFormDesignReader::ReadProperty(QObject *target, const QString &where, cons
     const QStringList parts = property.Name.split(u'.');
     QObject *object = target;
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-        const QMetaProperty sub = FindProperty(object, parts[i]);
+        const QMetaProperty sub = FindDesignProperty(object, parts[i]);
         QObject *next = sub.isValid() ? sub.read(object).value<QObject *>() : nullptr;
         if (!next) {
             Fail(fullName.section(u'.', 0, 0) + u'.' + property.Name,
@@ -153,7 +153,7 @@ void TFormDesignReader::SetValue(QObject *target, const QString &where, const QS
                                  const TDesignValue &value)
 {
     using K = TDesignValue::TKind;
-    const QMetaProperty property = FindProperty(target, name);
+    const QMetaProperty property = FindDesignProperty(target, name);
     if (!property.isValid()) {
         Fail(where, QStringLiteral("Property %1 does not exist").arg(name));
         return;

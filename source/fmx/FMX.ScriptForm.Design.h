@@ -10,6 +10,8 @@
 #include "diParser.h" // EParserError
 
 #include <QByteArray>
+#include <QMetaProperty>
+#include <QVariant>
 #include <QStringList>
 
 #include <functional>
@@ -48,6 +50,11 @@ struct TDesignObject {
     std::vector<TDesignProperty> Properties;
     std::vector<TDesignObject> Children;
 };
+
+// The published property of that name, ignoring ASCII case (invalid when there is none).
+QMetaProperty FindDesignProperty(const QObject *object, const QString &name);
+// A value of an enumeration or flags type, which may be 1, 2, 4 or 8 bytes wide.
+QVariant IntegralVariant(QMetaType type, qint64 value);
 
 // Parses a whole design text; raises EParserError ("Line %d: ...") on malformed text.
 TDesignObject ParseFormDesign(const QString &text);

@@ -101,7 +101,6 @@ TEST(Basic, Directives)
     };
     const Case cases[] = {
         {"#CLASS Customer\nMain = 1\n", sbClass, "Customer"}, // no letter is put in front
-        {"#form TMainForm, MainForm\nMain = 1\n", sbForm, "TMainForm"},
         {"Main = 1\n#CLASS Last", sbClass, "Last"},           // the last line has no line feed
         {"' #CLASS Quoted\nREM #CLASS Remark\nMain = 1\n", sbNormal, ""},
         {"Main = 1 # CLASS Spaced\n", sbNormal, ""},
@@ -112,8 +111,13 @@ TEST(Basic, Directives)
         EXPECT_EQ(host.Unit().ScriptInfo().Behavior, c.behavior) << c.source;
         EXPECT_EQ(host.Unit().ScriptInfo().ScriptClassName, QString::fromLatin1(c.className)) << c.source;
     }
+    // A form unit (any letter case) needs the user-interface side, which this test does not start.
     BasicHost host;
-    host.CompileErrorOf(QStringLiteral("#FORM TMainForm, MainForm\n"));
+    EXPECT_EQ(host.CompileErrorOf(QStringLiteral("#form TMainForm, MainForm\nMain = 1\n")).section(u'\n', 1),
+              QStringLiteral("DefaultScriptFormClass class not specified. Please add unit \"ScripterInit\" to the uses "
+                             "clause of your application"));
+    EXPECT_EQ(host.Unit().ScriptInfo().Behavior, sbForm);
+    EXPECT_EQ(host.Unit().ScriptInfo().ScriptClassName, QStringLiteral("TMainForm"));
     EXPECT_EQ(host.Unit().FormFileName(), QStringLiteral("MainForm"));
     // A "#" inside an expression opens no comment.
     EXPECT_FALSE(host.CompileErrorOf(QStringLiteral("Main = 1#CLASS X\n")).isEmpty());

@@ -85,7 +85,10 @@ TEST(Pascal, ClassDirectiveDefinesTheClass)
 TEST(Pascal, FormDirectiveRecordsClassAndFile)
 {
     PascalHost host;
-    EXPECT_EQ(host.CompileErrorOf(QStringLiteral("(* {$FORM TMainForm, MainForm} *)\nbegin\nend.")), QString());
+    // Forms are made by the user-interface side, which this test does not start.
+    EXPECT_EQ(host.CompileErrorOf(QStringLiteral("(* {$FORM TMainForm, MainForm} *)\nbegin\nend.")),
+              QStringLiteral("INTERNAL ERROR\r\nDefaultScriptFormClass class not specified. Please add unit "
+                             "\"ScripterInit\" to the uses clause of your application"));
     EXPECT_EQ(host.Unit().FormClassName(), QStringLiteral("TMainForm"));
     EXPECT_EQ(host.Unit().FormFileName(), QStringLiteral("MainForm"));
     EXPECT_EQ(host.Unit().ScriptInfo().ScriptClassName, QStringLiteral("TMainForm"));

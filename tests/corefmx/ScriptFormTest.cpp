@@ -1,0 +1,269 @@
+// Script forms and script-based objects made by Pascal units: designs with events, instances
+// with globals of their own, and the form directive's design sources.
+
+#include "../fmx/FmxInput.h"
+#include "FMX.ScriptBasedObject.h"
+#include "FMX.ScriptForm.h"
+#include "FMX.ScripterInit.h"
+#include "FMX.ScripterMachine.h"
+#include "FMX.StdCtrls.h"
+#include "Languages.MRVPascal.h"
+#include "diConvert.h"
+#include "diScripter.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class TShownMessages final : public IScripterDialogs {
+public:
+    QStringList shown;
+    void ShowMessage(const QString &msg) override { shown << msg; }
+    bool InputQuery(const QString &, const QString &, QString &) override { return false; }
+};
+
+// A Pascal scripter with the engine started and the dialogs answered.
+class ScriptForms : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitializeScripterEngine();
+        SetScripterDialogs(&dialogs);
+        scripter = std::make_unique<TdiCustomScripter>(TdiMRVPascalScript::ScriptClass());
+        scripter->LoadFormEvents = true;
+    }
+    void TearDown() override
+    {
+        scripter.reset();
+        SetScripterDialogs(nullptr);
+    }
+
+    // A new unit of the scripter, compiled.
+    TdiMRVPascalScript *AddUnit(const QString &name, const QString &source, const QString &design = QString())
+    {
+        auto *unit = static_cast<TdiMRVPascalScript *>(scripter->Scripts().Add());
+        unit->SetUnitName(name);
+        unit->DesignFormResource = design;
+        unit->SetSourceText(source);
+        unit->Compile();
+        return unit;
+    }
+
+    Variant Global(TdiDirova *unit, const char *name)
+    {
+        TdiVariableInfo *v = unit->ScriptInfo().Globals().FindByName(QString::fromLatin1(name));
+        return v ? v->Value() : Variant();
+    }
+
+    TShownMessages dialogs;
+    std::unique_ptr<TdiCustomScripter> scripter;
+};
+
+const char *const kFormUnit = R"(//{$FORM TMainForm, MainForm}
+var Clicks;
+procedure FormShow(Sender);
+begin
+  Clicks := 0;
+end;
+procedure Button1Click(Sender);
+begin
+  Clicks := Clicks + 1;
+  ShowMessage('clicked ' + IntToStr(Clicks));
+end;
+begin
+  ShowMessage('never run for an instance');
+end.)";
+
+const char *const kFormDesign = R"(object MainForm: TMainForm
+  Caption = 'Main'
+  ClientWidth = 200
+  ClientHeight = 100
+  OnShow = FormShow
+  object Button1: TButton
+    Position.X = 10
+    Position.Y = 10
+    Width = 80
+    Height = 30
+    Text = 'Go'
+    OnClick = Button1Click
+  end
+  SaveProps.Strings = (
+    'Visible=False'
+    'Caption=Saved')
+end
+)";
+
+TEST_F(ScriptForms, ADesignedButtonRunsItsRoutineWhenClicked)
+{
+    TdiDirova *formUnit = AddUnit("MainForm", kFormUnit, kFormDesign);
+    TdiDirova *main = AddUnit("Main", "var f;\nbegin\n  f := TMainForm.Create(nil);\n  f.Visible := True;\nend.");
+    main->VirtualMachine()->Execute();
+
+    auto *form = ObjectFromHandle<TScriptForm>(VariantToInt64Rounded(Global(main, "f")));
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->GetVisible());
+    EXPECT_EQ(form->GetCaption(), "Saved"); // saved properties come after the design's own
+    ASSERT_NE(form->GetRunScript(), nullptr);
+    EXPECT_NE(form->GetRunScript(), formUnit);
+    // The form's own events are named by the form's name.
+    EXPECT_EQ(form->GetSaveEvents().GetText().trimmed(), "MainForm.OnShow=FormShow\nButton1.OnClick=Button1Click");
+
+    ClickAt(*form, {50, 25});
+    ClickAt(*form, {50, 25});
+    EXPECT_EQ(dialogs.shown, QStringList({"clicked 1", "clicked 2"}));
+    // The routine ran on the form's own copy of the unit.
+    EXPECT_EQ(VariantToInteger(Global(form->GetRunScript(), "Clicks")), 2);
+    EXPECT_NE(VariantToText(Global(formUnit, "Clicks")), "2");
+
+    // Freeing the form frees its unit; the scripter goes on.
+    const int units = scripter->Scripts().Count();
+    TObject::Free(form);
+    EXPECT_EQ(scripter->Scripts().Count(), units - 1);
+}
+
+TEST_F(ScriptForms, EventsInADesignFailWhenTheyAreNotLoaded)
+{
+    scripter->LoadFormEvents = false;
+    try {
+        AddUnit("MainForm", kFormUnit, kFormDesign);
+        ADD_FAILURE() << "no error";
+    } catch (const EReadError &e) {
+        EXPECT_EQ(e.Message, "Error reading MainForm.OnShow: Method FormShow not found");
+    }
+}
+
+TEST_F(ScriptForms, EachObjectHasItsOwnGlobalsAndRunsTheMainBlockOnce)
+{
+    TdiDirova *counter = AddUnit("Counter", R"(//{$CLASS TCounter}
+var Count;
+procedure Bump;
+begin
+  Count := Count + 1;
+end;
+function Total;
+begin
+  result := Count;
+end;
+begin
+  Count := 10;
+  ShowMessage('main block');
+end.)");
+    counter->SelfRegisterAsLibrary(scripter.get(), "Counter");
+    TdiDirova *main = AddUnit("Main", "var a, b;\nbegin\n  a := TCounter.Create;\n  b := TCounter.Create;\n"
+                                      "  a.Bump;\n  a.Bump;\n  b.Bump;\n  ShowMessage(a.Total);\n  ShowMessage(b.Total);\nend.");
+    main->VirtualMachine()->Execute();
+    EXPECT_EQ(dialogs.shown, QStringList({"main block", "main block", "12", "11"}));
+
+    auto *a = ObjectFromHandle<TScriptBaseObject>(VariantToInt64Rounded(Global(main, "a")));
+    auto *b = ObjectFromHandle<TScriptBaseObject>(VariantToInt64Rounded(Global(main, "b")));
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a->GetRunScript(), b->GetRunScript());
+    EXPECT_EQ(ScriptClassNameOf(a), "TCounter");
+    // The objects go with the scripter's units.
+    const std::int64_t handle = a->Handle();
+    scripter.reset();
+    EXPECT_EQ(ObjectFromHandle<TScriptBaseObject>(handle), nullptr);
+}
+
+TEST_F(ScriptForms, CreationChecksTheClassBehindTheConstructor)
+{
+    TdiDirova *main = AddUnit("Main", "begin\nend.");
+    TdiVirtualMachine *machine = main->VirtualMachine();
+    // No constructor of a script class is running on this machine.
+    for (auto create : {+[](TdiVirtualMachine *m) { TScriptBaseObject::CreateFromScript(m); },
+                        +[](TdiVirtualMachine *m) { CreateScriptForm(m, nullptr); }}) {
+        try {
+            create(machine);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception &e) {
+            EXPECT_TRUE(e.Message.contains("CurrentClass not specified.")) << qPrintable(e.Message);
+        }
+    }
+}
+
+// A form unit takes its design from a file only when it carries none, and only a plain file
+// name in the project's folder.
+TEST_F(ScriptForms, FormFilesArePlainNamesInTheProjectFolder)
+{
+    QTemporaryDir project;
+    QFile file(project.filePath("MainForm.sfm"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("object MainForm: TMainForm\n  Caption = 'From file'\nend\n");
+    file.close();
+    scripter->LibOptions().SetSearchPath({project.path()});
+
+    struct Case {
+        const char *fileName;
+        const char *design;
+        const char *caption; // of the unit's form; nullptr: the compile fails
+        const char *error;
+    };
+    const Case cases[] = {
+        {"MainForm.sfm", "", "From file", ""},
+        {"MainForm.sfm", "object F: TMainForm\n  Caption = 'Own'\nend", "Own", ""},
+        {"../MainForm.sfm", "", nullptr, "Invalid form file name \"../MainForm.sfm\""},
+        {"sub/MainForm.sfm", "", nullptr, "Invalid form file name \"sub/MainForm.sfm\""},
+        {"..", "", nullptr, "Invalid form file name \"..\""},
+        {"/etc/passwd", "", nullptr, "Invalid form file name \"/etc/passwd\""},
+        {"Missing.sfm", "", nullptr, "Cannot find form file \"Missing.sfm\"."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fileName);
+        const QString source = QStringLiteral("//{$FORM TMainForm, %1}\nbegin\nend.").arg(QString::fromLatin1(c.fileName));
+        try {
+            TdiMRVPascalScript *unit = AddUnit("MainForm", source, QString::fromLatin1(c.design));
+            ASSERT_NE(c.caption, nullptr) << "no error";
+            auto *form = qobject_cast<TScriptForm *>(unit->ScriptForm());
+            ASSERT_NE(form, nullptr);
+            EXPECT_EQ(form->GetCaption(), QString::fromLatin1(c.caption));
+        } catch (const Exception &e) {
+            EXPECT_EQ(c.caption, nullptr) << qPrintable(e.Message);
+            EXPECT_TRUE(e.Message.contains(QString::fromLatin1(c.error))) << qPrintable(e.Message);
+        }
+    }
+}
+
+TEST_F(ScriptForms, AUnitWhoseFormIsGoneIsFreedQuietly)
+{
+    TdiMRVPascalScript *unit = AddUnit("MainForm", "//{$FORM TMainForm, MainForm}\nbegin\nend.",
+                                       "object MainForm: TMainForm\nend");
+    ASSERT_NE(unit->ScriptForm(), nullptr);
+    TObject::Free(unit->ScriptForm());
+    EXPECT_EQ(unit->ScriptForm(), nullptr);
+    EXPECT_NO_THROW(scripter.reset());
+}
+
+TEST(ScriptFormLoader, SetsInSavedPropertiesAreTrimmedAndChecked)
+{
+    const QMetaEnum styles = QMetaEnum::fromType<TFontStyles>();
+    struct Case {
+        const char *text;
+        int bits; // -1: an error naming the element
+    };
+    const Case cases[] = {
+        {"[]", 0},
+        {"", 0},
+        {"[fsBold, fsItalic]", 3},
+        {"[ fsItalic ,fsUnderline ]", 6},
+        {"fsBold", 1},
+        {"[fsBold, fsNope]", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        if (c.bits >= 0) {
+            EXPECT_EQ(TScriptFormLoader::ParseSet(QString::fromLatin1(c.text), styles), c.bits);
+            continue;
+        }
+        try {
+            TScriptFormLoader::ParseSet(QString::fromLatin1(c.text), styles);
+            ADD_FAILURE() << "no error";
+        } catch (const EReadError &e) {
+            EXPECT_EQ(e.Message, "Invalid set element fsNope");
+        }
+    }
+}
+
+} // namespace
