@@ -43,28 +43,6 @@ double StrToFloat(const QString &text)
     return value;
 }
 
-// What routines of a script form's run script run through: the run script's scripter, found
-// again through the unit's object reference, so a unit or scripter that has gone away runs
-// nothing.
-class TRunScriptEvents final : public IdiEventScripter {
-public:
-    explicit TRunScriptEvents(TdiDirova *script) : FHandle(script->Handle()) {}
-
-    TdiDirova *Script() const { return ObjectFromHandle<TdiDirova>(FHandle); }
-    TdiDirova *CurrentEventScript() const override { return Script(); }
-    QString ScriptLabelId(TdiDirova *script) const override { return QString::number(script->Handle()); }
-    Variant ExecuteEventRoutine(const QString &label, const std::vector<TVarRec> &args) override
-    {
-        TdiDirova *script = Script();
-        if (!script || !script->Scripter())
-            return Variant();
-        return script->Scripter()->ExecuteSubroutine(label, args);
-    }
-
-private:
-    std::int64_t FHandle;
-};
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -106,15 +84,12 @@ void TScriptForm::SetRunScript(TdiDirova *script)
 {
     if (script == FRunScript)
         return;
-    if (FRunScript) {
-        FEvents.reset(); // gives the bound events back while their routines' unit still exists
+    if (FRunScript)
         FreeRunScript(std::exchange(FRunScript, nullptr));
-    }
     FRunScript = script;
     if (FRunScript)
         FRunScript->OnDestroy = [this](TdiDirova *gone) {
             DetachRunScript(gone);
-            FEvents.reset();
             FRunScript = nullptr;
         };
 }
@@ -131,17 +106,6 @@ void TScriptForm::LoadFromScript(TdiVirtualMachine *machine)
     TScriptFormLoader loader(this);
     loader.LoadFormResource(FRunScript->ScriptInfo().FormResource,
                             FRunScript->Scripter() && FRunScript->Scripter()->LoadFormEvents);
-}
-
-TdiDirovaerEventBroker *TScriptForm::EventBroker()
-{
-    if (!FRunScript)
-        return nullptr;
-    if (!FEvents) {
-        FEventScripter = std::make_unique<TRunScriptEvents>(FRunScript);
-        FEvents = std::make_unique<TdiDirovaerEventBroker>(FEventScripter.get());
-    }
-    return FEvents.get();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -224,11 +188,10 @@ void TScriptFormLoader::BindEvent(const QString &componentName, const QString &e
                                 ? form
                                 : form->FindComponent(componentName);
     TdiDirova *script = FForm->GetRunScript();
-    auto *scriptForm = qobject_cast<TScriptForm *>(form);
-    if (!component || !script || !script->Scripter() || !scriptForm)
+    if (!component || !script || !script->Scripter())
         return;
-    TdiDirovaerEventBroker *broker = scriptForm->EventBroker();
-    broker->SetEvent(component, eventName, routineName, broker->Scripter(), epReplaceCall, script);
+    TdiCustomScripter *scripter = script->Scripter();
+    scripter->EventBroker().SetEvent(component, eventName, routineName, scripter, epReplaceCall, script);
 }
 
 void TScriptFormLoader::ApplySavedProps(bool positionAndBorder)

@@ -17,11 +17,8 @@
 #include <QMetaProperty>
 
 #include <functional>
-#include <memory>
 
-class IdiEventScripter;
 class TdiDirova;
-class TdiDirovaerEventBroker;
 class TdiVirtualMachine;
 
 VD_DECLARE_EXCEPTION(EAssertionFailed, Exception)
@@ -68,9 +65,6 @@ public:
     TComponent *GetForm() override { return this; }
     void SetOnReadState(std::function<void()> handler) override { FOnReadState = std::move(handler); }
 
-    // The broker of the events bound to the run script's routines; nullptr without one.
-    TdiDirovaerEventBroker *EventBroker();
-
     TScriptFormStrings *SavePropsHolder() const { return FSaveProps; }
     TScriptFormStrings *SaveEventsHolder() const { return FSaveEvents; }
 
@@ -80,8 +74,6 @@ private:
     TScriptFormStrings *FSaveProps;
     TScriptFormStrings *FSaveEvents;
     std::function<void()> FOnReadState;
-    std::unique_ptr<IdiEventScripter> FEventScripter;
-    std::unique_ptr<TdiDirovaerEventBroker> FEvents;
 };
 
 // Fills a script form from a form design; lives for one load.
