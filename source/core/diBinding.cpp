@@ -272,10 +272,17 @@ void TdiCustomScripter::BindMember(TdiVirtualMachine &machine, TSimplifiedCode &
     TdiDirova *script = ScriptOf(machine);
     if (!script)
         RaiseInternalError(QStringLiteral("Cannot bind code outside a script"));
+    const bool checkNames = script->CheckNamesWhenBinding();
+    if (code.OpCode == inPushClass || code.OpCode == inCastClass) {
+        // Loaded code names its class by position and name: the position alone may have moved.
+        TdiClass *c = checkNames ? script->FindClassOfLoadedCode(code.vInteger, code.vString)
+                                 : reinterpret_cast<TdiClass *>(static_cast<std::intptr_t>(ClassByIndex(code.vInteger)));
+        code.vPointer = std::int64_t(reinterpret_cast<std::intptr_t>(c));
+        return;
+    }
     std::int64_t word = 0;
     if (!script->BindingWordOf(&code, word))
         word = code.vSave2;
-    const bool checkNames = script->CheckNamesWhenBinding();
 
     TdiClass *c = nullptr;
     if (code.OpCode == inCallClassProc) {

@@ -1,5 +1,12 @@
-// The compiled code of a unit as a stream: what the unit keeps after a compile and how hosts
-// save and load it. The image's byte format is written and read by SaveImage and LoadImage.
+// The compiled image of a unit: the byte form of its code that the unit keeps after every
+// compile and load, and that copies of the unit (script forms, script-based objects) and hosts
+// load instead of compiling again. docs/compiler-interface.md describes the format.
+//
+// Images are produced by this engine and read back in the same process. The reader still
+// trusts nothing it reads: every count and length is checked against the bytes that remain,
+// every instruction code against the instruction set, and every jump target and variable slot
+// against the code and the symbol table that were read, so a damaged image fails with
+// "Unable to read stream (...)" instead of running wild.
 
 #include "diDirova.h"
 
@@ -7,22 +14,470 @@
 #include "diScripter.h"
 #include "diVirtualMachine.h"
 
+#include "System.SysUtils.h"
+
 #include <QFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// "riDiruze Executable File" and the code unit 26.
+constexpr char16_t kSignature[] = u"riDiruze Executable File\x1A";
+constexpr int kSignatureUnits = 25;
+static_assert(sizeof(kSignature) / sizeof(char16_t) == kSignatureUnits + 1);
+constexpr std::uint8_t kImageVersion = 4;
+
+// Record sizes and field offsets of the format.
+constexpr qsizetype kHeaderSize = 92;
+constexpr qsizetype kVersionAt = 50, kImplicitRefCountAt = 52, kUsedUnitCountAt = 56, kScriptInfoSizeAt = 60;
+constexpr qsizetype kClassRefSize = 28;
+constexpr qsizetype kUsedUnitSize = 12;
+constexpr qsizetype kDescriptorSize = 40;
+
+void PutI32(char *at, std::int32_t v) { qToLittleEndian(v, at); }
+void PutI64(char *at, std::int64_t v) { qToLittleEndian(v, at); }
+std::int32_t GetI32(const char *at) { return qFromLittleEndian<std::int32_t>(at); }
+std::int64_t GetI64(const char *at) { return qFromLittleEndian<std::int64_t>(at); }
+
+[[noreturn]] void Malformed(const QString &what)
+{
+    throw EReadError(what);
+}
+
+// Appends records and UTF-16LE strings to the target.
+class ImageWriter {
+public:
+    explicit ImageWriter(QByteArray &target) : m_out(target) {}
+
+    void Record(const char *bytes, qsizetype size) { m_out.append(bytes, size); }
+    void Text(const QString &text)
+    {
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            m_out.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        } else {
+            for (QChar c : text) {
+                char unit[2];
+                qToLittleEndian(c.unicode(), unit);
+                m_out.append(unit, 2);
+            }
+        }
+    }
+
+private:
+    QByteArray &m_out;
+};
+
+// Reads records and strings, refusing to read past the end.
+class ImageReader {
+public:
+    explicit ImageReader(const QByteArray &image) : m_data(image.constData()), m_size(image.size()) {}
+
+    qsizetype Position() const { return m_pos; }
+    qsizetype Remaining() const { return m_size - m_pos; }
+
+    // The next n bytes; the reader moves past them.
+    const char *Take(qsizetype n, const char *what)
+    {
+        if (n < 0 || n > Remaining())
+            Malformed(QStringLiteral("%1 at byte %2 needs %3 bytes, %4 remain")
+                          .arg(QLatin1String(what)).arg(m_pos).arg(n).arg(Remaining()));
+        const char *at = m_data + m_pos;
+        m_pos += n;
+        return at;
+    }
+
+    // A string of units code units, as one block transfer.
+    QString Text(std::int32_t units, const char *what)
+    {
+        if (units < 0 || units > Remaining() / 2)
+            Malformed(QStringLiteral("%1 of %2 characters at byte %3 does not fit in the %4 bytes that remain")
+                          .arg(QLatin1String(what)).arg(units).arg(m_pos).arg(Remaining()));
+        if (units == 0)
+            return QString();
+        const char *at = Take(qsizetype(units) * 2, what);
+        QString text(units, Qt::Uninitialized);
+        std::memcpy(text.data(), at, std::size_t(units) * 2);
+        if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) {
+            for (QChar &c : text)
+                c = QChar(qFromLittleEndian(c.unicode()));
+        }
+        return text;
+    }
+
+private:
+    const char *m_data;
+    qsizetype m_size;
+    qsizetype m_pos = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// What the fields of each instruction mean to the reader's checks.
+
+enum FieldRole : std::uint16_t {
+    frNone = 0,
+    frJump = 1 << 0,          // vInteger: target position
+    frJump2 = 1 << 1,         // vInteger2: second target position
+    frLocal = 1 << 2,         // vInteger: local slot
+    frLocal1 = 1 << 3,        // vInteger1: local slot
+    frLocal2 = 1 << 4,        // vInteger2: local slot
+    frLocal3 = 1 << 5,        // vInteger3: local slot
+    frGlobal = 1 << 6,        // vInteger: global slot
+    frGlobal2 = 1 << 7,       // vInteger2: global slot
+    frConst = 1 << 8,         // vByte: core constant
+    frFrame = 1 << 9,         // vInteger: slots a frame reserves
+    frNeverStored = 1 << 10,  // only ever made in memory
+};
+
+constexpr std::uint16_t RoleOf(TInstruction op)
+{
+    switch (op) {
+    case inJump: case inJumpIfFalse: case inJumpIfTrue: case inTestIfFalse: case inTestIfTrue: case inCall:
+        return frJump;
+    case inTryFinally: case inTryExcept:
+        return frJump | frJump2;
+    case inVarTest: case inVarTestInteger: case inVarTestString:
+        return frJump | frLocal2;
+    case inVarTestDouble:
+        return frJump | frLocal1;
+    case inVarTestVar:
+        return frJump | frLocal2 | frLocal3;
+    case inStoreVar: case inStoreVarRef: case inStoreIdxVar: case inStoreIdxVarRef:
+    case inStoreVarInteger: case inStoreVarRefInteger: case inStoreVarDouble: case inStoreVarRefDouble:
+    case inStoreVarString: case inStoreVarRefString: case inStoreInput: case inPushVar: case inPushIdxVar:
+    case inPushVarByRef: case inWithObject:
+        return frLocal;
+    case inStoreVarConst: case inStoreVarRefConst:
+        return frLocal | frConst;
+    case inCopyVar: case inCopyVarRef:
+        return frLocal | frLocal2;
+    case inStoreGlobalVar: case inStoreGlobalIdxVar: case inPushGlobalVar: case inPushGlobalIdxVar:
+    case inPushGlobalVarByRef:
+        return frGlobal;
+    case inCopyGlobalVar:
+        return frGlobal | frGlobal2;
+    case inPushConst:
+        return frConst;
+    case inPrepare: case inGlobalPrepare:
+        return frFrame;
+    case inBreakPoint: // its handler is the debugger's, placed while the unit runs
+        return frNeverStored;
+    default:
+        return frNone;
+    }
+}
+
+struct RoleTable {
+    std::uint16_t roles[256] = {};
+    constexpr RoleTable()
+    {
+        for (int op = 0; op < 256; ++op)
+            roles[op] = op < kInstructionCount ? RoleOf(TInstruction(op)) : std::uint16_t(frNeverStored);
+    }
+};
+constexpr RoleTable kRoles;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Writing
 
 void TdiDirova::SaveImage(QByteArray &stream)
 {
-    // The image writer fills the stream; until a unit has an image format, its code stream
-    // stays empty and the unit is reloaded only by compiling its source again.
-    stream.clear();
+    try {
+        ExpandDebugInfo(false);
+        const QByteArray scriptInfo = FScriptInfo->SaveToBytes();
+
+        std::vector<const TdiClass *> implicitClasses;
+        if (FScripter) {
+            for (const auto &c : FScripter->Classes()) {
+                if (c->IsImplicit())
+                    implicitClasses.push_back(c.get());
+            }
+        }
+
+        stream.clear();
+        stream.reserve(kHeaderSize + scriptInfo.size() + qsizetype(FCodeLine + 1) * (kDescriptorSize + 16));
+        ImageWriter out(stream);
+
+        char header[kHeaderSize] = {};
+        for (int i = 0; i < kSignatureUnits; ++i)
+            qToLittleEndian(std::uint16_t(kSignature[i]), header + 2 * i);
+        header[kVersionAt] = char(kImageVersion);
+        PutI32(header + kImplicitRefCountAt, std::int32_t(implicitClasses.size()));
+        PutI32(header + kUsedUnitCountAt, FUsedUnits->Count());
+        PutI32(header + kScriptInfoSizeAt, std::int32_t(scriptInfo.size()));
+        out.Record(header, kHeaderSize);
+
+        for (const TdiClass *c : implicitClasses) {
+            const TdiClassRef &ref = *c->ImplicitClassRef();
+            char record[kClassRefSize] = {};
+            PutI32(record + 0, c->Index());
+            PutI32(record + 4, ref.ElementIndex);
+            record[8] = ref.ElementIsMethod ? 1 : 0;
+            PutI32(record + 12, std::int32_t(c->Name().size()));
+            PutI32(record + 16, std::int32_t(ref.FElementName.size()));
+            PutI32(record + 20, ref.ElementClassIndex);
+            PutI32(record + 24, std::int32_t(ref.FElementClassName.size()));
+            out.Record(record, kClassRefSize);
+            out.Text(c->Name());
+            out.Text(ref.FElementName);
+            out.Text(ref.FElementClassName);
+        }
+
+        for (const auto &unit : *FUsedUnits) {
+            char record[kUsedUnitSize] = {};
+            PutI32(record + 0, std::int32_t(unit->UnitName.size()));
+            record[4] = unit->IsDefault ? 1 : 0;
+            record[5] = unit->IsScript ? 1 : 0;
+            PutI32(record + 8, unit->DeclSourcePos);
+            out.Record(record, kUsedUnitSize);
+            out.Text(unit->UnitName);
+        }
+
+        stream.append(scriptInfo);
+
+        for (const TSimplifiedCode *code = FFirstInstruction; code; code = code->Next) {
+            std::int64_t save1 = code->vSave1;
+            std::int64_t save2 = code->vSave2;
+            // Bound member calls hold their handler where the binding word was: store the word
+            // the compiler recorded, never an address of this process.
+            if (FSolvedAddressing && (code->OpCode == inCallProc || code->OpCode == inCallClassProc)) {
+                save1 = 0;
+                if (!BindingWordOf(code, save2))
+                    save2 = 0;
+            }
+            char record[kDescriptorSize] = {};
+            PutI32(record + 0, std::int32_t(code->vString.size()));
+            PutI32(record + 4, std::int32_t(code->vString2.size()));
+            record[8] = char(code->OpCode);
+            record[9] = char(code->vByte);
+            qToLittleEndian(code->vSmallInt, record + 10);
+            PutI32(record + 12, code->vDebugInfo);
+            PutI32(record + 16, code->vInteger);
+            PutI32(record + 20, code->vInteger1);
+            PutI64(record + 24, save1);
+            PutI64(record + 32, save2);
+            out.Record(record, kDescriptorSize);
+            out.Text(code->vString);
+            out.Text(code->vString2);
+            if (code == FLastInstruction)
+                break;
+        }
+    } catch (const Exception &e) {
+        RaiseInternalError(QStringLiteral("Unable to write stream (%1)").arg(e.Message));
+    }
 }
 
-void TdiDirova::LoadCodeFromStream(const QByteArray &stream)
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+void TdiDirova::LoadImage(const QByteArray &image, bool defineFormAndClass)
 {
-    (void)stream;
     RequireMachine();
     if (MachineRunning())
         RaiseScripterFatal(QStringLiteral("Cannot load code from stream while script is running."));
-    RaiseInternalError(QStringLiteral("This engine cannot load compiled images"));
+    // The image may be this unit's own code stream, which loading renews: keep a reference.
+    const QByteArray stream = image;
+    Clear();
+    if (FScripter)
+        FScripter->DoBeforeLoadCode();
+
+    TdiClassRefs classRefs(this);
+    try {
+        ReadImage(stream, classRefs, defineFormAndClass);
+    } catch (const EdiInternalError &) {
+        AbandonLoad();
+        throw;
+    } catch (const EAbort &) {
+        AbandonLoad();
+        throw;
+    } catch (const Exception &e) {
+        AbandonLoad();
+        RaiseInternalError(QStringLiteral("Unable to read stream (%1)").arg(e.Message));
+    }
+
+    FCodeStream.clear();
+    SaveImage(FCodeStream);
+    // Positions in the image are those of the writer's registry: the first binding checks
+    // every class and member by name.
+    FCheckNamesWhenBinding = true;
+}
+
+// A load that failed leaves no half-read code behind.
+void TdiDirova::AbandonLoad()
+{
+    try {
+        Clear();
+    } catch (...) {
+        // Only a running machine refuses, and loading never starts one.
+    }
+    FCodeStream.clear();
+}
+
+void TdiDirova::ReadImage(const QByteArray &stream, TdiClassRefs &classRefs, bool defineFormAndClass)
+{
+    ImageReader in(stream);
+
+    const char *header = in.Take(kHeaderSize, "header");
+    for (int i = 0; i < kSignatureUnits; ++i) {
+        if (qFromLittleEndian<std::uint16_t>(header + 2 * i) != kSignature[i])
+            RaiseInternalError(QStringLiteral("Invalid executable file signature"));
+    }
+    const int version = std::uint8_t(header[kVersionAt]);
+    if (version != kImageVersion)
+        RaiseInternalError(QStringLiteral("%1 not is a valid executable file version, expected %2")
+                               .arg(version).arg(kImageVersion));
+    const std::int32_t implicitRefCount = GetI32(header + kImplicitRefCountAt);
+    const std::int32_t usedUnitCount = GetI32(header + kUsedUnitCountAt);
+    const std::int32_t scriptInfoSize = GetI32(header + kScriptInfoSizeAt);
+    if (implicitRefCount < 0 || usedUnitCount < 0 || scriptInfoSize < 0)
+        Malformed(QStringLiteral("negative count in the header"));
+
+    // Each record is read only when its bytes are there, so a huge count fails at the end of
+    // the stream without reserving anything for it.
+    for (std::int32_t i = 0; i < implicitRefCount; ++i) {
+        const char *record = in.Take(kClassRefSize, "class reference");
+        const QString className = in.Text(GetI32(record + 12), "class name");
+        const QString elementName = in.Text(GetI32(record + 16), "member name");
+        const QString elementClassName = in.Text(GetI32(record + 24), "member class name");
+        classRefs.Add(GetI32(record + 0), GetI32(record + 4), GetI32(record + 20), record[8] != 0, className,
+                      elementName, elementClassName);
+    }
+
+    for (std::int32_t i = 0; i < usedUnitCount; ++i) {
+        const char *record = in.Take(kUsedUnitSize, "used unit");
+        TdiUsedUnit *unit = FUsedUnits->Add();
+        unit->UnitName = in.Text(GetI32(record + 0), "unit name");
+        unit->IsDefault = record[4] != 0;
+        unit->IsScript = record[5] != 0;
+        unit->DeclSourcePos = GetI32(record + 8);
+    }
+
+    if (scriptInfoSize > 0) {
+        const char *bytes = in.Take(scriptInfoSize, "symbol table");
+        FScriptInfo->LoadFromBytes(QByteArray::fromRawData(bytes, scriptInfoSize));
+        CheckLoadedScriptInfo();
+        if (defineFormAndClass) {
+            if (FScriptInfo->Behavior == sbClass)
+                DefineScriptClass();
+            else if (FScriptInfo->Behavior == sbForm)
+                DefineScriptForm();
+        }
+    }
+
+    for (const auto &ref : classRefs)
+        ref->CheckLoaded(*this);
+
+    while (in.Remaining() >= 2) {
+        const char *record = in.Take(kDescriptorSize, "instruction");
+        const std::uint8_t opCode = std::uint8_t(record[8]);
+        if (kRoles.roles[opCode] & frNeverStored)
+            Malformed(QStringLiteral("invalid instruction code %1 at instruction %2").arg(opCode).arg(FCodeLine + 1));
+        TSimplifiedCode *code = AppendInstruction(TInstruction(opCode));
+        code->vByte = std::uint8_t(record[9]);
+        code->vSmallInt = qFromLittleEndian<std::int16_t>(record + 10);
+        code->vDebugInfo = GetI32(record + 12);
+        code->vInteger = GetI32(record + 16);
+        code->vInteger1 = GetI32(record + 20);
+        code->vSave1 = GetI64(record + 24);
+        code->vSave2 = GetI64(record + 32);
+        code->vString = in.Text(GetI32(record + 0), "instruction text");
+        code->vString2 = in.Text(GetI32(record + 4), "instruction text");
+    }
+    CheckLoadedCode();
+
+    if (FScripter) {
+        for (const auto &unit : *FUsedUnits)
+            LoadLibrary(unit->UnitName, unit->IsDefault);
+    }
+
+    FCompiled = true;
+    FSilentCompiled = true;
+    FExpandedDebugInfo = true;
+    FSolvedAddressing = false;
+    FScriptInfo->RebuildRoutineEntries(FFirstInstruction);
+    for (const auto &routine : FScriptInfo->Routines()) {
+        if (!routine->ExternalDll.isEmpty())
+            routine->PrepareExternalClass();
+    }
+    RecordBindingWords();
+}
+
+// The symbol table must describe frames the machine can hold.
+void TdiDirova::CheckLoadedScriptInfo() const
+{
+    constexpr int kSlots = TdiVirtualMachine::kStackSize;
+    if (FScriptInfo->Globals().Count() > kSlots)
+        Malformed(QStringLiteral("%1 globals").arg(FScriptInfo->Globals().Count()));
+    for (const auto &routine : FScriptInfo->Routines()) {
+        const int variables = routine->Variables().Count();
+        if (routine->ArgCount < 0 || routine->ArgCount > variables || variables > kSlots)
+            Malformed(QStringLiteral("routine '%1' declares %2 arguments and %3 variables")
+                          .arg(routine->Name()).arg(routine->ArgCount).arg(variables));
+    }
+}
+
+// Every jump lands inside the code (or just after it), every slot names a variable of the
+// frame it is used in, every constant is one of the core constants.
+void TdiDirova::CheckLoadedCode() const
+{
+    const int count = FCodeLine + 1;
+    const int globals = FScriptInfo->Globals().Count();
+    // The frame of the routine the code belongs to: its arguments lie below the frame base,
+    // its locals (and the slots its inPrepare reserves) from the base up.
+    int lowest = 0;
+    int limit = globals;
+    int index = 0;
+    for (const TSimplifiedCode *code = FFirstInstruction; code; code = code->Next, ++index) {
+        const std::uint16_t roles = kRoles.roles[code->OpCode];
+        auto bad = [&](const char *what, std::int32_t value) {
+            Malformed(QStringLiteral("%1 %2 of instruction %3 (%4) does not exist")
+                          .arg(QLatin1String(what)).arg(value).arg(index).arg(InstructionName(code->OpCode)));
+        };
+        if (roles & frFrame) {
+            if (code->vInteger < 0 || code->vInteger > TdiVirtualMachine::kStackSize)
+                bad("frame size", code->vInteger);
+            if (code->OpCode == inPrepare) {
+                const TdiRoutineInfo *routine = FScriptInfo->RoutineByName(code->vString);
+                lowest = routine ? -routine->ArgCount : 0;
+                limit = std::max(code->vInteger, routine ? routine->LocalVarCount() : 0);
+            }
+        }
+        const auto jumpOk = [&](std::int32_t target) { return target >= 0 && target <= count; };
+        const auto localOk = [&](std::int32_t slot) { return slot >= lowest && slot < limit; };
+        const auto globalOk = [&](std::int32_t slot) { return slot >= 0 && slot < globals; };
+        if ((roles & frJump) && !jumpOk(code->vInteger))
+            bad("jump target", code->vInteger);
+        if ((roles & frJump2) && !jumpOk(code->vInteger2))
+            bad("jump target", code->vInteger2);
+        if ((roles & frLocal) && !localOk(code->vInteger))
+            bad("variable slot", code->vInteger);
+        if ((roles & frLocal1) && !localOk(code->vInteger1))
+            bad("variable slot", code->vInteger1);
+        if ((roles & frLocal2) && !localOk(code->vInteger2))
+            bad("variable slot", code->vInteger2);
+        if ((roles & frLocal3) && !localOk(code->vInteger3))
+            bad("variable slot", code->vInteger3);
+        if ((roles & frGlobal) && !globalOk(code->vInteger))
+            bad("global slot", code->vInteger);
+        if ((roles & frGlobal2) && !globalOk(code->vInteger2))
+            bad("global slot", code->vInteger2);
+        if ((roles & frConst) && code->vByte >= kCoreConstCount)
+            bad("constant", code->vByte);
+        if (code == FLastInstruction)
+            break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The image as hosts see it
+
+void TdiDirova::LoadCodeFromStream(const QByteArray &stream)
+{
+    LoadImage(stream, true);
 }
 
 // Compiles this very unit when needed (never whichever unit happens to be the scripter's
@@ -42,10 +497,14 @@ void TdiDirova::SaveCodeToFile(const QString &fileName)
         RaiseInternalError(QStringLiteral("Unable to save file %1").arg(fileName));
 }
 
+// Compiled code is taken only from images this process made; a file could come from anywhere.
 void TdiDirova::LoadCodeFromFile(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    LoadCodeFromStream(file.readAll());
+    RaiseInternalError(QStringLiteral("Unable to load compiled code from file %1: compiled code is loaded only from memory")
+                           .arg(fileName));
 }
+
+// A class or form unit loaded from an image defines its class or form again; the dialects that
+// carry the directives know how.
+void TdiDirova::DefineScriptClass() {}
+void TdiDirova::DefineScriptForm() {}

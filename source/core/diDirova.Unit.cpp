@@ -145,6 +145,7 @@ void TdiDirova::ClearCode()
     ClearStacks();
     FCodePool.clear();
     FBindingWords.clear();
+    FCodeStream.clear(); // the image of code that is gone
     FFirstInstruction = nullptr;
     FLastInstruction = nullptr;
     FCodeLine = -1;

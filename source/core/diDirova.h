@@ -228,11 +228,18 @@ public:
     void InstructionRowCol(const TSimplifiedCode *code, int &row, int &col) const;
 
     // --- Compiled code as a stream (diDirova.Image.cpp) ----------------------------------------
+    // The image of the current code: written by every compile and load.
     const QByteArray &CodeStream() const { return FCodeStream; }
     // Compiles this unit first when it is not compiled.
     virtual QByteArray SaveCodeToStream();
+    // LoadImage with the form or class of a form or class unit defined again.
     virtual void LoadCodeFromStream(const QByteArray &stream);
+    // Replaces the code by an image; a damaged one fails with an internal error ("Unable to
+    // read stream (...)") and leaves the unit cleared. Copies of a unit for forms and objects
+    // pass false: they supply the form or object themselves.
+    void LoadImage(const QByteArray &image, bool defineFormAndClass);
     void SaveCodeToFile(const QString &fileName);
+    // Refused: compiled code is loaded only from images made in this process.
     void LoadCodeFromFile(const QString &fileName);
 
     // --- The unit as a library (diUnitLoader.Unit.cpp) ----------------------------------------
@@ -311,6 +318,10 @@ protected:
     void ResolveCallLabels();
     // Writes the compiled image into the code stream (diDirova.Image.cpp).
     virtual void SaveImage(QByteArray &stream);
+    // Called while an image of a class or form unit is loaded with its definitions: define the
+    // unit's class or form again from the loaded symbol table. Nothing by default.
+    virtual void DefineScriptClass();
+    virtual void DefineScriptForm();
 
 private:
     void SourceChanged();
@@ -324,6 +335,11 @@ private:
     void RecordMember(int kind, int memberIndex, const TdiClass *owner, TSimplifiedCode *code);
 
     void UnregisterAllLibraries();
+
+    void ReadImage(const QByteArray &stream, TdiClassRefs &classRefs, bool defineFormAndClass);
+    void CheckLoadedScriptInfo() const;
+    void CheckLoadedCode() const;
+    void AbandonLoad();
 
     TdiCustomScripter *FScripter;
     TdiDirovas *FCollection;

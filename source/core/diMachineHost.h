@@ -37,6 +37,7 @@ public:
     // (the member's handler, or one of the machine's late-bound handlers), from vInteger, vSave2,
     // vString and vString2. The machine clears the handler's code half first: a member left
     // unbound stays "no handler" and fails with "Method '...' was not defined" when called.
+    // Also binds the class of an inPushClass or inCastClass (vInteger, vString) into vPointer.
     virtual void BindMember(TdiVirtualMachine &machine, TSimplifiedCode &code) = 0;
 };
 

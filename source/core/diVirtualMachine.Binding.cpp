@@ -39,7 +39,8 @@ void TdiVirtualMachine::SolveAbsoluteAddressing()
             code->SetTarget2(at(code->vInteger2));
             break;
         case inPushClass: case inCastClass:
-            code->vPointer = code->vInteger == -1 || !classes ? 0 : classes->ClassByIndex(code->vInteger);
+            if (code->vInteger != -1 && classes)
+                classes->BindMember(*this, *code);
             break;
         case inCallProc: case inCallClassProc:
             // The handler's code half shares its storage with fields these instructions do not

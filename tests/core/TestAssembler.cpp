@@ -230,7 +230,7 @@ bool TTestUnit::FindDefaultPropertySetter(TObject *object, DefaultProperty &prop
 
 void TTestUnit::BindMember(TdiVirtualMachine &, TSimplifiedCode &code)
 {
-    if (code.OpCode == inCallClassProc)
+    if (code.OpCode == inCallClassProc || code.OpCode == inPushClass || code.OpCode == inCastClass)
         code.vPointer = ClassByIndex(code.vInteger);
     const int position = code.Dummy; // binding has just written the list position
     const auto name = m_procOf.find(position);

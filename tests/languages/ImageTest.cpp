@@ -1,0 +1,341 @@
+// Compiled images: a unit compiled in one scripter runs from its image in another whose class
+// registry differs, every fixture survives a save and load unchanged, and damaged images fail
+// with the engine's errors instead of loading (or crashing).
+
+#include "DialectHost.h"
+#include "Languages.Basic.h"
+#include "Languages.MRV.h"
+#include "Languages.MRVPascal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+TTally &TallyOf(TdiVirtualMachine *m)
+{
+    auto *tally = dynamic_cast<TTally *>(m->CurrentObject());
+    if (!tally)
+        throw Exception(QStringLiteral("not a tally"));
+    return *tally;
+}
+
+// How a host's registry is laid out around the tally class.
+enum class Layout { Plain, Shifted, WithoutTally };
+
+// A Mirovan scripter with a tally object. Shifted registers a class in front of the tally's
+// class and a property and a method in front of its members, so that every position an image
+// of a plain host stores is off by one there.
+class ImageHost {
+public:
+    explicit ImageHost(Layout layout = Layout::Plain)
+    {
+        Unit().SetUnitName(QStringLiteral("Main"));
+        if (layout == Layout::WithoutTally)
+            return;
+        if (layout == Layout::Shifted)
+            Scripter().DefineClass(nullptr, QStringLiteral("TInFront"));
+        TdiClass *c = Scripter().DefineClass(&TTally::staticMetaObject);
+        if (layout == Layout::Shifted) {
+            c->DefineProp(QStringLiteral("Before"), tkInteger, TGenericProc{}, TGenericProc{});
+            c->DefineMethod(QStringLiteral("Before"), 0, tkNone, nullptr, TGenericProc{});
+        }
+        c->DefineProp(QStringLiteral("Value"), tkInteger,
+                      TGenericProc{[](void *, TdiVirtualMachine *m) { m->ReturnOutputArg(TallyOf(m).Value); }, this},
+                      TGenericProc{[](void *, TdiVirtualMachine *m) { TallyOf(m).Value = m->GetInputArgAsInteger(0); }, this});
+        c->DefineMethod(QStringLiteral("Add"), 1, tkNone, nullptr,
+                        TGenericProc{[](void *, TdiVirtualMachine *m) { TallyOf(m).Value += m->GetInputArgAsInteger(0); }, this});
+        Scripter().AddObject(QStringLiteral("Tally"), &Tally);
+        TallyIndex = Scripter().Classes().IndexOf(u"TTally");
+    }
+
+    TdiCustomScripter &Scripter() { return *Host.Scripter; }
+    TdiDirova &Unit() { return *Scripter().CurrentScript(); }
+
+    QByteArray Compile(const QString &source)
+    {
+        Scripter().SetSourceCode(source);
+        Scripter().Compile();
+        return Unit().CodeStream();
+    }
+
+    QStringList Execute()
+    {
+        ShownTexts() = &Host.Shown;
+        Host.Shown.clear();
+        Scripter().Execute();
+        return Host.Shown;
+    }
+
+    TDialectHost<TdiMRVScript> Host;
+    TTally Tally;
+    int TallyIndex = -1;
+};
+
+// Uses the tally's class by reference, its members through the object, a routine with a by-
+// reference argument, globals, locals, loops, a case test and a try block.
+const char *const kProgram =
+    "var t: TTally;\nvar i, s;\n"
+    "void Bump(var n) { n = n + 41; }\n"
+    "function Label(k) { case k of { 1: Result = 'one'; 2: Result = 'two'; else Result = 'many'; } }\n"
+    "{\n"
+    "  t = Tally;\n"
+    "  t.Value = 5;\n"
+    "  for i = 1 to 3 t.Add(i);\n"
+    "  ShowMessage(t.Value);\n"
+    "  ShowMessage(t is TTally); ShowMessage(nil);\n"
+    "  s = 1; Bump(s); ShowMessage(s);\n"
+    "  ShowMessage(Label(1) + ' ' + Label(2) + ' ' + Label(7));\n"
+    "  try s = 1 div 0; except ShowMessage('caught'); }\n"
+    "}\n";
+
+const QStringList kProgramOutput = {"11", "True", "0", "42", "one two many", "caught"};
+
+std::int32_t I32At(const QByteArray &image, qsizetype at)
+{
+    return qFromLittleEndian<std::int32_t>(image.constData() + at);
+}
+
+// The byte position of the symbol table: after the header, the class references and the used
+// units with their strings.
+qsizetype SymbolTableAt(const QByteArray &image)
+{
+    qsizetype at = 92;
+    for (int i = 0; i < I32At(image, 52); ++i)
+        at += 28 + 2 * qsizetype(I32At(image, at + 12) + I32At(image, at + 16) + I32At(image, at + 24));
+    for (int i = 0; i < I32At(image, 56); ++i)
+        at += 12 + 2 * qsizetype(I32At(image, at));
+    return at;
+}
+
+// Byte positions of the instruction records, and the position just after the last one.
+std::vector<qsizetype> InstructionRecords(const QByteArray &image)
+{
+    std::vector<qsizetype> records;
+    qsizetype at = SymbolTableAt(image) + I32At(image, 60);
+    while (at + 2 <= image.size()) {
+        records.push_back(at);
+        const auto size = qFromLittleEndian<std::int32_t>(image.constData() + at);
+        const auto size2 = qFromLittleEndian<std::int32_t>(image.constData() + at + 4);
+        at += 40 + 2 * qsizetype(size + size2);
+    }
+    records.push_back(at);
+    return records;
+}
+
+// The position of the first record with that instruction code.
+qsizetype RecordOf(const QByteArray &image, TInstruction op)
+{
+    for (qsizetype at : InstructionRecords(image)) {
+        if (at < image.size() && std::uint8_t(image[at + 8]) == op)
+            return at;
+    }
+    ADD_FAILURE() << "no " << InstructionName(op).toStdString() << " in the image";
+    return 0;
+}
+
+void PutI32(QByteArray &image, qsizetype at, std::int32_t value)
+{
+    qToLittleEndian(value, image.data() + at);
+}
+
+// The message of a failed load, or empty when the image loaded.
+QString LoadError(TdiDirova &unit, const QByteArray &image)
+{
+    try {
+        unit.LoadCodeFromStream(image);
+    } catch (const EdiInternalError &e) {
+        return e.Message;
+    }
+    return QString();
+}
+
+const QString kUnreadable = QStringLiteral("INTERNAL ERROR\r\nUnable to read stream (");
+
+TEST(Image, RunsInAScripterWhoseClassesAndMembersMoved)
+{
+    ImageHost writer;
+    const QByteArray image = writer.Compile(QString::fromLatin1(kProgram));
+    ASSERT_EQ(writer.Execute(), kProgramOutput);
+
+    ImageHost reader(Layout::Shifted);
+    ASSERT_EQ(reader.TallyIndex, writer.TallyIndex + 1);
+    reader.Unit().LoadCodeFromStream(image);
+    EXPECT_TRUE(reader.Unit().Compiled());
+    EXPECT_EQ(reader.Execute(), kProgramOutput);
+    EXPECT_EQ(reader.Tally.Value, 11);
+
+    // The loaded unit keeps the image of what it holds; its routines find their entries again.
+    EXPECT_EQ(reader.Unit().CodeStream(), image);
+    EXPECT_EQ(reader.Unit().ScriptInfo().CodeSize(), int(InstructionRecords(image).size()) - 1);
+    for (const auto &routine : reader.Unit().ScriptInfo().Routines())
+        EXPECT_NE(routine->DeclarationInstruction, nullptr) << routine->Name().toStdString();
+}
+
+TEST(Image, LoadedCodeNamingAMissingClassFailsWhenBound)
+{
+    ImageHost writer;
+    const QByteArray image = writer.Compile(QStringLiteral("{ ShowMessage(Tally is TTally); }"));
+    ImageHost reader(Layout::WithoutTally);
+    reader.Unit().LoadCodeFromStream(image);
+    try {
+        reader.Execute();
+        FAIL() << "the unbound code ran";
+    } catch (const EdiDirovaerRuntime &e) {
+        EXPECT_TRUE(e.OriginalMessage.contains(QStringLiteral("Error in loaded compiled code: ")))
+            << e.OriginalMessage.toStdString();
+        EXPECT_TRUE(e.OriginalMessage.contains(QStringLiteral(" not registered"))) << e.OriginalMessage.toStdString();
+    }
+}
+
+// Every fixture that compiles comes back from its image byte for byte, with the same number of
+// instructions: the reader accepts all code the dialects generate.
+TEST(Image, EveryFixtureSurvivesSaveAndLoad)
+{
+    // CTest runs the area in its source folder, beside the fixtures.
+    const QString sourceDir = qEnvironmentVariable("VD_SOURCE_DIR");
+    const QString scripts = sourceDir.isEmpty() ? QDir::current().absoluteFilePath(QStringLiteral("../scripts"))
+                                                : sourceDir + QStringLiteral("/tests/scripts");
+    ASSERT_TRUE(QDir(scripts).exists()) << "no fixtures at " << scripts.toStdString();
+    TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TShowingMachine>);
+    ShownTexts() = nullptr;
+    const struct {
+        const char *folder;
+        TdiScriptClass (*scriptClass)();
+    } dialects[] = {{"mrv", &TdiMRVScript::ScriptClass},
+                    {"pas", &TdiMRVPascalScript::ScriptClass},
+                    {"bas", &TdiBasicScript::ScriptClass}};
+    int loaded = 0;
+    for (const auto &dialect : dialects) {
+        QDir dir(scripts + QLatin1Char('/') + QLatin1String(dialect.folder));
+        const QStringList files = dir.entryList({QStringLiteral("*.") + QLatin1String(dialect.folder)}, QDir::Files);
+        for (const QString &name : files) {
+            QFile file(dir.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            TdiCustomScripter writer(dialect.scriptClass());
+            writer.SetSourceCode(QString::fromUtf8(file.readAll()));
+            try {
+                writer.Compile();
+            } catch (const Exception &) {
+                continue; // a fixture of compile errors
+            }
+            const QByteArray image = writer.CurrentScript()->CodeStream();
+            TdiCustomScripter reader(dialect.scriptClass());
+            EXPECT_EQ(LoadError(*reader.CurrentScript(), image), QString()) << name.toStdString();
+            // The reader registered the writer's implicit classes as its own plain classes.
+            const QByteArray reloaded = reader.CurrentScript()->CodeStream();
+            EXPECT_EQ(reloaded.mid(SymbolTableAt(reloaded)), image.mid(SymbolTableAt(image))) << name.toStdString();
+            EXPECT_EQ(reader.CurrentScript()->ScriptInfo().CodeSize(), writer.CurrentScript()->ScriptInfo().CodeSize());
+            ++loaded;
+        }
+    }
+    EXPECT_GT(loaded, 10);
+}
+
+TEST(Image, DamagedImagesFailWithTheirErrors)
+{
+    ImageHost writer;
+    const QByteArray image = writer.Compile(QString::fromLatin1(kProgram));
+    const qsizetype first = InstructionRecords(image).front();
+
+    struct Case {
+        const char *what;
+        std::function<void(QByteArray &)> damage;
+        QString error; // a prefix of the message
+    };
+    const Case cases[] = {
+        {"version 3", [](QByteArray &b) { b[50] = 3; },
+         QStringLiteral("INTERNAL ERROR\r\n3 not is a valid executable file version, expected 4")},
+        {"signature", [](QByteArray &b) { b[0] = 'R'; }, QStringLiteral("INTERNAL ERROR\r\nInvalid executable file signature")},
+        {"string length", [&](QByteArray &b) { PutI32(b, first, 0x3FFFFFFF); }, kUnreadable},
+        {"negative string length", [&](QByteArray &b) { PutI32(b, first + 4, -1); }, kUnreadable},
+        {"symbol table length", [](QByteArray &b) { PutI32(b, 60, b.size()); }, kUnreadable},
+        {"used unit count", [](QByteArray &b) { PutI32(b, 56, 1000000); }, kUnreadable},
+        {"negative class reference count", [](QByteArray &b) { PutI32(b, 52, -1); }, kUnreadable},
+        {"symbol table bytes", [](QByteArray &b) { b[92 + 10] = char(0x7F); }, kUnreadable},
+        {"opcode 200", [&](QByteArray &b) { b[first + 8] = char(200); }, kUnreadable},
+        {"breakpoint", [&](QByteArray &b) { b[first + 8] = char(inBreakPoint); }, kUnreadable},
+        {"jump target", [&](QByteArray &b) { PutI32(b, RecordOf(b, inJumpIfFalse) + 16, 100000); }, kUnreadable},
+        {"try target", [&](QByteArray &b) { PutI32(b, RecordOf(b, inTryExcept) + 24, -5); }, kUnreadable},
+        {"local slot", [&](QByteArray &b) { PutI32(b, RecordOf(b, inPushVar) + 16, 2500); }, kUnreadable},
+        {"global slot", [&](QByteArray &b) { PutI32(b, RecordOf(b, inPushGlobalVar) + 16, 3); }, kUnreadable},
+        {"core constant", [&](QByteArray &b) { b[RecordOf(b, inPushConst) + 9] = 9; }, kUnreadable},
+        {"frame size", [&](QByteArray &b) { PutI32(b, RecordOf(b, inPrepare) + 16, -1); }, kUnreadable},
+        {"two stray bytes", [](QByteArray &b) { b.append(2, '\0'); }, kUnreadable},
+        {"39 stray bytes", [](QByteArray &b) { b.append(39, '\0'); }, kUnreadable},
+        {"one stray byte", [](QByteArray &b) { b.append(1, '\0'); }, QString()},
+    };
+    ImageHost reader;
+    for (const Case &c : cases) {
+        QByteArray damaged = image;
+        c.damage(damaged);
+        const QString error = LoadError(reader.Unit(), damaged);
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(error, QString()) << c.what;
+            EXPECT_EQ(reader.Execute(), kProgramOutput) << c.what;
+            continue;
+        }
+        EXPECT_TRUE(error.startsWith(c.error)) << c.what << ": " << error.toStdString();
+        // A failed load leaves nothing half read.
+        EXPECT_FALSE(reader.Unit().Compiled()) << c.what;
+        EXPECT_TRUE(reader.Unit().CodeStream().isEmpty()) << c.what;
+        EXPECT_EQ(reader.Unit().FirstInstruction(), nullptr) << c.what;
+    }
+}
+
+// Cut anywhere, an image loads only when the cut falls between instruction records (or one
+// byte after); everywhere else it fails cleanly.
+TEST(Image, EveryTruncationFailsCleanly)
+{
+    ImageHost writer;
+    const QByteArray image = writer.Compile(QString::fromLatin1(kProgram));
+    std::vector<qsizetype> records = InstructionRecords(image);
+    ImageHost reader;
+    for (qsizetype cut = 0; cut < image.size(); ++cut) {
+        const auto boundary = std::find_if(records.begin(), records.end(),
+                                           [&](qsizetype at) { return cut == at || cut == at + 1; });
+        const QString error = LoadError(reader.Unit(), image.left(cut));
+        if (boundary != records.end() && error.isEmpty())
+            continue; // a shorter program whose jumps still land
+        EXPECT_TRUE(error.startsWith(kUnreadable)) << "cut at " << cut << ": " << error.toStdString();
+        EXPECT_FALSE(reader.Unit().Compiled());
+    }
+}
+
+// Random damage anywhere in an image never gets past the reader's checks into a crash: each
+// load ends in success or in the engine's internal error, and a loaded unit still runs or
+// fails with an exception.
+TEST(Image, RandomDamageNeverCrashes)
+{
+    ImageHost writer;
+    const QByteArray image = writer.Compile(QString::fromLatin1(kProgram));
+    ImageHost reader;
+    std::mt19937 random(14);
+    for (int round = 0; round < 400; ++round) {
+        QByteArray damaged = image;
+        const int flips = 1 + int(random() % 3);
+        for (int i = 0; i < flips; ++i)
+            damaged[qsizetype(random() % std::uint32_t(damaged.size()))] = char(random());
+        if (!LoadError(reader.Unit(), damaged).isEmpty())
+            continue;
+        // Damaged jumps may loop: stop after a bounded number of steps.
+        TdiVirtualMachine *machine = reader.Unit().VirtualMachine();
+        int steps = 0;
+        machine->SetCallExecHookEvent(true);
+        machine->OnExecHook = [&](TdiVirtualMachine *) {
+            if (++steps > 5000)
+                machine->Halt();
+        };
+        try {
+            reader.Execute();
+        } catch (const Exception &) {
+        }
+        EXPECT_FALSE(reader.Unit().VirtualMachine()->Running());
+    }
+}
+
+} // namespace
