@@ -426,6 +426,11 @@ void TdiDirova::CheckLoadedCode() const
 {
     const int count = FCodeLine + 1;
     const int globals = FScriptInfo->Globals().Count();
+    // A call lands on a routine's entry.
+    std::vector<bool> entries(std::size_t(count) + 1, false);
+    int position = 0;
+    for (const TSimplifiedCode *code = FFirstInstruction; position < count; code = code->Next, ++position)
+        entries[std::size_t(position)] = code->OpCode == inPrepare;
     // The frame of the routine the code belongs to: its arguments lie below the frame base,
     // its locals (and the slots its inPrepare reserves) from the base up.
     int lowest = 0;
@@ -434,7 +439,7 @@ void TdiDirova::CheckLoadedCode() const
     for (const TSimplifiedCode *code = FFirstInstruction; code; code = code->Next, ++index) {
         const std::uint16_t roles = kRoles.roles[code->OpCode];
         auto bad = [&](const char *what, std::int32_t value) {
-            Malformed(QStringLiteral("%1 %2 of instruction %3 (%4) does not exist")
+            Malformed(QStringLiteral("%1 %2 of instruction %3 (%4) is out of range")
                           .arg(QLatin1String(what)).arg(value).arg(index).arg(InstructionName(code->OpCode)));
         };
         if (roles & frFrame) {
@@ -451,6 +456,8 @@ void TdiDirova::CheckLoadedCode() const
         const auto globalOk = [&](std::int32_t slot) { return slot >= 0 && slot < globals; };
         if ((roles & frJump) && !jumpOk(code->vInteger))
             bad("jump target", code->vInteger);
+        if (code->OpCode == inCall && !entries[std::size_t(code->vInteger)])
+            bad("routine entry", code->vInteger);
         if ((roles & frJump2) && !jumpOk(code->vInteger2))
             bad("jump target", code->vInteger2);
         if ((roles & frLocal) && !localOk(code->vInteger))

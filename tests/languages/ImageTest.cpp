@@ -192,6 +192,29 @@ TEST(Image, LoadedCodeNamingAMissingClassFailsWhenBound)
     }
 }
 
+// A class the writer registered on demand (the value class of a routine's result) is
+// registered again by the reader; a reference whose member no longer exists fails the load.
+TEST(Image, ImplicitClassesAreRegisteredAgain)
+{
+    ImageHost writer;
+    const QByteArray image = writer.Compile(QStringLiteral("var f;\n{\n  AssignFile(f, 'notes.txt');\n}\n"));
+    ASSERT_EQ(I32At(image, 52), 1);
+    const qsizetype nameAt = 92 + 28;
+    const QString className = QString::fromUtf16(reinterpret_cast<const char16_t *>(image.constData() + nameAt),
+                                                  I32At(image, 92 + 12));
+    ImageHost reader;
+    ASSERT_EQ(reader.Scripter().Classes().ClassByName(className), nullptr) << className.toStdString();
+    reader.Unit().LoadCodeFromStream(image);
+    EXPECT_NE(reader.Scripter().Classes().ClassByName(className), nullptr) << className.toStdString();
+
+    QByteArray damaged = image;
+    damaged[nameAt + 2 * className.size()] = 'Q'; // the member's name
+    ImageHost other;
+    EXPECT_TRUE(LoadError(other.Unit(), damaged)
+                    .startsWith(QStringLiteral("INTERNAL ERROR\r\nError loading implicit class reference.\r\n")))
+        << LoadError(other.Unit(), damaged).toStdString();
+}
+
 // Every fixture that compiles comes back from its image byte for byte, with the same number of
 // instructions: the reader accepts all code the dialects generate.
 TEST(Image, EveryFixtureSurvivesSaveAndLoad)
@@ -260,6 +283,7 @@ TEST(Image, DamagedImagesFailWithTheirErrors)
         {"opcode 200", [&](QByteArray &b) { b[first + 8] = char(200); }, kUnreadable},
         {"breakpoint", [&](QByteArray &b) { b[first + 8] = char(inBreakPoint); }, kUnreadable},
         {"jump target", [&](QByteArray &b) { PutI32(b, RecordOf(b, inJumpIfFalse) + 16, 100000); }, kUnreadable},
+        {"call of no routine", [&](QByteArray &b) { PutI32(b, RecordOf(b, inCall) + 16, 3); }, kUnreadable},
         {"try target", [&](QByteArray &b) { PutI32(b, RecordOf(b, inTryExcept) + 24, -5); }, kUnreadable},
         {"local slot", [&](QByteArray &b) { PutI32(b, RecordOf(b, inPushVar) + 16, 2500); }, kUnreadable},
         {"global slot", [&](QByteArray &b) { PutI32(b, RecordOf(b, inPushGlobalVar) + 16, 3); }, kUnreadable},
