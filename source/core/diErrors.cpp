@@ -3,7 +3,7 @@
 #include "diErrors.h"
 
 EdiDirovaerRuntime::EdiDirovaerRuntime(TdiDirova *script, int row, int col, const QString &msg)
-    : Exception(QStringLiteral("RUNTIME ERROR\r\n%1\r\nPosition: %2, %3").arg(msg).arg(row).arg(col)),
+    : Exception(QStringLiteral("RUNTIME ERROR\r\n%1\r\nPosition: %2, %3").arg(msg, QString::number(row), QString::number(col))),
       Script(script), Col(col), Row(row), OriginalMessage(msg)
 {
 }

@@ -161,6 +161,14 @@ TEST(Mirovan, TryExceptKeepsTheExceptionMessage)
     EXPECT_EQ(host.Scripter->LastExceptionMessage(), QStringLiteral("Division by zero"));
 }
 
+TEST(Mirovan, RunTimeErrorTextsKeepTheirPercentSigns)
+{
+    MirovanHost host;
+    const QString error = host.RunErrorOf(QStringLiteral("{\n  Raise('at 50%1 and %0:d');\n}\n"));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("RUNTIME ERROR\r\nFile library Main: at 50%1 and %0:d when"))) << error.toStdString();
+    EXPECT_TRUE(error.endsWith(QStringLiteral("\r\nPosition: 2, 28"))) << error.toStdString();
+}
+
 TEST(Mirovan, CompileErrorsReportRowAndColumn)
 {
     struct Case {
