@@ -503,6 +503,23 @@ TdiClass *TdiCustomScripter::DefineClass(TClass hostClass, const QString &classN
     return FClasses->AddClass(hostClass, className);
 }
 
+TdiClass *TdiCustomScripter::DefineClassByRTTI(TClass hostClass, const QString &className,
+                                               TMemberVisibilitySet visibilityFilter, bool recursive,
+                                               TRedefineOption redefine)
+{
+    return ::DefineClassByRTTI(*FClasses, hostClass, className, visibilityFilter, recursive, redefine);
+}
+
+TdiClass *TdiCustomScripter::DefineRecord(QMetaType recordType, const QString &recordName)
+{
+    return ::DefineRecord(*FClasses, recordType, recordName);
+}
+
+TdiClass *TdiCustomScripter::DefineRecordByRTTI(QMetaType recordType)
+{
+    return ::DefineRecordByRTTI(*FClasses, recordType);
+}
+
 TdiClass *TdiCustomScripter::ClassByName(QStringView name) const
 {
     return FClasses->ClassByName(name);

@@ -19,6 +19,7 @@
 #include "diMachineHost.h"
 #include "diRegistered.h"
 #include "diRegistryHost.h"
+#include "diRttiDefine.h"
 #include "diUnitLoader.h"
 #include "diVariant.h"
 
@@ -34,7 +35,6 @@
 
 class TdiVirtualMachine;
 class TdiDirovaerLibrary;
-class TdiRecordWrappers;
 struct TdiDirovaerLibraryClass;
 
 // The silent form of a compile or run-time error: an error handler of the host chose not to
@@ -192,6 +192,14 @@ public:
     // --- Registration for every unit ------------------------------------------------------------
     TdiClass *DefineClass(TClass hostClass, const QString &className = QString());
     TdiClass *AddHostClass(TClass hostClass) { return DefineClass(hostClass); }
+    // The extended definitions from run-time type information (methods, constructors, indexed
+    // properties, fields, records).
+    TdiClass *DefineClassByRTTI(TClass hostClass, const QString &className = QString(),
+                                TMemberVisibilitySet visibilityFilter = kDefaultVisibilityFilter, bool recursive = false,
+                                TRedefineOption redefine = roNone);
+    // A record class with "Create" and "Free"; ByRTTI adds its fields and methods.
+    TdiClass *DefineRecord(QMetaType recordType, const QString &recordName = QString());
+    TdiClass *DefineRecordByRTTI(QMetaType recordType);
     TdiClass *ClassByName(QStringView name) const;
     TdiMethod *DefineMethod(const QString &name, int argCount, TdiTypeKind resultDataType, TClass resultClass,
                             const TMachineProc &proc, bool isClassMethod = false, int defArgCount = 0,

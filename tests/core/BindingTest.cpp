@@ -4,9 +4,31 @@
 #include "TinyGrammar.h"
 
 #include "diBinding.h"
+#include "diConvert.h"
 #include "diErrors.h"
 
 #include <gtest/gtest.h>
+
+// A descendant of the registered widget class that nobody registered.
+class TUnlistedWidget : public TTestWidget {
+    Q_OBJECT
+};
+
+// A class nobody registered, and one opted in by class info.
+class TStrayObject : public QObject, public TObject {
+    Q_OBJECT
+    Q_PROPERTY(int Size MEMBER Size)
+public:
+    int Size = 3;
+};
+
+class TScriptableObject : public QObject, public TObject {
+    Q_OBJECT
+    Q_CLASSINFO("Scriptable", "true")
+    Q_PROPERTY(int Size MEMBER Size)
+public:
+    int Size = 4;
+};
 
 namespace {
 
@@ -101,4 +123,29 @@ TEST_F(BindingTest, AFailedBindReportsTheSameErrorEveryTime)
     EXPECT_TRUE(host.Printed.isEmpty());
 }
 
+// Objects met at run time are known by their class only when it is registered or opted in;
+// otherwise by their nearest registered ancestor, or not at all.
+TEST_F(BindingTest, ObjectsOfUnregisteredClassesShowNoMembers)
+{
+    TUnlistedWidget unlisted;
+    TStrayObject stray;
+    TScriptableObject scriptable;
+    TObject *objects[] = {&unlisted, &stray, &scriptable};
+    host.Scripter->DefineMethod(QStringLiteral("Make"), 1, tkVariant, nullptr,
+                                TGenericProc{[](void *data, TdiVirtualMachine *m) {
+                                                 auto *made = static_cast<TObject **>(data);
+                                                 m->ReturnOutputArg(ObjectToVariant(made[m->GetInputArgAsInteger(0)]));
+                                             },
+                                             objects});
+    host.Run(QStringLiteral("o := Make(0); o.Caption := 'sub'; Print(o.Caption); s := Make(2); Print(s.Size)"));
+    EXPECT_EQ(host.Printed, (QStringList{QStringLiteral("sub"), QStringLiteral("4")}));
+    EXPECT_EQ(unlisted.Caption, QStringLiteral("sub"));
+    EXPECT_EQ(RunError(QStringLiteral("o := Make(1); Print(o.Size)")),
+              QStringLiteral("Unknown property or method: 'Size'.\r\nSource position: 1,21"));
+    EXPECT_EQ(host.Scripter->ClassByName(u"TStrayObject"), nullptr);
+    EXPECT_EQ(host.Scripter->ClassByName(u"TUnlistedWidget"), nullptr);
+}
+
 } // namespace
+
+#include "BindingTest.moc"

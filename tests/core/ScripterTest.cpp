@@ -4,8 +4,21 @@
 #include "TinyGrammar.h"
 
 #include "diErrors.h"
+#include "diRttiDefine.h"
 
 #include <gtest/gtest.h>
+
+// A record scripts receive from the host, with an enumeration.
+struct TScripterPoint {
+    Q_GADGET
+    Q_PROPERTY(int X MEMBER X)
+public:
+    enum TShade { shLight, shDark };
+    Q_ENUM(TShade)
+    int X = 0;
+    Q_INVOKABLE int Twice() const { return 2 * X; }
+    bool operator==(const TScripterPoint &) const = default;
+};
 
 namespace {
 
@@ -216,6 +229,29 @@ TEST_F(ScripterTest, RegistrationRefusesTheObsoleteFunctionForm)
     }
 }
 
+// Records reach scripts as wrappers the scripter owns: a script's Free frees one, the scripter
+// frees the rest, each exactly once.
+TEST_F(ScripterTest, RecordWrappersBelongToTheScripter)
+{
+    scripter.DefineRecordByRTTI(QMetaType::fromType<TScripterPoint>());
+    scripter.AddEnumeration(QMetaEnum::fromType<TScripterPoint::TShade>());
+    std::vector<std::int64_t> made;
+    RunWith(
+        [&](TdiVirtualMachine &m) {
+            const Variant point = ScrValueOf(&scripter, QVariant::fromValue(TScripterPoint{5}));
+            made.push_back(VariantToObject(point)->Handle());
+            m.ReturnOutputArg(point);
+        },
+        QStringLiteral("p := During; q := During; p.X := 7 + shDark; Print(p.Twice()); Print(q.X); p.Free()"));
+    EXPECT_EQ(host.Printed, (QStringList{QStringLiteral("16"), QStringLiteral("5")}));
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(TLiveObjects::Find(made[0]), nullptr);
+    EXPECT_NE(TLiveObjects::Find(made[1]), nullptr);
+    EXPECT_EQ(scripter.RecordWrappers()->Count(), 1);
+    host.Scripter.reset();
+    EXPECT_EQ(TLiveObjects::Find(made[1]), nullptr);
+}
+
 TEST_F(ScripterTest, HaltStopsTheRunAfterTheHandlerReturns)
 {
     RunWith([&](TdiVirtualMachine &) { scripter.Halt(); }, QStringLiteral("Print(1); During(); Print(2)"));
@@ -225,3 +261,5 @@ TEST_F(ScripterTest, HaltStopsTheRunAfterTheHandlerReturns)
 }
 
 } // namespace
+
+#include "ScripterTest.moc"
