@@ -13,8 +13,8 @@
 #include <map>
 
 // The host class of these tests: method M(a, b), Opt(a, b[, c]) and Swap(var a), the property
-// P, the indexed default property Items and the property Next (the object itself); class
-// method Create(n) and class property Count.
+// P, the indexed default property Items, the property Next (the object itself) and the
+// write-only property Sink; class method Create(n) and class property Count.
 class TFoo : public QObject, public TObject {
     Q_OBJECT
 public:
@@ -84,6 +84,7 @@ void RegisterFoo(Host &host)
                       m->ReturnOutputArg(ObjectToVariant(&FooOf(m)));
                   }),
                   TGenericProc{}, &TFoo::staticMetaObject);
+    c->DefineProp(QStringLiteral("Sink"), tkInteger, TGenericProc{}, Handler([](TdiVirtualMachine *) {}));
     c->DefineProp(QStringLiteral("Count"), tkInteger, Handler([](TdiVirtualMachine *m) { m->ReturnOutputArg(1); }),
                   Handler([](TdiVirtualMachine *) {}), nullptr, true);
     c->DefineMethod(QStringLiteral("Create"), 1, tkClass, &TFoo::staticMetaObject, Handler([](TdiVirtualMachine *m) {
@@ -260,6 +261,7 @@ TEST(ElementCode, CompileErrors)
         {"y := F(1, z).P;", "Object required to access member: 'P'.\r\nSource position: 5,17"},
         {"F(1, z).M(1, 2);", "Object required to access member method: 'M'.\r\nSource position: 5,18"},
         {"Nowhere(1);", "Unknown method or routine: 'Nowhere'.\r\nSource position: 5,13"},
+        {"y := obj.Sink;", "Property 'Sink' cannot be read.\r\nSource position: 5,16"},
         {"y := obj.P(1);", "Unknown member method: 'P'.\r\nSource position: 5,16"},
         {"obj.P;", "Property 'P' cannot be called as a method.\r\nSource position: 5,8"},
         {"y := obj.M(1, 2);", "Method 'M' not result any value.\r\nSource position: 5,19"},
@@ -274,6 +276,14 @@ TEST(ElementCode, CompileErrors)
                                    .arg(QString::fromLatin1(c.statement));
         EXPECT_EQ(host.CompileErrorOf(source), QStringLiteral("Unit Main: ") + QString::fromLatin1(c.message)) << c.statement;
     }
+}
+
+TEST(ElementCode, BasicWordsTheUnreadablePropertyItsOwnWay)
+{
+    TDialectHost<TdiBasicScript> host;
+    RegisterFoo(host);
+    EXPECT_EQ(host.CompileErrorOf(QStringLiteral("Dim obj As TFoo, y\ny = obj.Sink\n")),
+              QStringLiteral("Unit Main: Property 'Sink' cannot be readed.\r\nSource position: 3,1"));
 }
 
 TEST(ElementCode, UnknownNamesAskTheHostThenDeclareOrFail)
