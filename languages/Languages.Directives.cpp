@@ -65,10 +65,15 @@ void TdiDirectiveScript::ApplyClassDirective(const QString &className)
 {
     ScriptInfo().ScriptClassName = className;
     ScriptInfo().Behavior = sbClass;
+    DefineScriptClass();
+}
+
+void TdiDirectiveScript::DefineScriptClass()
+{
     // A copy that runs an object has its class and its Self already.
     if (!Scripter() || InstanceOfRunScript(this))
         return;
-    DefineScriptObjectClass(Scripter(), className, this);
+    DefineScriptObjectClass(Scripter(), ScriptInfo().ScriptClassName, this);
     if (TdiClass *own = InternalClass())
         own->DefineProp(QStringLiteral("Self"), tkVariant, TGenericProc{SelfObjectGetter, this}, TGenericProc{});
 }
@@ -87,12 +92,17 @@ void TdiDirectiveScript::ApplyFormDirective(const QString &className, const QStr
         RaiseScriptFormClassMissing();
     // The file is read only when the unit carries no design of its own.
     ScriptInfo().FormResource = DesignFormResource.isEmpty() ? LoadFormFile(fileName) : DesignFormResource;
-    DefineScriptForm(className);
+    DefineScriptForm();
 }
 
-void TdiDirectiveScript::DefineScriptForm(const QString &className)
+void TdiDirectiveScript::DefineScriptForm()
 {
+    if (!Scripter() || InstanceOfRunScript(this))
+        return;
     const TComponentClass *formClass = DefaultScriptFormClass();
+    if (!formClass)
+        RaiseScriptFormClassMissing();
+    const QString className = ScriptInfo().ScriptClassName;
     FreeScriptForm();
     RemoveObject(QStringLiteral("Self"));
     TComponent *form = formClass->Create(nullptr);
@@ -106,7 +116,7 @@ void TdiDirectiveScript::DefineScriptForm(const QString &className)
     // The common form class carries the constructor every form class inherits.
     TdiClass *common = Scripter()->DefineClass(formClass->MetaObject);
     common->DefineMethod(QStringLiteral("Create"), 1, tkClass, formClass->MetaObject,
-                             TGenericProc{ScriptFormCreateProc, Scripter()}, true, 0, QStringLiteral("AOwner:TComponent"));
+                         TGenericProc{ScriptFormCreateProc, Scripter()}, true, 0, QStringLiteral("AOwner:TComponent"));
     DefineFormClass(Scripter(), form, className)->FBaseScript = this;
     UsesObject(form, QString(), className);
     AddObject(QStringLiteral("Self"), form);

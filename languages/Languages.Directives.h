@@ -51,8 +51,12 @@ protected:
     // The text of a comment the parser reports, positions 1-based and inclusive.
     static QString RemarkText(const TdiSyntaxParser *parser, int startPos, int finalPos);
 
+protected:
+    // The class or form again, from the symbol table of a loaded image.
+    void DefineScriptClass() override;
+    void DefineScriptForm() override;
+
 private:
-    void DefineScriptForm(const QString &className);
     void FreeScriptForm();
 
     QString FFormClassName;

@@ -3,6 +3,7 @@
 
 #include "diDirova.h"
 
+#include "diDirova.ScriptBased.h"
 #include "diErrors.h"
 #include "diLibrary.h"
 #include "diScripter.h"
@@ -33,7 +34,7 @@ TdiDirovaerLibrary *TdiDirova::SelfRegisterAsLibrary(TdiCustomScripter *scripter
 
     // A plain unit becomes a default instance whose routines other units call unqualified, with
     // a global method named after the unit for qualified use; a class unit only registers its
-    // class. Form units need the script form class of the GUI side.
+    // class, a form unit its form class (the script form class the GUI side installs).
     TClass regClass = &TdiDirovaBasedLibrary::staticMetaObject;
     QString regName;
     bool asDefault = false;
@@ -46,7 +47,11 @@ TdiDirovaerLibrary *TdiDirova::SelfRegisterAsLibrary(TdiCustomScripter *scripter
         regName = FScriptInfo->ScriptClassName;
         break;
     case sbForm:
-        RaiseScriptFormClassMissing();
+        if (!DefaultScriptFormClass())
+            RaiseScriptFormClassMissing();
+        regClass = DefaultScriptFormClass()->MetaObject;
+        regName = FScriptInfo->ScriptClassName;
+        break;
     }
 
     SelfUnregisterAsLibrary(scripter, QString());

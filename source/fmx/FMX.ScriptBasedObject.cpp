@@ -67,10 +67,8 @@ TdiDirova *NewRunScript(TdiDirova *base, TObject *instance)
 
 void LoadBaseCode(TdiDirova *script, TdiDirova *base, TdiDirovaBehavior behavior)
 {
-    // The copy's code is the base script's: compiled from the same source, its directives
-    // defining nothing again (it is a run script).
-    (void)base;
-    script->Compile();
+    // The copy supplies its form or object itself: its image defines nothing again.
+    script->LoadImage(base->CodeStream(), false);
     script->ScriptInfo().Behavior = behavior;
     script->ScriptInfo().FormResource = base->ScriptInfo().FormResource;
 }

@@ -12,6 +12,7 @@
 #include "diScripter.h"
 
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -68,6 +69,10 @@ procedure FormShow(Sender);
 begin
   Clicks := 0;
 end;
+procedure Greet(Name);
+begin
+  ShowMessage('hello ' + Name + ' from ' + Caption);
+end;
 procedure Button1Click(Sender);
 begin
   Clicks := Clicks + 1;
@@ -99,7 +104,8 @@ end
 TEST_F(ScriptForms, ADesignedButtonRunsItsRoutineWhenClicked)
 {
     TdiDirova *formUnit = AddUnit("MainForm", kFormUnit, kFormDesign);
-    TdiDirova *main = AddUnit("Main", "var f;\nbegin\n  f := TMainForm.Create(nil);\n  f.Visible := True;\nend.");
+    TdiDirova *main = AddUnit("Main", "uses MainForm;\nvar f;\nbegin\n  f := TMainForm.Create(nil);\n  f.Visible := True;\n"
+                                      "  f.Greet('Ann');\nend.");
     main->VirtualMachine()->Execute();
 
     auto *form = ObjectFromHandle<TScriptForm>(VariantToInt64Rounded(Global(main, "f")));
@@ -113,7 +119,8 @@ TEST_F(ScriptForms, ADesignedButtonRunsItsRoutineWhenClicked)
 
     ClickAt(*form, {50, 25});
     ClickAt(*form, {50, 25});
-    EXPECT_EQ(dialogs.shown, QStringList({"clicked 1", "clicked 2"}));
+    // A routine called on the instance runs on its copy, with the form's members at hand.
+    EXPECT_EQ(dialogs.shown, QStringList({"hello Ann from Saved", "clicked 1", "clicked 2"}));
     // The routine ran on the form's own copy of the unit.
     EXPECT_EQ(VariantToInteger(Global(form->GetRunScript(), "Clicks")), 2);
     EXPECT_NE(VariantToText(Global(formUnit, "Clicks")), "2");
@@ -137,7 +144,7 @@ TEST_F(ScriptForms, EventsInADesignFailWhenTheyAreNotLoaded)
 
 TEST_F(ScriptForms, EachObjectHasItsOwnGlobalsAndRunsTheMainBlockOnce)
 {
-    TdiDirova *counter = AddUnit("Counter", R"(//{$CLASS TCounter}
+    AddUnit("Counter", R"(//{$CLASS TCounter}
 var Count;
 procedure Bump;
 begin
@@ -151,8 +158,7 @@ begin
   Count := 10;
   ShowMessage('main block');
 end.)");
-    counter->SelfRegisterAsLibrary(scripter.get(), "Counter");
-    TdiDirova *main = AddUnit("Main", "var a, b;\nbegin\n  a := TCounter.Create;\n  b := TCounter.Create;\n"
+    TdiDirova *main = AddUnit("Main", "uses Counter;\nvar a, b;\nbegin\n  a := TCounter.Create;\n  b := TCounter.Create;\n"
                                       "  a.Bump;\n  a.Bump;\n  b.Bump;\n  ShowMessage(a.Total);\n  ShowMessage(b.Total);\nend.");
     main->VirtualMachine()->Execute();
     EXPECT_EQ(dialogs.shown, QStringList({"main block", "main block", "12", "11"}));
@@ -234,6 +240,43 @@ TEST_F(ScriptForms, AUnitWhoseFormIsGoneIsFreedQuietly)
     TObject::Free(unit->ScriptForm());
     EXPECT_EQ(unit->ScriptForm(), nullptr);
     EXPECT_NO_THROW(scripter.reset());
+}
+
+// A paused script keeps the forms alive: a timer's routine still runs, and the error it raises
+// ends the pause as a run-time error of the paused script.
+TEST_F(ScriptForms, APausedScriptRunsTimerRoutinesAndTakesTheirErrors)
+{
+    scripter->DefineMethod("Pause", 0, tkNone, nullptr,
+                           TGenericProc{[](void *, TdiVirtualMachine *m) { m->SetPaused(true); }, this});
+    scripter->DefineMethod("Fail", 0, tkNone, nullptr,
+                           TGenericProc{[](void *, TdiVirtualMachine *) { throw EConvertError("boom"); }, this});
+    AddUnit("Ticker", "//{$FORM TTicker, Ticker}\nprocedure Timer1Timer(Sender);\nbegin\n  Timer1.Enabled := False;\n"
+                      "  ShowMessage('tick');\n  Fail;\nend;\nbegin\nend.",
+            "object Ticker: TTicker\n  object Timer1: TTimer\n    Interval = 1\n    OnTimer = Timer1Timer\n  end\nend");
+    TdiDirova *main = AddUnit("Main", "var t;\nbegin\n  t := TTicker.Create(nil);\n  Pause;\n  ShowMessage('resumed');\nend.");
+    int appErrors = 0;
+    Application()->SetOnException([&](const std::exception_ptr &) { ++appErrors; });
+    auto *machine = static_cast<TScripterMachine *>(main->VirtualMachine());
+    QTimer backstop; // a pause that never ends would hang the test
+    backstop.setSingleShot(true);
+    QObject::connect(&backstop, &QTimer::timeout, [machine] { machine->SetPaused(false); });
+    backstop.start(5000);
+
+    try {
+        machine->Execute();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_STREQ(e.ClassName(), "EdiDirovaerRuntime");
+        EXPECT_TRUE(e.Message.contains("boom")) << qPrintable(e.Message);
+    }
+    // The paused script ended there.
+    EXPECT_EQ(dialogs.shown, QStringList({"tick"}));
+    EXPECT_FALSE(machine->Running());
+    EXPECT_EQ(machine->HookingDepth(), 0);
+    // The application's own handler is back once the pause is over.
+    Application()->HandleException(std::make_exception_ptr(EConvertError("later")));
+    EXPECT_EQ(appErrors, 1);
+    Application()->SetOnException(nullptr);
 }
 
 TEST(ScriptFormLoader, SetsInSavedPropertiesAreTrimmedAndChecked)
