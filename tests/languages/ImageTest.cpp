@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -213,6 +214,41 @@ TEST(Image, ImplicitClassesAreRegisteredAgain)
     EXPECT_TRUE(LoadError(other.Unit(), damaged)
                     .startsWith(QStringLiteral("INTERNAL ERROR\r\nError loading implicit class reference.\r\n")))
         << LoadError(other.Unit(), damaged).toStdString();
+}
+
+// The host routine Reload: loads the unit's own image into the unit that runs it.
+struct TReloader {
+    TdiDirova *Unit = nullptr;
+    QString Refusal;
+
+    static void Call(void *data, TdiVirtualMachine *)
+    {
+        auto *self = static_cast<TReloader *>(data);
+        try {
+            self->Unit->LoadCodeFromStream(self->Unit->CodeStream());
+        } catch (const EdiDirovaerFatal &e) {
+            self->Refusal = e.Message;
+        }
+    }
+};
+
+// A running unit keeps its code; compiled code never comes from a file, whatever it holds.
+TEST(Image, LoadingIsRefusedWhileRunningAndFromFiles)
+{
+    ImageHost host;
+    TReloader reloader{&host.Unit(), QString()};
+    host.Scripter().DefineMethod(QStringLiteral("Reload"), 0, tkNone, nullptr, TGenericProc{&TReloader::Call, &reloader});
+    host.Compile(QStringLiteral("{ Reload; ShowMessage('still here'); }"));
+    EXPECT_EQ(host.Execute(), QStringList{QStringLiteral("still here")});
+    EXPECT_EQ(reloader.Refusal, QStringLiteral("Cannot load code from stream while script is running."));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("unit.vdc"));
+    host.Unit().SaveCodeToFile(file);
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_THROW(host.Unit().LoadCodeFromFile(file), EdiInternalError);
+    EXPECT_TRUE(host.Unit().Compiled());
+    EXPECT_EQ(host.Execute(), QStringList{QStringLiteral("still here")});
 }
 
 // Every fixture that compiles comes back from its image byte for byte, with the same number of
