@@ -18,6 +18,20 @@ TdiVirtualMachineClass &DefaultMachineClassSlot()
     return machineClass;
 }
 
+// "Create" of every component class: the class the script named, made through the component
+// class registry's factory with argument 0 as owner.
+void ComponentCreateProc(void *, TdiVirtualMachine *machine)
+{
+    TdiClass *c = GetCurrentClass(*machine);
+    TClass hostClass = c ? c->ClassRef : nullptr;
+    const TComponentClass *registered = hostClass ? GetClass(HostClassName(hostClass)) : nullptr;
+    if (!registered || registered->MetaObject != hostClass || !registered->Create)
+        RaiseRuntimeError(QStringLiteral("Class %1 has no constructor that scripts can call")
+                              .arg(c ? c->Name() : QStringLiteral("TComponent")));
+    auto *owner = dynamic_cast<TComponent *>(machine->GetInputArgAsObject(0));
+    machine->ReturnOutputArg(ObjectToVariant(registered->Create(owner)));
+}
+
 constexpr std::uint32_t KindBit(TdiTypeKind kind)
 {
     return std::uint32_t(1) << kind;
@@ -63,9 +77,13 @@ TdiCustomScripter::TdiCustomScripter(TdiScriptClass scriptClass)
     // object is a member of the class of this default instance.
     FInternalObject = std::make_unique<TdiInternalObject>();
     FInternalInstance = FDefaultInstances->Add(FInternalObject.get());
+    AddDefaultLibraries();
+    // After the libraries: the standard library registers the root class components descend from.
+    DefineClass(&TComponent::staticMetaObject)
+        ->DefineMethod(QStringLiteral("Create"), 1, tkClass, &TComponent::staticMetaObject,
+                       TGenericProc{&ComponentCreateProc, HandlerData()}, true, 0, QStringLiteral("AOwner:TComponent"));
     AddConstant(QStringLiteral("True"), Variant(true));
     AddConstant(QStringLiteral("False"), Variant(false));
-    AddDefaultLibraries();
 }
 
 TdiCustomScripter::~TdiCustomScripter()
@@ -564,6 +582,17 @@ TdiProperty *TdiCustomScripter::AddVariable(const QString &name, bool &var) { re
 TdiProperty *TdiCustomScripter::AddObject(const QString &name, TObject *object)
 {
     return InternalClass()->AddObject(name, object);
+}
+
+TdiProperty *TdiCustomScripter::AddComponent(TComponent *component)
+{
+    return AddObject(component->GetName(), component);
+}
+
+void TdiCustomScripter::AddComponents(TComponent *owner)
+{
+    for (int i = 0; i < owner->ComponentCount(); ++i)
+        AddComponent(owner->Components(i));
 }
 
 TdiClass *TdiCustomScripter::UsesObject(TObject *object, const QString &name, const QString &className)

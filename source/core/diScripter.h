@@ -216,6 +216,10 @@ public:
     TdiProperty *AddVariable(const QString &name, std::int32_t &var);
     TdiProperty *AddVariable(const QString &name, bool &var);
     TdiProperty *AddObject(const QString &name, TObject *object);
+    // A component as a global object under its name; AddComponents: every component owner owns.
+    TdiProperty *AddComponent(TComponent *component);
+    void AddComponents(TComponent *owner);
+    TdiClass *SystemLibrary() const { return ClassByName(u"TdiSystemLibrary"); }
     // The enumeration's element names as global constants.
     void AddEnumeration(const QMetaEnum &typeInfo) override;
     TdiClass *UsesObject(TObject *object, const QString &name = QString(), const QString &className = QString());

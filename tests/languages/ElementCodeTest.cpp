@@ -178,15 +178,15 @@ TEST(ElementCode, SourceFormsCompileToTheirInstructions)
         {"y := F(1, z);", {"PushInteger 1", "PushVarByRef 4 z", "Call b2 F", "PushOutput 0", "StoreVar 0 y"}},
         {"ShowMessage('Hi');", {"PushString 0 Hi", "CallProc 1 b1 m1 ShowMessage bound TdiSystemLibrary"}},
         {"y := TFoo.Create(nil);",
-         {"PushConst 0 b4 NIL", "CallClassProc 6 b1 m1 Create bound TFoo", "PushOutput 0", "StoreVar 0 y"}},
+         {"PushConst 0 b4 NIL", "CallClassProc 8 b1 m1 Create bound TFoo", "PushOutput 0", "StoreVar 0 y"}},
         {"v.Run(1);", {"PushVar 1 v", "PushInteger 1", "CallProc -1 b1 m1 Run late3"}},
         {"y := v.Text;", {"PushVar 1 v", "CallProc -1 Text late1", "PushOutput 0", "StoreVar 0 y"}},
         {"v.Text := z;", {"PushVar 4 z", "PushVar 1 v", "CallProc -1 b255 Text late2"}},
         {"y := TFoo(x).P;", {"PushVarByRef 3 x", "CallProc -1 P bound TFoo", "PushOutput 0", "StoreVar 0 y"}},
-        {"y := obj as TBar;", {"PushVar 2 obj", "CastClass 7 TBar", "StoreVar 0 y"}},
+        {"y := obj as TBar;", {"PushVar 2 obj", "CastClass 9 TBar", "StoreVar 0 y"}},
         // Class properties through a class reference; a chain reads its inner members.
-        {"TFoo.Count := z;", {"PushVar 4 z", "CallClassProc 6 b1 Count bound TFoo"}},
-        {"y := TFoo.Count;", {"CallClassProc 6 Count bound TFoo", "PushOutput 0", "StoreVar 0 y"}},
+        {"TFoo.Count := z;", {"PushVar 4 z", "CallClassProc 8 b1 Count bound TFoo"}},
+        {"y := TFoo.Count;", {"CallClassProc 8 Count bound TFoo", "PushOutput 0", "StoreVar 0 y"}},
         {"obj.Next.P := z;",
          {"PushVar 4 z", "PushVar 2 obj", "CallProc -1 Next bound TFoo", "PushOutput 0", "CallProc -1 b255 P bound TFoo"}},
         // The with-object is pushed after the indexes of a default property are set aside.
@@ -212,7 +212,7 @@ TEST(ElementCode, SourceFormsCompileToTheirInstructions)
     RegisterFoo(basic);
     ASSERT_EQ(basic.CompileErrorOf(QStringLiteral("Dim y\ny = New TFoo(1)\n")), QString());
     EXPECT_EQ(CodeOfRoutine(basic.Unit(), QStringLiteral("___MAIN___")),
-              QStringList({"PushInteger 1", "CallClassProc 6 b1 m1 Create bound TFoo", "PushOutput 0",
+              QStringList({"PushInteger 1", "CallClassProc 8 b1 m1 Create bound TFoo", "PushOutput 0",
                            "StoreGlobalVar 0 y", "PushVar 0 Main"}));
 }
 

@@ -216,6 +216,31 @@ TEST_F(EventsTest, EventsAreGivenBackWhenTheScripterOrTheUnitGoes)
     EXPECT_EQ(Scripter->EventBroker().DispatcherCount(), 0);
 }
 
+// "Create" of a registered component class makes one with its owner; its events bind like any.
+TEST_F(EventsTest, ComponentsMadeOrAddedByTheHostTakeRoutines)
+{
+    RegisterClass<TScriptButton>();
+    auto *inner = new TScriptButton(&Button);
+    inner->SetName(QStringLiteral("Inner"));
+    Scripter->AddComponents(&Button);
+    Run(QStringLiteral("b = TScriptButton.Create(Button1); b.Name = 'Made'; b.OnClick = 'Other'; Inner.OnClick = 'Other';"));
+    auto *made = dynamic_cast<TScriptButton *>(Button.FindComponent(QStringLiteral("Made")));
+    ASSERT_NE(made, nullptr);
+    Log.clear();
+    made->Click();
+    inner->Click();
+    EXPECT_EQ(Log, (QStringList{"other", "other"}));
+
+    Scripter->SetSourceCode(QStringLiteral("{ b = TComponent.Create(Button1); }"));
+    try {
+        Scripter->Execute();
+        FAIL() << "made a component of a class without a factory";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Message.contains(QStringLiteral("Class TComponent has no constructor that scripts can call")))
+            << e.Message.toStdString();
+    }
+}
+
 TEST_F(EventsTest, WithoutEventSupportEventsAreNotPublished)
 {
     TdiCustomScripter plain(TdiMRVScript::ScriptClass());
