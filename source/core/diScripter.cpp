@@ -239,8 +239,9 @@ void TdiCustomScripter::ScriptRemoved(TdiDirova *script)
         if (i >= FEventBroker->DispatcherCount())
             continue;
         TdiEventDispatcher *d = FEventBroker->Dispatchers(i);
-        if (d->Script == script && d->Instance())
-            d->Unset();
+        // One that is in no event's chain any more stays, but forgets the unit.
+        if (d->Script == script && !(d->Instance() && d->Unset()))
+            d->Script = nullptr;
     }
 }
 
