@@ -56,6 +56,12 @@ TEST_F(ScripterTest, ANewScripterHasOneCurrentUnitAndTheBooleanConstants)
     EXPECT_EQ(fresh.CurrentScript(), fresh.Scripts().Items(0));
     EXPECT_NE(dynamic_cast<TTinyScript *>(fresh.CurrentScript()), nullptr);
     EXPECT_EQ(TdiCustomScripter::ProductVersion(), QStringLiteral("8.1"));
+    EXPECT_NE(fresh.SystemLibrary(), nullptr);
+    TdiClass *component = fresh.ClassByName(u"TComponent");
+    ASSERT_NE(component, nullptr);
+    TdiMethod *create = component->ClassMethodByName(u"Create");
+    ASSERT_NE(create, nullptr);
+    EXPECT_EQ(create->ArgCount(), 1);
     host.Run(QStringLiteral("Print(True); Print(False)"));
     EXPECT_EQ(host.Printed, (QStringList{QStringLiteral("True"), QStringLiteral("False")}));
 }
@@ -250,6 +256,26 @@ TEST_F(ScripterTest, RecordWrappersBelongToTheScripter)
     EXPECT_EQ(scripter.RecordWrappers()->Count(), 1);
     host.Scripter.reset();
     EXPECT_EQ(TLiveObjects::Find(made[1]), nullptr);
+}
+
+// Pausing and halting concern every unit's machine; pausing while nothing runs calls no hook.
+TEST_F(ScripterTest, PauseAndHaltReachEveryUnit)
+{
+    scripter.Scripts().Add();
+    scripter.Scripts().Add();
+    int hooks = 0;
+    scripter.OnSingleDebugHook = [&](TObject *) { ++hooks; };
+    auto paused = [&] {
+        QList<bool> flags;
+        for (int i = 0; i < scripter.Scripts().Count(); ++i)
+            flags << scripter.Scripts().Items(i)->VirtualMachine()->Paused();
+        return flags;
+    };
+    scripter.SetPaused(true);
+    EXPECT_EQ(paused(), (QList<bool>{true, true, true}));
+    EXPECT_EQ(hooks, 0);
+    scripter.Halt(); // a halt ends every pause
+    EXPECT_EQ(paused(), (QList<bool>{false, false, false}));
 }
 
 TEST_F(ScripterTest, HaltStopsTheRunAfterTheHandlerReturns)

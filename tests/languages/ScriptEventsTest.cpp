@@ -173,8 +173,9 @@ TEST_F(EventsTest, ClearingFollowsTheUnsetMode)
         Run(QStringLiteral("Button1.OnClick = 'Other'; Button1.OnClick = 'Button1Click'; Button1.OnClick = %1;")
                 .arg(QString::fromLatin1(k.Clear)));
         EXPECT_EQ(Click(), k.Ran) << int(k.Mode) << k.Clear;
-        if (k.Ran.isEmpty())
+        if (k.Ran.isEmpty()) {
             EXPECT_FALSE(Button.OnClick.Assigned()) << int(k.Mode);
+        }
         Scripter->EventBroker().UnsetAllEvents();
     }
 }
