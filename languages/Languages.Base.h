@@ -262,8 +262,10 @@ protected:
     // Loads a unit named in a uses (default) or imports clause; true when it is a script unit.
     virtual bool LoadUsedUnit(const QString &name, bool isDefault);
 
-private:
+    // Frees the by-reference list of an element once it is compiled.
     void ReleasePushVarList(std::vector<TSimplifiedCode *> *list);
+
+private:
     void LoadUnits(TNoTerminalNode *node, bool isDefault);
     void ResetCounters();
     TInstruction OperatorCode(const QString &token) const;

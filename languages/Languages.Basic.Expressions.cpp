@@ -7,8 +7,6 @@
 
 #include "System.SysUtils.h"
 
-#include <algorithm>
-
 void TdiBasicScript::RealAfter(TNoTerminalNode *node)
 {
     const QString token = node->InputToken();
@@ -71,10 +69,7 @@ void TdiBasicScript::NewCallCodeBefore(TNoTerminalNode *node)
     }
     EmitMethodCall(e);
     if (FLastPushVarList) {
-        auto owned = std::find_if(FPushVarListObjects.begin(), FPushVarListObjects.end(),
-                                  [this](const auto &list) { return list.get() == FLastPushVarList; });
-        if (owned != FPushVarListObjects.end())
-            FPushVarListObjects.erase(owned);
+        ReleasePushVarList(FLastPushVarList);
         FLastPushVarList = nullptr;
     }
 }
