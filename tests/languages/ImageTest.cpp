@@ -25,31 +25,35 @@ TTally &TallyOf(TdiVirtualMachine *m)
     return *tally;
 }
 
-// How a host's registry is laid out around the tally class.
-enum class Layout { Plain, Shifted, WithoutTally };
+// What a host registers around the tally: its class with Value and Add, and the object Tally.
+// Shifted puts a class in front of the tally's class and a property and a method in front of
+// its members, so that every position an image of a plain host stores is off by one there.
+enum Registration { rTally = 1, rValue = 2, rAdd = 4, rShifted = 8 };
+constexpr int kPlain = rTally | rValue | rAdd;
 
-// A Mirovan scripter with a tally object. Shifted registers a class in front of the tally's
-// class and a property and a method in front of its members, so that every position an image
-// of a plain host stores is off by one there.
 class ImageHost {
 public:
-    explicit ImageHost(Layout layout = Layout::Plain)
+    explicit ImageHost(int registrations = kPlain)
     {
         Unit().SetUnitName(QStringLiteral("Main"));
-        if (layout == Layout::WithoutTally)
+        if (!(registrations & rTally))
             return;
-        if (layout == Layout::Shifted)
+        if (registrations & rShifted)
             Scripter().DefineClass(nullptr, QStringLiteral("TInFront"));
         TdiClass *c = Scripter().DefineClass(&TTally::staticMetaObject);
-        if (layout == Layout::Shifted) {
+        if (registrations & rShifted) {
             c->DefineProp(QStringLiteral("Before"), tkInteger, TGenericProc{}, TGenericProc{});
             c->DefineMethod(QStringLiteral("Before"), 0, tkNone, nullptr, TGenericProc{});
         }
-        c->DefineProp(QStringLiteral("Value"), tkInteger,
-                      TGenericProc{[](void *, TdiVirtualMachine *m) { m->ReturnOutputArg(TallyOf(m).Value); }, this},
-                      TGenericProc{[](void *, TdiVirtualMachine *m) { TallyOf(m).Value = m->GetInputArgAsInteger(0); }, this});
-        c->DefineMethod(QStringLiteral("Add"), 1, tkNone, nullptr,
-                        TGenericProc{[](void *, TdiVirtualMachine *m) { TallyOf(m).Value += m->GetInputArgAsInteger(0); }, this});
+        if (registrations & rValue) {
+            c->DefineProp(QStringLiteral("Value"), tkInteger,
+                          TGenericProc{[](void *, TdiVirtualMachine *m) { m->ReturnOutputArg(TallyOf(m).Value); }, this},
+                          TGenericProc{[](void *, TdiVirtualMachine *m) { TallyOf(m).Value = m->GetInputArgAsInteger(0); }, this});
+        }
+        if (registrations & rAdd) {
+            c->DefineMethod(QStringLiteral("Add"), 1, tkNone, nullptr,
+                            TGenericProc{[](void *, TdiVirtualMachine *m) { TallyOf(m).Value += m->GetInputArgAsInteger(0); }, this});
+        }
         Scripter().AddObject(QStringLiteral("Tally"), &Tally);
         TallyIndex = Scripter().Classes().IndexOf(u"TTally");
     }
@@ -163,7 +167,7 @@ TEST(Image, RunsInAScripterWhoseClassesAndMembersMoved)
     const QByteArray image = writer.Compile(QString::fromLatin1(kProgram));
     ASSERT_EQ(writer.Execute(), kProgramOutput);
 
-    ImageHost reader(Layout::Shifted);
+    ImageHost reader(kPlain | rShifted);
     ASSERT_EQ(reader.TallyIndex, writer.TallyIndex + 1);
     reader.Unit().LoadCodeFromStream(image);
     EXPECT_TRUE(reader.Unit().Compiled());
@@ -177,19 +181,32 @@ TEST(Image, RunsInAScripterWhoseClassesAndMembersMoved)
         EXPECT_NE(routine->DeclarationInstruction, nullptr) << routine->Name().toStdString();
 }
 
-TEST(Image, LoadedCodeNamingAMissingClassFailsWhenBound)
+// Loaded code binds by name: what the loading scripter does not register fails when the unit
+// is first run, naming the class or member.
+TEST(Image, LoadedCodeNamingWhatIsMissingFailsWhenBound)
 {
-    ImageHost writer;
-    const QByteArray image = writer.Compile(QStringLiteral("{ ShowMessage(Tally is TTally); }"));
-    ImageHost reader(Layout::WithoutTally);
-    reader.Unit().LoadCodeFromStream(image);
-    try {
-        reader.Execute();
-        FAIL() << "the unbound code ran";
-    } catch (const EdiDirovaerRuntime &e) {
-        EXPECT_TRUE(e.OriginalMessage.contains(QStringLiteral("Error in loaded compiled code: ")))
-            << e.OriginalMessage.toStdString();
-        EXPECT_TRUE(e.OriginalMessage.contains(QStringLiteral(" not registered"))) << e.OriginalMessage.toStdString();
+    struct Case {
+        const char *source;
+        int registrations;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"{ ShowMessage(nil is TTally); }", 0, "Error in loaded compiled code: Class \"TTally\" not registered"},
+        {"{ Tally.Add(1); }", kPlain & ~rAdd, "Error in loaded compiled code: Method \"TTally.Add\" not registered"},
+        {"{ ShowMessage(Tally.Value); }", kPlain & ~rValue,
+         "Error in loaded compiled code: Property \"TTally.Value\" not registered"},
+    };
+    for (const Case &c : cases) {
+        ImageHost writer;
+        const QByteArray image = writer.Compile(QString::fromLatin1(c.source));
+        ImageHost reader(c.registrations);
+        reader.Unit().LoadCodeFromStream(image);
+        try {
+            reader.Execute();
+            ADD_FAILURE() << c.source << ": the unbound code ran";
+        } catch (const EdiDirovaerRuntime &e) {
+            EXPECT_EQ(e.OriginalMessage, QStringLiteral("File library Main: ") + QLatin1String(c.error)) << c.source;
+        }
     }
 }
 
@@ -255,10 +272,12 @@ TEST(Image, LoadingIsRefusedWhileRunningAndFromFiles)
 // instructions: the reader accepts all code the dialects generate.
 TEST(Image, EveryFixtureSurvivesSaveAndLoad)
 {
-    // CTest runs the area in its source folder, beside the fixtures.
+    // CTest runs the area in its source folder, beside the fixtures; by hand it runs anywhere.
     const QString sourceDir = qEnvironmentVariable("VD_SOURCE_DIR");
-    const QString scripts = sourceDir.isEmpty() ? QDir::current().absoluteFilePath(QStringLiteral("../scripts"))
-                                                : sourceDir + QStringLiteral("/tests/scripts");
+    QString scripts = sourceDir.isEmpty() ? QDir::current().absoluteFilePath(QStringLiteral("../scripts"))
+                                          : sourceDir + QStringLiteral("/tests/scripts");
+    if (!QDir(scripts).exists())
+        scripts = QDir::current().absoluteFilePath(QStringLiteral("tests/scripts"));
     ASSERT_TRUE(QDir(scripts).exists()) << "no fixtures at " << scripts.toStdString();
     TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TShowingMachine>);
     ShownTexts() = nullptr;
