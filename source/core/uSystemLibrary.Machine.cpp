@@ -6,6 +6,7 @@
 
 #include "diConvert.h"
 #include "diDirova.h"
+#include "diDirova.ScriptBased.h"
 #include "diErrors.h"
 #include "diLibrary.h"
 #include "diNativeCall.h"
@@ -59,6 +60,10 @@ bool ScriptMayFree(M &m, TObject *object)
         return false;
     if (auto *q = dynamic_cast<QObject *>(object); q && q->parent())
         return false;
+    // A script form or script-based object is its own unit's default instance, and the
+    // script's to free.
+    if (TdiDirova *runScript = RunScriptOf(object); runScript && InstanceOfRunScript(runScript) == object)
+        return true;
     if (TdiCustomScripter *scripter = ScripterOf(m)) {
         if (IsDefaultInstance(scripter->DefaultInstances(), object) ||
             IsRegisteredObject(scripter->InternalClass(), object))

@@ -131,6 +131,27 @@ TEST_F(ScriptForms, ADesignedButtonRunsItsRoutineWhenClicked)
     EXPECT_EQ(scripter->Scripts().Count(), units - 1);
 }
 
+// A form may free itself in one of its routines: its unit goes once the routine has ended.
+TEST_F(ScriptForms, AFormFreedByItsOwnRoutineLetsItFinish)
+{
+    AddUnit("Closer", "//{$FORM TCloser, Closer}\nprocedure Button1Click(Sender);\nbegin\n  Self.Free;\n"
+                      "  ShowMessage('finished');\nend;\nbegin\nend.",
+            "object Closer: TCloser\n  object Button1: TButton\n    Width = 50\n    Height = 50\n"
+            "    OnClick = Button1Click\n  end\nend");
+    TdiDirova *main = AddUnit("Main", "var f;\nbegin\n  f := TCloser.Create(nil);\n  f.Visible := True;\nend.");
+    const int units = scripter->Scripts().Count();
+    main->VirtualMachine()->Execute();
+    QPointer<TScriptForm> form = ObjectFromHandle<TScriptForm>(VariantToInt64Rounded(Global(main, "f")));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(scripter->Scripts().Count(), units + 1);
+
+    ClickAt(*form, {25, 25});
+    EXPECT_FALSE(form);
+    EXPECT_EQ(dialogs.shown, QStringList({"finished"}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scripter->Scripts().Count(), units);
+}
+
 TEST_F(ScriptForms, EventsInADesignFailWhenTheyAreNotLoaded)
 {
     scripter->LoadFormEvents = false;
@@ -277,6 +298,57 @@ TEST_F(ScriptForms, APausedScriptRunsTimerRoutinesAndTakesTheirErrors)
     Application()->HandleException(std::make_exception_ptr(EConvertError("later")));
     EXPECT_EQ(appErrors, 1);
     Application()->SetOnException(nullptr);
+}
+
+// Saved properties by kind: each line sets its property from text; a line for no property of
+// the form is passed over; text that is not of the property's kind is an error.
+TEST(ScriptFormLoader, SavedPropertiesAreSetByTheirKind)
+{
+    const char *const design = "object F: TScriptForm\n  object Button1: TButton\n  end\n  SaveProps.Strings = (\n%1)\nend";
+    struct Case {
+        const char *lines;
+        const char *error; // nullptr: loads
+    };
+    const Case good = {"    'ClientWidth=300'\n    'Caption=Saved'\n    'WindowState=wsMaximized'\n"
+                       "    'BorderStyle=None'\n    'Position=ScreenCenter'\n    'ActiveControl=Button1'\n"
+                       "    'NoSuchProperty=1'\n    'Tag=$10'",
+                       nullptr};
+    const Case bad[] = {
+        {"    'ClientWidth=wide'", "EConvertError"},
+        {"    'WindowState=wsHuge'", "EConvertError"},
+        {"    'Visible=maybe'", "EConvertError"},
+    };
+    {
+        TScriptForm form;
+        TScriptFormLoader(&form).LoadFormResource(QString::fromLatin1(design).arg(QString::fromLatin1(good.lines)), false);
+        EXPECT_EQ(form.GetClientWidth(), 300);
+        EXPECT_EQ(form.GetCaption(), "Saved");
+        EXPECT_EQ(form.GetWindowState(), TWindowState::wsMaximized);
+        EXPECT_EQ(form.GetBorderStyle(), TFmxFormBorderStyle::None);
+        EXPECT_EQ(form.GetPosition(), TFormPosition::ScreenCenter);
+        EXPECT_EQ(form.GetFocused(), form.FindComponent("Button1"));
+        EXPECT_EQ(form.GetTag(), 16);
+        EXPECT_FALSE(form.GetVisible()); // nothing in the design's list shows it
+    }
+    for (const Case &c : bad) {
+        SCOPED_TRACE(c.lines);
+        TScriptForm form;
+        try {
+            TScriptFormLoader(&form).LoadFormResource(QString::fromLatin1(design).arg(QString::fromLatin1(c.lines)), false);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception &e) {
+            EXPECT_STREQ(e.ClassName(), c.error);
+        }
+    }
+}
+
+TEST(ScriptFormLoader, ANewFormIsHiddenAndSavesOnlyItsVisibility)
+{
+    TScriptForm form;
+    EXPECT_FALSE(form.GetVisible());
+    EXPECT_EQ(form.GetSaveProps().GetText().trimmed(), "Visible=False");
+    EXPECT_EQ(form.GetSaveEvents().Count(), 0);
+    EXPECT_EQ(form.GetRunScript(), nullptr);
 }
 
 TEST(ScriptFormLoader, SetsInSavedPropertiesAreTrimmedAndChecked)
