@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Runs the engine benchmarks and the same programs in Lua 5.4 and Python 3, and prints one
+# table of median CPU times (ms) and the engine's ratio to each.
+#
+#   bench/compare.sh [--runs N] [--build DIR] [--only NAME]
+#
+# --runs     runs per program, the median is shown (default 5; --runs 1 is a quick look)
+# --build    the build folder holding bench/engine/bench_engine (default build-rel: configure it
+#            with -DCMAKE_BUILD_TYPE=Release)
+# --only     one program (fib, loop, concat, array, call, prop or compile)
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(dirname "$here")"
+runs=5
+build="$root/build-rel"
+only=""
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --runs) runs="$2"; shift 2 ;;
+    --build) build="$2"; shift 2 ;;
+    --only) only="$2"; shift 2 ;;
+    -h|--help) sed -n 2,11p "$0"; exit 0 ;;
+    *) echo "compare.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+
+engine="$build/bench/engine/bench_engine"
+[[ -x "$engine" ]] || { echo "compare.sh: $engine not found; build it first:" >&2
+  echo "  cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build-rel --target bench_engine" >&2
+  exit 2; }
+lua="$(command -v lua5.4 || true)"
+python=/usr/bin/python3
+[[ -x "$python" ]] || python="$(command -v python3 || true)"
+scripts="$here/scripts"
+
+# median_ms CMD...: runs CMD $runs times and answers the median of its "time: <ms>" lines.
+median_ms() {
+  local times=() t
+  for ((r = 0; r < runs; r++)); do
+    if ! t="$("$@" 2>&1 >/dev/null | sed -n 's/^time: //p')" || [[ -z "$t" ]]; then
+      echo "-"; return
+    fi
+    times+=("$t")
+  done
+  printf '%s\n' "${times[@]}" | sort -g | awk '{ a[NR] = $1 } END { printf "%.1f", (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'
+}
+
+ratio() { [[ "$1" == "-" || "$2" == "-" ]] && echo "-" || awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
+
+printf '%-10s %-4s %12s %10s %10s %8s %8s\n' benchmark dia "engine ms" "Lua ms" "Python ms" "/Lua" "/Python"
+for prog in fib loop concat array call prop; do
+  [[ -n "$only" && "$only" != "$prog" ]] && continue
+  luams="-"; pyms="-"
+  [[ -n "$lua" ]] && luams="$(cd "$scripts" && median_ms "$lua" run.lua "$prog.lua")"
+  [[ -n "$python" ]] && pyms="$(cd "$scripts" && median_ms "$python" run.py "$prog.py")"
+  for dia in mrv pas bas; do
+    ms="$(median_ms "$engine" run "$scripts/$prog.$dia")"
+    printf '%-10s %-4s %12s %10s %10s %8s %8s\n' "$prog" "$dia" "$ms" "$luams" "$pyms" "$(ratio "$ms" "$luams")" "$(ratio "$ms" "$pyms")"
+  done
+done
+if [[ -z "$only" || "$only" == compile ]]; then
+  for dia in mrv pas bas; do
+    ms="$(median_ms "$engine" compile "$dia" 10000)"
+    rate="$(awk -v m="$ms" 'BEGIN { if (m > 0) printf "%.0f lines/s", 10000 / (m / 1000); else print "-" }')"
+    printf '%-10s %-4s %12s   (%s, 10,000 lines)\n' compile "$dia" "$ms" "$rate"
+  done
+fi

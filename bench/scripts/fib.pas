@@ -1,0 +1,9 @@
+// Recursive calls: fib(27).
+function Fib(n);
+begin
+  if n < 2 then Result := n else Result := Fib(n - 1) + Fib(n - 2);
+end;
+
+begin
+  ShowMessage(Fib(27));
+end.
