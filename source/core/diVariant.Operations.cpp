@@ -255,7 +255,13 @@ Variant VarSub(const Variant &a, const Variant &b)
         return r;
     return Arith(aoSub, a, b);
 }
-Variant VarMul(const Variant &a, const Variant &b) { return Arith(aoMul, a, b); }
+Variant VarMul(const Variant &a, const Variant &b)
+{
+    Variant r;
+    if (VarMulIntegers(a.Deref(), b.Deref(), r))
+        return r;
+    return Arith(aoMul, a, b);
+}
 
 Variant VarRDiv(const Variant &left, const Variant &right)
 {

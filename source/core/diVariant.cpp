@@ -129,6 +129,16 @@ void Variant::CopyFrom(const Variant &other)
     }
 }
 
+// Assignment where either side owns text or an array (kept out of line so that the inline
+// assignment of numbers stays small).
+void Variant::AssignManaged(const Variant &other)
+{
+    if (this != &other) {
+        Variant copy(other);
+        Swap(copy);
+    }
+}
+
 void Variant::ReleaseManaged() noexcept
 {
     if (m_type & varArray) {

@@ -73,14 +73,11 @@ public:
 
     Variant &operator=(const Variant &other)
     {
-        if (this != &other) {
-            if (!IsManaged(m_type) && !IsManaged(other.m_type)) {
-                m_type = other.m_type;
-                m_u = other.m_u;
-            } else {
-                Variant tmp(other);
-                Swap(tmp);
-            }
+        if (!IsManaged(m_type) && !IsManaged(other.m_type)) [[likely]] {
+            m_type = other.m_type;
+            m_u = other.m_u;
+        } else {
+            AssignManaged(other);
         }
         return *this;
     }
@@ -161,6 +158,16 @@ public:
     const QString &RawText() const noexcept { return *reinterpret_cast<const QString *>(m_u.str); }
 
     void Clear() noexcept { Release(); m_type = varEmpty; m_u.i64 = 0; }
+    // In-place writes of the kinds the machine makes most; the same as assigning Variant(v).
+    void SetInteger(std::int32_t v) noexcept { Release(); m_type = varInteger; m_u.i64 = v; }
+    void SetInt64(std::int64_t v) noexcept { Release(); m_type = varInt64; m_u.i64 = v; }
+    void SetBoolean(bool v) noexcept { Release(); m_type = varBoolean; m_u.i64 = 0; m_u.b = v; }
+    void SetDouble(double v) noexcept { Release(); m_type = varDouble; m_u.d = v; }
+    // Whether the value owns nothing (a number, Boolean, empty, Null or reference): copying it
+    // is copying its bits.
+    bool IsPlain() const noexcept { return !IsManaged(m_type); }
+    // Appends text to a text value in place (the value's kind stays); the value must be text.
+    void AppendText(const QString &text) { reinterpret_cast<QString *>(m_u.str)->append(text); }
     void SetNull() noexcept { Release(); m_type = varNull; m_u.i64 = 0; }
     void Swap(Variant &other) noexcept
     {
@@ -181,11 +188,16 @@ public:
     Variant &ArrayItemForWrite(std::int32_t flat);
 
 private:
+    // The numbers and the other plain kinds all lie at or below varUInt64; only the OLE string
+    // among them owns anything. One comparison settles the common case.
     static bool IsManaged(TVarType t) noexcept
     {
-        return t == varUString || t == varString || t == varOleStr || ((t & varArray) && !(t & varByRef));
+        if (t <= varUInt64) [[likely]]
+            return t == varOleStr;
+        return t == varUString || t == varString || (t & (varArray | varByRef)) == varArray;
     }
     void CopyFrom(const Variant &other);
+    void AssignManaged(const Variant &other);
     void StealFrom(Variant &other) noexcept
     {
         m_type = other.m_type;
@@ -238,9 +250,9 @@ inline bool VarBothPlainIntegers(const Variant &a, const Variant &b)
 inline bool VarIntegerResult(const Variant &a, const Variant &b, long long r, Variant &result)
 {
     if (a.VType() == varInteger && b.VType() == varInteger && r >= INT32_MIN && r <= INT32_MAX)
-        result = Variant(int(r));
+        result.SetInteger(std::int32_t(r));
     else
-        result = Variant(r);
+        result.SetInt64(r);
     return true;
 }
 
@@ -256,6 +268,13 @@ inline bool VarSubIntegers(const Variant &a, const Variant &b, Variant &result)
 {
     long long r;
     if (!VarBothPlainIntegers(a, b) || __builtin_sub_overflow(a.RawInt64(), b.RawInt64(), &r))
+        return false;
+    return VarIntegerResult(a, b, r, result);
+}
+inline bool VarMulIntegers(const Variant &a, const Variant &b, Variant &result)
+{
+    long long r;
+    if (!VarBothPlainIntegers(a, b) || __builtin_mul_overflow(a.RawInt64(), b.RawInt64(), &r))
         return false;
     return VarIntegerResult(a, b, r, result);
 }

@@ -107,12 +107,12 @@ void TdiVirtualMachine::DoPushInteger()
     if (code->vByte)
         Push(Variant(static_cast<unsigned long long>(code->valueUInt64)));
     else
-        Push(Variant(static_cast<long long>(code->valueInt64)));
+        PushSlot().SetInt64(code->valueInt64);
 }
 
 void TdiVirtualMachine::DoPushDouble()
 {
-    Push(Variant(FCurrentInstruction->vDouble));
+    PushSlot().SetDouble(FCurrentInstruction->vDouble);
 }
 
 void TdiVirtualMachine::DoPushString()
@@ -191,7 +191,7 @@ void TdiVirtualMachine::DoPushClass()
 
 void TdiVirtualMachine::DoStoreVar()
 {
-    Variant value = std::move(Top(1));
+    Variant &value = Top(1);
     --FStackTop;
     Local(FCurrentInstruction->vInteger) = std::move(value);
 }
@@ -205,7 +205,7 @@ void TdiVirtualMachine::DoStoreVarRef()
 
 void TdiVirtualMachine::DoStoreGlobalVar()
 {
-    Variant value = std::move(Top(1));
+    Variant &value = Top(1);
     --FStackTop;
     Global(FCurrentInstruction->vInteger) = std::move(value);
 }
@@ -293,11 +293,51 @@ void TdiVirtualMachine::BinaryOp(Variant (*op)(const Variant &, const Variant &)
 void TdiVirtualMachine::DoOperAdd()
 {
     Variant &left = Top(2);
-    if (VarAddIntegers(left.Deref(), FProcStack[FStackTop - 1].Deref(), left)) {
+    const Variant &right = FProcStack[FStackTop - 1].Deref();
+    if (VarAddIntegers(left.Deref(), right, left)) {
         --FStackTop;
         return;
     }
+    // Text + text makes Unicode text unless both are 8-bit text.
+    if (left.VType() == varUString && right.IsText() && InPlaceConcatTarget()) {
+        AppendInPlace(right.RawText());
+        return;
+    }
     BinaryOp(VarAdd);
+}
+
+// "s = s + t" appends to s in place: when the next instruction stores the sum into the variable
+// the left operand was read from, the variable lets go of its text first, so that the operand
+// holds the only reference and grows in place instead of being copied on every pass. Nothing
+// can see the variable between the two instructions (no debugger step runs between them).
+Variant *TdiVirtualMachine::InPlaceConcatTarget()
+{
+    const TSimplifiedCode *next = FCurrentInstruction->Next;
+    if (FStepFlags != 0 || !next || FNextInstruction != next)
+        return nullptr;
+    int index;
+    if (next->OpCode == inStoreVar)
+        index = FStackBase + next->vInteger;
+    else if (next->OpCode == inStoreGlobalVar)
+        index = next->vInteger;
+    else
+        return nullptr;
+    if (index < 0 || index >= FStackTop - 2)
+        return nullptr;
+    Variant &variable = FProcStack[index];
+    const Variant &left = FProcStack[FStackTop - 2];
+    if (!variable.IsText() || variable.RawText().constData() != left.RawText().constData())
+        return nullptr;
+    return &variable;
+}
+
+// The left operand (Unicode text) takes the right one's text; the variable that InPlaceConcatTarget
+// found lets go of its copy first.
+void TdiVirtualMachine::AppendInPlace(QString tail) // a copy: the right operand may refer to the variable
+{
+    InPlaceConcatTarget()->Clear();
+    FProcStack[FStackTop - 2].AppendText(tail);
+    --FStackTop;
 }
 
 void TdiVirtualMachine::DoOperSub()
@@ -309,7 +349,15 @@ void TdiVirtualMachine::DoOperSub()
     }
     BinaryOp(VarSub);
 }
-void TdiVirtualMachine::DoOperMul() { BinaryOp(VarMul); }
+void TdiVirtualMachine::DoOperMul()
+{
+    Variant &left = Top(2);
+    if (VarMulIntegers(left.Deref(), FProcStack[FStackTop - 1].Deref(), left)) {
+        --FStackTop;
+        return;
+    }
+    BinaryOp(VarMul);
+}
 void TdiVirtualMachine::DoOperSlash() { BinaryOp(VarRDiv); }
 
 void TdiVirtualMachine::DoOperExp()
@@ -319,6 +367,10 @@ void TdiVirtualMachine::DoOperExp()
 
 void TdiVirtualMachine::DoOperConcat()
 {
+    if (Top(2).VType() == varUString && InPlaceConcatTarget()) {
+        AppendInPlace(VariantToText(FProcStack[FStackTop - 1]));
+        return;
+    }
     BinaryOp([](const Variant &a, const Variant &b) { return Variant(VariantToText(a) + VariantToText(b)); });
 }
 
@@ -328,19 +380,36 @@ void TdiVirtualMachine::DoOperNeg()
     top = VarNeg(top.Deref());
 }
 
-void TdiVirtualMachine::Compare(bool (*accept)(TVariantRelationship))
+template <bool (*Accept)(TVariantRelationship)>
+void TdiVirtualMachine::Compare()
 {
-    const bool result = accept(VarCompareValue(Top(2), Top(1)));
+    Variant &left = Top(2);
+    const Variant &a = left.Deref();
+    const Variant &b = FProcStack[FStackTop - 1].Deref();
+    TVariantRelationship r;
+    if (VarBothPlainIntegers(a, b))
+        r = a.RawInt64() < b.RawInt64() ? vrLessThan : (a.RawInt64() > b.RawInt64() ? vrGreaterThan : vrEqual);
+    else
+        r = VarCompareValue(a, b);
     --FStackTop;
-    FProcStack[FStackTop - 1] = Variant(result);
+    left.SetBoolean(Accept(r));
 }
 
-void TdiVirtualMachine::DoOperEqual() { Compare([](TVariantRelationship r) { return r == vrEqual; }); }
-void TdiVirtualMachine::DoOperNE() { Compare([](TVariantRelationship r) { return r != vrEqual; }); }
-void TdiVirtualMachine::DoOperLess() { Compare([](TVariantRelationship r) { return r == vrLessThan; }); }
-void TdiVirtualMachine::DoOperGreater() { Compare([](TVariantRelationship r) { return r == vrGreaterThan; }); }
-void TdiVirtualMachine::DoOperLE() { Compare([](TVariantRelationship r) { return r == vrLessThan || r == vrEqual; }); }
-void TdiVirtualMachine::DoOperGE() { Compare([](TVariantRelationship r) { return r == vrGreaterThan || r == vrEqual; }); }
+namespace {
+bool IsEqual(TVariantRelationship r) { return r == vrEqual; }
+bool IsNotEqual(TVariantRelationship r) { return r != vrEqual; }
+bool IsLess(TVariantRelationship r) { return r == vrLessThan; }
+bool IsGreater(TVariantRelationship r) { return r == vrGreaterThan; }
+bool IsLessOrEqual(TVariantRelationship r) { return r == vrLessThan || r == vrEqual; }
+bool IsGreaterOrEqual(TVariantRelationship r) { return r == vrGreaterThan || r == vrEqual; }
+} // namespace
+
+void TdiVirtualMachine::DoOperEqual() { Compare<IsEqual>(); }
+void TdiVirtualMachine::DoOperNE() { Compare<IsNotEqual>(); }
+void TdiVirtualMachine::DoOperLess() { Compare<IsLess>(); }
+void TdiVirtualMachine::DoOperGreater() { Compare<IsGreater>(); }
+void TdiVirtualMachine::DoOperLE() { Compare<IsLessOrEqual>(); }
+void TdiVirtualMachine::DoOperGE() { Compare<IsGreaterOrEqual>(); }
 
 // Operand of the integer and logical operators: a 64-bit integer, floats rounded half to even
 // (2^63 or more fails with the invalid-operation error), Boolean True -1. Integer kinds are
@@ -348,6 +417,8 @@ void TdiVirtualMachine::DoOperGE() { Compare([](TVariantRelationship r) { return
 static std::int64_t IntegerOperand(const Variant &operand)
 {
     const Variant &v = operand.Deref();
+    if (v.VType() == varInteger || v.VType() == varInt64) [[likely]]
+        return v.RawInt64();
     switch (v.VType()) {
     case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
     case varInt64:
@@ -365,7 +436,8 @@ static std::int64_t IntegerOperand(const Variant &operand)
 
 enum TIntegerOp { ioOr, ioXor, ioAnd, ioDiv, ioMod, ioShl, ioShr };
 
-void TdiVirtualMachine::IntegerOp(int op)
+template <int op>
+void TdiVirtualMachine::IntegerOp()
 {
     const std::int64_t x = IntegerOperand(Top(2));
     const std::int64_t y = IntegerOperand(Top(1));
@@ -387,21 +459,21 @@ void TdiVirtualMachine::IntegerOp(int op)
     case ioShr: r = ux >> (uy & 63); break;
     }
     --FStackTop;
-    FProcStack[FStackTop - 1] = Variant(int(std::int32_t(std::uint32_t(r)))); // the low 32 bits
+    FProcStack[FStackTop - 1].SetInteger(std::int32_t(std::uint32_t(r))); // the low 32 bits
 }
 
-void TdiVirtualMachine::DoOperOr() { IntegerOp(ioOr); }
-void TdiVirtualMachine::DoOperXor() { IntegerOp(ioXor); }
-void TdiVirtualMachine::DoOperAnd() { IntegerOp(ioAnd); }
-void TdiVirtualMachine::DoOperDiv() { IntegerOp(ioDiv); }
-void TdiVirtualMachine::DoOperMod() { IntegerOp(ioMod); }
-void TdiVirtualMachine::DoOperShl() { IntegerOp(ioShl); }
-void TdiVirtualMachine::DoOperShr() { IntegerOp(ioShr); }
+void TdiVirtualMachine::DoOperOr() { IntegerOp<ioOr>(); }
+void TdiVirtualMachine::DoOperXor() { IntegerOp<ioXor>(); }
+void TdiVirtualMachine::DoOperAnd() { IntegerOp<ioAnd>(); }
+void TdiVirtualMachine::DoOperDiv() { IntegerOp<ioDiv>(); }
+void TdiVirtualMachine::DoOperMod() { IntegerOp<ioMod>(); }
+void TdiVirtualMachine::DoOperShl() { IntegerOp<ioShl>(); }
+void TdiVirtualMachine::DoOperShr() { IntegerOp<ioShr>(); }
 
 void TdiVirtualMachine::DoOperNot()
 {
     Variant &top = Top(1);
-    top = Variant(IntegerOperand(top) == 0);
+    top.SetBoolean(IntegerOperand(top) == 0);
 }
 
 // --- Classes -------------------------------------------------------------------------------------
@@ -447,7 +519,8 @@ void TdiVirtualMachine::DoJump()
 
 void TdiVirtualMachine::JumpIf(bool expected, bool pop)
 {
-    const bool value = VarToBool(Top(1));
+    const Variant &top = Top(1).Deref();
+    const bool value = top.VType() == varBoolean ? top.RawBool() : VarToBool(top);
     if (pop)
         --FStackTop;
     if (value == expected)

@@ -179,8 +179,16 @@ protected:
     pSimplifiedCode FPrepareInstruction = nullptr;
     bool FHalted = false;
     bool FRunning = false;
-    bool FPaused = false;
-    bool FCallExecHookEvent = false;
+    // The flags that make every step stop for the debugger, in one word so that the execution
+    // loop tests them with one load.
+    union {
+        struct {
+            bool FPaused;
+            bool FCallExecHookEvent;
+            bool FAutoPause;
+        };
+        std::uint32_t FStepFlags = 0;
+    };
     TGenericProc FComputeProcs[kInstructionCount];
     pSimplifiedCode FMainBegin = nullptr;
     int FInitialStackTop = 0;
@@ -188,7 +196,6 @@ protected:
     bool FInitialized = false;
     int FInTryExcept = 0;
     bool FFastSolving = true;
-    bool FAutoPause = false;
     int FAutoPauseCurLine = 0;
     Variant FTempStack[kTempStackSize];
     int FTempStackTop = 0;
@@ -226,6 +233,13 @@ private:
             StackOverflow();
         FProcStack[FStackTop++] = std::move(value);
     }
+    // The slot a push fills, for writing a number into it in place.
+    Variant &PushSlot()
+    {
+        if (FStackTop >= kStackSize) [[unlikely]]
+            StackOverflow();
+        return FProcStack[FStackTop++];
+    }
     void Drop(int count)
     {
         if (count < 0 || FStackTop < count) [[unlikely]]
@@ -239,7 +253,7 @@ private:
     // One step of every loop after an instruction ran: line stepping, pausing, the exec hook.
     void AfterStep()
     {
-        if (FAutoPause || FPaused || FCallExecHookEvent) [[unlikely]]
+        if (FStepFlags != 0) [[unlikely]]
             DebugStep();
     }
     void DebugStep();
@@ -254,8 +268,10 @@ private:
     void PushIndexed(const Variant &slot);
     void StoreIndexed(Variant &slot);
     void BinaryOp(Variant (*op)(const Variant &, const Variant &));
-    void IntegerOp(int op);
-    void Compare(bool (*accept)(TVariantRelationship));
+    template <int Op> void IntegerOp();
+    template <bool (*Accept)(TVariantRelationship)> void Compare();
+    Variant *InPlaceConcatTarget();
+    void AppendInPlace(QString tail);
     void StoreConstant(bool throughRef, const Variant &value);
     void JumpIf(bool expected, bool pop);
     void CaseTest(const Variant &variable, const Variant &constant);
