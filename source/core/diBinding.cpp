@@ -308,7 +308,9 @@ void TdiCustomScripter::BindMember(TdiVirtualMachine &machine, TSimplifiedCode &
     const int kind = int(word & 3);
     if (kind == crNone)
         return;
-    const bool late = word == kind;
+    // The bare kind marks a member unknown when compiling, but it is also the word of member 0
+    // of class 0 (a unit's own class can be first): a recorded member always names its class.
+    const bool late = word == kind && code.vString2.isEmpty();
     if (late && code.OpCode == inCallProc) {
         code.vProc = kind == crGetter   ? ReadMemberDynamicProc(&machine)
                      : kind == crSetter ? WriteMemberDynamicProc(&machine)
@@ -319,17 +321,15 @@ void TdiCustomScripter::BindMember(TdiVirtualMachine &machine, TSimplifiedCode &
     const int memberIndex = int((word >> 2) & 0x7FFF);
     bool byIndex = !checkNames && !late;
     if (code.OpCode == inCallProc) {
-        int classIndex = int((word >> 17) & 0x7FFF);
+        const int classIndex = int((word >> 17) & 0x7FFF);
         // A unit's own internal class is named after that unit's internal object, so its name
-        // never matches across scripters: it is always taken from this unit, by position.
-        if (code.vString2.size() > 17 &&
-            code.vString2.startsWith(QString::fromUtf16(TATINTERNALOBJECT), Qt::CaseInsensitive)) {
-            if (TdiClass *own = script->InternalClass())
-                classIndex = own->Index();
-            byIndex = true;
-        }
-        c = byIndex && classIndex < FClasses->Count() ? FClasses->Items(classIndex)
-                                                      : script->FindClassOfLoadedCode(classIndex, code.vString2);
+        // never matches across units: it is always this unit's own. Its members are still
+        // checked by name in loaded code, where another unit may have added them in another
+        // order.
+        TdiClass *own = IsInternalClassName(code.vString2) ? script->InternalClass() : nullptr;
+        c = own                                              ? own
+            : byIndex && classIndex < FClasses->Count() ? FClasses->Items(classIndex)
+                                                          : script->FindClassOfLoadedCode(classIndex, code.vString2);
     }
     // Class members are always known when the code is compiled; one written without a member
     // word is looked up by its name.

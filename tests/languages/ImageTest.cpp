@@ -210,6 +210,29 @@ TEST(Image, LoadedCodeNamingWhatIsMissingFailsWhenBound)
     }
 }
 
+// Objects added for one unit live in the unit's own class; a copy that adds them in another
+// order still reaches each by its name.
+TEST(Image, ObjectsOfTheUnitAreFoundByName)
+{
+    ImageHost writer;
+    TTally first, second;
+    writer.Unit().AddObject(QStringLiteral("First"), &first);
+    writer.Unit().AddObject(QStringLiteral("Second"), &second);
+    const QByteArray image = writer.Compile(QStringLiteral("{ First.Add(1); Second.Add(5); }"));
+    writer.Execute();
+    ASSERT_EQ(first.Value, 1);
+    ASSERT_EQ(second.Value, 5);
+
+    ImageHost reader;
+    TTally readerFirst, readerSecond;
+    reader.Unit().AddObject(QStringLiteral("Second"), &readerSecond);
+    reader.Unit().AddObject(QStringLiteral("First"), &readerFirst);
+    reader.Unit().LoadCodeFromStream(image);
+    reader.Execute();
+    EXPECT_EQ(readerSecond.Value, 5);
+    EXPECT_EQ(readerFirst.Value, 1);
+}
+
 // A class the writer registered on demand (the value class of a routine's result) is
 // registered again by the reader; a reference whose member no longer exists fails the load.
 TEST(Image, ImplicitClassesAreRegisteredAgain)
