@@ -52,6 +52,13 @@ bool ClearsEvent(const Variant &value)
     return v.IsText() && VariantToText(v).isEmpty();
 }
 
+// Every broker that lives: an event's chain may pass through dispatchers of several scripters.
+std::vector<TdiDirovaerEventBroker *> &LiveBrokers()
+{
+    static std::vector<TdiDirovaerEventBroker *> brokers;
+    return brokers;
+}
+
 } // namespace
 
 QString RoutineOfLabel(const QString &label)
@@ -203,6 +210,7 @@ void TdiEventDispatcher::RunRoutine(const std::vector<TVarRec> &args)
 TdiDirovaerEventBroker::TdiDirovaerEventBroker(IdiEventScripter *scripter)
     : FScripter(scripter), FEventAdapters(&GlobalEventAdapters())
 {
+    LiveBrokers().push_back(this);
 }
 
 TdiDirovaerEventBroker::~TdiDirovaerEventBroker()
@@ -210,6 +218,24 @@ TdiDirovaerEventBroker::~TdiDirovaerEventBroker()
     FDestroying = true;
     UnsetAllEvents();
     FDispatchers.clear();
+    std::erase(LiveBrokers(), this);
+}
+
+TdiEventDispatcher *TdiDirovaerEventBroker::ChainDispatcherOfMethod(const TMethod &method)
+{
+    for (TdiDirovaerEventBroker *broker : LiveBrokers()) {
+        if (TdiEventDispatcher *d = broker->DispatcherOfMethod(method))
+            return d;
+    }
+    return nullptr;
+}
+
+std::size_t TdiDirovaerEventBroker::ChainLimit()
+{
+    std::size_t total = 0;
+    for (const TdiDirovaerEventBroker *broker : LiveBrokers())
+        total += broker->FDispatchers.size();
+    return total;
 }
 
 QMetaProperty TdiDirovaerEventBroker::EventProperty(const QObject *instance, const QString &propName)
@@ -319,9 +345,11 @@ bool TdiDirovaerEventBroker::UnsetMatching(QObject *instance, const QMetaPropert
     TdiEventDispatcher *previous = nullptr;
     TdiEventDispatcher *matched = nullptr;
     TMethod handler = GetEventMethod(instance, propInfo);
-    // At most one step per dispatcher: a chain can never loop more often than that.
-    for (std::size_t steps = 0; steps <= FDispatchers.size(); ++steps) {
-        TdiEventDispatcher *d = DispatcherOfMethod(handler);
+    // The chain passes through other scripters' dispatchers too (one of them may chain to
+    // ours), but only ours match. At most one step per dispatcher: a chain never loops.
+    const std::size_t limit = ChainLimit();
+    for (std::size_t steps = 0; steps <= limit; ++steps) {
+        TdiEventDispatcher *d = ChainDispatcherOfMethod(handler);
         if (!d)
             break;
         if (matches(handler)) {
@@ -333,7 +361,8 @@ bool TdiDirovaerEventBroker::UnsetMatching(QObject *instance, const QMetaPropert
     }
     if (!matched)
         return false;
-    if (OnUnsettingEvent) {
+    // A broker that goes away gives every event back: no handler may keep pointing at it.
+    if (OnUnsettingEvent && !FDestroying) {
         bool procede = true;
         OnUnsettingEvent(matched, procede);
         if (!procede)
@@ -381,8 +410,9 @@ QString TdiDirovaerEventBroker::GetAssignedRoutineName(QObject *instance, const 
     if (!p.isValid())
         RaiseScripterFatal(kNotPublished);
     TMethod handler = GetEventMethod(instance, p);
-    for (std::size_t steps = 0; steps <= FDispatchers.size(); ++steps) {
-        TdiEventDispatcher *d = DispatcherOfMethod(handler);
+    const std::size_t limit = ChainLimit();
+    for (std::size_t steps = 0; steps <= limit; ++steps) {
+        TdiEventDispatcher *d = ChainDispatcherOfMethod(handler);
         if (!d)
             break;
         if (MatchesDispatcher(handler, QString(), scripter))

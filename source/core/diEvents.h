@@ -322,6 +322,9 @@ private:
     bool UnsetMatching(QObject *instance, const QMetaProperty &propInfo,
                        const std::function<bool(const TMethod &)> &matches);
     void Free(TdiEventDispatcher *dispatcher);
+    // A dispatcher of any live broker behind method; nullptr for a handler of other origin.
+    static TdiEventDispatcher *ChainDispatcherOfMethod(const TMethod &method);
+    static std::size_t ChainLimit();
 
     IdiEventScripter *FScripter;
     TdiEventAdapters *FEventAdapters;

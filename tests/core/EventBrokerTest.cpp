@@ -221,11 +221,40 @@ TEST(EventBrokerTest, DestroyingTheBrokerGivesEventsBackAndForgetsFreedInstances
         EXPECT_EQ(host.Broker->DispatcherCount(), 1);
         host.Broker->SetEvent(&button, QStringLiteral("OnClick"), QStringLiteral("Again"), &host, epReplaceCall);
         host.Broker->SetEvent(&widget, QStringLiteral("OnClick"), QStringLiteral("Again"), &host, epReplaceCall);
+        // A host that refuses unsetting is not asked while the broker goes.
+        host.Broker->OnUnsettingEvent = [](TdiEventDispatcher *, bool &procede) { procede = false; };
+        EXPECT_FALSE(host.Broker->UnsetEvents(&button, QStringLiteral("OnClick")));
     }
     EXPECT_TRUE(button.OnClick == handler.Event());
     EXPECT_FALSE(widget.m_onClick.Assigned());
     button.OnClick(&button);
     EXPECT_EQ(log, QStringList{"host"});
+}
+
+// Two scripters bind one event: the chain passes from the newer binding to the older one, and
+// either broker may go first without leaving a handler behind that points at a freed dispatcher.
+TEST(EventBrokerTest, AChainThroughAnotherScriptersBindingIsMendedWhenOneGoes)
+{
+    QStringList log;
+    THostHandler handler{&log};
+    TTestButton button;
+    button.OnClick = handler.Event();
+    TEventHost second;
+    second.Log = &log;
+    {
+        TEventHost first;
+        first.Log = &log;
+        first.Broker->SetEvent(&button, QStringLiteral("OnClick"), QStringLiteral("First"), &first, epTopCall);
+        second.Broker->SetEvent(&button, QStringLiteral("OnClick"), QStringLiteral("Second"), &second, epTopCall);
+        EXPECT_EQ(first.Broker->GetAssignedRoutineName(&button, QStringLiteral("OnClick"), &first), QStringLiteral("First"));
+        button.OnClick(&button);
+        EXPECT_EQ(log, (QStringList{"[1]Second/1", "[1]First/1", "host"}));
+        log.clear();
+    }
+    button.OnClick(&button);
+    EXPECT_EQ(log, (QStringList{"[1]Second/1", "host"}));
+    EXPECT_TRUE(second.Broker->UnsetEvents(&button, QStringLiteral("OnClick")));
+    EXPECT_TRUE(button.OnClick == handler.Event());
 }
 
 TEST(EventBrokerTest, FailuresAndAdapters)

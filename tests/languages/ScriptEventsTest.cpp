@@ -24,7 +24,7 @@ public:
     using TComponent::TComponent;
     TNotifyEvent OnClick;
     TCloseQueryEvent OnCloseQuery;
-    void Click() { if (OnClick.Assigned()) OnClick(this); }
+    Q_INVOKABLE void Click() { if (OnClick.Assigned()) OnClick(this); }
 };
 
 namespace {
@@ -111,6 +111,15 @@ TEST_F(EventsTest, AScriptBindsARoutineThatRunsWhenTheEventFiresAndReadsBackByNa
     Log.clear();
     Run(QStringLiteral("ShowMessage(Button1.OnClick);"));
     EXPECT_EQ(Log, QStringList{QStringLiteral("@host")});
+}
+
+// Through the extended definition too; an event the script itself fires runs the routine in
+// the middle of the main block, which then goes on.
+TEST_F(EventsTest, AnEventFiredByTheRunningScriptRunsItsRoutineInBetween)
+{
+    Scripter->DefineClassByRTTI(&TScriptButton::staticMetaObject, QString(), kDefaultVisibilityFilter, false, roOverwrite);
+    Run(QStringLiteral("Button1.OnClick = 'Button1Click'; ShowMessage(Button1.OnClick); Button1.Click(); ShowMessage('after');"));
+    EXPECT_EQ(Log, (QStringList{"[1]Button1Click", "click", "after"}));
 }
 
 TEST_F(EventsTest, TheSetModePlacesTheRoutineBeforeOrAfterTheEarlierHandler)
