@@ -94,6 +94,19 @@ void FormComponentGetter(void *, TdiVirtualMachine *machine)
     machine->ReturnOutputArg(ObjectToVariant(form->FindComponent(machine->CurrentPropertyName())));
 }
 
+void FreeStoppedRunScript(TdiDirova *script)
+{
+    if (!script->MachineRunning()) {
+        FreeRunScript(script);
+        return;
+    }
+    const std::int64_t handle = script->Handle();
+    QTimer::singleShot(50, QCoreApplication::instance(), [handle] {
+        if (auto *later = ObjectFromHandle<TdiDirova>(handle))
+            FreeStoppedRunScript(later);
+    });
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -105,11 +118,12 @@ void FreeRunScript(TdiDirova *script)
         return;
     script->OnDestroy = [](TdiDirova *gone) { DetachRunScript(gone); };
     if (script->MachineRunning() && QCoreApplication::instance()) {
-        // Freed from one of its own routines: the unit goes once its machine has stopped.
+        // Freed from one of its own routines: the unit goes once its machine has stopped,
+        // looked at again after the current event and then every 50 ms.
         const std::int64_t handle = script->Handle();
         QTimer::singleShot(0, QCoreApplication::instance(), [handle] {
             if (auto *later = ObjectFromHandle<TdiDirova>(handle))
-                FreeRunScript(later);
+                FreeStoppedRunScript(later);
         });
         return;
     }

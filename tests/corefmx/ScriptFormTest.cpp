@@ -209,6 +209,12 @@ TEST_F(ScriptForms, CreationChecksTheClassBehindTheConstructor)
             EXPECT_TRUE(e.Message.contains("CurrentClass not specified.")) << qPrintable(e.Message);
         }
     }
+    // The factory makes only forms of the script form class's kind.
+    const TComponentClass *installed = DefaultScriptFormClass();
+    const TComponentClass plain{"TForm", &TForm::staticMetaObject, [](TComponent *o) -> TComponent * { return new TForm(o); }};
+    SetDefaultScriptFormClass(&plain);
+    EXPECT_THROW(ScriptFormFactory()->CreateScriptForm(nullptr, machine), EAssertionFailed);
+    SetDefaultScriptFormClass(installed);
 }
 
 // A form unit takes its design from a file only when it carries none, and only a plain file
