@@ -3,6 +3,8 @@
 // with the engine's errors instead of loading (or crashing).
 
 #include "DialectHost.h"
+#include "FMX.ScripterInit.h"
+#include "FMX.ScripterMachine.h"
 #include "Languages.Basic.h"
 #include "Languages.MRV.h"
 #include "Languages.MRVPascal.h"
@@ -289,6 +291,47 @@ TEST(Image, LoadingIsRefusedWhileRunningAndFromFiles)
     EXPECT_THROW(host.Unit().LoadCodeFromFile(file), EdiInternalError);
     EXPECT_TRUE(host.Unit().Compiled());
     EXPECT_EQ(host.Execute(), QStringList{QStringLiteral("still here")});
+}
+
+class TCollectedMessages final : public IScripterDialogs {
+public:
+    QStringList Shown;
+    void ShowMessage(const QString &msg) override { Shown << msg; }
+    bool InputQuery(const QString &, const QString &, QString &) override { return false; }
+};
+
+// A class unit loaded from its image into another scripter defines its class again, and the
+// class makes objects that run copies of the loaded code.
+TEST(Image, AClassUnitDefinesItsClassAgain)
+{
+    InitializeScripterEngine();
+    TCollectedMessages dialogs;
+    SetScripterDialogs(&dialogs);
+    QByteArray image;
+    {
+        TdiCustomScripter writer(TdiMRVPascalScript::ScriptClass());
+        writer.SetSourceCode(QStringLiteral(
+            "//{$CLASS TCounter}\nvar Count;\nprocedure Bump;\nbegin\n  Count := Count + 1;\nend;\n"
+            "function Total;\nbegin\n  result := Count;\nend;\nbegin\n  Count := 10;\nend."));
+        writer.Compile();
+        image = writer.CurrentScript()->CodeStream();
+    }
+
+    TdiCustomScripter reader(TdiMRVPascalScript::ScriptClass());
+    TdiDirova *counter = reader.CurrentScript();
+    counter->SetUnitName(QStringLiteral("Counter"));
+    counter->LoadCodeFromStream(image);
+    TdiClass *counterClass = reader.Classes().ClassByName(u"TCounter");
+    ASSERT_NE(counterClass, nullptr);
+    EXPECT_EQ(counterClass->FBaseScript, counter);
+
+    TdiDirova *main = reader.Scripts().Add();
+    main->SetSourceText(QStringLiteral("uses Counter;\nvar a;\nbegin\n  a := TCounter.Create;\n  a.Bump;\n"
+                                       "  ShowMessage(a.Total);\nend."));
+    main->Compile();
+    main->VirtualMachine()->Execute();
+    EXPECT_EQ(dialogs.Shown, QStringList{QStringLiteral("11")});
+    SetScripterDialogs(nullptr);
 }
 
 // Every fixture that compiles comes back from its image byte for byte, with the same number of
