@@ -7,6 +7,7 @@
 #include "FMX.ScripterInit.h"
 #include "FMX.ScripterMachine.h"
 #include "FMX.StdCtrls.h"
+#include "Languages.Basic.h"
 #include "Languages.MRVPascal.h"
 #include "diConvert.h"
 #include "diScripter.h"
@@ -43,9 +44,9 @@ protected:
     }
 
     // A new unit of the scripter, compiled.
-    TdiMRVPascalScript *AddUnit(const QString &name, const QString &source, const QString &design = QString())
+    TdiDirectiveScript *AddUnit(const QString &name, const QString &source, const QString &design = QString())
     {
-        auto *unit = static_cast<TdiMRVPascalScript *>(scripter->Scripts().Add());
+        auto *unit = static_cast<TdiDirectiveScript *>(scripter->Scripts().Add());
         unit->SetUnitName(name);
         unit->DesignFormResource = design;
         unit->SetSourceText(source);
@@ -129,6 +130,21 @@ TEST_F(ScriptForms, ADesignedButtonRunsItsRoutineWhenClicked)
     const int units = scripter->Scripts().Count();
     TObject::Free(form);
     EXPECT_EQ(scripter->Scripts().Count(), units - 1);
+}
+
+TEST_F(ScriptForms, BasicFormUnitsMakeFormsToo)
+{
+    scripter = std::make_unique<TdiCustomScripter>(TdiBasicScript::ScriptClass());
+    scripter->LoadFormEvents = true;
+    AddUnit("MainForm", "#FORM TMainForm, MainForm\nSub Button1Click(Sender)\n  ShowMessage(\"basic \" & Caption)\nEnd Sub\n",
+            "object MainForm: TMainForm\n  Caption = 'click'\n  object Button1: TButton\n    Width = 50\n"
+            "    Height = 50\n    OnClick = Button1Click\n  end\nend");
+    TdiDirova *main = AddUnit("Main", "Dim f\nf = TMainForm.Create(0)\nf.Visible = True\n");
+    main->VirtualMachine()->Execute();
+    auto *form = ObjectFromHandle<TScriptForm>(VariantToInt64Rounded(Global(main, "f")));
+    ASSERT_NE(form, nullptr);
+    ClickAt(*form, {25, 25});
+    EXPECT_EQ(dialogs.shown, QStringList({"basic click"}));
 }
 
 // A form may free itself in one of its routines: its unit goes once the routine has ended.
@@ -247,7 +263,7 @@ TEST_F(ScriptForms, FormFilesArePlainNamesInTheProjectFolder)
         SCOPED_TRACE(c.fileName);
         const QString source = QStringLiteral("//{$FORM TMainForm, %1}\nbegin\nend.").arg(QString::fromLatin1(c.fileName));
         try {
-            TdiMRVPascalScript *unit = AddUnit("MainForm", source, QString::fromLatin1(c.design));
+            TdiDirectiveScript *unit = AddUnit("MainForm", source, QString::fromLatin1(c.design));
             ASSERT_NE(c.caption, nullptr) << "no error";
             auto *form = qobject_cast<TScriptForm *>(unit->ScriptForm());
             ASSERT_NE(form, nullptr);
@@ -261,7 +277,7 @@ TEST_F(ScriptForms, FormFilesArePlainNamesInTheProjectFolder)
 
 TEST_F(ScriptForms, AUnitWhoseFormIsGoneIsFreedQuietly)
 {
-    TdiMRVPascalScript *unit = AddUnit("MainForm", "//{$FORM TMainForm, MainForm}\nbegin\nend.",
+    TdiDirectiveScript *unit = AddUnit("MainForm", "//{$FORM TMainForm, MainForm}\nbegin\nend.",
                                        "object MainForm: TMainForm\nend");
     ASSERT_NE(unit->ScriptForm(), nullptr);
     TObject::Free(unit->ScriptForm());
