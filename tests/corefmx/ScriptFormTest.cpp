@@ -70,6 +70,10 @@ procedure FormShow(Sender);
 begin
   Clicks := 0;
 end;
+procedure FormActivate(Sender);
+begin
+  ShowMessage('active');
+end;
 procedure Greet(Name);
 begin
   ShowMessage('hello ' + Name + ' from ' + Caption);
@@ -84,6 +88,9 @@ begin
 end.)";
 
 const char *const kFormDesign = R"(object MainForm: TMainForm
+  SaveEvents.Strings = (
+    'SELF.OnActivate=FormActivate'
+    'Ghost.OnClick=Button1Click')
   Caption = 'Main'
   ClientWidth = 200
   ClientHeight = 100
@@ -116,12 +123,16 @@ TEST_F(ScriptForms, ADesignedButtonRunsItsRoutineWhenClicked)
     ASSERT_NE(form->GetRunScript(), nullptr);
     EXPECT_NE(form->GetRunScript(), formUnit);
     // The form's own events are named by the form's name.
-    EXPECT_EQ(form->GetSaveEvents().GetText().trimmed(), "MainForm.OnShow=FormShow\nButton1.OnClick=Button1Click");
+    // A design's own lines come first: "SELF" is the form, a component that does not exist binds
+    // nothing.
+    EXPECT_EQ(form->GetSaveEvents().GetText().trimmed(),
+              "SELF.OnActivate=FormActivate\nGhost.OnClick=Button1Click\nMainForm.OnShow=FormShow\n"
+              "Button1.OnClick=Button1Click");
 
     ClickAt(*form, {50, 25});
     ClickAt(*form, {50, 25});
     // A routine called on the instance runs on its copy, with the form's members at hand.
-    EXPECT_EQ(dialogs.shown, QStringList({"hello Ann from Saved", "clicked 1", "clicked 2"}));
+    EXPECT_EQ(dialogs.shown, QStringList({"active", "hello Ann from Saved", "clicked 1", "clicked 2"}));
     // The routine ran on the form's own copy of the unit.
     EXPECT_EQ(VariantToInteger(Global(form->GetRunScript(), "Clicks")), 2);
     EXPECT_NE(VariantToText(Global(formUnit, "Clicks")), "2");
