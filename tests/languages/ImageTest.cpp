@@ -331,6 +331,18 @@ TEST(Image, AClassUnitDefinesItsClassAgain)
     main->Compile();
     main->VirtualMachine()->Execute();
     EXPECT_EQ(dialogs.Shown, QStringList{QStringLiteral("11")});
+
+    // An image that uses a unit loads that unit again; without it the load fails.
+    TdiDirova *copy = reader.Scripts().Add();
+    copy->LoadCodeFromStream(main->CodeStream());
+    ASSERT_EQ(copy->UsedUnits().Count(), 1);
+    EXPECT_EQ(copy->UsedUnits().Items(0)->UnitName, QStringLiteral("Counter"));
+    copy->VirtualMachine()->Execute();
+    EXPECT_EQ(dialogs.Shown, QStringList({"11", "11"}));
+    TdiCustomScripter stranger(TdiMRVPascalScript::ScriptClass());
+    EXPECT_EQ(LoadError(*stranger.CurrentScript(), main->CodeStream()),
+              QStringLiteral("INTERNAL ERROR\r\nLibrary 'Counter' not found"));
+    EXPECT_FALSE(stranger.CurrentScript()->Compiled());
     SetScripterDialogs(nullptr);
 }
 
