@@ -90,4 +90,40 @@ TEST(ScripterMachine, PauseHandlesEventsAndReraisesTheirExceptions)
     Application()->SetOnException(nullptr);
 }
 
+// A pause inside a pause (an event handler of the outer one stops again) keeps the machine's
+// exception handler until the outer pause ends.
+TEST(ScripterMachine, NestedPausesRestoreTheHandlerWhenTheOuterOneEnds)
+{
+    TNoScript script;
+    TScripterMachine machine(&script);
+    TSimplifiedCode next{};
+    int previousCalls = 0;
+    Application()->SetOnException([&](const std::exception_ptr &) { ++previousCalls; });
+    machine.SetNextInstruction(&next);
+    machine.SetPaused(true);
+    QTimer backstop; // a pause that never ends would hang the test
+    backstop.setSingleShot(true);
+    QObject::connect(&backstop, &QTimer::timeout, [&machine] { machine.SetPaused(false); });
+    backstop.start(5000);
+
+    int depthInside = 0;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            depthInside = machine.HookingDepth();
+            machine.SetPaused(false); // ends the inner pause
+        });
+        machine.PausedHook();
+        // Back in the outer pause: an error still belongs to the paused script.
+        machine.SetPaused(true);
+        Application()->HandleException(std::make_exception_ptr(EConvertError("outer")));
+    });
+    EXPECT_THROW(machine.PausedHook(), EConvertError);
+    EXPECT_EQ(depthInside, 2);
+    EXPECT_EQ(machine.HookingDepth(), 0);
+    EXPECT_EQ(previousCalls, 0);
+    Application()->HandleException(std::make_exception_ptr(EConvertError("later")));
+    EXPECT_EQ(previousCalls, 1);
+    Application()->SetOnException(nullptr);
+}
+
 } // namespace
