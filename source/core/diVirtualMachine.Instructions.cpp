@@ -157,9 +157,11 @@ void TdiVirtualMachine::DoPushGlobalVarByRef()
     Push(VariantByRef(&Global(FCurrentInstruction->vInteger)));
 }
 
+// The variable is read in place (no copy of an array): its slot lies below the index values,
+// and the result is complete before it is written over index value 1.
 void TdiVirtualMachine::PushIndexed(const Variant &slot)
 {
-    const Variant value = slot.Deref();
+    const Variant &value = slot.Deref();
     Drop(FCurrentInstruction->vByte);
     FIndexBase = FStackTop;
     Variant result = ReadIndexedValue(value, 1);

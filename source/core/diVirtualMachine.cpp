@@ -308,35 +308,14 @@ int TdiVirtualMachine::InternalExecute(int argCount)
 {
     if (FDebugStackLevel >= kMaxNesting)
         StackOverflow();
-    const int savedStackBase = FStackBase, savedInputBase = FInputBase, savedOutputBase = FOutputBase;
-    const int savedInputOffset = FInputOffset, savedOutputOffset = FOutputOffset;
-    const pSimplifiedCode savedPrepare = FPrepareInstruction, savedNext = FNextInstruction;
-    const int savedArgBase = FCurrentInputArgBase, savedIndexBase = FCurrentArrayIndexBase;
-    const int savedOutputArgIndex = FCurrentOutputArgIndex;
-    const int top = FStackTop;
+    const TSavedFrame saved{FStackBase, FInputBase, FOutputBase, FInputOffset, FOutputOffset,
+                            FCurrentInputArgBase, FCurrentArrayIndexBase, FCurrentOutputArgIndex,
+                            FStackTop, FPrepareInstruction, FNextInstruction};
 
-    FInputBase = top - argCount;
+    FInputBase = saved.top - argCount;
     FInputOffset = 0;
     ++FDebugStackLevel;
-    FStackBase = top;
-
-    auto restore = [&]() {
-        if (!FHalted)
-            FNextInstruction = savedNext;
-        const int left = FStackTop - top;
-        --FDebugStackLevel;
-        FPrepareInstruction = savedPrepare;
-        FStackTop = top;
-        FStackBase = savedStackBase;
-        FInputBase = savedInputBase;
-        FOutputBase = savedOutputBase;
-        FInputOffset = savedInputOffset;
-        FOutputOffset = savedOutputOffset;
-        FCurrentInputArgBase = savedArgBase;
-        FCurrentArrayIndexBase = savedIndexBase;
-        FCurrentOutputArgIndex = savedOutputArgIndex;
-        return left;
-    };
+    FStackBase = saved.top;
 
     try {
         while (const pSimplifiedCode code = FCurrentInstruction) {
@@ -346,14 +325,35 @@ int TdiVirtualMachine::InternalExecute(int argCount)
             FCurrentInstruction = FNextInstruction;
         }
     } catch (const Exception &e) {
-        restore();
+        LeaveFrame(saved);
         FormatRuntimeError(e); // may raise the runtime error in e's place
         throw;
     } catch (...) {
-        restore();
+        LeaveFrame(saved);
         throw;
     }
-    return restore();
+    return LeaveFrame(saved);
+}
+
+// Puts back the frame state InternalExecute saved and answers the number of slots the routine
+// left above its frame base.
+int TdiVirtualMachine::LeaveFrame(const TSavedFrame &saved)
+{
+    if (!FHalted)
+        FNextInstruction = saved.next;
+    const int left = FStackTop - saved.top;
+    --FDebugStackLevel;
+    FPrepareInstruction = saved.prepare;
+    FStackTop = saved.top;
+    FStackBase = saved.stackBase;
+    FInputBase = saved.inputBase;
+    FOutputBase = saved.outputBase;
+    FInputOffset = saved.inputOffset;
+    FOutputOffset = saved.outputOffset;
+    FCurrentInputArgBase = saved.argBase;
+    FCurrentArrayIndexBase = saved.indexBase;
+    FCurrentOutputArgIndex = saved.outputArgIndex;
+    return left;
 }
 
 void TdiVirtualMachine::DebugStep()

@@ -257,6 +257,12 @@ private:
             DebugStep();
     }
     void DebugStep();
+    struct TSavedFrame {
+        int stackBase, inputBase, outputBase, inputOffset, outputOffset;
+        int argBase, indexBase, outputArgIndex, top;
+        pSimplifiedCode prepare, next;
+    };
+    int LeaveFrame(const TSavedFrame &saved);
     void RunRange(pSimplifiedCode stop, pSimplifiedCode stop2, int low, int high);
     void RunTry(bool except);
     Variant Run(const QString &label, Variant *args, int count, bool byName);
