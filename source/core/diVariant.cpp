@@ -139,6 +139,14 @@ void Variant::AssignManaged(const Variant &other)
     }
 }
 
+void Variant::MoveAssignManaged(Variant &other) noexcept
+{
+    if (this != &other) {
+        ReleaseManaged();
+        StealFrom(other);
+    }
+}
+
 void Variant::ReleaseManaged() noexcept
 {
     if (m_type & varArray) {

@@ -83,9 +83,11 @@ public:
     }
     Variant &operator=(Variant &&other) noexcept
     {
-        if (this != &other) {
-            Release();
-            StealFrom(other);
+        if (!IsManaged(m_type)) [[likely]] {
+            if (this != &other)
+                StealFrom(other);
+        } else {
+            MoveAssignManaged(other);
         }
         return *this;
     }
@@ -198,6 +200,7 @@ private:
     }
     void CopyFrom(const Variant &other);
     void AssignManaged(const Variant &other);
+    void MoveAssignManaged(Variant &other) noexcept;
     void StealFrom(Variant &other) noexcept
     {
         m_type = other.m_type;
