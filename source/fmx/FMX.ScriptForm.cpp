@@ -10,7 +10,6 @@
 #include "diScripter.h"
 #include "diVirtualMachine.h"
 
-
 namespace {
 
 bool IsIdentChar(QChar c)
@@ -116,6 +115,11 @@ TScriptFormLoader::TScriptFormLoader(IScriptBasedForm *form) : FForm(form)
     FForm->SetOnReadState([this] { FormReadState(); });
 }
 
+TScriptFormLoader::~TScriptFormLoader()
+{
+    FForm->SetOnReadState({});
+}
+
 void TScriptFormLoader::LoadFormResource(const QString &resource, bool loadEvents)
 {
     FLastSearchedMethod.clear();
@@ -132,10 +136,6 @@ void TScriptFormLoader::LoadFormResource(const QString &resource, bool loadEvent
         else
             FormReadState();
     };
-    struct Unhook {
-        IScriptBasedForm *form;
-        ~Unhook() { form->SetOnReadState({}); }
-    } unhook{FForm};
     reader.Read(form, resource);
     ApplySavedProps(true);
 }

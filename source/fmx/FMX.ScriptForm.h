@@ -80,6 +80,9 @@ private:
 class TScriptFormLoader {
 public:
     explicit TScriptFormLoader(IScriptBasedForm *form);
+    ~TScriptFormLoader();
+    TScriptFormLoader(const TScriptFormLoader &) = delete;
+    TScriptFormLoader &operator=(const TScriptFormLoader &) = delete;
 
     // Reads the design into the form. With loadEvents, event properties naming routines are
     // collected in SaveEvents and bound to the run script's routines; without, they are errors.
