@@ -120,6 +120,8 @@ QString VariantToText(const Variant &v)
 
 std::int32_t VariantToInteger(const Variant &v)
 {
+    if (v.VType() == varInteger) [[likely]] // the kind of most indexes and counts
+        return std::int32_t(v.RawInt64());
     const Variant &value = Value(v);
     switch (const TFamily f = FamilyOf(value.VType())) {
     case fInteger: {
@@ -138,6 +140,8 @@ std::int32_t VariantToInteger(const Variant &v)
 
 std::int64_t VariantToInt64Rounded(const Variant &v)
 {
+    if (v.VType() == varInt64 || v.VType() == varInteger) [[likely]]
+        return v.RawInt64();
     const Variant &value = Value(v);
     switch (const TFamily f = FamilyOf(value.VType())) {
     case fInteger: {

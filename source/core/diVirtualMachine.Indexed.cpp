@@ -10,7 +10,7 @@
 
 #include <QVarLengthArray>
 
-Variant TdiVirtualMachine::IndexValue(int d) const
+const Variant &TdiVirtualMachine::IndexValue(int d) const
 {
     const int index = FIndexBase + d - 1;
     if (index < 0 || index >= kStackSize)

@@ -283,7 +283,7 @@ private:
     void CaseTest(const Variant &variable, const Variant &constant);
     void CallNative(bool classCall);
     std::int64_t ResolveClass(const char *missingFormat);
-    Variant IndexValue(int d) const; // index value d (1-based) of the running indexed access
+    const Variant &IndexValue(int d) const; // index value d (1-based) of the running indexed access
     int IndexCount() const { return FCurrentInstruction ? FCurrentInstruction->vByte : 0; }
     int FIndexBase = 0; // stack index of index value 1 of the running indexed access
 };
