@@ -12,9 +12,7 @@
 
 #include "BenchEngine.h"
 
-#include "Languages.Basic.h"
-#include "Languages.MRV.h"
-#include "Languages.MRVPascal.h"
+#include "Languages.Dialects.h"
 #include "diScripter.h"
 #include "diVirtualMachine.h"
 
@@ -44,17 +42,6 @@ double CpuMs()
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-TdiScriptClass ScriptClassOf(const QString &dialect)
-{
-    if (dialect == QLatin1String("mrv"))
-        return TdiMRVScript::ScriptClass();
-    if (dialect == QLatin1String("pas"))
-        return TdiMRVPascalScript::ScriptClass();
-    if (dialect == QLatin1String("bas"))
-        return TdiBasicScript::ScriptClass();
-    return {};
-}
-
 TBenchCounter &CounterOf(TdiVirtualMachine *m)
 {
     return *static_cast<TBenchCounter *>(m->CurrentObject());
@@ -78,7 +65,7 @@ int RunFile(const QString &file)
         std::fprintf(stderr, "bench_engine: cannot open '%s'\n", qPrintable(file));
         return 2;
     }
-    const TdiScriptClass scriptClass = ScriptClassOf(LowerCase(QFileInfo(file).suffix()));
+    const TdiScriptClass scriptClass = ScriptClassOfExtension(QFileInfo(file).suffix());
     if (!scriptClass) {
         std::fprintf(stderr, "bench_engine: unknown dialect of '%s'\n", qPrintable(file));
         return 2;
@@ -166,7 +153,7 @@ QString GeneratedUnit(const QString &dialect, int wantedLines)
 
 int CompileUnit(const QString &dialect, int wantedLines)
 {
-    const TdiScriptClass scriptClass = ScriptClassOf(dialect);
+    const TdiScriptClass scriptClass = ScriptClassOfExtension(dialect);
     if (!scriptClass) {
         std::fprintf(stderr, "bench_engine: unknown dialect '%s'\n", qPrintable(dialect));
         return 2;

@@ -9,9 +9,7 @@
 // directory cannot move it, and a uses clause names units, never paths. Exit code 0 on success, 1 with the engine's
 // error text on standard error on a compile or run-time error, 2 on bad usage.
 
-#include "Languages.Basic.h"
-#include "Languages.MRV.h"
-#include "Languages.MRVPascal.h"
+#include "Languages.Dialects.h"
 #include "diScripter.h"
 #include "diVirtualMachine.h"
 
@@ -95,17 +93,6 @@ public:
     }
 };
 
-TdiScriptClass ScriptClassOf(const QString &dialect)
-{
-    if (dialect == QLatin1String("mrv"))
-        return TdiMRVScript::ScriptClass();
-    if (dialect == QLatin1String("pas"))
-        return TdiMRVPascalScript::ScriptClass();
-    if (dialect == QLatin1String("bas"))
-        return TdiBasicScript::ScriptClass();
-    return {};
-}
-
 // Script files are off in a scripter until its host turns them on: the runner does, for the
 // folder of the file it runs.
 void UseUnitsBeside(TdiCustomScripter &scripter, const Options &opt)
@@ -130,8 +117,8 @@ int main(int argc, char **argv)
         printUsage(stderr);
         return 2;
     }
-    if (opt.dialect != QLatin1String("mrv") && opt.dialect != QLatin1String("pas") &&
-        opt.dialect != QLatin1String("bas")) {
+    const TdiScriptClass scriptClass = ScriptClassOfExtension(opt.dialect);
+    if (!scriptClass) {
         std::fprintf(stderr, "vdrun: unknown dialect '%s' (use mrv, pas or bas)\n", qPrintable(opt.dialect));
         return 2;
     }
@@ -141,11 +128,6 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString source = QString::fromUtf8(f.readAll());
-    const TdiScriptClass scriptClass = ScriptClassOf(opt.dialect);
-    if (!scriptClass) {
-        std::fprintf(stderr, "vdrun: the %s dialect is not available yet\n", qPrintable(opt.dialect));
-        return 1;
-    }
 
     TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TConsoleMachine>);
     TdiCustomScripter scripter(scriptClass);
