@@ -88,7 +88,7 @@ void TdiDirectiveScript::ApplyFormDirective(const QString &className, const QStr
     if (!Scripter() || InstanceOfRunScript(this))
         return;
     // Nothing to read a design into without a form class: checked before any file is read.
-    if (!DefaultScriptFormClass())
+    if (!Scripter()->GetScriptFormClass())
         RaiseScriptFormClassMissing();
     // The file is read only when the unit carries no design of its own.
     ScriptInfo().FormResource = DesignFormResource.isEmpty() ? LoadFormFile(fileName) : DesignFormResource;
@@ -99,7 +99,7 @@ void TdiDirectiveScript::DefineScriptForm()
 {
     if (!Scripter() || InstanceOfRunScript(this))
         return;
-    const TComponentClass *formClass = DefaultScriptFormClass();
+    const TComponentClass *formClass = Scripter()->GetScriptFormClass();
     if (!formClass)
         RaiseScriptFormClassMissing();
     const QString className = ScriptInfo().ScriptClassName;
@@ -117,7 +117,7 @@ void TdiDirectiveScript::DefineScriptForm()
     TdiClass *common = Scripter()->DefineClass(formClass->MetaObject);
     common->DefineMethod(QStringLiteral("Create"), 1, tkClass, formClass->MetaObject,
                          TGenericProc{ScriptFormCreateProc, Scripter()}, true, 0, QStringLiteral("AOwner:TComponent"));
-    DefineFormClass(Scripter(), form, className)->FBaseScript = this;
+    Scripter()->DefineFormClass(form, className)->FBaseScript = this;
     UsesObject(form, QString(), className);
     AddObject(QStringLiteral("Self"), form);
 }

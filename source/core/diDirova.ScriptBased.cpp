@@ -16,6 +16,7 @@ std::unordered_map<const TdiDirova *, TObject *> &RunScripts()
 }
 
 const TComponentClass *g_defaultScriptFormClass = nullptr;
+const TScriptBaseObjectClass *g_defaultScriptBaseObjectClass = nullptr;
 TScriptFormFactory *g_scriptFormFactory = nullptr;
 
 } // namespace
@@ -28,6 +29,16 @@ void SetDefaultScriptFormClass(const TComponentClass *formClass)
 const TComponentClass *DefaultScriptFormClass()
 {
     return g_defaultScriptFormClass;
+}
+
+void SetDefaultScriptBaseObjectClass(const TScriptBaseObjectClass *objectClass)
+{
+    g_defaultScriptBaseObjectClass = objectClass;
+}
+
+const TScriptBaseObjectClass *DefaultScriptBaseObjectClass()
+{
+    return g_defaultScriptBaseObjectClass;
 }
 
 void SetScriptFormFactory(TScriptFormFactory *factory)

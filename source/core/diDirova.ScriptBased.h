@@ -49,9 +49,20 @@ public:
     virtual TComponent *CreateScriptForm(TComponent *owner, TdiVirtualMachine *machine) = 0;
 };
 
-// Process-wide defaults installed at engine start-up (nullptr until then; not owned).
+// A class of script-based objects: TScriptBaseObject or one of its descendants. CreateFromScript
+// makes the instance a script class's "Create" answers, running on a copy of the calling unit.
+struct TScriptBaseObjectClass {
+    QString Name;
+    const QMetaObject *MetaObject = nullptr;
+    TObject *(*CreateFromScript)(TdiVirtualMachine *machine) = nullptr;
+};
+
+// Process-wide defaults installed at engine start-up (nullptr until then; not owned). Each
+// scripter copies the two classes when it is made.
 void SetDefaultScriptFormClass(const TComponentClass *formClass);
 const TComponentClass *DefaultScriptFormClass();
+void SetDefaultScriptBaseObjectClass(const TScriptBaseObjectClass *objectClass);
+const TScriptBaseObjectClass *DefaultScriptBaseObjectClass();
 void SetScriptFormFactory(TScriptFormFactory *factory);
 TScriptFormFactory *ScriptFormFactory();
 

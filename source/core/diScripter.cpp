@@ -61,7 +61,9 @@ TdiVirtualMachineClass TdiCustomScripter::DefaultMachineClass()
 
 TdiCustomScripter::TdiCustomScripter(TdiScriptClass scriptClass)
     : FScriptClass(std::move(scriptClass)),
-      FMachineClass(DefaultMachineClass())
+      FMachineClass(DefaultMachineClass()),
+      FScriptFormClass(DefaultScriptFormClass()),
+      FScriptBaseObjectClass(DefaultScriptBaseObjectClass())
 {
     InitScriptClass();
     FTypeInfoFilter = kDefaultTypeInfoFilter;
@@ -594,6 +596,67 @@ void TdiCustomScripter::AddComponents(TComponent *owner)
 {
     for (int i = 0; i < owner->ComponentCount(); ++i)
         AddComponent(owner->Components(i));
+}
+
+void TdiCustomScripter::SetScriptFormClass(const TComponentClass *formClass)
+{
+    if (formClass == FScriptFormClass)
+        return;
+    if (formClass) {
+        // Whether a class implements the interface shows only on an instance of it.
+        TComponent *probe = formClass->Create ? formClass->Create(nullptr) : nullptr;
+        const bool isScriptForm = dynamic_cast<IScriptBasedForm *>(probe) != nullptr;
+        TObject::Free(probe);
+        if (!isScriptForm)
+            RaiseDefinitionError(QStringLiteral("Invalid value for property ScriptFormClass. Class %1 does not implement "
+                                                "interface IScriptBasedForm")
+                                     .arg(formClass->Name));
+    }
+    FScriptFormClass = formClass;
+}
+
+namespace {
+
+// The owned component of the property's name on the current form; 0 when the current object
+// is no component.
+void FormComponentGetter(void *, TdiVirtualMachine *machine)
+{
+    auto *form = dynamic_cast<TComponent *>(machine->CurrentObject());
+    if (!form) {
+        machine->ReturnOutputArg(Variant(0));
+        return;
+    }
+    machine->ReturnOutputArg(ObjectToVariant(form->FindComponent(machine->CurrentPropertyName())));
+}
+
+} // namespace
+
+TdiClass *TdiCustomScripter::DefineFormClass(TComponent *form, const QString &className)
+{
+    TdiClass *c = DefineClass(form->metaObject(), className);
+    for (int i = 0; i < form->ComponentCount(); ++i) {
+        TComponent *component = form->Components(i);
+        if (!component->GetName().isEmpty())
+            c->DefineProp(component->GetName(), tkClass, TGenericProc{FormComponentGetter, this}, TGenericProc{},
+                          component->metaObject());
+    }
+    return c;
+}
+
+TdiClass *TdiCustomScripter::AddForm(TComponent *form, const QString &className)
+{
+    if (form->GetName().isEmpty())
+        RaiseDefinitionError(QStringLiteral("Cannot add form without a name"));
+    AddComponent(form);
+    return DefineFormClass(form, className);
+}
+
+TdiClass *TdiCustomScripter::AddDataModule(TComponent *dataModule, const QString &className)
+{
+    if (dataModule->GetName().isEmpty())
+        RaiseDefinitionError(QStringLiteral("Cannot add data module without a name"));
+    AddComponent(dataModule);
+    return DefineFormClass(dataModule, className);
 }
 
 TdiClass *TdiCustomScripter::UsesObject(TObject *object, const QString &name, const QString &className)

@@ -13,6 +13,7 @@
 
 #include "diClasses.h"
 #include "diConvert.h"
+#include "diDirova.ScriptBased.h"
 #include "diDirova.h"
 #include "diErrors.h"
 #include "diEvents.h"
@@ -81,6 +82,14 @@ public:
     TdiDirovaerEventBroker &EventBroker() { return *FEventBroker; }
     TdiVirtualMachineClass MachineClass() const { return FMachineClass; }
     void SetMachineClass(TdiVirtualMachineClass machineClass) { FMachineClass = machineClass; }
+    // The classes of this scripter's script forms and script-based objects, copied from the
+    // process-wide defaults when the scripter is made. A form class must make forms that
+    // implement IScriptBasedForm (else a definition error). Set them before compiling the
+    // units that use them: classes already defined keep the class they were defined on.
+    const TComponentClass *GetScriptFormClass() const { return FScriptFormClass; }
+    void SetScriptFormClass(const TComponentClass *formClass);
+    const TScriptBaseObjectClass *ScriptBaseObjectClass() const { return FScriptBaseObjectClass; }
+    void SetScriptBaseObjectClass(const TScriptBaseObjectClass *objectClass) { FScriptBaseObjectClass = objectClass; }
 
     TdiDirova *CurrentScript() const { return FCurrentScript; }
     void SetCurrentScript(TdiDirova *script) { FCurrentScript = script; }
@@ -219,6 +228,11 @@ public:
     // A component as a global object under its name; AddComponents: every component owner owns.
     TdiProperty *AddComponent(TComponent *component);
     void AddComponents(TComponent *owner);
+    // A form (or data module) under its name with its class: DefineFormClass defines the form's
+    // class under className and gives it a property for each named component it owns.
+    TdiClass *DefineFormClass(TComponent *form, const QString &className);
+    TdiClass *AddForm(TComponent *form, const QString &className = QString());
+    TdiClass *AddDataModule(TComponent *dataModule, const QString &className = QString());
     TdiClass *SystemLibrary() const { return ClassByName(u"TdiSystemLibrary"); }
     // The enumeration's element names as global constants.
     void AddEnumeration(const QMetaEnum &typeInfo) override;
@@ -282,6 +296,7 @@ public:
     bool DeferObjectResolution() const override { return FDeferObjectResolution; }
     bool AutoLoadClassUsingRTTI() const override { return FAutoLoadClassUsingRTTI; }
     TdiClass *DefineClassOnDemandByRTTI(TClass hostClass, const QString &className) override;
+    TClass ScriptFormClass() const override { return FScriptFormClass ? FScriptFormClass->MetaObject : nullptr; }
     const TdiObjects *DefaultInstances() const override { return FDefaultInstances.get(); }
     // The same pointer the definitions from run-time type information bind their handlers to.
     void *HandlerData() override { return static_cast<TdiRegistryHost *>(this); }
@@ -344,6 +359,8 @@ private:
     mutable std::int64_t FLastScriptId = 0;
 
     TdiVirtualMachineClass FMachineClass = nullptr;
+    const TComponentClass *FScriptFormClass = nullptr;
+    const TScriptBaseObjectClass *FScriptBaseObjectClass = nullptr;
     std::unique_ptr<TdiClasses> FClasses;
     std::unique_ptr<TdiDirovas> FScripts;
     TdiDirova *FCurrentScript = nullptr;

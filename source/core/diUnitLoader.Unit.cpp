@@ -47,9 +47,9 @@ TdiDirovaerLibrary *TdiDirova::SelfRegisterAsLibrary(TdiCustomScripter *scripter
         regName = FScriptInfo->ScriptClassName;
         break;
     case sbForm:
-        if (!DefaultScriptFormClass())
+        if (!scripter->GetScriptFormClass())
             RaiseScriptFormClassMissing();
-        regClass = DefaultScriptFormClass()->MetaObject;
+        regClass = scripter->GetScriptFormClass()->MetaObject;
         regName = FScriptInfo->ScriptClassName;
         break;
     }

@@ -78,20 +78,13 @@ void SelfObjectGetter(void *data, TdiVirtualMachine *machine)
     machine->ReturnOutputArg(ObjectToVariant(static_cast<TScriptBaseObject *>(data)));
 }
 
-void ScriptObjectCreateProc(void *, TdiVirtualMachine *machine)
+// Makes an instance of the scripter's script-based object class.
+void ScriptObjectCreateProc(void *data, TdiVirtualMachine *machine)
 {
-    machine->ReturnOutputArg(ObjectToVariant(TScriptBaseObject::CreateFromScript(machine)));
-}
-
-// The component of the property's name on the current form; 0 when the object is no component.
-void FormComponentGetter(void *, TdiVirtualMachine *machine)
-{
-    auto *form = dynamic_cast<TComponent *>(machine->CurrentObject());
-    if (!form) {
-        machine->ReturnOutputArg(Variant(0));
-        return;
-    }
-    machine->ReturnOutputArg(ObjectToVariant(form->FindComponent(machine->CurrentPropertyName())));
+    const TScriptBaseObjectClass *objectClass = static_cast<TdiCustomScripter *>(data)->ScriptBaseObjectClass();
+    TObject *object = objectClass && objectClass->CreateFromScript ? objectClass->CreateFromScript(machine)
+                                                                    : TScriptBaseObject::CreateFromScript(machine);
+    machine->ReturnOutputArg(ObjectToVariant(object));
 }
 
 void FreeStoppedRunScript(TdiDirova *script)
@@ -200,19 +193,9 @@ TdiClass *DefineScriptObjectClass(TdiCustomScripter *scripter, const QString &cl
     TdiClass *common = scripter->DefineClass(&TScriptBaseObject::staticMetaObject);
     common->DefineMethod(QStringLiteral("Create"), 0, tkClass, &TScriptBaseObject::staticMetaObject,
                              TGenericProc{ScriptObjectCreateProc, scripter}, true);
-    TdiClass *c = scripter->DefineClass(&TScriptBaseObject::staticMetaObject, className);
+    const TScriptBaseObjectClass *objectClass = scripter->ScriptBaseObjectClass();
+    TClass hostClass = objectClass && objectClass->MetaObject ? objectClass->MetaObject : &TScriptBaseObject::staticMetaObject;
+    TdiClass *c = scripter->DefineClass(hostClass, className);
     c->FBaseScript = baseScript;
-    return c;
-}
-
-TdiClass *DefineFormClass(TdiCustomScripter *scripter, TComponent *form, const QString &className)
-{
-    TdiClass *c = scripter->DefineClass(form->metaObject(), className);
-    for (int i = 0; i < form->ComponentCount(); ++i) {
-        TComponent *component = form->Components(i);
-        if (!component->GetName().isEmpty())
-            c->DefineProp(component->GetName(), tkClass, TGenericProc{FormComponentGetter, scripter}, TGenericProc{},
-                          component->metaObject());
-    }
     return c;
 }

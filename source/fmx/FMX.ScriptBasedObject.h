@@ -49,7 +49,3 @@ void FreeRunScript(TdiDirova *script);
 // Makes className a script class of scripter whose instances run on baseScript, with the
 // constructor "Create" that makes them.
 TdiClass *DefineScriptObjectClass(TdiCustomScripter *scripter, const QString &className, TdiDirova *baseScript);
-
-// Defines the class of a form: the form's class under className, with a property for each
-// named component the form owns, answering the current form's component of that name.
-TdiClass *DefineFormClass(TdiCustomScripter *scripter, TComponent *form, const QString &className);

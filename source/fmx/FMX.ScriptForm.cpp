@@ -271,7 +271,9 @@ int TScriptFormLoader::ParseSet(const QString &text, const QMetaEnum &elementTyp
 
 TComponent *TFMXScriptFormFactory::CreateScriptForm(TComponent *owner, TdiVirtualMachine *machine)
 {
-    const TComponentClass *formClass = DefaultScriptFormClass();
+    // The forms are of the calling scripter's form class.
+    auto *script = dynamic_cast<TdiDirova *>(machine->Script());
+    const TComponentClass *formClass = script && script->Scripter() ? script->Scripter()->GetScriptFormClass() : nullptr;
     if (!formClass || !formClass->MetaObject || !formClass->MetaObject->inherits(&TScriptForm::staticMetaObject))
         throw EAssertionFailed(QStringLiteral("The script form class does not derive from TScriptForm"));
     auto *form = qobject_cast<TScriptForm *>(formClass->Create(owner));

@@ -27,6 +27,10 @@ void InitializeScripterEngine()
         static const TComponentClass formClass{QStringLiteral("TScriptForm"), &TScriptForm::staticMetaObject,
                                                [](TComponent *owner) -> TComponent * { return new TScriptForm(owner); }};
         SetDefaultScriptFormClass(&formClass);
+        static const TScriptBaseObjectClass objectClass{
+            QStringLiteral("TScriptBaseObject"), &TScriptBaseObject::staticMetaObject,
+            [](TdiVirtualMachine *machine) -> TObject * { return TScriptBaseObject::CreateFromScript(machine); }};
+        SetDefaultScriptBaseObjectClass(&objectClass);
         static TFMXScriptFormFactory factory;
         SetScriptFormFactory(&factory);
         return true;

@@ -236,12 +236,15 @@ TEST_F(ScriptForms, CreationChecksTheClassBehindTheConstructor)
             EXPECT_TRUE(e.Message.contains("CurrentClass not specified.")) << qPrintable(e.Message);
         }
     }
-    // The factory makes only forms of the script form class's kind.
+    // The factory makes only forms of the script form class's kind (a scripter takes the
+    // default class unchecked when it is made).
     const TComponentClass *installed = DefaultScriptFormClass();
     const TComponentClass plain{"TForm", &TForm::staticMetaObject, [](TComponent *o) -> TComponent * { return new TForm(o); }};
     SetDefaultScriptFormClass(&plain);
-    EXPECT_THROW(ScriptFormFactory()->CreateScriptForm(nullptr, machine), EAssertionFailed);
+    scripter = std::make_unique<TdiCustomScripter>(TdiMRVPascalScript::ScriptClass());
     SetDefaultScriptFormClass(installed);
+    EXPECT_THROW(ScriptFormFactory()->CreateScriptForm(nullptr, AddUnit("Main", "begin\nend.")->VirtualMachine()),
+                 EAssertionFailed);
 }
 
 // A form unit takes its design from a file only when it carries none, and only a plain file
