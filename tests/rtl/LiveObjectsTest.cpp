@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 namespace {
 struct Probe : TObject {
     bool *destroyingSeen;
@@ -23,4 +26,41 @@ TEST(LiveObjects, HandlesResolveOnlyWhileAlive)
     EXPECT_TRUE(seen); // marked destroying before the derived destructor ran
     EXPECT_EQ(TLiveObjects::Find(h), nullptr);
     TObject::Free(nullptr);
+}
+
+// A handle that resolved a moment ago must stop resolving once its object dies, wherever it dies.
+TEST(LiveObjects, ObjectsDestroyedElsewhereStopResolving)
+{
+    bool seen = false;
+    auto *here = new Probe(&seen);
+    auto *there = new Probe(&seen);
+    const std::int64_t hHere = here->Handle(), hThere = there->Handle();
+    for (int i = 0; i < 3; ++i) { // resolve each a few times so repeated lookups are in play
+        ASSERT_EQ(TLiveObjects::Find(hHere), here);
+        ASSERT_EQ(TLiveObjects::Find(hThere), there);
+    }
+
+    std::thread([there] { TObject::Free(there); }).join();
+    EXPECT_EQ(TLiveObjects::Find(hThere), nullptr);
+    EXPECT_FALSE(TLiveObjects::Contains(there));
+    EXPECT_EQ(TLiveObjects::Find(hHere), here); // the survivor still resolves
+
+    // A thread that resolved a handle before must be refused it after the object dies here.
+    auto *shared = new Probe(&seen);
+    const std::int64_t hShared = shared->Handle();
+    std::promise<void> resolved, freed;
+    TObject *before = nullptr, *after = shared;
+    std::thread worker([&] {
+        before = TLiveObjects::Find(hShared);
+        resolved.set_value();
+        freed.get_future().wait();
+        after = TLiveObjects::Find(hShared);
+    });
+    resolved.get_future().wait();
+    TObject::Free(shared);
+    freed.set_value();
+    worker.join();
+    EXPECT_EQ(before, shared);
+    EXPECT_EQ(after, nullptr);
+    TObject::Free(here);
 }
