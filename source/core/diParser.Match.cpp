@@ -193,6 +193,37 @@ void TdiSyntaxParser::RefuseRemarks(int elementStart)
     }
 }
 
+// Most alternatives open with a character or a quoted word, and most attempts at them fail on
+// that first character. Such a failure is told here without matching the body: it ends with
+// srIncorrect at pos, touching nothing but the effort count and the furthest-failure record.
+// Anything that could call out (a remark at pos or after the character, the end of a buffer)
+// is left to the full match.
+void TdiSyntaxParser::MatchGroup(TNoTerminalNodes *nodes, const TNoTerminal *rule,
+                                 const diparser::Program &program, int bodyId, int pos, int ruleIndex,
+                                 Match &r)
+{
+    const diparser::Body &body = program.bodies[std::size_t(bodyId)];
+    if (body.openingUp && pos < m_endPos && !m_continueOnRemarks) {
+        const char16_t c = Up(m_in[pos - 1].unicode());
+        const char16_t after = Up(m_in[pos].unicode());
+        if (c != body.openingUp && c < m_openerStart.size() && !m_openerStart[c] &&
+            after < m_openerStart.size() && !m_openerStart[after]) {
+            m_effort += body.missAttempts;
+            r.result = srIncorrect;
+            r.inputPos = pos;
+            r.syntaxPos = body.missSyntaxPos;
+            r.suggestion = QChar();
+            if (pos > m_maxInputPos) {
+                m_maxNoTerminal = ruleIndex;
+                m_maxInputPos = pos;
+                m_lastResult = srIncorrect;
+            }
+            return;
+        }
+    }
+    MatchSyntax(nodes, rule, bodyId, pos, ruleIndex, r);
+}
+
 bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *rule, int bodyId,
                                   int startPos, int ruleIndex, Match &r)
 {
@@ -435,7 +466,7 @@ bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *ru
         case Op::Optional: {
             const int keep = nodes->Count();
             Match sub;
-            MatchSyntax(nodes, rule, e.arg, pos, ruleIndex, sub);
+            MatchGroup(nodes, rule, program, e.arg, pos, ruleIndex, sub);
             if (Accepted(sub.result)) {
                 pos = sub.inputPos;
                 suggest = true;
@@ -454,7 +485,7 @@ bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *ru
                 const int keep = nodes->Count();
                 const int iterationMark = Mark();
                 Match sub;
-                MatchSyntax(nodes, rule, e.arg, pos, ruleIndex, sub);
+                MatchGroup(nodes, rule, program, e.arg, pos, ruleIndex, sub);
                 if (!Accepted(sub.result)) {
                     Restore(iterationMark);
                     RefuseRemarks(elementStart);
@@ -480,7 +511,8 @@ bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *ru
             for (int k = 0; k < e.count; ++k) {
                 const int keep = nodes->Count();
                 Match sub;
-                MatchSyntax(nodes, rule, program.alternatives[std::size_t(e.arg + k)], pos, ruleIndex, sub);
+                const int alternative = program.alternatives[std::size_t(e.arg + k)];
+                MatchGroup(nodes, rule, program, alternative, pos, ruleIndex, sub);
                 if (Accepted(sub.result)) {
                     pos = sub.inputPos;
                     suggest = true;

@@ -205,11 +205,40 @@ private:
 
 } // namespace
 
+namespace {
+
+// Fills the first-character fields of a body: it opens with a character, itself or inside
+// quoted words (one nested match each).
+void FindOpeningChar(Program &program, Body &body)
+{
+    int depth = 1;
+    int syntaxPos = 0; // the offsets of the enclosing quoted words, added up
+    const Body *at = &body;
+    while (at->count > 0) {
+        const Element &e = program.elements[std::size_t(at->first)];
+        if (e.op == Op::Char) {
+            body.openingUp = e.up;
+            body.missSyntaxPos = syntaxPos + e.end - 1;
+            body.missAttempts = depth;
+            return;
+        }
+        if (e.op != Op::Literal)
+            return;
+        syntaxPos += e.start;
+        ++depth;
+        at = &program.bodies[std::size_t(e.arg)];
+    }
+}
+
+} // namespace
+
 Program CompileSyntax(const QString &syntax)
 {
     Program program;
     Compiler(program).CompileBody(syntax, false);
     // CompileBody reserves body 0 first, so the rule body is body 0.
+    for (Body &body : program.bodies)
+        FindOpeningChar(program, body);
     return program;
 }
 

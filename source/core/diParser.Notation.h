@@ -54,6 +54,12 @@ struct Element {
 struct Body {
     int first = 0; // first element in Program::elements
     int count = 0;
+    // When the body opens with a character (itself or inside quoted words): that character
+    // upper-cased, the syntax position a mismatch on it reports, and the matches it takes to
+    // get there. openingUp is 0 otherwise.
+    char16_t openingUp = 0;
+    int missSyntaxPos = 0;
+    int missAttempts = 0;
 };
 
 struct Program {

@@ -365,6 +365,8 @@ private:
     }
     void SkipRemarksAt(int &pos);
     bool TextAt(const QString &upperText, int pos) const;
+    void MatchGroup(TNoTerminalNodes *nodes, const TNoTerminal *rule, const diparser::Program &program,
+                    int bodyId, int pos, int ruleIndex, Match &r);
     void DropNodes(TNoTerminalNodes *nodes, int keep);
     void RefuseRemarks(int elementStart);
 

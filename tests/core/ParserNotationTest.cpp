@@ -235,4 +235,40 @@ TEST(ParserGrammar, SuggestionNamesTheExpectedCharacter)
     EXPECT_EQ(open.Suggestion, QChar());
 }
 
+// A group that fails on its opening character reports exactly what a full match of it reports.
+// A remark opener right after that character makes the matcher take the full road; one that
+// never completes changes nothing else, so both checks must agree field by field.
+TEST(ParserGrammar, OpeningCharacterFailureReportsAsAFullMatch)
+{
+    const char *grammars[] = {
+        "<p>:x{\"ab\"|\"cd\"} ",  "<p>:x[\"ab\"]q! ", "<p>:x(\"ab\") ",  "<p>:x{ab|\"c\"d|<q>} \n<q>:q!",
+        "<p>:x{<q>|\"zz\"} \n<q>:\"qq\"",
+    };
+    for (const char *grammar : grammars) {
+        for (const char *input : {"xq!", "xz!", "xa!"}) {
+            TParsingResults got[2];
+            int effort[2] = {};
+            for (int full = 0; full < 2; ++full) {
+                TdiSyntaxParser p;
+                p.Comments.Clear();
+                if (full)
+                    p.Comments.Add(QStringLiteral("!!"), QStringLiteral("\n"));
+                p.SetGrammarText(QString::fromUtf8(grammar));
+                p.SetStringsText(QString::fromUtf8(input));
+                got[full] = p.CheckLanguage();
+                effort[full] = p.Effort();
+            }
+            const std::string where = std::string(grammar) + " on " + input;
+            EXPECT_EQ(got[0].Result, got[1].Result) << where;
+            EXPECT_EQ(got[0].InputPos, got[1].InputPos) << where;
+            EXPECT_EQ(got[0].SyntaxPos, got[1].SyntaxPos) << where;
+            EXPECT_EQ(got[0].Suggestion, got[1].Suggestion) << where;
+            EXPECT_EQ(got[0].NoTerminalIndex, got[1].NoTerminalIndex) << where;
+            EXPECT_EQ(got[0].MaxInputPos, got[1].MaxInputPos) << where;
+            EXPECT_EQ(got[0].LastResult, got[1].LastResult) << where;
+            EXPECT_EQ(effort[0], effort[1]) << where;
+        }
+    }
+}
+
 } // namespace
