@@ -274,14 +274,21 @@ void TdiDialectScript::InputArgsAfter(TNoTerminalNode *node)
         result->TypeDecl = routine->ResultTypeDecl();
         result->SetTypeFromString(result->TypeDecl);
     }
-    const TdiRoutineInfo *prototype = routine->Prototype;
+    CheckAgainstPrototype(*routine);
+}
+
+// An implementation that follows a forward declaration must declare the same parameters, in the
+// same order and with the same modifiers, and be a function exactly when the prototype is.
+void TdiDialectScript::CheckAgainstPrototype(const TdiRoutineInfo &routine)
+{
+    const TdiRoutineInfo *prototype = routine.Prototype;
     if (!prototype)
         return;
     const QString differs =
-        QStringLiteral("Implementation of routine '%1' differs from previous declaration").arg(routine->Name());
-    const TdiVariablesInfo &mine = routine->Variables();
+        QStringLiteral("Implementation of routine '%1' differs from previous declaration").arg(routine.Name());
+    const TdiVariablesInfo &mine = routine.Variables();
     const TdiVariablesInfo &theirs = prototype->Variables();
-    if (mine.Count() != theirs.Count() || routine->IsFunction != prototype->IsFunction) {
+    if (mine.Count() != theirs.Count() || routine.IsFunction != prototype->IsFunction) {
         CompileError(differs, ScanningInputPos());
         return;
     }

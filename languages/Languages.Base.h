@@ -100,6 +100,7 @@ public:
     void ImportsAfter(TNoTerminalNode *node);
     void SubroutineBefore(TNoTerminalNode *node);
     void SubroutineAfter(TNoTerminalNode *node);
+    void CheckAgainstPrototype(const TdiRoutineInfo &routine);
     void ExternalAfter(TNoTerminalNode *node);
     void InputArgsAfter(TNoTerminalNode *node);
     void ConstExprAfter(TNoTerminalNode *node);

@@ -148,23 +148,7 @@ void TdiBasicScript::InputArgsAfter(TNoTerminalNode *node)
     if (routine->IsFunction)
         DeclareResult(routine);
 
-    const TdiRoutineInfo *prototype = routine->Prototype;
-    if (!prototype)
-        return;
-    const QString differs =
-        QStringLiteral("Implementation of routine '%1' differs from previous declaration").arg(routine->Name());
-    const TdiVariablesInfo &mine = routine->Variables();
-    const TdiVariablesInfo &theirs = prototype->Variables();
-    if (mine.Count() != theirs.Count() || routine->IsFunction != prototype->IsFunction) {
-        CompileError(differs, ScanningInputPos());
-        return;
-    }
-    for (int i = 0; i < mine.Count(); ++i) {
-        if (!mine.At(i)->SameDeclaration(*theirs.At(i))) {
-            CompileError(differs, mine.At(i)->DeclarationSourcePos);
-            return;
-        }
-    }
+    CheckAgainstPrototype(*routine);
 }
 
 void TdiBasicScript::SubroutineAfter(TNoTerminalNode *)
