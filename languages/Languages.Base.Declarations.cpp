@@ -223,16 +223,8 @@ void TdiDialectScript::LabelAfter(TNoTerminalNode *node)
     TdiDirovaInfo &info = ScriptInfo();
     TdiRoutineInfo *existing = info.RoutineByName(name);
     if (existing) {
-        if (!hasBody) {
-            CompileError(QStringLiteral("Illegal redeclaration of routine '%1'").arg(name), ScanningInputPos());
+        if (RefuseRedeclaration(*existing, name, hasBody))
             return;
-        }
-        if (existing->DeclarationInstruction) {
-            CompileError(
-                QStringLiteral("Illegal reimplementation of routine '%1'.\r\nUse forward clause for prototyping").arg(name),
-                ScanningInputPos());
-            return;
-        }
         // The implementation of a forward prototype: the prototype steps aside under "#".
         existing->SetName(QLatin1Char('#') + existing->Name());
     }
@@ -241,6 +233,23 @@ void TdiDialectScript::LabelAfter(TNoTerminalNode *node)
     routine->Prototype = existing;
     if (!resultType.isEmpty())
         routine->SetResultTypeDecl(resultType);
+}
+
+// A routine name already in the unit may only be the implementation of a forward prototype.
+// Reports the error and answers true otherwise.
+bool TdiDialectScript::RefuseRedeclaration(const TdiRoutineInfo &existing, const QString &name, bool hasBody)
+{
+    if (!hasBody) {
+        CompileError(QStringLiteral("Illegal redeclaration of routine '%1'").arg(name), ScanningInputPos());
+        return true;
+    }
+    if (existing.DeclarationInstruction) {
+        CompileError(
+            QStringLiteral("Illegal reimplementation of routine '%1'.\r\nUse forward clause for prototyping").arg(name),
+            ScanningInputPos());
+        return true;
+    }
+    return false;
 }
 
 void TdiDialectScript::InputArgsAfter(TNoTerminalNode *node)

@@ -271,8 +271,15 @@ void TdiDialectScript::TryUpshotAfter(TNoTerminalNode *)
 
 void TdiDialectScript::WithObjAfter(TNoTerminalNode *)
 {
+    DeclareWithObject(QStringLiteral("Object required in \"with\" clause"));
+}
+
+// Keeps the object of a with statement in a hidden variable whose class the members inside
+// resolve against; objectRequired is the dialect's text for an expression that is no object.
+void TdiDialectScript::DeclareWithObject(const QString &objectRequired)
+{
     if (!FCurrentClass)
-        CompileError(QStringLiteral("Object required in \"with\" clause"), ScanningInputPos());
+        CompileError(objectRequired, ScanningInputPos());
     else if (FCurrentClass == GenericVariantClass())
         CompileError(QStringLiteral("Undefined class in \"with\" clause. \r\nCast the expression to a known class or "
                                     "use a variable that was declared with a defined class"),

@@ -101,6 +101,7 @@ public:
     void SubroutineBefore(TNoTerminalNode *node);
     void SubroutineAfter(TNoTerminalNode *node);
     void CheckAgainstPrototype(const TdiRoutineInfo &routine);
+    bool RefuseRedeclaration(const TdiRoutineInfo &existing, const QString &name, bool hasBody);
     void ExternalAfter(TNoTerminalNode *node);
     void InputArgsAfter(TNoTerminalNode *node);
     void ConstExprAfter(TNoTerminalNode *node);
@@ -146,6 +147,7 @@ public:
     void TryStatementsAfter(TNoTerminalNode *node);
     void TryUpshotAfter(TNoTerminalNode *node);
     void WithObjAfter(TNoTerminalNode *node);
+    void DeclareWithObject(const QString &objectRequired);
     void WithAfter(TNoTerminalNode *node);
     void PushOutputAfter(TNoTerminalNode *node);
     // The statement words of a call statement; true when Name (upper case) was one of them.

@@ -99,16 +99,8 @@ void TdiBasicScript::LabelAfter(TNoTerminalNode *node)
     TdiDirovaInfo &info = ScriptInfo();
     TdiRoutineInfo *existing = info.RoutineByName(name);
     if (existing) {
-        if (!hasBody) {
-            CompileError(QStringLiteral("Illegal redeclaration of routine '%1'").arg(name), ScanningInputPos());
+        if (RefuseRedeclaration(*existing, name, hasBody))
             return;
-        }
-        if (existing->DeclarationInstruction) {
-            CompileError(
-                QStringLiteral("Illegal reimplementation of routine '%1'.\r\nUse forward clause for prototyping").arg(name),
-                ScanningInputPos());
-            return;
-        }
         if (existing->Visibility != visibility)
             CompileError(QStringLiteral("Cannot redeclare routine \"%1\" with a different visibility (public/private) "
                                         "than its prototype.")

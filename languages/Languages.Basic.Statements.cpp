@@ -88,17 +88,7 @@ void TdiBasicScript::ReturnAfter(TNoTerminalNode *node)
 
 void TdiBasicScript::WithObjAfter(TNoTerminalNode *)
 {
-    if (!FCurrentClass)
-        CompileError(QStringLiteral("Object or variable required in \"with\" clause"), ScanningInputPos());
-    else if (FCurrentClass == GenericVariantClass())
-        CompileError(QStringLiteral("Undefined class in \"with\" clause. \r\nCast the expression to a known class or "
-                                    "use a variable that was declared with a defined class"),
-                     ScanningInputPos());
-    TdiVariableInfo *v = DeclareHidden(Numbered("#With", ++FCurrentWith));
-    ++FWithCount;
-    v->DeclaredClass = FCurrentClass;
-    EmitStoreVar(v, false);
-    PushPointer(stTempVariables, v);
+    DeclareWithObject(QStringLiteral("Object or variable required in \"with\" clause"));
 }
 
 void TdiBasicScript::WithAfter(TNoTerminalNode *)
