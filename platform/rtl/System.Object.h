@@ -7,6 +7,8 @@
 // wild pointer. Callers then check the type with dynamic_cast.
 
 #include <QString>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 class TObject {
@@ -44,10 +46,44 @@ class TLiveObjects {
 public:
     static void Add(const TObject *object);
     static void Remove(const TObject *object);
-    static bool Contains(const TObject *object);
+    static bool Contains(const TObject *object) { return FindObject(object) != nullptr; }
     // nullptr when the number names no live object.
-    static TObject *Find(std::int64_t handle);
+    static TObject *Find(std::int64_t handle)
+    {
+        return FindObject(reinterpret_cast<const TObject *>(std::intptr_t(handle)));
+    }
     static std::size_t Count();
+
+private:
+    // Scripts resolve the same few handles over and over (a property read and write in a loop),
+    // so each thread remembers its last hits. A remembered hit is good only while no object has
+    // left the table since it was checked: every removal bumps the epoch, under the lock and
+    // before the object is gone, so any removal that happened before a lookup (on this thread or
+    // one that synchronised with it) makes the lookup miss and go back to the table. The check
+    // is inline: a native call looks up its object every time.
+    struct RecentHit {
+        const TObject *object;
+        std::uint64_t epoch;
+    };
+    static constexpr std::size_t kRecentHits = 8; // a power of two
+    static std::size_t RecentSlot(const TObject *object)
+    {
+        // Objects are at least 16-byte aligned: the low bits carry nothing.
+        return (reinterpret_cast<std::uintptr_t>(object) >> 4) & (kRecentHits - 1);
+    }
+    static TObject *FindObject(const TObject *object)
+    {
+        if (!object)
+            return nullptr;
+        const RecentHit &hit = s_recent[RecentSlot(object)];
+        if (hit.object == object && hit.epoch == s_removalEpoch.load(std::memory_order_acquire)) [[likely]]
+            return const_cast<TObject *>(object);
+        return FindInTable(object);
+    }
+    static TObject *FindInTable(const TObject *object);
+
+    static std::atomic<std::uint64_t> s_removalEpoch;
+    static thread_local constinit RecentHit s_recent[kRecentHits]; // zeroed: epoch 0 never matches
 };
 
 template <typename T>

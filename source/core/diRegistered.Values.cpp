@@ -7,6 +7,8 @@
 #include "diErrors.h"
 #include "diVirtualMachine.h"
 
+#include "System.Object.h"
+
 #include <QMetaEnum>
 
 #include <algorithm>
@@ -30,7 +32,8 @@ void ConstantGetter(void *data, TdiVirtualMachine *machine)
 void ObjectGetter(void *data, TdiVirtualMachine *machine)
 {
     // Through the live-object table: an object that died reads as nil.
-    TObject *object = VariantToObject(PropertyOf(data)->Value);
+    const Variant &value = PropertyOf(data)->Value;
+    TObject *object = value.VType() == varInt64 ? TLiveObjects::Find(value.RawInt64()) : VariantToObject(value);
     machine->ReturnOutputArg(Variant(std::int64_t(object ? object->Handle() : 0)));
 }
 

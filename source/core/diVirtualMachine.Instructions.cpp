@@ -604,30 +604,53 @@ void TdiVirtualMachine::DoExecFun()
     RuntimeError(QStringLiteral("Use methods instead of obsolete user functions"));
 }
 
-void TdiVirtualMachine::CallNative(bool classCall)
+// The object an instance call names: a number in the slot, through the live-object table (a
+// number that names no live object gives nil).
+TObject *TdiVirtualMachine::ObjectOfSlot(const Variant &slot) const
+{
+    const Variant &value = slot.Deref();
+    if (value.VType() == varInt64) [[likely]]
+        return value.RawInt64() ? TLiveObjects::Find(value.RawInt64()) : nullptr;
+    return VariantToObject(value);
+}
+
+// Out of the call path: building the message needs a frame the call itself does not.
+[[noreturn, gnu::cold, gnu::noinline]] static void MethodNotDefined(TdiVirtualMachine &machine,
+                                                                   const TSimplifiedCode *code)
+{
+    machine.RuntimeError(QStringLiteral("Method '%1' was not defined").arg(code->vString) +
+                         machine.SourcePositionSuffix());
+}
+
+// Stack of a member call, from the top: the vInteger1 index values, then the arguments (vByte;
+// a property write, 255, passes one value below the object), then the object unless binding
+// fixed it in vPointer. The result goes to the slot above them all.
+[[gnu::always_inline]] inline void TdiVirtualMachine::CallNative(bool classCall)
 {
     const TSimplifiedCode *code = FCurrentInstruction;
     FCurrentOutputArgIndex = FOutputBase = FStackTop;
-    if (FOutputBase >= kStackSize)
+    if (FOutputBase >= kStackSize) [[unlikely]]
         StackOverflow(); // the result slot must exist
     Drop(code->vInteger1);
     FCurrentArrayIndexBase = FStackTop;
-    auto popObject = [this]() {
-        Drop(1);
-        return VariantToObject(FProcStack[FStackTop]);
-    };
     if (classCall) {
         FCurrentObject = nullptr;
         FCurrentClass = code->vPointer;
         Drop(code->vByte);
         FCurrentInputArgBase = FStackTop;
     } else {
-        if (code->vByte != 255) {
+        const bool propertyWrite = code->vByte == 255;
+        if (!propertyWrite) {
             Drop(code->vByte);
             FCurrentInputArgBase = FStackTop;
-            FCurrentObject = code->vPointer ? TLiveObjects::Find(code->vPointer) : popObject();
+        }
+        if (code->vPointer) {
+            FCurrentObject = TLiveObjects::Find(code->vPointer);
         } else {
-            FCurrentObject = code->vPointer ? TLiveObjects::Find(code->vPointer) : popObject();
+            Drop(1);
+            FCurrentObject = ObjectOfSlot(FProcStack[FStackTop]);
+        }
+        if (propertyWrite) {
             Drop(1);
             FCurrentInputArgBase = FStackTop;
         }
@@ -635,9 +658,10 @@ void TdiVirtualMachine::CallNative(bool classCall)
     }
     // A handler that writes no result yields Null, not the previous call's value.
     FProcStack[FOutputBase].SetNull();
-    if (!MethodAssigned(code->vProc))
-        RuntimeError(QStringLiteral("Method '%1' was not defined").arg(code->vString) + SourcePositionSuffix());
-    code->vProc(this);
+    const TGenericProc proc = code->vProc;
+    if (!proc.Code || !proc.Data) [[unlikely]]
+        MethodNotDefined(*this, code);
+    proc.Code(proc.Data, this);
 }
 
 void TdiVirtualMachine::DoCallProc() { CallNative(false); }

@@ -12,6 +12,7 @@
 // as an ordinary runtime error; the machine stays usable.
 
 #include "diCode.h"
+#include "diConvert.h"
 #include "diErrors.h"
 #include "diMachineHost.h"
 #include "diVariant.h"
@@ -286,7 +287,65 @@ private:
     const Variant &IndexValue(int d) const; // index value d (1-based) of the running indexed access
     int IndexCount() const { return FCurrentInstruction ? FCurrentInstruction->vByte : 0; }
     int FIndexBase = 0; // stack index of index value 1 of the running indexed access
+
+    // Native calls: the argument readers read the argument's slot in place, and the hot ones
+    // and ReturnOutputArg are inline (below the class) so that a handler copies no variant.
+    static int SuppliedArgCount(const TSimplifiedCode *code);
+    const Variant *SuppliedInputArg(int index) const; // nullptr: the call supplied no such argument
+    TObject *ObjectOfSlot(const Variant &slot) const;
 };
+
+// --- Native-call fast paths ------------------------------------------------------------------------
+
+// The arguments a call really supplied: the property-write form counts 255 but passes one
+// value, and a default-property setter reached through an indexed store gets the value alone.
+// After a handler ran script the calling instruction is no longer known: no limit then.
+inline int TdiVirtualMachine::SuppliedArgCount(const TSimplifiedCode *code)
+{
+    if (!code)
+        return 255;
+    if (code->OpCode != inCallProc && code->OpCode != inCallClassProc)
+        return 1;
+    return code->vByte == 255 ? 1 : code->vByte;
+}
+
+// Beyond the supplied arguments a reader gets an empty value, never a slot left from before.
+inline const Variant *TdiVirtualMachine::SuppliedInputArg(int index) const
+{
+    if (index < 0 || index >= SuppliedArgCount(FCurrentInstruction))
+        return nullptr;
+    const int slot = FCurrentInputArgBase + index;
+    if (unsigned(slot) >= unsigned(kStackSize)) [[unlikely]]
+        StackUnderflow();
+    return &FProcStack[slot].Deref();
+}
+
+inline std::int64_t TdiVirtualMachine::GetInputArgAsInt64(int index) const
+{
+    const Variant *arg = SuppliedInputArg(index);
+    if (!arg)
+        return VariantToInt64Rounded(Variant());
+    if (arg->VType() == varInt64 || arg->VType() == varInteger) [[likely]]
+        return arg->RawInt64();
+    return VariantToInt64Rounded(*arg);
+}
+
+inline std::int32_t TdiVirtualMachine::GetInputArgAsInteger(int index) const
+{
+    const Variant *arg = SuppliedInputArg(index);
+    if (!arg)
+        return VariantToInteger(Variant());
+    if (arg->VType() == varInteger) [[likely]]
+        return std::int32_t(arg->RawInt64());
+    return VariantToInteger(*arg);
+}
+
+inline void TdiVirtualMachine::ReturnOutputArg(const Variant &value)
+{
+    if (unsigned(FOutputBase) >= unsigned(kStackSize)) [[unlikely]]
+        StackOverflow();
+    FProcStack[FOutputBase] = value;
+}
 
 // The machine without a user interface: messages are dropped, queries answer False, and a pause
 // is served by the scripter's debug hooks.

@@ -2,6 +2,7 @@
 
 #include "TinyGrammar.h"
 
+#include "diConvert.h"
 #include "diErrors.h"
 #include "diNativeCall.h"
 
@@ -90,6 +91,76 @@ TEST_F(NativeCallTest, ClassArgumentsAreOnlyOurOwnClasses)
     host.Scripter->DefineProp(QStringLiteral("WidgetClassRef"), tkInteger, widgetClass.Proc(), TGenericProc());
     host.Run(QStringLiteral("Take(WidgetClassRef); Take(0); Take(12345); Take('text')"));
     EXPECT_EQ(seen, (QList<TClass>{&TTestWidget::staticMetaObject, nullptr, nullptr, nullptr}));
+}
+
+// The readers convert the argument where it lies; what they give (or the error they raise)
+// must be what converting a copy of the argument gives, for every kind, by value or by
+// reference, and beyond the supplied arguments.
+TEST_F(NativeCallTest, ArgumentReadersAgreeWithTheGeneralConversions)
+{
+    auto outcome = [](auto read) {
+        try {
+            return QVariant::fromValue(read());
+        } catch (const Exception &e) {
+            return QVariant(QStringLiteral("error: ") + e.Message);
+        }
+    };
+    QStringList mismatches;
+    auto compare = [&](const QString &what, const QVariant &fast, const QVariant &general) {
+        if (fast != general)
+            mismatches << what + QStringLiteral(": ") + fast.toString() + QStringLiteral(" vs ") + general.toString();
+    };
+    Variant current;
+    QString label;
+    Handler value{[&](TdiVirtualMachine &m) { m.ReturnOutputArg(current); }};
+    int reads = 0;
+    Handler read{[&](TdiVirtualMachine &m) {
+        ++reads;
+        for (int i = 0; i < 2; ++i) { // argument 1 is beyond the one supplied
+            const QString at = label + QStringLiteral(" #") + QString::number(i);
+            compare(at + QStringLiteral(" Int64"), outcome([&] { return qint64(m.GetInputArgAsInt64(i)); }),
+                    outcome([&] { return qint64(VariantToInt64Rounded(m.GetInputArg(i))); }));
+            compare(at + QStringLiteral(" Integer"), outcome([&] { return m.GetInputArgAsInteger(i); }),
+                    outcome([&] { return VariantToInteger(m.GetInputArg(i)); }));
+            compare(at + QStringLiteral(" Boolean"), outcome([&] { return m.GetInputArgAsBoolean(i); }),
+                    outcome([&] { return VariantToInteger(m.GetInputArg(i)) != 0; }));
+            compare(at + QStringLiteral(" Float"), outcome([&] { return m.GetInputArgAsFloat(i); }),
+                    outcome([&] { return VariantToFloat(m.GetInputArg(i)); }));
+            compare(at + QStringLiteral(" String"), outcome([&] { return m.GetInputArgAsString(i); }),
+                    outcome([&] { return VariantToText(m.GetInputArg(i)); }));
+            compare(at + QStringLiteral(" UInt64"), outcome([&] { return quint64(m.GetInputArgAsUInt64(i)); }),
+                    outcome([&] { return quint64(VariantToUInt64(m.GetInputArg(i))); }));
+            compare(at + QStringLiteral(" Object"),
+                    outcome([&] { return quintptr(m.GetInputArgAsObject(i)); }),
+                    outcome([&] { return quintptr(VariantToObject(m.GetInputArg(i))); }));
+        }
+    }};
+    host.Scripter->DefineProp(QStringLiteral("Value"), tkVariant, value.Proc(), TGenericProc());
+    host.Scripter->DefineMethod(QStringLiteral("Read"), 1, tkNone, nullptr, read.Proc());
+
+    const struct {
+        const char *label;
+        Variant value;
+    } cases[] = {
+        {"Integer", Variant(-7)},
+        {"Int64 beyond 32 bits", Variant(static_cast<long long>(1) << 40)},
+        {"UInt64 beyond Int64", Variant(static_cast<unsigned long long>(UINT64_MAX))},
+        {"Double half", Variant(2.5)},
+        {"Double huge", Variant(1e300)},
+        {"Boolean", Variant(true)},
+        {"text number", Variant(QStringLiteral("12,5"))},
+        {"text", Variant(QStringLiteral("abc"))},
+        {"Empty", Variant()},
+        {"Null", Variant::Null()},
+        {"object", ObjectToVariant(&host.Counter)},
+    };
+    for (const auto &c : cases) {
+        current = c.value;
+        label = QString::fromLatin1(c.label);
+        host.Run(QStringLiteral("Read(Value); v := Value; Read(@v)"));
+    }
+    EXPECT_EQ(reads, 2 * int(std::size(cases)));
+    EXPECT_TRUE(mismatches.isEmpty()) << mismatches.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
