@@ -3,6 +3,7 @@
 //   bench_engine run FILE                  compiles FILE (.mrv, .pas, .bas) and runs it once;
 //                                          ShowMessage writes to standard output, and the run's
 //                                          CPU time goes to standard error as "time: <ms>"
+//   bench_engine dump FILE                 compiles FILE and lists its instructions
 //   bench_engine compile DIALECT [LINES]   compiles (parses, generates and binds) a generated
 //                                          unit of LINES lines (10000) several times and prints
 //                                          "time: <ms>" for one compile and "lines/s: <n>"
@@ -58,7 +59,7 @@ void RegisterCounter(TdiCustomScripter &scripter, TBenchCounter &counter)
     scripter.AddObject(QStringLiteral("Counter"), &counter);
 }
 
-int RunFile(const QString &file)
+int RunFile(const QString &file, bool dumpOnly)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -77,6 +78,13 @@ int RunFile(const QString &file)
     scripter.SetSourceCode(QString::fromUtf8(f.readAll()));
     scripter.Compile();
     scripter.SolveAbsoluteAddressing();
+    if (dumpOnly) {
+        int i = 0;
+        for (const TSimplifiedCode *c = scripter.CurrentScript()->FirstInstruction(); c; c = c->Next, ++i)
+            std::printf("%d %s %d %d %s\n", i, qPrintable(InstructionName(c->OpCode)), c->vInteger, int(c->vByte),
+                        qPrintable(c->vString));
+        return 0;
+    }
     const double start = CpuMs();
     scripter.Execute();
     const double ms = CpuMs() - start;
@@ -181,6 +189,7 @@ int CompileUnit(const QString &dialect, int wantedLines)
 void PrintUsage(FILE *out)
 {
     std::fputs("usage: bench_engine run FILE\n"
+               "       bench_engine dump FILE\n"
                "       bench_engine compile mrv|pas|bas [LINES]\n",
                out);
 }
@@ -192,7 +201,9 @@ int main(int argc, char **argv)
     TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TBenchMachine>);
     try {
         if (argc == 3 && std::strcmp(argv[1], "run") == 0)
-            return RunFile(QString::fromLocal8Bit(argv[2]));
+            return RunFile(QString::fromLocal8Bit(argv[2]), false);
+        if (argc == 3 && std::strcmp(argv[1], "dump") == 0)
+            return RunFile(QString::fromLocal8Bit(argv[2]), true);
         if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "compile") == 0)
             return CompileUnit(QString::fromLocal8Bit(argv[2]), argc == 4 ? std::atoi(argv[3]) : 10000);
     } catch (const Exception &e) {
