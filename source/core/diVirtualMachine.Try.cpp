@@ -11,21 +11,6 @@
 #include <climits>
 #include <exception>
 
-// Runs from NextInstruction until it reaches stop or stop2, becomes nil, or leaves the
-// positions low .. high - 1 (the part being run).
-void TdiVirtualMachine::RunRange(pSimplifiedCode stop, pSimplifiedCode stop2, int low, int high)
-{
-    for (;;) {
-        const pSimplifiedCode code = FNextInstruction;
-        if (!code || code == stop || code == stop2 || code->Dummy < low || code->Dummy >= high)
-            return;
-        FCurrentInstruction = code;
-        FNextInstruction = code->Next;
-        code->Compute.Code(code->Compute.Data, this);
-        AfterStep();
-    }
-}
-
 void TdiVirtualMachine::RunTry(bool except)
 {
     const pSimplifiedCode tryCode = FCurrentInstruction;

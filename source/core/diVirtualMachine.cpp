@@ -318,12 +318,7 @@ int TdiVirtualMachine::InternalExecute(int argCount)
     FStackBase = saved.top;
 
     try {
-        while (const pSimplifiedCode code = FCurrentInstruction) {
-            FNextInstruction = code->Next;
-            code->Compute.Code(code->Compute.Data, this);
-            AfterStep();
-            FCurrentInstruction = FNextInstruction;
-        }
+        RunLoop();
     } catch (const Exception &e) {
         LeaveFrame(saved);
         FormatRuntimeError(e); // may raise the runtime error in e's place

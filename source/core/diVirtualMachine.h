@@ -1,9 +1,11 @@
 #pragma once
 // TdiVirtualMachine: the interpreter of one compiled script unit.
 //
-// Running means following the instruction list and calling each instruction's own bound
-// handler (Compute); script calls run as nested host-level loops on one shared value stack, and
-// a native handler may call back into script while its call is in progress. The machine records
+// Running means following the instruction list; each instruction means what its bound handler
+// (Compute) does, and the execution loop does the common case of the frequent ones itself
+// (diVirtualMachine.Loop.cpp). Script calls run as nested host-level loops on one shared value
+// stack, and a native handler may call back into script while its call is in progress. The
+// machine records
 // the last exception, turns failures into the engine's runtime-error text and implements the try
 // statements and halting.
 //
@@ -264,6 +266,13 @@ private:
         pSimplifiedCode prepare, next;
     };
     int LeaveFrame(const TSavedFrame &saved);
+    // Where a ranged run stops: at stop or stop2, or outside the list positions low .. high - 1.
+    struct TRunRange {
+        pSimplifiedCode stop = nullptr, stop2 = nullptr;
+        int low = 0, high = 0;
+    };
+    template <bool Ranged> bool RunFast(pSimplifiedCode start, const TRunRange &range);
+    void RunLoop();
     void RunRange(pSimplifiedCode stop, pSimplifiedCode stop2, int low, int high);
     void RunTry(bool except);
     Variant Run(const QString &label, Variant *args, int count, bool byName);

@@ -1,0 +1,521 @@
+// The execution loops.
+//
+// Every instruction means what its handler does (diVirtualMachine.Instructions.cpp). Running the
+// handler through the instruction's bound Compute costs an indirect call and a round trip of the
+// stack top and the instruction pointer through memory, several times the work of a push or an
+// integer add. So the loop keeps those two in registers and does the common case of the frequent
+// instructions itself: pushes and stores of plain values, integer arithmetic and comparisons,
+// Boolean jumps, frame set-up. Whenever the common case does not apply (another kind of value, an
+// index out of range, an error to raise) it hands the instruction to its handler with the
+// machine's state written back, so the handler sees exactly what it would have seen, and every
+// message, position and side effect stays the handler's.
+//
+// Inline work never runs script, a host call or a debugger hook, so the step flags can only
+// change inside a handler: the loop tests them after each handler and leaves to the stepping loop,
+// which runs one instruction at a time with the debugger's step after each.
+
+#include "diVirtualMachine.h"
+
+#include <iterator>
+
+namespace {
+
+inline bool IntegerOperand(const Variant &a, std::int64_t &x, bool &is32)
+{
+    const TVarType t = a.VType();
+    if (t != varInteger && t != varInt64)
+        return false;
+    x = a.RawInt64();
+    is32 = t == varInteger;
+    return true;
+}
+
+// Both operands Integer or Int64; both32 tells whether both are Integer.
+inline bool IntegerOperands(const Variant &a, const Variant &b, std::int64_t &x, std::int64_t &y, bool &both32)
+{
+    const TVarType ta = a.VType(), tb = b.VType();
+    if ((ta != varInteger && ta != varInt64) || (tb != varInteger && tb != varInt64))
+        return false;
+    x = a.RawInt64();
+    y = b.RawInt64();
+    both32 = ta == varInteger && tb == varInteger;
+    return true;
+}
+
+} // namespace
+
+// Runs from start until the routine ends (or, for a range, until control reaches a stop or
+// leaves the range) and answers false; answers true when the step flags were set by a handler:
+// that instruction has then had its step, and the caller goes on one step at a time from
+// FCurrentInstruction (FNextInstruction for a range).
+template <bool Ranged>
+bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
+{
+    Variant *const stack = FProcStack;
+    Variant *const stackEnd = FProcStack + kStackSize;
+    Variant *sp = stack + FStackTop;
+    Variant *bp = stack + FStackBase;
+    pSimplifiedCode code = start;
+    pSimplifiedCode next;
+
+    static const void *const kLabels[] = {
+#define VD_LABEL(name) &&op_##name,
+        VD_LABEL(Prepare) VD_LABEL(PushInteger) VD_LABEL(PushDouble) VD_LABEL(PushString) VD_LABEL(PushConst)
+        VD_LABEL(PushOutput) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Drop) VD_LABEL(Other)
+        VD_LABEL(OperNE) VD_LABEL(OperGE) VD_LABEL(OperLE) VD_LABEL(OperEqual) VD_LABEL(OperGreater) VD_LABEL(OperLess)
+        VD_LABEL(OperAdd) VD_LABEL(Other) VD_LABEL(OperSub) VD_LABEL(OperOr) VD_LABEL(OperXor) VD_LABEL(OperMul)
+        VD_LABEL(Other) VD_LABEL(OperDiv) VD_LABEL(OperMod) VD_LABEL(OperAnd) VD_LABEL(Other) VD_LABEL(Other)
+        VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other)
+        VD_LABEL(JumpIfFalse) VD_LABEL(JumpIfTrue) VD_LABEL(Jump)
+        VD_LABEL(StoreVar) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other)
+        VD_LABEL(StoreVarInteger) VD_LABEL(Other) VD_LABEL(StoreVarDouble) VD_LABEL(Other)
+        VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other)
+        VD_LABEL(CopyVar) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(PushVar) VD_LABEL(Other) VD_LABEL(Other)
+        VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other)
+        VD_LABEL(StoreGlobalVar) VD_LABEL(Other) VD_LABEL(PushGlobalVar) VD_LABEL(Other) VD_LABEL(Other)
+        VD_LABEL(Other) VD_LABEL(Ret) VD_LABEL(Other) VD_LABEL(Other)
+        VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other)
+        VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(GlobalPrepare) VD_LABEL(TestIfFalse)
+        VD_LABEL(TestIfTrue) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other)
+#undef VD_LABEL
+    };
+    static_assert(std::size(kLabels) == kInstructionCount);
+    // The integer tail of each binary operator, by code; nil for the other instructions.
+    static const void *const kTails[] = {
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        &&tail_NE, &&tail_GE, &&tail_LE, &&tail_Equal, &&tail_Greater, &&tail_Less,
+        &&tail_Add, nullptr, &&tail_Sub, &&tail_Or, &&tail_Xor, &&tail_Mul, nullptr, &&tail_Div, &&tail_Mod, &&tail_And,
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    };
+    static_assert(std::size(kTails) == kInstructionCount);
+
+    // The registers of the integer operators (see the arithmetic below).
+    std::int64_t x = 0, y = 0, r = 0;
+    bool both32 = false, resultIsInteger = false, truth = false;
+    pSimplifiedCode op = nullptr;
+    Variant *lhs = nullptr, *newTop = nullptr;
+    const void *failLabel = nullptr, *tail = nullptr;
+
+    // Whether control may not go on to n: the routine (or the range) is over.
+    auto stops = [&range](pSimplifiedCode n) {
+        if (!n)
+            return true;
+        if constexpr (Ranged)
+            return n == range.stop || n == range.stop2 || n->Dummy < range.low || n->Dummy >= range.high;
+        return false;
+    };
+
+    // Whether the operator after push takes push's value directly; tail is then its tail.
+    auto OperandFusion = [&](pSimplifiedCode push, const Variant *top, const Variant *bottom, const void *&to) {
+        const pSimplifiedCode following = push->Next;
+        if (!following || top == bottom || !(to = kTails[following->OpCode]))
+            return false;
+        return !stops(following);
+    };
+
+    // Goes on to instruction n after an inline instruction.
+#define VD_NEXT(n)                                                                                      \
+    do {                                                                                                \
+        next = (n);                                                                                     \
+        if (stops(next)) [[unlikely]]                                                                   \
+            goto finished;                                                                              \
+        code = next;                                                                                    \
+        goto *kLabels[code->OpCode];                                                                    \
+    } while (0)
+#define VD_GO_ON() VD_NEXT(code->Next)
+
+    if constexpr (Ranged) {
+        if (stops(code)) {
+            FNextInstruction = code;
+            return false;
+        }
+    } else if (!code) {
+        return false;
+    }
+    goto *kLabels[code->OpCode];
+
+op_Other:
+    // The handler runs with the machine's state as the stepping loop keeps it.
+    FStackTop = int(sp - stack);
+    FCurrentInstruction = code;
+    FNextInstruction = code->Next;
+    code->Compute.Code(code->Compute.Data, this);
+    if (FStepFlags != 0) [[unlikely]] {
+        DebugStep();
+        if constexpr (!Ranged)
+            FCurrentInstruction = FNextInstruction;
+        return true;
+    }
+    sp = stack + FStackTop;
+    bp = stack + FStackBase;
+    next = FNextInstruction;
+    if (stops(next)) [[unlikely]] {
+        // FCurrentInstruction stays as the handler left it: nil after a halt.
+        if constexpr (!Ranged)
+            FCurrentInstruction = nullptr;
+        return false;
+    }
+    code = next;
+    goto *kLabels[code->OpCode];
+
+fuse:
+    // A push (code) whose value y the operator after it takes directly; x is the top slot.
+    op = code->Next;
+    lhs = sp - 1;
+    newTop = sp;
+    goto *tail;
+
+op_Prepare:
+op_GlobalPrepare: {
+    const int count = code->vInteger;
+    if (count < 0 || count > stackEnd - sp)
+        goto op_Other;
+    for (Variant *slot = sp, *end = sp + count; slot != end; ++slot)
+        slot->SetNull();
+    sp += count;
+    if (code->OpCode == inPrepare)
+        FPrepareInstruction = code;
+    VD_GO_ON();
+}
+
+op_PushInteger:
+    if (code->vByte || sp == stackEnd)
+        goto op_Other;
+    if (OperandFusion(code, sp, stack, tail) && IntegerOperand(sp[-1].Deref(), x, both32)) {
+        y = code->valueInt64; // the constant is an Int64
+        both32 = false;
+        failLabel = &&plain_PushInteger;
+        goto fuse;
+    }
+plain_PushInteger:
+    sp->SetInt64(code->valueInt64);
+    ++sp;
+    VD_GO_ON();
+
+op_PushDouble:
+    if (sp == stackEnd)
+        goto op_Other;
+    sp->SetDouble(code->vDouble);
+    ++sp;
+    VD_GO_ON();
+
+op_PushString:
+    if (sp == stackEnd)
+        goto op_Other;
+    *sp = Variant(code->vString);
+    ++sp;
+    VD_GO_ON();
+
+op_PushConst:
+    if (code->vByte >= kCoreConstCount || sp == stackEnd)
+        goto op_Other;
+    *sp = CoreConst(code->vByte);
+    ++sp;
+    VD_GO_ON();
+
+op_PushOutput: {
+    const unsigned index = unsigned(FOutputBase + code->vInteger);
+    if (index >= unsigned(kStackSize) || sp == stackEnd)
+        goto op_Other;
+    *sp = stack[index];
+    ++sp;
+    VD_GO_ON();
+}
+
+op_PushVar: {
+    const unsigned index = unsigned(bp - stack + code->vInteger);
+    if (index >= unsigned(kStackSize) || sp == stackEnd)
+        goto op_Other;
+    if (OperandFusion(code, sp, stack, tail) && IntegerOperands(sp[-1].Deref(), stack[index].Deref(), x, y, both32)) {
+        failLabel = &&plain_PushVar;
+        goto fuse;
+    }
+}
+plain_PushVar:
+    *sp = stack[unsigned(bp - stack + code->vInteger)].Deref();
+    ++sp;
+    VD_GO_ON();
+
+op_PushGlobalVar: {
+    const unsigned index = unsigned(code->vInteger);
+    if (index >= unsigned(kStackSize) || sp == stackEnd)
+        goto op_Other;
+    if (OperandFusion(code, sp, stack, tail) && IntegerOperands(sp[-1].Deref(), stack[index].Deref(), x, y, both32)) {
+        failLabel = &&plain_PushGlobalVar;
+        goto fuse;
+    }
+}
+plain_PushGlobalVar:
+    *sp = stack[unsigned(code->vInteger)].Deref();
+    ++sp;
+    VD_GO_ON();
+
+op_Drop: {
+    const int count = code->vInteger;
+    if (count < 0 || count > sp - stack)
+        goto op_Other;
+    sp -= count;
+    VD_GO_ON();
+}
+
+op_StoreVar: {
+    const unsigned index = unsigned(bp - stack + code->vInteger);
+    if (index >= unsigned(kStackSize) || sp == stack)
+        goto op_Other;
+    --sp;
+    stack[index] = std::move(*sp);
+    VD_GO_ON();
+}
+
+op_StoreGlobalVar: {
+    const unsigned index = unsigned(code->vInteger);
+    if (index >= unsigned(kStackSize) || sp == stack)
+        goto op_Other;
+    --sp;
+    stack[index] = std::move(*sp);
+    VD_GO_ON();
+}
+
+op_StoreVarInteger: {
+    const unsigned index = unsigned(bp - stack + code->vInteger);
+    if (code->vByte || index >= unsigned(kStackSize))
+        goto op_Other;
+    stack[index].SetInt64(code->valueInt64);
+    VD_GO_ON();
+}
+
+op_StoreVarDouble: {
+    const unsigned index = unsigned(bp - stack + code->vInteger);
+    if (index >= unsigned(kStackSize))
+        goto op_Other;
+    stack[index].SetDouble(code->vDouble);
+    VD_GO_ON();
+}
+
+op_CopyVar: {
+    const unsigned from = unsigned(bp - stack + code->vInteger);
+    const unsigned to = unsigned(bp - stack + code->vInteger2);
+    if (from >= unsigned(kStackSize) || to >= unsigned(kStackSize))
+        goto op_Other;
+    const Variant &value = stack[from].Deref();
+    if (!value.IsPlain())
+        goto op_Other; // text or an array: the handler copies it before the target lets go
+    stack[to] = value;
+    VD_GO_ON();
+}
+
+    // --- Arithmetic and comparisons: two Integer or Int64 operands ------------------------------
+    //
+    // A binary operator takes its operands from the two top slots; a push of a variable or an
+    // integer constant that an operator follows gives the operator its value directly, without
+    // the slot. Either way the operator's tail below computes the result from x and y; when the
+    // next instruction stores it into a variable (or, for a comparison, jumps on it) the tail does
+    // that too. A tail that cannot give the result (overflow, division by zero) goes to
+    // failLabel: the first instruction of the group then runs on its own, as if never fused.
+
+#define VD_BINARY_ENTRY(name, tail)                                                                     \
+    op_##name:                                                                                          \
+    if (sp - stack < 2 || !IntegerOperands(sp[-2].Deref(), sp[-1].Deref(), x, y, both32))              \
+        goto op_Other;                                                                                  \
+    op = code;                                                                                          \
+    lhs = sp - 2;                                                                                       \
+    newTop = sp - 1;                                                                                    \
+    failLabel = &&op_Other;                                                                             \
+    goto tail;
+
+    VD_BINARY_ENTRY(OperAdd, tail_Add)
+    VD_BINARY_ENTRY(OperSub, tail_Sub)
+    VD_BINARY_ENTRY(OperMul, tail_Mul)
+    VD_BINARY_ENTRY(OperDiv, tail_Div)
+    VD_BINARY_ENTRY(OperMod, tail_Mod)
+    VD_BINARY_ENTRY(OperAnd, tail_And)
+    VD_BINARY_ENTRY(OperOr, tail_Or)
+    VD_BINARY_ENTRY(OperXor, tail_Xor)
+    VD_BINARY_ENTRY(OperEqual, tail_Equal)
+    VD_BINARY_ENTRY(OperNE, tail_NE)
+    VD_BINARY_ENTRY(OperLess, tail_Less)
+    VD_BINARY_ENTRY(OperGreater, tail_Greater)
+    VD_BINARY_ENTRY(OperLE, tail_LE)
+    VD_BINARY_ENTRY(OperGE, tail_GE)
+#undef VD_BINARY_ENTRY
+
+    // Addition, subtraction and multiplication stay Integer while both operands are and the
+    // result fits, else Int64; overflow of 64 bits is the handler's (it goes to double).
+#define VD_OVERFLOW_TAIL(name, builtin)                                                                 \
+    tail_##name:                                                                                        \
+    if (builtin(x, y, &r))                                                                              \
+        goto *failLabel;                                                                                \
+    resultIsInteger = both32 && r >= INT32_MIN && r <= INT32_MAX;                                       \
+    goto store_number;
+
+    VD_OVERFLOW_TAIL(Add, __builtin_add_overflow)
+    VD_OVERFLOW_TAIL(Sub, __builtin_sub_overflow)
+    VD_OVERFLOW_TAIL(Mul, __builtin_mul_overflow)
+#undef VD_OVERFLOW_TAIL
+
+    // The integer operators keep the low 32 bits of the 64-bit result, as their handler does;
+    // division by zero raises and -1 wraps: both are the handler's.
+tail_Div:
+    if (y == 0 || y == -1)
+        goto *failLabel;
+    r = std::int32_t(std::uint32_t(std::uint64_t(x / y)));
+    resultIsInteger = true;
+    goto store_number;
+tail_Mod:
+    if (y == 0 || y == -1)
+        goto *failLabel;
+    r = std::int32_t(std::uint32_t(std::uint64_t(x % y)));
+    resultIsInteger = true;
+    goto store_number;
+tail_And:
+    r = std::int32_t(std::uint32_t(std::uint64_t(x) & std::uint64_t(y)));
+    resultIsInteger = true;
+    goto store_number;
+tail_Or:
+    r = std::int32_t(std::uint32_t(std::uint64_t(x) | std::uint64_t(y)));
+    resultIsInteger = true;
+    goto store_number;
+tail_Xor:
+    r = std::int32_t(std::uint32_t(std::uint64_t(x) ^ std::uint64_t(y)));
+    resultIsInteger = true;
+    goto store_number;
+
+#define VD_COMPARE_TAIL(name, relation)                                                                 \
+    tail_##name:                                                                                        \
+    truth = x relation y;                                                                               \
+    goto store_truth;
+
+    VD_COMPARE_TAIL(Equal, ==)
+    VD_COMPARE_TAIL(NE, !=)
+    VD_COMPARE_TAIL(Less, <)
+    VD_COMPARE_TAIL(Greater, >)
+    VD_COMPARE_TAIL(LE, <=)
+    VD_COMPARE_TAIL(GE, >=)
+#undef VD_COMPARE_TAIL
+
+store_number: {
+    // "v = <operation>": the result goes straight into the variable.
+    const pSimplifiedCode store = op->Next;
+    if (store && (store->OpCode == inStoreGlobalVar || store->OpCode == inStoreVar) && !stops(store)) {
+        const unsigned index = unsigned(store->vInteger + (store->OpCode == inStoreVar ? int(bp - stack) : 0));
+        if (index < unsigned(kStackSize)) {
+            if (resultIsInteger)
+                stack[index].SetInteger(std::int32_t(r));
+            else
+                stack[index].SetInt64(r);
+            sp = newTop - 1;
+            code = store;
+            VD_GO_ON();
+        }
+    }
+    if (resultIsInteger)
+        lhs->SetInteger(std::int32_t(r));
+    else
+        lhs->SetInt64(r);
+    sp = newTop;
+    code = op;
+    VD_GO_ON();
+}
+
+store_truth: {
+    // A comparison that a conditional jump follows jumps without making the Boolean.
+    const pSimplifiedCode jump = op->Next;
+    if (jump && (jump->OpCode == inJumpIfFalse || jump->OpCode == inJumpIfTrue) && !stops(jump)) {
+        sp = newTop - 1;
+        code = jump;
+        if (truth == (jump->OpCode == inJumpIfTrue))
+            VD_NEXT(jump->Target());
+        VD_GO_ON();
+    }
+    lhs->SetBoolean(truth);
+    sp = newTop;
+    code = op;
+    VD_GO_ON();
+}
+
+    // --- Jumps ------------------------------------------------------------------------------
+
+op_Jump:
+    VD_NEXT(code->Target());
+
+op_JumpIfFalse:
+op_JumpIfTrue: {
+    if (sp == stack)
+        goto op_Other;
+    const Variant &top = sp[-1].Deref();
+    if (top.VType() != varBoolean)
+        goto op_Other;
+    const bool value = top.RawBool();
+    --sp;
+    if (value == (code->OpCode == inJumpIfTrue))
+        VD_NEXT(code->Target());
+    VD_GO_ON();
+}
+
+op_TestIfFalse:
+op_TestIfTrue: {
+    if (sp == stack)
+        goto op_Other;
+    const Variant &top = sp[-1].Deref();
+    if (top.VType() == varBoolean && top.RawBool() == (code->OpCode == inTestIfTrue))
+        VD_NEXT(code->Target());
+    VD_GO_ON(); // a number: "and" and "or" are bitwise, both operands run
+}
+
+op_Ret:
+    next = nullptr;
+    goto finished;
+
+finished:
+    // An inline instruction (code) ran and control cannot go on to next.
+    FStackTop = int(sp - stack);
+    if constexpr (Ranged) {
+        FCurrentInstruction = code;
+        FNextInstruction = next;
+    } else {
+        FCurrentInstruction = FNextInstruction = nullptr;
+    }
+    return false;
+
+#undef VD_GO_ON
+#undef VD_NEXT
+}
+
+// Runs from FCurrentInstruction until the routine ends.
+void TdiVirtualMachine::RunLoop()
+{
+    static const TRunRange kWhole{};
+    while (FCurrentInstruction) {
+        if (FStepFlags == 0) [[likely]] {
+            if (!RunFast<false>(FCurrentInstruction, kWhole))
+                return;
+            continue;
+        }
+        const pSimplifiedCode code = FCurrentInstruction;
+        FNextInstruction = code->Next;
+        code->Compute.Code(code->Compute.Data, this);
+        AfterStep();
+        FCurrentInstruction = FNextInstruction;
+    }
+}
+
+// Runs from FNextInstruction until it reaches stop or stop2, becomes nil, or leaves the
+// positions low .. high - 1 (the part being run).
+void TdiVirtualMachine::RunRange(pSimplifiedCode stop, pSimplifiedCode stop2, int low, int high)
+{
+    const TRunRange range{stop, stop2, low, high};
+    for (;;) {
+        if (FStepFlags == 0) [[likely]] {
+            if (!RunFast<true>(FNextInstruction, range))
+                return;
+            continue;
+        }
+        const pSimplifiedCode code = FNextInstruction;
+        if (!code || code == stop || code == stop2 || code->Dummy < low || code->Dummy >= high)
+            return;
+        FCurrentInstruction = code;
+        FNextInstruction = code->Next;
+        code->Compute.Code(code->Compute.Data, this);
+        AfterStep();
+    }
+}

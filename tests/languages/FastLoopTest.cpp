@@ -1,0 +1,106 @@
+// The execution loop does the common case of frequent instructions itself and leaves the rest
+// to the handlers; while a debugger hook is set it runs every instruction through its handler.
+// Each program here runs both ways and must give the same values, kinds and errors.
+
+#include "DialectHost.h"
+
+#include "Languages.MRV.h"
+#include "diConvert.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using MirovanHost = TDialectHost<TdiMRVScript>;
+
+// What a run gave: every shown text, then the result's kind and value, or the error's text.
+QString Outcome(const QString &source, bool stepping)
+{
+    MirovanHost host;
+    QString text;
+    int steps = 0;
+    try {
+        host.Scripter->SetSourceCode(source);
+        host.Scripter->Compile();
+        TdiVirtualMachine *machine = host.Unit().VirtualMachine();
+        if (stepping) {
+            machine->OnExecHook = [&steps](TdiVirtualMachine *) { ++steps; };
+            machine->SetCallExecHookEvent(true);
+        }
+        const Variant result = host.Scripter->Execute();
+        text = host.Shown.join(QLatin1Char('|')) + QStringLiteral(" => ") + VarTypeAsText(result.VType()) +
+               QLatin1Char(' ') + VariantDebugText(result);
+    } catch (const Exception &e) {
+        text = host.Shown.join(QLatin1Char('|')) + QStringLiteral(" !! ") + e.Message;
+    }
+    if (stepping) {
+        EXPECT_GT(steps, 0) << "the hook never ran: " << qPrintable(source) << " " << qPrintable(text);
+    }
+    return text;
+}
+
+TEST(FastLoop, SameOutcomeAsTheHandlers)
+{
+    const char *const programs[] = {
+        // Integer kinds: Integer stays Integer while it fits, constants are Int64, overflow of
+        // 64 bits goes to double.
+        "var a, b; { a = 2147483647; b = a + 1; ShowMessage(b); Result = b; }",
+        "var a, b; { a = 2147483647 mod 2147483648; b = 1 mod 2; Result = a + b; }",
+        "var a, b; { a = 5 mod 8; b = 7 mod 8; Result = a * b - b; }",
+        "var a; { a = 9223372036854775807; Result = a + 1; }",
+        "var a; { a = -9223372036854775807; Result = a - 10; }",
+        "var a; { a = 4294967296; Result = a * a * a; }",
+        // The integer operators keep 32 bits; -1 and 0 divisors are the handler's.
+        "var a; { a = 4294967301; Result = a mod 7; }",
+        "var a; { a = 4294967301; Result = a div 1; }",
+        "var a; { a = -7; Result = a div -1; }",
+        "var a; { a = 7; Result = a mod 0; }",
+        "var a; { a = 7; Result = a div (a - 7); }",
+        "var a; { a = 12; Result = (a && 10) + (a || 3) * 100 + (a xor 5) * 10000; }",
+        // Other kinds go to the handlers: doubles, text, Null, Booleans, mixed.
+        "var a; { a = 1.5; Result = a + 2; }",
+        "var a; { a = '1'; Result = a + 2; }",
+        "var a; { a = 'ab'; Result = a + 'cd'; }",
+        "var a; { a = Null; Result = a + 1; }",
+        "var a; { a = True; Result = a + 1; }",
+        "var a; { a = 3; Result = a < 3.5; }",
+        "var a; { a = 'b'; Result = a > 'a'; }",
+        "var a; { a = 'x'; Result = a * 2; }",
+        // Comparisons jumping, with and without a Boolean, and short-circuit tests.
+        "var i, s; { s = 0; for i = 1 to 20 { if (i mod 3 == 0) s = s + i; else s = s - 1; } Result = s; }",
+        "var i, s; { s = 0; i = 0; while (i < 10) { i = i + 1; if (i >= 5 && i <= 7) continue; s = s + i; } Result = s; }",
+        "var a; { a = 1 || 4; Result = a; }",
+        "var a; { if (1) a = 'yes'; else a = 'no'; Result = a; }",
+        "var a; { a = 5; if (a) Result = a; }",
+        // Stores and copies of every kind, by reference too.
+        "function Twice(x) { Result = x * 2; } var t; { t = Twice(21); Result = t; }",
+        "void Bump(var x) { x = x + 1; } var n; { n = 41; Bump(n); Result = n; }",
+        "var s; { s = ''; for n = 1 to 5 s = s + IntToStr(n); Result = s; }",
+        "var a; { a = VarArrayCreate([0, 2], 12); a[1] = 7; Result = a[1] + 1; }",
+        "function Fib(n) { if (n < 2) Result = n; else Result = Fib(n - 1) + Fib(n - 2); } { Result = Fib(15); }",
+        // Try statements: inline instructions inside the parts, errors caught, exits through
+        // finally parts.
+        "var i, s; { s = 0; try for i = 1 to 10 s = s + i; finally s = s * 2; } Result = s; }",
+        "var i, s; { s = 0; for i = 1 to 10 try if (i == 4) break; s = s + i; finally s = s + 100; } Result = s; }",
+        "var i, s; { s = 1; for i = 1 to 3 try s = s div (i - 2); except s = s - 10; } Result = s; }",
+        "var s; { s = 1; try s = s + 1; s = s mod 0; finally ShowMessage(s); } }",
+        "function F(a) { try Result = a; exit; finally ShowMessage('f'); } Result = 2; } { Result = F(1); }",
+    };
+    for (const char *program : programs) {
+        const QString source = QString::fromUtf8(program);
+        EXPECT_EQ(Outcome(source, false), Outcome(source, true)) << program;
+    }
+}
+
+// A runtime error names the instruction that failed, also when it was run inline up to the
+// failing operation.
+TEST(FastLoop, ErrorPositionIsTheFailingOperation)
+{
+    const QString source = QStringLiteral("var a, b;\n{\n  a = 1; b = 0;\n  a = a + 1;\n  a = a mod b;\n}\n");
+    const QString fast = Outcome(source, false);
+    EXPECT_TRUE(fast.contains(QStringLiteral("Division by zero"))) << qPrintable(fast);
+    EXPECT_TRUE(fast.contains(QStringLiteral("Source position: 5,"))) << qPrintable(fast);
+    EXPECT_EQ(fast, Outcome(source, true));
+}
+
+} // namespace
