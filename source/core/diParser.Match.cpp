@@ -53,6 +53,7 @@ TParsingResults TdiSyntaxParser::CheckLanguage()
         if (!open.isEmpty() && open[0].unicode() < m_openerStart.size())
             m_openerStart[open[0].unicode()] = true;
     }
+    PrepareOpenings();
     m_root->NoTerminalIndex = 0;
     m_root->InputInitialPos = 1;
 
@@ -193,6 +194,76 @@ void TdiSyntaxParser::RefuseRemarks(int elementStart)
     }
 }
 
+void TdiSyntaxParser::PrepareOpenings()
+{
+    const char16_t delimiter = StringDelimitter.unicode();
+    if (!m_openingsKnown || m_openingsVersion != m_noTerminals.Version() || m_openingsDelimiter != delimiter) {
+        m_openings = diparser::FindOpenings(m_noTerminals, delimiter);
+        m_misses.assign(m_openings.bodies.size() * 3, MissRecord{});
+        m_openingsKnown = true;
+        m_openingsVersion = m_noTerminals.Version();
+        m_openingsDelimiter = delimiter;
+    }
+    // A replay skips the nodes of the walk, and the acceptance of rules that match nothing.
+    m_replay = !OnNewNode && !OnRefuseNode;
+    for (int i = 0; i < m_noTerminals.Count() && m_replay; ++i)
+        if (m_openings.Of(i, 0).empty && m_noTerminals.GetItem(i)->OnAcceptNode)
+            m_replay = false;
+}
+
+void TdiSyntaxParser::ReplayMiss(const MissRecord &miss, int pos, Match &r)
+{
+    m_effort += miss.effort;
+    r.result = miss.result;
+    r.inputPos = pos + miss.inputDelta;
+    r.syntaxPos = miss.syntaxPos;
+    r.suggestion = miss.suggestion;
+    if (miss.clearsPending)
+        m_pendingRemarkPos = 0;
+    if (miss.recordSet) {
+        m_maxInputPos = pos + miss.recordDelta;
+        m_maxNoTerminal = miss.recordRule;
+        m_lastResult = miss.recordResult;
+    }
+}
+
+void TdiSyntaxParser::RecordMiss(MissRecord &miss, TNoTerminalNodes *nodes, const TNoTerminal *rule, int bodyId,
+                                 int pos, int ruleIndex, Match &r)
+{
+    const int effort = m_effort;
+    const int maxInputPos = m_maxInputPos;
+    const int pending = m_pendingRemarkPos;
+    // No remark is pending beyond pos: a walk that gives one up clears the mark, seen as 0.
+    constexpr int kUnseen = -1;
+    m_pendingRemarkPos = kUnseen;
+    try {
+        MatchSyntax(nodes, rule, bodyId, pos, ruleIndex, r);
+    } catch (...) {
+        if (m_pendingRemarkPos == kUnseen)
+            m_pendingRemarkPos = pending;
+        throw;
+    }
+    const bool clears = m_pendingRemarkPos == 0;
+    const bool plain = clears || m_pendingRemarkPos == kUnseen;
+    if (!clears)
+        m_pendingRemarkPos = pending;
+    // Such a walk fails at pos (a blank that needs a line break reports the one before).
+    if (!plain || r.result != srIncorrect || r.inputPos < pos - 1 || r.inputPos > pos ||
+        m_maxInputPos < maxInputPos || m_maxInputPos > pos)
+        return;
+    miss.known = true;
+    miss.clearsPending = clears;
+    miss.recordSet = m_maxInputPos != maxInputPos;
+    miss.result = r.result;
+    miss.recordResult = m_lastResult;
+    miss.suggestion = r.suggestion;
+    miss.inputDelta = r.inputPos - pos;
+    miss.syntaxPos = r.syntaxPos;
+    miss.effort = m_effort - effort;
+    miss.recordDelta = m_maxInputPos - pos;
+    miss.recordRule = m_maxNoTerminal;
+}
+
 // Most alternatives open with a character or a quoted word, and most attempts at them fail on
 // that first character. Such a failure is told here without matching the body: it ends with
 // srIncorrect at pos, touching nothing but the effort count and the furthest-failure record.
@@ -221,7 +292,13 @@ void TdiSyntaxParser::MatchGroup(TNoTerminalNodes *nodes, const TNoTerminal *rul
             return;
         }
     }
-    MatchSyntax(nodes, rule, bodyId, pos, ruleIndex, r);
+    MissRecord *miss = MissSlot(ruleIndex, bodyId, pos);
+    if (!miss)
+        MatchSyntax(nodes, rule, bodyId, pos, ruleIndex, r);
+    else if (miss->known)
+        ReplayMiss(*miss, pos, r);
+    else
+        RecordMiss(*miss, nodes, rule, bodyId, pos, ruleIndex, r);
 }
 
 bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *rule, int bodyId,
@@ -451,7 +528,7 @@ bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *ru
 
         case Op::Literal: {
             Match sub;
-            MatchSyntax(nodes, rule, e.arg, pos, ruleIndex, sub);
+            MatchGroup(nodes, rule, program, e.arg, pos, ruleIndex, sub);
             if (sub.result == srCorrect || sub.result == srOverFlow) {
                 pos = sub.inputPos;
                 suggest = true;
@@ -542,6 +619,17 @@ bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *ru
 
         case Op::RuleRef: {
             const TNoTerminal *target = m_noTerminals.GetItem(e.arg);
+            MissRecord *miss = MissSlot(e.arg, 0, pos);
+            if (miss && miss->known) { // the walk below, without the node it makes and drops
+                Match sub;
+                ReplayMiss(*miss, pos, sub);
+                Restore(mark);
+                RefuseRemarks(elementStart);
+                failRequired(sub);
+                bodyIndex = e.start;
+                failRule = e.arg;
+                break;
+            }
             const int keep = nodes->Count();
             TNoTerminalNode *node = NewNode(nodes, e.arg);
             node->InputInitialPos = pos;
@@ -549,7 +637,10 @@ bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *ru
             if (OnNewNode)
                 OnNewNode(node);
             Match sub;
-            MatchSyntax(&node->Nodes, target, 0, pos, e.arg, sub);
+            if (miss)
+                RecordMiss(*miss, &node->Nodes, target, 0, pos, e.arg, sub);
+            else
+                MatchSyntax(&node->Nodes, target, 0, pos, e.arg, sub);
             node->SetInputFinalPos(sub.inputPos - 1);
             bool accepted = Accepted(sub.result);
             if (accepted && target->OnAcceptNode && !target->OnAcceptNode(node)) {

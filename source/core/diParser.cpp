@@ -19,6 +19,8 @@ void TNoTerminal::SetSyntax(const QString &syntax)
 {
     m_syntax = syntax;
     m_program.reset();
+    if (m_owner)
+        ++m_owner->m_version;
 }
 
 void TNoTerminal::AssignNodeScanningEvents(TNodeScanProc before, TNodeScanProc after)
@@ -42,18 +44,22 @@ TNoTerminals::~TNoTerminals() = default;
 TNoTerminal *TNoTerminals::Add(const QString &name, const QString &body)
 {
     m_items.push_back(std::make_unique<TNoTerminal>(this, name, body));
+    ++m_version;
     return m_items.back().get();
 }
 
 void TNoTerminals::Delete(int index)
 {
-    if (index >= 0 && index < Count())
+    if (index >= 0 && index < Count()) {
         m_items.erase(m_items.begin() + index);
+        ++m_version;
+    }
 }
 
 void TNoTerminals::Clear()
 {
     m_items.clear();
+    ++m_version;
 }
 
 int TNoTerminals::IndexOf(const QString &name) const

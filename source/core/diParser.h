@@ -8,6 +8,8 @@
 //
 // Positions are 1-based and count UTF-16 units of the input. Case folding is ASCII-only.
 
+#include "diParser.Openings.h"
+
 #include "System.Classes.h"
 #include "System.SysUtils.h"
 
@@ -98,9 +100,14 @@ public:
     // Raises EListError out of range.
     TNoTerminal *GetItem(int index) const;
     TNoTerminal *operator[](int index) const { return GetItem(index); }
+    // Changes whenever a rule is added or removed or a body changes: what the parser works
+    // out from the rules is kept until then.
+    unsigned Version() const { return m_version; }
 
 private:
+    friend class TNoTerminal;
     std::vector<std::unique_ptr<TNoTerminal>> m_items;
+    unsigned m_version = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -368,6 +375,57 @@ private:
     void MatchGroup(TNoTerminalNodes *nodes, const TNoTerminal *rule, const diparser::Program &program,
                     int bodyId, int pos, int ruleIndex, Match &r);
     void DropNodes(TNoTerminalNodes *nodes, int keep);
+
+    // A match that fails on a character its body cannot open with takes the same road for
+    // every such character: the first walk is recorded and later ones are replayed. What a
+    // replay must reproduce is the match's result, the effort it counts, whether it gives up
+    // a pending remark, and the furthest-failure record, which depends only on where that
+    // record stood against the position (before the character before, at it, or beyond).
+    struct MissRecord {
+        bool known = false;
+        bool clearsPending = false;
+        bool recordSet = false;
+        TSyntaxResult result = srNotDefined;
+        TSyntaxResult recordResult = srNotDefined;
+        QChar suggestion;
+        int inputDelta = 0;
+        int syntaxPos = 0;
+        int effort = 0;
+        int recordDelta = 0;
+        int recordRule = 0;
+    };
+    void PrepareOpenings();
+    // The record slot of a match of the body at pos, or null when the match must be walked:
+    // the body may open with the character there, a remark may begin at it or after it (that
+    // calls out), or the input ends there.
+    MissRecord *MissSlot(int ruleIndex, int bodyId, int pos)
+    {
+        if (!m_replay || pos >= m_endPos)
+            return nullptr;
+        const char16_t c = m_in[pos - 1].unicode();
+        const int at = m_openings.ruleBase[std::size_t(ruleIndex)] + bodyId;
+        const diparser::BodyOpening &opening = m_openings.bodies[std::size_t(at)];
+        if (c >= 128 || opening.first.Has(c) || opening.empty)
+            return nullptr;
+        const char16_t after = m_in[pos].unicode();
+        const char16_t upC = (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+        const char16_t upAfter = (after >= u'a' && after <= u'z') ? char16_t(after - 32) : after;
+        if (after >= 128 || m_openerStart[upC] || m_openerStart[upAfter] || m_continueOnRemarks ||
+            m_pendingRemarkPos > pos)
+            return nullptr;
+        const int slot = m_maxInputPos < pos - 1 ? 0 : (m_maxInputPos == pos - 1 ? 1 : 2);
+        return &m_misses[std::size_t(at * 3 + slot)];
+    }
+    void ReplayMiss(const MissRecord &miss, int pos, Match &r);
+    // MatchSyntax, recording the failure in miss when it is one.
+    void RecordMiss(MissRecord &miss, TNoTerminalNodes *nodes, const TNoTerminal *rule, int bodyId, int pos,
+                    int ruleIndex, Match &r);
+    diparser::Openings m_openings;
+    bool m_openingsKnown = false;
+    unsigned m_openingsVersion = 0;
+    char16_t m_openingsDelimiter = 0;
+    bool m_replay = false;            // the running check may replay failures
+    std::vector<MissRecord> m_misses; // three per body of m_openings
     void RefuseRemarks(int elementStart);
 
     TNoTerminalNode *NewRoot();

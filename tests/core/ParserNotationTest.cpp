@@ -1,6 +1,7 @@
 // The grammar notation: loading rules and what each element of a rule body matches.
 
 #include "diParser.h"
+#include "ParsingResultsCompare.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -258,15 +259,54 @@ TEST(ParserGrammar, OpeningCharacterFailureReportsAsAFullMatch)
                 got[full] = p.CheckLanguage();
                 effort[full] = p.Effort();
             }
-            const std::string where = std::string(grammar) + " on " + input;
-            EXPECT_EQ(got[0].Result, got[1].Result) << where;
-            EXPECT_EQ(got[0].InputPos, got[1].InputPos) << where;
-            EXPECT_EQ(got[0].SyntaxPos, got[1].SyntaxPos) << where;
-            EXPECT_EQ(got[0].Suggestion, got[1].Suggestion) << where;
-            EXPECT_EQ(got[0].NoTerminalIndex, got[1].NoTerminalIndex) << where;
-            EXPECT_EQ(got[0].MaxInputPos, got[1].MaxInputPos) << where;
-            EXPECT_EQ(got[0].LastResult, got[1].LastResult) << where;
-            EXPECT_EQ(effort[0], effort[1]) << where;
+            ExpectSameCheck(got[0], effort[0], got[1], effort[1], std::string(grammar) + " on " + input);
+        }
+    }
+}
+
+// A failure on a character a body cannot open with is replayed at later positions instead of
+// being walked again; a parser that watches its nodes walks every attempt. Over many small
+// inputs both must agree on the result, the effort and the tree. The grammars put every kind
+// of element at the opening of a rule: word ends (which give "(" and ";" back), blanks with
+// and without a line break, string tokens, rules that match nothing, optional prefixes, and
+// remarks (the default pair "{" "}") with a handler, so that remarks are pending when a rule
+// gives them up.
+TEST(ParserGrammar, ReplayedFailuresMatchWalkedOnes)
+{
+    const char *grammars[] = {
+        "<p>:({<k>|<n>|<s>|<w>|<o>} )\n<k>:if~\n<n>:(#)\n<s>:$\n<w>:{@|_}[({@|#})]\n<o>:{\"(\"|\";\"|\")\"}",
+        "<p>:(<e>[;])\n<e>:{<t> \\<t>|<t> ^x|\"(\"<e>\")\"|<t>}\n<t>:[-]{a|b|1}",
+        "<p>:{<a>|<b>}[(<c>)] \n<a>:[<z>]x\n<b>:<z>y\n<c>:{<a>|<b>|;|<d>}\n<z>:\n<d>:[( )]q",
+        "<p>:(<a>)\n<a>:{<b>|<c>}[ ]\n<b>:\"if\"(<c>)\n<c>:[\"(\"]{#|a}[\")\"]",
+    };
+    const char16_t alphabet[] = u"ab1x;()q- \n'if{}y";
+    const int letters = int(std::size(alphabet)) - 1;
+    unsigned seed = 12345;
+    auto random = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % unsigned(n));
+    };
+    for (const char *grammar : grammars) {
+        TdiSyntaxParser fast;
+        TdiSyntaxParser walked;
+        fast.SetGrammarText(QString::fromUtf8(grammar));
+        walked.SetGrammarText(QString::fromUtf8(grammar));
+        walked.OnNewNode = [](TNoTerminalNode *) {};
+        fast.OnExtractRemark = [](TdiSyntaxParser *, int, int) {};
+        walked.OnExtractRemark = fast.OnExtractRemark;
+        for (int n = 0; n < 400; ++n) {
+            QString input;
+            const int length = 1 + random(16);
+            for (int i = 0; i < length; ++i)
+                input += QChar(alphabet[random(letters)]);
+            const int target = random(4) == 0 ? 1 + random(length) : 0;
+            const std::string where = std::string(grammar) + " on \"" + input.toStdString() + "\"";
+            fast.SetStringsText(input);
+            walked.SetStringsText(input);
+            fast.TargetPos = walked.TargetPos = target;
+            const TParsingResults a = fast.CheckLanguage();
+            const TParsingResults b = walked.CheckLanguage();
+            ExpectSameCheck(a, fast.Effort(), b, walked.Effort(), where);
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "Languages.Grammars.h"
 #include "diParser.Notation.h"
 #include "diParser.h"
+#include "ParsingResultsCompare.h"
 
 #include <QDir>
 #include <QFile>
@@ -162,6 +163,52 @@ TEST(Grammars, BrokenProgramsFailAtTheRightPlace)
         PosToRowCol(p.Strings(), r.MaxInputPos - 1, row, col);
         EXPECT_EQ(row, c.row) << c.source;
         EXPECT_EQ(col, c.col) << c.source;
+    }
+}
+
+// The tree in pre-order: rule, span and buffer of every node.
+QString TreeDump(const TNoTerminalNode *node)
+{
+    QString out = QStringLiteral("%1:%2-%3 ").arg(node->NoTerminalIndex).arg(node->InputInitialPos).arg(node->InputFinalPos());
+    for (int i = 0; i < node->Nodes.Count(); ++i)
+        out += TreeDump(node->Nodes[i]);
+    return out;
+}
+
+// A failure the parser has seen once at a position is replayed at later ones instead of being
+// walked again; a parser that watches its nodes walks every attempt. Both must agree on every
+// field of the result, on the effort and on the tree, for whole programs and for every prefix
+// cut at a line end or in mid-line, and for the programs with a stray character put in (which
+// fail in all manner of places).
+TEST(Grammars, ReplayedFailuresMatchWalkedOnes)
+{
+    for (const Dialect &d : Dialects()) {
+        TdiSyntaxParser fast;
+        TdiSyntaxParser walked;
+        Prepare(fast, d);
+        Prepare(walked, d);
+        int nodesSeen = 0;
+        walked.OnNewNode = [&nodesSeen](TNoTerminalNode *) { ++nodesSeen; };
+        auto compare = [&](const QString &text, const std::string &where) {
+            fast.SetStringsText(text);
+            walked.SetStringsText(text);
+            const TParsingResults a = fast.CheckLanguage();
+            const TParsingResults b = walked.CheckLanguage();
+            ExpectSameCheck(a, fast.Effort(), b, walked.Effort(), where);
+            ASSERT_EQ(TreeDump(fast.Node()), TreeDump(walked.Node())) << where;
+        };
+        const QDir dir(CorpusDir() + QLatin1String(d.name));
+        for (const QString &name : dir.entryList({QStringLiteral("*.") + QLatin1String(d.name)}, QDir::Files)) {
+            QFile file(dir.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QString source = QString::fromUtf8(file.readAll());
+            for (qsizetype at = source.size(); at > 0; at -= 17) {
+                const std::string where = name.toStdString() + " at " + std::to_string(at);
+                compare(source.left(at), "cut " + where);
+                compare(source.left(at) + u')' + source.mid(at), "stray character " + where);
+            }
+        }
+        EXPECT_GT(nodesSeen, 0);
     }
 }
 
