@@ -53,6 +53,14 @@ public:
         return FindObject(reinterpret_cast<const TObject *>(std::intptr_t(handle)));
     }
     static std::size_t Count();
+    // The remembered-hit check alone, for paths that must not call out: true with the object
+    // when the handle is 0 (nil) or a remembered live object; false when only the table can tell.
+    static bool FindRemembered(std::int64_t handle, TObject *&object)
+    {
+        const auto *p = reinterpret_cast<const TObject *>(std::intptr_t(handle));
+        object = const_cast<TObject *>(p);
+        return !p || IsRemembered(p);
+    }
 
 private:
     // Scripts resolve the same few handles over and over (a property read and write in a loop),
@@ -71,12 +79,16 @@ private:
         // Objects are at least 16-byte aligned: the low bits carry nothing.
         return (reinterpret_cast<std::uintptr_t>(object) >> 4) & (kRecentHits - 1);
     }
+    static bool IsRemembered(const TObject *object)
+    {
+        const RecentHit &hit = s_recent[RecentSlot(object)];
+        return hit.object == object && hit.epoch == s_removalEpoch.load(std::memory_order_acquire);
+    }
     static TObject *FindObject(const TObject *object)
     {
         if (!object)
             return nullptr;
-        const RecentHit &hit = s_recent[RecentSlot(object)];
-        if (hit.object == object && hit.epoch == s_removalEpoch.load(std::memory_order_acquire)) [[likely]]
+        if (IsRemembered(object)) [[likely]]
             return const_cast<TObject *>(object);
         return FindInTable(object);
     }

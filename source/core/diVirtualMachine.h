@@ -302,6 +302,7 @@ private:
     static int SuppliedArgCount(const TSimplifiedCode *code);
     const Variant *SuppliedInputArg(int index) const; // nullptr: the call supplied no such argument
     TObject *ObjectOfSlot(const Variant &slot) const;
+    void CallNativeGeneral(bool classCall);
 };
 
 // --- Native-call fast paths ------------------------------------------------------------------------

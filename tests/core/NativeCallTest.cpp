@@ -93,6 +93,58 @@ TEST_F(NativeCallTest, ClassArgumentsAreOnlyOurOwnClasses)
     EXPECT_EQ(seen, (QList<TClass>{&TTestWidget::staticMetaObject, nullptr, nullptr, nullptr}));
 }
 
+// A call finds its object, arguments and result slot alike whether the object was resolved a
+// moment ago or not; once the object dies, a handle held in a variable names nil, even though
+// the same handle was resolved by the call before.
+TEST_F(NativeCallTest, EveryCallShapeFindsItsObjectUntilItDies)
+{
+    auto *widget = new TTestWidget;
+    QStringList seen;
+    auto nameOf = [&](const TObject *o) {
+        return QString::fromLatin1(o == widget ? "widget" : o == &host.Counter ? "counter" : o ? "other" : "nil");
+    };
+    auto who = [&](TdiVirtualMachine &m) { return nameOf(m.CurrentObject()); };
+    Handler held{[&](TdiVirtualMachine &m) { m.ReturnOutputArg(ObjectToVariant(widget)); }};
+    Handler method{[&](TdiVirtualMachine &m) {
+        seen << who(m) + QStringLiteral(" M ") + m.GetInputArgAsString(0);
+        m.ReturnOutputArg(Variant(m.GetInputArgAsInt64(0) * 2));
+    }};
+    Handler getter{[&](TdiVirtualMachine &m) {
+        seen << who(m) + QStringLiteral(" get");
+        m.ReturnOutputArg(Variant(7));
+    }};
+    Handler setter{[&](TdiVirtualMachine &m) {
+        const TObject *value = m.GetInputArgAsObject(0);
+        seen << who(m) + QStringLiteral(" set ") + (value ? nameOf(value) : m.GetInputArgAsString(0));
+    }};
+    host.Scripter->DefineProp(QStringLiteral("Held"), tkClass, held.Proc(), TGenericProc(), &TTestWidget::staticMetaObject);
+    host.WidgetClass->DefineMethod(QStringLiteral("Twice"), 1, tkInteger, nullptr, method.Proc());
+    host.WidgetClass->DefineProp(QStringLiteral("Tag"), tkInteger, getter.Proc(), setter.Proc());
+
+    const QString calls = QStringLiteral("Print(w.Twice(5)); w.Tag := 3; Print(w.Tag); Print(Counter.Twice(1)); Counter.Tag := w.Tag; Counter.Tag := w");
+    host.Run(QStringLiteral("w := Held; ") + calls + QStringLiteral("; ") + calls);
+    const QStringList once{
+        QStringLiteral("widget M 5"), QStringLiteral("widget set 3"), QStringLiteral("widget get"),
+        QStringLiteral("counter M 1"), QStringLiteral("widget get"), QStringLiteral("counter set 7"),
+        QStringLiteral("counter set widget"),
+    };
+    EXPECT_EQ(seen, once + once);
+    const QStringList printed{QStringLiteral("10"), QStringLiteral("7"), QStringLiteral("2")};
+    EXPECT_EQ(host.Printed, printed + printed);
+
+    // w's members are bound late, by name on the object at hand: there is none now.
+    seen.clear();
+    TObject::Free(widget);
+    try {
+        host.Run(QStringLiteral("w := Held; w.Twice(4)"));
+        FAIL() << "called a member of a dead object";
+    } catch (const EdiDirovaerRuntime &e) {
+        EXPECT_TRUE(e.OriginalMessage.contains(QStringLiteral("Object required to access method: 'Twice'")))
+            << e.OriginalMessage.toStdString();
+    }
+    EXPECT_TRUE(seen.isEmpty());
+}
+
 // The readers convert the argument where it lies; what they give (or the error they raise)
 // must be what converting a copy of the argument gives, for every kind, by value or by
 // reference, and beyond the supplied arguments.
