@@ -87,6 +87,9 @@ struct TSimplifiedCode {
     std::int16_t vSmallInt = 0;
     std::int32_t vInteger = 0;
     std::int32_t vInteger1 = 0;
+    // Set by binding when this instruction begins a group that the execution loop runs in one
+    // step (TFusedGroup, diVirtualMachine.Loop.cpp); binding sets it again whenever it runs.
+    std::uint8_t Fused = 0;
     QString vString;
     std::int32_t vDebugInfo = 0;
     pSimplifiedCode Next = nullptr;

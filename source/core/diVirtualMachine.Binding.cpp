@@ -55,6 +55,8 @@ void TdiVirtualMachine::SolveAbsoluteAddressing()
         if (code->OpCode == inStoreVarString || code->OpCode == inStoreVarRefString || code->OpCode == inVarTestString)
             code->vString2 = code->vString.left(code->vInteger3);
     }
+    for (TSimplifiedCode *code : table)
+        code->Fused = FusedGroupAt(code);
     FScript->SetAddressesSolved(true);
     FFastSolving = true;
 }

@@ -42,7 +42,61 @@ inline bool IntegerOperands(const Variant &a, const Variant &b, std::int64_t &x,
     return true;
 }
 
+// The groups of instructions the loop runs in one step when binding found them.
+enum TFusedGroup : std::uint8_t {
+    fgNone,
+    // The step of a counting loop, as the dialects lay it out: "PushInteger step; Push v;
+    // OperAdd; Jump T" and at T "Store v; Push v; Push stop; OperLE|OperGE; JumpIfFalse end".
+    fgForStep,
+};
+
+bool IsPushOfVariable(const TSimplifiedCode *code)
+{
+    return code && (code->OpCode == inPushVar || code->OpCode == inPushGlobalVar);
+}
+
+bool IsPushOfInteger(const TSimplifiedCode *code)
+{
+    return code && code->OpCode == inPushInteger && code->vByte == 0;
+}
+
+// The instructions of a counting loop's step, from the PushInteger of the step on.
+struct TForStep {
+    TSimplifiedCode *push, *add, *jump, *store, *reload, *stop, *compare, *test;
+
+    explicit TForStep(const TSimplifiedCode *step)
+    {
+        push = step->Next;
+        add = push ? push->Next : nullptr;
+        jump = add ? add->Next : nullptr;
+        store = jump && jump->OpCode == inJump ? jump->Target() : nullptr; // vPointer is a target only there
+        reload = store ? store->Next : nullptr;
+        stop = reload ? reload->Next : nullptr;
+        compare = stop ? stop->Next : nullptr;
+        test = compare ? compare->Next : nullptr;
+    }
+
+    bool Matches(const TSimplifiedCode *step) const
+    {
+        if (!IsPushOfInteger(step) || !IsPushOfVariable(push) || !add || add->OpCode != inOperAdd || !jump ||
+            jump->OpCode != inJump || !store || !reload || !compare || !test)
+            return false;
+        const bool local = push->OpCode == inPushVar;
+        return store->OpCode == (local ? inStoreVar : inStoreGlobalVar) && store->vInteger == push->vInteger &&
+               reload->OpCode == push->OpCode && reload->vInteger == push->vInteger &&
+               (IsPushOfVariable(stop) || IsPushOfInteger(stop)) &&
+               (compare->OpCode == inOperLE || compare->OpCode == inOperGE) && test->OpCode == inJumpIfFalse;
+    }
+};
+
 } // namespace
+
+std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
+{
+    if (IsPushOfInteger(code) && TForStep(code).Matches(code))
+        return fgForStep;
+    return fgNone;
+}
 
 // Runs from start until the routine ends (or, for a range, until control reaches a stop or
 // leaves the range) and answers false; answers true when the step flags were set by a handler:
@@ -165,6 +219,37 @@ fuse:
     newTop = sp;
     goto *tail;
 
+for_step: {
+    // A counting loop's step: v = v + step, then on to the body while v has not passed stop.
+    // The group leaves the stack as it found it. Until the variable is written, anything
+    // unusual runs the step's first instruction on its own; after that, the rest of the group.
+    const TForStep group(code);
+    if constexpr (Ranged) {
+        for (const TSimplifiedCode *part : {group.push, group.add, group.jump, group.store, group.reload,
+                                            group.stop, group.compare, group.test})
+            if (stops(const_cast<pSimplifiedCode>(part)))
+                goto plain_PushInteger;
+    }
+    const unsigned index = unsigned(group.push->vInteger + (group.push->OpCode == inPushVar ? int(bp - stack) : 0));
+    if (index >= unsigned(kStackSize) || !IntegerOperand(stack[index].Deref(), x, both32) ||
+        __builtin_add_overflow(x, code->valueInt64, &r))
+        goto plain_PushInteger;
+    stack[index].SetInt64(r); // the step constant is an Int64: so is the sum
+    code = group.store;
+    const TSimplifiedCode *stop = group.stop;
+    if (stop->OpCode == inPushInteger) {
+        y = stop->valueInt64;
+    } else {
+        const unsigned stopIndex = unsigned(stop->vInteger + (stop->OpCode == inPushVar ? int(bp - stack) : 0));
+        if (stopIndex >= unsigned(kStackSize) || !IntegerOperand(stack[stopIndex].Deref(), y, both32))
+            VD_GO_ON();
+    }
+    code = group.test;
+    if (group.compare->OpCode == inOperLE ? r <= y : r >= y)
+        VD_GO_ON();
+    VD_NEXT(group.test->Target());
+}
+
 op_Prepare:
 op_GlobalPrepare: {
     const int count = code->vInteger;
@@ -181,6 +266,8 @@ op_GlobalPrepare: {
 op_PushInteger:
     if (code->vByte || sp == stackEnd)
         goto op_Other;
+    if (code->Fused == fgForStep && stackEnd - sp >= 2)
+        goto for_step;
     if (OperandFusion(code, sp, stack, tail) && IntegerOperand(sp[-1].Deref(), x, both32)) {
         y = code->valueInt64; // the constant is an Int64
         both32 = false;

@@ -272,6 +272,9 @@ private:
         int low = 0, high = 0;
     };
     template <bool Ranged> bool RunFast(pSimplifiedCode start, const TRunRange &range);
+    // The group of instructions beginning at code that the loop runs in one step (a
+    // TFusedGroup value, 0 for none); binding keeps it in the instruction's Fused.
+    static std::uint8_t FusedGroupAt(const TSimplifiedCode *code);
     void RunLoop();
     void RunRange(pSimplifiedCode stop, pSimplifiedCode stop2, int low, int high);
     void RunTry(bool except);

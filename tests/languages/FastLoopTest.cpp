@@ -78,6 +78,18 @@ TEST(FastLoop, SameOutcomeAsTheHandlers)
         "var s; { s = ''; for n = 1 to 5 s = s + IntToStr(n); Result = s; }",
         "var a; { a = VarArrayCreate([0, 2], 12); a[1] = 7; Result = a[1] + 1; }",
         "function Fib(n) { if (n < 2) Result = n; else Result = Fib(n - 1) + Fib(n - 2); } { Result = Fib(15); }",
+        // Counting loops, whose step runs as one group while the counter and the stop are
+        // integers: up, down, locals, a stop that is a double, a counter that the body turns
+        // into text or past the 64-bit range, an empty loop, the counter after the loop.
+        "var i, s; { s = 0; for i = 1 to 10 s = s + i; Result = s * 1000 + i; }",
+        "var i, s; { s = 0; for (i = 10 downto -3) s = s * 2 + i; for i = 7 to 1 step -2 s = s + i; Result = s; }",
+        "var i, s; { s = ''; for i = 1 to 3.5 s = s + IntToStr(i); Result = s; }",
+        "var i, s; { s = 0; for i = 5 to 1 s = s + 1; Result = s * 100 + i; }",
+        "var i, s; { s = 0; for i = 1 to 20 step 3 s = s + i; Result = s; }",
+        "var i, s; { s = ''; for i = 1 to 10 { s = s + IntToStr(i); if (i == 4) i = '8'; } Result = s; }",
+        "var i, s; { s = 0; for i = 9223372036854775805 to 9223372036854775807 s = s + 1; Result = s; }",
+        "function Sum(n) var i, s; { s = 0; for i = 1 to n s = s + i * i; Result = s; } { Result = Sum(100); }",
+        "var i, j, s; { s = 0; for i = 1 to 4 for j = i to 4 s = s + j; Result = s; }",
         // Try statements: inline instructions inside the parts, errors caught, exits through
         // finally parts.
         "var i, s; { s = 0; try for i = 1 to 10 s = s + i; finally s = s * 2; } Result = s; }",
