@@ -9,14 +9,6 @@
 #include <cstring>
 #include <memory>
 
-// The shared block of a variant array. Copy-on-write: a variant that wants to change an
-// element first makes its own block when others share it.
-struct VariantArrayData {
-    std::atomic<int> Refs{1};
-    std::vector<TVarArrayBound> Bounds;
-    std::vector<Variant> Items;
-};
-
 static_assert(sizeof(Variant) <= 32, "Variant must stay small");
 
 Variant Variant::OfKind(TVarType kind, std::int64_t bits) noexcept
@@ -105,6 +97,10 @@ Variant Variant::Array(const std::vector<TVarArrayBound> &bounds)
     }
     auto data = std::make_unique<VariantArrayData>();
     data->Bounds = bounds;
+    if (bounds.size() == 1) {
+        data->Low1 = bounds[0].LowBound;
+        data->Count1 = bounds[0].ElementCount;
+    }
     try {
         data->Items.resize(std::size_t(total));
     } catch (const std::bad_alloc &) {
@@ -170,14 +166,22 @@ VariantArrayData *Variant::ArrayDataForWrite()
     Variant &v = Deref();
     if (!v.IsArray())
         throw EVariantInvalidArgError(QStringLiteral("Invalid argument"));
-    if (v.m_u.arr->Refs.load(std::memory_order_acquire) != 1) {
-        auto *copy = new VariantArrayData;
-        copy->Bounds = v.m_u.arr->Bounds;
-        copy->Items = v.m_u.arr->Items;
-        v.ReleaseManaged();
-        v.m_u.arr = copy;
-    }
+    if (v.m_u.arr->Refs.load(std::memory_order_acquire) != 1)
+        v.UnshareArray();
     return v.m_u.arr;
+}
+
+// Gives this array variant a block of its own, a copy of the shared one.
+void Variant::UnshareArray()
+{
+    const VariantArrayData *shared = m_u.arr;
+    auto copy = std::make_unique<VariantArrayData>();
+    copy->Low1 = shared->Low1;
+    copy->Count1 = shared->Count1;
+    copy->Bounds = shared->Bounds;
+    copy->Items = shared->Items;
+    ReleaseManaged();
+    m_u.arr = copy.release();
 }
 
 int Variant::ArrayDimCount() const

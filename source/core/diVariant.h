@@ -12,6 +12,7 @@
 // owns nothing.
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -170,6 +171,8 @@ public:
     bool IsPlain() const noexcept { return !IsManaged(m_type); }
     // Appends text to a text value in place (the value's kind stays); the value must be text.
     void AppendText(const QString &text) { reinterpret_cast<QString *>(m_u.str)->append(text); }
+    // Replaces character at (0-based, inside the text) of a text value in place.
+    void SetTextCharAt(qsizetype at, QChar c) { (*reinterpret_cast<QString *>(m_u.str))[at] = c; }
     void SetNull() noexcept { Release(); m_type = varNull; m_u.i64 = 0; }
     void Swap(Variant &other) noexcept
     {
@@ -188,6 +191,11 @@ public:
     Variant &ArrayElementForWrite(const std::int32_t *indices); // unshares the array first
     const Variant &ArrayItem(std::int32_t flat) const;        // flat 0-based position
     Variant &ArrayItemForWrite(std::int32_t flat);
+    // The machine's direct path for one index into a one-dimensional array: the element, or
+    // nullptr (having changed nothing) when this value is no such array or index lies outside
+    // it; the access above then tells which error it is. The value is not dereferenced.
+    const Variant *Array1DElement(std::int32_t index) const noexcept;
+    Variant *Array1DElementForWrite(std::int32_t index); // unshares the array first
 
 private:
     // The numbers and the other plain kinds all lie at or below varUInt64; only the OLE string
@@ -216,6 +224,7 @@ private:
     void ReleaseManaged() noexcept;
     VariantArrayData *ArrayData() const;
     VariantArrayData *ArrayDataForWrite();
+    void UnshareArray();
 
     TVarType m_type;
     union Payload {
@@ -230,6 +239,41 @@ private:
         alignas(QString) unsigned char str[sizeof(QString)];
     } m_u;
 };
+
+// The shared block of a variant array. Copy-on-write: a variant that wants to change an
+// element first makes its own block when others share it.
+struct VariantArrayData {
+    std::atomic<int> Refs{1};
+    // Dimension 1 once more, for the direct access to one-dimensional arrays. Count1 is 0 when
+    // the array has more dimensions, so that no index passes the direct bounds check.
+    std::int32_t Low1 = 0;
+    std::int32_t Count1 = 0;
+    std::vector<TVarArrayBound> Bounds;
+    std::vector<Variant> Items;
+};
+
+inline const Variant *Variant::Array1DElement(std::int32_t index) const noexcept
+{
+    if ((m_type & (varArray | varByRef)) != varArray)
+        return nullptr;
+    const VariantArrayData *data = m_u.arr;
+    const std::uint64_t offset = std::uint64_t(std::int64_t(index) - data->Low1);
+    if (offset >= std::uint32_t(data->Count1))
+        return nullptr;
+    return data->Items.data() + offset;
+}
+
+inline Variant *Variant::Array1DElementForWrite(std::int32_t index)
+{
+    if ((m_type & (varArray | varByRef)) != varArray)
+        return nullptr;
+    const std::uint64_t offset = std::uint64_t(std::int64_t(index) - m_u.arr->Low1);
+    if (offset >= std::uint32_t(m_u.arr->Count1))
+        return nullptr;
+    if (m_u.arr->Refs.load(std::memory_order_acquire) != 1) [[unlikely]]
+        UnshareArray();
+    return m_u.arr->Items.data() + offset;
+}
 
 // The variant operations of the platform that the machine relies on. All read their operands
 // through one level of reference. Their rules, written down as one decision table in

@@ -24,6 +24,38 @@ using TIndices = QVarLengthArray<std::int32_t, 8>;
 
 } // namespace
 
+// Text: index 1 is the first character; below it reads the first, beyond the end ''.
+bool TdiVirtualMachine::ReadTextDirect(const Variant &text, std::int32_t index, Variant &result)
+{
+    const QString &t = text.RawText();
+    const std::int32_t i = std::max(index, 1);
+    result = i > t.size() ? Variant(QString()) : Variant(QString(t.at(i - 1)));
+    return true;
+}
+
+// One character replacing one inside the text changes it in place; everything else (another
+// text kind, a longer value, a position at or beyond the ends) takes the general path.
+bool TdiVirtualMachine::WriteTextDirect(Variant &text, std::int32_t index, const Variant &value)
+{
+    if (text.VType() != varUString || value.VType() != varUString || value.RawText().size() != 1
+        || index < 1 || index > text.RawText().size())
+        return false;
+    text.SetTextCharAt(index - 1, value.RawText().at(0));
+    return true;
+}
+
+// A value that owns text or an array is copied before the array is unshared: it may be the
+// array itself, whose element then holds the old block rather than itself.
+bool TdiVirtualMachine::WriteOwningDirect(Variant &array, std::int32_t index, const Variant &value)
+{
+    Variant copy = value;
+    Variant *element = array.Array1DElementForWrite(index);
+    if (!element)
+        return false;
+    *element = std::move(copy);
+    return true;
+}
+
 Variant TdiVirtualMachine::ReadIndexedValue(const Variant &value, int firstIndex)
 {
     const int count = IndexCount();

@@ -169,8 +169,15 @@ void TdiVirtualMachine::PushIndexed(const Variant &slot)
     ++FStackTop;
 }
 
-void TdiVirtualMachine::DoPushIdxVar() { PushIndexed(Local(FCurrentInstruction->vInteger)); }
-void TdiVirtualMachine::DoPushGlobalIdxVar() { PushIndexed(Global(FCurrentInstruction->vInteger)); }
+// One index into a one-dimensional array or a text takes the direct path.
+inline void TdiVirtualMachine::PushIndexedOrDirect(const Variant &slot)
+{
+    if (FCurrentInstruction->vByte != 1 || FStackTop < 1 || !ReadIndexedDirect(slot, FProcStack[FStackTop - 1])) [[unlikely]]
+        PushIndexed(slot);
+}
+
+void TdiVirtualMachine::DoPushIdxVar() { PushIndexedOrDirect(Local(FCurrentInstruction->vInteger)); }
+void TdiVirtualMachine::DoPushGlobalIdxVar() { PushIndexedOrDirect(Global(FCurrentInstruction->vInteger)); }
 
 std::int64_t TdiVirtualMachine::ResolveClass(const char *missingFormat)
 {
@@ -279,9 +286,19 @@ void TdiVirtualMachine::StoreIndexed(Variant &slot)
     WriteIndexedValue(slot.Deref(), 1, value);
 }
 
-void TdiVirtualMachine::DoStoreIdxVar() { StoreIndexed(Local(FCurrentInstruction->vInteger)); }
-void TdiVirtualMachine::DoStoreIdxVarRef() { StoreIndexed(Local(FCurrentInstruction->vInteger)); }
-void TdiVirtualMachine::DoStoreGlobalIdxVar() { StoreIndexed(Global(FCurrentInstruction->vInteger)); }
+// One index into a one-dimensional array (or one character into a text) takes the direct path.
+void TdiVirtualMachine::StoreIndexedOrDirect(Variant &slot)
+{
+    if (FCurrentInstruction->vByte == 1 && FStackTop >= 2
+        && WriteIndexedDirect(slot, FProcStack[FStackTop - 1], FProcStack[FStackTop - 2])) [[likely]]
+        FStackTop -= 2;
+    else
+        StoreIndexed(slot);
+}
+
+void TdiVirtualMachine::DoStoreIdxVar() { StoreIndexedOrDirect(Local(FCurrentInstruction->vInteger)); }
+void TdiVirtualMachine::DoStoreIdxVarRef() { StoreIndexedOrDirect(Local(FCurrentInstruction->vInteger)); }
+void TdiVirtualMachine::DoStoreGlobalIdxVar() { StoreIndexedOrDirect(Global(FCurrentInstruction->vInteger)); }
 
 // --- Arithmetic, text and comparison -------------------------------------------------------------
 

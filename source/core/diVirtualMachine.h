@@ -306,6 +306,65 @@ private:
     const Variant *SuppliedInputArg(int index) const; // nullptr: the call supplied no such argument
     TObject *ObjectOfSlot(const Variant &slot) const;
     void CallNativeGeneral(bool classCall);
+
+    // --- Direct indexed access ----------------------------------------------------------------
+    // The common case of the indexed instructions, one index (vByte 1) into a one-dimensional
+    // array or into text, without the general path's bookkeeping. Each answers false, having
+    // changed nothing, when its case does not apply: the instruction then runs its general path
+    // (PushIndexed, StoreIndexed), which also raises the errors. variable is the instruction's
+    // variable slot as it is; index is the slot of the index value.
+    // Read: the element (or the character) replaces the index value in its slot.
+    static bool ReadIndexedDirect(const Variant &variable, Variant &index)
+    {
+        std::int32_t i;
+        if (!DirectIndexValue(index, i))
+            return false;
+        const Variant &container = variable.Deref().Deref();
+        if (const Variant *element = container.Array1DElement(i)) [[likely]] {
+            index = *element;
+            return true;
+        }
+        return container.IsText() && ReadTextDirect(container, i, index);
+    }
+    // Write: value (the slot below the index, read through its reference) goes into the element.
+    static bool WriteIndexedDirect(Variant &variable, const Variant &index, const Variant &value)
+    {
+        std::int32_t i;
+        if (!DirectIndexValue(index, i))
+            return false;
+        Variant &container = variable.Deref().Deref();
+        const Variant &v = value.Deref();
+        if (container.IsArray()) [[likely]] {
+            if (!v.IsPlain())
+                return WriteOwningDirect(container, i, v);
+            Variant *element = container.Array1DElementForWrite(i);
+            if (!element)
+                return false;
+            *element = v;
+            return true;
+        }
+        return WriteTextDirect(container, i, v);
+    }
+    // The index value as a 32-bit integer: an Integer, or an Int64 that fits.
+    static bool DirectIndexValue(const Variant &slot, std::int32_t &index)
+    {
+        const Variant &v = slot.Deref();
+        const std::int64_t raw = v.RawInt64();
+        if (v.VType() == varInteger) [[likely]] {
+            index = std::int32_t(raw);
+            return true;
+        }
+        if (v.VType() != varInt64 || raw != std::int32_t(raw))
+            return false;
+        index = std::int32_t(raw);
+        return true;
+    }
+    static bool ReadTextDirect(const Variant &text, std::int32_t index, Variant &result);
+    static bool WriteTextDirect(Variant &text, std::int32_t index, const Variant &value);
+    static bool WriteOwningDirect(Variant &array, std::int32_t index, const Variant &value);
+    // The indexed instructions: the direct path, else PushIndexed or StoreIndexed.
+    void PushIndexedOrDirect(const Variant &slot);
+    void StoreIndexedOrDirect(Variant &slot);
 };
 
 // --- Native-call fast paths ------------------------------------------------------------------------
