@@ -16,6 +16,8 @@
 
 #include "diVirtualMachine.h"
 
+#include "diConvert.h"
+
 #include <iterator>
 
 namespace {
@@ -48,6 +50,8 @@ enum TFusedGroup : std::uint8_t {
     // The step of a counting loop, as the dialects lay it out: "PushInteger step; Push v;
     // OperAdd; Jump T" and at T "Store v; Push v; Push stop; OperLE|OperGE; JumpIfFalse end".
     fgForStep,
+    // "s = s + t" (or "s & t"): "Push s; PushString|Push t; OperAdd|OperConcat; Store s".
+    fgAppend,
 };
 
 bool IsPushOfVariable(const TSimplifiedCode *code)
@@ -89,12 +93,29 @@ struct TForStep {
     }
 };
 
+// The store of "s = s + t" whose first instruction is push, or nil.
+const TSimplifiedCode *AppendStore(const TSimplifiedCode *push)
+{
+    const TSimplifiedCode *right = push->Next;
+    const TSimplifiedCode *add = right ? right->Next : nullptr;
+    const TSimplifiedCode *store = add ? add->Next : nullptr;
+    if (!IsPushOfVariable(push) || !right || (right->OpCode != inPushString && !IsPushOfVariable(right)) || !add ||
+        (add->OpCode != inOperAdd && add->OpCode != inOperConcat) || !store)
+        return nullptr;
+    const bool local = push->OpCode == inPushVar;
+    if (store->OpCode != (local ? inStoreVar : inStoreGlobalVar) || store->vInteger != push->vInteger)
+        return nullptr;
+    return store;
+}
+
 } // namespace
 
 std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
 {
     if (IsPushOfInteger(code) && TForStep(code).Matches(code))
         return fgForStep;
+    if (AppendStore(code))
+        return fgAppend;
     return fgNone;
 }
 
@@ -250,6 +271,43 @@ for_step: {
     VD_NEXT(group.test->Target());
 }
 
+append: {
+    // "s = s + t" on Unicode text s and text t: t goes onto the end of s in place. s's text is
+    // copied only if somebody else holds it too; the result is what the four instructions make.
+    const pSimplifiedCode right = code->Next, add = right->Next, store = add->Next;
+    if constexpr (Ranged) {
+        if (stops(right) || stops(add) || stops(store))
+            goto plain_append;
+    }
+    {
+        const bool local = code->OpCode == inPushVar;
+        const unsigned index = unsigned(code->vInteger + (local ? int(bp - stack) : 0));
+        if (index >= unsigned(kStackSize))
+            goto op_Other;
+        if (stack[index].VType() != varUString)
+            goto plain_append; // by reference, or not Unicode text: the handlers decide
+        Variant &target = stack[index];
+        if (right->OpCode == inPushString) {
+            target.AppendText(right->vString);
+        } else {
+            const unsigned from = unsigned(right->vInteger + (right->OpCode == inPushVar ? int(bp - stack) : 0));
+            if (from >= unsigned(kStackSize) || !stack[from].Deref().IsText())
+                goto plain_append;
+            const Variant &tail = stack[from].Deref();
+            if (&tail == &target)
+                target.AppendText(QString(tail.RawText())); // s + s: a copy of what is appended
+            else
+                target.AppendText(add->OpCode == inOperConcat ? VariantToText(tail) : tail.RawText());
+        }
+        code = store;
+        VD_GO_ON();
+    }
+plain_append:
+    if (code->OpCode == inPushVar)
+        goto plain_PushVar;
+    goto plain_PushGlobalVar;
+}
+
 op_Prepare:
 op_GlobalPrepare: {
     const int count = code->vInteger;
@@ -310,6 +368,8 @@ op_PushOutput: {
 }
 
 op_PushVar: {
+    if (code->Fused == fgAppend && stackEnd - sp >= 2)
+        goto append;
     const unsigned index = unsigned(bp - stack + code->vInteger);
     if (index >= unsigned(kStackSize) || sp == stackEnd)
         goto op_Other;
@@ -324,6 +384,8 @@ plain_PushVar:
     VD_GO_ON();
 
 op_PushGlobalVar: {
+    if (code->Fused == fgAppend && stackEnd - sp >= 2)
+        goto append;
     const unsigned index = unsigned(code->vInteger);
     if (index >= unsigned(kStackSize) || sp == stackEnd)
         goto op_Other;

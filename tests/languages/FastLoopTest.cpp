@@ -4,6 +4,7 @@
 
 #include "DialectHost.h"
 
+#include "Languages.Basic.h"
 #include "Languages.MRV.h"
 #include "diConvert.h"
 
@@ -11,12 +12,11 @@
 
 namespace {
 
-using MirovanHost = TDialectHost<TdiMRVScript>;
-
 // What a run gave: every shown text, then the result's kind and value, or the error's text.
+template <typename TScript = TdiMRVScript>
 QString Outcome(const QString &source, bool stepping)
 {
-    MirovanHost host;
+    TDialectHost<TScript> host;
     QString text;
     int steps = 0;
     try {
@@ -90,6 +90,15 @@ TEST(FastLoop, SameOutcomeAsTheHandlers)
         "var i, s; { s = 0; for i = 9223372036854775805 to 9223372036854775807 s = s + 1; Result = s; }",
         "function Sum(n) var i, s; { s = 0; for i = 1 to n s = s + i * i; Result = s; } { Result = Sum(100); }",
         "var i, j, s; { s = 0; for i = 1 to 4 for j = i to 4 s = s + j; Result = s; }",
+        // "s = s + t" appends in place to Unicode text; copies taken before keep their text,
+        // and every other kind goes to the handlers.
+        "var i, s, t; { s = ''; for i = 1 to 5 { s = s + 'ab'; if (i == 2) t = s; } Result = s + '/' + t; }",
+        "var s, t; { s = 'x'; t = 'yz'; s = s + t; s = s + s; t = t + 1; Result = s + '/' + t; }",
+        "var s, n; { s = 'x'; n = 5; s = s + n; Result = s; }",
+        "var s; { s = 7; s = s + 'x'; Result = s; }",
+        "var s; { s = 7; s = s + '1'; Result = s; }",
+        "void Grow(var text) { text = text + '!'; } var s; { s = 'hi'; Grow(s); Grow(s); Result = s; }",
+        "function Pad(n) var s, i; { s = ''; for i = 1 to n s = s + '-'; Result = s; } { Result = Pad(4) + Pad(0); }",
         // Try statements: inline instructions inside the parts, errors caught, exits through
         // finally parts.
         "var i, s; { s = 0; try for i = 1 to 10 s = s + i; finally s = s * 2; } Result = s; }",
@@ -102,6 +111,16 @@ TEST(FastLoop, SameOutcomeAsTheHandlers)
         const QString source = QString::fromUtf8(program);
         EXPECT_EQ(Outcome(source, false), Outcome(source, true)) << program;
     }
+}
+
+// Basic's "&" appends text in place too, and makes text of what it appends.
+TEST(FastLoop, BasicConcatenation)
+{
+    const QString source = QStringLiteral(
+        "Dim s, t, i\ns = \"\"\nFor i = 1 To 4\n  s = s & i\n  s = s & \".\"\n  If i = 2 Then t = s\nNext\ns = s & t\nShowMessage(s)\n");
+    const QString fast = Outcome<TdiBasicScript>(source, false);
+    EXPECT_TRUE(fast.startsWith(QStringLiteral("1.2.3.4.1.2. =>"))) << qPrintable(fast);
+    EXPECT_EQ(fast, Outcome<TdiBasicScript>(source, true));
 }
 
 // A runtime error names the instruction that failed, also when it was run inline up to the
