@@ -132,9 +132,12 @@ void TdiVirtualMachine::DoPushConst()
     Push(CoreConstOf(FCurrentInstruction->vByte));
 }
 
+// The output is taken rather than copied: it is read once, and a copy left above the stack top
+// would keep a text or an array shared, so that the first change of an array returned by a call
+// copied all its elements.
 void TdiVirtualMachine::DoPushOutput()
 {
-    Push(Slot(FOutputBase + FCurrentInstruction->vInteger));
+    Push(std::move(Slot(FOutputBase + FCurrentInstruction->vInteger)));
 }
 
 void TdiVirtualMachine::DoPushVar()

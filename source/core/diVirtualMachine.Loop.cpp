@@ -362,7 +362,7 @@ op_PushOutput: {
     const unsigned index = unsigned(FOutputBase + code->vInteger);
     if (index >= unsigned(kStackSize) || sp == stackEnd)
         goto op_Other;
-    *sp = stack[index];
+    *sp = std::move(stack[index]); // see DoPushOutput
     ++sp;
     VD_GO_ON();
 }
