@@ -142,12 +142,12 @@ bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
         VD_LABEL(Other) VD_LABEL(OperDiv) VD_LABEL(OperMod) VD_LABEL(OperAnd) VD_LABEL(Other) VD_LABEL(Other)
         VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other)
         VD_LABEL(JumpIfFalse) VD_LABEL(JumpIfTrue) VD_LABEL(Jump)
-        VD_LABEL(StoreVar) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other)
+        VD_LABEL(StoreVar) VD_LABEL(Other) VD_LABEL(StoreIdxVar) VD_LABEL(StoreIdxVar)
         VD_LABEL(StoreVarInteger) VD_LABEL(Other) VD_LABEL(StoreVarDouble) VD_LABEL(Other)
         VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other)
-        VD_LABEL(CopyVar) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(PushVar) VD_LABEL(Other) VD_LABEL(Other)
+        VD_LABEL(CopyVar) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(PushVar) VD_LABEL(PushIdxVar) VD_LABEL(Other)
         VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other)
-        VD_LABEL(StoreGlobalVar) VD_LABEL(Other) VD_LABEL(PushGlobalVar) VD_LABEL(Other) VD_LABEL(Other)
+        VD_LABEL(StoreGlobalVar) VD_LABEL(StoreGlobalIdxVar) VD_LABEL(PushGlobalVar) VD_LABEL(PushGlobalIdxVar) VD_LABEL(Other)
         VD_LABEL(Other) VD_LABEL(Ret) VD_LABEL(Other) VD_LABEL(Other)
         VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other)
         VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(GlobalPrepare) VD_LABEL(TestIfFalse)
@@ -398,6 +398,26 @@ plain_PushGlobalVar:
     *sp = stack[unsigned(code->vInteger)].Deref();
     ++sp;
     VD_GO_ON();
+
+    // One index into a one-dimensional array or a text (the direct paths of the indexed
+    // instructions); everything else, errors included, is the handlers'.
+op_PushIdxVar:
+op_PushGlobalIdxVar: {
+    const unsigned index = unsigned(code->vInteger + (code->OpCode == inPushIdxVar ? int(bp - stack) : 0));
+    if (index >= unsigned(kStackSize) || code->vByte != 1 || sp == stack || !ReadIndexedDirect(stack[index], sp[-1]))
+        goto op_Other;
+    VD_GO_ON();
+}
+
+op_StoreIdxVar:
+op_StoreGlobalIdxVar: {
+    const unsigned index = unsigned(code->vInteger + (code->OpCode != inStoreGlobalIdxVar ? int(bp - stack) : 0));
+    if (index >= unsigned(kStackSize) || code->vByte != 1 || sp - stack < 2 ||
+        !WriteIndexedDirect(stack[index], sp[-1], sp[-2]))
+        goto op_Other;
+    sp -= 2;
+    VD_GO_ON();
+}
 
 op_Drop: {
     const int count = code->vInteger;

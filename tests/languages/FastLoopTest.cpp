@@ -77,6 +77,11 @@ TEST(FastLoop, SameOutcomeAsTheHandlers)
         "void Bump(var x) { x = x + 1; } var n; { n = 41; Bump(n); Result = n; }",
         "var s; { s = ''; for n = 1 to 5 s = s + IntToStr(n); Result = s; }",
         "var a; { a = VarArrayCreate([0, 2], 12); a[1] = 7; Result = a[1] + 1; }",
+        "var a; { a = VarArrayCreate([0, 2], 12); a[3] = 1; }",
+        "var a, i; { a = VarArrayCreate([1, 3], 12); for i = 1 to 3 a[i] = i * 'ab'; }",
+        "var a, b, i, s; { a = VarArrayCreate([1, 3], 12); for i = 1 to 3 a[i] = IntToStr(i); b = a; a[2] = 'x'; s = ''; for i = 1 to 3 s = s + a[i] + b[i]; Result = s; }",
+        "var s, t; { s = 'hello'; t = s[2] + s[5] + s[9]; s[1] = 'j'; Result = s + t; }",
+        "var a; { a = VarArrayCreate([0, 1, 0, 1], 12); a[1, 0] = 4; Result = a[1, 0] + a[0, 0]; }",
         "function Fib(n) { if (n < 2) Result = n; else Result = Fib(n - 1) + Fib(n - 2); } { Result = Fib(15); }",
         // Counting loops, whose step runs as one group while the counter and the stop are
         // integers: up, down, locals, a stop that is a double, a counter that the body turns
