@@ -9,6 +9,10 @@
 #include <cstring>
 #include <memory>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 static_assert(sizeof(Variant) <= 32, "Variant must stay small");
 
 Variant Variant::OfKind(TVarType kind, std::int64_t bits) noexcept
@@ -83,6 +87,25 @@ Variant Variant::Array(std::int32_t low, std::int32_t high)
     return Array(std::vector<TVarArrayBound>{{high - low + 1, low}});
 }
 
+// Room for count elements. A large array asks for its memory in huge pages where the system
+// gives them on request: filling it then takes one page fault per 2 MB instead of one per 4 KB,
+// which otherwise costs as much as the filling itself.
+static void ReserveItems(std::vector<Variant> &items, std::size_t count)
+{
+    items.reserve(count);
+#ifdef __linux__
+    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+    const std::size_t bytes = count * sizeof(Variant);
+    if (bytes >= 2 * kHugePage) {
+        const auto begin = reinterpret_cast<std::uintptr_t>(items.data());
+        const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+        const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
+        if (last > first)
+            madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE); // a hint: failing is harmless
+    }
+#endif
+}
+
 Variant Variant::Array(const std::vector<TVarArrayBound> &bounds)
 {
     if (bounds.empty())
@@ -102,6 +125,7 @@ Variant Variant::Array(const std::vector<TVarArrayBound> &bounds)
         data->Count1 = bounds[0].ElementCount;
     }
     try {
+        ReserveItems(data->Items, std::size_t(total));
         data->Items.resize(std::size_t(total));
     } catch (const std::bad_alloc &) {
         throw EOutOfMemory(QStringLiteral("Out of memory"));
@@ -179,7 +203,8 @@ void Variant::UnshareArray()
     copy->Low1 = shared->Low1;
     copy->Count1 = shared->Count1;
     copy->Bounds = shared->Bounds;
-    copy->Items = shared->Items;
+    ReserveItems(copy->Items, shared->Items.size());
+    copy->Items.assign(shared->Items.begin(), shared->Items.end());
     ReleaseManaged();
     m_u.arr = copy.release();
 }

@@ -69,6 +69,16 @@ TEST(IndexedAccess, ReadsAndWrites)
         EXPECT_EQ(RunBoth(QString::fromLatin1(c.Body)).join(QLatin1Char('|')), QString::fromLatin1(c.Shown)) << c.Body;
 }
 
+TEST(IndexedAccess, LargeArrayCopiedOnWrite)
+{
+    // Above 4 MB an array's memory is asked for differently.
+    MirovanHost host;
+    const QStringList shown = host.Run(QStringLiteral(
+        "var a, b;\n{\n  a = VarArrayCreate([0, 139999], 12);\n  a[139999] = 5;\n  b = a;\n  a[0] = 1;\n  a[139999] = 6;\n"
+        "  ShowMessage(b[0] + '.');\n  ShowMessage(b[139999]);\n  ShowMessage(a[139999] + a[0]);\n}\n"));
+    EXPECT_EQ(shown, QStringList({".", "5", "7"}));
+}
+
 TEST(IndexedAccess, VarParameters)
 {
     // x is a reference to the caller's variable: reads and writes go through it.
