@@ -21,7 +21,7 @@ LiveTable &table()
 } // namespace
 
 std::atomic<std::uint64_t> TLiveObjects::s_removalEpoch{1};
-thread_local constinit TLiveObjects::RecentHit TLiveObjects::s_recent[kRecentHits] = {};
+[[gnu::tls_model("initial-exec")]] thread_local constinit TLiveObjects::RecentHit TLiveObjects::s_recent[kRecentHits] = {};
 
 // Out of line so the remembered-hit path stays a handful of instructions.
 TObject *TLiveObjects::FindInTable(const TObject *object)

@@ -95,7 +95,10 @@ private:
     static TObject *FindInTable(const TObject *object);
 
     static std::atomic<std::uint64_t> s_removalEpoch;
-    static thread_local constinit RecentHit s_recent[kRecentHits]; // zeroed: epoch 0 never matches
+    // Zeroed: epoch 0 never matches. The libraries are built position-independent but linked
+    // into the program, so the table sits in the initial thread-local block: reaching it is a
+    // load, not the call the general model costs.
+    [[gnu::tls_model("initial-exec")]] static thread_local constinit RecentHit s_recent[kRecentHits];
 };
 
 template <typename T>
