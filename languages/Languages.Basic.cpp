@@ -108,7 +108,7 @@ constexpr const char *kReservedWords[] = {
     "exit",   "try",    "except",  "catch",    "finally", "return", "as",     "forward",
 };
 static_assert(std::size(kReservedWords) == 40);
-constexpr int kLongestReservedWord = 8;
+const TReservedWords kReserved(kReservedWords);
 
 // A "REM " or "#" comment opens only at the start of the source or after one of these.
 const QString kPriorDelims = QStringLiteral(" :\r\n");
@@ -141,8 +141,7 @@ TdiScriptClass TdiBasicScript::ScriptClass()
 
 bool TdiBasicScript::IdAccept(TNoTerminalNode *node) const
 {
-    return !IsReservedWord(node, kReservedWords, int(std::size(kReservedWords)), kLongestReservedWord) ||
-           IsMemberName(node);
+    return !kReserved.Contains(node) || IsMemberName(node);
 }
 
 QString TdiBasicScript::WatchScriptText(const QString &varName, const QString &expression) const

@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstring>
 
 namespace {
 
@@ -159,28 +158,3 @@ QString TdiDirectiveScript::RemarkText(const TdiSyntaxParser *parser, int startP
     return parser->Input().mid(startPos - 1, finalPos - startPos + 1);
 }
 
-bool IsReservedWord(const TNoTerminalNode *node, const char *const *words, int count, int longest)
-{
-    constexpr int kMaxWord = 15;
-    const int length = node->TokenLenght();
-    if (length < 1 || length > longest || length > kMaxWord)
-        return false;
-    char word[kMaxWord + 1] = {};
-    for (int i = 0; i < length; ++i) {
-        const char16_t c = node->GetInputChar(i).unicode();
-        if (c >= 0x80)
-            return false;
-        word[i] = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
-    }
-    for (int i = 0; i < count; ++i)
-        if (std::strcmp(word, words[i]) == 0)
-            return true;
-    return false;
-}
-
-bool IsMemberName(const TNoTerminalNode *node)
-{
-    const TNoTerminalNode *parent = node->ParentNode();
-    const TNoTerminalNode *grandparent = parent ? parent->ParentNode() : nullptr;
-    return grandparent && parent->NoTerminalIndex == grandparent->NoTerminalIndex;
-}

@@ -16,6 +16,7 @@
 // start-up must have installed a script form class.
 
 #include "Languages.Base.h"
+#include "Languages.Identifiers.h"
 
 #include <QPointer>
 
@@ -65,9 +66,3 @@ private:
     QString FScriptFormClassName;      // the class name it is the default instance under
 };
 
-// Whether the text of an <id> node is one of a dialect's reserved words (lower-case ASCII,
-// none longer than `longest`). The parser asks this for every identifier it tries, also while
-// backtracking, so it allocates nothing.
-bool IsReservedWord(const TNoTerminalNode *node, const char *const *words, int count, int longest);
-// An <id> that names a member after a dot: the element rules nest inside themselves there.
-bool IsMemberName(const TNoTerminalNode *node);

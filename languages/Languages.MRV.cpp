@@ -3,10 +3,10 @@
 #include "Languages.MRV.h"
 
 #include "Languages.Grammars.h"
+#include "Languages.Identifiers.h"
 
 #include "System.SysUtils.h"
 
-#include <cstring>
 
 namespace {
 
@@ -111,44 +111,20 @@ TdiScriptClass TdiMRVScript::ScriptClass()
 
 namespace {
 
-// Lower case; none is longer than kLongestReservedWord characters.
+// Lower case.
 constexpr const char *kReservedWords[] = {
     "{",  "}",   "var", "try",  "except", "finally", "do",       "if",      "then", "while", "for",
     "repeat", "until", "case", "with", "not", "&&", "||", "xor", "div", "mod", "shl",
     "shr", "is", "as", "void", "function", "program", "to", "step", "const", "forward",
 };
 static_assert(std::size(kReservedWords) == 32);
-constexpr int kLongestReservedWord = 8;
-
-// The parser asks this for every identifier it tries, also while backtracking: no allocation.
-bool IsReservedWord(const TNoTerminalNode *node)
-{
-    const int length = node->TokenLenght();
-    if (length < 1 || length > kLongestReservedWord)
-        return false;
-    char word[kLongestReservedWord + 1] = {};
-    for (int i = 0; i < length; ++i) {
-        const char16_t c = node->GetInputChar(i).unicode();
-        if (c >= 0x80)
-            return false;
-        word[i] = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
-    }
-    for (const char *reserved : kReservedWords)
-        if (std::strcmp(word, reserved) == 0)
-            return true;
-    return false;
-}
+const TReservedWords kReserved(kReservedWords);
 
 } // namespace
 
 bool TdiMRVScript::IdAccept(TNoTerminalNode *node) const
 {
-    if (!IsReservedWord(node))
-        return true;
-    // A member name after a dot: the element rules nest inside themselves there.
-    const TNoTerminalNode *parent = node->ParentNode();
-    const TNoTerminalNode *grandparent = parent ? parent->ParentNode() : nullptr;
-    return grandparent && parent->NoTerminalIndex == grandparent->NoTerminalIndex;
+    return !kReserved.Contains(node) || IsMemberName(node);
 }
 
 QString TdiMRVScript::WatchScriptText(const QString &varName, const QString &expression) const

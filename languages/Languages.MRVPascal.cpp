@@ -32,7 +32,7 @@ constexpr const char *kReservedWords[] = {
     "shr", "is", "as", "procedure", "function", "program", "to", "step", "const", "forward",
 };
 static_assert(std::size(kReservedWords) == 32);
-constexpr int kLongestReservedWord = 9;
+const TReservedWords kReserved(kReservedWords);
 
 } // namespace
 
@@ -64,8 +64,7 @@ TdiScriptClass TdiMRVPascalScript::ScriptClass()
 
 bool TdiMRVPascalScript::IdAccept(TNoTerminalNode *node) const
 {
-    return !IsReservedWord(node, kReservedWords, int(std::size(kReservedWords)), kLongestReservedWord) ||
-           IsMemberName(node);
+    return !kReserved.Contains(node) || IsMemberName(node);
 }
 
 QString TdiMRVPascalScript::WatchScriptText(const QString &varName, const QString &expression) const

@@ -29,11 +29,9 @@ void TNoTerminal::AssignNodeScanningEvents(TNodeScanProc before, TNodeScanProc a
     OnAfterNodeScan = std::move(after);
 }
 
-const diparser::Program &TNoTerminal::Compiled() const
+void TNoTerminal::Compile() const
 {
-    if (!m_program)
-        m_program = std::make_unique<diparser::Program>(diparser::CompileSyntax(m_syntax));
-    return *m_program;
+    m_program = std::make_unique<diparser::Program>(diparser::CompileSyntax(m_syntax));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -70,11 +68,9 @@ int TNoTerminals::IndexOf(const QString &name) const
     return -1;
 }
 
-TNoTerminal *TNoTerminals::GetItem(int index) const
+void TNoTerminals::RaiseIndexError(int index)
 {
-    if (index < 0 || index >= Count())
-        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    return m_items[std::size_t(index)].get();
+    throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
 }
 
 namespace {

@@ -72,9 +72,15 @@ public:
     void AssignNodeScanningEvents(TNodeScanProc before, TNodeScanProc after);
 
     // The body compiled into elements, built on first use and kept until Syntax changes.
-    const diparser::Program &Compiled() const;
+    const diparser::Program &Compiled() const
+    {
+        if (!m_program)
+            Compile();
+        return *m_program;
+    }
 
 private:
+    void Compile() const;
     TNoTerminals *m_owner;
     QString m_syntax;
     mutable std::unique_ptr<diparser::Program> m_program;
@@ -98,7 +104,12 @@ public:
     // a rule the grammar does not have.
     void LoadFromStrings(const TStrings &lines);
     // Raises EListError out of range.
-    TNoTerminal *GetItem(int index) const;
+    TNoTerminal *GetItem(int index) const
+    {
+        if (index < 0 || index >= Count())
+            RaiseIndexError(index);
+        return m_items[std::size_t(index)].get();
+    }
     TNoTerminal *operator[](int index) const { return GetItem(index); }
     // Changes whenever a rule is added or removed or a body changes: what the parser works
     // out from the rules is kept until then.
@@ -106,6 +117,7 @@ public:
 
 private:
     friend class TNoTerminal;
+    [[noreturn]] static void RaiseIndexError(int index);
     std::vector<std::unique_ptr<TNoTerminal>> m_items;
     unsigned m_version = 0;
 };

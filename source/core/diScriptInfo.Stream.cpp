@@ -21,6 +21,7 @@
 
 #include <cstring>
 #include <span>
+#include <string>
 
 namespace {
 
@@ -32,19 +33,21 @@ constexpr std::uint8_t kItemMarker = 1;
 
 class Writer {
 public:
-    QByteArray Bytes;
+    // Bytes go into a std::string, whose appends inline; Result hands them over once.
+    QByteArray Result() const { return QByteArray(m_bytes.data(), qsizetype(m_bytes.size())); }
 
-    void U8(std::uint8_t v) { Bytes.append(char(v)); }
+    void Raw(const char *data, std::size_t n) { m_bytes.append(data, n); }
+    void U8(std::uint8_t v) { m_bytes.push_back(char(v)); }
     void U32(std::uint32_t v)
     {
-        char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-        Bytes.append(b, 4);
+        const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        m_bytes.append(b, 4);
     }
     void Name(const char *name)
     {
         const std::size_t n = std::strlen(name);
         U8(std::uint8_t(n));
-        Bytes.append(name, qsizetype(n));
+        m_bytes.append(name, n);
     }
     void Int(const char *name, std::int32_t v)
     {
@@ -64,10 +67,14 @@ public:
         Name(name);
         U8(vaText);
         U32(std::uint32_t(v.size()));
+        // UTF-16 units, low byte first.
+        const std::size_t at = m_bytes.size();
+        m_bytes.resize(at + std::size_t(v.size()) * 2);
+        char *out = m_bytes.data() + at;
         for (QChar c : v) {
             const char16_t u = c.unicode();
-            U8(std::uint8_t(u));
-            U8(std::uint8_t(u >> 8));
+            *out++ = char(u);
+            *out++ = char(u >> 8);
         }
     }
     void Ident(const char *name, const char *ident)
@@ -81,9 +88,12 @@ public:
         Name(name);
         U8(vaBinary);
         U32(std::uint32_t(v.size()));
-        Bytes.append(v);
+        Raw(v.constData(), std::size_t(v.size()));
     }
     void End() { U8(vaEnd); }
+
+private:
+    std::string m_bytes;
 };
 
 [[noreturn]] void Malformed(const QString &what)
@@ -384,10 +394,10 @@ const Published<TdiDirovaInfo> kTableProps[] = {
 QByteArray TdiDirovaInfo::SaveToBytes() const
 {
     Writer w;
-    w.Bytes.append(kSignature, 4);
+    w.Raw(kSignature, 4);
     w.U8(kVersion);
     WriteObject(w, *this, kTableProps);
-    return w.Bytes;
+    return w.Result();
 }
 
 void TdiDirovaInfo::LoadFromBytes(const QByteArray &bytes)
