@@ -89,6 +89,8 @@ struct TSimplifiedCode {
     std::int32_t vInteger1 = 0;
     // Set by binding when this instruction begins a group that the execution loop runs in one
     // step (TFusedGroup, diVirtualMachine.Loop.cpp); binding sets it again whenever it runs.
+    // Whoever patches an instruction in place afterwards must clear it on every instruction
+    // whose group includes the patched one.
     std::uint8_t Fused = 0;
     QString vString;
     std::int32_t vDebugInfo = 0;
