@@ -52,7 +52,23 @@ enum TFusedGroup : std::uint8_t {
     fgForStep,
     // "s = s + t" (or "s & t"): "Push s; PushString|Push t; OperAdd|OperConcat; Store s".
     fgAppend,
+    // A push of a variable or an integer constant that a binary operator follows: the loop
+    // tries to hand the value to the operator directly (and checks again that it may).
+    fgOperand,
 };
+
+// The operators that have an integer tail in the loop.
+bool IsBinaryOperator(TInstruction op)
+{
+    switch (op) {
+    case inOperAdd: case inOperSub: case inOperMul: case inOperDiv: case inOperMod: case inOperAnd:
+    case inOperOr: case inOperXor: case inOperEqual: case inOperNE: case inOperLess: case inOperGreater:
+    case inOperLE: case inOperGE:
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool IsPushOfVariable(const TSimplifiedCode *code)
 {
@@ -116,6 +132,8 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
         return fgForStep;
     if (AppendStore(code))
         return fgAppend;
+    if ((IsPushOfVariable(code) || IsPushOfInteger(code)) && code->Next && IsBinaryOperator(code->Next->OpCode))
+        return fgOperand;
     return fgNone;
 }
 
@@ -326,7 +344,7 @@ op_PushInteger:
         goto op_Other;
     if (code->Fused == fgForStep && stackEnd - sp >= 2)
         goto for_step;
-    if (OperandFusion(code, sp, stack, tail) && IntegerOperand(sp[-1].Deref(), x, both32)) {
+    if (code->Fused == fgOperand && OperandFusion(code, sp, stack, tail) && IntegerOperand(sp[-1].Deref(), x, both32)) {
         y = code->valueInt64; // the constant is an Int64
         both32 = false;
         failLabel = &&plain_PushInteger;
@@ -373,7 +391,7 @@ op_PushVar: {
     const unsigned index = unsigned(bp - stack + code->vInteger);
     if (index >= unsigned(kStackSize) || sp == stackEnd)
         goto op_Other;
-    if (OperandFusion(code, sp, stack, tail) && IntegerOperands(sp[-1].Deref(), stack[index].Deref(), x, y, both32)) {
+    if (code->Fused == fgOperand && OperandFusion(code, sp, stack, tail) && IntegerOperands(sp[-1].Deref(), stack[index].Deref(), x, y, both32)) {
         failLabel = &&plain_PushVar;
         goto fuse;
     }
@@ -389,7 +407,7 @@ op_PushGlobalVar: {
     const unsigned index = unsigned(code->vInteger);
     if (index >= unsigned(kStackSize) || sp == stackEnd)
         goto op_Other;
-    if (OperandFusion(code, sp, stack, tail) && IntegerOperands(sp[-1].Deref(), stack[index].Deref(), x, y, both32)) {
+    if (code->Fused == fgOperand && OperandFusion(code, sp, stack, tail) && IntegerOperands(sp[-1].Deref(), stack[index].Deref(), x, y, both32)) {
         failLabel = &&plain_PushGlobalVar;
         goto fuse;
     }
