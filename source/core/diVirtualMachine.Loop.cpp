@@ -55,6 +55,9 @@ enum TFusedGroup : std::uint8_t {
     // A push of a variable or an integer constant that a binary operator follows: the loop
     // tries to hand the value to the operator directly (and checks again that it may).
     fgOperand,
+    // Two such pushes and the binary operator after them ("n - 1", "i mod 7"): the operator
+    // takes both values directly and its result goes to the slot the first push would fill.
+    fgPair,
 };
 
 // The operators that have an integer tail in the loop.
@@ -78,6 +81,11 @@ bool IsPushOfVariable(const TSimplifiedCode *code)
 bool IsPushOfInteger(const TSimplifiedCode *code)
 {
     return code && code->OpCode == inPushInteger && code->vByte == 0;
+}
+
+bool IsOperand(const TSimplifiedCode *code)
+{
+    return IsPushOfVariable(code) || IsPushOfInteger(code);
 }
 
 // The instructions of a counting loop's step, from the PushInteger of the step on.
@@ -132,7 +140,11 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
         return fgForStep;
     if (AppendStore(code))
         return fgAppend;
-    if ((IsPushOfVariable(code) || IsPushOfInteger(code)) && code->Next && IsBinaryOperator(code->Next->OpCode))
+    if (!IsOperand(code) || !code->Next)
+        return fgNone;
+    if (IsOperand(code->Next) && code->Next->Next && IsBinaryOperator(code->Next->Next->OpCode))
+        return fgPair;
+    if (IsBinaryOperator(code->Next->OpCode))
         return fgOperand;
     return fgNone;
 }
@@ -166,7 +178,7 @@ bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
         VD_LABEL(CopyVar) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(PushVar) VD_LABEL(PushIdxVar) VD_LABEL(Other)
         VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other)
         VD_LABEL(StoreGlobalVar) VD_LABEL(StoreGlobalIdxVar) VD_LABEL(PushGlobalVar) VD_LABEL(PushGlobalIdxVar) VD_LABEL(Other)
-        VD_LABEL(Other) VD_LABEL(Ret) VD_LABEL(Other) VD_LABEL(Other)
+        VD_LABEL(Call) VD_LABEL(Ret) VD_LABEL(Other) VD_LABEL(Other)
         VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other)
         VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(GlobalPrepare) VD_LABEL(TestIfFalse)
         VD_LABEL(TestIfTrue) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other)
@@ -184,7 +196,7 @@ bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
 
     // The registers of the integer operators (see the arithmetic below).
     std::int64_t x = 0, y = 0, r = 0;
-    bool both32 = false, resultIsInteger = false, truth = false;
+    bool both32 = false, resultIsInteger = false, truth = false, pendingIsInteger = false;
     pSimplifiedCode op = nullptr;
     Variant *lhs = nullptr, *newTop = nullptr;
     const void *failLabel = nullptr, *tail = nullptr;
@@ -225,6 +237,9 @@ bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
     } else if (!code) {
         return false;
     }
+    // The calls this loop makes itself (see op_Call) are the levels above entryLevel.
+    const int entryLevel = FDebugStackLevel;
+    try {
     goto *kLabels[code->OpCode];
 
 op_Other:
@@ -233,19 +248,30 @@ op_Other:
     FCurrentInstruction = code;
     FNextInstruction = code->Next;
     code->Compute.Code(code->Compute.Data, this);
+after_handler:
     if (FStepFlags != 0) [[unlikely]] {
         DebugStep();
-        if constexpr (!Ranged)
+        if constexpr (Ranged) {
+            return true;
+        } else {
             FCurrentInstruction = FNextInstruction;
-        return true;
+            if (FDebugStackLevel == entryLevel)
+                return true;
+            // The rest of the called routine runs one step at a time, as its own loop would.
+            RunLoop();
+            goto call_return;
+        }
     }
     sp = stack + FStackTop;
     bp = stack + FStackBase;
     next = FNextInstruction;
     if (stops(next)) [[unlikely]] {
         // FCurrentInstruction stays as the handler left it: nil after a halt.
-        if constexpr (!Ranged)
+        if constexpr (!Ranged) {
             FCurrentInstruction = nullptr;
+            if (FDebugStackLevel > entryLevel)
+                goto call_return;
+        }
         return false;
     }
     code = next;
@@ -257,6 +283,32 @@ fuse:
     lhs = sp - 1;
     newTop = sp;
     goto *tail;
+
+fuse_pair: {
+    // The first push of a pair (code) gave x; the second gives y, and the operator after it
+    // takes both. failLabel runs the first push on its own.
+    const pSimplifiedCode second = code->Next;
+    op = second->Next;
+    if (stackEnd - sp < 2) // the two pushes would need two slots: the handler raises
+        goto *failLabel;
+    if constexpr (Ranged) {
+        if (stops(second) || stops(op))
+            goto *failLabel;
+    }
+    bool second32 = false;
+    if (second->OpCode == inPushInteger) {
+        y = second->valueInt64; // an Int64 constant
+    } else {
+        const unsigned index = unsigned(second->vInteger + (second->OpCode == inPushVar ? int(bp - stack) : 0));
+        if (index >= unsigned(kStackSize) || !IntegerOperand(stack[index].Deref(), y, second32))
+            goto *failLabel;
+    }
+    both32 = both32 && second32;
+    tail = kTails[op->OpCode];
+    lhs = sp;
+    newTop = sp + 1;
+    goto *tail;
+}
 
 for_step: {
     // A counting loop's step: v = v + step, then on to the body while v has not passed stop.
@@ -350,6 +402,12 @@ op_PushInteger:
         failLabel = &&plain_PushInteger;
         goto fuse;
     }
+    if (code->Fused == fgPair) {
+        x = code->valueInt64;
+        both32 = false;
+        failLabel = &&plain_PushInteger;
+        goto fuse_pair;
+    }
 plain_PushInteger:
     sp->SetInt64(code->valueInt64);
     ++sp;
@@ -395,6 +453,10 @@ op_PushVar: {
         failLabel = &&plain_PushVar;
         goto fuse;
     }
+    if (code->Fused == fgPair && IntegerOperand(stack[index].Deref(), x, both32)) {
+        failLabel = &&plain_PushVar;
+        goto fuse_pair;
+    }
 }
 plain_PushVar:
     *sp = stack[unsigned(bp - stack + code->vInteger)].Deref();
@@ -410,6 +472,10 @@ op_PushGlobalVar: {
     if (code->Fused == fgOperand && OperandFusion(code, sp, stack, tail) && IntegerOperands(sp[-1].Deref(), stack[index].Deref(), x, y, both32)) {
         failLabel = &&plain_PushGlobalVar;
         goto fuse;
+    }
+    if (code->Fused == fgPair && IntegerOperand(stack[index].Deref(), x, both32)) {
+        failLabel = &&plain_PushGlobalVar;
+        goto fuse_pair;
     }
 }
 plain_PushGlobalVar:
@@ -595,6 +661,22 @@ store_number: {
             VD_GO_ON();
         }
     }
+    // "a + <operation>": the operator after this one takes the result directly, with the slot
+    // below the result as its left operand; chain_fail puts the result in its slot if it cannot.
+    if (store && lhs != stack && (tail = kTails[store->OpCode]) && !stops(store)) {
+        bool left32;
+        if (IntegerOperand(lhs[-1].Deref(), x, left32)) {
+            y = r;
+            pendingIsInteger = resultIsInteger;
+            both32 = left32 && resultIsInteger;
+            code = op;
+            op = store;
+            newTop = lhs;
+            --lhs;
+            failLabel = &&chain_fail;
+            goto *tail;
+        }
+    }
     if (resultIsInteger)
         lhs->SetInteger(std::int32_t(r));
     else
@@ -603,6 +685,16 @@ store_number: {
     code = op;
     VD_GO_ON();
 }
+
+chain_fail:
+    // The operator (op) after code could not take code's result (y): it goes to its slot above
+    // the left operand, and op runs on its own.
+    if (pendingIsInteger)
+        lhs[1].SetInteger(std::int32_t(y));
+    else
+        lhs[1].SetInt64(y);
+    sp = lhs + 2;
+    VD_GO_ON();
 
 store_truth: {
     // A comparison that a conditional jump follows jumps without making the Boolean.
@@ -649,6 +741,48 @@ op_TestIfTrue: {
     VD_GO_ON(); // a number: "and" and "or" are bitwise, both operands run
 }
 
+    // --- Calls of script routines ---------------------------------------------------------------
+    //
+    // A call does what DoCall and InternalExecute do, without a native call and a loop of its
+    // own: the caller's frame state goes to FInlineFrames at the new nesting level, and the
+    // callee runs in this loop. Its end (Ret, the end of its code, a halt) comes back to
+    // call_return, which leaves the frame as InternalExecute does and drops the arguments as
+    // DoCall does; an exception leaves every such frame on its way out (UnwindInlineFrames).
+    // A ranged run keeps to its range: its calls go to the handler.
+op_Call: {
+    const pSimplifiedCode target = code->Target();
+    const int level = FDebugStackLevel;
+    if (Ranged || !target || level >= kMaxNesting)
+        goto op_Other;
+    if (std::size_t(level) >= FInlineFrames.size()) [[unlikely]]
+        GrowInlineFrames();
+    const int top = int(sp - stack);
+    FOutputBase = top + target->vInteger;
+    TInlineFrame &frame = FInlineFrames[std::size_t(level)];
+    frame.saved = {FStackBase, FInputBase, FOutputBase, FInputOffset, FOutputOffset, FCurrentInputArgBase,
+                   FCurrentArrayIndexBase, FCurrentOutputArgIndex, top, FPrepareInstruction, code->Next};
+    frame.argCount = code->vByte;
+    FStackTop = top;
+    FInputBase = top - frame.argCount;
+    FInputOffset = 0;
+    FDebugStackLevel = level + 1;
+    FStackBase = top;
+    FCurrentInstruction = target;
+    bp = sp;
+    code = target;
+    goto *kLabels[code->OpCode];
+}
+
+call_return: __attribute__((unused)); // a ranged run makes no inline calls
+    {
+        // The routine of the innermost inline call has ended; FStackTop is where it left the stack.
+        const TInlineFrame &frame = FInlineFrames[std::size_t(FDebugStackLevel - 1)];
+        const int argCount = frame.argCount;
+        LeaveFrame(frame.saved);
+        Drop(argCount);
+        goto after_handler; // the call instruction has run
+    }
+
 op_Ret:
     next = nullptr;
     goto finished;
@@ -661,8 +795,15 @@ finished:
         FNextInstruction = next;
     } else {
         FCurrentInstruction = FNextInstruction = nullptr;
+        if (FDebugStackLevel > entryLevel)
+            goto call_return;
     }
     return false;
+    } catch (...) {
+        if constexpr (!Ranged)
+            UnwindInlineFrames(entryLevel);
+        throw;
+    }
 
 #undef VD_GO_ON
 #undef VD_NEXT

@@ -5,6 +5,8 @@
 #include "diConvert.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <exception>
 
 void IdiScriptHost::RuntimeError(TdiVirtualMachine &, const QString &msg, int row, int col)
 {
@@ -330,25 +332,30 @@ int TdiVirtualMachine::InternalExecute(int argCount)
     return LeaveFrame(saved);
 }
 
-// Puts back the frame state InternalExecute saved and answers the number of slots the routine
-// left above its frame base.
-int TdiVirtualMachine::LeaveFrame(const TSavedFrame &saved)
+void TdiVirtualMachine::GrowInlineFrames()
 {
-    if (!FHalted)
-        FNextInstruction = saved.next;
-    const int left = FStackTop - saved.top;
-    --FDebugStackLevel;
-    FPrepareInstruction = saved.prepare;
-    FStackTop = saved.top;
-    FStackBase = saved.stackBase;
-    FInputBase = saved.inputBase;
-    FOutputBase = saved.outputBase;
-    FInputOffset = saved.inputOffset;
-    FOutputOffset = saved.outputOffset;
-    FCurrentInputArgBase = saved.argBase;
-    FCurrentArrayIndexBase = saved.indexBase;
-    FCurrentOutputArgIndex = saved.outputArgIndex;
-    return left;
+    FInlineFrames.resize(std::min<std::size_t>(std::max<std::size_t>(FInlineFrames.size() * 2, 64), kMaxNesting));
+}
+
+// An exception leaves the execution loop that made inline calls: each of their frames is left
+// as InternalExecute leaves its own, innermost first, with the error text built at each level.
+void TdiVirtualMachine::UnwindInlineFrames(int entryLevel)
+{
+    std::exception_ptr error = std::current_exception();
+    while (FDebugStackLevel > entryLevel) {
+        LeaveFrame(FInlineFrames[std::size_t(FDebugStackLevel - 1)].saved);
+        try {
+            std::rethrow_exception(error);
+        } catch (const Exception &e) {
+            try {
+                FormatRuntimeError(e); // may raise the runtime error in e's place
+            } catch (...) {
+                error = std::current_exception();
+            }
+        } catch (...) {
+        }
+    }
+    std::rethrow_exception(error);
 }
 
 void TdiVirtualMachine::DebugStep()

@@ -265,7 +265,35 @@ private:
         int argBase, indexBase, outputArgIndex, top;
         pSimplifiedCode prepare, next;
     };
-    int LeaveFrame(const TSavedFrame &saved);
+    // Puts back the frame state a call saved and answers the number of slots the routine left
+    // above its frame base.
+    int LeaveFrame(const TSavedFrame &saved)
+    {
+        if (!FHalted)
+            FNextInstruction = saved.next;
+        const int left = FStackTop - saved.top;
+        --FDebugStackLevel;
+        FPrepareInstruction = saved.prepare;
+        FStackTop = saved.top;
+        FStackBase = saved.stackBase;
+        FInputBase = saved.inputBase;
+        FOutputBase = saved.outputBase;
+        FInputOffset = saved.inputOffset;
+        FOutputOffset = saved.outputOffset;
+        FCurrentInputArgBase = saved.argBase;
+        FCurrentArrayIndexBase = saved.indexBase;
+        FCurrentOutputArgIndex = saved.outputArgIndex;
+        return left;
+    }
+    // A call of a script routine that the execution loop made without a loop of its own: the
+    // frame InternalExecute would have kept on the native stack, by nesting level.
+    struct TInlineFrame {
+        TSavedFrame saved;
+        int argCount;
+    };
+    std::vector<TInlineFrame> FInlineFrames;
+    void GrowInlineFrames();
+    [[noreturn]] void UnwindInlineFrames(int entryLevel);
     // Where a ranged run stops: at stop or stop2, or outside the list positions low .. high - 1.
     struct TRunRange {
         pSimplifiedCode stop = nullptr, stop2 = nullptr;

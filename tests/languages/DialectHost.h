@@ -40,15 +40,17 @@ public:
     }
 };
 
-// A scripter of units of the dialect TScript, its current unit named "Main".
-template <typename TScript>
+// A scripter of units of the dialect TScript, its current unit named "Main", whose machines are
+// TMachines.
+template <typename TScript, typename TMachine = TShowingMachine>
 class TDialectHost {
 public:
     TDialectHost()
     {
         ShownTexts() = &Shown;
-        TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TShowingMachine>);
+        TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TMachine>);
         Scripter = std::make_unique<TdiCustomScripter>(TScript::ScriptClass());
+        TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TShowingMachine>);
         Scripter->CurrentScript()->SetUnitName(QStringLiteral("Main"));
     }
     ~TDialectHost()

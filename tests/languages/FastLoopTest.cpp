@@ -111,10 +111,88 @@ TEST(FastLoop, SameOutcomeAsTheHandlers)
         "var i, s; { s = 1; for i = 1 to 3 try s = s div (i - 2); except s = s - 10; } Result = s; }",
         "var s; { s = 1; try s = s + 1; s = s mod 0; finally ShowMessage(s); } }",
         "function F(a) { try Result = a; exit; finally ShowMessage('f'); } Result = 2; } { Result = F(1); }",
+        // Two operands and their operator in one step ("n - 1"), and an operator that takes the
+        // result of the one before it ("a + b * c"); anything they cannot do leaves the result
+        // in its slot for the handler, which also shows it in an error's stack content.
+        "var a, b; { a = 2147483647; b = 1; Result = a + b; }",
+        "var a, b; { a = 5 mod 8; b = a - 1; Result = b; }",
+        "var a, b; { a = 9223372036854775807; b = 5; Result = a + b mod 3; }",
+        "var a, b; { a = 5; b = 2; Result = (a - b) * 1000 + a * b * 100 + b - a; }",
+        "var a, b, c; { a = 9223372036854775807; b = 3; c = 2; Result = a + b * c; }",
+        "var a, b; { a = 1.5; b = 4; Result = a + b mod 3; }",
+        "var a, b; { a = 'x'; b = 4; Result = a + b div 3; }",
+        "var a, b; { a = 7; b = 3; Result = a div (b - 3); }",
+        "var a, b; { a = 7; b = 3; Result = 1 + a mod (b - 3); }",
+        "var a, b; { a = 5; b = 2; if (a > b * 2) Result = 1; else Result = 0; }",
+        "var a, b, c, d; { a = 1; b = 2; c = 3; d = 4; Result = a - (b - (c - (d - 5))); }",
+        "var a, b; { a = 3; b = 'y'; Result = a * b + 1; }",
+        "var a, b; { a = 2147483647; b = 2; Result = a * b; b = a + a; Result = Result + b; }",
+        // Calls of script routines run in the caller's loop: results, arguments by reference,
+        // errors on the way out of nested calls (caught or not), exits, deep recursion up to
+        // the limits.
+        "function F(n) { if (n == 0) Result = 1 div n; else Result = F(n - 1) + 1; } { Result = F(5); }",
+        "function F(n) { if (n == 0) Result = 1 div n; else Result = F(n - 1) + 1; } var r; { try r = F(3); except r = -1; } Result = r * 10 + F(2); }",
+        "function F(n) { if (n == 0) Result = 1 div n; else Result = F(n - 1) + 1; } var r; { r = 0; try r = F(2); finally ShowMessage(r); } }",
+        "function G(n) { Result = n; if (n > 2) exit; Result = G(n + 1) * 10; } { Result = G(0); }",
+        "void Add(var x, y) { x = x + y; } function S(n) { Result = 0; while (n > 0) { Add(Result, n); n = n - 1; } } { Result = S(10); }",
+        "function D(n) { if (n > 0) Result = D(n - 1) + 1; else Result = 0; } { Result = D(400); }",
+        "function D(n) { if (n > 0) Result = D(n - 1) + 1; else Result = 0; } { Result = D(5000); }",
+        "function H(n) { Result = IntToStr(n) + ':' + IntToStr(n * n); } { Result = H(3) + H(4); }",
     };
     for (const char *program : programs) {
         const QString source = QString::fromUtf8(program);
         EXPECT_EQ(Outcome(source, false), Outcome(source, true)) << program;
+    }
+}
+
+// A machine that starts calling the exec hook when a script shows "step on" and stops when it
+// shows "step off": the loop then changes between its inline and its stepping way in the
+// middle of nested calls.
+class TSwitchingMachine : public TShowingMachine {
+public:
+    using TShowingMachine::TShowingMachine;
+    int Steps = 0;
+    void ShowMessageHook(const QString &msg) override
+    {
+        TShowingMachine::ShowMessageHook(msg);
+        if (msg == QLatin1String("step on")) {
+            OnExecHook = [this](TdiVirtualMachine *) { ++Steps; };
+            SetCallExecHookEvent(true);
+        } else if (msg == QLatin1String("step off")) {
+            SetCallExecHookEvent(false);
+        }
+    }
+};
+
+TEST(FastLoop, SteppingThatStartsAndStopsInsideCalls)
+{
+    const char *const programs[] = {
+        "function D(n) { if (n == 3) ShowMessage('step on'); if (n == 0) Result = 0; else Result = D(n - 1) + n; }"
+        " { Result = D(6) * 100 + D(4); }",
+        "function D(n) { if (n == 4) ShowMessage('step on'); if (n == 1) ShowMessage('step off');"
+        " if (n == 0) Result = 0; else Result = D(n - 1) * 2 + n; } { Result = D(6) * 1000 + D(5); }",
+        "function D(n) { if (n == 2) ShowMessage('step on'); if (n == 0) Result = 1 div n; else Result = D(n - 1) + n; }"
+        " var r; { try r = D(4); except r = -1; } Result = r + D(1) * 0; }",
+    };
+    for (const char *program : programs) {
+        const QString source = QString::fromUtf8(program);
+        const QString expected = Outcome(source, true);
+        TDialectHost<TdiMRVScript, TSwitchingMachine> host;
+        QString text;
+        try {
+            host.Scripter->SetSourceCode(source);
+            host.Scripter->Compile();
+            const Variant result = host.Scripter->Execute();
+            text = host.Shown.join(QLatin1Char('|')) + QStringLiteral(" => ") + VarTypeAsText(result.VType()) +
+                   QLatin1Char(' ') + VariantDebugText(result);
+        } catch (const Exception &e) {
+            text = host.Shown.join(QLatin1Char('|')) + QStringLiteral(" !! ") + e.Message;
+        }
+        auto *machine = dynamic_cast<TSwitchingMachine *>(host.Unit().VirtualMachine());
+        ASSERT_NE(machine, nullptr) << program;
+        EXPECT_GT(machine->Steps, 0) << program;
+        EXPECT_EQ(machine->DebugStackLevel(), 0) << program;
+        EXPECT_EQ(text, expected) << program;
     }
 }
 
