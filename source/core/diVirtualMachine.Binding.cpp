@@ -56,7 +56,7 @@ void TdiVirtualMachine::SolveAbsoluteAddressing()
             code->vString2 = code->vString.left(code->vInteger3);
     }
     for (TSimplifiedCode *code : table)
-        code->Fused = FusedGroupAt(code);
+        BindFusedGroup(code);
     FScript->SetAddressesSolved(true);
     FFastSolving = true;
 }

@@ -134,6 +134,17 @@ const TSimplifiedCode *AppendStore(const TSimplifiedCode *push)
 
 } // namespace
 
+void TdiVirtualMachine::BindFusedGroup(TSimplifiedCode *code)
+{
+    code->Fused = FusedGroupAt(code);
+    if (code->Fused == fgForStep) {
+        // The loop's head and its stop, so that the step need not walk there each time.
+        const TForStep group(code);
+        code->SetTarget(group.store);
+        code->SetTarget2(group.stop);
+    }
+}
+
 std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
 {
     if (IsPushOfInteger(code) && TForStep(code).Matches(code))
@@ -159,7 +170,7 @@ bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
     Variant *const stack = FProcStack;
     Variant *const stackEnd = FProcStack + kStackSize;
     Variant *sp = stack + FStackTop;
-    Variant *bp = stack + FStackBase;
+    int base = FStackBase; // the frame base, as a slot number
     pSimplifiedCode code = start;
     pSimplifiedCode next;
 
@@ -263,7 +274,7 @@ after_handler:
         }
     }
     sp = stack + FStackTop;
-    bp = stack + FStackBase;
+    base = FStackBase;
     next = FNextInstruction;
     if (stops(next)) [[unlikely]] {
         // FCurrentInstruction stays as the handler left it: nil after a halt.
@@ -299,7 +310,7 @@ fuse_pair: {
     if (second->OpCode == inPushInteger) {
         y = second->valueInt64; // an Int64 constant
     } else {
-        const unsigned index = unsigned(second->vInteger + (second->OpCode == inPushVar ? int(bp - stack) : 0));
+        const unsigned index = unsigned(second->vInteger + (second->OpCode == inPushVar ? base : 0));
         if (index >= unsigned(kStackSize) || !IntegerOperand(stack[index].Deref(), y, second32))
             goto *failLabel;
     }
@@ -314,31 +325,34 @@ for_step: {
     // A counting loop's step: v = v + step, then on to the body while v has not passed stop.
     // The group leaves the stack as it found it. Until the variable is written, anything
     // unusual runs the step's first instruction on its own; after that, the rest of the group.
-    const TForStep group(code);
+    // Binding keeps the loop's head (the store) and its stop in the step's targets.
     if constexpr (Ranged) {
+        const TForStep group(code);
         for (const TSimplifiedCode *part : {group.push, group.add, group.jump, group.store, group.reload,
                                             group.stop, group.compare, group.test})
             if (stops(const_cast<pSimplifiedCode>(part)))
                 goto plain_PushInteger;
     }
-    const unsigned index = unsigned(group.push->vInteger + (group.push->OpCode == inPushVar ? int(bp - stack) : 0));
+    const TSimplifiedCode *const push = code->Next;
+    const unsigned index = unsigned(push->vInteger + (push->OpCode == inPushVar ? base : 0));
     if (index >= unsigned(kStackSize) || !IntegerOperand(stack[index].Deref(), x, both32) ||
         __builtin_add_overflow(x, code->valueInt64, &r))
         goto plain_PushInteger;
     stack[index].SetInt64(r); // the step constant is an Int64: so is the sum
-    code = group.store;
-    const TSimplifiedCode *stop = group.stop;
+    const TSimplifiedCode *const stop = code->Target2();
+    const TSimplifiedCode *const compare = stop->Next;
+    code = code->Target();
     if (stop->OpCode == inPushInteger) {
         y = stop->valueInt64;
     } else {
-        const unsigned stopIndex = unsigned(stop->vInteger + (stop->OpCode == inPushVar ? int(bp - stack) : 0));
+        const unsigned stopIndex = unsigned(stop->vInteger + (stop->OpCode == inPushVar ? base : 0));
         if (stopIndex >= unsigned(kStackSize) || !IntegerOperand(stack[stopIndex].Deref(), y, both32))
             VD_GO_ON();
     }
-    code = group.test;
-    if (group.compare->OpCode == inOperLE ? r <= y : r >= y)
+    code = compare->Next;
+    if (compare->OpCode == inOperLE ? r <= y : r >= y)
         VD_GO_ON();
-    VD_NEXT(group.test->Target());
+    VD_NEXT(code->Target());
 }
 
 append: {
@@ -351,7 +365,7 @@ append: {
     }
     {
         const bool local = code->OpCode == inPushVar;
-        const unsigned index = unsigned(code->vInteger + (local ? int(bp - stack) : 0));
+        const unsigned index = unsigned(code->vInteger + (local ? base : 0));
         if (index >= unsigned(kStackSize))
             goto op_Other;
         if (stack[index].VType() != varUString)
@@ -360,7 +374,7 @@ append: {
         if (right->OpCode == inPushString) {
             target.AppendText(right->vString);
         } else {
-            const unsigned from = unsigned(right->vInteger + (right->OpCode == inPushVar ? int(bp - stack) : 0));
+            const unsigned from = unsigned(right->vInteger + (right->OpCode == inPushVar ? base : 0));
             if (from >= unsigned(kStackSize) || !stack[from].Deref().IsText())
                 goto plain_append;
             const Variant &tail = stack[from].Deref();
@@ -394,24 +408,29 @@ op_GlobalPrepare: {
 op_PushInteger:
     if (code->vByte || sp == stackEnd)
         goto op_Other;
-    if (code->Fused == fgForStep && stackEnd - sp >= 2)
-        goto for_step;
-    if (code->Fused == fgOperand && OperandFusion(code, sp, stack, tail) && IntegerOperand(sp[-1].Deref(), x, both32)) {
-        y = code->valueInt64; // the constant is an Int64
-        both32 = false;
-        failLabel = &&plain_PushInteger;
-        goto fuse;
-    }
-    if (code->Fused == fgPair) {
-        x = code->valueInt64;
-        both32 = false;
-        failLabel = &&plain_PushInteger;
-        goto fuse_pair;
-    }
+    if (code->Fused != fgNone)
+        goto fused_PushInteger;
 plain_PushInteger:
     sp->SetInt64(code->valueInt64);
     ++sp;
     VD_GO_ON();
+
+fused_PushInteger:
+    failLabel = &&plain_PushInteger;
+    if (code->Fused == fgForStep) {
+        if (stackEnd - sp >= 2)
+            goto for_step;
+    } else if (code->Fused == fgPair) {
+        x = code->valueInt64; // the constant is an Int64
+        both32 = false;
+        goto fuse_pair;
+    } else if (code->Fused == fgOperand && OperandFusion(code, sp, stack, tail) &&
+               IntegerOperand(sp[-1].Deref(), x, both32)) {
+        y = code->valueInt64;
+        both32 = false;
+        goto fuse;
+    }
+    goto plain_PushInteger;
 
 op_PushDouble:
     if (sp == stackEnd)
@@ -443,51 +462,49 @@ op_PushOutput: {
     VD_GO_ON();
 }
 
-op_PushVar: {
-    if (code->Fused == fgAppend && stackEnd - sp >= 2)
-        goto append;
-    const unsigned index = unsigned(bp - stack + code->vInteger);
-    if (index >= unsigned(kStackSize) || sp == stackEnd)
+op_PushVar:
+    if (unsigned(base + code->vInteger) >= unsigned(kStackSize) || sp == stackEnd)
         goto op_Other;
-    if (code->Fused == fgOperand && OperandFusion(code, sp, stack, tail) && IntegerOperands(sp[-1].Deref(), stack[index].Deref(), x, y, both32)) {
-        failLabel = &&plain_PushVar;
-        goto fuse;
-    }
-    if (code->Fused == fgPair && IntegerOperand(stack[index].Deref(), x, both32)) {
-        failLabel = &&plain_PushVar;
-        goto fuse_pair;
-    }
-}
+    if (code->Fused != fgNone)
+        goto fused_push;
 plain_PushVar:
-    *sp = stack[unsigned(bp - stack + code->vInteger)].Deref();
+    *sp = stack[unsigned(base + code->vInteger)].Deref();
     ++sp;
     VD_GO_ON();
 
-op_PushGlobalVar: {
-    if (code->Fused == fgAppend && stackEnd - sp >= 2)
-        goto append;
-    const unsigned index = unsigned(code->vInteger);
-    if (index >= unsigned(kStackSize) || sp == stackEnd)
+op_PushGlobalVar:
+    if (unsigned(code->vInteger) >= unsigned(kStackSize) || sp == stackEnd)
         goto op_Other;
-    if (code->Fused == fgOperand && OperandFusion(code, sp, stack, tail) && IntegerOperands(sp[-1].Deref(), stack[index].Deref(), x, y, both32)) {
-        failLabel = &&plain_PushGlobalVar;
-        goto fuse;
-    }
-    if (code->Fused == fgPair && IntegerOperand(stack[index].Deref(), x, both32)) {
-        failLabel = &&plain_PushGlobalVar;
-        goto fuse_pair;
-    }
-}
+    if (code->Fused != fgNone)
+        goto fused_push;
 plain_PushGlobalVar:
     *sp = stack[unsigned(code->vInteger)].Deref();
     ++sp;
     VD_GO_ON();
 
+fused_push: {
+    // A push of a variable (in range, with room for it) that begins a group.
+    const bool local = code->OpCode == inPushVar;
+    const Variant &value = stack[unsigned(code->vInteger + (local ? base : 0))];
+    failLabel = local ? &&plain_PushVar : &&plain_PushGlobalVar;
+    if (code->Fused == fgAppend) {
+        if (stackEnd - sp >= 2)
+            goto append;
+    } else if (code->Fused == fgPair) {
+        if (IntegerOperand(value.Deref(), x, both32))
+            goto fuse_pair;
+    } else if (code->Fused == fgOperand && OperandFusion(code, sp, stack, tail) &&
+               IntegerOperands(sp[-1].Deref(), value.Deref(), x, y, both32)) {
+        goto fuse;
+    }
+    goto *failLabel;
+}
+
     // One index into a one-dimensional array or a text (the direct paths of the indexed
     // instructions); everything else, errors included, is the handlers'.
 op_PushIdxVar:
 op_PushGlobalIdxVar: {
-    const unsigned index = unsigned(code->vInteger + (code->OpCode == inPushIdxVar ? int(bp - stack) : 0));
+    const unsigned index = unsigned(code->vInteger + (code->OpCode == inPushIdxVar ? base : 0));
     if (index >= unsigned(kStackSize) || code->vByte != 1 || sp == stack || !ReadIndexedDirect(stack[index], sp[-1]))
         goto op_Other;
     VD_GO_ON();
@@ -495,7 +512,7 @@ op_PushGlobalIdxVar: {
 
 op_StoreIdxVar:
 op_StoreGlobalIdxVar: {
-    const unsigned index = unsigned(code->vInteger + (code->OpCode != inStoreGlobalIdxVar ? int(bp - stack) : 0));
+    const unsigned index = unsigned(code->vInteger + (code->OpCode != inStoreGlobalIdxVar ? base : 0));
     if (index >= unsigned(kStackSize) || code->vByte != 1 || sp - stack < 2 ||
         !WriteIndexedDirect(stack[index], sp[-1], sp[-2]))
         goto op_Other;
@@ -512,7 +529,7 @@ op_Drop: {
 }
 
 op_StoreVar: {
-    const unsigned index = unsigned(bp - stack + code->vInteger);
+    const unsigned index = unsigned(base + code->vInteger);
     if (index >= unsigned(kStackSize) || sp == stack)
         goto op_Other;
     --sp;
@@ -530,7 +547,7 @@ op_StoreGlobalVar: {
 }
 
 op_StoreVarInteger: {
-    const unsigned index = unsigned(bp - stack + code->vInteger);
+    const unsigned index = unsigned(base + code->vInteger);
     if (code->vByte || index >= unsigned(kStackSize))
         goto op_Other;
     stack[index].SetInt64(code->valueInt64);
@@ -538,7 +555,7 @@ op_StoreVarInteger: {
 }
 
 op_StoreVarDouble: {
-    const unsigned index = unsigned(bp - stack + code->vInteger);
+    const unsigned index = unsigned(base + code->vInteger);
     if (index >= unsigned(kStackSize))
         goto op_Other;
     stack[index].SetDouble(code->vDouble);
@@ -546,8 +563,8 @@ op_StoreVarDouble: {
 }
 
 op_CopyVar: {
-    const unsigned from = unsigned(bp - stack + code->vInteger);
-    const unsigned to = unsigned(bp - stack + code->vInteger2);
+    const unsigned from = unsigned(base + code->vInteger);
+    const unsigned to = unsigned(base + code->vInteger2);
     if (from >= unsigned(kStackSize) || to >= unsigned(kStackSize))
         goto op_Other;
     const Variant &value = stack[from].Deref();
@@ -650,7 +667,7 @@ store_number: {
     // "v = <operation>": the result goes straight into the variable.
     const pSimplifiedCode store = op->Next;
     if (store && (store->OpCode == inStoreGlobalVar || store->OpCode == inStoreVar) && !stops(store)) {
-        const unsigned index = unsigned(store->vInteger + (store->OpCode == inStoreVar ? int(bp - stack) : 0));
+        const unsigned index = unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0));
         if (index < unsigned(kStackSize)) {
             if (resultIsInteger)
                 stack[index].SetInteger(std::int32_t(r));
@@ -768,7 +785,7 @@ op_Call: {
     FDebugStackLevel = level + 1;
     FStackBase = top;
     FCurrentInstruction = target;
-    bp = sp;
+    base = top;
     code = target;
     goto *kLabels[code->OpCode];
 }

@@ -303,6 +303,8 @@ private:
     // The group of instructions beginning at code that the loop runs in one step (a
     // TFusedGroup value, 0 for none); binding keeps it in the instruction's Fused.
     static std::uint8_t FusedGroupAt(const TSimplifiedCode *code);
+    // Sets code's Fused and whatever else the loop keeps for its group.
+    static void BindFusedGroup(TSimplifiedCode *code);
     void RunLoop();
     void RunRange(pSimplifiedCode stop, pSimplifiedCode stop2, int low, int high);
     void RunTry(bool except);
