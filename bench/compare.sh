@@ -2,12 +2,14 @@
 # Runs the engine benchmarks and the same programs in Lua 5.4 and Python 3, and prints one
 # table of median CPU times (ms) and the engine's ratio to each.
 #
-#   bench/compare.sh [--runs N] [--build DIR] [--only NAME]
+#   bench/compare.sh [--runs N] [--build DIR] [--only NAME] [--cpu N]
 #
 # --runs     runs per program, the median is shown (default 5; --runs 1 is a quick look)
 # --build    the build folder holding bench/engine/bench_engine (default build-rel: configure it
 #            with -DCMAKE_BUILD_TYPE=Release)
 # --only     one program (fib, loop, concat, array, call, prop or compile)
+# --cpu      runs everything on that CPU (taskset): on a shared machine the CPUs differ in speed
+#            from moment to moment, and the ratios are only fair when all three run on one
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -15,12 +17,14 @@ root="$(dirname "$here")"
 runs=5
 build="$root/build-rel"
 only=""
+cpu=""
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --runs) runs="$2"; shift 2 ;;
     --build) build="$2"; shift 2 ;;
     --only) only="$2"; shift 2 ;;
-    -h|--help) sed -n 2,11p "$0"; exit 0 ;;
+    --cpu) cpu="$2"; shift 2 ;;
+    -h|--help) sed -n 2,13p "$0"; exit 0 ;;
     *) echo "compare.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -34,11 +38,17 @@ python=/usr/bin/python3
 [[ -x "$python" ]] || python="$(command -v python3 || true)"
 scripts="$here/scripts"
 
+pin=()
+if [[ -n "$cpu" ]]; then
+  command -v taskset >/dev/null || { echo "compare.sh: --cpu needs taskset (util-linux)" >&2; exit 2; }
+  pin=(taskset -c "$cpu")
+fi
+
 # median_ms CMD...: runs CMD $runs times and answers the median of its "time: <ms>" lines.
 median_ms() {
   local times=() t
   for ((r = 0; r < runs; r++)); do
-    if ! t="$("$@" 2>&1 >/dev/null | sed -n 's/^time: //p')" || [[ -z "$t" ]]; then
+    if ! t="$("${pin[@]}" "$@" 2>&1 >/dev/null | sed -n 's/^time: //p')" || [[ -z "$t" ]]; then
       echo "-"; return
     fi
     times+=("$t")
