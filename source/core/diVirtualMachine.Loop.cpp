@@ -52,8 +52,8 @@ enum TFusedGroup : std::uint8_t {
     fgForStep,
     // "s = s + t" (or "s & t"): "Push s; PushString|Push t; OperAdd|OperConcat; Store s".
     fgAppend,
-    // A push of a variable or an integer constant that a binary operator follows: the loop
-    // tries to hand the value to the operator directly (and checks again that it may).
+    // A push of a variable, an integer constant or a call's output that a binary operator follows:
+    // the loop tries to hand the value to the operator directly (and checks again that it may).
     fgOperand,
     // Two such pushes and the binary operator after them ("n - 1", "i mod 7"): the operator
     // takes both values directly and its result goes to the slot the first push would fill.
@@ -151,6 +151,8 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
         return fgForStep;
     if (AppendStore(code))
         return fgAppend;
+    if (code->OpCode == inPushOutput && code->Next && IsBinaryOperator(code->Next->OpCode))
+        return fgOperand;
     if (!IsOperand(code) || !code->Next)
         return fgNone;
     if (IsOperand(code->Next) && code->Next->Next && IsBinaryOperator(code->Next->Next->OpCode))
@@ -457,10 +459,18 @@ op_PushOutput: {
     const unsigned index = unsigned(FOutputBase + code->vInteger);
     if (index >= unsigned(kStackSize) || sp == stackEnd)
         goto op_Other;
-    *sp = std::move(stack[index]); // see DoPushOutput
+    // An operator after it takes a routine's integer result where it lies (above the stack top,
+    // where nothing reads it again) instead of having it moved onto the stack.
+    if (code->Fused == fgOperand && OperandFusion(code, sp, stack, tail) &&
+        IntegerOperands(sp[-1].Deref(), stack[index], x, y, both32)) {
+        failLabel = &&plain_PushOutput;
+        goto fuse;
+    }
+}
+plain_PushOutput:
+    *sp = std::move(stack[unsigned(FOutputBase + code->vInteger)]); // see DoPushOutput
     ++sp;
     VD_GO_ON();
-}
 
 op_PushVar:
     if (unsigned(base + code->vInteger) >= unsigned(kStackSize) || sp == stackEnd)
