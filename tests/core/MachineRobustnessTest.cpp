@@ -60,8 +60,8 @@ TEST(MachineRobustnessTest, RandomCodeFailsCleanly)
 // them in one step and calls script routines without a native call; with the exec hook set,
 // every instruction goes through its handler instead. Random programs shaped as the compilers
 // shape theirs (balanced expressions, stores, forward branches, counting loops, try parts, calls
-// of later routines, values of many kinds) must end the same way both ways: the same result or
-// error text and the same globals.
+// of later routines and of host routines, text appends, array elements, values of many kinds)
+// must end the same way both ways: the same result or error text and the same globals.
 class TRandomProgram {
 public:
     explicit TRandomProgram(std::mt19937 &random) : m_random(random) {}
@@ -70,7 +70,15 @@ public:
     {
         m_text = QStringLiteral("GlobalPrepare 3\n");
         for (int g = 0; g < 3; ++g) {
-            Leaf(0, false);
+            m_array = g == 2 && Pick(0, 1);
+            if (m_array) {
+                // An array of four elements, 0 .. 3, from the host.
+                Line(QStringLiteral("PushConst b=4"));
+                Line(QStringLiteral("CallProc b=0 i=-1 proc=array"));
+                Line(QStringLiteral("PushOutput 0"));
+            } else {
+                Leaf(0, false);
+            }
             Line(QStringLiteral("StoreGlobalVar %1").arg(g));
         }
         m_routines = Pick(0, 2);
@@ -93,6 +101,12 @@ private:
         m_locals = Pick(2, 4);
         m_loopVars.clear();
         Line(QStringLiteral("%1: Prepare %2 s='%1'").arg(name).arg(m_locals));
+        for (int slot = 0; slot < m_locals; ++slot) { // as scripts mostly do: "s = 0"
+            if (Pick(0, 9)) {
+                Line(QStringLiteral("PushInteger v=%1").arg(Pick(0, 3)));
+                Line(QStringLiteral("StoreVar %1").arg(slot));
+            }
+        }
         for (int n = Pick(2, 7); n > 0; --n)
             Statement(0);
         Line(QStringLiteral("PushVar 0"));
@@ -112,11 +126,14 @@ private:
     {
         static const char *const kIntegers[] = {"0", "1", "2", "7", "-1", "2147483647", "-2147483648",
                                                 "9223372036854775807", "4294967296"};
-        switch (Pick(0, calls && m_routine < m_routines && depth < 2 ? 9 : 8)) {
+        switch (Pick(0, calls && m_routine < m_routines && depth < 2 ? 15 : 14)) {
         case 0: case 1: case 2:
             Line(QStringLiteral("PushInteger v=%1").arg(QLatin1String(kIntegers[Pick(0, 8)])));
             break;
-        case 3: case 4:
+        case 11: case 12:
+            Line(QStringLiteral("PushInteger v=%1").arg(Pick(0, 9)));
+            break;
+        case 3: case 4: case 13: case 14:
             if (m_locals > 0 && m_routine >= 0) {
                 Line(QStringLiteral("PushVar %1").arg(Local(false)));
                 break;
@@ -126,15 +143,29 @@ private:
             Line(QStringLiteral("PushGlobalVar %1").arg(Pick(0, 2)));
             break;
         case 6:
-            Line(QStringLiteral("PushString s='%1'").arg(QLatin1String(Pick(0, 1) ? "7" : "ab")));
+            Line(QStringLiteral("PushString s='%1'").arg(QLatin1String(Pick(0, 4) ? "7" : "ab")));
             break;
         case 7:
             Line(QStringLiteral("PushDouble d=%1").arg(QLatin1String(Pick(0, 1) ? "1.5" : "-3")));
             break;
         case 8:
-            Line(QStringLiteral("PushConst b=%1").arg(Pick(0, 2))); // True, False, Null
+            Line(QStringLiteral("PushConst b=%1").arg(Pick(0, 4) ? Pick(0, 1) : 2)); // True, False, Null
             break;
-        default: {
+        case 9:
+            if (!m_array)
+                return Leaf(depth, calls);
+            // An element of the array in global 2 (or an error).
+            Index();
+            Line(QStringLiteral("PushGlobalIdxVar 2 b=1"));
+            break;
+        case 10:
+            // The host's Twice(x).
+            Line(QStringLiteral("PushConst b=4"));
+            Leaf(depth + 1, false);
+            Line(QStringLiteral("CallProc b=1 i=-1 proc=twice"));
+            Line(QStringLiteral("PushOutput 0"));
+            break;
+        case 15: {
             const int callee = Pick(m_routine + 1, m_routines);
             for (int a = 0; a < ArgCount(callee); ++a)
                 Expression(depth + 1);
@@ -142,6 +173,14 @@ private:
             Line(QStringLiteral("PushOutput 0"));
         }
         }
+    }
+
+    void Index()
+    {
+        if (Pick(0, 3) == 0)
+            Leaf(2, false);
+        else
+            Line(QStringLiteral("PushInteger v=%1").arg(Pick(0, 4)));
     }
 
     void Expression(int depth)
@@ -162,7 +201,7 @@ private:
     void Store()
     {
         if (!FreeLocal() || Pick(0, 2) == 0)
-            Line(QStringLiteral("StoreGlobalVar %1").arg(Pick(0, 2)));
+            Line(QStringLiteral("StoreGlobalVar %1").arg(Pick(0, m_array ? 1 : 2)));
         else
             Line(QStringLiteral("StoreVar %1").arg(Local(true)));
     }
@@ -183,8 +222,31 @@ private:
             break;
         }
         case 4:
-            Expression(0);
-            Line(QStringLiteral("Drop 1"));
+            switch (Pick(0, 2)) {
+            case 0:
+                Expression(0);
+                Line(QStringLiteral("Drop 1"));
+                break;
+            case 1: {
+                // v = v + t: text appended in place when v holds text.
+                const bool global = !FreeLocal() || Pick(0, 1);
+                const int target = global ? Pick(0, m_array ? 1 : 2) : Local(true);
+                Line(QStringLiteral("%1 %2").arg(QLatin1String(global ? "PushGlobalVar" : "PushVar")).arg(target));
+                if (Pick(0, 1))
+                    Line(QStringLiteral("PushString s='%1'").arg(QLatin1String(Pick(0, 2) ? "9" : (Pick(0, 1) ? "x" : ""))));
+                else
+                    Leaf(2, false);
+                Line(QLatin1String(Pick(0, 2) ? "OperAdd" : "OperConcat"));
+                Line(QStringLiteral("%1 %2").arg(QLatin1String(global ? "StoreGlobalVar" : "StoreVar")).arg(target));
+                break;
+            }
+            default:
+                if (!m_array)
+                    break;
+                Expression(0);
+                Index();
+                Line(QStringLiteral("StoreGlobalIdxVar 2 b=1"));
+            }
             break;
         case 5: case 6: {
             // A counting loop laid out as the compilers lay it out; the body never stores to its
@@ -227,6 +289,7 @@ private:
     std::mt19937 &m_random;
     QString m_text;
     int m_labels = 0, m_routines = 0, m_routine = -1, m_args = 0, m_locals = 0;
+    bool m_array = false; // global 2 holds an array
     std::vector<int> m_loopVars;
 };
 
@@ -234,6 +297,10 @@ QString RunOutcome(const QString &program, bool stepping)
 {
     TTestUnit unit;
     unit.Assemble(program);
+    unit.DefineProc(QStringLiteral("array"), [](TdiVirtualMachine *m) { m->ReturnOutputArg(Variant::Array(0, 3)); });
+    unit.DefineProc(QStringLiteral("twice"), [](TdiVirtualMachine *m) {
+        m->ReturnOutputArg(VarAdd(m->GetInputArg(0), m->GetInputArg(0)));
+    });
     TTestMachine machine(unit);
     if (stepping) {
         machine.SetCallExecHookEvent(true);
