@@ -538,17 +538,9 @@ op_Drop: {
     VD_GO_ON();
 }
 
-op_StoreVar: {
-    const unsigned index = unsigned(base + code->vInteger);
-    if (index >= unsigned(kStackSize) || sp == stack)
-        goto op_Other;
-    --sp;
-    stack[index] = std::move(*sp);
-    VD_GO_ON();
-}
-
+op_StoreVar:
 op_StoreGlobalVar: {
-    const unsigned index = unsigned(code->vInteger);
+    const unsigned index = unsigned(code->vInteger + (code->OpCode == inStoreVar ? base : 0));
     if (index >= unsigned(kStackSize) || sp == stack)
         goto op_Other;
     --sp;
