@@ -1,21 +1,31 @@
 # Helpers shared by every folder of the tree.
 
-# vd_add_library(<target> [DEPS <targets...>])
-# One library per folder, made of every .cpp and .h in the folder (not recursive).
+# vd_add_library(<target> [DEPS <targets...>] [SUBDIRS <folders...>])
+# One library per folder, made of every .cpp and .h in the folder (not recursive) and in each of
+# the SUBDIRS named, which group a large library's files by concern. Every one of those folders is
+# on the include path, so files include each other by file name alone.
 # A folder with no sources yet becomes an interface library.
 function(vd_add_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB _sources CONFIGURE_DEPENDS
-       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
-  list(FILTER _sources INCLUDE REGEX "\\.cpp$")
+  cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS" ${ARGN})
+  set(_dirs "${CMAKE_CURRENT_SOURCE_DIR}")
+  foreach(sub IN LISTS ARG_SUBDIRS)
+    list(APPEND _dirs "${CMAKE_CURRENT_SOURCE_DIR}/${sub}")
+  endforeach()
+  set(_sources "")
+  set(_headers "")
+  foreach(dir IN LISTS _dirs)
+    file(GLOB _dir_sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+    file(GLOB _dir_headers CONFIGURE_DEPENDS "${dir}/*.h")
+    list(APPEND _sources ${_dir_sources})
+    list(APPEND _headers ${_dir_headers})
+  endforeach()
   if(_sources)
-    file(GLOB _headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
     add_library(${target} STATIC ${_sources} ${_headers})
-    target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+    target_include_directories(${target} PUBLIC ${_dirs})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   else()
     add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}")
+    target_include_directories(${target} INTERFACE ${_dirs})
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
   endif()
 endfunction()
