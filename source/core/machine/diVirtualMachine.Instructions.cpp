@@ -528,8 +528,18 @@ void TdiVirtualMachine::DoWithObject()
     // Only a member call takes an object from here; any other instruction's vPointer is a bound
     // jump target that must not be overwritten.
     TSimplifiedCode *next = FCurrentInstruction->Next;
-    if (next && next->OpCode == inCallProc)
-        next->vPointer = object;
+    if (!next || next->OpCode != inCallProc)
+        return;
+    // A call whose vPointer is 0 takes its object from the stack, where the with object never
+    // was: nil fails here, before the call pops a slot that belongs to someone else.
+    if (object == 0) {
+        const bool method = next->vSmallInt == 1;
+        RuntimeError((method ? QStringLiteral("Object required to access method: '%1'")
+                             : QStringLiteral("Object or Record required to access property: '%1'"))
+                         .arg(next->vString) +
+                     SourcePositionSuffix());
+    }
+    next->vPointer = object;
 }
 
 // --- Jumps and tests -----------------------------------------------------------------------------
