@@ -235,6 +235,27 @@ TEST(ElementCode, MembersOfAHostObjectRun)
                     .contains(QStringLiteral("Object is not of expected class")));
 }
 
+// An untyped variable holding the object reads its default property through the getter, as a
+// store through it calls the setter; indexes beyond the property's go to the value read.
+TEST(ElementCode, DefaultPropertiesOfUntypedVariables)
+{
+    TDialectHost<TdiMRVScript> host;
+    RegisterFoo(host);
+    TFoo foo;
+    foo.Items[1] = 7;
+    host.Scripter->AddObject(QStringLiteral("Foo"), &foo);
+    TBar bar;
+    host.Scripter->AddObject(QStringLiteral("Bar"), &bar);
+    EXPECT_EQ(host.Run(QStringLiteral("var l, b, a;\n{\n  l = Foo;\n  ShowMessage(l[1]);\n  l[2] = l[1] * 3;\n"
+                                      "  ShowMessage(l[2] + l[1]);\n  b = Bar;\n  ShowMessage(b[1, 2]);\n}\n")),
+              QStringList({"7", "28", "0"}));
+    EXPECT_EQ(foo.Items[2], 21);
+    EXPECT_TRUE(host.RunErrorOf(QStringLiteral("var b;\n{\n  b = Bar;\n  ShowMessage(b[1]);\n}\n"))
+                    .contains(QStringLiteral("Not enough indexes for the default property 'Cells'")));
+    EXPECT_TRUE(host.RunErrorOf(QStringLiteral("var n;\n{\n  n = 5;\n  ShowMessage(n[1]);\n}\n"))
+                    .contains(QStringLiteral("Variable is not an array")));
+}
+
 TEST(ElementCode, CompileErrors)
 {
     struct Case {

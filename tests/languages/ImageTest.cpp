@@ -274,8 +274,9 @@ struct TReloader {
     }
 };
 
-// A running unit keeps its code; compiled code never comes from a file, whatever it holds.
-TEST(Image, LoadingIsRefusedWhileRunningAndFromFiles)
+// A running unit keeps its code; a file is read as a stream is: a saved unit runs again, a
+// damaged one fails with the reader's error.
+TEST(Image, LoadingIsRefusedWhileRunningAndFilesAreCheckedAsStreams)
 {
     ImageHost host;
     TReloader reloader{&host.Unit(), QString()};
@@ -288,9 +289,21 @@ TEST(Image, LoadingIsRefusedWhileRunningAndFromFiles)
     const QString file = dir.filePath(QStringLiteral("unit.vdc"));
     host.Unit().SaveCodeToFile(file);
     EXPECT_TRUE(QFile::exists(file));
-    EXPECT_THROW(host.Unit().LoadCodeFromFile(file), EdiInternalError);
+    host.Unit().LoadCodeFromFile(file);
     EXPECT_TRUE(host.Unit().Compiled());
     EXPECT_EQ(host.Execute(), QStringList{QStringLiteral("still here")});
+
+    QFile damaged(file);
+    ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+    damaged.resize(damaged.size() / 2);
+    damaged.close();
+    try {
+        host.Unit().LoadCodeFromFile(file);
+        ADD_FAILURE() << "a truncated file loaded";
+    } catch (const EdiInternalError &e) {
+        EXPECT_TRUE(e.Message.contains(QStringLiteral("Unable to read stream ("))) << e.Message.toStdString();
+    }
+    EXPECT_THROW(host.Unit().LoadCodeFromFile(dir.filePath(QStringLiteral("missing.vdc"))), EInOutError);
 }
 
 class TCollectedMessages final : public IScripterDialogs {

@@ -11,6 +11,8 @@
 
 #include "diEvents.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -111,6 +113,51 @@ TEST(ScripterHost, VariablesOfEveryKindAreReadAndWrittenInPlace)
     EXPECT_EQ(shortText, QByteArray("b2"));
     EXPECT_EQ(wide, std::u16string(u"c3"));
     EXPECT_TRUE(flag);
+}
+
+// A host routine that runs script on the machine that called it still reads its own call
+// afterwards: the argument count, the arguments and the member name.
+TEST(ScripterHost, AHandlerKeepsItsCallAcrossTheScriptItRuns)
+{
+    MirovanHost host;
+    host.Scripter->DefineMethod(QStringLiteral("Both"), 2, tkInteger, nullptr,
+                                TGenericProc{[](void *data, TdiVirtualMachine *m) {
+                                                 auto *scripter = static_cast<TdiCustomScripter *>(data);
+                                                 const Variant inner = scripter->ExecuteSubroutine(QStringLiteral("Helper"));
+                                                 m->ReturnOutputArg(QStringLiteral("%1 %2 %3 %4")
+                                                                        .arg(m->CurrentMethodName())
+                                                                        .arg(m->InputArgCount())
+                                                                        .arg(m->GetInputArgAsInteger(0) + m->GetInputArgAsInteger(1))
+                                                                        .arg(VariantToText(inner)));
+                                             },
+                                             host.Scripter.get()});
+    EXPECT_EQ(host.Run(QStringLiteral("function Helper(a, b, c) { Result = 10; }\n{ ShowMessage(Both(3, 4)); }")),
+              QStringList({"Both 2 7 10"}));
+}
+
+// The library search finds the compiled file before the source beside it, and loads it.
+TEST(ScripterHost, ACompiledLibraryFileBesideItsSourceIsUsed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString library = QStringLiteral("function Half(n) { Result = n / 2; }\n");
+    MirovanHost compiler;
+    compiler.Scripter->SetSourceCode(library);
+    compiler.Scripter->SaveCodeToFile(dir.filePath(QStringLiteral("MyLib.mrvc")));
+    QFile source(dir.filePath(QStringLiteral("MyLib.mrv")));
+    ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+    source.write(library.toUtf8());
+    source.close();
+
+    MirovanHost host;
+    TScripterLibraryOptions &options = host.Scripter->LibOptions();
+    options.SetUseScriptFiles(true);
+    options.SetSourceFileExt(QStringLiteral(".mrv"));
+    options.SetCompiledFileExt(QStringLiteral(".mrvc"));
+    options.SetSearchPath({dir.path()});
+    EXPECT_EQ(host.Run(QStringLiteral("uses MyLib;\n{ ShowMessage(Half(9)); }")), QStringList({"4.5"}));
+    ASSERT_EQ(host.Scripter->LoadedScripts().size(), 1u);
+    EXPECT_TRUE(host.Scripter->LoadedScripts()[0]->FileName().endsWith(QStringLiteral("MyLib.mrvc")));
 }
 
 TEST(ScripterHost, AMachineWithoutAUserInterfaceAnswersNo)

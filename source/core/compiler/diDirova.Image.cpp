@@ -504,11 +504,14 @@ void TdiDirova::SaveCodeToFile(const QString &fileName)
         RaiseInternalError(QStringLiteral("Unable to save file %1").arg(fileName));
 }
 
-// Compiled code is taken only from images this process made; a file could come from anywhere.
+// A file may hold anything: it goes through the same checked reader as a stream, so a damaged
+// or foreign file fails with the reader's errors and never runs.
 void TdiDirova::LoadCodeFromFile(const QString &fileName)
 {
-    RaiseInternalError(QStringLiteral("Unable to load compiled code from file %1: compiled code is loaded only from memory")
-                           .arg(fileName));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    LoadCodeFromStream(file.readAll());
 }
 
 // A class or form unit loaded from an image defines its class or form again; the dialects that

@@ -125,6 +125,18 @@ int TdiCustomScripter::FindGlobalProperty(QStringView name, TdiProperty *&proper
     return FDefaultInstances->FindInstanceByPropertyName(name, property);
 }
 
+bool TdiCustomScripter::FindDefaultPropertyGetter(TObject *object, DefaultProperty &property)
+{
+    TdiClass *c = object ? ClassByName(HostClassNameOf(object)) : nullptr;
+    TdiProperty *dp = c ? c->DefaultProperty() : nullptr;
+    if (!dp || !MethodAssigned(dp->Getter))
+        return false;
+    property.Getter = dp->Getter;
+    property.IndexCount = dp->IndexCount;
+    property.Name = dp->Name();
+    return true;
+}
+
 TdiDirova *TdiCustomScripter::AddScriptOfClass(const TdiScriptClass &scriptClass, const QString &source)
 {
     TdiDirova *script = scriptClass ? FScripts->Add(scriptClass) : FScripts->Add();

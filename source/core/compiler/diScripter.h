@@ -344,6 +344,7 @@ public:
     std::int64_t ClassByIndex(int index) override;
     bool ObjectIsA(TObject *object, std::int64_t registryClass) override;
     bool FindDefaultPropertySetter(TObject *object, DefaultProperty &property) override;
+    bool FindDefaultPropertyGetter(TObject *object, DefaultProperty &property) override;
     void BindMember(TdiVirtualMachine &machine, TSimplifiedCode &code) override;
 
     // A registry class from its travelling form; nullptr when it is none of this scripter's.

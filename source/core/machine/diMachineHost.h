@@ -25,13 +25,20 @@ public:
     // True when object's class is the registry class's host class or inherits from it.
     virtual bool ObjectIsA(TObject *object, std::int64_t registryClass) = 0;
 
-    // The setter of the default property of object's class, when it has one with a setter.
+    // The setter (getter) of the default property of object's class, when it has one with a
+    // setter (getter).
     struct DefaultProperty {
         TGenericProc Setter;
         int IndexCount = 0;
         QString Name;
+        TGenericProc Getter;
     };
     virtual bool FindDefaultPropertySetter(TObject *object, DefaultProperty &property) = 0;
+    virtual bool FindDefaultPropertyGetter(TObject *object, DefaultProperty &property)
+    {
+        (void)object, (void)property;
+        return false;
+    }
 
     // Binds an inCallProc or inCallClassProc: its vPointer (default instance or class) and vProc
     // (the member's handler, or one of the machine's late-bound handlers), from vInteger, vSave2,

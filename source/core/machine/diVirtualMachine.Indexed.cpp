@@ -81,7 +81,54 @@ Variant TdiVirtualMachine::ReadIndexedValue(const Variant &value, int firstIndex
             return ReadIndexedValue(Variant(element), firstIndex + dims);
         return element;
     }
+    Variant result;
+    int taken = 0;
+    if (ReadDefaultProperty(v, firstIndex, result, taken)) {
+        const int used = firstIndex + taken;
+        return used <= count ? ReadIndexedValue(result, used) : result;
+    }
     RuntimeError(QStringLiteral("Variable is not an array"));
+}
+
+// An object whose class has a default property with a getter: obj[i] reads it, on the path the
+// indexed store takes for its setter. The getter's output slot lies above the index values.
+bool TdiVirtualMachine::ReadDefaultProperty(const Variant &value, int firstIndex, Variant &result, int &taken)
+{
+    if (value.VType() != varInteger && value.VType() != varInt64)
+        return false;
+    IdiClassResolver *classes = FScript->Classes();
+    TObject *object = VariantToObject(value);
+    IdiClassResolver::DefaultProperty property;
+    if (!object || !classes || !classes->FindDefaultPropertyGetter(object, property) || !MethodAssigned(property.Getter))
+        return false;
+    const int count = IndexCount();
+    if (firstIndex + property.IndexCount - 1 > count)
+        RuntimeError(QStringLiteral("Not enough indexes for the default property '%1'").arg(property.Name) +
+                     SourcePositionSuffix());
+    const int indexSlot = FIndexBase + firstIndex - 1;
+    const int outputSlot = FIndexBase + count;
+    if (outputSlot >= kStackSize)
+        StackOverflow();
+    const int savedOutputBase = FOutputBase;
+    const int savedOutputIndex = FCurrentOutputArgIndex;
+    FCurrentInputArgBase = indexSlot;
+    FCurrentArrayIndexBase = indexSlot;
+    FCurrentOutputArgIndex = FOutputBase = outputSlot;
+    FCurrentObject = object;
+    FCurrentClass = 0;
+    FTempCurrentPropertyName = property.Name;
+    taken = property.IndexCount;
+    try {
+        property.Getter(this);
+    } catch (...) {
+        FTempCurrentPropertyName.clear();
+        throw;
+    }
+    FTempCurrentPropertyName.clear();
+    result = std::move(FProcStack[outputSlot]);
+    FOutputBase = savedOutputBase;
+    FCurrentOutputArgIndex = savedOutputIndex;
+    return true;
 }
 
 void TdiVirtualMachine::WriteIndexedValue(Variant &targetSlot, int firstIndex, const Variant &value)

@@ -141,6 +141,13 @@ Variant TdiVirtualMachine::Run(const QString &label, Variant *args, int count, b
     FLastExceptionHelpContext = FLastExceptionLine = FLastExceptionCol = 0;
 
     const pSimplifiedCode savedNext = FNextInstruction;
+    // A native handler that runs script on its own machine reads its arguments, its index
+    // values and its instruction (argument count, member name) again afterwards.
+    const pSimplifiedCode savedCurrent = FCurrentInstruction;
+    const int savedInputArgBase = FCurrentInputArgBase;
+    const int savedArrayIndexBase = FCurrentArrayIndexBase;
+    const int savedOutputBase = FOutputBase;
+    const int savedOutputArgIndex = FCurrentOutputArgIndex;
     const bool anyRunning = FRunning || FScript->IsAnyScriptRunning();
     const bool reentrant = FPrepareInstruction != nullptr;
     FRunning = true;
@@ -152,6 +159,12 @@ Variant TdiVirtualMachine::Run(const QString &label, Variant *args, int count, b
         if (reentrant) {
             FNextInstruction = savedNext;
             FStackTop = savedTop;
+            if (!FHalted) // a halt keeps the instruction cleared, which ends the loops around
+                FCurrentInstruction = savedCurrent;
+            FCurrentInputArgBase = savedInputArgBase;
+            FCurrentArrayIndexBase = savedArrayIndexBase;
+            FOutputBase = savedOutputBase;
+            FCurrentOutputArgIndex = savedOutputArgIndex;
         } else {
             FNextInstruction = nullptr;
             FStackTop = savedTop;

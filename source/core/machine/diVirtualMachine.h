@@ -131,6 +131,8 @@ public:
 
     // --- Indexed access (also used by the debugger's watches) -----------------------------------
     Variant ReadIndexedValue(const Variant &value, int firstIndex);
+    // taken: how many index values the property used.
+    bool ReadDefaultProperty(const Variant &value, int firstIndex, Variant &result, int &taken);
     void WriteIndexedValue(Variant &target, int firstIndex, const Variant &value);
 
 protected:
