@@ -10,6 +10,7 @@
 #include "Languages.MRVPascal.h"
 
 #include "diEvents.h"
+#include "diNativeCall.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -158,6 +159,36 @@ TEST(ScripterHost, ACompiledLibraryFileBesideItsSourceIsUsed)
     EXPECT_EQ(host.Run(QStringLiteral("uses MyLib;\n{ ShowMessage(Half(9)); }")), QStringList({"4.5"}));
     ASSERT_EQ(host.Scripter->LoadedScripts().size(), 1u);
     EXPECT_TRUE(host.Scripter->LoadedScripts()[0]->FileName().endsWith(QStringLiteral("MyLib.mrvc")));
+}
+
+// Host values typed at run time reach scripts as the rules for var arguments and results say.
+TEST(ScripterHost, RunTimeTypedValuesBecomeScriptValues)
+{
+    MirovanHost host;
+    TTally tally;
+    host.Scripter->AddObject(QStringLiteral("Tally"), &tally);
+    host.Scripter->DefineMethod(QStringLiteral("Fill"), 4, tkNone, nullptr,
+                                TGenericProc{[](void *, TdiVirtualMachine *m) {
+                                                 SetInputArgValue(*m, 0, QVariant::fromValue(qint64(1) << 40));
+                                                 SetInputArgValue(*m, 1, QVariant::fromValue(Qt::Sunday));
+                                                 SetInputArgValue(*m, 2, QVariant::fromValue(QChar(u'A')));
+                                                 SetInputArgValue(*m, 3, QVariant(5));
+                                             },
+                                             &tally})
+        ->SetVarArgs({0, 1, 2, 3});
+    host.Scripter->DefineMethod(QStringLiteral("Get"), 1, tkVariant, nullptr,
+                                TGenericProc{[](void *data, TdiVirtualMachine *m) {
+                                                 auto *object = static_cast<TTally *>(data);
+                                                 const QVariant values[] = {QVariant(true), QVariant::fromValue(Qt::Sunday),
+                                                                            QVariant::fromValue(QChar(u'B')), QVariant(2.5),
+                                                                            QVariant::fromValue(static_cast<QObject *>(object))};
+                                                 ReturnOutputArgValue(*m, values[m->GetInputArgAsInteger(0)]);
+                                             },
+                                             &tally});
+    EXPECT_EQ(host.Run(QStringLiteral("var a, b, c, d;\n{\n  Fill(a, b, c, d);\n  ShowMessage(a); ShowMessage(b);\n"
+                                      "  ShowMessage(c); ShowMessage(d);\n  ShowMessage(Get(0)); ShowMessage(Get(1));\n"
+                                      "  ShowMessage(Get(2)); ShowMessage(Get(3)); ShowMessage(Get(4) == Tally);\n}\n")),
+              QStringList({"1099511627776", "7", "65", "5", "True", "7", "66", "2.5", "True"}));
 }
 
 TEST(ScripterHost, AMachineWithoutAUserInterfaceAnswersNo)

@@ -8,6 +8,7 @@
 #include "diVariant.h"
 
 #include <QString>
+#include <QVariant>
 
 class TdiVirtualMachine;
 
@@ -20,3 +21,13 @@ TClass GetInputArgAsClass(TdiVirtualMachine &machine, int index);
 // Argument index as a date-time (days since 1899-12-30) by the general variant conversion.
 double GetInputArgAsDateTime(TdiVirtualMachine &machine, int index);
 QString GetInputArgAsWideString(TdiVirtualMachine &machine, int index);
+
+// Run-time-typed host values (Qt's variant as the type information gives it) into the call.
+// SetInputArgValue writes var argument index like SetInputArg: an object as its reference, an
+// int as a 32-bit integer, any other ordinal (enumerations, Booleans, characters, other
+// integers) as a 64-bit integer, anything else in its script form.
+void SetInputArgValue(TdiVirtualMachine &machine, int index, const QVariant &value);
+// ReturnOutputArgValue returns value like ReturnOutputArg: a record boxed in a new record
+// wrapper of the scripter, an object as its reference, a Boolean as a Boolean, any other
+// ordinal as a 64-bit integer, a set as its 32-bit bits, anything else in its script form.
+void ReturnOutputArgValue(TdiVirtualMachine &machine, const QVariant &value);
