@@ -104,7 +104,7 @@ void TdiDialectScript::RealAfter(TNoTerminalNode *node)
         bool ok = false;
         const qint64 value = token.toLongLong(&ok, 10);
         if (!ok)
-            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(token));
+            LiteralError(QStringLiteral("'%1' is not a valid integer value").arg(token));
         Emit(inPushInteger)->valueInt64 = value;
         return;
     }
@@ -112,8 +112,16 @@ void TdiDialectScript::RealAfter(TNoTerminalNode *node)
     bool ok = false;
     const double value = token.toDouble(&ok);
     if (!ok)
-        throw EConvertError(QStringLiteral("Invalid number \"%1\"").arg(token));
+        LiteralError(QStringLiteral("Invalid number \"%1\"").arg(token));
     Emit(inPushDouble)->vDouble = value;
+}
+
+// A literal out of range ends the compile with a conversion error; a silent compile (code
+// insight) goes on, as it does after any other error, with the literal's value as 0.
+void TdiDialectScript::LiteralError(const QString &message) const
+{
+    if (!SilentCompiling())
+        throw EConvertError(message);
 }
 
 void TdiDialectScript::HexAfter(TNoTerminalNode *node)
@@ -155,7 +163,7 @@ QString TdiDialectScript::DecodeStringLiteral(const QString &token) const
             bool ok = false;
             number = code.toInt(&ok, 10);
             if (!ok)
-                throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(code));
+                LiteralError(QStringLiteral("'%1' is not a valid integer value").arg(code));
         }
         result += QChar(char16_t(number & 0xFFFF));
         code.clear();

@@ -78,6 +78,8 @@ public:
     // The literal decoders, shared with the declaration generators (external library names).
     static std::int32_t HexToInteger(const QString &token);
     QString DecodeStringLiteral(const QString &token) const;
+    // Raises the conversion error of a literal, except in a silent compile.
+    void LiteralError(const QString &message) const;
 
 protected:
     // Construction steps of a dialect: load the grammar, then bind the generators.

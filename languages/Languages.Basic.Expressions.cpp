@@ -19,8 +19,11 @@ void TdiBasicScript::RealAfter(TNoTerminalNode *node)
         }
         // Beyond the signed range: an unsigned value, marked for the machine.
         const quint64 unsignedValue = token.toULongLong(&ok, 10);
-        if (!ok || token.startsWith(QLatin1Char('-')))
-            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(token));
+        if (!ok || token.startsWith(QLatin1Char('-'))) {
+            LiteralError(QStringLiteral("'%1' is not a valid integer value").arg(token));
+            Emit(inPushInteger);
+            return;
+        }
         TSimplifiedCode *code = Emit(inPushInteger);
         code->valueUInt64 = unsignedValue;
         code->vByte = 1;

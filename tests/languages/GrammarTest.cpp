@@ -255,7 +255,7 @@ TEST(Grammars, NestingBeyondTheStackIsRefusedNotCrashed)
     try {
         p.CheckLanguage();
         FAIL() << "parsed";
-    } catch (const Exception &e) {
+    } catch (const ESourceNestedTooDeeply &e) {
         EXPECT_EQ(e.Message, QStringLiteral("The source is nested too deeply to be parsed"));
     }
     EXPECT_FALSE(p.Parsing());

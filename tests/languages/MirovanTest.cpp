@@ -204,6 +204,31 @@ TEST(Mirovan, LiteralErrorsAreConversionErrorsWithoutPosition)
               QStringLiteral("'9223372036854775808' is not a valid integer value"));
     EXPECT_EQ(host.CompileErrorOf(QStringLiteral("{ ShowMessage(9223372036854775807); }")), QString());
     EXPECT_EQ(host.CompileErrorOf(QStringLiteral("{ ShowMessage(1e999); }")), QStringLiteral("Invalid number \"1e999\""));
+    // A silent compile (code insight) raises for none of them.
+    for (const char *source : {"{ ShowMessage(9223372036854775808); }", "{ ShowMessage(1e999); }", "{ ShowMessage('#99999999999'); }"}) {
+        host.Scripter->SetSourceCode(QString::fromLatin1(source));
+        EXPECT_NO_THROW(host.Scripter->SilentCompile()) << source;
+    }
+}
+
+// Source nested beyond the parser's stack is a compile error of the unit: prefix, position and
+// the host's handler, which may silence it; a silent compile stops without raising.
+TEST(Mirovan, SourceNestedTooDeeplyIsACompileError)
+{
+    MirovanHost host;
+    const QString deep = QStringLiteral("{\n  x = ") + QString(30000, u'(') + u'a' + QString(30000, u')') + QStringLiteral(";\n}\n");
+    QStringList reported;
+    host.Scripter->OnCompileError = [&](TObject *, QString &msg, int row, int, bool &) {
+        reported << msg + QStringLiteral(" @") + QString::number(row);
+    };
+    const QString error = host.CompileErrorOf(deep);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Unit Main: The source is nested too deeply to be parsed.\r\nSource position: 2,")))
+        << error.toStdString();
+    EXPECT_EQ(reported, QStringList({"Unit Main: The source is nested too deeply to be parsed @2"}));
+    EXPECT_FALSE(host.Scripter->Compiled());
+    host.Scripter->SetSourceCode(deep);
+    EXPECT_NO_THROW(host.Scripter->SilentCompile());
+    EXPECT_EQ(host.CompileErrorOf(QStringLiteral("{ ShowMessage(1); }")), QString()); // the unit compiles again
 }
 
 TEST(Mirovan, WatchScriptCompiles)

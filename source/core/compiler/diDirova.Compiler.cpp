@@ -87,7 +87,18 @@ void TdiDirova::InternalCompile(bool silent)
     FCompiling = true;
     FSilentCompiling = silent;
 
-    const TParsingResults result = FParser->CheckLanguage();
+    TParsingResults result;
+    try {
+        result = FParser->CheckLanguage();
+    } catch (const ESourceNestedTooDeeply &e) {
+        // A compile error like any other (unit prefix, position, OnCompileError); a silent
+        // compile stops here, as the syntax tree is incomplete.
+        int row = 0;
+        int col = 0;
+        GetRowColFromSource(e.Position, row, col);
+        CompileErrorAt(e.Message, row, col);
+        return;
+    }
     if (result.Result != srCorrect) {
         int row = 0;
         int col = 0;

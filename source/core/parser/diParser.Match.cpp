@@ -308,7 +308,7 @@ bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *ru
     char stackProbe = 0;
     const auto here = reinterpret_cast<std::uintptr_t>(&stackProbe);
     if (here < m_stackBase && m_stackBase - here > kStackBudget)
-        throw Exception(QStringLiteral("The source is nested too deeply to be parsed"));
+        throw ESourceNestedTooDeeply(startPos);
     const diparser::Program &program = rule->Compiled();
     const diparser::Body &body = program.bodies[std::size_t(bodyId)];
     const Element *elements = program.elements.data() + body.first;

@@ -23,6 +23,18 @@
 
 VD_DECLARE_EXCEPTION(EParserError, Exception)
 
+// The source nests deeper than the parser's stack allows. Position is the 0-based input
+// position of the construct the parser was reading when it gave up.
+class ESourceNestedTooDeeply : public EParserError {
+public:
+    explicit ESourceNestedTooDeeply(int position)
+        : EParserError(QStringLiteral("The source is nested too deeply to be parsed")), Position(position)
+    {
+    }
+    const char *ClassName() const override { return "ESourceNestedTooDeeply"; }
+    int Position = 0;
+};
+
 class TdiSyntaxParser;
 class TNoTerminal;
 class TNoTerminals;
