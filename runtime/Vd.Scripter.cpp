@@ -51,7 +51,6 @@ TVdScripter::TVdScripter()
     // it is a Mirovan unit, as GetScriptClass would say with no current unit.
     : TdiCustomScripter(TdiMRVScript::ScriptClass())
 {
-    InitScriptClass();
     OptionExplicit = true;
     ShortBooleanEval = true;
 }
@@ -64,8 +63,6 @@ void TVdScripter::InitScriptClass()
 
 TdiScriptClass TVdScripter::GetScriptClass()
 {
-    if (FForcedClass)
-        return FForcedClass;
     const TdiDirova *current = CurrentScript();
     return ScriptClassOf(current ? LanguageOf(current) : slMirovan);
 }
@@ -116,15 +113,7 @@ TdiDirova *TVdScripter::AddScript(const QString &sourceCode)
 
 TdiDirova *TVdScripter::AddScriptOf(TVdScriptLanguage language, const QString &sourceCode)
 {
-    FForcedClass = ScriptClassOf(language);
-    TdiDirova *script = nullptr;
-    try {
-        script = Scripts().Add();
-    } catch (...) {
-        FForcedClass = {};
-        throw;
-    }
-    FForcedClass = {};
+    TdiDirova *script = AddScriptOfClass(ScriptClassOf(language));
     script->SetSourceText(sourceCode);
     return script;
 }

@@ -34,8 +34,4 @@ public:
     void InitScriptClass() override;
     // The class of the current unit when it is a dialect's, else Mirovan.
     TdiScriptClass GetScriptClass() override;
-
-private:
-    // Set for the length of one AddScriptOf: the class its new unit is made of.
-    TdiScriptClass FForcedClass;
 };
