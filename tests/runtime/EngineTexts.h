@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -23,7 +24,17 @@ public:
         value = InputAnswer;
         return InputConfirmed;
     }
+    bool Confirm(const QString &question) override
+    {
+        Asked << question;
+        if (OnConfirm)
+            OnConfirm();
+        return ConfirmAnswer;
+    }
     QStringList Shown;
+    QStringList Asked;
+    bool ConfirmAnswer = false;
+    std::function<void()> OnConfirm; // runs while the question is open
     QString InputAnswer;
     bool InputConfirmed = false;
 };
