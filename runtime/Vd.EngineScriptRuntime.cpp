@@ -136,6 +136,14 @@ void TVdEngineScriptRuntime::Prepare()
 // ---------------------------------------------------------------------------------------------
 // Units
 
+const TdiDirova *TVdEngineScriptRuntime::UnitNamedIn(const QString &message, const TdiDirova *fallback) const
+{
+    static const QRegularExpression unitPrefix(QStringLiteral(R"(^Unit ([A-Za-z_][A-Za-z0-9_.]*): )"));
+    const QRegularExpressionMatch m = unitPrefix.match(message);
+    const TdiDirova *named = m.hasMatch() ? FindUnit(m.captured(1)) : nullptr;
+    return named ? named : fallback;
+}
+
 TdiDirova *TVdEngineScriptRuntime::FindUnit(const QString &unitName) const
 {
     return FScripter ? FScripter->Scripts().FindByUnitName(unitName) : nullptr;
@@ -200,7 +208,11 @@ void TVdEngineScriptRuntime::Compile()
             ++compiled;
             EmitLog(Format(Localize(QStringLiteral("[Compile] Success: %s|[Derleme] Başarılı: %s")), {unit->UnitName()}));
         } catch (const Exception &e) {
-            const QString explained = TranslateCompileError(unit->UnitName(), RedactStackDump(e.Message), unit->SourceText());
+            // A unit loaded through the uses clause fails under the name of the unit that used
+            // it; the engine's text names the one at fault, whose line the explanation shows.
+            const TdiDirova *faulty = UnitNamedIn(e.Message, unit);
+            const QString explained =
+                TranslateCompileError(faulty->UnitName(), RedactStackDump(e.Message), faulty->SourceText());
             errors << explained;
             EmitLog(Localize(QStringLiteral("[Compile] Error: |[Derleme] HATA: ")) + explained);
         }

@@ -86,6 +86,8 @@ private:
     void PrepareDebugInfo();
     void ExceptionPause(const QString &message, const QString &unitName);
     TdiDirova *FindUnit(const QString &unitName) const;
+    // The unit a compile error's text names ("Unit X: ..."), else fallback.
+    const TdiDirova *UnitNamedIn(const QString &message, const TdiDirova *fallback) const;
 
     std::unique_ptr<TVdScripter> FScripter;
     TVdRuntimeLogEvent FOnLog;

@@ -118,6 +118,20 @@ TEST_F(EngineScriptRuntime, BrokenUnitsFailTheCompileOnce)
     EXPECT_TRUE(log.at(1).startsWith(QStringLiteral("[Compile] Error: Unit \"Main\"")));
 }
 
+TEST_F(EngineScriptRuntime, AUsedUnitsCompileErrorShowsThatUnitsLine)
+{
+    runtime->Prepare();
+    runtime->AddUnit(QStringLiteral("Main"), QStringLiteral("uses Lib;\nbegin\nend."), QString());
+    runtime->AddUnit(QStringLiteral("Lib"), QStringLiteral("procedure P;\nbegin\n  x := ;\nend;\nbegin\nend."), QString());
+    try {
+        runtime->Compile();
+        FAIL() << "the compile succeeded";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Message.contains(QStringLiteral("\nUnit \"Lib\": Syntax error."))) << qPrintable(e.Message);
+        EXPECT_TRUE(e.Message.contains(QStringLiteral("  Source line 3: x := ;"))) << qPrintable(e.Message);
+    }
+}
+
 TEST_F(EngineScriptRuntime, RunErrorsAreLoggedAndRaisedWithTheirPosition)
 {
     Load({{"Main", "var a;\nbegin\n  a := StrToInt('x');\nend.", ""}});
