@@ -8,6 +8,7 @@
 
 #include "FMX.StdCtrls.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -240,6 +241,47 @@ TEST_F(EngineScriptRuntime, AnAnswerAfterTheProjectClosedCallsNothing)
     EXPECT_TRUE(dialogs.Shown.isEmpty());
 }
 
+TEST_F(EngineScriptRuntime, StopDuringAQuestionHaltsAndKeepsTheUnits)
+{
+    Load({{"Main", "uses Unit1;\nbegin\n  VandrelAskAndCall('Sure?', 'Unit1.Greet', '');\n  ShowMessage('after');\nend.", ""},
+          {"Unit1", "procedure Greet;\nbegin\n  ShowMessage('hello');\nend;\nbegin\nend.", ""}});
+    bool runningMeanwhile = false;
+    dialogs.ConfirmAnswer = true;
+    dialogs.OnConfirm = [&] {
+        runtime->Stop(); // the project closes while the question is open
+        runningMeanwhile = runtime->IsRunning();
+    };
+    try {
+        runtime->RunUnit(QStringLiteral("Main"));
+    } catch (const Exception &) {
+        // a halted run may end with the engine's halt error; either way nothing more runs
+    }
+    EXPECT_TRUE(runningMeanwhile);
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "[Runtime] Stop: VM is still running (blocked in a native call); Clear was skipped.")));
+    EXPECT_TRUE(Unit("Main")->Compiled());
+    EXPECT_TRUE(dialogs.Shown.isEmpty()) << qPrintable(dialogs.Shown.join(','));
+    EXPECT_FALSE(runtime->IsRunning());
+}
+
+TEST_F(EngineScriptRuntime, TheLastReferenceGoingUnderItsMachineFreesItLater)
+{
+    // An event handler runs on the unit's machine without the runtime on the stack; it closes
+    // the project, and with it the last reference.
+    Load({{"Main", "begin\n  VandrelLog('close');\nend.", ""}});
+    const std::int64_t scripter = runtime->Scripter()->Handle(); // lives exactly as long as the runtime
+    TdiVirtualMachine *machine = Unit("Main")->VirtualMachine();
+    runtime->SetLogHandler([this](const QString &line) {
+        if (line == QLatin1String("[Script] close"))
+            runtime.reset();
+    });
+    machine->Execute();
+    EXPECT_EQ(runtime, nullptr);
+    EXPECT_NE(TLiveObjects::Find(scripter), nullptr); // its machine was running when the reference went
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TLiveObjects::Find(scripter), nullptr);
+}
+
 TEST_F(EngineScriptRuntime, StopClearsItsHooksAndTheScripter)
 {
     Load({{"Main", "begin\nend.", ""}});
@@ -277,22 +319,20 @@ TEST_F(EngineScriptRuntime, ScriptHooksRunTheirUnitsAndTheSelfObjectIsTracked)
     TObject::Free(created.first());
 }
 
-TEST_F(EngineScriptRuntime, IsNotFreedUnderANativeCallOfItsOwnMachine)
+TEST_F(EngineScriptRuntime, IsNotFreedUnderANativeCallOfItsOwnRun)
 {
-    // The script closes its own project: the last reference goes inside the log hook.
+    // The script closes its own project: the last reference goes inside the log hook, and the
+    // run goes on to its end before the runtime is freed.
     Load({{"Main", "begin\n  VandrelLog('close');\n  ShowMessage('still here');\nend.", ""}});
-    std::weak_ptr<TVdEngineScriptRuntime> watch = runtime;
+    const std::int64_t scripter = runtime->Scripter()->Handle();
     TVdEngineScriptRuntime *raw = runtime.get();
     raw->SetLogHandler([this](const QString &line) {
         if (line == QLatin1String("[Script] close"))
             runtime.reset();
     });
-    auto holder = std::move(runtime); // the session's reference
-    runtime = holder;
-    holder.reset();
     raw->RunUnit(QStringLiteral("Main"));
     EXPECT_EQ(dialogs.Shown, QStringList({"still here"}));
-    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(TLiveObjects::Find(scripter), nullptr); // freed once the run returned
 }
 
 TEST_F(EngineScriptRuntime, ExposedFormsAndTheirComponentsBecomeScriptObjects)
