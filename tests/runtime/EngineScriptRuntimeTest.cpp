@@ -78,6 +78,27 @@ TEST_F(EngineScriptRuntime, CompilesFormAndClassUnitsThenMainWithItsUsedUnits)
     EXPECT_EQ(dialogs.Shown, QStringList({"42"}));
 }
 
+TEST_F(EngineScriptRuntime, DesignEventsReachTheirRoutinesOnALifecycleForm)
+{
+    Load({{"Main", "uses Form2;\nvar f;\nbegin\n  f := TForm2.Create(nil);\n  VandrelLog(f);\nend.", ""},
+          {"Form2", "procedure Button1Click(Sender);\nbegin\n  ShowMessage('clicked ' + Caption);\nend;\nbegin\nend.",
+           kForm2Design}});
+    QString handle;
+    runtime->SetLogHandler([&](const QString &line) {
+        if (line.startsWith(QLatin1String("[Script] ")))
+            handle = line.mid(9);
+    });
+    runtime->RunUnit(QStringLiteral("Main"));
+    auto *form = ObjectFromHandle<TVdLifecycleScriptForm>(handle.toLongLong());
+    ASSERT_NE(form, nullptr) << qPrintable(handle);
+    auto *button = dynamic_cast<TButton *>(form->FindComponent(QStringLiteral("Button1")));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->GetHitTest());
+    button->Click();
+    EXPECT_EQ(dialogs.Shown, QStringList({"clicked Second"}));
+    TObject::Free(form);
+}
+
 TEST_F(EngineScriptRuntime, UnitsTakeTheirDialectAndAReplacedUnitKeepsIt)
 {
     runtime->Prepare();
