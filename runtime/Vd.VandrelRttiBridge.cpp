@@ -3,6 +3,8 @@
 #include "diConvert.h"
 #include "diVirtualMachine.h"
 
+#include <QCoreApplication>
+
 void TVdFreeNotifier::Notification(TComponent *component, TOperation operation)
 {
     TComponent::Notification(component, operation);
@@ -30,8 +32,12 @@ void TVandrelRttiBridge::RegisterForFreeNotification(TComponent *component)
 {
     if (!component)
         return;
-    if (!FFreeNotifier)
+    if (!FFreeNotifier) {
         FFreeNotifier = new TVdFreeNotifier(nullptr);
+        // Released with the application, while the object tables still stand.
+        if (QCoreApplication::instance())
+            qAddPostRoutine(&TVandrelRttiBridge::ReleaseAll);
+    }
     component->FreeNotification(FFreeNotifier);
 }
 

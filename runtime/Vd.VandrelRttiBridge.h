@@ -89,7 +89,7 @@ public:
     static void RegisterForFreeNotification(TComponent *component);
 
     // Empties every slot and LastNotificationError and frees the shared notifier: what the
-    // process does at exit.
+    // process does at exit (it runs when the application object goes, once the notifier exists).
     static void ReleaseAll();
 
 private:
