@@ -257,10 +257,14 @@ void TSocialAuthEngine::HandleRedirect(quint64 generation, const QString &code, 
     // A redirect for an earlier sign-in, or one that arrives when none runs, changes nothing.
     if (!FBusy || generation != FGeneration || !FGoogleSuccess)
         return;
-    if (state != FState)
-        ExchangeGoogleCode(QString(), QStringLiteral("invalid_state"));
-    else
-        ExchangeGoogleCode(code, error);
+    // Any local program can call the listener: a request without this sign-in's state is not
+    // the browser's redirect. It is dropped and the sign-in keeps waiting for the real one
+    // until its time-out.
+    if (state != FState) {
+        qWarning("Google sign-in: a request with a wrong state reached the loopback listener; ignored");
+        return;
+    }
+    ExchangeGoogleCode(code, error);
 }
 
 void TSocialAuthEngine::ExchangeGoogleCode(const QString &code, const QString &error)

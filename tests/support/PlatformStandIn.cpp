@@ -508,5 +508,16 @@ void TPlatformStandIn::Impl::Serve(const httplib::Request &in, httplib::Response
     out.status = reply.Status;
     for (auto it = reply.Headers.cbegin(); it != reply.Headers.cend(); ++it)
         out.set_header(it.key().toStdString(), it.value().toStdString());
-    out.set_content(reply.Body.toStdString(), reply.ContentType.toStdString());
+    if (!reply.Chunked) {
+        out.set_content(reply.Body.toStdString(), reply.ContentType.toStdString());
+        return;
+    }
+    out.set_chunked_content_provider(reply.ContentType.toStdString(),
+                                     [body = reply.Body](size_t offset, httplib::DataSink &sink) {
+                                         const size_t chunk = std::min<size_t>(64 * 1024, body.size() - offset);
+                                         if (chunk > 0)
+                                             return sink.write(body.constData() + offset, chunk);
+                                         sink.done();
+                                         return true;
+                                     });
 }

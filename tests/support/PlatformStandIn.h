@@ -49,6 +49,7 @@ public:
         int DelayMs = 0; // the stand-in waits this long before answering
         QByteArray ContentType = "application/json";
         QMap<QByteArray, QByteArray> Headers; // extra response headers ("Location", ...)
+        bool Chunked = false; // sent in chunks, without a declared length
     };
 
     using Handler = std::function<Reply(const Request &)>;
