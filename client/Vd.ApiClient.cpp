@@ -50,6 +50,14 @@ struct Outcome {
     QString SentToken; // the token the platform judged (sent or confirmed); empty when none
 };
 
+Outcome Failed(const QString &message, int status)
+{
+    Outcome o;
+    o.Message = message;
+    o.Status = status;
+    return o;
+}
+
 // The client's process-wide state: the pool, the trust record, the busy handler and the count
 // of running workers.
 struct ApiState {
@@ -250,14 +258,14 @@ Outcome Perform(THTTPClient &client, const ApiRequest &r)
             o.Message = resp.ContentAsString();
         }
     } catch (const ESessionValidation &e) {
-        o = Outcome{false, nullptr, e.Message, 401};
+        o = Failed(e.Message, 401);
     } catch (const SessionCheckUnanswered &e) {
-        o = Outcome{false, nullptr, e.Body, e.Status};
+        o = Failed(e.Body, e.Status);
     } catch (const ENetHTTPResponseTooLarge &e) {
         qWarning("Platform request %s: %s", qUtf8Printable(r.Endpoint), qUtf8Printable(e.Message));
-        o = Outcome{false, nullptr, TApiClient::ReplyTooLargeText(), 0};
+        o = Failed(TApiClient::ReplyTooLargeText(), 0);
     } catch (...) {
-        o = Outcome{false, nullptr, TApiClient::ConnectFailedText(), 0};
+        o = Failed(TApiClient::ConnectFailedText(), 0);
     }
     o.SentToken = sentToken;
     return o;
@@ -301,7 +309,7 @@ void WorkerBody(const std::shared_ptr<ApiRequest> &r)
         client = AcquireClient();
         *o = Perform(*client, *r);
     } catch (...) {
-        *o = Outcome{false, nullptr, TApiClient::ConnectFailedText(), 0};
+        *o = Failed(TApiClient::ConnectFailedText(), 0);
     }
     QueueCompletion(r, o);
     if (client)
@@ -316,7 +324,7 @@ void RunRequest(ApiRequest request)
         if (const TApiActivity busy = Activity())
             Guarded([&] { busy(true); });
     if (!TWorkers::Run([r] { WorkerBody(r); }))
-        QueueCompletion(r, std::make_shared<Outcome>(Outcome{false, nullptr, TApiClient::ConnectFailedText(), 0}));
+        QueueCompletion(r, std::make_shared<Outcome>(Failed(TApiClient::ConnectFailedText(), 0)));
 }
 
 ApiRequest MakeRequest(Verb method, const QString &endpoint, TApiSuccess onSuccess, TApiError onError)

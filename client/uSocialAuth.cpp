@@ -3,6 +3,7 @@
 #include "System.IniFiles.h"
 #include "System.JSON.h"
 #include "System.Net.HttpClient.h"
+#include "Vd.AppConfig.h"
 #include "Vd.UrlOpener.h"
 #include "Vd.Workers.h"
 
@@ -54,6 +55,11 @@ TGoogleOAuthSettings TGoogleOAuthSettings::Default()
     s.ClientId = QStringLiteral("vandrel-desktop.apps.googleusercontent.com");
     s.AuthorizationEndpoint = QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth");
     s.TokenEndpoint = QStringLiteral("https://oauth2.googleapis.com/token");
+    // A build for the platform stand-in signs in with the stand-in's Google.
+    if (const QString standIn = TAppConfig::StandInOrigin(); !standIn.isEmpty()) {
+        s.AuthorizationEndpoint = standIn + QStringLiteral("/o/oauth2/v2/auth");
+        s.TokenEndpoint = standIn + QStringLiteral("/token");
+    }
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     const TMemIniFile ini(QDir(config).filePath(QStringLiteral("Vandrel/vandrel.ini")));
     s.ClientSecret = ini.ReadString(QStringLiteral("Google"), QStringLiteral("ClientSecret"), QString());

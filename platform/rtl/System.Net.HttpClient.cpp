@@ -162,7 +162,7 @@ IHTTPResponse THTTPClient::Execute(const QString &method, const QString &url, co
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     const bool overTls = url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, overTls ? "https" : "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, FollowRedirects ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(MaxRedirects));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_VERBOSE, 0L);

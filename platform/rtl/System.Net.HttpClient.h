@@ -61,6 +61,7 @@ public:
     int ConnectionTimeout = 60000; // ms
     int ResponseTimeout = 60000;   // ms
     int MaxRedirects = 10;
+    bool FollowRedirects = true; // false: a redirect is returned as the response
     // A reply body beyond this many bytes stops the transfer with ENetHTTPResponseTooLarge.
     qint64 MaxResponseBytes = DefaultMaxResponseBytes;
     static constexpr qint64 DefaultMaxResponseBytes = 32LL * 1024 * 1024;
