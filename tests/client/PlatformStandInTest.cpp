@@ -129,8 +129,8 @@ TEST_F(PlatformStandIn, AProjectsModulesUserDataAndAssetsReachOnlyItsMembers)
     EXPECT_EQ(Call("POST", "Params/MemberListOfFirmProjectParams", module.arg(kDepotFirm, kDepot, "PROJECT.SCRIPT")),
               R"({"status":false,"message":"Project ID is invalid for this member."})");
 
-    const auto rows = [&](const char *name) {
-        const auto reply = TJSONObject::ParseObject(Call("POST", "Params/MemberListOfFirmProjectParams", module.arg(kFirm, kHello, name)));
+    const auto rowsOf = [&](const QString &firm, const QString &project, const char *name) {
+        const auto reply = TJSONObject::ParseObject(Call("POST", "Params/MemberListOfFirmProjectParams", module.arg(firm, project, name)));
         QStringList out;
         for (int i = 0; reply && i < reply->GetValue("data")->AsArray()->Count(); ++i) {
             const TJSONObject *row = reply->GetValue("data")->AsArray()->Items(i)->AsObject();
@@ -139,15 +139,24 @@ TEST_F(PlatformStandIn, AProjectsModulesUserDataAndAssetsReachOnlyItsMembers)
         }
         return out;
     };
+    const auto rows = [&](const char *name) { return rowsOf(kFirm, kHello, name); };
+    const auto recent = [&] { return Call("POST", "Projects/Mobile/MemberProjects", R"({"param":""})").count(R"("Is_Recent":true)"); };
+    EXPECT_EQ(recent(), 1);
     EXPECT_EQ(rows("PROJECT.SCRIPT"), QStringList({"MAIN "}));
     EXPECT_EQ(rows("PROJECT.SCRIPT.UNIT"), QStringList({"{guid}_MainForm.dfm MRFormDesign", "{guid}_MainForm MRFormCode"}));
+    EXPECT_EQ(recent(), 2); // fetching the entry script is opening the project
+
+    // Once joined, the depot's own module parameters are the member's to read.
+    EXPECT_TRUE(Call("POST", "Params/JoinDeveloperProject", R"({"firmAndProjectCode":"KZYLJ-DEPOT","deviceInfo":"","deviceKey":""})")
+                    .startsWith(R"({"status":true)"));
+    EXPECT_EQ(rowsOf(kDepotFirm, kDepot, "PROJECT.DATA.REMOTESERVICE"), QStringList({"Stok REST"}));
 
     const QString userData = QString("Params/ProjectUserData?firmGuid=%1&projectGuid=%2&dataId=%3");
     EXPECT_EQ(Call("GET", userData.arg(kFirm, kHello, "USERGUID")),
               R"({"status":true,"message":"","data":[{"RESULT_DATA":"7c1e8a5e-6b79-4d72-be05-b15d6a7e8f01","Member_Profile":1,"Display_Name":"Deniz Demir"}]})");
     EXPECT_EQ(Call("GET", userData.arg(kFirm, kHello, "Settings")),
               R"({"status":true,"message":"","data":[{"Theme":"light","Language":"tr"}]})");
-    EXPECT_EQ(Call("GET", userData.arg(kDepotFirm, kDepot, "USERGUID")),
+    EXPECT_EQ(Call("GET", userData.arg(kDepotFirm, kHello, "USERGUID")),
               R"({"status":false,"message":"Member ID is invalid for this project."})");
 
     const auto assets = TJSONObject::ParseObject(

@@ -230,6 +230,21 @@ TStandInData TStandInData::LoadSeed(const QString &folder)
         data.Projects.append(p);
         const QString units = Text(o, "folder");
         LoadUnits(data, p, dir.filePath(QStringLiteral("projects/") + units));
+        // Parameters of other modules ("PROJECT.DATA.REMOTESERVICE", ...), as the project's
+        // scripts ask for them one by one.
+        EachObject(o, "params", [&](const TJSONObject &param) {
+            TStandInModuleRow row;
+            row.ProjectGuid = p.Guid;
+            row.Module = Text(param, "module");
+            row.ParamName = Text(param, "name");
+            row.ParamGuid = StableGuid(p.Guid, row.Module + QLatin1Char('/') + row.ParamName);
+            row.ValueStr = Text(param, "valueStr");
+            row.ValueText = Text(param, "valueText");
+            const TJSONValue *integer = param.GetValue(QStringLiteral("valueInteger"));
+            row.ValueInteger = integer ? integer->AsInt(0) : 0;
+            row.ValueDate = Text(param, "valueDate");
+            data.ModuleRows.append(row);
+        });
         LoadAssets(data, p, dir.filePath(QStringLiteral("assets/") + units));
     });
     EachObject(*root, "memberships", [&](const TJSONObject &o) {

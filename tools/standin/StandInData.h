@@ -122,8 +122,8 @@ struct TStandInData {
     TStandInMembership *MembershipIn(const QString &memberGuid, const QString &firmGuid, const QString &projectGuid);
     TStandInFirm *FindFirm(const QString &guid);
 
-    // Reads a seed folder: "platform.json" (members, firms, projects, memberships, user data,
-    // cloud stores, the version check), the units of each project under "projects/<folder>/"
+    // Reads a seed folder: "platform.json" (members, firms, projects with their module
+    // parameters, memberships, user data, cloud stores, the version check), the units of each project under "projects/<folder>/"
     // and the files under "assets/<folder>/". Raises Exception naming what is wrong.
     static TStandInData LoadSeed(const QString &folder);
 };
