@@ -7,6 +7,8 @@
 #include "uAuthService.h"
 
 #include <QDir>
+#include <QUrl>
+#include <QUrlQuery>
 
 namespace {
 
@@ -203,4 +205,34 @@ TEST_F(PlatformStandIn, CloudDataNotificationsMailAndCrashReportsAreKept)
         EXPECT_EQ(d.CrashReports.size(), 1);
         EXPECT_TRUE(d.Mail.last().contains(R"("subject":"S")"));
     });
+}
+
+TEST_F(PlatformStandIn, TheGooglePageHandsCodesOnlyToALoopbackListener)
+{
+    const QString page = server.GoogleAuthorizationEndpoint()
+                         + "?client_id=c&response_type=code&code_challenge=abc&code_challenge_method=S256&state=s1"
+                           "&redirect_uri=";
+    THTTPClient browser;
+    browser.FollowRedirects = false;
+    const struct {
+        const char *redirect;
+        int status;
+    } cases[] = {
+        {"http%3A%2F%2F127.0.0.1%3A49281%2F", 302},
+        {"https%3A%2F%2Fevil.example%2F", 400},
+        {"http%3A%2F%2Flocalhost%3A49281%2F", 400},
+        {"http%3A%2F%2F127.0.0.1%2F", 400},
+        {"http%3A%2F%2F127.0.0.1%3A49281%2F%3Fcode%3Dplanted", 400},
+    };
+    for (const auto &c : cases) {
+        const IHTTPResponse r = browser.Get(page + c.redirect);
+        EXPECT_EQ(r.StatusCode, c.status) << c.redirect;
+    }
+    int codes = 0;
+    server.With([&](TPlatformStandIn::Data &d) { codes = d.GoogleCodes.size(); });
+    EXPECT_EQ(codes, 1);
+    const QUrl location(browser.Get(page + cases[0].redirect).HeaderValue("Location"));
+    EXPECT_EQ(location.toString(QUrl::RemoveQuery), "http://127.0.0.1:49281/");
+    EXPECT_EQ(QUrlQuery(location).queryItemValue("state"), "s1");
+    EXPECT_TRUE(QUrlQuery(location).queryItemValue("code").startsWith("code-"));
 }
