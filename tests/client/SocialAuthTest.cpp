@@ -158,7 +158,7 @@ TEST_F(ServiceTest, GoogleSignInWithPkce)
             EXPECT_EQ(Redirect(query), 200);
             QCoreApplication::processEvents();
         }
-        QCoreApplication::processEvents(); // each request's continuation was queued before its answer
+        QCoreApplication::processEvents(); // a continuation would have been queued before the answer
         EXPECT_FALSE(s.Result->has_value());
         EXPECT_EQ(Redirect("/?code=" + fresh + "&state=" + right), 200);
         ASSERT_TRUE(s.Wait());
