@@ -53,6 +53,7 @@ struct TPlatformStandIn::Impl {
     std::thread Thread;
     int Port = 0;
     bool Tls = false;
+    bool KeepLog = true;
 
     mutable std::mutex Lock; // guards everything below
     mutable std::condition_variable Changed;
@@ -77,7 +78,7 @@ QString TPlatformStandIn::Request::Param(const QString &name) const
     return QUrlQuery(Query).queryItemValue(name, QUrl::FullyDecoded);
 }
 
-TPlatformStandIn::TPlatformStandIn(Scheme scheme) : TPlatformStandIn(Options{scheme, 0, {}, {}, {}})
+TPlatformStandIn::TPlatformStandIn(Scheme scheme) : TPlatformStandIn(Options{scheme, 0, {}, {}, {}, true})
 {
 }
 
@@ -105,6 +106,7 @@ std::pair<X509 *, EVP_PKEY *> ReadIdentity(const QByteArray &certPem, const QByt
 TPlatformStandIn::TPlatformStandIn(Options options) : d(std::make_unique<Impl>())
 {
     d->Tls = options.Transport == Scheme::Https;
+    d->KeepLog = options.KeepLog;
     d->Store = std::move(options.Seed);
     if (d->Tls) {
         const bool given = !options.CertificatePem.isEmpty();
@@ -410,7 +412,8 @@ void TPlatformStandIn::Impl::Serve(const httplib::Request &in, httplib::Response
     req.Origin = Origin();
 
     std::unique_lock lock(Lock);
-    Log.append(req);
+    if (KeepLog)
+        Log.append(req);
     Changed.notify_all();
     if (!HeldPath.isEmpty() && LowerCase(req.Path) == HeldPath)
         WaitAtGate(lock);

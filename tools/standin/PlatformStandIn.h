@@ -71,6 +71,7 @@ public:
         QByteArray CertificatePem; // with KeyPem: the TLS identity; empty: the test certificate
         QByteArray KeyPem;
         Data Seed;
+        bool KeepLog = true; // the program keeps none: it would grow, and holds request bodies
     };
 
     explicit TPlatformStandIn(Scheme scheme = Scheme::Http);

@@ -96,6 +96,7 @@ int main(int argc, char **argv)
         options.CertificatePem = authority.Server.CertificatePem;
         options.KeyPem = authority.Server.KeyPem;
         options.Seed = TStandInData::LoadSeed(args.Seed);
+        options.KeepLog = false;
         TPlatformStandIn server(std::move(options));
         std::printf("standin: serving %s\nstandin: authority %s\n", qUtf8Printable(server.BaseUrl()),
                     qUtf8Printable(QDir(args.State).absoluteFilePath(QStringLiteral("ca.pem"))));
