@@ -365,6 +365,32 @@ TDataSource::TDataSource(TComponent *owner) : TComponent(owner)
 TDataSource::~TDataSource()
 {
     SetDataSet(nullptr);
+    for (TDataLink *link : std::vector<TDataLink *>(m_links))
+        link->SetDataSource(nullptr);
+}
+
+TDataLink::~TDataLink()
+{
+    // No event from here: the subclass is gone already.
+    if (m_source)
+        std::erase(m_source->m_links, this);
+}
+
+void TDataLink::SetDataSource(TDataSource *source)
+{
+    if (source == m_source)
+        return;
+    if (m_source)
+        std::erase(m_source->m_links, this);
+    m_source = source;
+    if (m_source)
+        m_source->m_links.push_back(this);
+    DataEvent(TDataEvent::deDataSetChange, nullptr);
+}
+
+TDataSet *TDataLink::DataSet() const
+{
+    return m_source ? m_source->DataSet() : nullptr;
 }
 
 void TDataSource::SetDataSet(TDataSet *dataSet)
@@ -380,7 +406,7 @@ void TDataSource::SetDataSet(TDataSet *dataSet)
         m_dataSet->m_sources.push_back(this);
         m_dataSet->FreeNotification(this);
     }
-    DataChanged(nullptr);
+    DataEvent(TDataEvent::deDataSetChange, nullptr);
 }
 
 TDataSetState TDataSource::State() const
@@ -394,19 +420,21 @@ void TDataSource::Notification(TComponent *component, TOperation operation)
     if (operation == TOperation::opRemove && component == m_dataSet) {
         std::erase(m_dataSet->m_sources, this);
         m_dataSet = nullptr;
+        DataEvent(TDataEvent::deDataSetChange, nullptr);
     }
 }
 
-void TDataSource::DataChanged(TField *field)
+void TDataSource::DataEvent(TDataEvent event, TField *field)
 {
-    if (m_enabled)
-        m_onDataChange(this, field);
-}
-
-void TDataSource::StateChanged()
-{
-    if (m_enabled)
+    if (!m_enabled)
+        return;
+    if (event == TDataEvent::deUpdateState)
         m_onStateChange(this);
+    else
+        m_onDataChange(this, field);
+    for (TDataLink *link : std::vector<TDataLink *>(m_links))
+        if (std::find(m_links.begin(), m_links.end(), link) != m_links.end())
+            link->DataEvent(event, field);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -443,8 +471,8 @@ void TDataSet::SetActive(bool active)
         m_pos = StoredCount() > 0 ? 0 : -1;
         m_bof = true;
         m_eof = StoredCount() == 0;
-        StateChanged();
-        DataChanged();
+        Notify(TDataEvent::deUpdateState);
+        Notify(TDataEvent::deDataSetChange);
         m_afterOpen(this);
     } else {
         m_state = TDataSetState::dsInactive;
@@ -454,8 +482,8 @@ void TDataSet::SetActive(bool active)
         m_fields.clear();
         m_pos = -1;
         m_bof = m_eof = true;
-        StateChanged();
-        DataChanged();
+        Notify(TDataEvent::deUpdateState);
+        Notify(TDataEvent::deDataSetChange);
     }
 }
 
@@ -502,9 +530,17 @@ void TDataSet::MoveTo(int pos)
     const bool moved = pos != m_pos;
     m_pos = pos;
     if (moved) {
-        DataChanged();
+        Notify(TDataEvent::deDataSetScroll);
         m_afterScroll(this);
     }
+}
+
+void TDataSet::Resync()
+{
+    m_pos = StoredCount() > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = StoredCount() == 0;
+    Notify(TDataEvent::deDataSetChange);
 }
 
 void TDataSet::First()
@@ -592,7 +628,7 @@ void TDataSet::SetFieldValue(TField &field, QVariant &&value)
         throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
     m_buffer[std::size_t(field.Index())] = std::move(value);
     m_modified = true;
-    DataChanged(&field);
+    Notify(TDataEvent::deFieldChange, &field);
 }
 
 void TDataSet::BeginEdit(TDataSetState state, int insertAt)
@@ -604,7 +640,7 @@ void TDataSet::BeginEdit(TDataSetState state, int insertAt)
         m_eof = m_bof = false;
         m_onNewRecord(this);
     }
-    DataChanged();
+    Notify(TDataEvent::deRecordChange);
 }
 
 void TDataSet::Insert()
@@ -653,7 +689,7 @@ void TDataSet::Post()
     m_modified = false;
     m_bof = m_eof = false;
     SetState(TDataSetState::dsBrowse);
-    DataChanged();
+    Notify(TDataEvent::deDataSetChange);
     m_afterPost(this);
 }
 
@@ -666,7 +702,7 @@ void TDataSet::Cancel()
     SetState(TDataSetState::dsBrowse);
     m_bof = m_pos <= 0;
     m_eof = StoredCount() == 0;
-    DataChanged();
+    Notify(TDataEvent::deRecordChange);
 }
 
 void TDataSet::Delete()
@@ -684,7 +720,7 @@ void TDataSet::Delete()
     m_pos = std::min(m_pos, count - 1);
     m_bof = m_pos <= 0;
     m_eof = count == 0;
-    DataChanged();
+    Notify(TDataEvent::deDataSetChange);
 }
 
 void TDataSet::AppendRecord(const QVariantList &values)
@@ -705,27 +741,20 @@ void TDataSet::SetState(TDataSetState state)
     if (state == m_state)
         return;
     m_state = state;
-    StateChanged();
+    Notify(TDataEvent::deUpdateState);
 }
 
-void TDataSet::DataChanged(TField *field)
+void TDataSet::Notify(TDataEvent event, TField *field)
 {
     if (m_disableCount > 0) {
-        m_changedWhileDisabled = true;
+        if (event == TDataEvent::deUpdateState)
+            m_stateChangedWhileDisabled = true;
+        else
+            m_changedWhileDisabled = true;
         return;
     }
     for (TDataSource *source : std::vector<TDataSource *>(m_sources))
-        source->DataChanged(field);
-}
-
-void TDataSet::StateChanged()
-{
-    if (m_disableCount > 0) {
-        m_changedWhileDisabled = true;
-        return;
-    }
-    for (TDataSource *source : std::vector<TDataSource *>(m_sources))
-        source->StateChanged();
+        source->DataEvent(event, field);
 }
 
 void TDataSet::DisableControls()
@@ -737,10 +766,15 @@ void TDataSet::EnableControls()
 {
     if (m_disableCount == 0)
         return;
-    if (--m_disableCount == 0 && m_changedWhileDisabled) {
+    if (--m_disableCount > 0)
+        return;
+    if (m_stateChangedWhileDisabled) {
+        m_stateChangedWhileDisabled = false;
+        Notify(TDataEvent::deUpdateState);
+    }
+    if (m_changedWhileDisabled) {
         m_changedWhileDisabled = false;
-        StateChanged();
-        DataChanged();
+        Notify(TDataEvent::deDataSetChange);
     }
 }
 

@@ -193,6 +193,36 @@ public:
 VD_FIELD_CLASS(TMemoField, TBlobField)
 VD_FIELD_CLASS(TWideMemoField, TMemoField)
 
+// What a data set tells the controls linked to it.
+enum class TDataEvent {
+    deFieldChange,   // a field of the record being edited changed
+    deRecordChange,  // the record under the cursor changed (edit begun, cancelled)
+    deDataSetChange, // records came, went or were posted; opened or closed
+    deDataSetScroll, // the cursor moved
+    deUpdateState    // the state changed
+};
+
+// A C++ listener on a data source (the way grids and other data-aware parts follow a data set
+// without taking the source's script-visible events).
+class TDataLink {
+public:
+    TDataLink() = default;
+    virtual ~TDataLink();
+    TDataLink(const TDataLink &) = delete;
+    TDataLink &operator=(const TDataLink &) = delete;
+
+    TDataSource *DataSource() const { return m_source; }
+    void SetDataSource(TDataSource *source);
+    TDataSet *DataSet() const;
+
+protected:
+    friend class TDataSource;
+    virtual void DataEvent(TDataEvent event, TField *field) = 0;
+
+private:
+    TDataSource *m_source = nullptr;
+};
+
 // Tells data-aware controls of a data set's changes.
 class TDataSource : public TComponent {
     Q_OBJECT
@@ -222,10 +252,11 @@ protected:
 
 private:
     friend class TDataSet;
-    void DataChanged(TField *field);
-    void StateChanged();
+    friend class TDataLink;
+    void DataEvent(TDataEvent event, TField *field);
 
     TDataSet *m_dataSet = nullptr;
+    std::vector<TDataLink *> m_links;
     bool m_enabled = true;
     TDataChangeEvent m_onDataChange;
     TNotifyEvent m_onStateChange;
@@ -343,6 +374,8 @@ protected:
     // A null QVariant with ok false when it does not convert.
     QVariant NormalizeKey(const TField &field, const QVariant &key, TLocateOptions options, bool &ok) const;
 
+    // The records changed under the cursor (emptied, reloaded): back to the first, tell the links.
+    void Resync();
     void BeforeDestruction() override;
 
 private:
@@ -355,8 +388,7 @@ private:
     void CheckBrowseMode();
     void SetState(TDataSetState state);
     void MoveTo(int pos);
-    void DataChanged(TField *field = nullptr);
-    void StateChanged();
+    void Notify(TDataEvent event, TField *field = nullptr);
     void BeginEdit(TDataSetState state, int insertAt);
 
     TFieldDefs m_fieldDefs;
@@ -371,6 +403,7 @@ private:
     bool m_modified = false;
     int m_disableCount = 0;
     bool m_changedWhileDisabled = false;
+    bool m_stateChangedWhileDisabled = false;
     TDataSetNotifyEvent m_afterOpen, m_beforePost, m_afterPost, m_afterScroll, m_onNewRecord;
 };
 

@@ -34,7 +34,7 @@ void TFDMemTable::EmptyDataSet()
     m_posById.clear();
     m_posDirty = false;
     RebuildIndexes();
-    First();
+    Resync();
 }
 
 void TFDMemTable::SetIndexFieldNames(const QString &names)
