@@ -6,6 +6,7 @@
 // and columns count from 0; the fixed rows and columns are ordinary cells that stay in place
 // while the rest scrolls. Row heights other than the default are kept sparsely.
 
+#include "Ux.Types.h"
 #include "FMX.Controls.h"
 #include "FMX.Graphics.h"
 
@@ -15,23 +16,6 @@
 #include <optional>
 #include <vector>
 
-namespace Ux {
-Q_NAMESPACE
-
-enum class TUxGraphicsTextAlign { gtaCenter, gtaLeading, gtaTrailing };
-Q_ENUM_NS(TUxGraphicsTextAlign)
-
-enum class TUxGridSelectionMode { smNone, smSingleCell, smSingleRow, smSingleColumn };
-Q_ENUM_NS(TUxGridSelectionMode)
-
-enum class TUxGridScrollMode { scmItemScrolling, scmPixelScrolling };
-Q_ENUM_NS(TUxGridScrollMode)
-
-} // namespace Ux
-
-using Ux::TUxGraphicsTextAlign;
-using Ux::TUxGridScrollMode;
-using Ux::TUxGridSelectionMode;
 
 // A block of cells, inclusive at both ends; -1 everywhere is no selection.
 struct TUxGridCellRecRange {
