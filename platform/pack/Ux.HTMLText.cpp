@@ -3,15 +3,28 @@
 #include "FMX.Graphics.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QImage>
 #include <QPainter>
 #include <QTextDocument>
 
 namespace {
 
-// A document that loads nothing: what the markup names from outside stays empty.
+// A document that loads nothing: what the markup names from outside stays empty. Images get
+// a transparent pixel, since Qt's image handler reads an image the document does not supply
+// straight from the file the markup names.
 class TClosedDocument : public QTextDocument {
 protected:
-    QVariant loadResource(int, const QUrl &) override { return {}; }
+    QVariant loadResource(int type, const QUrl &) override
+    {
+        if (type != QTextDocument::ImageResource)
+            return {};
+        static const QImage blank = [] {
+            QImage image(1, 1, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            return image;
+        }();
+        return blank;
+    }
 };
 
 } // namespace
