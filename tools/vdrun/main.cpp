@@ -69,7 +69,8 @@ bool parseArgs(int argc, char **argv, Options &opt)
 
 // The dialogs of a console, through the machine's hooks (the standard library's ShowMessage and
 // InputQuery call them): a message is one line on standard output, a query reads its answer
-// from one line of standard input (false at the end of the input).
+// from one line of standard input (false at the end of the input); a yes/no question shows its
+// text and takes a line that begins with y or Y as yes (no at the end of the input).
 class TConsoleMachine : public TBaseScripterMachine {
 public:
     using TBaseScripterMachine::TBaseScripterMachine;
@@ -84,11 +85,27 @@ public:
     bool InputQueryHook(const QString &, const QString &, QString &value) override
     {
         std::string line;
+        if (!ReadLine(line))
+            return false;
+        value = QString::fromUtf8(line.data(), qsizetype(line.size()));
+        return true;
+    }
+
+    bool ConfirmHook(const QString &question) override
+    {
+        ShowMessageHook(question);
+        std::fflush(stdout);
+        std::string line;
+        return ReadLine(line) && !line.empty() && (line[0] == 'y' || line[0] == 'Y');
+    }
+
+private:
+    static bool ReadLine(std::string &line)
+    {
         if (!std::getline(std::cin, line))
             return false;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        value = QString::fromUtf8(line.data(), qsizetype(line.size()));
         return true;
     }
 };

@@ -475,6 +475,11 @@ bool TBaseScripterMachine::QueryHook()
     return false;
 }
 
+bool TBaseScripterMachine::ConfirmHook(const QString &)
+{
+    return false;
+}
+
 void TBaseScripterMachine::PausedHook()
 {
     FScript->DoSingleDebugHook();
