@@ -144,17 +144,34 @@ private:
     int m_rowSizeMargin = 2;
 };
 
-class TUxGridEditingOptions : public TUxGridOptionGroup {
+// A group that is one switch.
+class TUxGridSwitchOptions : public TUxGridOptionGroup {
     Q_OBJECT
     Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
 
 public:
-    using TUxGridOptionGroup::TUxGridOptionGroup;
+    TUxGridSwitchOptions(std::function<void()> onChange, bool enabled)
+        : TUxGridOptionGroup(std::move(onChange)), m_enabled(enabled) {}
     bool Enabled() const { return m_enabled; }
     void SetEnabled(bool v) { Set(m_enabled, v); }
 
 private:
-    bool m_enabled = true;
+    bool m_enabled;
+};
+
+class TUxGridEditingOptions : public TUxGridSwitchOptions {
+    Q_OBJECT
+
+public:
+    explicit TUxGridEditingOptions(std::function<void()> onChange) : TUxGridSwitchOptions(std::move(onChange), true) {}
+};
+
+// Alternate rows in the band layout.
+class TUxGridBandsOptions : public TUxGridSwitchOptions {
+    Q_OBJECT
+
+public:
+    explicit TUxGridBandsOptions(std::function<void()> onChange) : TUxGridSwitchOptions(std::move(onChange), false) {}
 };
 
 class TUxGridSelectionOptions : public TUxGridOptionGroup {
@@ -181,19 +198,6 @@ public:
 
 private:
     TUxGridScrollMode m_mode = TUxGridScrollMode::scmItemScrolling;
-};
-
-class TUxGridBandsOptions : public TUxGridOptionGroup {
-    Q_OBJECT
-    Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
-
-public:
-    using TUxGridOptionGroup::TUxGridOptionGroup;
-    bool Enabled() const { return m_enabled; }
-    void SetEnabled(bool v) { Set(m_enabled, v); }
-
-private:
-    bool m_enabled = false;
 };
 
 class TUxGridColumnSizeOptions : public TUxGridOptionGroup {
