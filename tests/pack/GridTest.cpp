@@ -183,7 +183,7 @@ TEST(GridAdapter, AHundredThousandRowsPaintOnlyTheRowsInView)
 
     grid->SetTopRow(50000);
     EXPECT_EQ(grid->TopRow(), 50000);
-    (void)form.MakeScreenshot();
+    SaveGrab(form.MakeScreenshot(), "pack-grid-100k-grab.png");
     EXPECT_LE(grid->LastPaintedCellCount(), 3 * 14);
     EXPECT_EQ(grid->Cells(1, 50000), "row 50000");
     grid->SetTopRow(200000);
