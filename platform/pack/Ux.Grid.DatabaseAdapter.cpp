@@ -17,6 +17,7 @@ void TUxGridDatabaseAdapter::SetGrid(TUxGrid *grid)
 {
     if (grid == m_grid)
         return;
+    m_upToDate = false;
     if (m_grid)
         m_grid->RemoveFreeNotification(this);
     m_grid = grid;
@@ -44,13 +45,19 @@ void TUxGridDatabaseAdapter::SetActive(bool active)
 void TUxGridDatabaseAdapter::Notification(TComponent *component, TOperation operation)
 {
     TComponent::Notification(component, operation);
-    if (operation == TOperation::opRemove && component == m_grid)
+    if (operation == TOperation::opRemove && component == m_grid) {
         m_grid = nullptr;
+        m_upToDate = false;
+    }
 }
 
 void TUxGridDatabaseAdapter::DataEvent(TDataEvent event, TField *)
 {
-    if (!m_active || m_loading || !m_grid)
+    if (m_loading)
+        return;
+    if (event != TDataEvent::deDataSetScroll && event != TDataEvent::deUpdateState)
+        m_upToDate = false;
+    if (!m_active || !m_grid)
         return;
     switch (event) {
     case TDataEvent::deDataSetChange:
@@ -108,6 +115,7 @@ void TUxGridDatabaseAdapter::LoadAllData()
     for (int f = 0; f < fieldCount; ++f)
         m_grid->SetColumnTexts(fixedCols + f, fixedRows, std::move(columns[std::size_t(f)]));
     m_loading = false;
+    m_upToDate = true;
 }
 
 void TUxGridDatabaseAdapter::LoadCurrentRecord()
@@ -125,7 +133,9 @@ void TUxGridDatabaseAdapter::LoadAllDataAndDisconnect()
     const bool wasActive = m_active;
     m_active = false;
     try {
-        LoadAllData();
+        // An active adapter that has followed every change holds the records already.
+        if (!(wasActive && m_upToDate))
+            LoadAllData();
     } catch (...) {
         m_active = wasActive;
         throw;

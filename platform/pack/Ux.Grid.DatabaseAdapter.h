@@ -63,4 +63,5 @@ private:
     bool m_active = false;
     bool m_autoRemoveColumns = true;
     bool m_loading = false;
+    bool m_upToDate = false; // the grid holds the data set's records as they are now
 };

@@ -146,8 +146,13 @@ TEST(GridAdapter, AnActiveAdapterFollowsTheDataSet)
     table.AppendRecord({"fig", 1, 9.0});
     EXPECT_EQ(grid.RowCount(), 5);
     EXPECT_EQ(grid.Cells(1, 4), "fig");
+
+    adapter.LoadAllDataAndDisconnect(); // up to date already: it only lets go
+    EXPECT_FALSE(adapter.Active());
+    EXPECT_EQ(grid.Cells(1, 4), "fig");
+    table.AppendRecord({"kiwi", 2, 3.0});
     table.Close();
-    EXPECT_EQ(grid.RowCount(), 5) << "a closed data set leaves the last load";
+    EXPECT_EQ(grid.RowCount(), 5) << "a snapshot from then on";
 }
 
 TEST(GridAdapter, AHundredThousandRowsPaintOnlyTheRowsInView)
