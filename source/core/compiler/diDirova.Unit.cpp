@@ -375,7 +375,11 @@ TdiDirovas::~TdiDirovas()
 
 TdiDirova *TdiDirovas::Add()
 {
-    TdiScriptClass scriptClass = m_scripter ? m_scripter->GetScriptClass() : TdiScriptClass();
+    return Add(m_scripter ? m_scripter->ScriptClassOfNewUnit() : TdiScriptClass());
+}
+
+TdiDirova *TdiDirovas::Add(const TdiScriptClass &scriptClass)
+{
     std::unique_ptr<TdiDirova> script = scriptClass ? scriptClass(this) : std::make_unique<TdiDirova>(this);
     m_items.push_back(std::move(script));
     return m_items.back().get();

@@ -422,6 +422,8 @@ public:
     TdiDirova *Items(int index) const { return m_items.at(std::size_t(index)).get(); }
     // A new unit of the scripter's script class (a plain TdiDirova when it names none).
     TdiDirova *Add();
+    // A new unit of exactly that class (a plain TdiDirova when it is empty).
+    TdiDirova *Add(const TdiScriptClass &scriptClass);
     void Delete(int index);
     int IndexOf(const TdiDirova *script) const;
     // The unit whose object reference is handle; nullptr when none of these.

@@ -66,7 +66,6 @@ TdiCustomScripter::TdiCustomScripter(TdiScriptClass scriptClass)
       FScriptFormClass(DefaultScriptFormClass()),
       FScriptBaseObjectClass(DefaultScriptBaseObjectClass())
 {
-    InitScriptClass();
     FTypeInfoFilter = kDefaultTypeInfoFilter;
     FClasses = std::make_unique<TdiClasses>(this);
     FScripts = std::make_unique<TdiDirovas>(this);
@@ -88,6 +87,52 @@ TdiCustomScripter::TdiCustomScripter(TdiScriptClass scriptClass)
                        TGenericProc{&ComponentCreateProc, HandlerData()}, true, 0, QStringLiteral("AOwner:TComponent"));
     AddConstant(QStringLiteral("True"), Variant(true));
     AddConstant(QStringLiteral("False"), Variant(false));
+    FConstructed = true;
+}
+
+TdiScriptClass TdiCustomScripter::ScriptClassOfNewUnit()
+{
+    // A virtual call from the base constructor would reach only the base's own (empty) step:
+    // the units made there take the class the constructor was given.
+    if (!FConstructed)
+        return FScriptClass;
+    if (!FScriptClassInitialized) {
+        FScriptClassInitialized = true;
+        InitScriptClass();
+    }
+    return GetScriptClass();
+}
+
+int TdiCustomScripter::InternalInstanceIndex() const
+{
+    for (int i = 0; i < FDefaultInstances->Count(); ++i)
+        if (FDefaultInstances->At(i) == FInternalInstance)
+            return i;
+    return -1;
+}
+
+int TdiCustomScripter::FindGlobalMethod(QStringView name, TdiMethod *&method) const
+{
+    if (TdiClass *own = InternalClass(); own && (method = own->MethodByName(name)))
+        if (const int index = InternalInstanceIndex(); index >= 0)
+            return index;
+    return FDefaultInstances->FindInstanceByMethodName(name, method);
+}
+
+int TdiCustomScripter::FindGlobalProperty(QStringView name, TdiProperty *&property) const
+{
+    if (TdiClass *own = InternalClass(); own && (property = own->PropertyByName(name)))
+        if (const int index = InternalInstanceIndex(); index >= 0)
+            return index;
+    return FDefaultInstances->FindInstanceByPropertyName(name, property);
+}
+
+TdiDirova *TdiCustomScripter::AddScriptOfClass(const TdiScriptClass &scriptClass, const QString &source)
+{
+    TdiDirova *script = scriptClass ? FScripts->Add(scriptClass) : FScripts->Add();
+    if (!source.isEmpty())
+        script->SetSourceText(source);
+    return script;
 }
 
 TdiCustomScripter::~TdiCustomScripter()
@@ -609,8 +654,12 @@ TdiProperty *TdiCustomScripter::AddConstant(const QString &name, const Variant &
 }
 
 TdiProperty *TdiCustomScripter::AddVariable(const QString &name, Variant &var) { return InternalClass()->AddVariable(name, var); }
+TdiProperty *TdiCustomScripter::AddVariable(const QString &name, long double &var) { return InternalClass()->AddVariable(name, var); }
 TdiProperty *TdiCustomScripter::AddVariable(const QString &name, double &var) { return InternalClass()->AddVariable(name, var); }
+TdiProperty *TdiCustomScripter::AddVariable(const QString &name, float &var) { return InternalClass()->AddVariable(name, var); }
 TdiProperty *TdiCustomScripter::AddVariable(const QString &name, QString &var) { return InternalClass()->AddVariable(name, var); }
+TdiProperty *TdiCustomScripter::AddVariable(const QString &name, QByteArray &var) { return InternalClass()->AddVariable(name, var); }
+TdiProperty *TdiCustomScripter::AddVariable(const QString &name, std::u16string &var) { return InternalClass()->AddVariable(name, var); }
 TdiProperty *TdiCustomScripter::AddVariable(const QString &name, std::int32_t &var) { return InternalClass()->AddVariable(name, var); }
 TdiProperty *TdiCustomScripter::AddVariable(const QString &name, bool &var) { return InternalClass()->AddVariable(name, var); }
 

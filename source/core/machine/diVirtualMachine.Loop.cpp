@@ -800,9 +800,11 @@ op_TestIfTrue: {
     if (sp == stack)
         goto op_Other;
     const Variant &top = sp[-1].Deref();
-    if (top.VType() == varBoolean && top.RawBool() == (code->OpCode == inTestIfTrue))
+    if (top.VType() != varBoolean)
+        goto op_Other; // the handler converts other kinds and keeps integers bitwise
+    if (top.RawBool() == (code->OpCode == inTestIfTrue))
         VD_NEXT(code->Target());
-    VD_GO_ON(); // a number: "and" and "or" are bitwise, both operands run
+    VD_GO_ON();
 }
 
     // --- Calls of script routines ---------------------------------------------------------------

@@ -115,6 +115,9 @@ public:
     virtual void ShowMessageHook(const QString &msg) = 0;
     virtual bool InputQueryHook(const QString &caption, const QString &prompt, QString &value) = 0;
     virtual bool QueryHook() = 0;
+    // A yes/no question to the user: True for yes. Hosts ask it before running one of two
+    // routines on the user's choice.
+    virtual bool ConfirmHook(const QString &question) = 0;
     virtual void PausedHook() = 0;
     virtual void DoRunningChanged();
 
@@ -504,13 +507,14 @@ inline void TdiVirtualMachine::ReturnOutputArg(const Variant &value)
     FProcStack[FOutputBase] = value;
 }
 
-// The machine without a user interface: messages are dropped, queries answer False, and a pause
-// is served by the scripter's debug hooks.
+// The machine without a user interface: messages are dropped, queries and questions answer
+// False (no), and a pause is served by the scripter's debug hooks.
 class TBaseScripterMachine : public TdiVirtualMachine {
 public:
     using TdiVirtualMachine::TdiVirtualMachine;
     void ShowMessageHook(const QString &msg) override;
     bool InputQueryHook(const QString &caption, const QString &prompt, QString &value) override;
     bool QueryHook() override;
+    bool ConfirmHook(const QString &question) override; // nobody to ask: no
     void PausedHook() override;
 };
