@@ -1,6 +1,7 @@
 #include "FMX.ListView.h"
 
 #include "FMX.Edit.h"
+#include "Ux.WheelCatcher.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -325,6 +326,12 @@ TListView::TListView(TComponent *owner)
         return true;
     }();
     (void)registered;
+    m_wheel = new TUxWheelCatcher(*this, [this](QPointF, QPoint angle, Qt::KeyboardModifiers) {
+        if (angle.y() == 0)
+            return false;
+        SetScrollOffset(m_scroll - float(angle.y()) / 120.0f * m_appearanceProperties->ItemHeight());
+        return true;
+    });
     SetClipChildren(true);
     SetCanFocus(true);
     m_ready = true;
@@ -453,6 +460,8 @@ void TListView::SetScrollOffset(float y)
 void TListView::GeometryChanged()
 {
     TControl::GeometryChanged();
+    if (m_wheel)
+        m_wheel->Resized();
     if (m_searchBox)
         m_searchBox->SetBounds(4, 2, GetWidth() - 8, kSearchHeight - 4);
     ClampScroll();
