@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -594,6 +595,9 @@ void TListView::MouseUp(TMouseButton button, TShiftState shift, float x, float y
 
 void TListView::DoItemClick(TListViewItem *item)
 {
-    SetItemIndex(item->Index());
-    m_onItemClick(this, item);
+    const QPointer<TListView> self(this); // OnChange may free the list, or its items
+    const int index = item->Index();
+    SetItemIndex(index);
+    if (self && m_items->Item(index) == item)
+        m_onItemClick(this, item);
 }
