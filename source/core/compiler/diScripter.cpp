@@ -3,6 +3,7 @@
 
 #include "diScripter.h"
 
+#include "diDebugger.h"
 #include "diLibrary.h"
 #include "diNativeCall.h"
 #include "diRttiDefine.h"
@@ -72,6 +73,7 @@ TdiCustomScripter::TdiCustomScripter(TdiScriptClass scriptClass)
     FDefaultInstances = std::make_unique<TdiObjects>(FClasses.get());
     RegisterStandardEventAdapters(); // once per process
     FEventBroker = std::make_unique<TdiDirovaerEventBroker>(this);
+    FWatches = std::make_unique<TdiDirovaerWatches>(this);
     SetEventSupport(true);
     FRecordWrappers = std::make_unique<TdiRecordWrappers>();
     // The internal global class: every scripter-level method, property, constant, variable and
@@ -152,6 +154,7 @@ TdiCustomScripter::~TdiCustomScripter()
     // registry; then the libraries, whose members live in the registry; then the record
     // wrappers the scripts held.
     FDestroying = true;
+    FWatches.reset(); // they free their debug scripts, which are units of ours
     FEventBroker.reset();
     FCurrentScript = nullptr;
     FLoadedScripts.clear();
@@ -364,14 +367,43 @@ bool TdiCustomScripter::Paused() const
 
 void TdiCustomScripter::SetPaused(bool value)
 {
-    TdiVirtualMachine &current = CheckCurrentMachine();
+    SetAllPaused(value, &CheckCurrentMachine());
+}
+
+void TdiCustomScripter::SetAllPaused(bool value, TdiVirtualMachine *origin)
+{
+    // Each machine tells the scripter about its new pause again: that comes back here.
+    if (FSettingPaused)
+        return;
+    FSettingPaused = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{FSettingPaused};
     for (int i = 0; i < FScripts->Count(); ++i) {
         if (TdiVirtualMachine *machine = FScripts->Items(i)->VirtualMachine())
             machine->SetPaused(value);
     }
     if (IsAnyScriptRunning())
-        DoSingleDebugHook(&current);
+        DoSingleDebugHook(origin);
 }
+
+// --- Debugging ---------------------------------------------------------------------------------
+
+void TdiCustomScripter::DebugTraceInto() { CheckCurrentMachine().DebugTraceInto(); }
+void TdiCustomScripter::DebugStepOver() { CheckCurrentMachine().DebugStepOver(); }
+void TdiCustomScripter::DebugTraceIntoLine() { CheckCurrentMachine().DebugTraceIntoLine(); }
+void TdiCustomScripter::DebugStepOverLine() { CheckCurrentMachine().DebugStepOverLine(); }
+void TdiCustomScripter::DebugRunUntilReturn() { CheckCurrentMachine().DebugRunUntilReturn(); }
+void TdiCustomScripter::DebugRunToPoint(pSimplifiedCode instruction) { CheckCurrentMachine().DebugRunToPoint(instruction); }
+void TdiCustomScripter::DebugRunToLine(int line) { CheckCurrentMachine().DebugRunToLine(line); }
+bool TdiCustomScripter::DebugToggleBreakPoint(pSimplifiedCode instruction)
+{
+    return CheckCurrentMachine().DebugToggleBreakPoint(instruction);
+}
+pSimplifiedCode TdiCustomScripter::DebugToggleBreakLine(int line) { return CheckCurrentMachine().DebugToggleBreakLine(line); }
+int TdiCustomScripter::DebugExecutionLine() const { return CheckCurrentMachine().DebugExecutionLine(); }
+void TdiCustomScripter::InProcessExecute(const QString &scriptText) { CheckCurrentMachine().InProcessExecute(scriptText); }
 
 bool TdiCustomScripter::Halted() const
 {

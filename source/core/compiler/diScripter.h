@@ -36,6 +36,7 @@
 
 class TdiVirtualMachine;
 class TdiDirovaerLibrary;
+class TdiDirovaerWatches;
 struct TdiDirovaerLibraryClass;
 
 // The silent form of a compile or run-time error: an error handler of the host chose not to
@@ -157,7 +158,25 @@ public:
     bool Paused() const;
     void SetPaused(bool value);
     bool Halted() const;
+    // Sets the pause of every unit's machine and tells the single-debug hook when something
+    // runs; origin is the machine the pause came from.
+    void SetAllPaused(bool value, TdiVirtualMachine *origin);
     pSimplifiedCode EntryPoint(const QString &label);
+
+    // --- Debugging: the current machine's operations (diVirtualMachine.Debug.cpp) ---------------
+    void DebugTraceInto();
+    void DebugStepOver();
+    void DebugTraceIntoLine();
+    void DebugStepOverLine();
+    void DebugRunUntilReturn();
+    void DebugRunToPoint(pSimplifiedCode instruction);
+    void DebugRunToLine(int line);
+    bool DebugToggleBreakPoint(pSimplifiedCode instruction);
+    pSimplifiedCode DebugToggleBreakLine(int line);
+    int DebugExecutionLine() const;
+    void InProcessExecute(const QString &scriptText);
+    TdiDirovaerWatches &Watches() { return *FWatches; }
+    bool Destroying() const { return FDestroying; }
     void SolveAbsoluteAddressing();
     void GetRowColFromSource(int offset, int &row, int &col) const;
     bool ExpandedDebugInfo() const;
@@ -399,4 +418,6 @@ private:
     bool FLastRunning = false;
     bool FConstructed = false;         // the base constructor has finished
     bool FScriptClassInitialized = false;
+    bool FSettingPaused = false;
+    std::unique_ptr<TdiDirovaerWatches> FWatches;
 };

@@ -13,7 +13,8 @@ void IdiScriptHost::RuntimeError(TdiVirtualMachine &, const QString &msg, int ro
     throw EdiDirovaerRuntime(nullptr, row, col, msg);
 }
 
-TdiVirtualMachine::TdiVirtualMachine(IdiScriptHost *script) : FScript(script)
+TdiVirtualMachine::TdiVirtualMachine(IdiScriptHost *script)
+    : FScript(script), FBreakPoints(std::make_unique<TdiDirovaBreakPoints>(this))
 {
     FillComputeProcs();
     FFastSolving = true;
@@ -25,10 +26,13 @@ TdiVirtualMachine::TdiVirtualMachine(IdiScriptHost *script) : FScript(script)
 TdiVirtualMachine::~TdiVirtualMachine()
 {
     Clear();
+    FDebugWatches.reset();
+    FBreakPoints.reset();
 }
 
 void TdiVirtualMachine::Clear()
 {
+    FBreakPoints->Clear();
     FDebugStackLevel = 0;
     FRunning = false;
     FMainBegin = nullptr;
@@ -300,15 +304,6 @@ void TdiVirtualMachine::SetRunning(bool value)
     }
 }
 
-void TdiVirtualMachine::SetPaused(bool value)
-{
-    if (FPaused == value)
-        return;
-    FPaused = value;
-    if (OnPauseChanged)
-        OnPauseChanged(this);
-}
-
 void TdiVirtualMachine::DoRunningChanged()
 {
     if (OnRunningChanged)
@@ -369,23 +364,6 @@ void TdiVirtualMachine::UnwindInlineFrames(int entryLevel)
         }
     }
     std::rethrow_exception(error);
-}
-
-void TdiVirtualMachine::DebugStep()
-{
-    if (FAutoPause && DebugExecutionLine() != FAutoPauseCurLine && FMaxPauseStackLevel >= FDebugStackLevel) {
-        FAutoPause = false;
-        SetPaused(true);
-    }
-    if (FPaused)
-        PausedHook();
-    if (FCallExecHookEvent && OnExecHook)
-        OnExecHook(this);
-}
-
-int TdiVirtualMachine::DebugExecutionLine() const
-{
-    return FNextInstruction ? int(std::uint32_t(FNextInstruction->vDebugInfo) & 0xFFFFF) : -1;
 }
 
 pSimplifiedCode TdiVirtualMachine::InstructionByLine(int row) const
