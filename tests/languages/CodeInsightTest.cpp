@@ -68,6 +68,16 @@ TEST(CodeInsight, EmptyPathListsRoutinesGlobalsAndTheRoutinesVariables)
     EXPECT_EQ(list.count(QStringLiteral("total")), 1);
 }
 
+// A unit whose compile raises here (a form unit in a scripter without forms) still answers,
+// and its parser is given back the unit's own text.
+TEST(CodeInsight, CompletionSurvivesAUnitThatCannotCompile)
+{
+    InsightHost h;
+    QStringList list;
+    EXPECT_NO_THROW(list = h.CompleteAt(QStringLiteral("//{$FORM TMain, Main}\nvar obj: TTally;\nbegin\n  obj.|\nend.\n")));
+    EXPECT_EQ(h.host.Unit().Parser().Strings().GetText(), h.host.Unit().SourceText());
+}
+
 TEST(CodeInsight, HistoryPreselectsTheMostRecentPick)
 {
     InsightHost h;

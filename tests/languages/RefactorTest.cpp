@@ -16,7 +16,11 @@ namespace {
 
 // A scripter of one dialect whose current unit holds the source; the refactor is the unit's.
 struct RefactorHost {
-    explicit RefactorHost(const TdiScriptClass &scriptClass) : Scripter(std::make_unique<TdiCustomScripter>(scriptClass)) {}
+    explicit RefactorHost(const TdiScriptClass &scriptClass)
+    {
+        TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TShowingMachine>);
+        Scripter = std::make_unique<TdiCustomScripter>(scriptClass);
+    }
 
     TdiDirova &Unit() { return *Scripter->CurrentScript(); }
     TdiDialectRefactor &Refactor() { return dynamic_cast<TdiDialectRefactor &>(*Unit().Refactor()); }

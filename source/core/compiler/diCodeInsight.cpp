@@ -236,7 +236,12 @@ std::vector<TCompletionEntry> TScripterCodeInsight::BuildCompletionList(const QS
         if (path.endsWith(u'.') && inputPos >= 2 && inputPos - 2 < text.size())
             text.remove(inputPos - 2, 1);
         parser.SetStringsText(text);
-        script.SilentCompile();
+        try {
+            script.SilentCompile();
+        } catch (const Exception &) {
+            // Completion is a suggestion: a unit that cannot compile here (a form unit in a
+            // scripter without forms) lists what the compile got to.
+        }
         parser.SetStrings(script.SourceCode());
         script.ForgetSilentCompile();
     }
