@@ -3,7 +3,9 @@
 
 #include "RegistryTestSupport.h"
 
+#include "diConvert.h"
 #include "diErrors.h"
+#include "diRegistryTable.h"
 
 #include <gtest/gtest.h>
 
@@ -313,6 +315,34 @@ TEST_F(Registry, InheritedMembersReadBackAsCopiesMadeWhenLinked)
     classes.Remove(mid);
     EXPECT_EQ(leaf->MethodByName(u"Own")->Proc, Handler(&other));
     EXPECT_EQ(leaf->MethodByName(u"Hello")->ArgCount(), 0);
+}
+
+TEST_F(Registry, TablesDefineMethodsAndConstants)
+{
+    static const TdiMethodRow rows[] = {
+        {u"Make", 2, tkClass, &NoOpHandler, true, 1, u"AOwner: TComponent; AName: string = ''", &TBaseThing::staticMetaObject},
+        {u"Swap", 2, tkNone, &NoOpHandler, false, 0, nullptr, nullptr, 0b10},
+        {u"Count", 0, tkInteger, &NoOpHandler},
+    };
+    static const TdiConstantRow constants[] = {{u"clRed", 0xFF}, {u"clHuge", 1LL << 40}};
+    TdiClass *c = Plain("TTable");
+    DefineMethodRows(*c, rows, &dummy);
+    AddConstantRows(*c, constants);
+
+    ASSERT_EQ(c->Methods().Count(), 3);
+    TdiMethod *make = c->MethodByName(u"make");
+    EXPECT_EQ(make->ArgCount(), 2);
+    EXPECT_EQ(make->DefArgCount, 1);
+    EXPECT_TRUE(make->IsClassMethod);
+    EXPECT_EQ(make->FResultClass, &TBaseThing::staticMetaObject);
+    EXPECT_EQ(make->ArgDefs().Items(1).DefaultValueText, "''");
+    EXPECT_TRUE(make->Proc == Handler(&dummy));
+    TdiMethod *swap = c->MethodByName(u"Swap");
+    EXPECT_FALSE(swap->IsByRefArg(0));
+    EXPECT_TRUE(swap->IsByRefArg(1));
+    EXPECT_EQ(c->MethodByName(u"Count")->ResultDataType, tkInteger);
+    EXPECT_EQ(VariantToInt64(c->PropertyByName(u"clRed")->Value), 0xFF);
+    EXPECT_EQ(VariantToInt64(c->PropertyByName(u"CLHUGE")->Value), 1LL << 40);
 }
 
 TEST_F(Registry, DefaultPropertyReachesDescendantsWithoutOne)

@@ -79,6 +79,23 @@ TEST(RegistryOverloadTest, OverloadsRegisteredByHandAreChosenByArgumentCount)
                     .startsWith(QStringLiteral("Unit Main: Too many parameters for method 'Pick'. Expected 3 parameters")));
 }
 
+// The binding word keeps 15 bits for a member's position: one further back is bound by name.
+TEST(RegistryOverloadTest, MembersBeyondTheBindingWordAreFoundByName)
+{
+    MirovanHost host;
+    TdiClass *c = host.Scripter->DefineClass(&TOverloaded::staticMetaObject);
+    const TGenericProcCode answer = [](void *data, TdiVirtualMachine *m) {
+        m->ReturnOutputArg(Variant(int(reinterpret_cast<std::intptr_t>(data))));
+    };
+    for (int i = 0; i < 32800; ++i)
+        c->DefineNewMethod(QStringLiteral("M%1").arg(i), 0, tkInteger, nullptr,
+                           TGenericProc{answer, reinterpret_cast<void *>(std::intptr_t(i))});
+    TOverloaded obj;
+    host.Scripter->AddObject(QStringLiteral("Obj"), &obj);
+    EXPECT_EQ(host.Run(QStringLiteral("{ ShowMessage(Obj.M32790()); ShowMessage(Obj.M5()); }")),
+              (QStringList{"32790", "5"}));
+}
+
 } // namespace
 
 #include "RegistryOverloadTest.moc"
