@@ -1,7 +1,10 @@
 #include "FMX.Ani.h"
 
+#include "FMX.Graphics.h"
+
 #include <QCoreApplication>
 #include <QMetaProperty>
+#include <QPainter>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QVariantAnimation>
@@ -96,10 +99,17 @@ void TAnimation::SetEnabled(bool enabled)
 
 void TAnimation::Start()
 {
+    m_runInverse = false;
+    StartTriggered(false);
+}
+
+void TAnimation::StartTriggered(bool inverse)
+{
     if (m_running)
         StopAtCurrent();
     if (!PrepareRun())
         return;
+    m_runInverse = inverse;
     m_running = true;
     if (finishAtOnce || (m_duration <= 0 && m_delay <= 0)) {
         Step(1);
@@ -140,7 +150,7 @@ void TAnimation::Step(double progress)
     double t = progress;
     if (m_autoReverse)
         t = progress <= 0.5 ? progress * 2 : (1 - progress) * 2;
-    if (m_inverse)
+    if (m_inverse != m_runInverse)
         t = 1 - t;
     ProcessAnimation(Easing().valueForProgress(t));
     m_onProcess(this);
@@ -175,6 +185,51 @@ void TAnimation::StopAtCurrent()
     Finish();
 }
 
+namespace {
+
+// True when trigger names state and every "Name=true|false" condition in it holds on object.
+bool TriggerHolds(const QString &trigger, QStringView state, const QObject *object)
+{
+    if (trigger.isEmpty())
+        return false;
+    bool named = false;
+    for (const QString &part : trigger.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            return false;
+        const QString name = part.left(eq).trimmed();
+        const bool wanted = SameText(part.mid(eq + 1).trimmed(), QStringLiteral("true"));
+        QObject *owner = nullptr;
+        QByteArray property;
+        if (!ResolvePropertyPath(const_cast<QObject *>(object), name, owner, property))
+            return false;
+        if (owner->property(property.constData()).toBool() != wanted)
+            return false;
+        named = named || SameText(name, state.toString());
+    }
+    return named;
+}
+
+} // namespace
+
+void TAnimation::StartTriggerAnimations(TFmxObject *parent, QStringView state)
+{
+    if (!parent)
+        return;
+    QPointer<TFmxObject> guard(parent);
+    for (TFmxObject *child : std::vector<TFmxObject *>(parent->ChildList())) {
+        if (!guard || parent->IsDestroying())
+            return;
+        auto *ani = qobject_cast<TAnimation *>(child);
+        if (!ani || ani->IsDestroying())
+            continue;
+        if (TriggerHolds(ani->m_trigger, state, parent))
+            ani->StartTriggered(false);
+        else if (TriggerHolds(ani->m_triggerInverse, state, parent))
+            ani->StartTriggered(true);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // TFloatAnimation
 
@@ -194,6 +249,140 @@ void TFloatAnimation::ProcessAnimation(double t)
         return;
     const double value = m_runStart + (double(m_stopValue) - m_runStart) * t;
     m_target->setProperty(m_targetProperty.constData(), value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TColorAnimation
+
+TAlphaColor TColorAnimation::Interpolate(TAlphaColor from, TAlphaColor to, double t)
+{
+    auto mix = [t](int a, int b) { return std::uint32_t(std::clamp(qRound(a + (b - a) * t), 0, 255)); };
+    return TAlphaColor(mix(from.A(), to.A()) << 24 | mix(from.R(), to.R()) << 16 | mix(from.G(), to.G()) << 8 |
+                       mix(from.B(), to.B()));
+}
+
+bool TColorAnimation::PrepareRun()
+{
+    QObject *target = nullptr;
+    if (!Parent() || !ResolvePropertyPath(Parent(), m_propertyName, target, m_targetProperty))
+        return false;
+    m_target = target;
+    m_runStart = m_startFromCurrent ? m_target->property(m_targetProperty.constData()).value<TAlphaColor>() : m_startValue;
+    return true;
+}
+
+void TColorAnimation::ProcessAnimation(double t)
+{
+    if (m_target)
+        m_target->setProperty(m_targetProperty.constData(), QVariant::fromValue(Interpolate(m_runStart, m_stopValue, t)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TBitmapAnimation, TBitmapListAnimation
+
+namespace {
+
+// The bitmap a path such as "Fill.Bitmap.Bitmap" names under root.
+TBitmap *ResolveBitmap(QObject *root, const QString &path)
+{
+    QObject *owner = nullptr;
+    QByteArray property;
+    if (!root || !ResolvePropertyPath(root, path, owner, property))
+        return nullptr;
+    return qobject_cast<TBitmap *>(owner->property(property.constData()).value<QObject *>());
+}
+
+} // namespace
+
+TBitmapAnimation::TBitmapAnimation(TComponent *owner)
+    : TAnimation(owner), m_startValue(new TBitmap), m_stopValue(new TBitmap)
+{
+}
+
+TBitmapAnimation::~TBitmapAnimation()
+{
+    delete m_startValue;
+    delete m_stopValue;
+}
+
+void TBitmapAnimation::SetStartValue(TBitmap *b)
+{
+    m_startValue->Assign(b);
+}
+
+void TBitmapAnimation::SetStopValue(TBitmap *b)
+{
+    m_stopValue->Assign(b);
+}
+
+bool TBitmapAnimation::PrepareRun()
+{
+    m_target = ResolveBitmap(Parent(), m_propertyName);
+    return m_target != nullptr;
+}
+
+void TBitmapAnimation::ProcessAnimation(double t)
+{
+    if (!m_target)
+        return;
+    const QImage &from = m_startValue->Image(), &to = m_stopValue->Image();
+    const QSize size = (t < 0.5 ? from : to).isNull() ? (from.isNull() ? to.size() : from.size()) : (t < 0.5 ? from : to).size();
+    if (size.isEmpty()) {
+        m_target->SetSize(0, 0);
+        return;
+    }
+    QImage blend(size, QImage::Format_ARGB32_Premultiplied);
+    blend.fill(Qt::transparent);
+    QPainter painter(&blend);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF area(QPointF(0, 0), size);
+    if (!from.isNull()) {
+        painter.setOpacity(1 - t);
+        painter.drawImage(area, from);
+    }
+    if (!to.isNull()) {
+        painter.setOpacity(t);
+        painter.drawImage(area, to);
+    }
+    painter.end();
+    m_target->SetImage(blend);
+}
+
+TBitmapListAnimation::TBitmapListAnimation(TComponent *owner) : TAnimation(owner), m_strip(new TBitmap) {}
+
+TBitmapListAnimation::~TBitmapListAnimation()
+{
+    delete m_strip;
+}
+
+void TBitmapListAnimation::SetAnimationBitmap(TBitmap *b)
+{
+    m_strip->Assign(b);
+}
+
+int TBitmapListAnimation::FrameAt(double t) const
+{
+    return std::clamp(int(t * m_count), 0, m_count - 1);
+}
+
+bool TBitmapListAnimation::PrepareRun()
+{
+    m_target = ResolveBitmap(Parent(), m_propertyName);
+    m_lastFrame = -1;
+    return m_target != nullptr && !m_strip->IsEmpty();
+}
+
+void TBitmapListAnimation::ProcessAnimation(double t)
+{
+    const int frame = FrameAt(t);
+    if (!m_target || frame == m_lastFrame)
+        return;
+    m_lastFrame = frame;
+    const int columns = (m_count + m_rows - 1) / m_rows;
+    const int w = m_strip->GetWidth() / columns, h = m_strip->GetHeight() / m_rows;
+    if (w <= 0 || h <= 0)
+        return;
+    m_target->SetImage(m_strip->Image().copy((frame % columns) * w, (frame / columns) * h, w, h));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -219,6 +408,23 @@ void TAnimator::AnimateFloat(TFmxObject *target, const QString &propertyName, fl
     if (!target)
         return;
     auto *ani = new TFloatAnimation(target);
+    ani->SetParent(target);
+    ani->SetPropertyName(propertyName);
+    ani->SetStopValue(newValue);
+    ani->SetStartFromCurrent(true);
+    ani->SetDuration(duration);
+    ani->SetAnimationType(type);
+    ani->SetInterpolation(interpolation);
+    ani->SetOnFinish(TNotifyEvent(&FreeWhenIdle, nullptr));
+    ani->Start();
+}
+
+void TAnimator::AnimateColor(TFmxObject *target, const QString &propertyName, TAlphaColor newValue, float duration,
+                             TAnimationType type, TInterpolationType interpolation)
+{
+    if (!target)
+        return;
+    auto *ani = new TColorAnimation(target);
     ani->SetParent(target);
     ani->SetPropertyName(propertyName);
     ani->SetStopValue(newValue);
