@@ -402,12 +402,16 @@ void FreeWhenIdle(void *, TObject *sender)
 
 } // namespace
 
-void TAnimator::AnimateFloat(TFmxObject *target, const QString &propertyName, float newValue, float duration,
-                             TAnimationType type, TInterpolationType interpolation)
+namespace {
+
+// A one-off animation of target's property from its current value that frees itself.
+template <typename Animation, typename Value>
+void AnimateOnce(TFmxObject *target, const QString &propertyName, Value newValue, float duration, TAnimationType type,
+                 TInterpolationType interpolation)
 {
     if (!target)
         return;
-    auto *ani = new TFloatAnimation(target);
+    auto *ani = new Animation(target);
     ani->SetParent(target);
     ani->SetPropertyName(propertyName);
     ani->SetStopValue(newValue);
@@ -419,19 +423,16 @@ void TAnimator::AnimateFloat(TFmxObject *target, const QString &propertyName, fl
     ani->Start();
 }
 
+} // namespace
+
+void TAnimator::AnimateFloat(TFmxObject *target, const QString &propertyName, float newValue, float duration,
+                             TAnimationType type, TInterpolationType interpolation)
+{
+    AnimateOnce<TFloatAnimation>(target, propertyName, newValue, duration, type, interpolation);
+}
+
 void TAnimator::AnimateColor(TFmxObject *target, const QString &propertyName, TAlphaColor newValue, float duration,
                              TAnimationType type, TInterpolationType interpolation)
 {
-    if (!target)
-        return;
-    auto *ani = new TColorAnimation(target);
-    ani->SetParent(target);
-    ani->SetPropertyName(propertyName);
-    ani->SetStopValue(newValue);
-    ani->SetStartFromCurrent(true);
-    ani->SetDuration(duration);
-    ani->SetAnimationType(type);
-    ani->SetInterpolation(interpolation);
-    ani->SetOnFinish(TNotifyEvent(&FreeWhenIdle, nullptr));
-    ani->Start();
+    AnimateOnce<TColorAnimation>(target, propertyName, newValue, duration, type, interpolation);
 }

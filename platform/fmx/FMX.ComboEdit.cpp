@@ -9,7 +9,8 @@ constexpr float arrowWidth = 20;
 
 } // namespace
 
-TComboEdit::TComboEdit(TComponent *owner) : TEdit(owner), m_items({})
+TComboEdit::TComboEdit(TComponent *owner)
+    : TEdit(owner), m_items({}), m_dropDown(*this, [this](int index) { SetItemIndex(index); })
 {
     SetEditorInsets(0, arrowWidth);
 }
@@ -31,41 +32,12 @@ void TComboEdit::CommitChange()
 
 void TComboEdit::DropDown()
 {
-    if (GetDroppedDown() || !Root())
-        return;
-    if (!m_popup) {
-        m_popup = new TPopup(this);
-        m_popup->SetParent(this);
-        m_popup->SetPlacementTarget(this);
-        m_list = new TListBox(this);
-        m_list->SetAlign(TAlignLayout::Client);
-        m_list->SetParent(m_popup);
-        m_list->SetOnItemClick(TNotifyEvent::Bind<&TComboEdit::ListItemClicked>(this));
-    }
-    m_list->BeginUpdate();
-    m_list->Clear();
-    m_list->SetItemHeight(m_itemHeight);
-    for (int i = 0; i < Count(); ++i)
-        m_list->AddItem(m_items.Get(i));
-    m_list->EndUpdate();
-    m_list->SetItemIndex(GetItemIndex());
-    m_popup->SetBounds(0, 0, GetWidth(), std::clamp(Count(), 1, m_dropDownCount) * m_itemHeight + 2);
-    m_popup->Popup();
+    m_dropDown.Open(m_items, GetItemIndex(), m_itemHeight, m_dropDownCount, {});
 }
 
 void TComboEdit::CloseDropDown()
 {
-    if (m_popup)
-        m_popup->ClosePopup();
-}
-
-void TComboEdit::ListItemClicked(TObject *)
-{
-    const int index = m_list->GetItemIndex();
-    QPointer<TComboEdit> self(this);
-    CloseDropDown();
-    if (self && !IsDestroying())
-        SetItemIndex(index);
+    m_dropDown.Close();
 }
 
 void TComboEdit::KeyDown(Word &key, QChar &keyChar, TShiftState shift)

@@ -27,7 +27,7 @@ public:
     void SetDropDownCount(int n) { m_dropDownCount = std::max(1, n); }
     float GetItemHeight() const { return m_itemHeight; }
     void SetItemHeight(float h) { m_itemHeight = std::max(1.0f, h); }
-    bool GetDroppedDown() const { return m_popup && m_popup->GetIsOpen(); }
+    bool GetDroppedDown() const { return m_dropDown.IsOpen(); }
 
     Q_INVOKABLE void AddItem(const QString &text) { m_items.Add(text); }
     Q_INVOKABLE void DropDown();
@@ -41,12 +41,9 @@ protected:
     void MouseDown(TMouseButton button, TShiftState shift, float x, float y) override;
 
 private:
-    void ListItemClicked(TObject *sender);
-
     TNotifyingStringList m_items;
     int m_itemIndex = -1;
     int m_dropDownCount = 8;
     float m_itemHeight = 24;
-    TPopup *m_popup = nullptr;
-    TListBox *m_list = nullptr;
+    TDropDownList m_dropDown;
 };

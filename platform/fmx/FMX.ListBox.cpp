@@ -280,12 +280,57 @@ void TListBox::Paint(QPainter &painter)
 }
 
 // ---------------------------------------------------------------------------------------------
+// TDropDownList
+
+void TDropDownList::Open(const TStrings &items, int itemIndex, float itemHeight, int dropDownCount, TNotifyEvent onClose)
+{
+    if (IsOpen() || !m_owner.Root())
+        return;
+    if (!m_popup) {
+        m_popup = new TPopup(&m_owner);
+        m_popup->SetParent(&m_owner);
+        m_popup->SetPlacementTarget(&m_owner);
+        m_list = new TListBox(&m_owner);
+        m_list->SetAlign(TAlignLayout::Client);
+        m_list->SetParent(m_popup);
+        m_list->SetOnItemClick(TNotifyEvent::Bind<&TDropDownList::ItemClicked>(this));
+    }
+    m_popup->SetOnClosePopup(onClose);
+    m_list->BeginUpdate();
+    m_list->Clear();
+    m_list->SetItemHeight(itemHeight);
+    for (int i = 0; i < items.Count(); ++i)
+        m_list->AddItem(items.Get(i));
+    m_list->EndUpdate();
+    m_list->SetItemIndex(itemIndex);
+    m_popup->SetBounds(0, 0, m_owner.GetWidth(), std::clamp(items.Count(), 1, dropDownCount) * itemHeight + 2);
+    m_popup->Popup();
+    m_list->SetFocus();
+}
+
+void TDropDownList::Close()
+{
+    if (m_popup)
+        m_popup->ClosePopup();
+}
+
+void TDropDownList::ItemClicked(TObject *)
+{
+    const int index = m_list->GetItemIndex();
+    QPointer<TControl> owner(&m_owner); // a handler may free the control and this with it
+    Close();
+    if (owner && !owner->IsDestroying())
+        m_picked(index);
+}
+
+// ---------------------------------------------------------------------------------------------
 // TComboBox
 
 TComboBox::TComboBox(TComponent *owner)
     : TControl(owner),
       m_items([this] { Repaint(); }),
-      m_textSettings(new TTextSettings([this] { Repaint(); }))
+      m_textSettings(new TTextSettings([this] { Repaint(); })),
+      m_dropDown(*this, [this](int index) { SetItemIndex(index); })
 {
     SetCanFocus(true);
     SetBounds(0, 0, 120, 22);
@@ -324,53 +369,17 @@ void TComboBox::Clear()
     SetItemIndex(-1);
 }
 
-bool TComboBox::GetDroppedDown() const
-{
-    return m_popup && m_popup->GetIsOpen();
-}
-
 void TComboBox::DropDown()
 {
     if (GetDroppedDown() || !Root())
         return;
-    if (!m_popup) {
-        m_popup = new TPopup(this);
-        m_popup->SetParent(this);
-        m_popup->SetPlacementTarget(this);
-        m_popup->SetOnClosePopup(m_onClosePopup);
-        m_list = new TListBox(this);
-        m_list->SetAlign(TAlignLayout::Client);
-        m_list->SetParent(m_popup);
-        m_list->SetOnItemClick(TNotifyEvent::Bind<&TComboBox::ListItemClicked>(this));
-    }
-    m_popup->SetOnClosePopup(m_onClosePopup);
-    m_list->BeginUpdate();
-    m_list->Clear();
-    m_list->SetItemHeight(m_itemHeight);
-    for (int i = 0; i < Count(); ++i)
-        m_list->AddItem(m_items.Get(i));
-    m_list->EndUpdate();
-    m_list->SetItemIndex(GetItemIndex());
-    const int shown = std::clamp(Count(), 1, m_dropDownCount);
-    m_popup->SetBounds(0, 0, GetWidth(), shown * m_itemHeight + 2);
     m_onPopup(this);
-    m_popup->Popup();
-    m_list->SetFocus();
+    m_dropDown.Open(m_items, GetItemIndex(), m_itemHeight, m_dropDownCount, m_onClosePopup);
 }
 
 void TComboBox::CloseDropDown()
 {
-    if (m_popup)
-        m_popup->ClosePopup();
-}
-
-void TComboBox::ListItemClicked(TObject *)
-{
-    const int index = m_list->GetItemIndex();
-    QPointer<TComboBox> self(this);
-    CloseDropDown();
-    if (self && !IsDestroying())
-        SetItemIndex(index);
+    m_dropDown.Close();
 }
 
 void TComboBox::Click()

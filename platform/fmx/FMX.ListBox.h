@@ -122,6 +122,27 @@ private:
     std::function<void()> m_onChange;
 };
 
+// The list a combo control drops down: a popup under the control holding a list box (both
+// made on first use, owned by the control). A click on an item closes it and reports the item.
+class TDropDownList {
+public:
+    TDropDownList(TControl &owner, std::function<void(int)> picked) : m_owner(owner), m_picked(std::move(picked)) {}
+
+    // Shows items (at most dropDownCount rows of itemHeight) with itemIndex selected.
+    void Open(const TStrings &items, int itemIndex, float itemHeight, int dropDownCount, TNotifyEvent onClose);
+    void Close();
+    bool IsOpen() const { return m_popup && m_popup->GetIsOpen(); }
+    TListBox *ListBox() const { return m_list; }
+
+private:
+    void ItemClicked(TObject *sender);
+
+    TControl &m_owner;
+    std::function<void(int)> m_picked;
+    TPopup *m_popup = nullptr;
+    TListBox *m_list = nullptr;
+};
+
 // One of Items chosen from a list that drops down under the box (a click, Enter, Space or
 // F4 opens it; Up and Down choose without opening it). OnChange fires when ItemIndex changes.
 class TComboBox : public TControl {
@@ -152,7 +173,7 @@ public:
     void SetDropDownCount(int n) { m_dropDownCount = std::max(1, n); }
     float GetItemHeight() const { return m_itemHeight; }
     void SetItemHeight(float h) { m_itemHeight = std::max(1.0f, h); }
-    bool GetDroppedDown() const;
+    bool GetDroppedDown() const { return m_dropDown.IsOpen(); }
     TTextSettings *TextSettings() const { return m_textSettings; }
 
     Q_INVOKABLE void AddItem(const QString &text) { m_items.Add(text); }
@@ -170,21 +191,18 @@ public:
     void Click() override;
     void KeyDown(Word &key, QChar &keyChar, TShiftState shift) override;
     // The list shown while dropped down (made on first drop-down).
-    TListBox *ListBox() const { return m_list; }
+    TListBox *ListBox() const { return m_dropDown.ListBox(); }
 
 protected:
     void Paint(QPainter &painter) override;
 
 private:
-    void ListItemClicked(TObject *sender);
-
     TNotifyingStringList m_items;
     int m_itemIndex = -1;
     int m_dropDownCount = 8;
     float m_itemHeight = 24;
     TTextSettings *m_textSettings;
-    TPopup *m_popup = nullptr;
-    TListBox *m_list = nullptr;
+    TDropDownList m_dropDown;
     TNotifyEvent m_onChange, m_onPopup, m_onClosePopup;
 };
 
