@@ -3,6 +3,7 @@
 #include "FMX.Graphics.h"
 
 #include <QCoreApplication>
+#include <QMetaMethod>
 #include <QMetaProperty>
 #include <QPainter>
 #include <QPointer>
@@ -30,6 +31,28 @@ constexpr QEasingCurve::Type curves[][3] = {
 
 } // namespace
 
+namespace {
+
+// The object a method without arguments named name answers, nullptr when there is none.
+QObject *CallAccessor(QObject *object, const QString &name)
+{
+    const QMetaObject *meta = object->metaObject();
+    for (int m = 0; m < meta->methodCount(); ++m) {
+        const QMetaMethod method = meta->method(m);
+        if (method.methodType() != QMetaMethod::Method || method.parameterCount() != 0 ||
+            !(method.returnMetaType().flags() & QMetaType::PointerToQObject) ||
+            !SameText(QString::fromLatin1(method.name()), name))
+            continue;
+        QObject *result = nullptr;
+        void *args[] = {&result};
+        QMetaObject::metacall(object, QMetaObject::InvokeMetaMethod, m, args);
+        return result;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 bool ResolvePropertyPath(QObject *root, const QString &path, QObject *&object, QByteArray &property)
 {
     object = root;
@@ -40,8 +63,13 @@ bool ResolvePropertyPath(QObject *root, const QString &path, QObject *&object, Q
         for (int p = 0; p < meta->propertyCount() && found < 0; ++p)
             if (SameText(QString::fromLatin1(meta->property(p).name()), parts[i]))
                 found = p;
-        if (found < 0)
-            return false;
+        if (found < 0) {
+            // An object reached through an accessor method (a brush's Bitmap or Gradient).
+            if (i == parts.size() - 1)
+                return false;
+            object = CallAccessor(object, parts[i]);
+            continue;
+        }
         const QMetaProperty prop = meta->property(found);
         if (i == parts.size() - 1) {
             property = prop.name();

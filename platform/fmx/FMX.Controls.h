@@ -40,8 +40,6 @@ class TControl : public TFmxObject {
     Q_PROPERTY(bool IsFocused READ IsFocused)
     Q_PROPERTY(bool IsMouseOver READ IsMouseOver)
     Q_PROPERTY(bool IsPressed READ IsPressed)
-    Q_PROPERTY(TTouchManager *Touch READ Touch)
-    Q_PROPERTY(TCanvas *Canvas READ Canvas)
     Q_PROPERTY(TNotifyEvent OnClick READ GetOnClick WRITE SetOnClick)
     Q_PROPERTY(TNotifyEvent OnDblClick READ GetOnDblClick WRITE SetOnDblClick)
     Q_PROPERTY(TMouseEvent OnMouseDown READ GetOnMouseDown WRITE SetOnMouseDown)
@@ -122,11 +120,11 @@ public:
     // A step of a gesture: OnGesture, then, while not handled, the parent's (up to the form).
     virtual void Gesture(const TGestureEventInfo &info, bool &handled);
 
-    // Which gestures the control answers.
-    TTouchManager *Touch();
+    // Which gestures the control answers (made on first use).
+    Q_INVOKABLE TTouchManager *Touch();
     // The canvas of the paint in progress; outside a paint, the canvas of the control's form
     // (nullptr off a form).
-    TCanvas *Canvas();
+    Q_INVOKABLE TCanvas *Canvas();
     // Draws the control and its children, as on screen, into a new bitmap the caller owns.
     Q_INVOKABLE TBitmap *MakeScreenshot();
 

@@ -52,8 +52,6 @@ class TCommonCustomForm : public TFmxObject, public IRoot {
     Q_PROPERTY(TKeyEvent OnKeyDown READ GetOnKeyDown WRITE SetOnKeyDown)
     Q_PROPERTY(TKeyEvent OnKeyUp READ GetOnKeyUp WRITE SetOnKeyUp)
     Q_PROPERTY(TGestureEvent OnGesture READ GetOnGesture WRITE SetOnGesture)
-    Q_PROPERTY(TTouchManager *Touch READ Touch)
-    Q_PROPERTY(TCanvas *Canvas READ Canvas)
 
 public:
     explicit TCommonCustomForm(TComponent *owner = nullptr);
@@ -123,8 +121,8 @@ public:
     QImage MakeScreenshot();
 
     // Draws on a layer behind the controls; a scene commits it to the window.
-    TCanvas *Canvas();
-    TTouchManager *Touch() const { return m_touch; }
+    Q_INVOKABLE TCanvas *Canvas();
+    Q_INVOKABLE TTouchManager *Touch() const { return m_touch; }
     // A gesture no control handled.
     virtual void Gesture(const TGestureEventInfo &info, bool &handled);
 

@@ -34,7 +34,6 @@ class TBitmap : public TPersistent {
     Q_PROPERTY(int Height READ GetHeight WRITE SetHeight)
     Q_PROPERTY(bool IsEmpty READ IsEmpty)
     Q_PROPERTY(float BitmapScale READ GetBitmapScale WRITE SetBitmapScale)
-    Q_PROPERTY(TCanvas *Canvas READ Canvas)
 
 public:
     Q_INVOKABLE TBitmap() = default;
@@ -75,7 +74,8 @@ public:
     Q_INVOKABLE TAlphaColor GetPixel(int x, int y) const;
     Q_INVOKABLE void SetPixel(int x, int y, TAlphaColor color);
 
-    TCanvas *Canvas();
+    // Made on first use; an accessor, as the canvas's brushes hold bitmaps in turn.
+    Q_INVOKABLE TCanvas *Canvas();
     const QImage &Image() const { return m_image; }
     QImage &ImageForWriting() { return m_image; }
     void SetImage(const QImage &image);
@@ -206,8 +206,6 @@ class TBrush : public TPersistent {
     Q_OBJECT
     Q_PROPERTY(Fmx::TBrushKind Kind READ GetKind WRITE SetKind)
     Q_PROPERTY(TAlphaColor Color READ GetColor WRITE SetColor)
-    Q_PROPERTY(TGradient *Gradient READ Gradient)
-    Q_PROPERTY(TBrushBitmap *Bitmap READ Bitmap)
 
 public:
     TBrush(TBrushKind kind, TAlphaColor color, std::function<void()> onChange = {});
@@ -218,8 +216,10 @@ public:
     void SetKind(TBrushKind kind);
     TAlphaColor GetColor() const { return m_color; }
     void SetColor(TAlphaColor color);
-    TGradient *Gradient() const { return m_gradient; }
-    TBrushBitmap *Bitmap() const { return m_bitmap; }
+    // Accessors rather than properties: property walkers (text persistence) see a brush as its
+    // kind and colour; scripts and property paths ("Fill.Bitmap.Bitmap") reach them all the same.
+    Q_INVOKABLE TGradient *Gradient() const { return m_gradient; }
+    Q_INVOKABLE TBrushBitmap *Bitmap() const { return m_bitmap; }
 
     bool Paints() const;
     // The solid colour as a Qt brush (no brush unless the kind is Solid).
