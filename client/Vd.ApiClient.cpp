@@ -47,7 +47,16 @@ struct Outcome {
     std::unique_ptr<TJSONValue> Value;
     QString Message;
     int Status = 0;
+    QString SentToken; // the token the platform judged (sent or confirmed); empty when none
 };
+
+Outcome Failed(const QString &message, int status)
+{
+    Outcome o;
+    o.Message = message;
+    o.Status = status;
+    return o;
+}
 
 // The client's process-wide state: the pool, the trust record, the busy handler and the count
 // of running workers.
@@ -70,6 +79,7 @@ struct ApiState {
             auto client = std::make_unique<THTTPClient>();
             client->ConnectionTimeout = TApiClient::ConnectionTimeoutMs;
             client->ResponseTimeout = TApiClient::ResponseTimeoutMs;
+            client->MaxResponseBytes = TApiClient::MaxReplyBytes;
             client->CancelFlag = &TWorkers::Closing();
             Pool.push_back(std::move(client));
         }
@@ -139,9 +149,8 @@ void ReleaseClient(THTTPClient *client)
 
 // ---- session confirmation ---------------------------------------------------------------------
 
-TNetHeaders AuthHeaders()
+TNetHeaders AuthHeaders(const QString &token)
 {
-    const QString token = TAppSession::Token();
     if (token.isEmpty())
         return {};
     return {{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token}};
@@ -157,9 +166,10 @@ QString ReadNewToken(const TJSONObject &o)
     return {};
 }
 
-void ValidateSession(THTTPClient &client)
+void ValidateSession(THTTPClient &client, QString &checkedToken)
 {
-    const IHTTPResponse resp = client.Get(TApiClient::BuildUrl(kSessionCheckPath), AuthHeaders());
+    checkedToken = TAppSession::Token();
+    const IHTTPResponse resp = client.Get(TApiClient::BuildUrl(kSessionCheckPath), AuthHeaders(checkedToken));
     if (resp.StatusCode == 401 || resp.StatusCode == 403)
         throw ESessionValidation(QStringLiteral("Oturum doğrulanamadı."));
     if (resp.StatusCode < 200 || resp.StatusCode > 299)
@@ -180,6 +190,8 @@ void ValidateSession(THTTPClient &client)
             newToken = ReadNewToken(*root);
     }
     if (!newToken.isEmpty()) {
+        // The new token counts even when the session file cannot take it (the store reports
+        // that itself): the request goes on with it.
         TAppSession::SetSessionToken(newToken);
         return;
     }
@@ -187,7 +199,7 @@ void ValidateSession(THTTPClient &client)
         throw ESessionValidation(message.isEmpty() ? QStringLiteral("Oturum geçersiz.") : message);
 }
 
-void EnsureSessionTrusted(THTTPClient &client)
+void EnsureSessionTrusted(THTTPClient &client, QString &checkedToken)
 {
     ApiState &s = State();
     std::lock_guard lock(s.TrustLock);
@@ -196,7 +208,7 @@ void EnsureSessionTrusted(THTTPClient &client)
     const bool lapsed = elapsedMs < 0 || elapsedMs / 1000 >= TApiClient::TrustWindowSeconds;
     if (token == s.TrustedToken && s.TrustedAtMs != 0 && !lapsed)
         return;
-    ValidateSession(client);
+    ValidateSession(client, checkedToken);
     s.TrustedToken = TAppSession::Token();
     s.TrustedAtMs = NowMs();
 }
@@ -211,12 +223,13 @@ void ResetTrust()
 
 // ---- one request ------------------------------------------------------------------------------
 
-IHTTPResponse Send(THTTPClient &client, const ApiRequest &r)
+IHTTPResponse Send(THTTPClient &client, const ApiRequest &r, QString &sentToken)
 {
     if (r.Confirm)
-        EnsureSessionTrusted(client);
+        EnsureSessionTrusted(client, sentToken);
     // Built now, not when the request was made: a token refreshed meanwhile is the one sent.
-    TNetHeaders headers = r.CarriesToken ? AuthHeaders() : TNetHeaders();
+    sentToken = r.CarriesToken ? TAppSession::Token() : QString();
+    TNetHeaders headers = AuthHeaders(sentToken);
     const QString url = TApiClient::BuildUrl(r.Endpoint);
     switch (r.Method) {
     case Verb::Post:
@@ -233,8 +246,9 @@ IHTTPResponse Send(THTTPClient &client, const ApiRequest &r)
 Outcome Perform(THTTPClient &client, const ApiRequest &r)
 {
     Outcome o;
+    QString sentToken;
     try {
-        const IHTTPResponse resp = Send(client, r);
+        const IHTTPResponse resp = Send(client, r, sentToken);
         o.Status = resp.StatusCode;
         if (resp.StatusCode >= 200 && resp.StatusCode <= 299) {
             o.Ok = true;
@@ -244,12 +258,16 @@ Outcome Perform(THTTPClient &client, const ApiRequest &r)
             o.Message = resp.ContentAsString();
         }
     } catch (const ESessionValidation &e) {
-        o = Outcome{false, nullptr, e.Message, 401};
+        o = Failed(e.Message, 401);
     } catch (const SessionCheckUnanswered &e) {
-        o = Outcome{false, nullptr, e.Body, e.Status};
+        o = Failed(e.Body, e.Status);
+    } catch (const ENetHTTPResponseTooLarge &e) {
+        qWarning("Platform request %s: %s", qUtf8Printable(r.Endpoint), qUtf8Printable(e.Message));
+        o = Failed(TApiClient::ReplyTooLargeText(), 0);
     } catch (...) {
-        o = Outcome{false, nullptr, TApiClient::ConnectFailedText(), 0};
+        o = Failed(TApiClient::ConnectFailedText(), 0);
     }
+    o.SentToken = sentToken;
     return o;
 }
 
@@ -260,7 +278,10 @@ void Complete(const ApiRequest &r, Outcome &o)
             Guarded([&] { r.OnSuccess(o.Value.get()); });
         o.Value.reset();
     } else {
-        if (!r.Quiet && r.CarriesToken && o.Status == 401) {
+        // Only a refusal of the token held now ends the session: a 401 for a token that a
+        // sign-in or a refresh has replaced meanwhile says nothing about the new one.
+        if (!r.Quiet && r.CarriesToken && o.Status == 401 && !o.SentToken.isEmpty()
+            && o.SentToken == TAppSession::Token()) {
             ResetTrust();
             if (TAppSession::MarkExpiredOnce())
                 if (const auto expired = TAppSession::OnSessionExpired())
@@ -288,7 +309,7 @@ void WorkerBody(const std::shared_ptr<ApiRequest> &r)
         client = AcquireClient();
         *o = Perform(*client, *r);
     } catch (...) {
-        *o = Outcome{false, nullptr, TApiClient::ConnectFailedText(), 0};
+        *o = Failed(TApiClient::ConnectFailedText(), 0);
     }
     QueueCompletion(r, o);
     if (client)
@@ -303,7 +324,7 @@ void RunRequest(ApiRequest request)
         if (const TApiActivity busy = Activity())
             Guarded([&] { busy(true); });
     if (!TWorkers::Run([r] { WorkerBody(r); }))
-        QueueCompletion(r, std::make_shared<Outcome>(Outcome{false, nullptr, TApiClient::ConnectFailedText(), 0}));
+        QueueCompletion(r, std::make_shared<Outcome>(Failed(TApiClient::ConnectFailedText(), 0)));
 }
 
 ApiRequest MakeRequest(Verb method, const QString &endpoint, TApiSuccess onSuccess, TApiError onError)
@@ -322,6 +343,11 @@ ApiRequest MakeRequest(Verb method, const QString &endpoint, TApiSuccess onSucce
 QString TApiClient::ConnectFailedText()
 {
     return QStringLiteral("Sunucuya bağlanılamadı. Bağlantınızı kontrol edin.");
+}
+
+QString TApiClient::ReplyTooLargeText()
+{
+    return QStringLiteral("Sunucunun yanıtı çok büyük; istek tamamlanamadı.");
 }
 
 QString TApiClient::BuildUrl(const QString &path)

@@ -37,6 +37,9 @@ public:
 
     // The text every service reports when a request gets no answer.
     static QString ConnectFailedText(); // "Sunucuya bağlanılamadı. Bağlantınızı kontrol edin."
+    // The text of a request whose reply was larger than MaxReplyBytes (status 0).
+    static QString ReplyTooLargeText();
+    static constexpr qint64 MaxReplyBytes = 16LL * 1024 * 1024;
 
     // Takes the body, serialises it (ASCII-escaped) and frees it.
     static void PostJson(const QString &endpoint, std::unique_ptr<TJSONObject> body, TApiSuccess onSuccess,

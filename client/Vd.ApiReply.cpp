@@ -41,7 +41,7 @@ QString TApiReply::MessageOr(const TJSONValue *reply, const QString &fallback)
 QString TApiReply::FailureText(const QString &body, int status, const QString &fallback, const QString &text401)
 {
     if (status == 0)
-        return TApiClient::ConnectFailedText();
+        return body == TApiClient::ReplyTooLargeText() ? body : TApiClient::ConnectFailedText();
     const std::unique_ptr<TJSONValue> parsed = TJSONValue::ParseJSONValue(body);
     const QString message = Message(parsed.get());
     if (!message.isEmpty())

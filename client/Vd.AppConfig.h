@@ -5,8 +5,11 @@
 
 class TAppConfig {
 public:
-    // The platform's REST API base URL: https, path "/services", no trailing slash.
+    // The platform's REST API base URL: https, path "/services", no trailing slash. Fixed
+    // when the program is built (the VD_PLATFORM_STANDIN option points it at the stand-in).
     static QString ApiBaseUrl();
+    // "https://127.0.0.1:<port>" in a build for the platform stand-in, else empty.
+    static QString StandInOrigin();
 
     // Empty until the program entry sets it, before the application starts.
     static QString AppVersion();

@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QDebug>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +25,7 @@ struct SessionState {
     QString DisplayName;
     bool Remember = false;
     bool ExpiryNotified = false;
+    bool WriteFailed = false; // the last save failed and was reported; the next success re-arms it
     std::function<void()> OnSessionExpired;
 };
 
@@ -32,6 +36,22 @@ SessionState &State()
 }
 
 using Guard = std::lock_guard<std::recursive_mutex>;
+
+// A session file holds a bearer token: one that another user could have written, or that
+// others can read, is not ours to trust.
+QString UntrustedReason(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("it cannot be examined");
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("it is not a regular file");
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("it belongs to another user");
+    if (st.st_mode & (S_IRWXG | S_IRWXO))
+        return QStringLiteral("other users can read or write it");
+    return {};
+}
 
 template <typename T>
 T Read(T SessionState::*field)
@@ -53,9 +73,13 @@ bool TAppSession::LoadSession()
     SessionState &s = State();
     Guard lock(s.Lock);
     const QString path = SessionFilePath();
-    if (!QFile::exists(path))
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         return false;
-    {
+    if (const QString reason = UntrustedReason(path); !reason.isEmpty()) {
+        qWarning("Session file %s ignored: %s", qUtf8Printable(path), qUtf8Printable(reason));
+        return false;
+    }
+    try {
         TMemIniFile ini(path);
         if (ini.ReadBool(kSection, QStringLiteral("Remember"), false)) {
             s.Token = ini.ReadString(kSection, QStringLiteral("Token"), QString());
@@ -64,27 +88,44 @@ bool TAppSession::LoadSession()
             s.Remember = !s.Token.isEmpty();
             return s.Remember;
         }
+    } catch (const Exception &e) {
+        qWarning("Session file %s ignored: %s", qUtf8Printable(path), qUtf8Printable(e.Message));
+        return false;
     }
     // Not remembered: the file has no business being there.
     DeleteSessionFile();
     return false;
 }
 
-void TAppSession::SaveSession()
+bool TAppSession::SaveSession()
 {
     SessionState &s = State();
     Guard lock(s.Lock);
     if (!s.Remember)
-        return;
+        return true;
     const QString path = SessionFilePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    TMemIniFile ini(path);
-    ini.FilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    ini.WriteString(kSection, QStringLiteral("Token"), s.Token);
-    ini.WriteString(kSection, QStringLiteral("Guid"), s.Guid);
-    ini.WriteString(kSection, QStringLiteral("Email"), s.Email);
-    ini.WriteBool(kSection, QStringLiteral("Remember"), true);
-    ini.UpdateFile();
+    try {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        // A file we would not load is not read either: its other sections are not carried over.
+        const bool keepOld = QFileInfo::exists(path) && UntrustedReason(path).isEmpty();
+        TMemIniFile ini(path);
+        if (!keepOld)
+            ini.Clear();
+        ini.FilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        ini.WriteString(kSection, QStringLiteral("Token"), s.Token);
+        ini.WriteString(kSection, QStringLiteral("Guid"), s.Guid);
+        ini.WriteString(kSection, QStringLiteral("Email"), s.Email);
+        ini.WriteBool(kSection, QStringLiteral("Remember"), true);
+        ini.UpdateFile();
+    } catch (const Exception &e) {
+        // Reported once until a save succeeds again; the session in memory stays as it is.
+        if (!s.WriteFailed)
+            qWarning("Session file %s could not be written: %s", qUtf8Printable(path), qUtf8Printable(e.Message));
+        s.WriteFailed = true;
+        return false;
+    }
+    s.WriteFailed = false;
+    return true;
 }
 
 void TAppSession::DeleteSessionFile()
@@ -109,29 +150,29 @@ void TAppSession::SetRemember(bool value)
         DeleteSessionFile();
 }
 
-void TAppSession::SetSessionToken(const QString &token)
+bool TAppSession::SetSessionToken(const QString &token)
 {
     SessionState &s = State();
     Guard lock(s.Lock);
     s.Token = token;
     s.ExpiryNotified = false;
-    SaveSession();
+    return SaveSession();
 }
 
-void TAppSession::SetSessionEmail(const QString &email)
+bool TAppSession::SetSessionEmail(const QString &email)
 {
     SessionState &s = State();
     Guard lock(s.Lock);
     s.Email = email;
-    SaveSession();
+    return SaveSession();
 }
 
-void TAppSession::SetSessionGuid(const QString &guid)
+bool TAppSession::SetSessionGuid(const QString &guid)
 {
     SessionState &s = State();
     Guard lock(s.Lock);
     s.Guid = guid;
-    SaveSession();
+    return SaveSession();
 }
 
 void TAppSession::SetProjectUser(const QString &projectUserGuid, const QString &displayName)

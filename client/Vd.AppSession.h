@@ -13,15 +13,20 @@ class TAppSession {
 public:
     static QString SessionFilePath();
 
-    static bool LoadSession();   // true when a remembered token was restored
-    static void SaveSession();   // writes the file while Remember is on
+    // True when a remembered token was restored. A file that is not a regular file of this
+    // user, readable by this user only, or that cannot be read, is ignored (and logged).
+    static bool LoadSession();
+    // Writes the file while Remember is on. A file that cannot be written leaves the session in
+    // memory as it is, is logged once (until a save succeeds again) and gives false.
+    static bool SaveSession();
     static void DeleteSessionFile();
 
     static bool HasToken();
     static void SetRemember(bool value);
-    static void SetSessionToken(const QString &token);
-    static void SetSessionEmail(const QString &email);
-    static void SetSessionGuid(const QString &guid);
+    // Each stores the field and saves; false when the file could not be written.
+    static bool SetSessionToken(const QString &token);
+    static bool SetSessionEmail(const QString &email);
+    static bool SetSessionGuid(const QString &guid);
     static void SetProjectUser(const QString &projectUserGuid, const QString &displayName);
     static void ClearSession();
     static bool MarkExpiredOnce();

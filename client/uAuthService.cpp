@@ -94,19 +94,27 @@ QString ReadAccountTypeName(const TJSONObject *item)
     return {};
 }
 
+void CheckAccountType(TAuthReady onSuccess, TAuthError onError, const QString &freshToken);
+
 // A sign-in the platform accepted: store the session, trust it, then insist on an app-user account.
 void CompleteSignIn(const QString &token, const QString &email, TAuthSuccess onSuccess, TAuthError onError)
 {
-    TAppSession::SetSessionToken(token);
-    if (!email.isEmpty())
-        TAppSession::SetSessionEmail(email);
+    const bool saved = TAppSession::SetSessionToken(token) && (email.isEmpty() || TAppSession::SetSessionEmail(email));
+    if (!saved) {
+        // The member asked to be remembered and cannot be: the sign-in ends here, with nothing
+        // of it left in memory (the store has logged why).
+        TAppSession::ClearSession();
+        if (onError)
+            onError(QStringLiteral("Oturum bilgileri kaydedilemedi. Lütfen tekrar deneyin."));
+        return;
+    }
     TApiClient::TrustCurrentToken();
-    TAuthService::EnsureAppUser(
+    CheckAccountType(
         [onSuccess, token] {
             if (onSuccess)
                 onSuccess(token);
         },
-        onError);
+        onError, token);
 }
 
 QString SocialFailureText(bool apple)
@@ -322,6 +330,16 @@ void TAuthService::CheckSession(TAuthMessage AOnValid, TAuthError AOnInvalid)
 
 void TAuthService::EnsureAppUser(TAuthReady AOnSuccess, TAuthError AOnError)
 {
+    CheckAccountType(std::move(AOnSuccess), std::move(AOnError), QString());
+}
+
+namespace {
+
+// freshToken: the token a sign-in has just stored, empty for a remembered session. A fresh
+// token whose account type could not be confirmed is not kept, whatever the reason; a
+// remembered session survives a check that got no answer.
+void CheckAccountType(TAuthReady AOnSuccess, TAuthError AOnError, const QString &freshToken)
+{
     TApiClient::GetJson(
         QStringLiteral("Auth/GetAccountType"),
         [AOnSuccess, AOnError](TJSONValue *reply) {
@@ -339,9 +357,17 @@ void TAuthService::EnsureAppUser(TAuthReady AOnSuccess, TAuthError AOnError)
             ShowNotice(QStringLiteral("Lütfen kullanıcı hesabı ile giriş yapın. Bu bir developer hesabıdır."));
             RejectAppUser(AOnError, QString());
         },
-        [AOnError](const QString &body, int status) {
+        [AOnError, freshToken](const QString &body, int status) {
             const QString text = TApiReply::FailureText(body, status, QStringLiteral("İşlem sırasında bir hata oluştu."),
                                                         kSessionInvalid);
+            if (!freshToken.isEmpty()) {
+                // Only the session of this sign-in goes: one made since then stays.
+                if (TAppSession::Token() == freshToken)
+                    TAppSession::ClearSession();
+                if (AOnError)
+                    AOnError(text);
+                return;
+            }
             // Only the platform's refusal ends the session; no answer or a server fault keeps the
             // remembered session for the next try.
             if (status != 401 && status != 403) {
@@ -352,3 +378,5 @@ void TAuthService::EnsureAppUser(TAuthReady AOnSuccess, TAuthError AOnError)
             RejectAppUser(AOnError, text);
         });
 }
+
+} // namespace

@@ -3,6 +3,7 @@
 #include "System.IniFiles.h"
 #include "System.JSON.h"
 #include "System.Net.HttpClient.h"
+#include "Vd.AppConfig.h"
 #include "Vd.UrlOpener.h"
 #include "Vd.Workers.h"
 
@@ -54,6 +55,11 @@ TGoogleOAuthSettings TGoogleOAuthSettings::Default()
     s.ClientId = QStringLiteral("vandrel-desktop.apps.googleusercontent.com");
     s.AuthorizationEndpoint = QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth");
     s.TokenEndpoint = QStringLiteral("https://oauth2.googleapis.com/token");
+    // A build for the platform stand-in signs in with the stand-in's Google.
+    if (const QString standIn = TAppConfig::StandInOrigin(); !standIn.isEmpty()) {
+        s.AuthorizationEndpoint = standIn + QStringLiteral("/o/oauth2/v2/auth");
+        s.TokenEndpoint = standIn + QStringLiteral("/token");
+    }
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     const TMemIniFile ini(QDir(config).filePath(QStringLiteral("Vandrel/vandrel.ini")));
     s.ClientSecret = ini.ReadString(QStringLiteral("Google"), QStringLiteral("ClientSecret"), QString());
@@ -84,7 +90,7 @@ private:
     ~TSocialAuthEngine() { StopLoopback(); }
 
     void StartGoogle();
-    void StartLoopback(quint64 generation);
+    void StartLoopback(quint64 generation, const QString &state);
     void StopLoopback();
     void HandleRedirect(quint64 generation, const QString &code, const QString &error, const QString &state);
     void ExchangeGoogleCode(const QString &code, const QString &error);
@@ -180,7 +186,7 @@ void TSocialAuthEngine::StartGoogle()
         FVerifier = TSocialAuth::Base64Url(RandomBytes(32));
         FState = TSocialAuth::Base64Url(RandomBytes(16));
         const QString challenge = TSocialAuth::CodeChallenge(FVerifier);
-        StartLoopback(generation);
+        StartLoopback(generation, FState);
         const QString url = Settings.AuthorizationEndpoint + QStringLiteral("?client_id=") + Enc(Settings.ClientId)
                             + QStringLiteral("&redirect_uri=") + Enc(RedirectUri())
                             + QStringLiteral("&response_type=code&scope=") + Enc(QStringLiteral("openid email profile"))
@@ -204,7 +210,7 @@ void TSocialAuthEngine::StartGoogle()
     }
 }
 
-void TSocialAuthEngine::StartLoopback(quint64 generation)
+void TSocialAuthEngine::StartLoopback(quint64 generation, const QString &expectedState)
 {
     auto server = std::make_unique<httplib::Server>();
     server->new_task_queue = [] { return new httplib::ThreadPool(2); };
@@ -216,14 +222,19 @@ void TSocialAuthEngine::StartLoopback(quint64 generation)
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     // Only the redirect path answers; the handler reads the request, answers and queues the
-    // continuation, and touches nothing of the engine.
-    server->Get("/", [generation](const httplib::Request &req, httplib::Response &res) {
+    // continuation, and touches nothing of the engine. Any local program can call the listener:
+    // a request without this sign-in's state is not the browser's redirect, and is dropped
+    // here, so the sign-in keeps waiting for the real one until its time-out.
+    server->Get("/", [generation, expectedState](const httplib::Request &req, httplib::Response &res) {
         const QString code = QString::fromStdString(req.get_param_value("code"));
         const QString error = QString::fromStdString(req.get_param_value("error"));
         const QString state = QString::fromStdString(req.get_param_value("state"));
-        const bool ok = !code.isEmpty() && error.isEmpty();
+        const bool ours = state == expectedState;
+        const bool ok = ours && !code.isEmpty() && error.isEmpty();
         res.set_content((ok ? kPage : kPlainPage).toStdString(), "text/html; charset=utf-8");
-        if (!code.isEmpty() || !error.isEmpty())
+        if (!ours && (!code.isEmpty() || !error.isEmpty()))
+            qWarning("Google sign-in: a request with a wrong state reached the loopback listener; ignored");
+        if (ours && (!code.isEmpty() || !error.isEmpty()))
             TWorkers::PostToMain([generation, code, error, state] {
                 TSocialAuthEngine::Instance().HandleRedirect(generation, code, error, state);
             });
@@ -257,10 +268,9 @@ void TSocialAuthEngine::HandleRedirect(quint64 generation, const QString &code, 
     // A redirect for an earlier sign-in, or one that arrives when none runs, changes nothing.
     if (!FBusy || generation != FGeneration || !FGoogleSuccess)
         return;
-    if (state != FState)
-        ExchangeGoogleCode(QString(), QStringLiteral("invalid_state"));
-    else
-        ExchangeGoogleCode(code, error);
+    if (state != FState) // the listener drops these already
+        return;
+    ExchangeGoogleCode(code, error);
 }
 
 void TSocialAuthEngine::ExchangeGoogleCode(const QString &code, const QString &error)

@@ -39,9 +39,13 @@ function(vd_add_test name)
   # Every test sees the shared test helpers, and prints Qt values readably.
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support")
   target_compile_options(${name} PRIVATE -include "${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h")
+  # The environment every test runs in comes through a launcher: a list given as the tests'
+  # ENVIRONMENT property would be cut at its first separator by the test discovery.
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
+    "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen
+    "VD_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "VD_BINARY_DIR=${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VD_SOURCE_DIR=${PROJECT_SOURCE_DIR};VD_BINARY_DIR=${PROJECT_BINARY_DIR}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

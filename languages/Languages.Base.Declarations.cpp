@@ -219,6 +219,8 @@ void TdiDialectScript::LabelAfter(TNoTerminalNode *node)
             resultType = subroutine->Nodes[typeIndex]->InputToken();
     }
     pSimplifiedCode entry = hasBody ? LastInstruction() : nullptr;
+    if (isMain && EnterDebugMainRoutine(entry))
+        return;
 
     TdiDirovaInfo &info = ScriptInfo();
     TdiRoutineInfo *existing = info.RoutineByName(name);
@@ -233,6 +235,19 @@ void TdiDialectScript::LabelAfter(TNoTerminalNode *node)
     routine->Prototype = existing;
     if (!resultType.isEmpty())
         routine->SetResultTypeDecl(resultType);
+}
+
+// A debug script's main block is the routine the debugger runs it in (a copy of the paused
+// one): it takes the block's entry and is no function.
+bool TdiDialectScript::EnterDebugMainRoutine(pSimplifiedCode entry)
+{
+    TdiRoutineInfo *routine = IsDebugScript() ? DebugMainRoutine() : nullptr;
+    if (!routine)
+        return false;
+    routine->DeclarationInstruction = entry;
+    routine->IsFunction = false;
+    SetCurrentRoutine(routine);
+    return true;
 }
 
 // A routine name already in the unit may only be the implementation of a forward prototype.

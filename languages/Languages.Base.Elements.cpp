@@ -279,7 +279,7 @@ bool TdiDialectScript::LookupProperty(TElement &e)
     if (n >= 0) {
         e.InstanceIndex = -n - 2;
     } else {
-        n = Scripter()->DefaultInstancesList().FindInstanceByPropertyName(e.Name, p);
+        n = Scripter()->FindGlobalProperty(e.Name, p);
         if (n < 0)
             return false;
         e.InstanceIndex = n;
@@ -308,7 +308,7 @@ bool TdiDialectScript::LookupMethod(TElement &e)
     if (n >= 0) {
         e.InstanceIndex = -n - 2;
     } else {
-        n = Scripter()->DefaultInstancesList().FindInstanceByMethodName(e.Name, m);
+        n = Scripter()->FindGlobalMethod(e.Name, m);
         if (n < 0)
             return false;
         e.InstanceIndex = n;

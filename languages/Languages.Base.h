@@ -66,12 +66,16 @@ public:
     void Clear() override;
 
     // The source of the script that evaluates a debugger watch expression into a variable.
-    virtual QString WatchScriptText(const QString &varName, const QString &expression) const = 0;
+    QString WatchScriptText(const QString &varName, const QString &expression) const override = 0;
 
     // The value the label counters restart from: 0 for a unit, 100000 for a watch script, so
     // that the names of the two never meet.
     int CounterInit() const { return FCounterInit; }
-    void SetCounterInit(int value) { FCounterInit = value; }
+    void SetCounterInit(int value) override
+    {
+        TdiDirova::SetCounterInit(value);
+        FCounterInit = value;
+    }
 
     const TDialectRules &Rules() const { return FRules; }
 
@@ -102,6 +106,7 @@ public:
     void SubroutineAfter(TNoTerminalNode *node);
     void CheckAgainstPrototype(const TdiRoutineInfo &routine);
     bool RefuseRedeclaration(const TdiRoutineInfo &existing, const QString &name, bool hasBody);
+    bool EnterDebugMainRoutine(pSimplifiedCode entry);
     void ExternalAfter(TNoTerminalNode *node);
     void InputArgsAfter(TNoTerminalNode *node);
     void ConstExprAfter(TNoTerminalNode *node);

@@ -95,6 +95,8 @@ void TdiBasicScript::LabelAfter(TNoTerminalNode *node)
             resultType = routineNode->Nodes[typeIndex]->InputToken();
     }
     pSimplifiedCode entry = hasBody ? LastInstruction() : nullptr;
+    if (isMain && EnterDebugMainRoutine(entry))
+        return;
 
     TdiDirovaInfo &info = ScriptInfo();
     TdiRoutineInfo *existing = info.RoutineByName(name);

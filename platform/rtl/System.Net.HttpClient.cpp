@@ -19,9 +19,21 @@ void EnsureCurlInitialised()
     (void)done;
 }
 
+struct BodySink {
+    QByteArray *Content;
+    qint64 Limit;
+    bool Overflowed = false;
+};
+
 size_t AppendBody(char *data, size_t size, size_t count, void *user)
 {
-    static_cast<QByteArray *>(user)->append(data, qsizetype(size * count));
+    auto *sink = static_cast<BodySink *>(user);
+    const qint64 bytes = qint64(size * count);
+    if (sink->Content->size() + bytes > sink->Limit) {
+        sink->Overflowed = true;
+        return 0; // stops the transfer
+    }
+    sink->Content->append(data, qsizetype(bytes));
     return size * count;
 }
 
@@ -148,8 +160,9 @@ IHTTPResponse THTTPClient::Execute(const QString &method, const QString &url, co
 
     curl_easy_setopt(easy, CURLOPT_URL, urlBytes.constData());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    const bool overTls = url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, overTls ? "https" : "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, FollowRedirects ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(MaxRedirects));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_VERBOSE, 0L);
@@ -163,7 +176,10 @@ IHTTPResponse THTTPClient::Execute(const QString &method, const QString &url, co
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &response.Content);
+    BodySink sink{&response.Content, std::max<qint64>(0, MaxResponseBytes)};
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
+    if (sink.Limit < std::numeric_limits<curl_off_t>::max())
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(sink.Limit)); // a declared length fails early
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &AppendHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &response.Headers);
     if (CancelFlag) {
@@ -189,6 +205,9 @@ IHTTPResponse THTTPClient::Execute(const QString &method, const QString &url, co
     curl_slist_free_all(list);
     // The handle keeps pointers to our locals until the next reset: drop them now.
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+    if (sink.Overflowed || rc == CURLE_FILESIZE_EXCEEDED)
+        throw ENetHTTPResponseTooLarge(
+            QStringLiteral("The reply is larger than %1 bytes").arg(sink.Limit));
     if (rc != CURLE_OK) {
         const QString detail = errorText[0] ? QString::fromUtf8(errorText)
                                             : QString::fromUtf8(curl_easy_strerror(rc));

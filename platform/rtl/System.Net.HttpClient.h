@@ -3,8 +3,10 @@
 //
 // One THTTPClient is used by one thread at a time; it keeps its handle (and so its open
 // connections) between requests and resets the handle's options before each one.
-// Always: TLS peer and host verification on, http and https only (also on redirects),
-// explicit connection and response time-outs, no verbose output. A request that does not
+// Always: TLS peer and host verification on, http and https only (also on redirects; a
+// request made over https follows redirects over https only, so a body meant for TLS never
+// goes out in the clear), explicit connection and response time-outs, a cap on the size of a
+// reply's body, no verbose output. A request that does not
 // complete (no connection, time-out, TLS failure, cancelled) raises ENetHTTPClientException;
 // any HTTP status, 4xx and 5xx included, is a completed request.
 
@@ -19,6 +21,8 @@
 
 VD_DECLARE_EXCEPTION(ENetHTTPException, Exception)
 VD_DECLARE_EXCEPTION(ENetHTTPClientException, ENetHTTPException)
+// The reply's body was larger than the client's MaxResponseBytes.
+VD_DECLARE_EXCEPTION(ENetHTTPResponseTooLarge, ENetHTTPClientException)
 
 struct TNetHeader {
     QString Name;
@@ -57,6 +61,10 @@ public:
     int ConnectionTimeout = 60000; // ms
     int ResponseTimeout = 60000;   // ms
     int MaxRedirects = 10;
+    bool FollowRedirects = true; // false: a redirect is returned as the response
+    // A reply body beyond this many bytes stops the transfer with ENetHTTPResponseTooLarge.
+    qint64 MaxResponseBytes = DefaultMaxResponseBytes;
+    static constexpr qint64 DefaultMaxResponseBytes = 32LL * 1024 * 1024;
     TNetHeaders CustomHeaders;     // sent with every request, before the request's own headers
 
     // When set and true, the transfer in progress stops at once (used at shutdown).

@@ -25,6 +25,11 @@ public:
             value = text;
         return ok;
     }
+    bool Confirm(const QString &question) override
+    {
+        return QMessageBox::question(nullptr, QCoreApplication::applicationName(), question,
+                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    }
 };
 
 IScripterDialogs *g_dialogs = nullptr;
@@ -56,6 +61,11 @@ bool TScripterMachine::InputQueryHook(const QString &caption, const QString &pro
         return false;
     value = edited;
     return true;
+}
+
+bool TScripterMachine::ConfirmHook(const QString &question)
+{
+    return ScripterDialogs().Confirm(question);
 }
 
 // Serves a pause: the debugger's hooks when it has them, else the application's events, so

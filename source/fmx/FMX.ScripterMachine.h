@@ -14,6 +14,12 @@ public:
     virtual void ShowMessage(const QString &msg) = 0;
     // True when the user confirms; value holds the initial text and receives the edited one.
     virtual bool InputQuery(const QString &caption, const QString &prompt, QString &value) = 0;
+    // A yes/no question: True for yes. A service that asks nobody answers no.
+    virtual bool Confirm(const QString &question)
+    {
+        (void)question;
+        return false;
+    }
 };
 
 // nullptr restores the standard Qt dialogs. The service is not owned.
@@ -26,6 +32,7 @@ public:
 
     void ShowMessageHook(const QString &msg) override;
     bool InputQueryHook(const QString &caption, const QString &prompt, QString &value) override;
+    bool ConfirmHook(const QString &question) override;
     void PausedHook() override;
 
     int HookingDepth() const { return FHooking; }

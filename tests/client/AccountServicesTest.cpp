@@ -6,7 +6,9 @@
 #include "Vd.ProjectJoinService.h"
 #include "Vd.ProjectService.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <memory>
 
 namespace {
@@ -180,6 +182,38 @@ TEST_F(AccountServices, EnsureAppUserClearsTheSessionOnlyWhenRefused)
     ASSERT_TRUE(cb.Wait());
     EXPECT_EQ(cb.Result->Text, "Sunucuya bağlanılamadı. Bağlantınızı kontrol edin.");
     EXPECT_TRUE(TAppSession::HasToken());
+}
+
+TEST_F(AccountServices, AFreshSignInThatCannotBeCompletedKeepsNothing)
+{
+    server.AddMemberWithToken("a@b.c", "pw");
+    const struct {
+        const char *name;
+        int accountTypeStatus; // 0: the built-in route
+        bool folderInPlaceOfTheFile;
+        const char *text;
+    } cases[] = {
+        // The account type could not be confirmed: the unchecked token does not stay.
+        {"no answer to the type check", 503, false, "İşlem sırasında bir hata oluştu."},
+        {"the file cannot be written", 0, true, "Oturum bilgileri kaydedilemedi. Lütfen tekrar deneyin."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.accountTypeStatus)
+            server.Script("GET", "Auth/GetAccountType", Reply{c.accountTypeStatus, "down"});
+        if (c.folderInPlaceOfTheFile)
+            QDir().mkpath(TAppSession::SessionFilePath());
+        TAppSession::SetRemember(true);
+        Callbacks cb;
+        TAuthService::Login("a@b.c", "pw", cb.Success(), cb.Error());
+        ASSERT_TRUE(cb.Wait());
+        EXPECT_FALSE(cb.Result->Ok);
+        EXPECT_EQ(cb.Result->Text, QString::fromUtf8(c.text));
+        EXPECT_FALSE(TAppSession::HasToken());
+        EXPECT_FALSE(QFileInfo(TAppSession::SessionFilePath()).isFile());
+        server.Unscript("GET", "Auth/GetAccountType");
+        QDir().rmdir(TAppSession::SessionFilePath());
+    }
 }
 
 TEST_F(AccountServices, SocialSignInReplies)

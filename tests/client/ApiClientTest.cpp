@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <gtest/gtest.h>
@@ -335,6 +336,52 @@ TEST_F(ApiClient, TalksTlsWithTheTrustedCertificate)
     ASSERT_TRUE(WaitDone(2));
     EXPECT_EQ(rec->Statuses, QList<int>({0, 200}));
     EXPECT_EQ(rec->Values, QStringList({R"({"status":true})"}));
+}
+
+TEST_F(ApiClient, AReplyBeyondTheCapFailsWithItsOwnText)
+{
+    server.Script("GET", "Huge", Reply{200, QByteArray(TApiClient::MaxReplyBytes + 1, ' ')});
+    TApiClient::GetJson("Huge", OnSuccess(), OnError());
+    ASSERT_TRUE(WaitDone(1));
+    EXPECT_EQ(rec->Statuses, QList<int>({0}));
+    EXPECT_EQ(rec->Messages, QStringList({TApiClient::ReplyTooLargeText()}));
+}
+
+TEST_F(ApiClient, OnlyA401ForTheCurrentTokenEndsTheSession)
+{
+    SignIn();
+    TApiClient::TrustCurrentToken();
+    server.Script("GET", "Projects/List", Reply{401, "{}"});
+    server.Hold("Projects/List");
+    TApiClient::GetJson("Projects/List", OnSuccess(), OnError());
+    ASSERT_TRUE(server.WaitForHeld(1, 5000));
+    // Meanwhile the member signs in again: the refusal of the old token is not about him.
+    const QString fresh = SignIn();
+    TApiClient::TrustCurrentToken();
+    server.ReleaseAll();
+    ASSERT_TRUE(WaitDone(1));
+    EXPECT_EQ(rec->Statuses, QList<int>({401}));
+    EXPECT_EQ(rec->Expired, 0);
+    EXPECT_EQ(TAppSession::Token(), fresh);
+
+    TApiClient::GetJson("Projects/List", OnSuccess(), OnError()); // sent with the current token
+    ASSERT_TRUE(WaitDone(2));
+    EXPECT_EQ(rec->Expired, 1);
+}
+
+TEST_F(ApiClient, ARefreshedTokenTheFileCannotTakeStillServesTheRequest)
+{
+    QDir().mkpath(TAppSession::SessionFilePath()); // a folder where the file should be
+    TAppSession::SetRemember(true);
+    SignIn();
+    server.With([](TPlatformStandIn::Data &d) { d.NextRefreshedToken = "refreshed"; });
+    server.Script("GET", "Projects/List", Reply{200, "{}"});
+    TApiClient::GetJson("Projects/List", OnSuccess(), OnError());
+    ASSERT_TRUE(WaitDone(1));
+    QDir().rmdir(TAppSession::SessionFilePath());
+    EXPECT_EQ(rec->Statuses, QList<int>({200}));
+    EXPECT_EQ(TAppSession::Token(), "refreshed");
+    EXPECT_EQ(server.Requests().last().Authorization, "Bearer refreshed");
 }
 
 TEST(ApiClientShutdown, ApplicationWaitsForItsWorkers)

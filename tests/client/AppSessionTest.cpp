@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -19,6 +20,7 @@ protected:
         QFile f(TAppSession::SessionFilePath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     static bool FileExists() { return QFile::exists(TAppSession::SessionFilePath()); }
 };
@@ -115,4 +117,90 @@ TEST_F(AppSession, ExpiryNoticeOncePerToken)
     EXPECT_FALSE(TAppSession::MarkExpiredOnce());
     TAppSession::SetSessionToken("t2");
     EXPECT_TRUE(TAppSession::MarkExpiredOnce());
+}
+
+namespace {
+
+// Collects the warnings logged while it lives.
+class WarningLog {
+public:
+    WarningLog() { m_previous = qInstallMessageHandler(&Handler); Lines().clear(); }
+    ~WarningLog() { qInstallMessageHandler(m_previous); }
+    static QStringList &Lines()
+    {
+        static QStringList lines;
+        return lines;
+    }
+
+private:
+    static void Handler(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        if (type == QtWarningMsg)
+            Lines() << text;
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+
+} // namespace
+
+TEST_F(AppSession, AFileOthersCouldReadOrReplaceIsIgnored)
+{
+    const QByteArray text = "[Session]\nToken=planted\nRemember=1\n";
+    const QString path = TAppSession::SessionFilePath();
+    struct Case {
+        const char *name;
+        std::function<void()> make;
+    } cases[] = {
+        {"readable by others", [&] { WriteSessionFile(text); QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther); }},
+        {"writable by the group", [&] { WriteSessionFile(text); ::chmod(QFile::encodeName(path).constData(), 0620); }},
+        {"a link to a private file", [&] {
+             const QString target = QDir(QFileInfo(path).absolutePath()).filePath("target.session");
+             QFile f(target);
+             f.open(QIODevice::WriteOnly);
+             f.write(text);
+             f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+             f.close();
+             QFile::link(target, path);
+         }},
+        {"a folder", [&] { QDir().mkpath(path); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        WarningLog log;
+        EXPECT_FALSE(TAppSession::LoadSession());
+        EXPECT_FALSE(TAppSession::HasToken());
+        ASSERT_EQ(log.Lines().size(), 1);
+        EXPECT_TRUE(log.Lines()[0].startsWith("Session file " + path + " ignored: "));
+        QFile::remove(path);
+        QDir().rmdir(path);
+        QFile::remove(QDir(QFileInfo(path).absolutePath()).filePath("target.session"));
+    }
+    WriteSessionFile(text); // private to its owner: trusted
+    EXPECT_TRUE(TAppSession::LoadSession());
+    EXPECT_EQ(TAppSession::Token(), "planted");
+}
+
+TEST_F(AppSession, AFileThatCannotBeWrittenIsReportedOnceAndMemoryStays)
+{
+    const QString path = TAppSession::SessionFilePath();
+    QDir().mkpath(path); // a folder in the file's place
+    TAppSession::SetRemember(true);
+    WarningLog log;
+    EXPECT_FALSE(TAppSession::SetSessionToken("t1"));
+    EXPECT_FALSE(TAppSession::SetSessionEmail("a@b.c"));
+    EXPECT_EQ(log.Lines().size(), 1);
+    EXPECT_TRUE(log.Lines().value(0).startsWith("Session file " + path + " could not be written: "));
+    EXPECT_EQ(TAppSession::Token(), "t1");
+    EXPECT_EQ(TAppSession::Email(), "a@b.c");
+    EXPECT_TRUE(TAppSession::Remember());
+
+    QDir().rmdir(path);
+    EXPECT_TRUE(TAppSession::SetSessionGuid("g"));
+    EXPECT_TRUE(QFileInfo(path).isFile());
+    QFile::remove(path);
+    QDir().mkpath(path);
+    EXPECT_FALSE(TAppSession::SetSessionToken("t2")); // a new failure after a success is reported again
+    EXPECT_EQ(log.Lines().size(), 2);
+    QDir().rmdir(path);
 }

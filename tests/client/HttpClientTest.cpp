@@ -93,3 +93,41 @@ TEST_F(HttpClient, RedirectsStayOnHttpOrHttps)
     EXPECT_EQ(client.Get(server.BaseUrl() + "/ToPing").ContentAsString(), "pong");
     EXPECT_THROW(client.Get(server.BaseUrl() + "/ToFile"), ENetHTTPClientException);
 }
+
+TEST_F(HttpClient, RedirectsOfHttpsRequestsStayOnHttps)
+{
+    TPlatformStandIn tls(TPlatformStandIn::Scheme::Https);
+    TPlatformStandIn plain;
+    TPlatformStandIn::TrustCertificate();
+    plain.Script("POST", "Catch", Reply{200, "caught"});
+    tls.Script("POST", "Echo", Reply{200, "echoed"});
+    tls.Script("POST", "ToPlain", Reply{307, "", 0, "text/plain", {{"Location", (plain.BaseUrl() + "/Catch").toUtf8()}}});
+    tls.Script("POST", "ToTls", Reply{308, "", 0, "text/plain", {{"Location", (tls.BaseUrl() + "/Echo").toUtf8()}}});
+    THTTPClient client;
+
+    // A 307 keeps the method and the body: followed to plain http it would send the password
+    // in the clear.
+    EXPECT_THROW(client.Post(tls.BaseUrl() + "/ToPlain", R"({"password":"secret"})"), ENetHTTPClientException);
+    EXPECT_EQ(plain.CountRequests("Catch"), 0);
+
+    EXPECT_EQ(client.Post(tls.BaseUrl() + "/ToTls", "body").ContentAsString(), "echoed");
+    EXPECT_EQ(tls.Requests().last().Body, "body");
+}
+
+TEST_F(HttpClient, ReplyBodiesAreCapped)
+{
+    TPlatformStandIn server;
+    const QByteArray big(300 * 1024, 'x');
+    server.Script("GET", "Sized", Reply{200, big});
+    Reply streamed{200, big};
+    streamed.Chunked = true;
+    server.Script("GET", "Streamed", streamed);
+    THTTPClient client;
+    for (const char *path : {"/Sized", "/Streamed"}) {
+        SCOPED_TRACE(path);
+        client.MaxResponseBytes = big.size() - 1;
+        EXPECT_THROW(client.Get(server.BaseUrl() + path), ENetHTTPResponseTooLarge);
+        client.MaxResponseBytes = big.size(); // exactly at the cap is fine
+        EXPECT_EQ(client.Get(server.BaseUrl() + path).Content.size(), big.size());
+    }
+}

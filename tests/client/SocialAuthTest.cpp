@@ -130,8 +130,6 @@ TEST_F(ServiceTest, GoogleSignInWithPkce)
         const char *kind;
         const char *text;
     } cases[] = {
-        {"/?code={code}&state=wrong", "error", "Google girişi iptal edildi veya başarısız oldu."},
-        {"/?code={code}", "error", "Google girişi iptal edildi veya başarısız oldu."},
         {"/?error=ACCESS_DENIED&state={state}", "cancel", ""},
         {"/?error=server_error&state={state}", "error", "Google girişi iptal edildi veya başarısız oldu."},
         {"/?code=%20&state={state}", "cancel", ""},
@@ -148,7 +146,26 @@ TEST_F(ServiceTest, GoogleSignInWithPkce)
         EXPECT_EQ(s.Result->value().Text, QString::fromUtf8(c.text));
     }
 
-    // 3. The time-out ends the sign-in and frees the port; a redirect for it that comes later
+    // 3. Any local program can call the listener: requests without this sign-in's state are
+    //    dropped, and the browser's redirect that follows still completes the sign-in.
+    {
+        Sink s;
+        TSocialAuth::RequestGoogle(s.Google(), s.Cancel(), s.Error());
+        const QString right = browser.Param("state");
+        const QString fresh = server.IssueGoogleCode(browser.Param("code_challenge"), "second-id-token");
+        for (const QString &query : {"/?code=" + code + "&state=wrong", "/?code=" + code,
+                                     QStringLiteral("/?error=access_denied&state=wrong")}) {
+            EXPECT_EQ(Redirect(query), 200);
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents(); // a continuation would have been queued before the answer
+        EXPECT_FALSE(s.Result->has_value());
+        EXPECT_EQ(Redirect("/?code=" + fresh + "&state=" + right), 200);
+        ASSERT_TRUE(s.Wait());
+        EXPECT_EQ(s.Result->value().Text, "second-id-token");
+    }
+
+    // 4. The time-out ends the sign-in and frees the port; a redirect for it that comes later
     //    finds nobody to deliver to.
     settings.SignInTimeoutMs = 200;
     TSocialAuth::SetGoogleSettings(settings);
@@ -158,7 +175,7 @@ TEST_F(ServiceTest, GoogleSignInWithPkce)
     EXPECT_EQ(late.Result->value().Text, "Google girişi zaman aşımına uğradı. Tekrar deneyin.");
     EXPECT_THROW(Redirect("/?code=x"), ENetHTTPClientException); // nobody listens any more
 
-    // 4. The port taken by someone else.
+    // 5. The port taken by someone else.
     {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         const int yes = 1; // the earlier redirects' connections may linger in TIME_WAIT

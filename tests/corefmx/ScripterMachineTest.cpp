@@ -30,6 +30,11 @@ public:
         value = QStringLiteral("edited");
         return confirm;
     }
+    bool Confirm(const QString &question) override
+    {
+        shown << u'?' + question;
+        return confirm;
+    }
 };
 
 struct DialogsInstalled {
@@ -51,7 +56,11 @@ TEST(ScripterMachine, DialogsGoThroughTheService)
     value = "kept";
     EXPECT_FALSE(machine.InputQueryHook("Title", "Name", value));
     EXPECT_EQ(value, "kept"); // only a confirmed dialog changes the value
-    EXPECT_EQ(installed.dialogs.shown, (QStringList{"hello", "Title|Name|start", "Title|Name|kept"}));
+    EXPECT_FALSE(machine.ConfirmHook("Save?"));
+    installed.dialogs.confirm = true;
+    EXPECT_TRUE(machine.ConfirmHook("Quit?"));
+    EXPECT_EQ(installed.dialogs.shown,
+              (QStringList{"hello", "Title|Name|start", "Title|Name|kept", "?Save?", "?Quit?"}));
 }
 
 // While paused, a timer's event still runs; the exception its handler raises ends the pause and

@@ -127,7 +127,7 @@ TEST(Mirovan, ReservedWordsAreRefusedAsNamesButNotAsMembers)
     }
 }
 
-TEST(Mirovan, ShortBooleanEvaluationSkipsOnlyAfterABooleanLeftOperand)
+TEST(Mirovan, ShortBooleanEvaluationConvertsTheLeftOperandButKeepsIntegersBitwise)
 {
     const QString source = QStringLiteral(
         "var calls;\nfunction F(v)\n{\n  calls = calls + 1;\n  Result = v;\n}\n"
@@ -141,6 +141,16 @@ TEST(Mirovan, ShortBooleanEvaluationSkipsOnlyAfterABooleanLeftOperand)
     MirovanHost off;
     EXPECT_EQ(off.Run(source), QStringList({"5", "2", "0", "-1", "3"}));
     EXPECT_TRUE(off.Dump(source).filter(QStringLiteral("TestIf")).isEmpty());
+
+    // Every other kind of left operand decides as a condition would; the right one, which would
+    // fail, never runs. NilRef is a nil reference as host properties give it (an integer 0).
+    on.Scripter->AddConstant(QStringLiteral("NilRef"), ObjectToVariant(nullptr));
+    EXPECT_EQ(on.Run(QStringLiteral(
+                  "var o;\n{\n  o = nil;\n  if (o && o.Visible) { ShowMessage('yes'); } else { ShowMessage('no'); }\n"
+                  "  if (NilRef && NilRef.Visible) { ShowMessage('yes'); } else { ShowMessage('no'); }\n"
+                  "  ShowMessage(0 && o.Visible);\n"
+                  "  ShowMessage(0.0 && o.Visible);\n  ShowMessage(1.5 || o.Visible);\n  ShowMessage('true' || o.Visible);\n}\n")),
+              QStringList({"no", "no", "0", "0", "1.5", "true"}));
 }
 
 TEST(Mirovan, PrecedenceAndAssociativity)

@@ -1,6 +1,7 @@
 // vdrun: the developer's script runner.
 //
 //   vdrun [--dialect mrv|pas|bas] [--time] FILE
+//   vdrun --runtime FILE        (the project's way: see RuntimeMode.cpp)
 //
 // Compiles and runs one script unit. ShowMessage writes one line to standard output and
 // InputQuery reads one line from standard input. A unit the script uses and no library
@@ -10,6 +11,7 @@
 // error text on standard error on a compile or run-time error, 2 on bad usage.
 
 #include "Languages.Dialects.h"
+#include "RuntimeMode.h"
 #include "diScripter.h"
 #include "diVirtualMachine.h"
 
@@ -37,8 +39,11 @@ struct Options {
 void printUsage(FILE *out)
 {
     std::fputs("usage: vdrun [--dialect mrv|pas|bas] [--time] FILE\n"
+               "       vdrun --runtime FILE\n"
                "  Compiles and runs one script unit; the dialect comes from the file's\n"
-               "  extension (.mrv, .pas, .bas) unless --dialect names it.\n",
+               "  extension (.mrv, .pas, .bas) unless --dialect names it.\n"
+               "  --runtime runs FILE as the main unit of a project through the script\n"
+               "  runtime (run log on standard error).\n",
                out);
 }
 
@@ -69,7 +74,8 @@ bool parseArgs(int argc, char **argv, Options &opt)
 
 // The dialogs of a console, through the machine's hooks (the standard library's ShowMessage and
 // InputQuery call them): a message is one line on standard output, a query reads its answer
-// from one line of standard input (false at the end of the input).
+// from one line of standard input (false at the end of the input); a yes/no question shows its
+// text and takes a line that begins with y or Y as yes (no at the end of the input).
 class TConsoleMachine : public TBaseScripterMachine {
 public:
     using TBaseScripterMachine::TBaseScripterMachine;
@@ -84,11 +90,27 @@ public:
     bool InputQueryHook(const QString &, const QString &, QString &value) override
     {
         std::string line;
+        if (!ReadLine(line))
+            return false;
+        value = QString::fromUtf8(line.data(), qsizetype(line.size()));
+        return true;
+    }
+
+    bool ConfirmHook(const QString &question) override
+    {
+        ShowMessageHook(question);
+        std::fflush(stdout);
+        std::string line;
+        return ReadLine(line) && !line.empty() && (line[0] == 'y' || line[0] == 'Y');
+    }
+
+private:
+    static bool ReadLine(std::string &line)
+    {
         if (!std::getline(std::cin, line))
             return false;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        value = QString::fromUtf8(line.data(), qsizetype(line.size()));
         return true;
     }
 };
@@ -112,6 +134,13 @@ int main(int argc, char **argv)
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         printUsage(stdout);
         return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--runtime") == 0) {
+        if (argc != 3) {
+            printUsage(stderr);
+            return 2;
+        }
+        return RunThroughRuntime(argc, argv, argv[2]);
     }
     if (!parseArgs(argc, argv, opt)) {
         printUsage(stderr);

@@ -119,8 +119,10 @@ void TdiDirova::ResolveCallLabels()
             // A watch script calls the routines of the script it watches by their entries.
             if (TdiRoutineInfo *routine = FScriptInfo->RoutineByName(label->Name);
                 routine && routine->DeclarationInstruction) {
-                for (const TAddress &ref : label->Refs)
+                for (const TAddress &ref : label->Refs) {
+                    ref.Code->vInteger = kForeignCallTarget;
                     ref.Code->SetTarget(routine->DeclarationInstruction);
+                }
                 label->Refs.clear();
                 continue;
             }
@@ -193,7 +195,7 @@ void TdiDirova::ExpandDebugInfo(bool requiresCompilation)
         }
         FExpandedDebugInfo = true;
     }
-    // Breakpoints are placed again by the debugger once it exists for this unit.
+    PlaceBreaks();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include "diDirova.h"
 
+#include "diDebugger.h"
 #include "diErrors.h"
 #include "diLibrary.h"
 #include "diScripter.h"
@@ -24,6 +25,7 @@ TdiDirova::TdiDirova(TdiDirovas *collection)
     if (FScripter && FScripter->MachineClass())
         FVirtualMachine = FVirtualMachines->Add();
     FUsedUnits = std::make_unique<TdiUsedUnits>(FScripter);
+    FBreaks = std::make_unique<TdiDirovaBreaks>(this);
     if (FScripter) {
         // Each unit gets an internal class of its own, named after its internal object, so
         // that objects added for one unit stay invisible to the others.
@@ -40,6 +42,12 @@ TdiDirova::~TdiDirova()
     FCodeStream.clear();
     if (OnDestroy)
         OnDestroy(this);
+    // Line breaks go before the machines whose breakpoints they placed; derived units forget us.
+    FBreaks.reset();
+    SetOriginalScript(nullptr);
+    for (TdiDirova *derived : FDerivedScripts)
+        derived->FOriginalScript = nullptr;
+    FDerivedScripts.clear();
     if (FVirtualMachine) {
         try {
             if (MachineRunning())
@@ -153,7 +161,7 @@ void TdiDirova::ClearCode()
     FFirstInstruction = nullptr;
     FLastInstruction = nullptr;
     FCodeLine = -1;
-    FNameCounter = 0;
+    FNameCounter = FNameCounterInit;
     FCompiled = false;
     FSilentCompiled = false;
     FSolvedAddressing = false;
@@ -371,7 +379,11 @@ TdiDirovas::~TdiDirovas()
 
 TdiDirova *TdiDirovas::Add()
 {
-    TdiScriptClass scriptClass = m_scripter ? m_scripter->GetScriptClass() : TdiScriptClass();
+    return Add(m_scripter ? m_scripter->ScriptClassOfNewUnit() : TdiScriptClass());
+}
+
+TdiDirova *TdiDirovas::Add(const TdiScriptClass &scriptClass)
+{
     std::unique_ptr<TdiDirova> script = scriptClass ? scriptClass(this) : std::make_unique<TdiDirova>(this);
     m_items.push_back(std::move(script));
     return m_items.back().get();
@@ -387,7 +399,10 @@ void TdiDirovas::Delete(int index)
             m_scripter->SetCurrentScript(nullptr);
         m_scripter->ScriptRemoved(script);
     }
+    // Out of the list first: freeing a unit may free others (the debug scripts of its watches).
+    std::unique_ptr<TdiDirova> owned = std::move(m_items[std::size_t(index)]);
     m_items.erase(m_items.begin() + index);
+    owned.reset();
 }
 
 int TdiDirovas::IndexOf(const TdiDirova *script) const

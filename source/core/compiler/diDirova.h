@@ -38,6 +38,7 @@
 class TdiCustomScripter;
 class TdiDirova;
 class TdiDirovaBasedLibrary;
+class TdiDirovaBreaks;
 class TdiDirovaerLibrary;
 class TdiDirovas;
 class TdiVirtualMachine;
@@ -136,6 +137,28 @@ public:
 
     bool IsDebugScript() const override { return FIsDebugScript; }
     void SetIsDebugScript(bool value) { FIsDebugScript = value; }
+
+    // --- Debugging (diDebugger.cpp) ------------------------------------------------------------
+    // The source-line breaks of this unit.
+    TdiDirovaBreaks &Breaks() { return *FBreaks; }
+    // A debug script's main block compiles as this routine (a copy of the paused one).
+    TdiRoutineInfo *DebugMainRoutine() const { return FDebugMainRoutine; }
+    void SetDebugMainRoutine(TdiRoutineInfo *routine) { FDebugMainRoutine = routine; }
+    // The source of the script that evaluates a watch expression into varName; the dialects
+    // give it. Empty here: a plain unit has no watch template.
+    virtual QString WatchScriptText(const QString &varName, const QString &expression) const;
+    // Where compiler-made names start counting: 0 for a unit, 100000 for a debug script.
+    virtual void SetCounterInit(int value) { FNameCounterInit = value; }
+    // A derived unit (the run script of a form or script-based object) carries the line breaks
+    // of the unit it was made from.
+    TdiDirova *OriginalScript() const { return FOriginalScript; }
+    void SetOriginalScript(TdiDirova *original);
+    const std::vector<TdiDirova *> &DerivedScripts() const { return FDerivedScripts; }
+    // Places every line break again: those of the originals first, outermost first, then ours.
+    void PlaceBreaks();
+    // The debugger swaps a debug script's default instances for a copy of the watched unit's.
+    std::unique_ptr<TdiObjects> ExchangeDefInstances(std::unique_ptr<TdiObjects> instances);
+    void SetIntInstance(TdiObject *instance) { FIntInstance = instance; }
 
     // --- Compiling (diDirova.Compiler.cpp) -----------------------------------------------------
     void Compile() override;
@@ -277,7 +300,7 @@ public:
     int InstructionCount() const override { return FCodeLine + 1; }
     bool IsCompiled() const override { return FCompiled; }
     bool AddressesSolved() const override { return FSolvedAddressing; }
-    void SetAddressesSolved(bool solved) override { FSolvedAddressing = solved; }
+    void SetAddressesSolved(bool solved) override;
     void ExpandDebugInfo() override { ExpandDebugInfo(false); }
     bool DebugInfoExpanded() const override { return FExpandedDebugInfo; }
     void PositionToRowCol(int position, int &row, int &col) const override;
@@ -294,6 +317,11 @@ public:
     void CheckRunningChanged() override;
     void DoSingleDebugHook() override;
     bool DoDebugHook() override;
+    void SetScripterPaused(TdiVirtualMachine &machine, bool paused) override;
+    void SetScripterRunning(TdiVirtualMachine &machine, bool running) override;
+    void DoBreakpointStop() override;
+    void AddRunToLineBreak(int line) override;
+    void InProcessExecute(TdiVirtualMachine &machine, const QString &scriptText) override;
     IdiClassResolver *Classes() override;
 
     // --- TdiScriptInfoHost: what the symbol table asks of its unit -----------------------------
@@ -376,6 +404,11 @@ private:
     bool FClearing = false;
     bool FCheckNamesWhenBinding = false;
     std::unordered_map<const TSimplifiedCode *, std::int64_t> FBindingWords;
+    int FNameCounterInit = 0;
+    TdiRoutineInfo *FDebugMainRoutine = nullptr;
+    std::unique_ptr<TdiDirovaBreaks> FBreaks;
+    TdiDirova *FOriginalScript = nullptr;
+    std::vector<TdiDirova *> FDerivedScripts;
 };
 
 // The units of one scripter; owns them.
@@ -389,6 +422,8 @@ public:
     TdiDirova *Items(int index) const { return m_items.at(std::size_t(index)).get(); }
     // A new unit of the scripter's script class (a plain TdiDirova when it names none).
     TdiDirova *Add();
+    // A new unit of exactly that class (a plain TdiDirova when it is empty).
+    TdiDirova *Add(const TdiScriptClass &scriptClass);
     void Delete(int index);
     int IndexOf(const TdiDirova *script) const;
     // The unit whose object reference is handle; nullptr when none of these.

@@ -3,6 +3,7 @@
 
 #include "diScripter.h"
 
+#include "diDebugger.h"
 #include "diLibrary.h"
 #include "diNativeCall.h"
 #include "diRttiDefine.h"
@@ -65,7 +66,6 @@ TdiCustomScripter::TdiCustomScripter(TdiScriptClass scriptClass)
       FScriptFormClass(DefaultScriptFormClass()),
       FScriptBaseObjectClass(DefaultScriptBaseObjectClass())
 {
-    InitScriptClass();
     FTypeInfoFilter = kDefaultTypeInfoFilter;
     FClasses = std::make_unique<TdiClasses>(this);
     FScripts = std::make_unique<TdiDirovas>(this);
@@ -73,6 +73,7 @@ TdiCustomScripter::TdiCustomScripter(TdiScriptClass scriptClass)
     FDefaultInstances = std::make_unique<TdiObjects>(FClasses.get());
     RegisterStandardEventAdapters(); // once per process
     FEventBroker = std::make_unique<TdiDirovaerEventBroker>(this);
+    FWatches = std::make_unique<TdiDirovaerWatches>(this);
     SetEventSupport(true);
     FRecordWrappers = std::make_unique<TdiRecordWrappers>();
     // The internal global class: every scripter-level method, property, constant, variable and
@@ -86,6 +87,52 @@ TdiCustomScripter::TdiCustomScripter(TdiScriptClass scriptClass)
                        TGenericProc{&ComponentCreateProc, HandlerData()}, true, 0, QStringLiteral("AOwner:TComponent"));
     AddConstant(QStringLiteral("True"), Variant(true));
     AddConstant(QStringLiteral("False"), Variant(false));
+    FConstructed = true;
+}
+
+TdiScriptClass TdiCustomScripter::ScriptClassOfNewUnit()
+{
+    // A virtual call from the base constructor would reach only the base's own (empty) step:
+    // the units made there take the class the constructor was given.
+    if (!FConstructed)
+        return FScriptClass;
+    if (!FScriptClassInitialized) {
+        FScriptClassInitialized = true;
+        InitScriptClass();
+    }
+    return GetScriptClass();
+}
+
+int TdiCustomScripter::InternalInstanceIndex() const
+{
+    for (int i = 0; i < FDefaultInstances->Count(); ++i)
+        if (FDefaultInstances->At(i) == FInternalInstance)
+            return i;
+    return -1;
+}
+
+int TdiCustomScripter::FindGlobalMethod(QStringView name, TdiMethod *&method) const
+{
+    if (TdiClass *own = InternalClass(); own && (method = own->MethodByName(name)))
+        if (const int index = InternalInstanceIndex(); index >= 0)
+            return index;
+    return FDefaultInstances->FindInstanceByMethodName(name, method);
+}
+
+int TdiCustomScripter::FindGlobalProperty(QStringView name, TdiProperty *&property) const
+{
+    if (TdiClass *own = InternalClass(); own && (property = own->PropertyByName(name)))
+        if (const int index = InternalInstanceIndex(); index >= 0)
+            return index;
+    return FDefaultInstances->FindInstanceByPropertyName(name, property);
+}
+
+TdiDirova *TdiCustomScripter::AddScriptOfClass(const TdiScriptClass &scriptClass, const QString &source)
+{
+    TdiDirova *script = scriptClass ? FScripts->Add(scriptClass) : FScripts->Add();
+    if (!source.isEmpty())
+        script->SetSourceText(source);
+    return script;
 }
 
 TdiCustomScripter::~TdiCustomScripter()
@@ -95,6 +142,7 @@ TdiCustomScripter::~TdiCustomScripter()
     // registry; then the libraries, whose members live in the registry; then the record
     // wrappers the scripts held.
     FDestroying = true;
+    FWatches.reset(); // they free their debug scripts, which are units of ours
     FEventBroker.reset();
     FCurrentScript = nullptr;
     FLoadedScripts.clear();
@@ -307,14 +355,43 @@ bool TdiCustomScripter::Paused() const
 
 void TdiCustomScripter::SetPaused(bool value)
 {
-    TdiVirtualMachine &current = CheckCurrentMachine();
+    SetAllPaused(value, &CheckCurrentMachine());
+}
+
+void TdiCustomScripter::SetAllPaused(bool value, TdiVirtualMachine *origin)
+{
+    // Each machine tells the scripter about its new pause again: that comes back here.
+    if (FSettingPaused)
+        return;
+    FSettingPaused = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{FSettingPaused};
     for (int i = 0; i < FScripts->Count(); ++i) {
         if (TdiVirtualMachine *machine = FScripts->Items(i)->VirtualMachine())
             machine->SetPaused(value);
     }
     if (IsAnyScriptRunning())
-        DoSingleDebugHook(&current);
+        DoSingleDebugHook(origin);
 }
+
+// --- Debugging ---------------------------------------------------------------------------------
+
+void TdiCustomScripter::DebugTraceInto() { CheckCurrentMachine().DebugTraceInto(); }
+void TdiCustomScripter::DebugStepOver() { CheckCurrentMachine().DebugStepOver(); }
+void TdiCustomScripter::DebugTraceIntoLine() { CheckCurrentMachine().DebugTraceIntoLine(); }
+void TdiCustomScripter::DebugStepOverLine() { CheckCurrentMachine().DebugStepOverLine(); }
+void TdiCustomScripter::DebugRunUntilReturn() { CheckCurrentMachine().DebugRunUntilReturn(); }
+void TdiCustomScripter::DebugRunToPoint(pSimplifiedCode instruction) { CheckCurrentMachine().DebugRunToPoint(instruction); }
+void TdiCustomScripter::DebugRunToLine(int line) { CheckCurrentMachine().DebugRunToLine(line); }
+bool TdiCustomScripter::DebugToggleBreakPoint(pSimplifiedCode instruction)
+{
+    return CheckCurrentMachine().DebugToggleBreakPoint(instruction);
+}
+pSimplifiedCode TdiCustomScripter::DebugToggleBreakLine(int line) { return CheckCurrentMachine().DebugToggleBreakLine(line); }
+int TdiCustomScripter::DebugExecutionLine() const { return CheckCurrentMachine().DebugExecutionLine(); }
+void TdiCustomScripter::InProcessExecute(const QString &scriptText) { CheckCurrentMachine().InProcessExecute(scriptText); }
 
 bool TdiCustomScripter::Halted() const
 {
@@ -577,8 +654,12 @@ TdiProperty *TdiCustomScripter::AddConstant(const QString &name, const Variant &
 }
 
 TdiProperty *TdiCustomScripter::AddVariable(const QString &name, Variant &var) { return InternalClass()->AddVariable(name, var); }
+TdiProperty *TdiCustomScripter::AddVariable(const QString &name, long double &var) { return InternalClass()->AddVariable(name, var); }
 TdiProperty *TdiCustomScripter::AddVariable(const QString &name, double &var) { return InternalClass()->AddVariable(name, var); }
+TdiProperty *TdiCustomScripter::AddVariable(const QString &name, float &var) { return InternalClass()->AddVariable(name, var); }
 TdiProperty *TdiCustomScripter::AddVariable(const QString &name, QString &var) { return InternalClass()->AddVariable(name, var); }
+TdiProperty *TdiCustomScripter::AddVariable(const QString &name, QByteArray &var) { return InternalClass()->AddVariable(name, var); }
+TdiProperty *TdiCustomScripter::AddVariable(const QString &name, std::u16string &var) { return InternalClass()->AddVariable(name, var); }
 TdiProperty *TdiCustomScripter::AddVariable(const QString &name, std::int32_t &var) { return InternalClass()->AddVariable(name, var); }
 TdiProperty *TdiCustomScripter::AddVariable(const QString &name, bool &var) { return InternalClass()->AddVariable(name, var); }
 

@@ -6,7 +6,7 @@
 // halts every machine, takes the registrations that make host classes, objects, constants and
 // routines visible to every unit, and reports compile errors, run-time errors and running-state
 // changes through its events. The runtime derives its own scripter from it and overrides
-// InitScriptClass and GetScriptClass.
+// InitScriptClass and GetScriptClass (both reach the override: see InitScriptClass).
 //
 // Files: diScripter.cpp (life cycle, compile and run, errors, registration), diBinding.cpp
 // (member binding for the machine and the late-bound handlers).
@@ -36,6 +36,7 @@
 
 class TdiVirtualMachine;
 class TdiDirovaerLibrary;
+class TdiDirovaerWatches;
 struct TdiDirovaerLibraryClass;
 
 // The silent form of a compile or run-time error: an error handler of the host chose not to
@@ -157,7 +158,25 @@ public:
     bool Paused() const;
     void SetPaused(bool value);
     bool Halted() const;
+    // Sets the pause of every unit's machine and tells the single-debug hook when something
+    // runs; origin is the machine the pause came from.
+    void SetAllPaused(bool value, TdiVirtualMachine *origin);
     pSimplifiedCode EntryPoint(const QString &label);
+
+    // --- Debugging: the current machine's operations (diVirtualMachine.Debug.cpp) ---------------
+    void DebugTraceInto();
+    void DebugStepOver();
+    void DebugTraceIntoLine();
+    void DebugStepOverLine();
+    void DebugRunUntilReturn();
+    void DebugRunToPoint(pSimplifiedCode instruction);
+    void DebugRunToLine(int line);
+    bool DebugToggleBreakPoint(pSimplifiedCode instruction);
+    pSimplifiedCode DebugToggleBreakLine(int line);
+    int DebugExecutionLine() const;
+    void InProcessExecute(const QString &scriptText);
+    TdiDirovaerWatches &Watches() { return *FWatches; }
+    bool Destroying() const { return FDestroying; }
     void SolveAbsoluteAddressing();
     void GetRowColFromSource(int offset, int &row, int &col) const;
     bool ExpandedDebugInfo() const;
@@ -219,9 +238,15 @@ public:
     void RemoveProperty(const QString &name);
     bool PropertyExists(const QString &name) const;
     TdiProperty *AddConstant(const QString &name, const Variant &value);
+    // A global variable bound to the host variable: scripts read and write var itself, which
+    // must outlive the scripter's use of it.
     TdiProperty *AddVariable(const QString &name, Variant &var);
+    TdiProperty *AddVariable(const QString &name, long double &var);
     TdiProperty *AddVariable(const QString &name, double &var);
+    TdiProperty *AddVariable(const QString &name, float &var);
     TdiProperty *AddVariable(const QString &name, QString &var);
+    TdiProperty *AddVariable(const QString &name, QByteArray &var);     // short string: at most 255 8-bit characters
+    TdiProperty *AddVariable(const QString &name, std::u16string &var); // wide text
     TdiProperty *AddVariable(const QString &name, std::int32_t &var);
     TdiProperty *AddVariable(const QString &name, bool &var);
     TdiProperty *AddObject(const QString &name, TObject *object);
@@ -234,6 +259,11 @@ public:
     TdiClass *AddForm(TComponent *form, const QString &className = QString());
     TdiClass *AddDataModule(TComponent *dataModule, const QString &className = QString());
     TdiClass *SystemLibrary() const { return ClassByName(u"TdiSystemLibrary"); }
+    // The default instance (its index) that serves a global name: what the host defined on the
+    // scripter itself comes before the libraries' routines of the same name; then the other
+    // default instances, from the last added. -1 when none has it.
+    int FindGlobalMethod(QStringView name, TdiMethod *&method) const;
+    int FindGlobalProperty(QStringView name, TdiProperty *&property) const;
     // The enumeration's element names as global constants.
     void AddEnumeration(const QMetaEnum &typeInfo) override;
     TdiClass *UsesObject(TObject *object, const QString &name = QString(), const QString &className = QString());
@@ -277,6 +307,11 @@ public:
 
     // --- Notifications from units and machines --------------------------------------------------
     virtual void DoCompileError(QString &msg, int row, int col, bool &showException, TdiDirova *script);
+    // Sets FScriptClass for the units made after construction. The base does nothing. It runs
+    // once, the first time the scripter needs the class of a new unit (ScriptClassOfNewUnit),
+    // which is after every constructor has run, so an override of a derived scripter is the one
+    // called. The first unit is made inside the base constructor, of the class the constructor
+    // was given.
     virtual void InitScriptClass() {}
     virtual void DoBeforeCompile() {}
     virtual void DoBeforeLoadCode() {}
@@ -286,6 +321,13 @@ public:
     virtual void DoSourceChanged(TdiDirova *script) { (void)script; }
     // The unit class of new scripts; empty: plain TdiDirova.
     virtual TdiScriptClass GetScriptClass() { return FScriptClass; }
+    // What the unit collection asks for a unit it makes by itself: InitScriptClass once (never
+    // from the base constructor), then GetScriptClass.
+    TdiScriptClass ScriptClassOfNewUnit();
+    // A new unit of the given class (a dialect's ScriptClass; empty: the class GetScriptClass
+    // answers) holding source, so one project can mix units of several dialects. The current
+    // unit stays as it was.
+    TdiDirova *AddScriptOfClass(const TdiScriptClass &scriptClass, const QString &source = QString());
     virtual void DoBreakpointStop();
     void DoBeforeExecute(TdiVirtualMachine *machine, const QString &label);
     void CheckRunningChanged(TObject *sender);
@@ -348,6 +390,7 @@ private:
     TdiVirtualMachine &CheckCurrentMachine() const;
     TdiDirova *ScriptOfLabel(const QString &label, QString &routine) const;
     TdiClass *ExposedAncestorClass(TClass hostClass);
+    int InternalInstanceIndex() const;
     // Internal objects and libraries: classes that define their members by hand.
     static bool IsEngineClass(TClass hostClass);
 
@@ -372,4 +415,8 @@ private:
     std::uint32_t FTypeInfoFilter = 0;
     bool FEventSupport = false;
     bool FLastRunning = false;
+    bool FConstructed = false;         // the base constructor has finished
+    bool FScriptClassInitialized = false;
+    bool FSettingPaused = false;
+    std::unique_ptr<TdiDirovaerWatches> FWatches;
 };

@@ -134,6 +134,13 @@ public:
     // Gives the event back: the dispatcher leaves the chain and is freed.
     bool Unset();
 
+    // The script side of one firing: runs the bound routine with the event's arguments as
+    // script values (vtVariant ones receive what the routine assigned to var parameters). The
+    // typed event methods call it after QueryExecute and the before-call; a dispatcher for a
+    // host's own event type overrides it to shape the arguments or wrap the run. A caller that
+    // fires a dispatcher by itself asks QueryExecute first.
+    virtual void Raise(const std::vector<TVarRec> &args) { RunRoutine(args); }
+
 protected:
     // Runs the routine with the event's arguments (none for an empty routine name).
     void RunRoutine(const std::vector<TVarRec> &args);
@@ -223,6 +230,7 @@ public:
     static void *MethodCode() { return reinterpret_cast<void *>(&Invoke); }
     static std::unique_ptr<TdiEventDispatcher> Make() { return std::make_unique<TdiEventDispatcherOf>(); }
 
+    using TdiEventDispatcher::Raise;
     void Raise(Args... args)
     {
         if (!QueryExecute())
@@ -236,7 +244,7 @@ public:
         recs.reserve(sizeof...(Args));
         std::size_t i = 0;
         (recs.push_back(dievents_detail::MakeArg<Args>(args, values[i++])), ...);
-        RunRoutine(recs);
+        Raise(recs);
         i = 0;
         (dievents_detail::WriteBack<Args>(args, values[i++]), ...);
         if (MethodSet(after))

@@ -97,11 +97,8 @@ void GetActiveOleObject(M &) {}
 void Machine(M &m) { m.ReturnOutputArg(PointerToVariant(&m)); }
 void Scripter(M &m) { m.ReturnOutputArg(ObjectToVariant(ScripterOf(m))); }
 
-void Interpret(M &m)
-{
-    (void)m.GetInputArgAsString(0);
-    RaiseRuntimeError(QStringLiteral("Interpret is not available in this machine"));
-}
+// Runs the text inside the calling routine, which it may read and change.
+void Interpret(M &m) { m.InProcessExecute(m.GetInputArgAsString(0)); }
 
 void LastExceptionMessage(M &m) { m.ReturnOutputArg(m.LastExceptionMessage()); }
 void LastExceptionHelpContext(M &m) { m.ReturnOutputArg(m.LastExceptionHelpContext()); }

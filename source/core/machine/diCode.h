@@ -79,6 +79,9 @@ enum TClassReference : std::uint8_t { crNone = 0, crGetter = 1, crSetter = 2, cr
 struct TSimplifiedCode;
 using pSimplifiedCode = TSimplifiedCode *;
 
+// The jump position of an inCall whose target (vPointer) lies in another script's list.
+constexpr std::int32_t kForeignCallTarget = -1;
+
 // One instruction. Allocated zero-filled by the compiler and owned by its script unit; bound
 // instructions point at each other, so records never move once made.
 struct TSimplifiedCode {

@@ -80,5 +80,15 @@ public:
     // Answers false when no debug hook is assigned, so that a pause cannot wait forever.
     virtual bool DoDebugHook() { return false; }
 
+    // The debugger's side of the scripter. A machine's pause is the scripter's: every machine of
+    // the scripter follows it. Running true runs the main block unless something runs.
+    virtual void SetScripterPaused(TdiVirtualMachine &machine, bool paused) { (void)machine; (void)paused; }
+    virtual void SetScripterRunning(TdiVirtualMachine &machine, bool running);
+    virtual void DoBreakpointStop() {}
+    // Adds a source-line break that removes itself at its first hit (run to line).
+    virtual void AddRunToLineBreak(int line) { (void)line; }
+    // Compiles the text against the machine's running routine and runs it there.
+    virtual void InProcessExecute(TdiVirtualMachine &machine, const QString &scriptText);
+
     virtual IdiClassResolver *Classes() { return nullptr; }
 };

@@ -27,6 +27,10 @@ void TdiVirtualMachine::SolveAbsoluteAddressing()
             RaiseInternalError(QStringLiteral("Invalid instruction code %1").arg(int(code->OpCode)));
         code->Dummy = i; // the list position: the try instructions tell their parts by it
         code->Compute = FComputeProcs[code->OpCode];
+        // A debug script calls routines of the script it runs in: the compiler put the entry
+        // there already and marked the call with position -1.
+        if (code->OpCode == inCall && code->vInteger == kForeignCallTarget)
+            continue;
         code->vPointer = 0;
         switch (code->OpCode) {
         case inJump: case inJumpIfFalse: case inJumpIfTrue: case inTestIfFalse: case inTestIfTrue:

@@ -534,8 +534,18 @@ void TdiVirtualMachine::DoWithObject()
     // Only a member call takes an object from here; any other instruction's vPointer is a bound
     // jump target that must not be overwritten.
     TSimplifiedCode *next = FCurrentInstruction->Next;
-    if (next && next->OpCode == inCallProc)
-        next->vPointer = object;
+    if (!next || next->OpCode != inCallProc)
+        return;
+    // A call whose vPointer is 0 takes its object from the stack, where the with object never
+    // was: nil fails here, before the call pops a slot that belongs to someone else.
+    if (object == 0) {
+        const bool method = next->vSmallInt == 1;
+        RuntimeError((method ? QStringLiteral("Object required to access method: '%1'")
+                             : QStringLiteral("Object or Record required to access property: '%1'"))
+                         .arg(next->vString) +
+                     SourcePositionSuffix());
+    }
+    next->vPointer = object;
 }
 
 // --- Jumps and tests -----------------------------------------------------------------------------
@@ -557,16 +567,30 @@ void TdiVirtualMachine::JumpIf(bool expected, bool pop)
 
 void TdiVirtualMachine::DoJumpIfFalse() { JumpIf(false, true); }
 void TdiVirtualMachine::DoJumpIfTrue() { JumpIf(true, true); }
-// The short-circuit tests of "and" and "or" skip the right operand only when the left one is a
-// Boolean: for numbers the operators are bitwise (1 or 4 is 5), so both operands must run.
+// The short-circuit tests of "and" and "or" convert the left operand to a Boolean, as the
+// conditional jumps do, and skip the right operand on the deciding value. Integers keep the
+// operators bitwise: "or" never skips after one (1 or 4 is 5), and "and" skips only after 0,
+// whose bitwise result is 0 whatever the right operand; object references are integers, so a
+// nil guard (o and o.Visible) skips the member read whether o holds nil or a nil reference.
+static bool IsBitwiseInteger(const Variant &v)
+{
+    switch (v.VType()) {
+    case varSmallint: case varInteger: case varShortInt: case varWord: case varLongWord: case varInt64:
+    case varUInt64:
+        return true;
+    default:
+        return false; // varByte too: it is what nil pushes
+    }
+}
+
 void TdiVirtualMachine::DoTestIfFalse()
 {
-    if (Top(1).Deref().VType() == varBoolean)
-        JumpIf(false, false);
+    JumpIf(false, false);
 }
+
 void TdiVirtualMachine::DoTestIfTrue()
 {
-    if (Top(1).Deref().VType() == varBoolean)
+    if (!IsBitwiseInteger(Top(1).Deref()))
         JumpIf(true, false);
 }
 

@@ -162,6 +162,51 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
     return fgNone;
 }
 
+namespace {
+
+// Whether the group (a TFusedGroup) that begins at code takes in member.
+bool GroupIncludes(const TSimplifiedCode *code, std::uint8_t group, const TSimplifiedCode *member)
+{
+    if (group == fgForStep) {
+        const TForStep step(code);
+        const TSimplifiedCode *const parts[] = {code, step.push, step.add, step.jump, step.store,
+                                                step.reload, step.stop, step.compare, step.test};
+        for (const TSimplifiedCode *part : parts)
+            if (part == member)
+                return true;
+        return false;
+    }
+    int length = 0;
+    switch (group) {
+    case fgAppend: length = 4; break;
+    case fgPair: length = 3; break;
+    case fgOperand: length = 2; break;
+    default: return false;
+    }
+    for (; code && length > 0; code = code->Next, --length)
+        if (code == member)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void TdiVirtualMachine::UnfuseGroupsWith(pSimplifiedCode first, const TSimplifiedCode *member)
+{
+    for (pSimplifiedCode code = first; code; code = code->Next)
+        if (code->Fused != fgNone && GroupIncludes(code, code->Fused, member))
+            code->Fused = fgNone;
+}
+
+void TdiVirtualMachine::BindGroupsWith(pSimplifiedCode first, const TSimplifiedCode *member)
+{
+    for (pSimplifiedCode code = first; code; code = code->Next) {
+        const std::uint8_t group = FusedGroupAt(code);
+        if (group != fgNone && GroupIncludes(code, group, member))
+            BindFusedGroup(code);
+    }
+}
+
 // Runs from start until the routine ends (or, for a range, until control reaches a stop or
 // leaves the range) and answers false; answers true when the step flags were set by a handler:
 // that instruction has then had its step, and the caller goes on one step at a time from
@@ -759,9 +804,11 @@ op_TestIfTrue: {
     if (sp == stack)
         goto op_Other;
     const Variant &top = sp[-1].Deref();
-    if (top.VType() == varBoolean && top.RawBool() == (code->OpCode == inTestIfTrue))
+    if (top.VType() != varBoolean)
+        goto op_Other; // the handler converts other kinds and keeps integers bitwise
+    if (top.RawBool() == (code->OpCode == inTestIfTrue))
         VD_NEXT(code->Target());
-    VD_GO_ON(); // a number: "and" and "or" are bitwise, both operands run
+    VD_GO_ON();
 }
 
     // --- Calls of script routines ---------------------------------------------------------------

@@ -67,7 +67,8 @@ void IdiScriptHost::RuntimeError(TdiVirtualMachine &, const QString &msg, int ro
     throw EdiDirovaerRuntime(nullptr, row, col, msg);
 }
 
-TdiVirtualMachine::TdiVirtualMachine(IdiScriptHost *script) : FScript(script)
+TdiVirtualMachine::TdiVirtualMachine(IdiScriptHost *script)
+    : FScript(script), FBreakPoints(std::make_unique<TdiDirovaBreakPoints>(this))
 {
     FillComputeProcs();
     FFastSolving = true;
@@ -79,10 +80,13 @@ TdiVirtualMachine::TdiVirtualMachine(IdiScriptHost *script) : FScript(script)
 TdiVirtualMachine::~TdiVirtualMachine()
 {
     Clear();
+    FDebugWatches.reset();
+    FBreakPoints.reset();
 }
 
 void TdiVirtualMachine::Clear()
 {
+    FBreakPoints->Clear();
     FDebugStackLevel = 0;
     FRunning = false;
     // Every instruction pointer goes: the unit frees or replaces its code after clearing its
@@ -357,15 +361,6 @@ void TdiVirtualMachine::SetRunning(bool value)
     }
 }
 
-void TdiVirtualMachine::SetPaused(bool value)
-{
-    if (FPaused == value)
-        return;
-    FPaused = value;
-    if (OnPauseChanged)
-        OnPauseChanged(this);
-}
-
 void TdiVirtualMachine::DoRunningChanged()
 {
     if (OnRunningChanged)
@@ -440,23 +435,6 @@ void TdiVirtualMachine::UnwindInlineFrames(int entryLevel)
     std::rethrow_exception(error);
 }
 
-void TdiVirtualMachine::DebugStep()
-{
-    if (FAutoPause && DebugExecutionLine() != FAutoPauseCurLine && FMaxPauseStackLevel >= FDebugStackLevel) {
-        FAutoPause = false;
-        SetPaused(true);
-    }
-    if (FPaused)
-        PausedHook();
-    if (FCallExecHookEvent && OnExecHook)
-        OnExecHook(this);
-}
-
-int TdiVirtualMachine::DebugExecutionLine() const
-{
-    return FNextInstruction ? int(std::uint32_t(FNextInstruction->vDebugInfo) & 0xFFFFF) : -1;
-}
-
 pSimplifiedCode TdiVirtualMachine::InstructionByLine(int row) const
 {
     for (pSimplifiedCode code = FScript->FirstInstruction(); code; code = code->Next) {
@@ -485,7 +463,17 @@ void TdiVirtualMachine::RuntimeError(const QString &msg)
 {
     int row = 0, col = 0;
     RowColOf(FScript, FCurrentInstruction, row, col);
-    FScript->RuntimeError(*this, msg, row, col);
+    try {
+        FScript->RuntimeError(*this, msg, row, col);
+    } catch (EdiDirovaerRuntime &error) {
+        // A script that catches it sees the message as raised, without the position suffix
+        // that the text for the host carries.
+        if (error.ScriptMessage.isEmpty()) {
+            const QString suffix = SourcePositionSuffix();
+            error.ScriptMessage = msg.endsWith(suffix) ? msg.left(msg.size() - suffix.size()) : msg;
+        }
+        throw;
+    }
     throw EdiDirovaerRuntime(nullptr, row, col, msg); // for a host that returned after all
 }
 
@@ -498,15 +486,34 @@ QString TdiVirtualMachine::SourcePositionSuffix() const
 
 void TdiVirtualMachine::RecordException(const Exception &e)
 {
-    // The runtime error that replaced a failure does not overwrite the failure's own record
-    // when it passes the enclosing loops.
-    if (dynamic_cast<const EdiDirovaerRuntime *>(&e) && !FLastExceptionClassName.isEmpty())
-        return;
-    FLastExceptionMessage = e.Message;
+    const QString *message = &e.Message;
+    QString className = QString::fromLatin1(e.ClassName());
+    if (const auto *runtime = dynamic_cast<const EdiDirovaerRuntime *>(&e)) {
+        // The runtime error this machine made of a failure it recorded already passes the
+        // enclosing loops: the failure's own record stays.
+        if (runtime->RecordedBy == this)
+            return;
+        // One made by another unit's machine (a used unit, a script-based object) or raised
+        // directly: the script sees the failure as it was raised, as within one unit.
+        if (!runtime->ScriptMessage.isEmpty())
+            message = &runtime->ScriptMessage;
+        if (!runtime->ScriptClassName.isEmpty())
+            className = runtime->ScriptClassName;
+    }
+    FLastExceptionMessage = *message;
     FLastExceptionHelpContext = 0;
-    FLastExceptionClassName = QString::fromLatin1(e.ClassName());
+    FLastExceptionClassName = className;
     if (FCurrentInstruction && FLastExceptionLine == 0 && FLastExceptionCol == 0)
         RowColOf(FScript, FCurrentInstruction, FLastExceptionLine, FLastExceptionCol);
+}
+
+// The failure as a script should see it: a runtime error that wrapped one carries it along.
+static void ScriptFailureOf(const Exception &e, QString &message, QString &className)
+{
+    const auto *runtime = dynamic_cast<const EdiDirovaerRuntime *>(&e);
+    message = runtime && !runtime->ScriptMessage.isEmpty() ? runtime->ScriptMessage : e.Message;
+    className = runtime && !runtime->ScriptClassName.isEmpty() ? runtime->ScriptClassName
+                                                               : QString::fromLatin1(e.ClassName());
 }
 
 void TdiVirtualMachine::FormatRuntimeError(const Exception &e)
@@ -516,15 +523,24 @@ void TdiVirtualMachine::FormatRuntimeError(const Exception &e)
     RecordException(e);
     if (dynamic_cast<const EdiDirovaerRuntime *>(&e) || dynamic_cast<const EAbort *>(&e))
         return;
-    const pSimplifiedCode code = FCurrentInstruction;
-    if (!code)
-        RuntimeError(QStringLiteral("Undefined instruction"));
-    auto hex = [](std::int64_t v) { return QString::number(std::uint32_t(v), 16).toUpper(); };
-    const QString text =
-        QStringLiteral("%1 when evaluating instruction %2 ($%3,$%4,$%5,$%6,'%7').\r\nStack content is: [%8]")
-            .arg(e.Message, InstructionName(code->OpCode), hex(code->vInteger), hex(code->vByte),
-                 hex(code->vInteger2), hex(code->vInteger3), code->vString, StackContentText());
-    RuntimeError(text + SourcePositionSuffix());
+    try {
+        const pSimplifiedCode code = FCurrentInstruction;
+        if (!code)
+            RuntimeError(QStringLiteral("Undefined instruction"));
+        // A member call's storage holds its bound handler: its halves would show addresses.
+        const bool holdsHandler = code->OpCode == inCallProc || code->OpCode == inCallClassProc;
+        auto hex = [](std::int64_t v) { return QString::number(std::uint32_t(v), 16).toUpper(); };
+        const QString text =
+            QStringLiteral("%1 when evaluating instruction %2 ($%3,$%4,$%5,$%6,'%7').\r\nStack content is: [%8]")
+                .arg(e.Message, InstructionName(code->OpCode), hex(code->vInteger), hex(code->vByte),
+                     hex(holdsHandler ? 0 : code->vInteger2), hex(holdsHandler ? 0 : code->vInteger3), code->vString,
+                     StackContentText());
+        RuntimeError(text + SourcePositionSuffix());
+    } catch (EdiDirovaerRuntime &error) {
+        ScriptFailureOf(e, error.ScriptMessage, error.ScriptClassName);
+        error.RecordedBy = this;
+        throw;
+    }
 }
 
 QString TdiVirtualMachine::StackContentText() const
@@ -553,6 +569,11 @@ bool TBaseScripterMachine::InputQueryHook(const QString &, const QString &, QStr
 }
 
 bool TBaseScripterMachine::QueryHook()
+{
+    return false;
+}
+
+bool TBaseScripterMachine::ConfirmHook(const QString &)
 {
     return false;
 }

@@ -14,6 +14,7 @@
 // nested on one thread, and a run or call needs some native stack left. Going beyond any of
 // them raises "Stack overflow" as an ordinary runtime error; the machine stays usable.
 
+#include "diBreakPoints.h"
 #include "diCode.h"
 #include "diConvert.h"
 #include "diErrors.h"
@@ -23,12 +24,19 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TObject;
 struct TVarRec;
 
 VD_DECLARE_EXCEPTION(EdiStackOverflow, Exception)
+
+// Something a higher layer keeps per machine and the machine owns (the debugger's watches).
+class TdiMachineAttachment {
+public:
+    virtual ~TdiMachineAttachment() = default;
+};
 
 class TdiVirtualMachine {
 public:
@@ -66,12 +74,53 @@ public:
     virtual void SolveAbsoluteAddressing();
 
     pSimplifiedCode InstructionByLine(int row) const;
+
+    // --- Debugging (diVirtualMachine.Debug.cpp) ------------------------------------------------
+    // The packed line of the next instruction; -1 when there is none.
     int DebugExecutionLine() const;
+    // The five steps act only while paused (from inside PausedHook); each of the seven ends by
+    // calling the scripter's single-debug hook.
+    void DebugTraceInto();
+    void DebugStepOver();
+    void DebugTraceIntoLine();
+    void DebugStepOverLine();
+    void DebugRunUntilReturn();
+    void DebugRunToPoint(pSimplifiedCode instruction);
+    void DebugRunToLine(int line);
+    // True when a breakpoint was removed, false when one was added (or the instruction is nil).
+    bool DebugToggleBreakPoint(pSimplifiedCode instruction);
+    // Toggles at the line's first instruction and answers it (nil: the line has no code).
+    pSimplifiedCode DebugToggleBreakLine(int line);
+    // Runs a statement text inside the running routine; "Script is not running for debug" when
+    // nothing runs.
+    void InProcessExecute(const QString &scriptText);
+    // Runs debug code (a watch or statement script bound to this machine) on the paused frame:
+    // reserved slots the code's entry allocates beyond the frame, the global slots low .. high - 1
+    // it may write, and inPlace, called after the run while its values are still on the stack.
+    // Every register, the result slot and those global slots are put back afterwards, also when
+    // the code raises.
+    void ExecuteDebugCode(pSimplifiedCode first, int reserved, int globalLow, int globalHigh,
+                          const std::function<void()> &inPlace);
+    bool CallDebugHook() { return FScript->DoDebugHook(); }
+    void CallSingleDebugHook() { FScript->DoSingleDebugHook(); }
+    TdiDirovaBreakPoints &BreakPoints() { return *FBreakPoints; }
+    // The watch collection a higher layer keeps for this machine (created there on demand).
+    TdiMachineAttachment *DebugWatches() const { return FDebugWatches.get(); }
+    void SetDebugWatches(std::unique_ptr<TdiMachineAttachment> watches) { FDebugWatches = std::move(watches); }
+    // The handler this machine binds to instructions with that code.
+    TGenericProc ComputeProc(TInstruction op) const { return FComputeProcs[op]; }
+    // Instruction patching: clear the run-in-one-step groups that include member before it is
+    // patched, and bind them again after it is restored.
+    static void UnfuseGroupsWith(pSimplifiedCode first, const TSimplifiedCode *member);
+    static void BindGroupsWith(pSimplifiedCode first, const TSimplifiedCode *member);
 
     // --- Hooks of the user-interface side ------------------------------------------------------
     virtual void ShowMessageHook(const QString &msg) = 0;
     virtual bool InputQueryHook(const QString &caption, const QString &prompt, QString &value) = 0;
     virtual bool QueryHook() = 0;
+    // A yes/no question to the user: True for yes. Hosts ask it before running one of two
+    // routines on the user's choice.
+    virtual bool ConfirmHook(const QString &question) = 0;
     virtual void PausedHook() = 0;
     virtual void DoRunningChanged();
 
@@ -96,6 +145,11 @@ public:
     bool Initialized() const { return FInitialized; }
     int DebugStackLevel() const { return FDebugStackLevel; }
     int StackTop() const { return FStackTop; }
+    int StackBase() const { return FStackBase; }
+    int OutputBase() const { return FOutputBase; }
+    int MaxPauseStackLevel() const { return FMaxPauseStackLevel; }
+    bool AutoPause() const { return FAutoPause; }
+    pSimplifiedCode StopInstruction() const { return FStopInstruction; }
     // Slot i of the value stack (absolute); for tests and the debugger.
     const Variant &StackSlot(int index) const { return FProcStack[index]; }
 
@@ -208,6 +262,8 @@ protected:
     int FDebugStackLevel = 0;
     int FMaxPauseStackLevel = 0;
     QString FTempCurrentPropertyName;
+    std::unique_ptr<TdiDirovaBreakPoints> FBreakPoints;
+    std::unique_ptr<TdiMachineAttachment> FDebugWatches;
 
 private:
     friend class TdiTryRunner;
@@ -265,6 +321,8 @@ private:
             DebugStep();
     }
     void DebugStep();
+    // Starts a line step that may pause at loop nesting maxLevel or less.
+    void StartLineStep(int maxLevel);
     struct TSavedFrame {
         int stackBase, inputBase, outputBase, inputOffset, outputOffset;
         int argBase, indexBase, outputArgIndex, top;
@@ -454,13 +512,14 @@ inline void TdiVirtualMachine::ReturnOutputArg(const Variant &value)
     FProcStack[FOutputBase] = value;
 }
 
-// The machine without a user interface: messages are dropped, queries answer False, and a pause
-// is served by the scripter's debug hooks.
+// The machine without a user interface: messages are dropped, queries and questions answer
+// False (no), and a pause is served by the scripter's debug hooks.
 class TBaseScripterMachine : public TdiVirtualMachine {
 public:
     using TdiVirtualMachine::TdiVirtualMachine;
     void ShowMessageHook(const QString &msg) override;
     bool InputQueryHook(const QString &caption, const QString &prompt, QString &value) override;
     bool QueryHook() override;
+    bool ConfirmHook(const QString &question) override; // nobody to ask: no
     void PausedHook() override;
 };

@@ -23,6 +23,13 @@ public:
     int Col = 0;
     int Row = 0;
     QString OriginalMessage;
+    // What a script's except part sees of this error (LastExceptionMessage and its class): the
+    // failure as it was raised, before any machine wrapped it into this text. Set by the machine
+    // that raised it; empty for errors raised elsewhere.
+    QString ScriptMessage;
+    QString ScriptClassName;
+    // The machine that already recorded the failure this error replaced (not owned).
+    const void *RecordedBy = nullptr;
 };
 
 [[noreturn]] void RaiseScripterFatal(const QString &msg);

@@ -1,0 +1,505 @@
+#include "Ux.Chart.h"
+
+#include "System.SysUtils.Format.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QGraphicsLayout>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QStackedBarSeries>
+#include <QValueAxis>
+
+#include <cmath>
+#include <map>
+#include <numbers>
+
+// ---------------------------------------------------------------------------------------------
+// Points, series and settings: each change asks the chart for a rebuild.
+
+void TUxChartPoint::SetYValue(double v)
+{
+    m_value = v;
+    m_chart.Changed();
+}
+
+void TUxChartPoint::SetXValueText(const QString &text)
+{
+    m_xText = text;
+    m_chart.Changed();
+}
+
+void TUxChartPoint::SetLegendText(const QString &text)
+{
+    m_legendText = text;
+    m_chart.Changed();
+}
+
+void TUxChartPoint::SetColor(TAlphaColor c)
+{
+    m_color = c;
+    m_chart.Changed();
+}
+
+TUxChartSerie::TUxChartSerie(TUxChart &chart) : m_chart(chart) {}
+
+TUxChartSerie::~TUxChartSerie() = default;
+
+void TUxChartSerie::SetChartType(TUxChartSerieType type)
+{
+    m_type = type;
+    m_chart.Changed();
+}
+
+void TUxChartSerie::SetLegendText(const QString &text)
+{
+    m_legendText = text;
+    m_chart.Changed();
+}
+
+void TUxChartSerie::SetShowInLegend(bool show)
+{
+    m_showInLegend = show;
+    m_chart.Changed();
+}
+
+void TUxChartSerie::SetLabelsVisible(bool visible)
+{
+    m_labelsVisible = visible;
+    m_chart.Changed();
+}
+
+void TUxChartSerie::SetColor(TAlphaColor c)
+{
+    m_color = c;
+    m_chart.Changed();
+}
+
+TUxChartPoint *TUxChartSerie::Points(int index) const
+{
+    return index >= 0 && index < PointCount() ? m_points[std::size_t(index)].get() : nullptr;
+}
+
+TUxChartPoint *TUxChartSerie::AddPoint(double value, const QString &xValueText)
+{
+    auto point = std::make_unique<TUxChartPoint>(m_chart);
+    point->SetYValue(value);
+    point->SetXValueText(xValueText);
+    m_points.push_back(std::move(point));
+    m_chart.Changed();
+    return m_points.back().get();
+}
+
+void TUxChartSerie::ClearPoints()
+{
+    m_points.clear();
+    m_chart.Changed();
+}
+
+TUxChartSerie *TUxChartSeries::Items(int index) const
+{
+    return index >= 0 && index < Count() ? m_series[std::size_t(index)].get() : nullptr;
+}
+
+TUxChartSerie *TUxChartSeries::Add()
+{
+    m_series.push_back(std::make_unique<TUxChartSerie>(m_chart));
+    m_series.back()->SetLegendText(QStringLiteral("Serie %1").arg(Count()));
+    m_chart.Changed();
+    return m_series.back().get();
+}
+
+void TUxChartSeries::Delete(int index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    m_series.erase(m_series.begin() + index);
+    m_chart.Changed();
+}
+
+void TUxChartSeries::Clear()
+{
+    m_series.clear();
+    m_chart.Changed();
+}
+
+void TUxChartTitle::SetText(const QString &text)
+{
+    m_text = text;
+    m_chart.Changed();
+}
+
+void TUxChartTitle::SetVisible(bool visible)
+{
+    m_visible = visible;
+    m_chart.Changed();
+}
+
+void TUxChartLegend::SetVisible(bool visible)
+{
+    m_visible = visible;
+    m_chart.Changed();
+}
+
+void TUxChartLoadOptions::SetValueFormatType(const QString &type)
+{
+    m_formatType = type;
+    m_chart.Changed();
+}
+
+void TUxChartLoadOptions::SetValueFormat(const QString &format)
+{
+    m_format = format;
+    m_chart.Changed();
+}
+
+QString TUxChartLoadOptions::FormatValue(double value) const
+{
+    if (SameText(m_formatType, QStringLiteral("float")) && !m_format.isEmpty())
+        return FormatFloat(m_format, value);
+    return FloatToStr(value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Chart
+
+TUxChart::TUxChart(TComponent *owner)
+    : TControl(owner),
+      m_chart(new QChart(Item())),
+      m_series(std::make_unique<TUxChartSeries>(*this)),
+      m_title(std::make_unique<TUxChartTitle>(*this)),
+      m_legend(std::make_unique<TUxChartLegend>(*this)),
+      m_interaction(std::make_unique<TUxChartInteraction>()),
+      m_loadOptions(std::make_unique<TUxChartLoadOptions>(*this))
+{
+    // The control takes the mouse; the chart only draws, without animations, so a grab shows
+    // the final picture.
+    m_chart->setAcceptedMouseButtons(Qt::NoButton);
+    m_chart->setAcceptHoverEvents(false);
+    m_chart->setAnimationOptions(QChart::NoAnimation);
+    m_chart->setBackgroundRoundness(0);
+    SetBounds(0, 0, 300, 300);
+    Changed();
+}
+
+TUxChart::~TUxChart() = default; // the chart goes with the control's item
+
+TAlphaColor TUxChart::PaletteColor(int n)
+{
+    static constexpr std::uint32_t palette[] = {0xFF4E79A7, 0xFFF28E2B, 0xFFE15759, 0xFF76B7B2, 0xFF59A14F,
+                                                0xFFEDC948, 0xFFB07AA1, 0xFFFF9DA7, 0xFF9C755F, 0xFFBAB0AC};
+    return TAlphaColor(palette[std::size_t(n) % std::size(palette)]);
+}
+
+void TUxChart::Changed()
+{
+    m_dirty = true;
+    Repaint();
+    if (m_rebuildQueued)
+        return;
+    m_rebuildQueued = true;
+    // One rebuild for all the changes of this event.
+    QMetaObject::invokeMethod(this, [this] { GuardedCall([this] { UpdateChart(); }); }, Qt::QueuedConnection);
+}
+
+void TUxChart::UpdateChart()
+{
+    m_rebuildQueued = false;
+    if (!m_dirty)
+        return;
+    m_dirty = false;
+    Rebuild();
+}
+
+void TUxChart::InitSample()
+{
+    m_series->Clear();
+    TUxChartSerie *serie = m_series->Add();
+    serie->SetLegendText(QStringLiteral("Sample"));
+    serie->SetLabelsVisible(true);
+    static const char *months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun"};
+    static const double values[] = {12, 19, 7, 15, 22, 17};
+    for (int i = 0; i < 6; ++i)
+        serie->AddPoint(values[i], QString::fromLatin1(months[i]))->SetLegendText(QString::fromLatin1(months[i]));
+    m_title->SetText(QStringLiteral("Sample"));
+}
+
+const TUxChartSerie *TUxChart::SizedPie() const
+{
+    for (int i = 0; i < m_series->Count(); ++i)
+        if (m_series->Items(i)->ChartType() == TUxChartSerieType::cstSizedPie)
+            return m_series->Items(i);
+    return nullptr;
+}
+
+void TUxChart::Rebuild()
+{
+    m_chart->removeAllSeries();
+    for (QAbstractAxis *axis : m_chart->axes())
+        m_chart->removeAxis(axis), delete axis;
+    m_chart->setGeometry(LocalRect());
+    m_chart->setTitle(m_title->Visible() ? m_title->Text() : QString());
+    if (SizedPie()) {
+        m_chart->setVisible(false); // drawn by Paint
+        Repaint();
+        return;
+    }
+    m_chart->setVisible(true);
+    QStringList categories;
+    bool hasAxes = false;
+    bool pieLegend = false;
+    for (int i = 0; i < m_series->Count(); ++i) {
+        const TUxChartSerie &serie = *m_series->Items(i);
+        BuildQtSeries(serie, i, categories, hasAxes);
+        pieLegend = pieLegend || (serie.ChartType() == TUxChartSerieType::cstPie && serie.ShowInLegend());
+    }
+    if (hasAxes) {
+        auto *x = new QBarCategoryAxis;
+        x->append(categories);
+        auto *y = new QValueAxis;
+        y->setLabelFormat(QStringLiteral("%.1f"));
+        m_chart->addAxis(x, Qt::AlignBottom);
+        m_chart->addAxis(y, Qt::AlignLeft);
+        double low = 0, high = 0;
+        for (QAbstractSeries *s : m_chart->series()) {
+            if (s->type() == QAbstractSeries::SeriesTypePie)
+                continue;
+            s->attachAxis(x);
+            s->attachAxis(y);
+        }
+        for (int i = 0; i < m_series->Count(); ++i)
+            for (int p = 0; p < m_series->Items(i)->PointCount(); ++p) {
+                low = std::min(low, m_series->Items(i)->Points(p)->YValue());
+                high = std::max(high, m_series->Items(i)->Points(p)->YValue());
+            }
+        y->setRange(low, high > low ? high * 1.05 : low + 1);
+        y->applyNiceNumbers();
+    }
+    // The chart's legend lists the series; a pie's own legend lists its slices. Qt shows both
+    // in one legend, so it shows when either is asked for.
+    m_chart->legend()->setVisible(m_legend->Visible() || pieLegend);
+    m_chart->legend()->setAlignment(Qt::AlignBottom);
+    // Lay the title, axes and legend out now rather than at a later layout event, so what is
+    // drawn next (a grab included) is complete.
+    if (QGraphicsLayout *layout = m_chart->layout())
+        layout->activate();
+    Repaint();
+}
+
+void TUxChart::BuildQtSeries(const TUxChartSerie &serie, int index, QStringList &categories, bool &hasAxes)
+{
+    const TAlphaColor base = serie.Color().Value ? serie.Color() : PaletteColor(index);
+    auto pointText = [](const TUxChartPoint &p, int n) {
+        return !p.XValueText().isEmpty() ? p.XValueText() : QString::number(n + 1);
+    };
+    for (int p = categories.size(); p < serie.PointCount(); ++p)
+        categories << pointText(*serie.Points(p), p);
+
+    switch (serie.ChartType()) {
+    case TUxChartSerieType::cstLine: {
+        auto *line = new QLineSeries;
+        line->setName(serie.LegendText());
+        line->setColor(AlphaColorToQColor(base));
+        line->setPointsVisible(true);
+        for (int p = 0; p < serie.PointCount(); ++p) {
+            line->append(p, serie.Points(p)->YValue());
+            if (serie.Points(p)->Color().Value)
+                line->setPointConfiguration(p, QXYSeries::PointConfiguration::Color,
+                                            AlphaColorToQColor(serie.Points(p)->Color()));
+        }
+        line->setPointLabelsVisible(serie.LabelsVisible());
+        line->setPointLabelsFormat(QStringLiteral("@yPoint"));
+        m_chart->addSeries(line);
+        hasAxes = true;
+        break;
+    }
+    case TUxChartSerieType::cstBar: {
+        // Bars of their own colour go into sets of one colour each, stacked, so every bar keeps
+        // its colour; the legend shows the series once, by its first set.
+        std::map<std::uint32_t, QBarSet *> sets;
+        std::vector<std::uint32_t> order;
+        for (int p = 0; p < serie.PointCount(); ++p) {
+            const std::uint32_t c = serie.Points(p)->Color().Value ? serie.Points(p)->Color().Value : base.Value;
+            if (!sets.count(c)) {
+                auto *set = new QBarSet(serie.LegendText());
+                set->setColor(AlphaColorToQColor(TAlphaColor(c)));
+                set->setBorderColor(AlphaColorToQColor(TAlphaColor(c)));
+                for (int q = 0; q < serie.PointCount(); ++q)
+                    set->append(0);
+                sets[c] = set;
+                order.push_back(c);
+            }
+            sets[c]->replace(p, serie.Points(p)->YValue());
+        }
+        QAbstractBarSeries *bars = order.size() > 1 ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
+                                                    : static_cast<QAbstractBarSeries *>(new QBarSeries);
+        if (order.empty()) {
+            auto *set = new QBarSet(serie.LegendText());
+            set->setColor(AlphaColorToQColor(base));
+            bars->append(set);
+        }
+        for (std::uint32_t c : order)
+            bars->append(sets[c]);
+        bars->setName(serie.LegendText());
+        bars->setLabelsVisible(serie.LabelsVisible() && order.size() <= 1);
+        bars->setLabelsFormat(QStringLiteral("@value"));
+        m_chart->addSeries(bars);
+        const auto markers = m_chart->legend()->markers(bars);
+        for (int m = 1; m < markers.size(); ++m)
+            markers[m]->setVisible(false);
+        hasAxes = true;
+        break;
+    }
+    case TUxChartSerieType::cstPie:
+    case TUxChartSerieType::cstSizedPie: {
+        auto *pie = new QPieSeries;
+        pie->setName(serie.LegendText());
+        for (int p = 0; p < serie.PointCount(); ++p) {
+            const TUxChartPoint &point = *serie.Points(p);
+            const QString label = !point.LegendText().isEmpty() ? point.LegendText() : pointText(point, p);
+            QPieSlice *slice = pie->append(label, std::max(0.0, point.YValue()));
+            slice->setColor(AlphaColorToQColor(point.Color().Value ? point.Color() : PaletteColor(p)));
+            slice->setLabel(serie.LabelsVisible() ? label + QStringLiteral(": ") + m_loadOptions->FormatValue(point.YValue()) : label);
+            slice->setLabelVisible(serie.LabelsVisible());
+        }
+        m_chart->addSeries(pie);
+        const auto markers = m_chart->legend()->markers(pie);
+        for (QLegendMarker *marker : markers)
+            marker->setVisible(serie.ShowInLegend());
+        break;
+    }
+    }
+}
+
+void TUxChart::GeometryChanged()
+{
+    TControl::GeometryChanged();
+    m_chart->setGeometry(LocalRect());
+}
+
+void TUxChart::Paint(QPainter &painter)
+{
+    painter.fillRect(LocalRect(), Qt::white);
+    if (const TUxChartSerie *pie = SizedPie(); pie && !m_chart->isVisible())
+        PaintSizedPie(painter, *pie);
+}
+
+// Slices take angles by their share of the total, like a pie, and reach out in proportion to
+// their value against the largest, so large values stand out in both ways.
+void TUxChart::PaintSizedPie(QPainter &painter, const TUxChartSerie &serie)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRectF area = LocalRect().adjusted(8, 8, -8, -8);
+    QFont font = TFont().ToQFont();
+    if (m_title->Visible() && !m_title->Text().isEmpty()) {
+        QFont bold = font;
+        bold.setBold(true);
+        bold.setPixelSize(font.pixelSize() + 3);
+        painter.setFont(bold);
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(area.left(), area.top(), area.width(), 24), Qt::AlignCenter, m_title->Text());
+        area.setTop(area.top() + 28);
+    }
+    double total = 0, largest = 0;
+    for (int p = 0; p < serie.PointCount(); ++p) {
+        const double v = std::max(0.0, serie.Points(p)->YValue());
+        total += v;
+        largest = std::max(largest, v);
+    }
+    const bool legend = serie.ShowInLegend() && serie.PointCount() > 0;
+    const double legendWidth = legend ? std::min(area.width() * 0.35, 120.0) : 0;
+    const QRectF plot(area.left(), area.top(), area.width() - legendWidth, area.height());
+    const double radius = std::min(plot.width(), plot.height()) / 2 - 4;
+    const QPointF centre = plot.center();
+    if (total <= 0 || radius <= 0)
+        return;
+    painter.setFont(font);
+    double start = 90; // from twelve o'clock, clockwise
+    for (int p = 0; p < serie.PointCount(); ++p) {
+        const TUxChartPoint &point = *serie.Points(p);
+        const double v = std::max(0.0, point.YValue());
+        const double sweep = 360.0 * v / total;
+        const double r = radius * (0.35 + 0.65 * v / largest);
+        QPainterPath path(centre);
+        path.arcTo(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r), start, -sweep);
+        path.closeSubpath();
+        painter.setPen(QPen(Qt::white, 1.5));
+        painter.setBrush(AlphaColorToQColor(point.Color().Value ? point.Color() : PaletteColor(p)));
+        painter.drawPath(path);
+        if (serie.LabelsVisible() && sweep > 12) {
+            const double mid = (start - sweep / 2) * std::numbers::pi / 180;
+            const QPointF at = centre + QPointF(std::cos(mid), -std::sin(mid)) * (r * 0.62);
+            painter.setPen(Qt::white);
+            painter.drawText(QRectF(at.x() - 40, at.y() - 10, 80, 20), Qt::AlignCenter, m_loadOptions->FormatValue(point.YValue()));
+        }
+        start -= sweep;
+    }
+    if (legend) {
+        double y = plot.top() + 4;
+        for (int p = 0; p < serie.PointCount() && y < area.bottom(); ++p, y += 20) {
+            const TUxChartPoint &point = *serie.Points(p);
+            painter.fillRect(QRectF(plot.right() + 6, y + 4, 12, 12),
+                             AlphaColorToQColor(point.Color().Value ? point.Color() : PaletteColor(p)));
+            painter.setPen(Qt::black);
+            const QString text = !point.LegendText().isEmpty() ? point.LegendText() : point.XValueText();
+            painter.drawText(QRectF(plot.right() + 22, y, legendWidth - 22, 20), Qt::AlignLeft | Qt::AlignVCenter, text);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Interaction
+
+void TUxChart::MouseDown(TMouseButton button, TShiftState shift, float x, float y)
+{
+    TControl::MouseDown(button, shift, x, y);
+    m_panningNow = m_interaction->Panning() && m_chart->isVisible();
+    m_lastPan = QPointF(x, y);
+}
+
+void TUxChart::MouseMove(TShiftState shift, float x, float y)
+{
+    TControl::MouseMove(shift, x, y);
+    if (!m_panningNow)
+        return;
+    const QPointF d = QPointF(x, y) - m_lastPan;
+    m_lastPan = QPointF(x, y);
+    m_chart->scroll(-d.x(), d.y());
+}
+
+void TUxChart::MouseUp(TMouseButton button, TShiftState shift, float x, float y)
+{
+    TControl::MouseUp(button, shift, x, y);
+    m_panningNow = false;
+}
+
+void TUxChart::Zoom(double factor)
+{
+    if (m_interaction->ScaleMode() == TUxChartScaleMode::csmNone || !m_chart->isVisible())
+        return;
+    QRectF area = m_chart->plotArea();
+    const QPointF centre = area.center();
+    if (m_interaction->ScaleMode() == TUxChartScaleMode::csmHorizontal)
+        area.setWidth(area.width() / factor);
+    else
+        area.setHeight(area.height() / factor);
+    area.moveCenter(centre);
+    m_chart->zoomIn(area);
+}
+
+void TUxChart::ZoomIn()
+{
+    Zoom(1.25);
+}
+
+void TUxChart::ZoomOut()
+{
+    Zoom(0.8);
+}

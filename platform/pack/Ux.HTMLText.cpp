@@ -1,0 +1,109 @@
+#include "Ux.HTMLText.h"
+
+#include "FMX.Graphics.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPainter>
+#include <QTextDocument>
+
+namespace {
+
+// A document that loads nothing: what the markup names from outside stays empty. Images get
+// a transparent pixel, since Qt's image handler reads an image the document does not supply
+// straight from the file the markup names.
+class TClosedDocument : public QTextDocument {
+protected:
+    QVariant loadResource(int type, const QUrl &) override
+    {
+        if (type != QTextDocument::ImageResource)
+            return {};
+        static const QImage blank = [] {
+            QImage image(1, 1, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            return image;
+        }();
+        return blank;
+    }
+};
+
+} // namespace
+
+TUxHTMLText::TUxHTMLText(TComponent *owner) : TControl(owner), m_document(std::make_unique<TClosedDocument>())
+{
+    static const bool registered = [] {
+        qRegisterMetaType<TUxAnchorClickEvent>("TUxAnchorClickEvent");
+        return true;
+    }();
+    (void)registered;
+    m_document->setDocumentMargin(2);
+    m_document->setDefaultFont(TFont().ToQFont());
+    SetBounds(0, 0, 200, 50);
+}
+
+TUxHTMLText::~TUxHTMLText() = default;
+
+void TUxHTMLText::SetText(const QString &html)
+{
+    if (html == m_text)
+        return;
+    m_text = html;
+    m_document->setHtml(html);
+    Relayout();
+}
+
+void TUxHTMLText::SetWordWrap(bool wrap)
+{
+    m_wordWrap = wrap;
+    Relayout();
+}
+
+void TUxHTMLText::SetAutoSize(bool on)
+{
+    m_autoSize = on;
+    Relayout();
+}
+
+QString TUxHTMLText::PlainText() const
+{
+    return m_document->toPlainText();
+}
+
+void TUxHTMLText::Relayout()
+{
+    m_document->setTextWidth(m_wordWrap ? GetWidth() : -1);
+    if (m_autoSize && !m_sizing) {
+        m_sizing = true;
+        SetHeight(float(std::ceil(m_document->size().height())));
+        m_sizing = false;
+    }
+    Repaint();
+}
+
+void TUxHTMLText::GeometryChanged()
+{
+    TControl::GeometryChanged();
+    if (!m_sizing)
+        Relayout();
+}
+
+QString TUxHTMLText::AnchorAt(float x, float y) const
+{
+    return m_document->documentLayout()->anchorAt(QPointF(x, y));
+}
+
+void TUxHTMLText::Paint(QPainter &painter)
+{
+    painter.save();
+    painter.setClipRect(LocalRect());
+    m_document->drawContents(&painter, LocalRect());
+    painter.restore();
+}
+
+void TUxHTMLText::MouseUp(TMouseButton button, TShiftState shift, float x, float y)
+{
+    TControl::MouseUp(button, shift, x, y);
+    const QString anchor = AnchorAt(x, y);
+    if (!anchor.isEmpty())
+        m_onAnchorClick(this, anchor);
+}

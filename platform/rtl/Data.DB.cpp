@@ -1,0 +1,894 @@
+#include "Data.DB.h"
+
+#include "System.DateUtils.Format.h"
+#include "System.SysUtils.Format.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QVariant &NullValue()
+{
+    static const QVariant null;
+    return null;
+}
+
+[[noreturn]] void RaiseConvert(const QString &text, const char *kind)
+{
+    throw EConvertError(QStringLiteral("'%1' is not a valid %2 value").arg(text, QLatin1String(kind)));
+}
+
+qint64 ToInteger(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? 1 : 0;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = std::nearbyint(v.toDouble());
+        if (!(d >= -9.2e18 && d <= 9.2e18))
+            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(FloatToStr(v.toDouble())));
+        return qint64(d);
+    }
+    case QMetaType::QString: {
+        qint64 r = 0;
+        if (!TryStrToInt64(v.toString(), r))
+            RaiseConvert(v.toString(), "integer");
+        return r;
+    }
+    default:
+        if (v.canConvert<qint64>())
+            return v.toLongLong();
+        RaiseConvert(v.toString(), "integer");
+    }
+}
+
+double ToFloat(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString) {
+        double d = 0;
+        if (!TryStrToFloat(Trim(v.toString()), d))
+            RaiseConvert(v.toString(), "floating point");
+        return d;
+    }
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? 1 : 0;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok)
+        RaiseConvert(v.toString(), "floating point");
+    return d;
+}
+
+bool ToBoolean(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = Trim(v.toString());
+        if (SameText(s, QStringLiteral("True")) || s == QLatin1String("1"))
+            return true;
+        if (SameText(s, QStringLiteral("False")) || s == QLatin1String("0"))
+            return false;
+        RaiseConvert(s, "boolean");
+    }
+    if (v.typeId() == QMetaType::Double)
+        return v.toDouble() != 0;
+    return v.toLongLong() != 0 || v.toBool();
+}
+
+double ToDateTime(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString) {
+        TDateTime d = 0;
+        if (!TryStrToDateTime(Trim(v.toString()), d))
+            RaiseConvert(v.toString(), "date and time");
+        return d;
+    }
+    if (v.typeId() == QMetaType::QDateTime)
+        return QDateTimeToDateTime(v.toDateTime());
+    return ToFloat(v);
+}
+
+QString FoldCase(const QString &s)
+{
+    return s.toCaseFolded();
+}
+
+} // namespace
+
+void RegisterDataEventTypes()
+{
+    static const bool done = [] {
+        RegisterEventTypes();
+        qRegisterMetaType<TDataSetNotifyEvent>("TDataSetNotifyEvent");
+        qRegisterMetaType<TDataChangeEvent>("TDataChangeEvent");
+        return true;
+    }();
+    (void)done;
+}
+
+TFieldFamily FieldFamily(TFieldType type)
+{
+    switch (type) {
+    case TFieldType::ftSmallint: case TFieldType::ftInteger: case TFieldType::ftWord:
+    case TFieldType::ftAutoInc: case TFieldType::ftLargeint: case TFieldType::ftLongWord:
+    case TFieldType::ftShortint: case TFieldType::ftByte:
+        return TFieldFamily::Integer;
+    case TFieldType::ftFloat: case TFieldType::ftCurrency: case TFieldType::ftBCD:
+    case TFieldType::ftFMTBcd: case TFieldType::ftExtended: case TFieldType::ftSingle:
+        return TFieldFamily::Float;
+    case TFieldType::ftBoolean:
+        return TFieldFamily::Boolean;
+    case TFieldType::ftDate: case TFieldType::ftTime: case TFieldType::ftDateTime:
+        return TFieldFamily::DateTime;
+    case TFieldType::ftBlob:
+        return TFieldFamily::Bytes;
+    default:
+        return TFieldFamily::Text;
+    }
+}
+
+bool IsNumericFieldType(TFieldType type)
+{
+    const TFieldFamily f = FieldFamily(type);
+    return f == TFieldFamily::Integer || f == TFieldFamily::Float;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Field definitions
+
+void TFieldDefs::Add(const QString &name, TFieldType type, int size, bool required)
+{
+    if (name.isEmpty())
+        throw EDatabaseError(QStringLiteral("Field name missing"));
+    if (IndexOf(name) >= 0)
+        throw EDatabaseError(QStringLiteral("Duplicate field name '%1'").arg(name));
+    m_defs.push_back({name, type, size, required});
+}
+
+int TFieldDefs::IndexOf(const QString &name) const
+{
+    for (std::size_t i = 0; i < m_defs.size(); ++i)
+        if (SameText(m_defs[i].Name, name))
+            return int(i);
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fields
+
+TField::TField(TDataSet *dataSet, const TFieldDef &def, int index)
+    : m_dataSet(dataSet), m_def(def), m_family(FieldFamily(def.DataType)), m_index(index)
+{
+}
+
+QVariant TField::Value() const
+{
+    return m_dataSet->ActiveValue(m_index);
+}
+
+QVariant TField::Coerce(const QVariant &value) const
+{
+    if (value.isNull() || !value.isValid())
+        return QVariant();
+    switch (m_family) {
+    case TFieldFamily::Integer:
+        return ToInteger(value);
+    case TFieldFamily::Float:
+        return ToFloat(value);
+    case TFieldFamily::Boolean:
+        return ToBoolean(value);
+    case TFieldFamily::DateTime:
+        return ToDateTime(value);
+    case TFieldFamily::Bytes:
+        return value.typeId() == QMetaType::QString ? value.toString().toUtf8() : value.toByteArray();
+    case TFieldFamily::Text:
+        break;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Double:
+        return FloatToStr(value.toDouble());
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(value.toByteArray());
+    default:
+        return value.toString();
+    }
+}
+
+void TField::SetValue(const QVariant &value)
+{
+    if (m_readOnly)
+        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(m_def.Name));
+    QVariant v = Coerce(value);
+    if (m_family == TFieldFamily::Text && m_def.Size > 0 && v.toString().size() > m_def.Size)
+        throw EDatabaseError(QStringLiteral("Value too long for field '%1' (size %2)").arg(m_def.Name).arg(m_def.Size));
+    m_dataSet->SetFieldValue(*this, std::move(v));
+}
+
+QString TField::AsString() const
+{
+    const QVariant v = Value();
+    if (v.isNull())
+        return QString();
+    switch (m_family) {
+    case TFieldFamily::Integer:
+        return IntToStr(v.toLongLong());
+    case TFieldFamily::Float:
+        return FloatToStr(v.toDouble());
+    case TFieldFamily::Boolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case TFieldFamily::DateTime:
+        if (m_def.DataType == TFieldType::ftDate)
+            return DateToStr(v.toDouble());
+        if (m_def.DataType == TFieldType::ftTime)
+            return TimeToStr(v.toDouble());
+        return DateTimeToStr(v.toDouble());
+    case TFieldFamily::Bytes:
+        return QString::fromUtf8(v.toByteArray());
+    case TFieldFamily::Text:
+        break;
+    }
+    return v.toString();
+}
+
+qint64 TField::AsLargeInt() const
+{
+    const QVariant v = Value();
+    return v.isNull() ? 0 : ToInteger(v);
+}
+
+int TField::AsInteger() const
+{
+    const qint64 v = AsLargeInt();
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(v));
+    return int(v);
+}
+
+double TField::AsFloat() const
+{
+    const QVariant v = Value();
+    return v.isNull() ? 0 : ToFloat(v);
+}
+
+bool TField::AsBoolean() const
+{
+    const QVariant v = Value();
+    return v.isNull() ? false : ToBoolean(v);
+}
+
+double TField::AsDateTime() const
+{
+    const QVariant v = Value();
+    return v.isNull() ? 0 : ToDateTime(v);
+}
+
+void TField::SetAsDateTime(double v)
+{
+    if (m_family == TFieldFamily::Text)
+        SetValue(DateTimeToStr(v));
+    else
+        SetValue(v);
+}
+
+QByteArray TBlobField::AsBytes() const
+{
+    const QVariant v = Value();
+    return v.typeId() == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();
+}
+
+void TBlobField::SetAsBytes(const QByteArray &bytes)
+{
+    if (Family() == TFieldFamily::Bytes)
+        SetValue(bytes);
+    else
+        SetValue(QString::fromUtf8(bytes));
+}
+
+void TBlobField::LoadFromFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    SetAsBytes(file.readAll());
+}
+
+void TBlobField::SaveToFile(const QString &fileName) const
+{
+    QFile file(fileName);
+    const QByteArray bytes = AsBytes();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+}
+
+namespace {
+
+std::unique_ptr<TField> MakeField(TDataSet *dataSet, const TFieldDef &def, int index)
+{
+    switch (def.DataType) {
+    case TFieldType::ftString: case TFieldType::ftUnknown:
+        return std::make_unique<TStringField>(dataSet, def, index);
+    case TFieldType::ftWideString:
+        return std::make_unique<TWideStringField>(dataSet, def, index);
+    case TFieldType::ftGuid:
+        return std::make_unique<TGuidField>(dataSet, def, index);
+    case TFieldType::ftSmallint: case TFieldType::ftShortint: case TFieldType::ftByte:
+        return std::make_unique<TSmallintField>(dataSet, def, index);
+    case TFieldType::ftWord: case TFieldType::ftLongWord:
+        return std::make_unique<TWordField>(dataSet, def, index);
+    case TFieldType::ftInteger:
+        return std::make_unique<TIntegerField>(dataSet, def, index);
+    case TFieldType::ftAutoInc:
+        return std::make_unique<TAutoIncField>(dataSet, def, index);
+    case TFieldType::ftLargeint:
+        return std::make_unique<TLargeintField>(dataSet, def, index);
+    case TFieldType::ftCurrency:
+        return std::make_unique<TCurrencyField>(dataSet, def, index);
+    case TFieldType::ftFloat: case TFieldType::ftBCD: case TFieldType::ftFMTBcd:
+    case TFieldType::ftExtended: case TFieldType::ftSingle:
+        return std::make_unique<TFloatField>(dataSet, def, index);
+    case TFieldType::ftBoolean:
+        return std::make_unique<TBooleanField>(dataSet, def, index);
+    case TFieldType::ftDate:
+        return std::make_unique<TDateField>(dataSet, def, index);
+    case TFieldType::ftTime:
+        return std::make_unique<TTimeField>(dataSet, def, index);
+    case TFieldType::ftDateTime:
+        return std::make_unique<TDateTimeField>(dataSet, def, index);
+    case TFieldType::ftBlob:
+        return std::make_unique<TBlobField>(dataSet, def, index);
+    case TFieldType::ftMemo:
+        return std::make_unique<TMemoField>(dataSet, def, index);
+    case TFieldType::ftWideMemo:
+        return std::make_unique<TWideMemoField>(dataSet, def, index);
+    }
+    return std::make_unique<TStringField>(dataSet, def, index);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Data source
+
+TDataSource::TDataSource(TComponent *owner) : TComponent(owner)
+{
+    RegisterDataEventTypes();
+}
+
+TDataSource::~TDataSource()
+{
+    SetDataSet(nullptr);
+    for (TDataLink *link : std::vector<TDataLink *>(m_links))
+        link->SetDataSource(nullptr);
+}
+
+TDataLink::~TDataLink()
+{
+    // No event from here: the subclass is gone already.
+    if (m_source)
+        std::erase(m_source->m_links, this);
+}
+
+void TDataLink::SetDataSource(TDataSource *source)
+{
+    if (source == m_source)
+        return;
+    if (m_source)
+        std::erase(m_source->m_links, this);
+    m_source = source;
+    if (m_source)
+        m_source->m_links.push_back(this);
+    DataEvent(TDataEvent::deDataSetChange, nullptr);
+}
+
+TDataSet *TDataLink::DataSet() const
+{
+    return m_source ? m_source->DataSet() : nullptr;
+}
+
+void TDataSource::SetDataSet(TDataSet *dataSet)
+{
+    if (dataSet == m_dataSet)
+        return;
+    if (m_dataSet) {
+        std::erase(m_dataSet->m_sources, this);
+        m_dataSet->RemoveFreeNotification(this);
+    }
+    m_dataSet = dataSet;
+    if (m_dataSet) {
+        m_dataSet->m_sources.push_back(this);
+        m_dataSet->FreeNotification(this);
+    }
+    DataEvent(TDataEvent::deDataSetChange, nullptr);
+}
+
+TDataSetState TDataSource::State() const
+{
+    return m_dataSet ? m_dataSet->State() : TDataSetState::dsInactive;
+}
+
+void TDataSource::Notification(TComponent *component, TOperation operation)
+{
+    TComponent::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == m_dataSet) {
+        std::erase(m_dataSet->m_sources, this);
+        m_dataSet = nullptr;
+        DataEvent(TDataEvent::deDataSetChange, nullptr);
+    }
+}
+
+void TDataSource::DataEvent(TDataEvent event, TField *field)
+{
+    if (!m_enabled)
+        return;
+    if (event == TDataEvent::deUpdateState)
+        m_onStateChange(this);
+    else
+        m_onDataChange(this, field);
+    for (TDataLink *link : std::vector<TDataLink *>(m_links))
+        if (std::find(m_links.begin(), m_links.end(), link) != m_links.end())
+            link->DataEvent(event, field);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data set
+
+TDataSet::TDataSet(TComponent *owner) : TComponent(owner)
+{
+    RegisterDataEventTypes();
+}
+
+TDataSet::~TDataSet()
+{
+    for (TDataSource *source : std::vector<TDataSource *>(m_sources))
+        source->SetDataSet(nullptr);
+}
+
+void TDataSet::BeforeDestruction()
+{
+    for (TDataSource *source : std::vector<TDataSource *>(m_sources))
+        source->SetDataSet(nullptr);
+    TComponent::BeforeDestruction();
+}
+
+void TDataSet::SetActive(bool active)
+{
+    if (active == Active())
+        return;
+    if (active) {
+        m_fields.clear();
+        for (int i = 0; i < m_fieldDefs.Count(); ++i)
+            m_fields.push_back(MakeField(this, m_fieldDefs[i], i));
+        InternalOpen();
+        m_state = TDataSetState::dsBrowse;
+        m_pos = StoredCount() > 0 ? 0 : -1;
+        m_bof = true;
+        m_eof = StoredCount() == 0;
+        Notify(TDataEvent::deUpdateState);
+        Notify(TDataEvent::deDataSetChange);
+        m_afterOpen(this);
+    } else {
+        m_state = TDataSetState::dsInactive;
+        m_buffer.clear();
+        m_modified = false;
+        InternalClose();
+        m_fields.clear();
+        m_pos = -1;
+        m_bof = m_eof = true;
+        Notify(TDataEvent::deUpdateState);
+        Notify(TDataEvent::deDataSetChange);
+    }
+}
+
+TField *TDataSet::Fields(int index) const
+{
+    return index >= 0 && index < FieldCount() ? m_fields[std::size_t(index)].get() : nullptr;
+}
+
+TField *TDataSet::FindField(const QString &name) const
+{
+    for (const auto &field : m_fields)
+        if (SameText(field->FieldName(), name))
+            return field.get();
+    return nullptr;
+}
+
+TField *TDataSet::FieldByName(const QString &name) const
+{
+    TField *field = FindField(name);
+    if (!field)
+        throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+    return field;
+}
+
+void TDataSet::CheckActive() const
+{
+    if (!Active())
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void TDataSet::CheckBrowseMode()
+{
+    CheckActive();
+    if (m_state == TDataSetState::dsEdit || m_state == TDataSetState::dsInsert) {
+        if (m_modified)
+            Post();
+        else
+            Cancel();
+    }
+}
+
+void TDataSet::MoveTo(int pos)
+{
+    const bool moved = pos != m_pos;
+    m_pos = pos;
+    if (moved) {
+        Notify(TDataEvent::deDataSetScroll);
+        m_afterScroll(this);
+    }
+}
+
+void TDataSet::Resync()
+{
+    m_pos = StoredCount() > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = StoredCount() == 0;
+    Notify(TDataEvent::deDataSetChange);
+}
+
+void TDataSet::First()
+{
+    CheckBrowseMode();
+    MoveTo(StoredCount() > 0 ? 0 : -1);
+    m_bof = true;
+    m_eof = StoredCount() == 0;
+}
+
+void TDataSet::Last()
+{
+    CheckBrowseMode();
+    MoveTo(StoredCount() - 1);
+    m_eof = true;
+    m_bof = StoredCount() == 0;
+}
+
+void TDataSet::Next()
+{
+    CheckBrowseMode();
+    if (m_pos + 1 < StoredCount()) {
+        MoveTo(m_pos + 1);
+        m_bof = m_eof = false;
+    } else {
+        m_eof = true;
+    }
+}
+
+void TDataSet::Prior()
+{
+    CheckBrowseMode();
+    if (m_pos > 0) {
+        MoveTo(m_pos - 1);
+        m_bof = m_eof = false;
+    } else {
+        m_bof = true;
+    }
+}
+
+int TDataSet::MoveBy(int distance)
+{
+    CheckBrowseMode();
+    const int count = StoredCount();
+    if (count == 0)
+        return 0;
+    const qint64 target = std::clamp<qint64>(qint64(m_pos) + distance, 0, count - 1);
+    const int moved = int(target - m_pos);
+    MoveTo(int(target));
+    m_bof = distance < 0 && moved != distance;
+    m_eof = distance > 0 && moved != distance;
+    return moved;
+}
+
+int TDataSet::RecNo() const
+{
+    if (!Active())
+        return 0;
+    if (m_state == TDataSetState::dsInsert)
+        return m_insertAt + 1;
+    return m_pos + 1;
+}
+
+void TDataSet::SetRecNo(int recNo)
+{
+    CheckBrowseMode();
+    if (recNo < 1 || recNo > StoredCount())
+        throw EDatabaseError(QStringLiteral("Record number %1 out of range").arg(recNo));
+    MoveTo(recNo - 1);
+    m_bof = m_eof = false;
+}
+
+const QVariant &TDataSet::ActiveValue(int field) const
+{
+    if (m_state == TDataSetState::dsEdit || m_state == TDataSetState::dsInsert)
+        return m_buffer[std::size_t(field)];
+    if (m_state == TDataSetState::dsInactive || m_pos < 0)
+        return NullValue();
+    return StoredValue(m_pos, field);
+}
+
+void TDataSet::SetFieldValue(TField &field, QVariant &&value)
+{
+    if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
+        throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+    m_buffer[std::size_t(field.Index())] = std::move(value);
+    m_modified = true;
+    Notify(TDataEvent::deFieldChange, &field);
+}
+
+void TDataSet::BeginEdit(TDataSetState state, int insertAt)
+{
+    m_insertAt = insertAt;
+    m_modified = false;
+    SetState(state);
+    if (state == TDataSetState::dsInsert) {
+        m_eof = m_bof = false;
+        m_onNewRecord(this);
+    }
+    Notify(TDataEvent::deRecordChange);
+}
+
+void TDataSet::Insert()
+{
+    CheckBrowseMode();
+    m_buffer.assign(m_fields.size(), QVariant());
+    BeginEdit(TDataSetState::dsInsert, std::max(m_pos, 0));
+}
+
+void TDataSet::Append()
+{
+    CheckBrowseMode();
+    m_buffer.assign(m_fields.size(), QVariant());
+    BeginEdit(TDataSetState::dsInsert, StoredCount());
+}
+
+void TDataSet::Edit()
+{
+    CheckActive();
+    if (m_state == TDataSetState::dsEdit || m_state == TDataSetState::dsInsert)
+        return;
+    if (StoredCount() == 0) {
+        Append();
+        return;
+    }
+    m_buffer.resize(m_fields.size());
+    for (std::size_t i = 0; i < m_fields.size(); ++i)
+        m_buffer[i] = StoredValue(m_pos, int(i));
+    BeginEdit(TDataSetState::dsEdit, m_pos);
+}
+
+void TDataSet::Post()
+{
+    CheckActive();
+    if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
+        throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+    m_beforePost(this);
+    for (const auto &field : m_fields)
+        if (field->Required() && m_buffer[std::size_t(field->Index())].isNull())
+            throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(field->FieldName()));
+    if (m_state == TDataSetState::dsInsert)
+        m_pos = StoreInsert(m_insertAt, std::move(m_buffer));
+    else
+        StoreReplace(m_pos, std::move(m_buffer));
+    m_buffer.clear();
+    m_modified = false;
+    m_bof = m_eof = false;
+    SetState(TDataSetState::dsBrowse);
+    Notify(TDataEvent::deDataSetChange);
+    m_afterPost(this);
+}
+
+void TDataSet::Cancel()
+{
+    if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
+        return;
+    m_buffer.clear();
+    m_modified = false;
+    SetState(TDataSetState::dsBrowse);
+    m_bof = m_pos <= 0;
+    m_eof = StoredCount() == 0;
+    Notify(TDataEvent::deRecordChange);
+}
+
+void TDataSet::Delete()
+{
+    CheckActive();
+    if (m_state == TDataSetState::dsInsert) {
+        Cancel();
+        return;
+    }
+    Cancel();
+    if (StoredCount() == 0)
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    StoreDelete(m_pos);
+    const int count = StoredCount();
+    m_pos = std::min(m_pos, count - 1);
+    m_bof = m_pos <= 0;
+    m_eof = count == 0;
+    Notify(TDataEvent::deDataSetChange);
+}
+
+void TDataSet::AppendRecord(const QVariantList &values)
+{
+    Append();
+    try {
+        for (int i = 0; i < values.size() && i < FieldCount(); ++i)
+            m_fields[std::size_t(i)]->SetValue(values[i]);
+        Post();
+    } catch (...) {
+        Cancel();
+        throw;
+    }
+}
+
+void TDataSet::SetState(TDataSetState state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    Notify(TDataEvent::deUpdateState);
+}
+
+void TDataSet::Notify(TDataEvent event, TField *field)
+{
+    if (m_disableCount > 0) {
+        if (event == TDataEvent::deUpdateState)
+            m_stateChangedWhileDisabled = true;
+        else
+            m_changedWhileDisabled = true;
+        return;
+    }
+    for (TDataSource *source : std::vector<TDataSource *>(m_sources))
+        source->DataEvent(event, field);
+}
+
+void TDataSet::DisableControls()
+{
+    ++m_disableCount;
+}
+
+void TDataSet::EnableControls()
+{
+    if (m_disableCount == 0)
+        return;
+    if (--m_disableCount > 0)
+        return;
+    if (m_stateChangedWhileDisabled) {
+        m_stateChangedWhileDisabled = false;
+        Notify(TDataEvent::deUpdateState);
+    }
+    if (m_changedWhileDisabled) {
+        m_changedWhileDisabled = false;
+        Notify(TDataEvent::deDataSetChange);
+    }
+}
+
+TBookmark TDataSet::GetBookmark() const
+{
+    if (!Active() || m_pos < 0)
+        return {};
+    const quint64 id = StoredId(m_pos);
+    return QByteArray(reinterpret_cast<const char *>(&id), sizeof id);
+}
+
+bool TDataSet::BookmarkValid(const TBookmark &bookmark) const
+{
+    if (!Active() || bookmark.size() != sizeof(quint64))
+        return false;
+    quint64 id = 0;
+    std::memcpy(&id, bookmark.constData(), sizeof id);
+    return PositionOfId(id) >= 0;
+}
+
+void TDataSet::GotoBookmark(const TBookmark &bookmark)
+{
+    CheckBrowseMode();
+    if (!BookmarkValid(bookmark))
+        throw EDatabaseError(QStringLiteral("Record not found"));
+    quint64 id = 0;
+    std::memcpy(&id, bookmark.constData(), sizeof id);
+    MoveTo(PositionOfId(id));
+    m_bof = m_eof = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Locate
+
+QVariant TDataSet::NormalizeKey(const TField &field, const QVariant &key, TLocateOptions options, bool &ok) const
+{
+    ok = true;
+    if (key.isNull() || !key.isValid())
+        return QVariant();
+    try {
+        QVariant v = field.Coerce(key);
+        if (field.Family() == TFieldFamily::Text && options.testFlag(TLocateOption::loCaseInsensitive))
+            v = FoldCase(v.toString());
+        return v;
+    } catch (const EConvertError &) {
+        ok = false;
+        return QVariant();
+    }
+}
+
+bool TDataSet::RecordMatches(int pos, const std::vector<int> &fields, const std::vector<QVariant> &keys,
+                             TLocateOptions options) const
+{
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const QVariant &value = StoredValue(pos, fields[i]);
+        const QVariant &key = keys[i];
+        if (key.isNull() || value.isNull()) {
+            if (key.isNull() != value.isNull())
+                return false;
+            continue;
+        }
+        if (key.typeId() == QMetaType::QString) {
+            QString text = value.toString();
+            if (options.testFlag(TLocateOption::loCaseInsensitive))
+                text = FoldCase(text);
+            const QString k = key.toString();
+            if (options.testFlag(TLocateOption::loPartialKey) ? !text.startsWith(k) : text != k)
+                return false;
+        } else if (value != key) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int TDataSet::FindFirst(const std::vector<int> &fields, const std::vector<QVariant> &keys,
+                        TLocateOptions options) const
+{
+    const int count = StoredCount();
+    for (int pos = 0; pos < count; ++pos)
+        if (RecordMatches(pos, fields, keys, options))
+            return pos;
+    return -1;
+}
+
+bool TDataSet::Locate(const QString &keyFields, const QVariant &keyValues, TLocateOptions options)
+{
+    CheckBrowseMode();
+    const QStringList names = keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (names.isEmpty())
+        throw EDatabaseError(QStringLiteral("Locate needs at least one key field"));
+    QVariantList values;
+    if (names.size() == 1)
+        values.push_back(keyValues);
+    else
+        values = keyValues.toList();
+    if (values.size() != names.size())
+        throw EDatabaseError(QStringLiteral("Locate needs one key value per key field"));
+
+    std::vector<int> fields;
+    std::vector<QVariant> keys;
+    for (int i = 0; i < names.size(); ++i) {
+        const TField *field = FieldByName(Trim(names[i]));
+        bool ok = true;
+        QVariant key = NormalizeKey(*field, values[i], options, ok);
+        if (!ok)
+            return false; // a key that cannot be a value of the field matches nothing
+        fields.push_back(field->Index());
+        keys.push_back(std::move(key));
+    }
+    const int pos = FindFirst(fields, keys, options);
+    if (pos < 0)
+        return false;
+    MoveTo(pos);
+    m_bof = m_eof = false;
+    return true;
+}

@@ -1,0 +1,411 @@
+#pragma once
+// The data-set layer: fields with typed kinds, the data set's cursor and state machine, and
+// the data source that tells controls about changes.
+//
+// TDataSet keeps the cursor, the state (browse, edit, insert), the edit buffer, the fields and
+// the notifications; where the records live is its subclass's concern (the in-memory table in
+// Data.MemTable.h). Record numbers are 1-based. A field reads the record under the cursor, or
+// the edit buffer while the data set is editing or inserting.
+
+#include "System.Classes.h"
+#include "System.Method.h"
+
+#include <QByteArray>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+class TDataSet;
+class TDataSource;
+class TField;
+
+VD_DECLARE_EXCEPTION(EDatabaseError, Exception)
+
+namespace Data {
+Q_NAMESPACE
+
+enum class TFieldType {
+    ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD,
+    ftDate, ftTime, ftDateTime, ftAutoInc, ftBlob, ftMemo, ftWideString, ftLargeint, ftGuid,
+    ftFMTBcd, ftWideMemo, ftLongWord, ftShortint, ftByte, ftExtended, ftSingle
+};
+Q_ENUM_NS(TFieldType)
+
+enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+Q_ENUM_NS(TDataSetState)
+
+// Sets are bit masks whose bit n is the element of ordinal n.
+enum class TLocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
+Q_DECLARE_FLAGS(TLocateOptions, TLocateOption)
+Q_FLAG_NS(TLocateOptions)
+
+} // namespace Data
+
+using Data::TDataSetState;
+using Data::TFieldType;
+using Data::TLocateOption;
+using Data::TLocateOptions;
+Q_DECLARE_OPERATORS_FOR_FLAGS(Data::TLocateOptions)
+
+// A bookmark names a record, not a position: it stays good while the record exists.
+using TBookmark = QByteArray;
+
+VD_EVENT_TYPE(TDataSetNotifyEvent, TDataSet *);
+VD_EVENT_TYPE(TDataChangeEvent, TObject *, TField *);
+Q_DECLARE_METATYPE(TDataSetNotifyEvent)
+Q_DECLARE_METATYPE(TDataChangeEvent)
+
+// The families a field's value is kept in. Every kind of one family stores the same QVariant type.
+enum class TFieldFamily { Text, Integer, Float, Boolean, DateTime, Bytes };
+TFieldFamily FieldFamily(TFieldType type);
+bool IsNumericFieldType(TFieldType type);
+
+// What a field is made from: a name, a kind, a size in characters for texts.
+struct TFieldDef {
+    QString Name;
+    TFieldType DataType = TFieldType::ftUnknown;
+    int Size = 0;
+    bool Required = false;
+};
+
+class TFieldDefs {
+public:
+    void Add(const QString &name, TFieldType type, int size = 0, bool required = false);
+    void Clear() { m_defs.clear(); }
+    int Count() const { return int(m_defs.size()); }
+    const TFieldDef &operator[](int index) const { return m_defs.at(std::size_t(index)); }
+    int IndexOf(const QString &name) const; // ASCII case ignored; -1 when absent
+
+private:
+    std::vector<TFieldDef> m_defs;
+};
+
+// One column of a data set. The kinds are subclasses so that scripts and callers can tell them
+// apart by class; the conversions follow the field's family.
+class TField : public TComponent {
+    Q_OBJECT
+    Q_PROPERTY(QString FieldName READ FieldName)
+    Q_PROPERTY(QString DisplayLabel READ DisplayLabel WRITE SetDisplayLabel)
+    Q_PROPERTY(Data::TFieldType DataType READ DataType)
+    Q_PROPERTY(int Size READ Size)
+    Q_PROPERTY(int Index READ Index)
+    Q_PROPERTY(bool Required READ Required WRITE SetRequired)
+    Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
+    Q_PROPERTY(bool IsNull READ IsNull)
+    Q_PROPERTY(QVariant Value READ Value WRITE SetValue)
+    Q_PROPERTY(QString AsString READ AsString WRITE SetAsString)
+    Q_PROPERTY(qint64 AsInteger READ AsLargeInt WRITE SetAsLargeInt)
+    Q_PROPERTY(qint64 AsLargeInt READ AsLargeInt WRITE SetAsLargeInt)
+    Q_PROPERTY(double AsFloat READ AsFloat WRITE SetAsFloat)
+    Q_PROPERTY(bool AsBoolean READ AsBoolean WRITE SetAsBoolean)
+    Q_PROPERTY(double AsDateTime READ AsDateTime WRITE SetAsDateTime)
+    Q_PROPERTY(QString DisplayText READ AsString)
+
+public:
+    TField(TDataSet *dataSet, const TFieldDef &def, int index);
+
+    QString FieldName() const { return m_def.Name; }
+    QString DisplayLabel() const { return m_displayLabel.isEmpty() ? m_def.Name : m_displayLabel; }
+    void SetDisplayLabel(const QString &label) { m_displayLabel = label; }
+    TFieldType DataType() const { return m_def.DataType; }
+    TFieldFamily Family() const { return m_family; }
+    int Size() const { return m_def.Size; }
+    int Index() const { return m_index; }
+    bool Required() const { return m_def.Required; }
+    void SetRequired(bool required) { m_def.Required = required; }
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    TDataSet *DataSet() const { return m_dataSet; }
+
+    // The value of the active record: a null QVariant for null, else the family's type
+    // (QString, qint64, double, bool, double for dates, QByteArray).
+    QVariant Value() const;
+    // Converts to the family's type; raises EConvertError for a value that does not convert and
+    // EDatabaseError outside edit and insert or for a text longer than the field's size.
+    void SetValue(const QVariant &value);
+    bool IsNull() const { return Value().isNull(); }
+    Q_INVOKABLE void Clear() { SetValue(QVariant()); }
+
+    QString AsString() const;
+    void SetAsString(const QString &s) { SetValue(s); }
+    int AsInteger() const;
+    void SetAsInteger(int v) { SetValue(qint64(v)); }
+    qint64 AsLargeInt() const;
+    void SetAsLargeInt(qint64 v) { SetValue(v); }
+    double AsFloat() const;
+    void SetAsFloat(double v) { SetValue(v); }
+    bool AsBoolean() const;
+    void SetAsBoolean(bool v) { SetValue(v); }
+    double AsDateTime() const;
+    void SetAsDateTime(double v);
+
+    // The value converted to this field's family; raises EConvertError when it does not convert.
+    QVariant Coerce(const QVariant &value) const;
+
+private:
+    TDataSet *m_dataSet;
+    TFieldDef m_def;
+    TFieldFamily m_family;
+    int m_index;
+    QString m_displayLabel;
+    bool m_readOnly = false;
+};
+
+#define VD_FIELD_CLASS(Name, Base)                                                            \
+    class Name : public Base {                                                                \
+        Q_OBJECT                                                                              \
+    public:                                                                                   \
+        using Base::Base;                                                                     \
+    };
+
+VD_FIELD_CLASS(TStringField, TField)
+VD_FIELD_CLASS(TWideStringField, TStringField)
+VD_FIELD_CLASS(TGuidField, TStringField)
+VD_FIELD_CLASS(TNumericField, TField)
+VD_FIELD_CLASS(TIntegerField, TNumericField)
+VD_FIELD_CLASS(TSmallintField, TIntegerField)
+VD_FIELD_CLASS(TWordField, TIntegerField)
+VD_FIELD_CLASS(TAutoIncField, TIntegerField)
+VD_FIELD_CLASS(TLargeintField, TNumericField)
+VD_FIELD_CLASS(TFloatField, TNumericField)
+VD_FIELD_CLASS(TCurrencyField, TFloatField)
+VD_FIELD_CLASS(TBooleanField, TField)
+VD_FIELD_CLASS(TDateTimeField, TField)
+VD_FIELD_CLASS(TDateField, TDateTimeField)
+VD_FIELD_CLASS(TTimeField, TDateTimeField)
+
+// Binary or long text content. Memo kinds keep text; the blob kind keeps bytes.
+class TBlobField : public TField {
+    Q_OBJECT
+    Q_PROPERTY(int BlobSize READ BlobSize)
+
+public:
+    using TField::TField;
+
+    QByteArray AsBytes() const;
+    void SetAsBytes(const QByteArray &bytes);
+    int BlobSize() const { return int(AsBytes().size()); }
+    // Raise EFOpenError / EFCreateError when the file cannot be read or written.
+    Q_INVOKABLE void LoadFromFile(const QString &fileName);
+    Q_INVOKABLE void SaveToFile(const QString &fileName) const;
+};
+VD_FIELD_CLASS(TMemoField, TBlobField)
+VD_FIELD_CLASS(TWideMemoField, TMemoField)
+
+// What a data set tells the controls linked to it.
+enum class TDataEvent {
+    deFieldChange,   // a field of the record being edited changed
+    deRecordChange,  // the record under the cursor changed (edit begun, cancelled)
+    deDataSetChange, // records came, went or were posted; opened or closed
+    deDataSetScroll, // the cursor moved
+    deUpdateState    // the state changed
+};
+
+// A C++ listener on a data source (the way grids and other data-aware parts follow a data set
+// without taking the source's script-visible events).
+class TDataLink {
+public:
+    TDataLink() = default;
+    virtual ~TDataLink();
+    TDataLink(const TDataLink &) = delete;
+    TDataLink &operator=(const TDataLink &) = delete;
+
+    TDataSource *DataSource() const { return m_source; }
+    void SetDataSource(TDataSource *source);
+    TDataSet *DataSet() const;
+
+protected:
+    friend class TDataSource;
+    virtual void DataEvent(TDataEvent event, TField *field) = 0;
+
+private:
+    TDataSource *m_source = nullptr;
+};
+
+// Tells data-aware controls of a data set's changes.
+class TDataSource : public TComponent {
+    Q_OBJECT
+    Q_PROPERTY(TDataSet *DataSet READ DataSet WRITE SetDataSet)
+    Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
+    Q_PROPERTY(Data::TDataSetState State READ State)
+    Q_PROPERTY(TDataChangeEvent OnDataChange READ OnDataChange WRITE SetOnDataChange)
+    Q_PROPERTY(TNotifyEvent OnStateChange READ OnStateChange WRITE SetOnStateChange)
+
+public:
+    explicit TDataSource(TComponent *owner = nullptr);
+    ~TDataSource() override;
+
+    TDataSet *DataSet() const { return m_dataSet; }
+    void SetDataSet(TDataSet *dataSet);
+    bool Enabled() const { return m_enabled; }
+    void SetEnabled(bool enabled) { m_enabled = enabled; }
+    TDataSetState State() const;
+
+    TDataChangeEvent OnDataChange() const { return m_onDataChange; }
+    void SetOnDataChange(TDataChangeEvent e) { m_onDataChange = e; }
+    TNotifyEvent OnStateChange() const { return m_onStateChange; }
+    void SetOnStateChange(TNotifyEvent e) { m_onStateChange = e; }
+
+protected:
+    void Notification(TComponent *component, TOperation operation) override;
+
+private:
+    friend class TDataSet;
+    friend class TDataLink;
+    void DataEvent(TDataEvent event, TField *field);
+
+    TDataSet *m_dataSet = nullptr;
+    std::vector<TDataLink *> m_links;
+    bool m_enabled = true;
+    TDataChangeEvent m_onDataChange;
+    TNotifyEvent m_onStateChange;
+};
+
+class TDataSet : public TComponent {
+    Q_OBJECT
+    Q_PROPERTY(bool Active READ Active WRITE SetActive)
+    Q_PROPERTY(Data::TDataSetState State READ State)
+    Q_PROPERTY(bool Eof READ Eof)
+    Q_PROPERTY(bool Bof READ Bof)
+    Q_PROPERTY(int RecNo READ RecNo WRITE SetRecNo)
+    Q_PROPERTY(int RecordCount READ RecordCount)
+    Q_PROPERTY(int FieldCount READ FieldCount)
+    Q_PROPERTY(bool IsEmpty READ IsEmpty)
+    Q_PROPERTY(bool Modified READ Modified)
+    Q_PROPERTY(QByteArray Bookmark READ GetBookmark WRITE GotoBookmark)
+    Q_PROPERTY(TDataSetNotifyEvent AfterOpen READ AfterOpen WRITE SetAfterOpen)
+    Q_PROPERTY(TDataSetNotifyEvent BeforePost READ BeforePost WRITE SetBeforePost)
+    Q_PROPERTY(TDataSetNotifyEvent AfterPost READ AfterPost WRITE SetAfterPost)
+    Q_PROPERTY(TDataSetNotifyEvent AfterScroll READ AfterScroll WRITE SetAfterScroll)
+    Q_PROPERTY(TDataSetNotifyEvent OnNewRecord READ OnNewRecord WRITE SetOnNewRecord)
+
+public:
+    explicit TDataSet(TComponent *owner = nullptr);
+    ~TDataSet() override;
+
+    // Opening and closing.
+    bool Active() const { return m_state != TDataSetState::dsInactive; }
+    void SetActive(bool active);
+    Q_INVOKABLE void Open() { SetActive(true); }
+    Q_INVOKABLE void Close() { SetActive(false); }
+    TDataSetState State() const { return m_state; }
+    TFieldDefs &FieldDefs() { return m_fieldDefs; }
+    const TFieldDefs &FieldDefs() const { return m_fieldDefs; }
+
+    // Fields.
+    int FieldCount() const { return int(m_fields.size()); }
+    Q_INVOKABLE TField *Fields(int index) const; // nullptr out of range
+    Q_INVOKABLE TField *FindField(const QString &name) const; // ASCII case ignored
+    // Raises EDatabaseError "Field 'name' not found".
+    Q_INVOKABLE TField *FieldByName(const QString &name) const;
+
+    // Navigation. Moving while editing or inserting posts a modified record first (and
+    // cancels an unmodified one).
+    Q_INVOKABLE void First();
+    Q_INVOKABLE void Last();
+    Q_INVOKABLE void Next();
+    Q_INVOKABLE void Prior();
+    Q_INVOKABLE int MoveBy(int distance);
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    // 1-based; 0 when inactive or empty. Setting raises EDatabaseError out of 1..RecordCount.
+    int RecNo() const;
+    void SetRecNo(int recNo);
+    int RecordCount() const { return Active() ? StoredCount() : 0; }
+    bool IsEmpty() const { return RecordCount() == 0; }
+
+    // Editing.
+    Q_INVOKABLE void Insert();
+    Q_INVOKABLE void Append();
+    Q_INVOKABLE void Edit();
+    Q_INVOKABLE virtual void Post();
+    Q_INVOKABLE void Cancel();
+    Q_INVOKABLE virtual void Delete();
+    // Appends a record with these values in field order (fewer values leave the rest null).
+    void AppendRecord(const QVariantList &values);
+    bool Modified() const { return m_modified; }
+
+    // Finds the first record whose key fields ("A;B") equal the values (one value, or a list
+    // with one per field) and moves there. Strings honour the options; an unconvertible key
+    // value matches nothing. The cursor stays where it was when nothing matches.
+    Q_INVOKABLE bool Locate(const QString &keyFields, const QVariant &keyValues,
+                            TLocateOptions options = {});
+
+    // Controls hear nothing while disabled; the last EnableControls tells them once.
+    Q_INVOKABLE void DisableControls();
+    Q_INVOKABLE void EnableControls();
+    bool ControlsDisabled() const { return m_disableCount > 0; }
+
+    // Bookmarks; GotoBookmark raises EDatabaseError "Record not found" for a deleted record.
+    TBookmark GetBookmark() const;
+    void GotoBookmark(const TBookmark &bookmark);
+    bool BookmarkValid(const TBookmark &bookmark) const;
+
+    TDataSetNotifyEvent AfterOpen() const { return m_afterOpen; }
+    void SetAfterOpen(TDataSetNotifyEvent e) { m_afterOpen = e; }
+    TDataSetNotifyEvent BeforePost() const { return m_beforePost; }
+    void SetBeforePost(TDataSetNotifyEvent e) { m_beforePost = e; }
+    TDataSetNotifyEvent AfterPost() const { return m_afterPost; }
+    void SetAfterPost(TDataSetNotifyEvent e) { m_afterPost = e; }
+    TDataSetNotifyEvent AfterScroll() const { return m_afterScroll; }
+    void SetAfterScroll(TDataSetNotifyEvent e) { m_afterScroll = e; }
+    TDataSetNotifyEvent OnNewRecord() const { return m_onNewRecord; }
+    void SetOnNewRecord(TDataSetNotifyEvent e) { m_onNewRecord = e; }
+
+protected:
+    // Storage, supplied by the subclass. Positions are 0-based.
+    virtual void InternalOpen() = 0;  // fields are made from FieldDefs before this runs
+    virtual void InternalClose() = 0;
+    virtual int StoredCount() const = 0;
+    virtual const QVariant &StoredValue(int pos, int field) const = 0;
+    // Writes a new record at insertAt (0..count), or replaces the one at pos; returns its position.
+    virtual int StoreInsert(int insertAt, std::vector<QVariant> &&values) = 0;
+    virtual void StoreReplace(int pos, std::vector<QVariant> &&values) = 0;
+    virtual void StoreDelete(int pos) = 0;
+    virtual quint64 StoredId(int pos) const = 0;
+    virtual int PositionOfId(quint64 id) const = 0; // -1 when gone
+    // The first position (in order) matching the keys, or -1; the default scans.
+    virtual int FindFirst(const std::vector<int> &fields, const std::vector<QVariant> &keys,
+                          TLocateOptions options) const;
+    bool RecordMatches(int pos, const std::vector<int> &fields, const std::vector<QVariant> &keys,
+                       TLocateOptions options) const;
+    // The key as the comparison sees it: the field's family, folded for case-insensitive texts.
+    // A null QVariant with ok false when it does not convert.
+    QVariant NormalizeKey(const TField &field, const QVariant &key, TLocateOptions options, bool &ok) const;
+
+    // The records changed under the cursor (emptied, reloaded): back to the first, tell the links.
+    void Resync();
+    void BeforeDestruction() override;
+
+private:
+    friend class TField;
+    friend class TDataSource;
+
+    const QVariant &ActiveValue(int field) const;
+    void SetFieldValue(TField &field, QVariant &&value);
+    void CheckActive() const;
+    void CheckBrowseMode();
+    void SetState(TDataSetState state);
+    void MoveTo(int pos);
+    void Notify(TDataEvent event, TField *field = nullptr);
+    void BeginEdit(TDataSetState state, int insertAt);
+
+    TFieldDefs m_fieldDefs;
+    std::vector<std::unique_ptr<TField>> m_fields;
+    std::vector<TDataSource *> m_sources;
+    TDataSetState m_state = TDataSetState::dsInactive;
+    int m_pos = -1; // the record under the cursor
+    bool m_eof = true;
+    bool m_bof = true;
+    std::vector<QVariant> m_buffer; // the record being edited or inserted
+    int m_insertAt = 0;
+    bool m_modified = false;
+    int m_disableCount = 0;
+    bool m_changedWhileDisabled = false;
+    bool m_stateChangedWhileDisabled = false;
+    TDataSetNotifyEvent m_afterOpen, m_beforePost, m_afterPost, m_afterScroll, m_onNewRecord;
+};
+
+// Registers the layer's event types with the meta-type system (idempotent).
+void RegisterDataEventTypes();

@@ -1,0 +1,468 @@
+#include "Vd.EngineScriptRuntime.h"
+
+#include "Vd.EngineScriptRuntime.UnitText.h"
+#include "Vd.ErrorTranslator.h"
+#include "Vd.UiLan.h"
+#include "Vd.VandrelRttiBridge.h"
+
+#include "FMX.ScripterInit.h"
+#include "diVirtualMachines.h"
+
+#include "System.SysUtils.Format.h"
+#include "System.SysUtils.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+
+// Frees a runtime whose last reference went, but never under a native call of its own machine:
+// the engine is halted and the runtime tried again on a later turn of the event loop.
+void DeleteWhenIdle(TVdEngineScriptRuntime *runtime)
+{
+    bool running = false;
+    try {
+        running = runtime->IsRunning();
+        if (running)
+            runtime->Stop();
+        running = runtime->IsRunning();
+    } catch (...) {
+        running = runtime->IsRunning();
+    }
+    if (running && QCoreApplication::instance()) {
+        QTimer::singleShot(0, QCoreApplication::instance(), [runtime] { DeleteWhenIdle(runtime); });
+        return;
+    }
+    delete runtime;
+}
+
+bool IsFormOrClassUnit(const TdiDirova *unit)
+{
+    return !Trim(unit->DesignFormResource).isEmpty() || IsClassUnitText(unit->SourceText());
+}
+
+// Where a position text begins after marker in message, and how long it runs (blanks, commas
+// and digits); false when the marker is absent.
+bool FindPositionText(const QString &message, const QString &marker, qsizetype from, qsizetype &start,
+                      qsizetype &length)
+{
+    const qsizetype at = message.indexOf(marker, from);
+    if (at < 0)
+        return false;
+    start = at + marker.size();
+    while (start < message.size() && (message.at(start) == QLatin1Char(' ') || message.at(start) == QLatin1Char('\t')))
+        ++start;
+    qsizetype end = start;
+    while (end < message.size()) {
+        const QChar c = message.at(end);
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char(',') && !c.isDigit())
+            break;
+        ++end;
+    }
+    length = end - start;
+    return true;
+}
+
+void SplitPosition(const QString &text, int &row, int &col)
+{
+    const qsizetype comma = text.indexOf(QLatin1Char(','));
+    row = StrToIntDef(Trim(comma < 0 ? text : text.left(comma)), 0);
+    col = comma < 0 ? 0 : StrToIntDef(Trim(text.mid(comma + 1)), 0);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Life cycle
+
+std::shared_ptr<TVdEngineScriptRuntime> TVdEngineScriptRuntime::Create()
+{
+    return std::shared_ptr<TVdEngineScriptRuntime>(new TVdEngineScriptRuntime, &DeleteWhenIdle);
+}
+
+TVdEngineScriptRuntime::TVdEngineScriptRuntime()
+{
+    InitializeScripterEngine();
+    // Every machine made from now on, in any scripter, is the runtime's.
+    TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TVdScripterMachine>);
+    FScripter = std::make_unique<TVdScripter>();
+    FScripter->SetScriptFormClass(&TVdLifecycleScriptForm::FormClass());
+    FScripter->OnBreakpointStop = [this](TObject *) {
+        if (FOnDebugPaused)
+            FOnDebugPaused(GetDebugState());
+    };
+}
+
+TVdEngineScriptRuntime::~TVdEngineScriptRuntime()
+{
+    try {
+        Stop();
+    } catch (...) {
+        // Freeing goes on: the scripter's own destructor releases what Clear could not.
+    }
+    FScripter.reset();
+    if (FSelf)
+        TObject::Free(FSelf);
+}
+
+void TVdEngineScriptRuntime::Prepare()
+{
+    try {
+        FStopped = false;
+        // The central registration of the script API joins here; until then the routines that
+        // reach the runtime's own hooks are registered directly.
+        RegisterHookRoutines();
+        InstallHooks();
+
+        auto *self = new TComponent(nullptr);
+        try {
+            FScripter->AddObject(QStringLiteral("Self"), self);
+            if (TVandrelRttiBridge::ObjectCreatedHook)
+                TVandrelRttiBridge::ObjectCreatedHook(self); // the project session tracks and frees it
+            else
+                FSelf = self;
+        } catch (...) {
+            TObject::Free(self);
+            throw;
+        }
+        EmitLog(Localize(QStringLiteral("[Runtime] Script engine ready|[Runtime] Betik motoru hazır")));
+    } catch (...) {
+        Stop();
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Units
+
+const TdiDirova *TVdEngineScriptRuntime::UnitNamedIn(const QString &message, const TdiDirova *fallback) const
+{
+    static const QRegularExpression unitPrefix(QStringLiteral(R"(^Unit ([A-Za-z_][A-Za-z0-9_.]*): )"));
+    const QRegularExpressionMatch m = unitPrefix.match(message);
+    const TdiDirova *named = m.hasMatch() ? FindUnit(m.captured(1)) : nullptr;
+    return named ? named : fallback;
+}
+
+TdiDirova *TVdEngineScriptRuntime::FindUnit(const QString &unitName) const
+{
+    return FScripter ? FScripter->Scripts().FindByUnitName(unitName) : nullptr;
+}
+
+void TVdEngineScriptRuntime::AddUnit(const QString &unitName, const QString &sourceCode, const QString &designResource)
+{
+    try {
+        static const QRegularExpression classDirective(QStringLiteral(R"(\{\$CLASS\s)"),
+                                                       QRegularExpression::CaseInsensitiveOption);
+        const bool hasDesign = !Trim(designResource).isEmpty();
+        TdiDirova *unit = FindUnit(unitName);
+        // The dialect decides how strings and comments look, so it is chosen before the text is
+        // prepared; the preparation changes no keyword the choice counts.
+        TVdScriptLanguage language = slMRVPascal;
+        if (unit)
+            language = TVdScripter::LanguageOf(unit);
+        else if (!hasDesign && !classDirective.match(sourceCode).hasMatch())
+            language = TVdScripter::DetectLanguage(sourceCode);
+        const QString source = NormalizeUnitText(sourceCode, language);
+        if (!unit) {
+            unit = FScripter->AddScriptOf(language, source);
+            unit->SetUnitName(unitName);
+        }
+
+        QString formClassName;
+        if (hasDesign) {
+            unit->DesignFormResource = ConvertDesignEvents(NormalizeUnitText(designResource), unitName);
+            formClassName = FormClassNameOf(unit->DesignFormResource, unitName);
+        }
+        const QString rewritten = RewriteUnitDirectives(source, hasDesign, formClassName, unitName);
+        const bool classUnit = IsClassUnitText(rewritten);
+        unit->SetSourceText(rewritten);
+
+        if (hasDesign || classUnit) {
+            if (hasDesign)
+                unit->ScriptInfo().FormResource = unit->DesignFormResource;
+            unit->SelfRegisterAsLibrary(unitName); // compiles it: other units' uses clauses find it
+            if (hasDesign)
+                unit->ScriptInfo().FormResource = unit->DesignFormResource;
+        }
+    } catch (const Exception &e) {
+        EmitLog(Localize(QStringLiteral("[Runtime] Error (Compile |[Runtime] HATA (Derleme ")) + unitName +
+                QStringLiteral("): ") + e.Message);
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Compile and run
+
+void TVdEngineScriptRuntime::Compile()
+{
+    QStringList errors;
+    int compiled = 0;
+    auto compileUnit = [&](TdiDirova *unit) {
+        try {
+            if (!unit->Compiled())
+                unit->Compile();
+            if (!Trim(unit->DesignFormResource).isEmpty())
+                unit->ScriptInfo().FormResource = unit->DesignFormResource;
+            ++compiled;
+            EmitLog(Format(Localize(QStringLiteral("[Compile] Success: %s|[Derleme] Başarılı: %s")), {unit->UnitName()}));
+        } catch (const Exception &e) {
+            // A unit loaded through the uses clause fails under the name of the unit that used
+            // it; the engine's text names the one at fault, whose line the explanation shows.
+            const TdiDirova *faulty = UnitNamedIn(e.Message, unit);
+            const QString explained =
+                TranslateCompileError(faulty->UnitName(), RedactStackDump(e.Message), faulty->SourceText());
+            errors << explained;
+            EmitLog(Localize(QStringLiteral("[Compile] Error: |[Derleme] HATA: ")) + explained);
+        }
+    };
+
+    TdiDirovas &units = FScripter->Scripts();
+    // Form and class units first, then the entry unit; the others are compiled when a
+    // compiled unit loads them through its uses clause.
+    for (int pass = 1; pass <= 2; ++pass)
+        for (int i = 0; i < units.Count(); ++i) {
+            TdiDirova *unit = units.Items(i);
+            if (Trim(unit->UnitName()).isEmpty())
+                continue;
+            const bool formOrClass = IsFormOrClassUnit(unit);
+            if (pass == 1 ? formOrClass : (!formOrClass && SameText(unit->UnitName(), QStringLiteral("Main"))))
+                compileUnit(unit);
+        }
+
+    if (!errors.isEmpty())
+        throw Exception(Format(Localize(QStringLiteral(
+                                   "Compile failed: %d unit(s) have errors. The script was not run.%s%s|"
+                                   "Derleme başarısız: %d unit hatalı. Script çalıştırılmadı.%s%s")),
+                               {std::int32_t(errors.size()), QStringLiteral("\n"), Trim(errors.join(QLatin1Char('\n')))}));
+    EmitLog(Format(Localize(QStringLiteral("[Compile] Project ready: %d unit(s) compiled.|"
+                                           "[Derleme] Proje hazır: %d unit başarıyla derlendi.")),
+                   {std::int32_t(compiled)}));
+    PrepareDebugInfo();
+}
+
+// Instruction addresses resolved and source positions expanded while nothing runs, so a pause
+// later can name lines at once. Failures only cost the debugger its lines.
+void TVdEngineScriptRuntime::PrepareDebugInfo()
+{
+    TdiDirova *previous = FScripter->CurrentScript();
+    TdiDirovas &units = FScripter->Scripts();
+    for (int i = 0; i < units.Count(); ++i) {
+        TdiDirova *unit = units.Items(i);
+        if (Trim(unit->UnitName()).isEmpty())
+            continue;
+        FScripter->SetCurrentScript(unit);
+        try {
+            if (TdiVirtualMachine *machine = unit->VirtualMachine())
+                machine->SolveAbsoluteAddressing();
+        } catch (...) {
+        }
+        try {
+            if (!unit->ExpandedDebugInfo())
+                unit->ExpandDebugInfo(false);
+        } catch (...) {
+        }
+    }
+    FScripter->SetCurrentScript(previous);
+}
+
+void TVdEngineScriptRuntime::RunUnit(const QString &unitName)
+{
+    const auto keepAlive = shared_from_this(); // not freed under its own run
+    TdiDirova *unit = FindUnit(unitName);
+    if (!unit) {
+        EmitLog(Localize(QStringLiteral("[Runtime] Error: unit not found |[Runtime] HATA: unit bulunamadı ")) + unitName);
+        return;
+    }
+    FExceptionPaused = false;
+    FExceptionText.clear();
+    FExceptionUnit.clear();
+    FExceptionLine = 0;
+    try {
+        if (!unit->Compiled())
+            unit->Compile();
+        FScripter->SetCurrentScript(unit);
+        unit->VirtualMachine()->Execute();
+    } catch (const Exception &e) {
+        const QString adjusted = AdjustErrorPosition(e.Message, unit->SourceText());
+        if (FDebugEnabled) {
+            ExceptionPause(adjusted, unit->UnitName());
+            return;
+        }
+        EmitLog(Localize(QStringLiteral("[Runtime] Error (RunUnit |[Runtime] HATA (RunUnit ")) + unitName +
+                QStringLiteral("): ") + adjusted);
+        throw Exception(adjusted);
+    }
+}
+
+void TVdEngineScriptRuntime::RunProc(const QString &procPath)
+{
+    const auto keepAlive = shared_from_this();
+    const qsizetype dot = procPath.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0) {
+        EmitLog(Localize(QStringLiteral("[Runtime] Error (RunProc): invalid path |[Runtime] HATA (RunProc): geçersiz yol ")) +
+                procPath);
+        return;
+    }
+    const QString unitName = procPath.left(dot);
+    TdiDirova *unit = FindUnit(unitName);
+    if (!unit) {
+        EmitLog(Localize(QStringLiteral("[Runtime] Error (RunProc): unit not found |[Runtime] HATA (RunProc): unit bulunamadı ")) +
+                unitName);
+        return;
+    }
+    try {
+        if (!unit->VirtualMachine())
+            throw Exception(QStringLiteral("Unit %1 has no machine").arg(unitName));
+        unit->VirtualMachine()->ExecuteSubroutine(procPath.mid(dot + 1));
+    } catch (const Exception &e) {
+        if (FDebugEnabled) {
+            ExceptionPause(e.Message, unitName);
+            return;
+        }
+        EmitLog(Localize(QStringLiteral("[Runtime] Error (RunProc |[Runtime] HATA (RunProc ")) + procPath +
+                QStringLiteral("): ") + e.Message);
+    }
+}
+
+void TVdEngineScriptRuntime::Stop()
+{
+    FExceptionPaused = false;
+    FStopped = true;
+    ClearHooks();
+    if (!FScripter)
+        return;
+    if (FScripter->Running())
+        FScripter->Halt();
+    if (FScripter->Running()) {
+        EmitLog(Localize(QStringLiteral(
+            "[Runtime] Stop: VM is still running (blocked in a native call); Clear was skipped.|"
+            "[Runtime] Stop: VM hâlâ çalışıyor (native çağrıda bloke); Clear atlandı.")));
+        return;
+    }
+    FScripter->Clear();
+}
+
+bool TVdEngineScriptRuntime::IsRunning() const
+{
+    return FScripter && FScripter->Running();
+}
+
+void TVdEngineScriptRuntime::ExportApiJSON(const QString &fileName)
+{
+    // The description of the script API is written by the API export, which is not part of
+    // this build yet: say so rather than leave an empty file behind.
+    throw EInvalidOperation(QStringLiteral("The script API export is not available: %1").arg(fileName));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Positions and the log
+
+QString TVdEngineScriptRuntime::AdjustErrorPosition(const QString &message, const QString &unitSource)
+{
+    static const QString sourceMarker = QStringLiteral("Source position:");
+    qsizetype start = 0;
+    qsizetype length = 0;
+    if (!FindPositionText(message, sourceMarker, 0, start, length))
+        return message;
+    int row = 0;
+    int col = 0;
+    SplitPosition(message.mid(start, length), row, col);
+    if (row <= 1 || !GetSourceLine(unitSource, row).isEmpty() || GetSourceLine(unitSource, row - 1).isEmpty())
+        return message;
+
+    QString result = message;
+    const QString moved = QStringLiteral("%1,%2").arg(row - 1).arg(col);
+    result.replace(start, length, moved);
+    // The engine repeats the position on a closing "Position: row, col" line: it moves too, so
+    // the two never disagree.
+    static const QString lineMarker = QStringLiteral("\nPosition:");
+    qsizetype at = 0;
+    qsizetype len = 0;
+    if (FindPositionText(result, lineMarker, start + moved.size(), at, len)) {
+        int lineRow = 0;
+        int lineCol = 0;
+        SplitPosition(result.mid(at, len), lineRow, lineCol);
+        if (lineRow == row)
+            result.replace(at, len, QStringLiteral("%1, %2").arg(row - 1).arg(lineCol));
+    }
+    return result;
+}
+
+QString TVdEngineScriptRuntime::RedactStackDump(const QString &line)
+{
+    static const QString stack = QStringLiteral("Stack content is:");
+    static const QString position = QStringLiteral("Source position:");
+    const qsizetype cut = line.indexOf(stack);
+    if (cut < 0)
+        return line;
+    QString result = line.left(cut) + stack + QStringLiteral(" [REDACTED].");
+    const qsizetype at = line.indexOf(position, cut);
+    if (at >= 0)
+        result += QLatin1Char('\n') + line.mid(at);
+    return result;
+}
+
+void TVdEngineScriptRuntime::EmitLog(const QString &line) const
+{
+    if (FOnLog)
+        FOnLog(RedactStackDump(line));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Debugger
+
+void TVdEngineScriptRuntime::ExceptionPause(const QString &message, const QString &unitName)
+{
+    FExceptionPaused = true;
+    FExceptionText = message;
+    FExceptionUnit = unitName;
+    int row = 0;
+    int col = 0;
+    FormatSourcePosition(message, row, col);
+    FExceptionLine = row;
+    if (FOnDebugPaused)
+        FOnDebugPaused(GetDebugState());
+}
+
+void TVdEngineScriptRuntime::EvaluateWatch(const QString &expression, QString &value, QString &error)
+{
+    (void)expression;
+    value.clear();
+    error = Localize(QStringLiteral("Watches are not available yet.|İzleme henüz kullanılamıyor."));
+}
+
+void TVdEngineScriptRuntime::DebugContinue()
+{
+    FExceptionPaused = false;
+    if (FScripter)
+        FScripter->SetPaused(false);
+}
+
+void TVdEngineScriptRuntime::DebugPause()
+{
+    if (FScripter)
+        FScripter->SetPaused(true);
+}
+
+TVdDebugState TVdEngineScriptRuntime::GetDebugState()
+{
+    TVdDebugState state;
+    state.Running = IsRunning();
+    state.Paused = FExceptionPaused || (FScripter && FScripter->Paused());
+    state.ExceptionText = FExceptionText;
+    if (FExceptionPaused) {
+        state.UnitName = FExceptionUnit;
+        state.Line = FExceptionLine;
+    } else if (FScripter && FScripter->CurrentScript()) {
+        state.UnitName = FScripter->CurrentScript()->UnitName();
+    }
+    for (const QString &expression : FWatchExprs) {
+        TVdWatchValue watch;
+        watch.Expression = expression;
+        EvaluateWatch(expression, watch.Value, watch.Error);
+        state.Watches.push_back(watch);
+    }
+    return state;
+}

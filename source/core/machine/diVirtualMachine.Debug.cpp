@@ -1,0 +1,227 @@
+// The debugging side of the machine: the pause, the step after each instruction, the stepping
+// operations, breakpoint toggles and running debug code on a paused frame.
+//
+// While no debugging is active the execution loop pays one test of FStepFlags after each
+// handler; the flags are set only here, by a breakpoint's handler or by the host's exec hook,
+// and while any is set every loop runs one instruction at a time through DebugStep.
+
+#include "diVirtualMachine.h"
+
+#include "diErrors.h"
+
+#include <climits>
+
+void IdiScriptHost::SetScripterRunning(TdiVirtualMachine &machine, bool running)
+{
+    machine.SetRunning(running);
+}
+
+void IdiScriptHost::InProcessExecute(TdiVirtualMachine &, const QString &)
+{
+    RaiseInternalError(QStringLiteral("Script is not running for debug"));
+}
+
+void TdiVirtualMachine::SetPaused(bool value)
+{
+    if (FPaused == value)
+        return;
+    FPaused = value;
+    FScript->SetScripterPaused(*this, value);
+    if (OnPauseChanged)
+        OnPauseChanged(this);
+}
+
+// After an instruction, in every loop while a step flag is set.
+void TdiVirtualMachine::DebugStep()
+{
+    if (FAutoPause && DebugExecutionLine() != FAutoPauseCurLine && FMaxPauseStackLevel >= FDebugStackLevel) {
+        FAutoPause = false;
+        SetPaused(true);
+    }
+    if (FPaused)
+        PausedHook();
+    if (FCallExecHookEvent && OnExecHook)
+        OnExecHook(this);
+}
+
+int TdiVirtualMachine::DebugExecutionLine() const
+{
+    return FNextInstruction ? int(std::uint32_t(FNextInstruction->vDebugInfo) & 0xFFFFF) : -1;
+}
+
+// --- Stepping ------------------------------------------------------------------------------------
+
+void TdiVirtualMachine::DebugTraceInto()
+{
+    if (FPaused) {
+        // Runs the next instruction here, still paused: a script call it makes pauses after
+        // the called routine's first instruction.
+        FCurrentInstruction = FNextInstruction;
+        if (!FCurrentInstruction) {
+            SetPaused(false);
+        } else {
+            FNextInstruction = FCurrentInstruction->Next;
+            FCurrentInstruction->Compute(this);
+        }
+    }
+    CallSingleDebugHook();
+}
+
+void TdiVirtualMachine::DebugStepOver()
+{
+    if (FPaused) {
+        SetPaused(false);
+        FCurrentInstruction = FNextInstruction;
+        if (FCurrentInstruction) {
+            // Not paused: a script call runs to its end unless a breakpoint stops it.
+            FNextInstruction = FCurrentInstruction->Next;
+            FCurrentInstruction->Compute(this);
+            SetPaused(true);
+        }
+    }
+    CallSingleDebugHook();
+}
+
+void TdiVirtualMachine::StartLineStep(int maxLevel)
+{
+    if (FPaused) {
+        FAutoPause = true;
+        FAutoPauseCurLine = DebugExecutionLine();
+        FMaxPauseStackLevel = maxLevel;
+        FPaused = false; // the step ends the pause without telling anybody: it pauses again soon
+    }
+    CallSingleDebugHook();
+}
+
+void TdiVirtualMachine::DebugTraceIntoLine()
+{
+    StartLineStep(INT_MAX);
+}
+
+void TdiVirtualMachine::DebugStepOverLine()
+{
+    StartLineStep(FDebugStackLevel);
+}
+
+void TdiVirtualMachine::DebugRunUntilReturn()
+{
+    StartLineStep(FDebugStackLevel - 1);
+}
+
+void TdiVirtualMachine::DebugRunToPoint(pSimplifiedCode instruction)
+{
+    FBreakPoints->InsertTempBreak(instruction);
+    SetPaused(false);
+    FScript->SetScripterRunning(*this, true);
+    CallSingleDebugHook();
+}
+
+void TdiVirtualMachine::DebugRunToLine(int line)
+{
+    FScript->AddRunToLineBreak(line);
+    SetPaused(false);
+    FScript->SetScripterRunning(*this, true);
+    CallSingleDebugHook();
+}
+
+// --- Breakpoint toggles --------------------------------------------------------------------------
+
+bool TdiVirtualMachine::DebugToggleBreakPoint(pSimplifiedCode instruction)
+{
+    if (!instruction)
+        return false;
+    if (FBreakPoints->RemoveBreakPoint(instruction))
+        return true;
+    FBreakPoints->InsertNormalBreak(instruction);
+    return false;
+}
+
+pSimplifiedCode TdiVirtualMachine::DebugToggleBreakLine(int line)
+{
+    const pSimplifiedCode instruction = InstructionByLine(line);
+    if (instruction)
+        DebugToggleBreakPoint(instruction);
+    return instruction;
+}
+
+// --- Debug code ----------------------------------------------------------------------------------
+
+void TdiVirtualMachine::InProcessExecute(const QString &scriptText)
+{
+    if (!FRunning)
+        RaiseInternalError(QStringLiteral("Script is not running for debug"));
+    FScript->InProcessExecute(*this, scriptText);
+}
+
+void TdiVirtualMachine::ExecuteDebugCode(pSimplifiedCode first, int reserved, int globalLow, int globalHigh,
+                                         const std::function<void()> &inPlace)
+{
+    // Everything the debug code may move: registers, the result slot, the globals it owns.
+    struct TSaved {
+        bool paused, callExecHook, autoPause;
+        pSimplifiedCode current, next, prepare, stop;
+        int stackTop, stackBase, inputBase, outputBase, inputOffset, outputOffset;
+        int argBase, indexBase, outputArgIndex, debugLevel, tempTop, inTryExcept, indexBase2;
+        TObject *object;
+        std::int64_t klass;
+    };
+    const TSaved saved{FPaused, FCallExecHookEvent, FAutoPause, FCurrentInstruction, FNextInstruction,
+                       FPrepareInstruction, FStopInstruction, FStackTop, FStackBase, FInputBase, FOutputBase,
+                       FInputOffset, FOutputOffset, FCurrentInputArgBase, FCurrentArrayIndexBase,
+                       FCurrentOutputArgIndex, FDebugStackLevel, FTempStackTop, FInTryExcept, FIndexBase,
+                       FCurrentObject, FCurrentClass};
+    const bool outputInStack = unsigned(FOutputBase) < unsigned(kStackSize);
+    const Variant result = outputInStack ? FProcStack[FOutputBase] : Variant();
+    globalLow = std::max(globalLow, 0);
+    globalHigh = std::min(globalHigh, kStackSize);
+    std::vector<Variant> globals;
+    for (int i = globalLow; i < globalHigh; ++i)
+        globals.push_back(FProcStack[i]);
+
+    auto restore = [&] {
+        FPaused = saved.paused;
+        FCallExecHookEvent = saved.callExecHook;
+        FAutoPause = saved.autoPause;
+        FCurrentInstruction = saved.current;
+        FNextInstruction = saved.next;
+        FPrepareInstruction = saved.prepare;
+        FStopInstruction = saved.stop;
+        FStackTop = saved.stackTop;
+        FStackBase = saved.stackBase;
+        FInputBase = saved.inputBase;
+        FOutputBase = saved.outputBase;
+        FInputOffset = saved.inputOffset;
+        FOutputOffset = saved.outputOffset;
+        FCurrentInputArgBase = saved.argBase;
+        FCurrentArrayIndexBase = saved.indexBase;
+        FCurrentOutputArgIndex = saved.outputArgIndex;
+        FDebugStackLevel = saved.debugLevel;
+        FTempStackTop = saved.tempTop;
+        FInTryExcept = saved.inTryExcept;
+        FIndexBase = saved.indexBase2;
+        FCurrentObject = saved.object;
+        FCurrentClass = saved.klass;
+        if (outputInStack)
+            FProcStack[saved.outputBase] = result;
+        for (int i = globalLow; i < globalHigh; ++i)
+            FProcStack[i] = std::move(globals[std::size_t(i - globalLow)]);
+    };
+
+    try {
+        FCurrentInstruction = first;
+        FPaused = false;
+        FAutoPause = false; // a pending line step must not pause inside a watch
+        while (FCurrentInstruction) {
+            FNextInstruction = FCurrentInstruction->Next;
+            FCurrentInstruction->Compute(this);
+            FCurrentInstruction = FNextInstruction;
+        }
+        FStackTop -= reserved;
+        if (inPlace)
+            inPlace();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}

@@ -1,0 +1,359 @@
+// Pausing, stepping, breakpoints and watches, driven the way a debugger front end drives them:
+// from the scripter's debug hook, which the paused machine calls until it may go on.
+
+#include "DialectHost.h"
+#include "Languages.MRVPascal.h"
+#include "diDebugger.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using PascalHost = TDialectHost<TdiMRVPascalScript>;
+
+// Line 3 is the first statement of Twice; the main block calls it on line 9.
+const char *const kProgram = "function Twice(n);\n"      // 1
+                             "var t; begin\n"            // 2
+                             "  t := n * 2;\n"           // 3
+                             "  result := t + 0;\n"      // 4
+                             "end;\n"                    // 5
+                             "var a, b;\n"               // 6
+                             "begin\n"                   // 7
+                             "  a := 1;\n"               // 8
+                             "  b := Twice(a);\n"        // 9
+                             "  a := b + 1;\n"           // 10
+                             "  ShowMessage(a);\n"       // 11
+                             "end.";                     // 12
+
+struct Stop {
+    QString routine;
+    int line;
+    int level;
+};
+
+// A Pascal scripter whose debug hook records each pause and asks the test what to do next; a
+// test that has nothing more to do lets the script run on.
+class Debugged {
+public:
+    using Policy = std::function<void(TdiVirtualMachine &, const Stop &)>;
+
+    explicit Debugged(const QString &source = QString::fromLatin1(kProgram))
+    {
+        host.Scripter->SetSourceCode(source);
+        host.Scripter->Compile();
+        host.Scripter->SolveAbsoluteAddressing();
+        host.Scripter->OnDebugHook = [this](TObject *) {
+            TdiVirtualMachine &m = Machine();
+            const pSimplifiedCode entry = m.PrepareInstruction();
+            stops.push_back({entry ? entry->vString : QString(), m.DebugExecutionLine(), m.DebugStackLevel()});
+            if (policy && stops.size() < 50)
+                policy(m, stops.back());
+            else
+                m.SetPaused(false);
+        };
+    }
+
+    TdiVirtualMachine &Machine() { return *host.Scripter->CurrentMachine(); }
+    TdiDirova &Script() { return *host.Scripter->CurrentScript(); }
+    void BreakOnLine(int line) { Script().Breaks().Add()->SetLine(line); }
+    QStringList Run() { return host.Run(host.Scripter->SourceCode()); }
+    QStringList RunCompiled()
+    {
+        host.Shown.clear();
+        host.Scripter->Execute();
+        return host.Shown;
+    }
+    // The lines of the pauses, and whether any was inside Twice.
+    std::vector<int> Lines() const
+    {
+        std::vector<int> lines;
+        for (const Stop &s : stops)
+            lines.push_back(s.line);
+        return lines;
+    }
+    bool StoppedIn(const QString &routine) const
+    {
+        for (const Stop &s : stops)
+            if (SameText(s.routine, routine))
+                return true;
+        return false;
+    }
+    // Continues after count pauses; before that, step.
+    static Policy StepTimes(int count, void (TdiVirtualMachine::*step)())
+    {
+        return [count, step](TdiVirtualMachine &m, const Stop &) mutable {
+            if (--count >= 0)
+                (m.*step)();
+            else
+                m.SetPaused(false);
+        };
+    }
+
+    PascalHost host;
+    std::vector<Stop> stops;
+    Policy policy;
+};
+
+pSimplifiedCode FirstOf(TdiDirova &script, int line, TInstruction op)
+{
+    for (pSimplifiedCode code = script.FirstInstruction(); code; code = code->Next)
+        if (InstructionRow(code) + 1 == line && code->OpCode == op)
+            return code;
+    return nullptr;
+}
+
+// --- Stepping --------------------------------------------------------------------------------------
+
+TEST(Debugger, TraceIntoEntersTheCalledRoutineAndStepOverDoesNot)
+{
+    Debugged into;
+    into.BreakOnLine(9);
+    into.policy = Debugged::StepTimes(4, &TdiVirtualMachine::DebugTraceInto);
+    EXPECT_EQ(into.Run(), QStringList({"3"}));
+    ASSERT_FALSE(into.stops.empty());
+    EXPECT_EQ(into.stops.front().line, 9);
+    EXPECT_TRUE(into.StoppedIn(QStringLiteral("Twice")));
+
+    Debugged over;
+    over.BreakOnLine(9);
+    over.policy = Debugged::StepTimes(6, &TdiVirtualMachine::DebugStepOver);
+    EXPECT_EQ(over.Run(), QStringList({"3"}));
+    EXPECT_FALSE(over.StoppedIn(QStringLiteral("Twice")));
+    EXPECT_GT(over.stops.size(), 4u);
+    EXPECT_EQ(over.stops.back().line, 10); // the call ran whole; stepping went on after it
+}
+
+TEST(Debugger, LineStepsStopOnTheNextLineAtTheirDepth)
+{
+    // StepOverLine from the main block never stops inside Twice.
+    Debugged over;
+    over.BreakOnLine(8);
+    over.policy = Debugged::StepTimes(3, &TdiVirtualMachine::DebugStepOverLine);
+    EXPECT_EQ(over.Run(), QStringList({"3"}));
+    EXPECT_EQ(over.Lines(), (std::vector<int>{8, 9, 10, 11}));
+    EXPECT_FALSE(over.StoppedIn(QStringLiteral("Twice")));
+
+    // TraceIntoLine from the call's line stops on Twice's first line.
+    Debugged into;
+    into.BreakOnLine(9);
+    into.policy = Debugged::StepTimes(1, &TdiVirtualMachine::DebugTraceIntoLine);
+    into.Run();
+    ASSERT_EQ(into.stops.size(), 2u);
+    EXPECT_EQ(into.stops[1].line, 3);
+    EXPECT_EQ(into.stops[1].level, 2);
+
+    // StepOverLine goes on to Twice's last line ("end;" returns the result), then to the
+    // caller; RunUntilReturn goes to the caller at once.
+    Debugged out;
+    out.BreakOnLine(4);
+    out.policy = Debugged::StepTimes(2, &TdiVirtualMachine::DebugStepOverLine);
+    EXPECT_EQ(out.Run(), QStringList({"3"}));
+    ASSERT_EQ(out.stops.size(), 3u);
+    EXPECT_EQ(out.stops[1].line, 5);
+    EXPECT_EQ(out.stops[1].level, 2);
+    EXPECT_EQ(out.stops[2].level, 1);
+    EXPECT_TRUE(out.stops[2].line == 9 || out.stops[2].line == 10) << out.stops[2].line;
+
+    Debugged back;
+    back.BreakOnLine(3);
+    back.policy = Debugged::StepTimes(1, &TdiVirtualMachine::DebugRunUntilReturn);
+    EXPECT_EQ(back.Run(), QStringList({"3"}));
+    ASSERT_EQ(back.stops.size(), 2u);
+    EXPECT_EQ(back.stops[1].level, 1);
+    EXPECT_TRUE(back.stops[1].line == 9 || back.stops[1].line == 10) << back.stops[1].line;
+}
+
+TEST(Debugger, SteppingWhenNotPausedChangesNothingButNotifies)
+{
+    Debugged d;
+    int singles = 0;
+    d.host.Scripter->OnSingleDebugHook = [&](TObject *) { ++singles; };
+    TdiVirtualMachine &m = d.Machine();
+    m.DebugTraceInto();
+    m.DebugStepOver();
+    m.DebugStepOverLine();
+    EXPECT_EQ(singles, 3);
+    EXPECT_FALSE(m.Paused());
+    EXPECT_FALSE(m.AutoPause());
+    EXPECT_EQ(m.DebugExecutionLine(), -1);
+}
+
+// --- Breakpoints -----------------------------------------------------------------------------------
+
+TEST(Debugger, BreakpointOnALinePausesThereAndCountsItsPass)
+{
+    Debugged d;
+    int stopsReported = 0;
+    d.host.Scripter->OnBreakpointStop = [&](TObject *) { ++stopsReported; };
+    TdiVirtualMachine &m = d.Machine();
+    ASSERT_TRUE(m.DebugToggleBreakLine(3));
+    EXPECT_EQ(d.RunCompiled(), QStringList({"3"}));
+    ASSERT_EQ(d.stops.size(), 1u);
+    EXPECT_EQ(d.stops[0].line, 3);
+    EXPECT_TRUE(SameText(d.stops[0].routine, QStringLiteral("Twice")));
+    ASSERT_EQ(m.BreakPoints().Count(), 1);
+    EXPECT_EQ(m.BreakPoints().Items(0)->PassCount(), 1);
+    EXPECT_EQ(stopsReported, 1);
+
+    // Toggled again, the code is as compiled and runs without a pause.
+    const pSimplifiedCode first = m.DebugToggleBreakLine(3);
+    EXPECT_EQ(m.BreakPoints().Count(), 0);
+    EXPECT_NE(first->OpCode, inBreakPoint);
+    EXPECT_EQ(d.RunCompiled(), QStringList({"3"}));
+    EXPECT_EQ(d.stops.size(), 1u);
+    // A line without code has nothing to toggle.
+    EXPECT_EQ(m.DebugToggleBreakLine(100), nullptr);
+    EXPECT_EQ(m.BreakPoints().Count(), 0);
+}
+
+TEST(Debugger, BreakpointInsideAGroupTheLoopRunsInOneStep)
+{
+    // "b * 3" is a pair of pushes and an operator that the loop runs as one step; a break on
+    // the operator must still be hit, every pass, and the values stay right.
+    Debugged d(QStringLiteral("var i, b;\nbegin\n  b := 0;\n  for i := 1 to 3 do\n    b := b * 3 + 1;\n"
+                              "  ShowMessage(b);\nend."));
+    TdiVirtualMachine &m = d.Machine();
+    const pSimplifiedCode mul = FirstOf(d.Script(), 5, inOperMul);
+    ASSERT_TRUE(mul);
+    pSimplifiedCode pairStart = d.Script().FirstInstruction();
+    while (pairStart && !(pairStart->Next && pairStart->Next->Next == mul))
+        pairStart = pairStart->Next;
+    ASSERT_TRUE(pairStart);
+    const std::uint8_t fused = pairStart->Fused;
+    EXPECT_NE(fused, 0);
+
+    EXPECT_FALSE(m.DebugToggleBreakPoint(mul));
+    EXPECT_EQ(pairStart->Fused, 0);
+    EXPECT_EQ(d.RunCompiled(), QStringList({"13"}));
+    EXPECT_EQ(d.stops.size(), 3u);
+    EXPECT_EQ(m.BreakPoints().Items(0)->PassCount(), 3);
+
+    EXPECT_TRUE(m.DebugToggleBreakPoint(mul));
+    EXPECT_EQ(mul->OpCode, inOperMul);
+    EXPECT_EQ(pairStart->Fused, fused);
+    EXPECT_EQ(d.RunCompiled(), QStringList({"13"}));
+    EXPECT_EQ(d.stops.size(), 3u);
+}
+
+TEST(Debugger, LineBreaksFollowRecompilesAndRunToLineRemovesItself)
+{
+    Debugged d;
+    d.BreakOnLine(10);
+    EXPECT_EQ(d.Run(), QStringList({"3"}));
+    ASSERT_EQ(d.stops.size(), 1u);
+
+    // A new compile makes new instructions; the break is placed on them.
+    d.host.Scripter->SetSourceCode(d.host.Scripter->SourceCode() + QStringLiteral("\n"));
+    d.host.Scripter->Compile();
+    EXPECT_EQ(d.RunCompiled(), QStringList({"3"}));
+    ASSERT_EQ(d.stops.size(), 2u);
+    EXPECT_EQ(d.stops[1].line, 10);
+    EXPECT_EQ(d.Script().Breaks().Items(0)->BreakList().size(), 1u);
+
+    // Run to line: starts the main block, pauses once, and leaves no break behind.
+    d.Script().Breaks().Delete(d.Script().Breaks().Items(0));
+    d.stops.clear();
+    d.host.Shown.clear();
+    d.Machine().DebugRunToLine(4);
+    EXPECT_EQ(d.host.Shown, QStringList({"3"}));
+    ASSERT_EQ(d.stops.size(), 1u);
+    EXPECT_EQ(d.stops[0].line, 4);
+    EXPECT_EQ(d.Script().Breaks().Count(), 0);
+    EXPECT_EQ(d.Machine().BreakPoints().Count(), 0);
+}
+
+// --- Watches ---------------------------------------------------------------------------------------
+
+TEST(Debugger, WatchesSeeThePausedRoutineAndLeaveItAsItWas)
+{
+    Debugged d;
+    d.BreakOnLine(4); // t is 2, n is 1
+    struct Seen {
+        QString expression;
+        TWatchStatus status;
+        Variant value;
+    };
+    std::vector<Seen> seen;
+    bool unchanged = true;
+    d.policy = [&](TdiVirtualMachine &m, const Stop &) {
+        if (d.stops.size() == 1) {
+            // One instruction into the line: the routine has a value pending above its locals.
+            m.DebugTraceInto();
+            return;
+        }
+        const pSimplifiedCode next = m.NextInstruction();
+        const int top = m.StackTop();
+        const int stackBase = m.StackBase();
+        const Variant result = m.StackSlot(m.OutputBase());
+        const Variant pending = m.StackSlot(top - 1);
+        TdiDebugWatch *watch = DebugWatchesOf(m).Add();
+        for (const char *expression : {"t", "n + t * 10"}) {
+            watch->SetExpression(QString::fromLatin1(expression));
+            watch->FullEvaluate();
+            seen.push_back({watch->Expression(), watch->WatchStatus(), watch->LastResult()});
+        }
+        TdiDirovaerWatch *scripterWatch = d.host.Scripter->Watches().Add();
+        for (const char *expression : {"n +* )", "t - n"}) {
+            scripterWatch->SetExpression(QString::fromLatin1(expression));
+            scripterWatch->Evaluate();
+            seen.push_back({scripterWatch->Expression(), scripterWatch->WatchStatus(), scripterWatch->LastResult()});
+        }
+        unchanged = m.NextInstruction() == next && m.StackTop() == top && m.StackBase() == stackBase &&
+                    VarEquals(m.StackSlot(m.OutputBase()).IsNull() ? Variant(0) : m.StackSlot(m.OutputBase()),
+                              result.IsNull() ? Variant(0) : result) &&
+                    VarEquals(m.StackSlot(top - 1), pending) && m.Paused();
+        m.SetPaused(false);
+    };
+    EXPECT_EQ(d.Run(), QStringList({"3"})); // the run goes on with the right values
+    EXPECT_TRUE(unchanged);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].status, wsEvaluated);
+    EXPECT_EQ(VariantToInteger(seen[0].value), 2);
+    EXPECT_EQ(seen[1].status, wsEvaluated);
+    EXPECT_EQ(VariantToInteger(seen[1].value), 21);
+    EXPECT_EQ(seen[2].status, wsCompileError);
+    EXPECT_TRUE(seen[2].value.IsNull());
+    EXPECT_EQ(seen[3].status, wsEvaluated);
+    EXPECT_EQ(VariantToInteger(seen[3].value), 1);
+}
+
+TEST(Debugger, WatchesOfAMachineThatDoesNotRun)
+{
+    Debugged d;
+    TdiDirovaerWatch *scripterWatch = d.host.Scripter->Watches().Add();
+    scripterWatch->SetExpression(QStringLiteral("a"));
+    scripterWatch->Evaluate();
+    EXPECT_EQ(scripterWatch->WatchStatus(), wsProcessNotAvailable);
+
+    TdiDebugWatch *watch = DebugWatchesOf(d.Machine()).Add();
+    watch->SetExpression(QStringLiteral("a"));
+    watch->CompileAndEvaluate();
+    EXPECT_EQ(watch->WatchStatus(), wsCompileError);
+    watch->Evaluate();
+    EXPECT_EQ(watch->WatchStatus(), wsRuntimeError);
+}
+
+// --- Statements run in process ---------------------------------------------------------------------
+
+TEST(Debugger, InProcessExecuteNeedsARunningScript)
+{
+    Debugged d;
+    try {
+        d.Machine().InProcessExecute(QStringLiteral("a := 5"));
+        FAIL() << "no error";
+    } catch (const EdiInternalError &e) {
+        EXPECT_EQ(e.Message, QStringLiteral("INTERNAL ERROR\r\nScript is not running for debug"));
+    }
+}
+
+TEST(Debugger, InterpretRunsInsideTheCallingRoutine)
+{
+    Debugged d(QStringLiteral("procedure Bump(n);\nvar k;\nbegin\n  k := n;\n  Interpret('k := k * 10 + n');\n"
+                              "  ShowMessage(k);\nend;\nbegin\n  Bump(4);\n  ShowMessage('done');\nend."));
+    EXPECT_EQ(d.Run(), QStringList({"44", "done"}));
+}
+
+} // namespace
