@@ -440,6 +440,18 @@ void TVdEngineScriptRuntime::DebugContinue()
         FScripter->SetPaused(false);
 }
 
+void TVdEngineScriptRuntime::DebugStepInto()
+{
+    if (FScripter && FScripter->CurrentMachine())
+        FScripter->DebugTraceIntoLine();
+}
+
+void TVdEngineScriptRuntime::DebugStepOver()
+{
+    if (FScripter && FScripter->CurrentMachine())
+        FScripter->DebugStepOverLine();
+}
+
 void TVdEngineScriptRuntime::DebugPause()
 {
     if (FScripter)

@@ -41,15 +41,15 @@ public:
     void SetLogHandler(TVdRuntimeLogEvent handler) override { FOnLog = std::move(handler); }
     void ExportApiJSON(const QString &fileName) override;
 
-    // IVdScriptDebugger: the switch, the recorded state and the engine's pause flag. Stepping,
-    // breakpoints and watches come with the engine's debugger.
+    // IVdScriptDebugger, thin for now: the switch, the recorded state, the engine's pause flag
+    // and its line steps. Breakpoints and watches are only stored.
     void SetDebugEnabled(bool enabled) override { FDebugEnabled = enabled; }
     void SetBreakpoints(const std::vector<TVdBreakpoint> &items) override { FBreakpoints = items; }
     void SetWatchExpressions(const std::vector<QString> &exprs) override { FWatchExprs = exprs; }
     void EvaluateWatch(const QString &expression, QString &value, QString &error) override;
     void DebugContinue() override;
-    void DebugStepInto() override {}
-    void DebugStepOver() override {}
+    void DebugStepInto() override;
+    void DebugStepOver() override;
     void DebugPause() override;
     TVdDebugState GetDebugState() override;
     void SetOnDebugPaused(TVdDebugPausedEvent handler) override { FOnDebugPaused = std::move(handler); }

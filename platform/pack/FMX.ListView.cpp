@@ -1,9 +1,11 @@
 #include "FMX.ListView.h"
 
 #include "FMX.Edit.h"
+#include "Ux.WheelCatcher.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -325,6 +327,12 @@ TListView::TListView(TComponent *owner)
         return true;
     }();
     (void)registered;
+    m_wheel = new TUxWheelCatcher(*this, [this](QPointF, QPoint angle, Qt::KeyboardModifiers) {
+        if (angle.y() == 0)
+            return false;
+        SetScrollOffset(m_scroll - float(angle.y()) / 120.0f * m_appearanceProperties->ItemHeight());
+        return true;
+    });
     SetClipChildren(true);
     SetCanFocus(true);
     m_ready = true;
@@ -453,6 +461,8 @@ void TListView::SetScrollOffset(float y)
 void TListView::GeometryChanged()
 {
     TControl::GeometryChanged();
+    if (m_wheel)
+        m_wheel->Resized();
     if (m_searchBox)
         m_searchBox->SetBounds(4, 2, GetWidth() - 8, kSearchHeight - 4);
     ClampScroll();
@@ -585,6 +595,9 @@ void TListView::MouseUp(TMouseButton button, TShiftState shift, float x, float y
 
 void TListView::DoItemClick(TListViewItem *item)
 {
-    SetItemIndex(item->Index());
-    m_onItemClick(this, item);
+    const QPointer<TListView> self(this); // OnChange may free the list, or its items
+    const int index = item->Index();
+    SetItemIndex(index);
+    if (self && m_items->Item(index) == item)
+        m_onItemClick(this, item);
 }

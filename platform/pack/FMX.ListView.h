@@ -19,6 +19,7 @@
 #include <vector>
 
 class TEdit;
+class TUxWheelCatcher;
 class TListView;
 class TListViewItem;
 
@@ -423,6 +424,7 @@ private:
     std::unique_ptr<TItemAppearanceObjects> m_appearance;
     std::unique_ptr<TItemAppearanceProperties> m_appearanceProperties;
     TEdit *m_searchBox = nullptr;
+    TUxWheelCatcher *m_wheel = nullptr; // a child of our item
     int m_itemIndex = -1;
     bool m_searchVisible = false;
     bool m_pullToRefresh = false;

@@ -1,6 +1,7 @@
 #include "Ux.Chart.h"
 
 #include "System.SysUtils.Format.h"
+#include "Ux.WheelCatcher.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -185,6 +186,13 @@ TUxChart::TUxChart(TComponent *owner)
     m_chart->setAcceptHoverEvents(false);
     m_chart->setAnimationOptions(QChart::NoAnimation);
     m_chart->setBackgroundRoundness(0);
+    m_wheel = new TUxWheelCatcher(*this, [this](QPointF, QPoint angle, Qt::KeyboardModifiers) {
+        if (m_interaction->ScaleMode() == TUxChartScaleMode::csmNone || angle.y() == 0)
+            return false;
+        angle.y() > 0 ? ZoomIn() : ZoomOut();
+        return true;
+    });
+    m_wheel->setZValue(1); // over the chart, which would take the wheel otherwise
     SetBounds(0, 0, 300, 300);
     Changed();
 }
@@ -382,6 +390,8 @@ void TUxChart::GeometryChanged()
 {
     TControl::GeometryChanged();
     m_chart->setGeometry(LocalRect());
+    if (m_wheel)
+        m_wheel->Resized();
 }
 
 void TUxChart::Paint(QPainter &painter)

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QChart;
+class TUxWheelCatcher;
 class TUxChart;
 
 class TUxChartPoint : public TPersistent {
@@ -197,7 +198,7 @@ public:
     Q_INVOKABLE void InitSample();
     // Rebuilds the drawing now when something changed.
     Q_INVOKABLE void UpdateChart();
-    // Scales the plot by the interaction's scale mode (nothing with csmNone).
+    // Scales the plot by the interaction's scale mode (nothing with csmNone); the wheel does too.
     Q_INVOKABLE void ZoomIn();
     Q_INVOKABLE void ZoomOut();
 
@@ -224,6 +225,7 @@ private:
     void Zoom(double factor);
 
     QChart *m_chart; // a child of the control's item
+    TUxWheelCatcher *m_wheel = nullptr; // likewise
     std::unique_ptr<TUxChartSeries> m_series;
     std::unique_ptr<TUxChartTitle> m_title;
     std::unique_ptr<TUxChartLegend> m_legend;

@@ -1,5 +1,7 @@
 #include "Ux.Grid.h"
 
+#include "Ux.WheelCatcher.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -113,6 +115,16 @@ TUxGrid::TUxGrid(TComponent *owner)
       m_appearance(new TUxGridAppearance([this] { Changed(); }))
 {
     RegisterPackTypes();
+    // A notch scrolls three rows (or columns with Shift or a sideways wheel).
+    m_wheel = new TUxWheelCatcher(*this, [this](QPointF, QPoint angle, Qt::KeyboardModifiers mods) {
+        const double steps = (angle.y() ? angle.y() : angle.x()) / 120.0;
+        const bool sideways = angle.y() == 0 || mods.testFlag(Qt::ShiftModifier);
+        if (sideways)
+            SetHorizontalScrollOffset(float(m_scrollX - steps * 3 * m_defaultColumnWidth));
+        else
+            SetVerticalScrollOffset(float(m_scrollY - steps * 3 * m_defaultRowHeight));
+        return true;
+    });
     SetCanFocus(true);
     SetClipChildren(true);
     SetColumnCount(5);
@@ -655,6 +667,14 @@ void TUxGrid::Paint(QPainter &painter)
 
 // ---------------------------------------------------------------------------------------------
 // Grid: input
+
+void TUxGrid::GeometryChanged()
+{
+    TControl::GeometryChanged();
+    if (m_wheel)
+        m_wheel->Resized();
+    ClampScroll();
+}
 
 void TUxGrid::MouseDown(TMouseButton button, TShiftState shift, float x, float y)
 {

@@ -12,6 +12,8 @@
 
 #include <QHash>
 
+class TUxWheelCatcher;
+
 #include <map>
 #include <optional>
 #include <vector>
@@ -352,6 +354,7 @@ protected:
     void MouseUp(TMouseButton button, TShiftState shift, float x, float y) override;
     void DblClick() override;
     void KeyDown(Word &key, QChar &keyChar, TShiftState shift) override;
+    void GeometryChanged() override;
 
 private:
     struct CellStyle {
@@ -391,6 +394,7 @@ private:
     bool m_dragMoved = false;
     int m_pressCol = -1, m_pressRow = -1;
     mutable int m_lastPainted = 0;
+    TUxWheelCatcher *m_wheel = nullptr; // a child of our item
     TUxGridCellEvent m_onCellClick, m_onCellDblClick, m_onFixedCellClick;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPointer>
 
 namespace {
 
@@ -200,8 +201,9 @@ void TUxPageControl::SetActivePageIndex(int index)
     if (index == m_activeIndex || !page || !page->Enabled())
         return;
     bool allow = true;
+    const QPointer<TUxPageControl> self(this); // the handler may free the control
     m_onBeforeChangePage(this, m_activeIndex, index, allow);
-    if (!allow)
+    if (!self || !allow || !m_pages->Items(index))
         return;
     const int previous = m_activeIndex;
     m_activeIndex = index;

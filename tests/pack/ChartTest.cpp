@@ -10,6 +10,7 @@
 #include <QLegend>
 #include <QPieSeries>
 #include <QStackedBarSeries>
+#include <QValueAxis>
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,6 +71,15 @@ TEST(Chart, BarsKeepTheirOwnColoursUnderATitle)
     EXPECT_GT(CountNear(image, kGreen), 200);
     EXPECT_GT(CountNear(image, kRed), 2 * CountNear(image, kGreen)) << "the red bar is the tallest";
     EXPECT_GT(CountNear(image, kGold), 200);
+
+    auto *y = qobject_cast<QValueAxis *>(f.chart->Chart()->axes(Qt::Vertical).value(0));
+    ASSERT_TRUE(y);
+    const double span = y->max() - y->min();
+    SendWheel(f.form, QPointF(180, 150), 120);
+    EXPECT_DOUBLE_EQ(y->max() - y->min(), span) << "no scale mode: the wheel does nothing";
+    f.chart->Interaction()->SetScaleMode(TUxChartScaleMode::csmVertical);
+    SendWheel(f.form, QPointF(180, 150), 120);
+    EXPECT_LT(y->max() - y->min(), span * 0.9) << "a notch zooms in";
 }
 
 TEST(Chart, APieListsItsSlicesInItsOwnLegend)

@@ -191,6 +191,8 @@ TEST(GridAdapter, AHundredThousandRowsPaintOnlyTheRowsInView)
     SaveGrab(form.MakeScreenshot(), "pack-grid-100k-grab.png");
     EXPECT_LE(grid->LastPaintedCellCount(), 3 * 14);
     EXPECT_EQ(grid->Cells(1, 50000), "row 50000");
+    SendWheel(form, QPointF(100, 100), -120); // one notch down
+    EXPECT_EQ(grid->TopRow(), 50003) << "three rows a notch";
     grid->SetTopRow(200000);
     EXPECT_EQ(grid->TopRow(), 100000 - 10) << "the last page ends on the last row: 11 rows fit under the header";
 }

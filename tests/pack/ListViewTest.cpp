@@ -124,6 +124,10 @@ TEST_F(ListViewForm, ALongListPaintsOnlyWhatIsInViewAndLooksRight)
             otherInk += ColourDistance(image.pixel(x, y), TAlphaColor(0xFF1E6FD9)) < 60;
     EXPECT_EQ(otherInk, 0) << "hidden on the others";
 
+    SendWheel(form, QPointF(100, 100), -120);
+    EXPECT_EQ(list->ScrollOffset(), 60) << "an item a notch";
+    ClickAt(form, QPointF(100, 30)); // clicks still reach the list under the wheel's catcher
+    EXPECT_EQ(log.clicks, QList<int>{1});
     list->SetScrollOffset(60 * 5000);
     EXPECT_EQ(list->ItemAt(10, 5)->Text(), "Item 5000");
     list->SetScrollOffset(1e9f);

@@ -4,7 +4,10 @@
 
 #include "FMX.Forms.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QGraphicsView>
+#include <QWheelEvent>
 #include <QImage>
 
 #include <cstdlib>
@@ -21,4 +24,13 @@ inline QString SaveGrab(const QImage &image, const QString &name)
 inline int ColourDistance(QRgb a, TAlphaColor b)
 {
     return std::abs(qRed(a) - b.R()) + std::abs(qGreen(a) - b.G()) + std::abs(qBlue(a) - b.B());
+}
+
+// Turns the mouse wheel over a point of the form (120 is one notch away from the user).
+inline void SendWheel(TCommonCustomForm &form, QPointF at, int delta)
+{
+    QWidget *viewport = form.View()->viewport();
+    QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &event);
 }
