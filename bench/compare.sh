@@ -7,7 +7,7 @@
 # --runs     runs per program, the median is shown (default 5; --runs 1 is a quick look)
 # --build    the build folder holding bench/engine/bench_engine (default build-rel: configure it
 #            with -DCMAKE_BUILD_TYPE=Release)
-# --only     one program (fib, loop, concat, array, call, prop or compile)
+# --only     one program (fib, loop, concat, array, call, prop, compile or registry)
 # --cpu      runs everything on that CPU (taskset): on a shared machine the CPUs differ in speed
 #            from moment to moment, and the ratios are only fair when all three run on one
 set -euo pipefail
@@ -74,5 +74,22 @@ if [[ -z "$only" || "$only" == compile ]]; then
     ms="$(median_ms "$engine" compile "$dia" 10000)"
     rate="$(awk -v m="$ms" 'BEGIN { if (m > 0) printf "%.0f lines/s", 10000 / (m / 1000); else print "-" }')"
     printf '%-10s %-4s %12s   (%s, 10,000 lines)\n' compile "$dia" "$ms" "$rate"
+  done
+fi
+
+# The registry rows: engine only (Lua and Python have nothing like them). "register" registers
+# 500 classes x 100 members (chains of ten, each class inheriting its ancestor's members) into a
+# fresh scripter; "is" runs 1e6 class tests with 2,000 further classes registered; rtticall and
+# rttiprop are call and prop against a class defined from run-time type information (compare
+# with call and prop above); latecall is call through an untyped variable.
+if [[ -z "$only" || "$only" == registry ]]; then
+  ms="$(median_ms "$engine" register 500 100)"
+  bytes="$("$engine" register 500 100 2>/dev/null | sed -n 's/^bytes: //p')"
+  printf '%-10s %-4s %12s   (%s MB held, 500 classes x 100 members)\n' register - "$ms" \
+    "$(awk -v b="${bytes:-0}" 'BEGIN { printf "%.1f", b / 1048576 }')"
+  printf '%-10s %-4s %12s   (2,000 classes)\n' is mrv "$(median_ms "$engine" run "$scripts/is.mrv" 2000)"
+  printf '%-10s %-4s %12s   (10 classes)\n' is mrv "$(median_ms "$engine" run "$scripts/is.mrv" 10)"
+  for prog in call rtticall prop rttiprop latecall; do
+    printf '%-10s %-4s %12s\n' "$prog" mrv "$(median_ms "$engine" run "$scripts/$prog.mrv")"
   done
 fi

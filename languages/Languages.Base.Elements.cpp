@@ -557,6 +557,13 @@ void TdiDialectScript::FixByRefPushes(const TElement &e)
 void TdiDialectScript::EmitMethodCall(TElement &e)
 {
     TdiMethod *m = e.Method;
+    // A host method registered with several overloads: the call runs the one that takes as
+    // many arguments as it passes.
+    if (m && m->diClass() && (e.ArgCount > m->ArgCount() || e.ArgCount < m->ArgCount() - m->DefArgCount)) {
+        TdiMethod *overload = m->diClass()->Methods().MethodForArgCount(e.Name, e.ArgCount);
+        if (overload && (!FIsClassReference || overload->IsClassMethod))
+            e.Method = m = overload;
+    }
     const bool push = IsPushed(e);
     if (m) {
         const int max = m->ArgCount();

@@ -82,6 +82,10 @@ public:
         brExitFor = 77,
     };
 
+protected:
+    // The dialect's refactor object (Languages.Refactor.cpp).
+    std::unique_ptr<TdiDirovaRefactor> CreateRefactor() override;
+
 private:
     // The result variable of a routine: its own name ("Main" for the main routine).
     QString ResultName(const TdiRoutineInfo *routine) const;

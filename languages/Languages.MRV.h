@@ -22,6 +22,9 @@ public:
     // The rule <id> refuses a reserved word, except as a member name after a dot.
     bool IdAccept(TNoTerminalNode *node) const;
 
+protected:
+    // The dialect's refactor object (Languages.Refactor.cpp).
+    std::unique_ptr<TdiDirovaRefactor> CreateRefactor() override;
 };
 
 // The rule bindings of the Mirovan grammar, in binding order.

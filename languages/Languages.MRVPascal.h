@@ -26,4 +26,8 @@ public:
     // The argument text of a directive comment: what follows "{$CLASS" (else "{$FORM") up to
     // the first "}" after it, trimmed; empty when the comment has neither.
     static QString ExtractDirectiveArgs(const QString &text);
+
+protected:
+    // The dialect's refactor object (Languages.Refactor.cpp).
+    std::unique_ptr<TdiDirovaRefactor> CreateRefactor() override;
 };

@@ -1,17 +1,23 @@
 // bench_engine: times the script engine on the programs of bench/scripts.
 //
-//   bench_engine run FILE                  compiles FILE (.mrv, .pas, .bas) and runs it once;
+//   bench_engine run FILE [CLASSES]        compiles FILE (.mrv, .pas, .bas) and runs it once;
 //                                          ShowMessage writes to standard output, and the run's
-//                                          CPU time goes to standard error as "time: <ms>"
+//                                          CPU time goes to standard error as "time: <ms>";
+//                                          CLASSES filler classes are registered first (0)
+//   bench_engine register [CLASSES] [MEMBERS]  registers CLASSES x MEMBERS (500 x 100) into
+//                                          fresh scripters: "time: <ms>" and "bytes: <n>"
 //   bench_engine dump FILE                 compiles FILE and lists its instructions
 //   bench_engine compile DIALECT [LINES]   compiles (parses, generates and binds) a generated
 //                                          unit of LINES lines (10000) several times and prints
 //                                          "time: <ms>" for one compile and "lines/s: <n>"
 //
 // The scripts reach a host object "Counter" of class TBenchCounter with a method Bump(n) and a
-// property Value. compare.sh runs the same programs in Lua and Python.
+// property Value, and a host object "RttiCounter" of class TBenchRttiCounter with the same two
+// members registered from run-time type information. compare.sh runs the same programs in Lua
+// and Python.
 
 #include "BenchEngine.h"
+#include "BenchRegistry.h"
 
 #include "Languages.Dialects.h"
 #include "diScripter.h"
@@ -59,7 +65,13 @@ void RegisterCounter(TdiCustomScripter &scripter, TBenchCounter &counter)
     scripter.AddObject(QStringLiteral("Counter"), &counter);
 }
 
-int RunFile(const QString &file, bool dumpOnly)
+void RegisterRttiCounter(TdiCustomScripter &scripter, TBenchRttiCounter &counter)
+{
+    scripter.DefineClassByRTTI(&TBenchRttiCounter::staticMetaObject);
+    scripter.AddObject(QStringLiteral("RttiCounter"), &counter);
+}
+
+int RunFile(const QString &file, bool dumpOnly, int fillerClasses = 0)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -73,8 +85,11 @@ int RunFile(const QString &file, bool dumpOnly)
     }
     TdiCustomScripter scripter(scriptClass);
     scripter.CurrentScript()->SetUnitName(QFileInfo(file).completeBaseName());
+    RegisterFillerClasses(scripter, fillerClasses);
     TBenchCounter counter;
     RegisterCounter(scripter, counter);
+    TBenchRttiCounter rttiCounter;
+    RegisterRttiCounter(scripter, rttiCounter);
     scripter.SetSourceCode(QString::fromUtf8(f.readAll()));
     scripter.Compile();
     scripter.SolveAbsoluteAddressing();
@@ -189,7 +204,9 @@ int CompileUnit(const QString &dialect, int wantedLines)
 void PrintUsage(FILE *out)
 {
     std::fputs("usage: bench_engine run FILE\n"
+               "       bench_engine run FILE CLASSES\n"
                "       bench_engine dump FILE\n"
+               "       bench_engine register [CLASSES] [MEMBERS]\n"
                "       bench_engine compile mrv|pas|bas [LINES]\n",
                out);
 }
@@ -202,6 +219,10 @@ int main(int argc, char **argv)
     try {
         if (argc == 3 && std::strcmp(argv[1], "run") == 0)
             return RunFile(QString::fromLocal8Bit(argv[2]), false);
+        if (argc == 4 && std::strcmp(argv[1], "run") == 0)
+            return RunFile(QString::fromLocal8Bit(argv[2]), false, std::atoi(argv[3]));
+        if (argc >= 2 && argc <= 4 && std::strcmp(argv[1], "register") == 0)
+            return RegisterScale(argc >= 3 ? std::atoi(argv[2]) : 500, argc == 4 ? std::atoi(argv[3]) : 100);
         if (argc == 3 && std::strcmp(argv[1], "dump") == 0)
             return RunFile(QString::fromLocal8Bit(argv[2]), true);
         if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "compile") == 0)

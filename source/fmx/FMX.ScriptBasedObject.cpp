@@ -71,6 +71,7 @@ void LoadBaseCode(TdiDirova *script, TdiDirova *base, TdiDirovaBehavior behavior
     script->LoadImage(base->CodeStream(), false);
     script->ScriptInfo().Behavior = behavior;
     script->ScriptInfo().FormResource = base->ScriptInfo().FormResource;
+    script->SetOriginalScript(base); // the base's line breaks hold in the copy too
 }
 
 void SelfObjectGetter(void *data, TdiVirtualMachine *machine)

@@ -3,7 +3,9 @@
 
 #include "RegistryTestSupport.h"
 
+#include "diConvert.h"
 #include "diErrors.h"
+#include "diRegistryTable.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +255,94 @@ TEST_F(Registry, ClassesBringTheirAncestorsAndCopiesOfTheirMembers)
     for (int i = 0; i < classes.Count(); ++i)
         EXPECT_EQ(classes.At(i)->Index(), i);
     EXPECT_EQ(alias->Index(), classes.IndexOf(u"nick"));
+}
+
+// Inherited members are copied when first asked for; what a class shows must be what copies
+// made at link time would show, whatever changes its ancestors go through afterwards.
+TEST_F(Registry, InheritedMembersReadBackAsCopiesMadeWhenLinked)
+{
+    int other = 0;
+    host.LibName = "BaseLib";
+    TdiClass *base = Plain("TBase");
+    base->DefineMethod("Hello", 0, tkNone, nullptr, Handler(&dummy));
+    base->DefineMethod("Run", 1, tkInteger, nullptr, Handler(&dummy), false, 0, "ACount: Integer");
+    base->DefineMethod("Make", 0, tkClass, nullptr, Handler(&dummy), true);
+    base->DefineProp("Size", tkInteger, Handler(&dummy), Handler(&dummy));
+
+    host.LibName = "MidLib";
+    TdiClass *mid = Plain("TMid");
+    mid->SetAncestorByName("TBase");
+    mid->DefineMethod("Own", 0, tkNone, nullptr, Handler(&other));
+    host.LibName = "LeafLib";
+    TdiClass *leaf = Plain("TLeaf");
+    leaf->SetAncestorByName("TMid"); // before TMid was asked for anything it inherits
+
+    // Changes to the ancestor after the links reach no copy: a redefinition (here also
+    // renaming by case), a new argument count, removal of a member.
+    base->DefineMethod("HELLO", 2, tkNone, nullptr, Handler(&other));
+    base->DefineMethod("Run", 3, tkNone, nullptr, Handler(&other));
+    base->Methods().Remove(base->MethodByName(u"Make"));
+    base->DefineProp("Size", tkFloat, Handler(&other), TGenericProc());
+
+    for (TdiClass *c : {mid, leaf}) {
+        SCOPED_TRACE(c->Name().toStdString());
+        ASSERT_GE(c->Methods().Count(), 4);
+        QStringList names;
+        for (const auto &m : c->Methods())
+            names << m->Name();
+        EXPECT_EQ(names.mid(0, 4), (QStringList{"Hello", "Run", "Make", "Own"}));
+        TdiMethod *run = c->MethodByName(u"run");
+        ASSERT_NE(run, nullptr);
+        EXPECT_EQ(run->diClass(), c);
+        EXPECT_EQ(run->Index(), 1);
+        EXPECT_EQ(run->ArgCount(), 1);
+        EXPECT_EQ(run->ArgDefs().Items(0).Name, "ACount");
+        EXPECT_TRUE(run->Proc == Handler(&dummy));
+        EXPECT_EQ(run->LibContext, c == mid ? "MidLib" : "LeafLib");
+        EXPECT_EQ(c->MethodByName(u"hello")->ArgCount(), 0);
+        EXPECT_NE(c->ClassMethodByName(u"Make"), nullptr);
+        EXPECT_EQ(c->ClassMethodByName(u"Run"), nullptr);
+        EXPECT_EQ(c->PropertyByName(u"Size")->DataType, tkInteger);
+        EXPECT_TRUE(c->PropertyByName(u"Size")->Writeable());
+    }
+    // The class's own definitions still shadow inherited ones, newest first.
+    leaf->DefineNewMethod("Run", 2, tkNone, nullptr, Handler(&other));
+    EXPECT_EQ(leaf->MethodByName(u"Run")->ArgCount(), 2);
+    EXPECT_EQ(leaf->Methods().FindNear(0, u"Run"), 1);
+
+    // Freeing the ancestors leaves the descendants whole.
+    classes.Remove(base);
+    classes.Remove(mid);
+    EXPECT_EQ(leaf->MethodByName(u"Own")->Proc, Handler(&other));
+    EXPECT_EQ(leaf->MethodByName(u"Hello")->ArgCount(), 0);
+}
+
+TEST_F(Registry, TablesDefineMethodsAndConstants)
+{
+    static const TdiMethodRow rows[] = {
+        {u"Make", 2, tkClass, &NoOpHandler, true, 1, u"AOwner: TComponent; AName: string = ''", &TBaseThing::staticMetaObject},
+        {u"Swap", 2, tkNone, &NoOpHandler, false, 0, nullptr, nullptr, 0b10},
+        {u"Count", 0, tkInteger, &NoOpHandler},
+    };
+    static const TdiConstantRow constants[] = {{u"clRed", 0xFF}, {u"clHuge", 1LL << 40}};
+    TdiClass *c = Plain("TTable");
+    DefineMethodRows(*c, rows, &dummy);
+    AddConstantRows(*c, constants);
+
+    ASSERT_EQ(c->Methods().Count(), 3);
+    TdiMethod *make = c->MethodByName(u"make");
+    EXPECT_EQ(make->ArgCount(), 2);
+    EXPECT_EQ(make->DefArgCount, 1);
+    EXPECT_TRUE(make->IsClassMethod);
+    EXPECT_EQ(make->FResultClass, &TBaseThing::staticMetaObject);
+    EXPECT_EQ(make->ArgDefs().Items(1).DefaultValueText, "''");
+    EXPECT_TRUE(make->Proc == Handler(&dummy));
+    TdiMethod *swap = c->MethodByName(u"Swap");
+    EXPECT_FALSE(swap->IsByRefArg(0));
+    EXPECT_TRUE(swap->IsByRefArg(1));
+    EXPECT_EQ(c->MethodByName(u"Count")->ResultDataType, tkInteger);
+    EXPECT_EQ(VariantToInt64(c->PropertyByName(u"clRed")->Value), 0xFF);
+    EXPECT_EQ(VariantToInt64(c->PropertyByName(u"CLHUGE")->Value), 1LL << 40);
 }
 
 TEST_F(Registry, DefaultPropertyReachesDescendantsWithoutOne)

@@ -159,6 +159,25 @@ TEST(RttiTest, ExtendedDefinitionRegistersMembersByVisibility)
     EXPECT_NE(alias->MethodByName(u"Grow"), nullptr);
 }
 
+TEST(RttiTest, ClassInfoNamingAMissingMemberFailsTheDefinition)
+{
+    struct Case {
+        const QMetaObject *Class;
+        const char *Expected;
+    };
+    const Case cases[] = {
+        {&TMistypedAccessor::staticMetaObject,
+         "Class info \"IndexedProperty:Items\" of TMistypedAccessor names \"SetItme\", which is not a method of TMistypedAccessor"},
+        {&TMistypedClassMethod::staticMetaObject, "names \"Twise\", which is not a method"},
+        {&TMistypedDefault::staticMetaObject, "names \"Itemz\", which is not an indexed property"},
+    };
+    for (const Case &k : cases) {
+        TRttiHost host;
+        const QString failure = Failure([&] { DefineClassByRTTI(host.Classes, k.Class); });
+        EXPECT_TRUE(failure.contains(QString::fromLatin1(k.Expected))) << failure.toStdString();
+    }
+}
+
 TEST(RttiTest, RedefineOptions)
 {
     const TGenericProc custom{[](void *, TdiVirtualMachine *) {}, reinterpret_cast<void *>(1)};

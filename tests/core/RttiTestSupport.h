@@ -90,6 +90,33 @@ private:
     QHash<int, QString> m_items;
 };
 
+// Class info naming members the classes do not have.
+class TMistypedAccessor : public QObject, public TObject {
+    Q_OBJECT
+    Q_CLASSINFO("IndexedProperty:Items", "GetItem,SetItme")
+public:
+    QString ClassName() const override { return QStringLiteral("TMistypedAccessor"); }
+    Q_INVOKABLE QString GetItem(int) const { return QString(); }
+    Q_INVOKABLE void SetItem(int, const QString &) {}
+};
+
+class TMistypedClassMethod : public QObject, public TObject {
+    Q_OBJECT
+    Q_CLASSINFO("ClassMethods", "Twise")
+public:
+    QString ClassName() const override { return QStringLiteral("TMistypedClassMethod"); }
+    Q_INVOKABLE static int Twice(int x) { return 2 * x; }
+};
+
+class TMistypedDefault : public QObject, public TObject {
+    Q_OBJECT
+    Q_CLASSINFO("IndexedProperty:Items", "GetItem,")
+    Q_CLASSINFO("DefaultProperty", "Itemz")
+public:
+    QString ClassName() const override { return QStringLiteral("TMistypedDefault"); }
+    Q_INVOKABLE QString GetItem(int) const { return QString(); }
+};
+
 // A class opted in for definitions on demand.
 class TRttiOptedIn : public QObject, public TObject {
     Q_OBJECT

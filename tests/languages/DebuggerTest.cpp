@@ -238,6 +238,32 @@ TEST(Debugger, BreakpointInsideAGroupTheLoopRunsInOneStep)
     EXPECT_EQ(d.stops.size(), 3u);
 }
 
+TEST(Debugger, TwoBreakpointsOnOneInstructionComeOffInEitherOrder)
+{
+    Debugged d;
+    TdiVirtualMachine &m = d.Machine();
+    const pSimplifiedCode first = m.InstructionByLine(3);
+    ASSERT_TRUE(first);
+    const TInstruction op = first->OpCode;
+    TdiDirovaBreakPoint *inner = m.BreakPoints().InsertNormalBreak(first);
+    d.BreakOnLine(3); // patches the same instruction again
+    ASSERT_EQ(m.BreakPoints().Count(), 2);
+    EXPECT_EQ(d.RunCompiled(), QStringList({"3"}));
+    EXPECT_EQ(d.stops.size(), 2u); // each break pauses once
+
+    // The first one placed goes first: the second keeps its break and the original survives.
+    EXPECT_TRUE(m.BreakPoints().Delete(inner));
+    EXPECT_EQ(first->OpCode, inBreakPoint);
+    EXPECT_EQ(d.RunCompiled(), QStringList({"3"}));
+    EXPECT_EQ(d.stops.size(), 3u);
+    EXPECT_EQ(m.BreakPoints().Items(0)->PassCount(), 2);
+    d.Script().Breaks().Delete(d.Script().Breaks().Items(0));
+    EXPECT_EQ(m.BreakPoints().Count(), 0);
+    EXPECT_EQ(first->OpCode, op);
+    EXPECT_EQ(d.RunCompiled(), QStringList({"3"}));
+    EXPECT_EQ(d.stops.size(), 3u);
+}
+
 TEST(Debugger, LineBreaksFollowRecompilesAndRunToLineRemovesItself)
 {
     Debugged d;

@@ -126,7 +126,7 @@ void ReadMemberDynamic(TdiVirtualMachine &machine)
     TdiClass *c = ClassForLateBinding(machine);
     TdiProperty *property = c ? c->PropertyByName(name) : nullptr;
     if (!property) {
-        TdiMethod *method = c ? c->MethodByName(name) : nullptr;
+        TdiMethod *method = c ? c->OverloadByName(name, code->vByte) : nullptr;
         if (!method)
             Fail(machine, "Unknown property or method: '%1'", name);
         // A method read by name is checked against its registration like a late-bound call.
@@ -163,7 +163,7 @@ void CallMethodDynamic(TdiVirtualMachine &machine)
     if (!machine.CurrentObject())
         Fail(machine, "Object required to access method: '%1'", name);
     TdiClass *c = ClassForLateBinding(machine);
-    TdiMethod *method = c ? c->MethodByName(name) : nullptr;
+    TdiMethod *method = c ? c->OverloadByName(name, machine.CurrentInstruction()->vByte) : nullptr;
     if (!method)
         Fail(machine, "Unknown method: '%1'", name);
     CallMethod(machine, *method, name);
@@ -196,11 +196,7 @@ TdiClass *TdiCustomScripter::ClassFromReference(std::int64_t reference) const
         return c;
     // A travelling number is trusted only when it names one of our classes; it is compared,
     // never followed, until then.
-    for (int i = 0; i < FClasses->Count(); ++i) {
-        if (FClasses->Items(i) == c)
-            return c;
-    }
-    return nullptr;
+    return FClasses->Contains(c) ? c : nullptr;
 }
 
 TdiClass *TdiCustomScripter::ClassOfObject(TObject *object)
@@ -216,6 +212,26 @@ TdiClass *TdiCustomScripter::ClassOfObject(TObject *object)
 // demand (a registered component class, a class opted in by class info, the engine's own);
 // otherwise by its nearest such ancestor, so an unregistered class never shows its members.
 TdiClass *TdiCustomScripter::ExposedAncestorClass(TClass hostClass)
+{
+    if (FExposedGeneration != FClasses->Generation()) {
+        FExposedClasses.clear();
+        FExposedGeneration = FClasses->Generation();
+    }
+    if (auto it = FExposedClasses.find(hostClass); it != FExposedClasses.end())
+        return it->second;
+    TdiClass *found = FindExposedAncestorClass(hostClass);
+    if (FExposedGeneration != FClasses->Generation()) {
+        // The lookup defined a class on demand: earlier answers may be out of date, this one
+        // holds from here.
+        FExposedClasses.clear();
+        FExposedGeneration = FClasses->Generation();
+    }
+    if (found)
+        FExposedClasses.emplace(hostClass, found);
+    return found;
+}
+
+TdiClass *TdiCustomScripter::FindExposedAncestorClass(TClass hostClass)
 {
     for (TClass c = hostClass; c; c = c->superClass()) {
         TdiClass *known = FClasses->ClassByName(HostClassName(c));

@@ -492,8 +492,13 @@ void TdiDirova::RecordMember(int kind, int memberIndex, const TdiClass *owner, T
         return;
     }
     const int classIndex = owner->Index();
-    if (memberIndex > 0x7FFF || classIndex < 0 || classIndex > 0x7FFF)
-        RaiseInternalError(QStringLiteral("Member binding out of range (class %1, member %2)").arg(classIndex).arg(memberIndex));
+    if (memberIndex > 0x7FFF || classIndex < 0 || classIndex > 0x7FFF) {
+        // The binding word holds 15 bits of each: a member beyond them is found by its name
+        // when the call runs, like a member the compiler did not know.
+        code->vSave2 = kind;
+        code->vString2.clear();
+        return;
+    }
     code->vSave2 = std::int64_t(kind) + 4 * std::int64_t(memberIndex) + std::int64_t(classIndex) * (std::int64_t(1) << 17);
     code->vString2 = owner->Name();
 }

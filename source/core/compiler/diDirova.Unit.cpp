@@ -4,6 +4,7 @@
 #include "diDirova.h"
 
 #include "diDebugger.h"
+#include "diDirovaRefactor.h"
 #include "diErrors.h"
 #include "diLibrary.h"
 #include "diScripter.h"
@@ -117,6 +118,8 @@ void TdiDirova::SetSourceText(const QString &text)
 void TdiDirova::SourceChanged()
 {
     FParser->SetStrings(FSourceCode);
+    if (FRefactor)
+        FRefactor->SetDirtySource();
     Clear();
     if (!FIsDebugScript && FScripter)
         FScripter->DoSourceChanged(this);

@@ -39,6 +39,7 @@ class TdiCustomScripter;
 class TdiDirova;
 class TdiDirovaBasedLibrary;
 class TdiDirovaBreaks;
+class TdiDirovaRefactor;
 class TdiDirovaerLibrary;
 class TdiDirovas;
 class TdiVirtualMachine;
@@ -160,6 +161,15 @@ public:
     std::unique_ptr<TdiObjects> ExchangeDefInstances(std::unique_ptr<TdiObjects> instances);
     void SetIntInstance(TdiObject *instance) { FIntInstance = instance; }
 
+    // --- Refactoring (diDirovaRefactor.cpp) ---------------------------------------------------
+    // The editor of this unit's source in its dialect's words; nullptr for a plain unit.
+    TdiDirovaRefactor *Refactor();
+    // Declares a procedure of that name; the row the refactor answers, 0 without one.
+    virtual int DeclareRoutine(const QString &name);
+    // The nesting of refactor edits in progress.
+    int Refactoring() const { return FRefactoring; }
+    void SetRefactoring(int value) { FRefactoring = value; }
+
     // --- Compiling (diDirova.Compiler.cpp) -----------------------------------------------------
     void Compile() override;
     void SilentCompile();
@@ -167,6 +177,9 @@ public:
     void SetCompiled(bool value); // true compiles, false clears
     bool SilentCompiled() const { return FSilentCompiled; }
     void SetSilentCompiled(bool value);
+    // Forgets that the unit was compiled silently, keeping what that compile built (code
+    // insight compiles an edited copy of the text and must not pass for the real source).
+    void ForgetSilentCompile() { FSilentCompiled = false; }
     bool Compiling() const { return FCompiling; }
     bool SilentCompiling() const { return FSilentCompiling; }
     // Packs every instruction's source position into line and column, once per compile.
@@ -350,6 +363,8 @@ protected:
     // unit's class or form again from the loaded symbol table. Nothing by default.
     virtual void DefineScriptClass();
     virtual void DefineScriptForm();
+    // The dialect's refactor object, made on first use.
+    virtual std::unique_ptr<TdiDirovaRefactor> CreateRefactor();
 
 private:
     void SourceChanged();
@@ -409,6 +424,9 @@ private:
     std::unique_ptr<TdiDirovaBreaks> FBreaks;
     TdiDirova *FOriginalScript = nullptr;
     std::vector<TdiDirova *> FDerivedScripts;
+    std::unique_ptr<TdiDirovaRefactor> FRefactor;
+    bool FRefactorMade = false;
+    int FRefactoring = 0;
 };
 
 // The units of one scripter; owns them.

@@ -20,6 +20,7 @@
 #include "diMachineHost.h"
 #include "diRegistered.h"
 #include "diRegistryHost.h"
+#include "diRegistryTable.h"
 #include "diRttiDefine.h"
 #include "diUnitLoader.h"
 #include "diVariant.h"
@@ -32,6 +33,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TdiVirtualMachine;
@@ -238,6 +240,10 @@ public:
     void RemoveProperty(const QString &name);
     bool PropertyExists(const QString &name) const;
     TdiProperty *AddConstant(const QString &name, const Variant &value);
+    // Registrations as data (diRegistryTable.h): global routines with their handlers bound to
+    // data, and integer constants.
+    void DefineMethods(std::span<const TdiMethodRow> rows, void *data) { DefineMethodRows(*InternalClass(), rows, data); }
+    void AddConstants(std::span<const TdiConstantRow> rows) { AddConstantRows(*InternalClass(), rows); }
     // A global variable bound to the host variable: scripts read and write var itself, which
     // must outlive the scripter's use of it.
     TdiProperty *AddVariable(const QString &name, Variant &var);
@@ -390,6 +396,11 @@ private:
     TdiVirtualMachine &CheckCurrentMachine() const;
     TdiDirova *ScriptOfLabel(const QString &label, QString &routine) const;
     TdiClass *ExposedAncestorClass(TClass hostClass);
+    TdiClass *FindExposedAncestorClass(TClass hostClass);
+    // The answers of ExposedAncestorClass while the registry stays as it was: a late-bound
+    // member access asks it at every call.
+    std::unordered_map<TClass, TdiClass *> FExposedClasses;
+    std::uint64_t FExposedGeneration = ~std::uint64_t(0);
     int InternalInstanceIndex() const;
     // Internal objects and libraries: classes that define their members by hand.
     static bool IsEngineClass(TClass hostClass);

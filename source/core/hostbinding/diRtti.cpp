@@ -455,3 +455,72 @@ QVariant RttiInvoke(const TRttiMethod &method, void *instance, std::vector<QVari
     }
     return result;
 }
+
+QString TypeInfoName(QMetaType type)
+{
+    return type.isValid() ? QString::fromLatin1(type.name()) : QString();
+}
+
+QString PropInfoName(const QMetaProperty &property)
+{
+    return property.isValid() ? QString::fromLatin1(property.name()) : QString();
+}
+
+namespace {
+
+[[noreturn]] void RaiseClassInfoError(const QMetaObject *mo, const char *key, const QByteArray &name, const char *what)
+{
+    RaiseDefinitionError(QStringLiteral("Class info \"%1\" of %2 names \"%3\", which is not %4 of %2")
+                             .arg(QString::fromLatin1(key), QString::fromLatin1(mo->className()),
+                                  QString::fromLatin1(name), QString::fromLatin1(what)));
+}
+
+bool HasMethodNamed(const QMetaObject *mo, const QByteArray &name)
+{
+    return !RttiMethodsByName(mo, QString::fromLatin1(name)).empty();
+}
+
+bool HasPropertyNamed(const QMetaObject *mo, const QByteArray &name)
+{
+    for (int i = 0; i < mo->propertyCount(); ++i) {
+        if (SameAscii(QByteArray(mo->property(i).name()), QString::fromLatin1(name)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void RttiCheckClassInfo(const QMetaObject *mo)
+{
+    if (!mo)
+        return;
+    for (int i = mo->classInfoOffset(); i < mo->classInfoCount(); ++i) {
+        const QMetaClassInfo info = mo->classInfo(i);
+        const QByteArrayView key(info.name());
+        const QList<QByteArray> names = QByteArray(info.value()).split(',');
+        if (key == "ClassMethods") {
+            for (const QByteArray &n : names) {
+                if (!n.trimmed().isEmpty() && !HasMethodNamed(mo, n.trimmed()))
+                    RaiseClassInfoError(mo, info.name(), n.trimmed(), "a method");
+            }
+        } else if (key.startsWith("IndexedProperty:")) {
+            if (names.size() > 2)
+                RaiseClassInfoError(mo, info.name(), info.value(), "a read and a write method");
+            for (const QByteArray &n : names) {
+                if (!n.trimmed().isEmpty() && !HasMethodNamed(mo, n.trimmed()))
+                    RaiseClassInfoError(mo, info.name(), n.trimmed(), "a method");
+            }
+        } else if (key == "DefaultProperty") {
+            TRttiIndexedProperty found;
+            const QByteArray name = QByteArray(info.value()).trimmed();
+            if (!RttiFindIndexedProperty(mo, QString::fromLatin1(name), found))
+                RaiseClassInfoError(mo, info.name(), name, "an indexed property");
+        } else if (key == "Fields") {
+            for (const QByteArray &n : names) {
+                if (!n.trimmed().isEmpty() && !HasPropertyNamed(mo, n.trimmed()))
+                    RaiseClassInfoError(mo, info.name(), n.trimmed(), "a property");
+            }
+        }
+    }
+}

@@ -53,6 +53,9 @@ bool IsBooleanType(QMetaType type);
 bool IsSetType(QMetaType type);
 // The element type of a list type (QList<T>, QStringList, QVariantList); invalid otherwise.
 QMetaType DynArrayElementType(QMetaType type);
+// The name of a run-time type and of a published property, as text (empty for none).
+QString TypeInfoName(QMetaType type);
+QString PropInfoName(const QMetaProperty &property);
 // The record name of a type (its gadget class name), empty for anything else.
 QString RecordTypeName(QMetaType type);
 // The enumeration behind an enumeration or set type; invalid when it cannot be found.
@@ -112,6 +115,11 @@ std::vector<TRttiMethod> RttiMethodsByName(const QMetaObject *mo, QStringView na
 
 std::vector<TRttiIndexedProperty> RttiDeclaredIndexedProperties(const QMetaObject *mo);
 bool RttiFindIndexedProperty(const QMetaObject *mo, QStringView name, TRttiIndexedProperty &out);
+
+// Raises a definition error when the class's own class info names a method, indexed property
+// or property the class does not have: such a mistake would otherwise make a member read-only,
+// write-only or an instance method without a word.
+void RttiCheckClassInfo(const QMetaObject *mo);
 
 // The class info value of key on the class or its ancestors; empty when absent.
 QByteArray RttiClassInfo(const QMetaObject *mo, const char *key);

@@ -1,5 +1,6 @@
 // The native handlers of the definitions from run-time type information. Each one finds its
-// member again by name at every call; nothing from the definition is cached here.
+// member by the object's class and the member name of the call; what it found is kept in a
+// small cache of the thread, so a call made again finds it without walking the meta-object.
 
 #include "diRttiDefine.h"
 
@@ -11,7 +12,60 @@
 
 #include <QMetaEnum>
 
+#include <array>
+#include <typeinfo>
+#include <memory>
+
 namespace {
+
+// What the meta-object says about one member name of one class, kept per thread. Meta-objects
+// live as long as the program and what they describe never changes, so an answer never goes
+// stale; the cache only forgets entries that another member pushes out. An entry keeps its
+// name, so a name whose text is shared with the entry is the same name: the check is a
+// comparison of two pointers.
+template <typename V>
+class TMemberCache {
+public:
+    template <typename Make>
+    V Get(const QMetaObject *mo, const QString &name, Make &&make)
+    {
+        auto h = std::size_t(reinterpret_cast<std::uintptr_t>(mo) >> 4) ^
+                 std::size_t(reinterpret_cast<std::uintptr_t>(name.constData()) >> 3);
+        h ^= h >> 11;
+        Entry &e = m_entries[h % m_entries.size()];
+        if (e.Class != mo || e.Name.constData() != name.constData() || e.Name.size() != name.size() ||
+            e.Name.isNull()) {
+            e.Value = make();
+            e.Class = mo;
+            e.Name = name;
+        }
+        return e.Value;
+    }
+
+private:
+    struct Entry {
+        const QMetaObject *Class = nullptr;
+        QString Name;
+        V Value{};
+    };
+    std::array<Entry, 256> m_entries;
+};
+
+using TMethodList = std::shared_ptr<const std::vector<TRttiMethod>>;
+
+// The methods of that name (shared: a call may run script that pushes the entry out).
+TMethodList CachedMethods(const QMetaObject *mo, const QString &name)
+{
+    thread_local TMemberCache<TMethodList> cache;
+    return cache.Get(mo, name, [&] { return std::make_shared<const std::vector<TRttiMethod>>(RttiMethodsByName(mo, name)); });
+}
+
+QMetaProperty CachedProperty(const QMetaObject *mo, const QString &name, bool field)
+{
+    thread_local TMemberCache<QMetaProperty> properties;
+    thread_local TMemberCache<QMetaProperty> fields;
+    return (field ? fields : properties).Get(mo, name, [&] { return field ? RttiFindField(mo, name) : RttiFindProperty(mo, name); });
+}
 
 TdiRegistryHost *HostOf(void *data)
 {
@@ -24,13 +78,33 @@ QString MemberName(TdiVirtualMachine *m)
     return name.isEmpty() ? m->CurrentPropertyName() : name;
 }
 
+// An object as a QObject. The step from one base to the other is the same for every object
+// of one class, so it is worked out once per class (the last one asked about) instead of by a
+// cross-cast at every call.
+QObject *AsQObject(TObject *object)
+{
+    struct Step {
+        const std::type_info *Type = nullptr;
+        std::ptrdiff_t Delta = 0;
+        bool IsQObject = false;
+    };
+    thread_local Step last;
+    const std::type_info *type = &typeid(*object);
+    if (type != last.Type) {
+        auto *q = dynamic_cast<QObject *>(object);
+        last = Step{type, q ? reinterpret_cast<char *>(q) - reinterpret_cast<char *>(object) : 0, q != nullptr};
+        return q;
+    }
+    return last.IsQObject ? reinterpret_cast<QObject *>(reinterpret_cast<char *>(object) + last.Delta) : nullptr;
+}
+
 // The called-on object as a QObject; a nil or foreign object is a script runtime error.
 QObject *RequireObject(TdiVirtualMachine *m, const QString &member)
 {
     TObject *object = m->CurrentObject();
     if (!object)
         m->RuntimeError(QStringLiteral("Cannot access '%1' of a nil object").arg(member));
-    auto *q = dynamic_cast<QObject *>(object);
+    QObject *q = AsQObject(object);
     if (!q)
         m->RuntimeError(QStringLiteral("Object of class %1 has no run-time type information for '%2'")
                             .arg(object->ClassName(), member));
@@ -82,7 +156,7 @@ void Answer(TdiRegistryHost *host, TdiVirtualMachine *m, const TRttiMethod &meth
 
 QMetaProperty RequireProperty(TdiVirtualMachine *m, const QMetaObject *mo, const QString &name, bool field)
 {
-    const QMetaProperty p = field ? RttiFindField(mo, name) : RttiFindProperty(mo, name);
+    const QMetaProperty p = CachedProperty(mo, name, field);
     if (!p.isValid())
         m->RuntimeError(QStringLiteral("Unknown property '%1'").arg(name));
     return p;
@@ -224,8 +298,8 @@ void TdiRttiHandlers::GenericMethodProc(void *data, TdiVirtualMachine *m)
     }
     if (!mo)
         m->RuntimeError(QStringLiteral("Cannot call '%1' without an object or a class").arg(name));
-    const std::vector<TRttiMethod> methods = RttiMethodsByName(mo, name);
-    const TRttiMethod &method = *ChooseOverload(m, methods, name);
+    const TMethodList methods = CachedMethods(mo, name);
+    const TRttiMethod &method = *ChooseOverload(m, *methods, name);
     if (!q && !method.IsClassMethod && !method.IsConstructor)
         m->RuntimeError(QStringLiteral("Method '%1' needs an object").arg(name));
     std::vector<QVariant> args = PrepareArguments(host, m, method);
@@ -332,7 +406,7 @@ void TdiRttiHandlers::RecordFieldGetProc(void *data, TdiVirtualMachine *m)
     TGenericRecordWrapper *wrapper = CurrentWrapper(m);
     if (!wrapper)
         return;
-    const QMetaProperty p = RttiFindProperty(wrapper->RecordMeta(), m->CurrentPropertyName());
+    const QMetaProperty p = CachedProperty(wrapper->RecordMeta(), m->CurrentPropertyName(), false);
     if (p.isValid())
         m->ReturnOutputArg(ScrValueOf(HostOf(data), p.readOnGadget(wrapper->Rec())));
 }
@@ -342,7 +416,7 @@ void TdiRttiHandlers::RecordFieldSetProc(void *data, TdiVirtualMachine *m)
     TGenericRecordWrapper *wrapper = CurrentWrapper(m);
     if (!wrapper)
         return;
-    const QMetaProperty p = RttiFindProperty(wrapper->RecordMeta(), m->CurrentPropertyName());
+    const QMetaProperty p = CachedProperty(wrapper->RecordMeta(), m->CurrentPropertyName(), false);
     if (p.isValid())
         p.writeOnGadget(wrapper->Rec(), ScrPrepareValue(HostOf(data), p.metaType(), m->GetInputArg(0)));
 }

@@ -56,16 +56,35 @@ void DefineUsedRecords(TdiClasses &classes, QMetaType type)
     }
 }
 
-TdiMethod *RegisterMethod(TdiClass *c, const TRttiMethod &method, TdiTypeKind kind, TClass resultClass,
-                          const QString &resultClassName, TGenericProc proc)
+// The overload a script method is registered with: the one with the most parameters. The
+// others are reached by leaving arguments out, and the invoker picks the overload whose
+// parameter count matches the call (a C++ default argument is such an overload too).
+const TRttiMethod &LongestOverload(const TRttiMethod &method, const std::vector<TRttiMethod> &overloads, int &fewest)
 {
-    TdiMethod *m = c->DefineMethod(method.Name, method.ParamCount(), kind, resultClass, proc,
-                                   method.IsClassMethod || method.IsConstructor, 0);
+    const TRttiMethod *longest = &method;
+    fewest = method.ParamCount();
+    for (const TRttiMethod &o : overloads) {
+        if (o.IsConstructor != method.IsConstructor)
+            continue;
+        fewest = std::min(fewest, o.ParamCount());
+        if (o.ParamCount() > longest->ParamCount())
+            longest = &o;
+    }
+    return *longest;
+}
+
+TdiMethod *RegisterMethod(TdiClass *c, const TRttiMethod &method, const std::vector<TRttiMethod> &overloads,
+                          TdiTypeKind kind, TClass resultClass, const QString &resultClassName, TGenericProc proc)
+{
+    int fewest = 0;
+    const TRttiMethod &longest = LongestOverload(method, overloads, fewest);
+    TdiMethod *m = c->DefineMethod(method.Name, longest.ParamCount(), kind, resultClass, proc,
+                                   method.IsClassMethod || method.IsConstructor, longest.ParamCount() - fewest);
     m->FResultClassName = resultClassName;
     m->ResultType = method.ReturnType;
     std::vector<std::uint8_t> byRef;
-    for (int i = 0; i < method.ParamCount(); ++i) {
-        const TRttiParameter &p = method.Params[std::size_t(i)];
+    for (int i = 0; i < longest.ParamCount(); ++i) {
+        const TRttiParameter &p = longest.Params[std::size_t(i)];
         TdiDataDef &def = m->ArgDefs().Items(i);
         def.Name = QString::fromLatin1(p.Name);
         def.DataTypeName = QString::fromLatin1(p.TypeName);
@@ -97,7 +116,7 @@ void DefineMethods(TdiClasses &classes, TdiClass *c, TClass hostClass, const TDe
         if (isForm && SameText(method.Name, QStringLiteral("Create")))
             skip = true;
         if (!skip)
-            RegisterMethod(c, method, kind, resultClass, resultName,
+            RegisterMethod(c, method, RttiMethodsByName(hostClass, method.Name), kind, resultClass, resultName,
                            HostProc(&TdiRttiHandlers::GenericMethodProc, host));
         if (options.Recursive) {
             if (resultClass != hostClass)
@@ -230,6 +249,7 @@ TdiClass *DefineClass(TdiClasses &classes, TClass hostClass, const TDefineClassO
     TdiClass *entry = FindOrAdd(classes, name);
     if (!hostClass || (entry->ClassRef && options.Redefine == roNone))
         return entry;
+    RttiCheckClassInfo(hostClass);
     if (entry->ClassRef && options.Redefine == roOverwrite) {
         entry->Methods().Clear();
         entry->Properties().Clear();
@@ -241,6 +261,7 @@ TdiClass *DefineClass(TdiClasses &classes, TClass hostClass, const TDefineClassO
     }
     entry->SetName(name);
     entry->ClassRef = hostClass;
+    classes.Changed();
     if (!SameText(name, ownName)) {
         // An alias inherits the class's members and has none of its own.
         DefineClass(classes, hostClass, options, ownName);
@@ -343,7 +364,8 @@ TdiClass *DefineRecordByRTTI(TdiClasses &classes, QMetaType recordType)
     for (const TRttiMethod &method : RttiDeclaredMethods(mo)) {
         if (method.IsConstructor || entry->MethodByName(method.Name))
             continue;
-        RegisterMethod(entry, method, ScrTypeKind(method.ReturnType), RttiTypeClass(method.ReturnType),
+        RegisterMethod(entry, method, RttiMethodsByName(mo, method.Name), ScrTypeKind(method.ReturnType),
+                       RttiTypeClass(method.ReturnType),
                        RecordTypeName(method.ReturnType), HostProc(&TdiRttiHandlers::RecordMethodProc, host));
     }
     return entry;

@@ -13,20 +13,30 @@
 // ---------------------------------------------------------------------------------------------
 // Argument definitions
 
+std::vector<TdiDataDef> &TdiDataDefs::Made()
+{
+    if (!m_items)
+        m_items = std::make_unique<std::vector<TdiDataDef>>(std::size_t(m_count));
+    return *m_items;
+}
+
 TdiDataDef &TdiDataDefs::Items(int index)
 {
     CheckListIndex(index, Count());
-    return m_items[std::size_t(index)];
+    return Made()[std::size_t(index)];
 }
 
 const TdiDataDef &TdiDataDefs::Items(int index) const
 {
-    return const_cast<TdiDataDefs *>(this)->Items(index);
+    CheckListIndex(index, Count());
+    static const TdiDataDef empty;
+    return m_items ? (*m_items)[std::size_t(index)] : empty;
 }
 
 TdiDataDef &TdiDataDefs::Add(const QString &name, TdiTypeKind dataType, TdiArgumentModifier modifier)
 {
-    TdiDataDef &d = m_items.emplace_back();
+    TdiDataDef &d = Made().emplace_back();
+    ++m_count;
     d.Name = name;
     d.DataType = dataType;
     d.Modifier = modifier;
@@ -68,6 +78,8 @@ void TdiMethod::SetName(const QString &name)
 {
     if (name == m_name)
         return;
+    if (m_owner)
+        m_owner->HandDown(this);
     const QString oldName = std::exchange(m_name, name);
     if (m_owner)
         m_owner->m_list.Renamed(this, oldName);
@@ -226,7 +238,12 @@ void TdiMethod::Assign(const TdiMethod &source)
 
 TdiMethod *TdiMethods::Add()
 {
-    return m_list.Append(std::make_unique<TdiMethod>(this));
+    return m_list.Append(NewItem());
+}
+
+bool TdiMethods::InheritFrom(TdiMethods &ancestor, const QString &libContext)
+{
+    return m_list.InheritFrom(ancestor.m_list, [](const TdiMethod &) { return true; }, libContext);
 }
 
 TdiMethod *TdiMethods::MethodByName(QStringView name) const
@@ -238,6 +255,13 @@ TdiMethod *TdiMethods::MethodByName(QStringView name) const
 TdiMethod *TdiMethods::ClassMethodByName(QStringView name) const
 {
     return m_list.LastWhere(name, [](const TdiMethod &m) { return m.IsClassMethod; });
+}
+
+TdiMethod *TdiMethods::MethodForArgCount(QStringView name, int argCount) const
+{
+    return m_list.LastWhere(name, [argCount](const TdiMethod &m) {
+        return argCount <= m.ArgCount() && argCount >= m.ArgCount() - m.DefArgCount;
+    });
 }
 
 void TdiMethods::Assign(const TdiMethods &source)
@@ -261,6 +285,8 @@ void TdiProperty::SetName(const QString &name)
 {
     if (name == m_name)
         return;
+    if (m_owner)
+        m_owner->HandDown(this);
     const QString oldName = std::exchange(m_name, name);
     if (m_owner)
         m_owner->m_list.Renamed(this, oldName);
@@ -322,7 +348,13 @@ void TdiProperty::SetHandlers(const TGenericProc &getter, const TGenericProc &se
 
 TdiProperty *TdiProperties::Add()
 {
-    return m_list.Append(std::make_unique<TdiProperty>(this));
+    return m_list.Append(NewItem());
+}
+
+// Published properties come from each class's own description and are never inherited.
+bool TdiProperties::InheritFrom(TdiProperties &ancestor, const QString &libContext)
+{
+    return m_list.InheritFrom(ancestor.m_list, [](const TdiProperty &p) { return !p.PropInfo.isValid(); }, libContext);
 }
 
 TdiProperty *TdiProperties::PropertyByName(QStringView name) const
@@ -442,6 +474,13 @@ void TdiClass::SetDefaultProperty(TdiProperty *property)
     });
 }
 
+TdiMethod *TdiClass::OverloadByName(QStringView name, int argCount) const
+{
+    if (TdiMethod *m = m_methods->MethodForArgCount(name, argCount))
+        return m;
+    return m_methods->MethodByName(name);
+}
+
 TdiClass *TdiClass::CastFromString(QStringView className)
 {
     for (TdiClass *c = this; c; c = c->Ancestor) {
@@ -469,7 +508,9 @@ TdiMethod *TdiClass::DefineProcImpl(bool append, const QString &name, void *code
                                     bool isClassMethod, int defArgCount, const QString *parameterHints)
 {
     TdiMethod *m = append ? nullptr : m_methods->MethodByName(name);
-    if (!m)
+    if (m)
+        m_methods->HandDown(m); // descendants that still borrow it keep the old definition
+    else
         m = m_methods->Add();
     StampLibContext(m->LibContext);
     m->SetName(name);
@@ -534,7 +575,9 @@ TdiProperty *TdiClass::DefinePropImpl(bool append, const QString &name, TdiTypeK
                                       bool isClassProp, int indexCount)
 {
     TdiProperty *p = append ? nullptr : m_properties->PropertyByName(name);
-    if (!p)
+    if (p)
+        m_properties->HandDown(p); // descendants that still borrow it keep the old definition
+    else
         p = m_properties->Add();
     StampLibContext(p->LibContext);
     p->SetName(name);
@@ -694,17 +737,23 @@ void TdiClass::SetAncestorByName(const QString &ancestorName)
         return;
     Ancestor->AddDescendant(this);
     if (!(IsInternal() && !IsLibrary())) {
-        for (const auto &m : Ancestor->Methods()) {
-            TdiMethod *copy = m_methods->Add();
-            copy->Assign(*m);
-            StampLibContext(copy->LibContext);
+        TdiRegistryHost *scripter = GetScripter();
+        const QString libContext = scripter ? scripter->LibraryNameUnderRegistration() : QString();
+        if (!m_methods->InheritFrom(Ancestor->Methods(), libContext)) {
+            for (const auto &m : Ancestor->Methods()) {
+                TdiMethod *copy = m_methods->Add();
+                copy->Assign(*m);
+                StampLibContext(copy->LibContext);
+            }
         }
-        for (const auto &p : Ancestor->Properties()) {
-            if (p->PropInfo.isValid())
-                continue;
-            TdiProperty *copy = m_properties->Add();
-            copy->Assign(*p);
-            StampLibContext(copy->LibContext);
+        if (!m_properties->InheritFrom(Ancestor->Properties(), libContext)) {
+            for (const auto &p : Ancestor->Properties()) {
+                if (p->PropInfo.isValid())
+                    continue;
+                TdiProperty *copy = m_properties->Add();
+                copy->Assign(*p);
+                StampLibContext(copy->LibContext);
+            }
         }
     }
     if (TdiProperty *def = Ancestor->DefaultProperty()) {
@@ -731,21 +780,25 @@ TdiClass *TdiClasses::ClassByName(QStringView name) const
 
 TdiClass *TdiClasses::Add()
 {
-    return m_list.Append(std::make_unique<TdiClass>(this));
+    TdiClass *c = m_list.Append(std::make_unique<TdiClass>(this));
+    m_members.insert(c);
+    Changed();
+    return c;
 }
 
 // Members of the remaining classes forget a class that goes away, so no cache dangles.
 static void ForgetClass(const TdiClasses &registry, const TdiClass *gone)
 {
+    // Borrowed members are copied from these, so the owned ones are all there is to mend.
     for (const auto &c : registry) {
-        for (const auto &m : c->Methods()) {
+        c->Methods().ForEachOwned([gone](TdiMethod *m) {
             if (m->FResultVirtualClass == gone)
                 m->FResultVirtualClass = nullptr;
-        }
-        for (const auto &p : c->Properties()) {
+        });
+        c->Properties().ForEachOwned([gone](TdiProperty *p) {
             if (p->FVirtualClass == gone)
                 p->FVirtualClass = nullptr;
-        }
+        });
     }
 }
 
@@ -753,17 +806,24 @@ void TdiClasses::Remove(TdiClass *c)
 {
     if (PositionOf(c) < 0)
         return;
+    m_members.erase(c);
+    Changed();
     m_list.Remove(c);
     ForgetClass(*this, c);
 }
 
 void TdiClasses::Clear()
 {
-    // Unlink first: a class's destructor touches its ancestor and descendants.
+    // Unlink first: a class's destructor touches its ancestor and descendants, and its member
+    // lists those they inherit from (all going now, so nothing needs its copies).
     for (const auto &c : m_list) {
         c->Ancestor = nullptr;
         c->FDescendants.clear();
+        c->Methods().AbandonInheritance();
+        c->Properties().AbandonInheritance();
     }
+    m_members.clear();
+    Changed();
     m_list.Clear();
 }
 
@@ -812,6 +872,7 @@ TdiClass *TdiClasses::AddClass(TClass hostClass, const QString &className)
 
     entry->SetName(name);
     entry->ClassRef = hostClass;
+    Changed();
     if (!SameName(name, ownName)) {
         // An alias inherits the members of the class under its own name.
         AddClass(hostClass, ownName);

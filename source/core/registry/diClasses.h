@@ -11,8 +11,11 @@
 //   ASCII case. Every list owns its items in stable heap blocks, so pointers to classes and
 //   members stay valid while further classes are registered.
 // - A class holds its own copies of its ancestor's members; lookups never walk `Ancestor`.
+//   The copies are made when first asked for (see diMemberList.h); until then the class's
+//   slots borrow the ancestor's members.
 
 #include "diArgMask.h"
+#include "diMemberList.h"
 #include "diOwnedList.h"
 #include "diRegistryHost.h"
 #include "diVariant.h"
@@ -29,6 +32,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class TdiClass;
@@ -76,18 +80,31 @@ struct TdiDataDef {
     void Assign(const TdiDataDef &source) { *this = source; }
 };
 
+// Most registered methods never name their arguments: the entries are made when one is first
+// written, and until then every entry reads as empty.
 class TdiDataDefs {
 public:
-    int Count() const { return int(m_items.size()); }
+    int Count() const { return m_count; }
     TdiDataDef &Items(int index);
     const TdiDataDef &Items(int index) const;
     TdiDataDef &Add(const QString &name, TdiTypeKind dataType, TdiArgumentModifier modifier);
     // Appends empty entries or drops the last ones until there are exactly count.
-    void Resize(int count) { m_items.resize(std::size_t(count < 0 ? 0 : count)); }
-    void Assign(const TdiDataDefs &source) { m_items = source.m_items; }
+    void Resize(int count)
+    {
+        m_count = count < 0 ? 0 : count;
+        if (m_items)
+            m_items->resize(std::size_t(m_count));
+    }
+    void Assign(const TdiDataDefs &source)
+    {
+        m_count = source.m_count;
+        m_items = source.m_items ? std::make_unique<std::vector<TdiDataDef>>(*source.m_items) : nullptr;
+    }
 
 private:
-    std::vector<TdiDataDef> m_items;
+    std::vector<TdiDataDef> &Made();
+    int m_count = 0;
+    std::unique_ptr<std::vector<TdiDataDef>> m_items; // null while every entry is empty
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -168,17 +185,30 @@ public:
     int FindNear(int index, QStringView name) const { return m_list.FindNear(index, name); }
     TdiMethod *MethodByName(QStringView name) const;
     TdiMethod *ClassMethodByName(QStringView name) const;
+    // Overloads: the newest method of that name that takes argCount arguments (with the ones
+    // it may leave out); nullptr when none does.
+    TdiMethod *MethodForArgCount(QStringView name, int argCount) const;
 
     // Replaces the whole list with copies of source's methods.
     void Assign(const TdiMethods &source);
+    // Takes the ancestor's methods as the front of this empty list (copied when first asked
+    // for); false when the list is not empty.
+    bool InheritFrom(TdiMethods &ancestor, const QString &libContext);
+    // The method is about to change: classes still borrowing it take their copy first.
+    void HandDown(const TdiMethod *method) { m_list.HandDown(method); }
+    void AbandonInheritance() { m_list.AbandonInheritance(); }
+    template <typename Fn>
+    void ForEachOwned(Fn &&fn) const { m_list.ForEachOwned(fn); }
 
     auto begin() const { return m_list.begin(); }
     auto end() const { return m_list.end(); }
 
+    std::unique_ptr<TdiMethod> NewItem() { return std::make_unique<TdiMethod>(this); }
+
 private:
     friend class TdiMethod;
     TdiClass *FClass;
-    TdiOwnedList<TdiMethod> m_list;
+    TdiMemberList<TdiMethod, TdiMethods> m_list{this};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -244,14 +274,23 @@ public:
     TdiProperty *ClassPropertyByName(QStringView name) const;
 
     void Assign(const TdiProperties &source);
+    // Takes the ancestor's properties that have no published description as the front of this
+    // empty list (copied when first asked for); false when the list is not empty.
+    bool InheritFrom(TdiProperties &ancestor, const QString &libContext);
+    void HandDown(const TdiProperty *property) { m_list.HandDown(property); }
+    void AbandonInheritance() { m_list.AbandonInheritance(); }
+    template <typename Fn>
+    void ForEachOwned(Fn &&fn) const { m_list.ForEachOwned(fn); }
 
     auto begin() const { return m_list.begin(); }
     auto end() const { return m_list.end(); }
 
+    std::unique_ptr<TdiProperty> NewItem() { return std::make_unique<TdiProperty>(this); }
+
 private:
     friend class TdiProperty;
     TdiClass *FClass;
-    TdiOwnedList<TdiProperty> m_list;
+    TdiMemberList<TdiProperty, TdiProperties> m_list{this};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -298,6 +337,10 @@ public:
     TdiProperty *ClassPropertyByName(QStringView name) const { return m_properties->ClassPropertyByName(name); }
     TdiMethod *MethodByName(QStringView name) const { return m_methods->MethodByName(name); }
     TdiMethod *ClassMethodByName(QStringView name) const { return m_methods->ClassMethodByName(name); }
+    // The overload of a method that a call with argCount arguments runs: the newest one of that
+    // name that takes that many, else the newest of that name (whose argument check then
+    // reports the mismatch); nullptr when no method has that name.
+    TdiMethod *OverloadByName(QStringView name, int argCount) const;
     TdiClass *CastFromString(QStringView className);
     bool IsDefaultInstance() const;
 
@@ -409,6 +452,13 @@ public:
     int FindNear(int index, QStringView name) const { return m_list.FindNear(index, name); }
     TdiClass *ClassByName(QStringView name) const;
     int PositionOf(const TdiClass *c) const { return m_list.PositionOf(c); }
+    // True when c is one of this registry's classes; c is compared, never followed, so any
+    // number may be asked about.
+    bool Contains(const TdiClass *c) const { return m_members.count(c) != 0; }
+    // Goes up whenever a class is added, removed, renamed or given its host class, so that a
+    // cache of answers from this registry knows when to forget them.
+    std::uint64_t Generation() const { return m_generation; }
+    void Changed() { ++m_generation; }
 
     TdiClass *Add(); // a new empty class at the end
     // Frees the class; members elsewhere that cached it as their value class forget it.
@@ -425,7 +475,11 @@ public:
     TdiClass *AddClass(TClass hostClass, const QString &className = QString());
     void SetLibContext(TdiClass *c) const;
 
-    void Renamed(const TdiClass *c, const QString &oldName) { m_list.Renamed(c, oldName); }
+    void Renamed(const TdiClass *c, const QString &oldName)
+    {
+        m_list.Renamed(c, oldName);
+        Changed();
+    }
 
     auto begin() const { return m_list.begin(); }
     auto end() const { return m_list.end(); }
@@ -433,6 +487,8 @@ public:
 private:
     TdiRegistryHost *FScripter;
     TdiOwnedList<TdiClass> m_list;
+    std::unordered_set<const TdiClass *> m_members; // the classes of m_list, for Contains
+    std::uint64_t m_generation = 0;
 };
 
 // The nameless class of values whose class is known only when the script runs. Made once,

@@ -46,41 +46,92 @@ struct TdiFoldedNameHash {
     }
 };
 
+// The positions one name holds in a list, ascending. Nearly every name is held once, so one
+// position is kept inline and a heap block is made only for the second.
+class TdiPositions {
+public:
+    bool empty() const { return m_many.empty() && m_one < 0; }
+    std::size_t size() const { return m_many.empty() ? (m_one < 0 ? 0 : 1) : m_many.size(); }
+    const int *begin() const { return m_many.empty() ? &m_one : m_many.data(); }
+    const int *end() const { return begin() + size(); }
+    int front() const { return *begin(); }
+    int back() const { return *(end() - 1); }
+    int operator[](std::size_t i) const { return begin()[i]; }
+
+    // Keeps the positions ascending.
+    void Insert(int position)
+    {
+        if (empty()) {
+            m_one = position;
+            return;
+        }
+        if (m_many.empty())
+            m_many.push_back(m_one);
+        m_many.insert(std::lower_bound(m_many.begin(), m_many.end(), position), position);
+    }
+    void Erase(int position)
+    {
+        if (m_many.empty()) {
+            if (m_one == position)
+                m_one = -1;
+            return;
+        }
+        m_many.erase(std::remove(m_many.begin(), m_many.end(), position), m_many.end());
+        if (m_many.size() == 1) {
+            m_one = m_many.front();
+            m_many.clear();
+            m_many.shrink_to_fit();
+        } else if (m_many.empty()) {
+            m_one = -1;
+        }
+    }
+
+private:
+    int m_one = -1;
+    std::vector<int> m_many; // empty while there is at most one position
+};
+
 // Folded name -> positions (ascending) in one ordered list. Open addressing with the full hash
 // kept in each slot, so a probe compares names only when the hashes agree.
 class TdiNameIndex {
 public:
+    static std::size_t Hash(QStringView name) { return TdiFoldedNameHash()(name); }
+
     void Clear()
     {
         m_slots.clear();
         m_entries.clear();
     }
 
-    // Positions must be added in ascending order (append order of the list).
-    void Add(const QString &name, int position) { PositionsFor(name).push_back(position); }
+    // Positions may come in any order; each name keeps its own ascending.
+    void Add(const QString &name, int position) { PositionsFor(name).Insert(position); }
 
     // Moves one position from the old name to the new one (a rename).
     void Rename(const QString &oldName, const QString &newName, int position)
     {
-        if (std::vector<int> *old = FindMutable(oldName))
-            old->erase(std::remove(old->begin(), old->end(), position), old->end());
-        std::vector<int> &target = PositionsFor(newName);
-        target.insert(std::lower_bound(target.begin(), target.end(), position), position);
+        if (TdiPositions *old = FindEntry(oldName, Hash(oldName)))
+            old->Erase(position);
+        PositionsFor(newName).Insert(position);
     }
 
     // The positions holding that name, ascending; nullptr when none.
-    const std::vector<int> *Find(QStringView name) const { return const_cast<TdiNameIndex *>(this)->FindMutable(name); }
+    const TdiPositions *Find(QStringView name) const { return Find(name, Hash(name)); }
+    const TdiPositions *Find(QStringView name, std::size_t hash) const
+    {
+        const TdiPositions *p = const_cast<TdiNameIndex *>(this)->FindEntry(name, hash);
+        return p && !p->empty() ? p : nullptr;
+    }
 
     int First(QStringView name) const
     {
-        const std::vector<int> *p = Find(name);
-        return p && !p->empty() ? p->front() : -1;
+        const TdiPositions *p = Find(name);
+        return p ? p->front() : -1;
     }
 
     int Last(QStringView name) const
     {
-        const std::vector<int> *p = Find(name);
-        return p && !p->empty() ? p->back() : -1;
+        const TdiPositions *p = Find(name);
+        return p ? p->back() : -1;
     }
 
 private:
@@ -90,33 +141,26 @@ private:
     };
     struct Entry {
         QString name;
-        std::vector<int> positions;
+        TdiPositions positions;
     };
 
-    // Null also for a name whose positions were all renamed away.
-    std::vector<int> *FindMutable(QStringView name)
+    TdiPositions &PositionsFor(const QString &name)
     {
-        std::vector<int> *positions = FindEntry(name);
-        return positions && !positions->empty() ? positions : nullptr;
-    }
-
-    std::vector<int> &PositionsFor(const QString &name)
-    {
-        if (std::vector<int> *found = FindEntry(name))
+        const std::size_t h = Hash(name);
+        if (TdiPositions *found = FindEntry(name, h))
             return *found;
         if ((m_entries.size() + 1) * 2 > m_slots.size())
             Grow();
         m_entries.push_back(Entry{name, {}});
-        Place(TdiFoldedNameHash()(name), int(m_entries.size() - 1));
+        Place(h, int(m_entries.size() - 1));
         return m_entries.back().positions;
     }
 
     // The entry of that name, also when its positions became empty.
-    std::vector<int> *FindEntry(QStringView name)
+    TdiPositions *FindEntry(QStringView name, std::size_t h)
     {
         if (m_slots.empty())
             return nullptr;
-        const std::size_t h = TdiFoldedNameHash()(name);
         const std::size_t mask = m_slots.size() - 1;
         for (std::size_t i = h & mask;; i = (i + 1) & mask) {
             const Slot &slot = m_slots[i];
@@ -139,7 +183,7 @@ private:
     void Grow()
     {
         std::vector<Slot> old = std::move(m_slots);
-        m_slots.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+        m_slots.assign(old.empty() ? 8 : old.size() * 2, Slot{});
         for (const Slot &s : old) {
             if (s.entry >= 0)
                 Place(s.hash, s.entry);

@@ -29,6 +29,8 @@ class TdiListItem {
 private:
     template <typename T>
     friend class TdiOwnedList;
+    template <typename T, typename Owner>
+    friend class TdiMemberList;
     int m_listPosition = -1;
 };
 
@@ -106,7 +108,7 @@ public:
     int FirstIndexOf(QStringView name) const { return Index().First(name); }
     int LastIndexOf(QStringView name) const { return Index().Last(name); }
     // Positions with that name, ascending; nullptr when none.
-    const std::vector<int> *PositionsOf(QStringView name) const { return Index().Find(name); }
+    const TdiPositions *PositionsOf(QStringView name) const { return Index().Find(name); }
 
     // The position of an item named name, trying index first and then outward from it: index - 1
     // and index + 1, index - 2 and index + 2, ...; when both of one step match, the higher
@@ -139,8 +141,9 @@ public:
     template <typename Pred>
     T *LastWhere(QStringView name, Pred &&pred) const
     {
-        if (const std::vector<int> *positions = PositionsOf(name)) {
-            for (auto it = positions->rbegin(); it != positions->rend(); ++it) {
+        if (const TdiPositions *positions = PositionsOf(name)) {
+            for (const int *it = positions->end(); it != positions->begin();) {
+                --it;
                 if (pred(*m_items[std::size_t(*it)]))
                     return m_items[std::size_t(*it)].get();
             }
