@@ -120,7 +120,7 @@ public:
         auto matches = [&](int i) { return i >= 0 && i < count && SameName(m_items[std::size_t(i)]->Name(), name); };
         if (matches(index))
             return index;
-        const std::vector<int> *positions = PositionsOf(name);
+        const auto *positions = PositionsOf(name);
         if (!positions)
             return -1;
         // The nearest of the items of that name, without walking the distance: a stored image
