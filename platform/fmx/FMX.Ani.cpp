@@ -1,7 +1,11 @@
 #include "FMX.Ani.h"
 
+#include "FMX.Graphics.h"
+
 #include <QCoreApplication>
+#include <QMetaMethod>
 #include <QMetaProperty>
+#include <QPainter>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QVariantAnimation>
@@ -27,6 +31,28 @@ constexpr QEasingCurve::Type curves[][3] = {
 
 } // namespace
 
+namespace {
+
+// The object a method without arguments named name answers, nullptr when there is none.
+QObject *CallAccessor(QObject *object, const QString &name)
+{
+    const QMetaObject *meta = object->metaObject();
+    for (int m = 0; m < meta->methodCount(); ++m) {
+        const QMetaMethod method = meta->method(m);
+        if (method.methodType() != QMetaMethod::Method || method.parameterCount() != 0 ||
+            !(method.returnMetaType().flags() & QMetaType::PointerToQObject) ||
+            !SameText(QString::fromLatin1(method.name()), name))
+            continue;
+        QObject *result = nullptr;
+        void *args[] = {&result};
+        QMetaObject::metacall(object, QMetaObject::InvokeMetaMethod, m, args);
+        return result;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 bool ResolvePropertyPath(QObject *root, const QString &path, QObject *&object, QByteArray &property)
 {
     object = root;
@@ -37,8 +63,13 @@ bool ResolvePropertyPath(QObject *root, const QString &path, QObject *&object, Q
         for (int p = 0; p < meta->propertyCount() && found < 0; ++p)
             if (SameText(QString::fromLatin1(meta->property(p).name()), parts[i]))
                 found = p;
-        if (found < 0)
-            return false;
+        if (found < 0) {
+            // An object reached through an accessor method (a brush's Bitmap or Gradient).
+            if (i == parts.size() - 1)
+                return false;
+            object = CallAccessor(object, parts[i]);
+            continue;
+        }
         const QMetaProperty prop = meta->property(found);
         if (i == parts.size() - 1) {
             property = prop.name();
@@ -96,10 +127,17 @@ void TAnimation::SetEnabled(bool enabled)
 
 void TAnimation::Start()
 {
+    m_runInverse = false;
+    StartTriggered(false);
+}
+
+void TAnimation::StartTriggered(bool inverse)
+{
     if (m_running)
         StopAtCurrent();
     if (!PrepareRun())
         return;
+    m_runInverse = inverse;
     m_running = true;
     if (finishAtOnce || (m_duration <= 0 && m_delay <= 0)) {
         Step(1);
@@ -140,7 +178,7 @@ void TAnimation::Step(double progress)
     double t = progress;
     if (m_autoReverse)
         t = progress <= 0.5 ? progress * 2 : (1 - progress) * 2;
-    if (m_inverse)
+    if (m_inverse != m_runInverse)
         t = 1 - t;
     ProcessAnimation(Easing().valueForProgress(t));
     m_onProcess(this);
@@ -175,6 +213,51 @@ void TAnimation::StopAtCurrent()
     Finish();
 }
 
+namespace {
+
+// True when trigger names state and every "Name=true|false" condition in it holds on object.
+bool TriggerHolds(const QString &trigger, QStringView state, const QObject *object)
+{
+    if (trigger.isEmpty())
+        return false;
+    bool named = false;
+    for (const QString &part : trigger.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            return false;
+        const QString name = part.left(eq).trimmed();
+        const bool wanted = SameText(part.mid(eq + 1).trimmed(), QStringLiteral("true"));
+        QObject *owner = nullptr;
+        QByteArray property;
+        if (!ResolvePropertyPath(const_cast<QObject *>(object), name, owner, property))
+            return false;
+        if (owner->property(property.constData()).toBool() != wanted)
+            return false;
+        named = named || SameText(name, state.toString());
+    }
+    return named;
+}
+
+} // namespace
+
+void TAnimation::StartTriggerAnimations(TFmxObject *parent, QStringView state)
+{
+    if (!parent)
+        return;
+    QPointer<TFmxObject> guard(parent);
+    for (TFmxObject *child : std::vector<TFmxObject *>(parent->ChildList())) {
+        if (!guard || parent->IsDestroying())
+            return;
+        auto *ani = qobject_cast<TAnimation *>(child);
+        if (!ani || ani->IsDestroying())
+            continue;
+        if (TriggerHolds(ani->m_trigger, state, parent))
+            ani->StartTriggered(false);
+        else if (TriggerHolds(ani->m_triggerInverse, state, parent))
+            ani->StartTriggered(true);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // TFloatAnimation
 
@@ -197,6 +280,140 @@ void TFloatAnimation::ProcessAnimation(double t)
 }
 
 // ---------------------------------------------------------------------------------------------
+// TColorAnimation
+
+TAlphaColor TColorAnimation::Interpolate(TAlphaColor from, TAlphaColor to, double t)
+{
+    auto mix = [t](int a, int b) { return std::uint32_t(std::clamp(qRound(a + (b - a) * t), 0, 255)); };
+    return TAlphaColor(mix(from.A(), to.A()) << 24 | mix(from.R(), to.R()) << 16 | mix(from.G(), to.G()) << 8 |
+                       mix(from.B(), to.B()));
+}
+
+bool TColorAnimation::PrepareRun()
+{
+    QObject *target = nullptr;
+    if (!Parent() || !ResolvePropertyPath(Parent(), m_propertyName, target, m_targetProperty))
+        return false;
+    m_target = target;
+    m_runStart = m_startFromCurrent ? m_target->property(m_targetProperty.constData()).value<TAlphaColor>() : m_startValue;
+    return true;
+}
+
+void TColorAnimation::ProcessAnimation(double t)
+{
+    if (m_target)
+        m_target->setProperty(m_targetProperty.constData(), QVariant::fromValue(Interpolate(m_runStart, m_stopValue, t)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TBitmapAnimation, TBitmapListAnimation
+
+namespace {
+
+// The bitmap a path such as "Fill.Bitmap.Bitmap" names under root.
+TBitmap *ResolveBitmap(QObject *root, const QString &path)
+{
+    QObject *owner = nullptr;
+    QByteArray property;
+    if (!root || !ResolvePropertyPath(root, path, owner, property))
+        return nullptr;
+    return qobject_cast<TBitmap *>(owner->property(property.constData()).value<QObject *>());
+}
+
+} // namespace
+
+TBitmapAnimation::TBitmapAnimation(TComponent *owner)
+    : TAnimation(owner), m_startValue(new TBitmap), m_stopValue(new TBitmap)
+{
+}
+
+TBitmapAnimation::~TBitmapAnimation()
+{
+    delete m_startValue;
+    delete m_stopValue;
+}
+
+void TBitmapAnimation::SetStartValue(TBitmap *b)
+{
+    m_startValue->Assign(b);
+}
+
+void TBitmapAnimation::SetStopValue(TBitmap *b)
+{
+    m_stopValue->Assign(b);
+}
+
+bool TBitmapAnimation::PrepareRun()
+{
+    m_target = ResolveBitmap(Parent(), m_propertyName);
+    return m_target != nullptr;
+}
+
+void TBitmapAnimation::ProcessAnimation(double t)
+{
+    if (!m_target)
+        return;
+    const QImage &from = m_startValue->Image(), &to = m_stopValue->Image();
+    const QSize size = (t < 0.5 ? from : to).isNull() ? (from.isNull() ? to.size() : from.size()) : (t < 0.5 ? from : to).size();
+    if (size.isEmpty()) {
+        m_target->SetSize(0, 0);
+        return;
+    }
+    QImage blend(size, QImage::Format_ARGB32_Premultiplied);
+    blend.fill(Qt::transparent);
+    QPainter painter(&blend);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF area(QPointF(0, 0), size);
+    if (!from.isNull()) {
+        painter.setOpacity(1 - t);
+        painter.drawImage(area, from);
+    }
+    if (!to.isNull()) {
+        painter.setOpacity(t);
+        painter.drawImage(area, to);
+    }
+    painter.end();
+    m_target->SetImage(blend);
+}
+
+TBitmapListAnimation::TBitmapListAnimation(TComponent *owner) : TAnimation(owner), m_strip(new TBitmap) {}
+
+TBitmapListAnimation::~TBitmapListAnimation()
+{
+    delete m_strip;
+}
+
+void TBitmapListAnimation::SetAnimationBitmap(TBitmap *b)
+{
+    m_strip->Assign(b);
+}
+
+int TBitmapListAnimation::FrameAt(double t) const
+{
+    return std::clamp(int(t * m_count), 0, m_count - 1);
+}
+
+bool TBitmapListAnimation::PrepareRun()
+{
+    m_target = ResolveBitmap(Parent(), m_propertyName);
+    m_lastFrame = -1;
+    return m_target != nullptr && !m_strip->IsEmpty();
+}
+
+void TBitmapListAnimation::ProcessAnimation(double t)
+{
+    const int frame = FrameAt(t);
+    if (!m_target || frame == m_lastFrame)
+        return;
+    m_lastFrame = frame;
+    const int columns = (m_count + m_rows - 1) / m_rows;
+    const int w = m_strip->GetWidth() / columns, h = m_strip->GetHeight() / m_rows;
+    if (w <= 0 || h <= 0)
+        return;
+    m_target->SetImage(m_strip->Image().copy((frame % columns) * w, (frame / columns) * h, w, h));
+}
+
+// ---------------------------------------------------------------------------------------------
 // TAnimator
 
 namespace {
@@ -213,12 +430,16 @@ void FreeWhenIdle(void *, TObject *sender)
 
 } // namespace
 
-void TAnimator::AnimateFloat(TFmxObject *target, const QString &propertyName, float newValue, float duration,
-                             TAnimationType type, TInterpolationType interpolation)
+namespace {
+
+// A one-off animation of target's property from its current value that frees itself.
+template <typename Animation, typename Value>
+void AnimateOnce(TFmxObject *target, const QString &propertyName, Value newValue, float duration, TAnimationType type,
+                 TInterpolationType interpolation)
 {
     if (!target)
         return;
-    auto *ani = new TFloatAnimation(target);
+    auto *ani = new Animation(target);
     ani->SetParent(target);
     ani->SetPropertyName(propertyName);
     ani->SetStopValue(newValue);
@@ -228,4 +449,18 @@ void TAnimator::AnimateFloat(TFmxObject *target, const QString &propertyName, fl
     ani->SetInterpolation(interpolation);
     ani->SetOnFinish(TNotifyEvent(&FreeWhenIdle, nullptr));
     ani->Start();
+}
+
+} // namespace
+
+void TAnimator::AnimateFloat(TFmxObject *target, const QString &propertyName, float newValue, float duration,
+                             TAnimationType type, TInterpolationType interpolation)
+{
+    AnimateOnce<TFloatAnimation>(target, propertyName, newValue, duration, type, interpolation);
+}
+
+void TAnimator::AnimateColor(TFmxObject *target, const QString &propertyName, TAlphaColor newValue, float duration,
+                             TAnimationType type, TInterpolationType interpolation)
+{
+    AnimateOnce<TColorAnimation>(target, propertyName, newValue, duration, type, interpolation);
 }

@@ -1,5 +1,7 @@
 #include "FMX.Controls.h"
 
+#include "FMX.Ani.h"
+#include "FMX.Forms.h"
 #include "FMX.Platform.h"
 
 #include <QCursor>
@@ -8,6 +10,8 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QPointer>
+
+#include <cmath>
 
 // ---------------------------------------------------------------------------------------------
 // TControlItem: the graphics item of one control. It paints through the control and turns
@@ -22,7 +26,7 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
     {
-        GuardedCall([&] { m_control->Paint(*painter); });
+        GuardedCall([&] { m_control->PaintWithEvents(*painter); });
     }
 
 protected:
@@ -31,6 +35,7 @@ protected:
         QPointer<TControl> c(m_control);
         event->accept();
         c->m_pressed = true;
+        c->TriggerStateChanged("IsPressed");
         GuardedCall([&] {
             if (c->CanTakeFocus())
                 c->SetFocus();
@@ -48,11 +53,18 @@ protected:
         const bool wasPressed = c->m_pressed;
         c->m_pressed = false;
         c->Repaint();
+        if (wasPressed)
+            c->TriggerStateChanged("IsPressed");
         const QPointF p = event->pos();
         GuardedCall([&] {
+            if (!Alive(c))
+                return;
             c->MouseUp(MouseButtonFromQt(event->button()), Shift(event), float(p.x()), float(p.y()));
-            if (Alive(c) && wasPressed && event->button() == Qt::LeftButton && c->LocalRect().contains(p))
+            if (Alive(c) && wasPressed && event->button() == Qt::LeftButton && c->LocalRect().contains(p)) {
                 c->Click();
+                if (Alive(c))
+                    c->Tap(TPointF(p));
+            }
         });
     }
 
@@ -75,10 +87,21 @@ protected:
         GuardedCall([&] { m_control->MouseMove(Shift(event), float(event->pos().x()), float(event->pos().y())); });
     }
 
+    void wheelEvent(QGraphicsSceneWheelEvent *event) override
+    {
+        bool handled = false;
+        GuardedCall([&] {
+            m_control->MouseWheel(ShiftStateFromQt(event->modifiers()), event->delta(),
+                                  event->orientation() == Qt::Horizontal, handled);
+        });
+        event->setAccepted(handled);
+    }
+
     void hoverEnterEvent(QGraphicsSceneHoverEvent *) override
     {
         m_control->m_mouseOver = true;
         m_control->Repaint();
+        m_control->TriggerStateChanged("IsMouseOver");
         GuardedCall([&] { m_control->DoMouseEnter(); });
     }
 
@@ -87,6 +110,7 @@ protected:
         TControl *c = m_control;
         c->m_mouseOver = false;
         c->Repaint();
+        c->TriggerStateChanged("IsMouseOver");
         GuardedCall([&] { c->DoMouseLeave(); });
     }
 
@@ -202,7 +226,7 @@ void TControl::PositionChanged()
 
 void TControl::AskParentToRealign()
 {
-    if (m_align != TAlignLayout::None && Parent())
+    if (Parent() && (m_align != TAlignLayout::None || Parent()->PlacesEveryChild()))
         Parent()->Realign();
 }
 
@@ -332,7 +356,8 @@ bool TControl::IsFocused() const
 
 bool TControl::CanTakeFocus() const
 {
-    return m_canFocus && Root() && IsVisibleInTree() && IsEnabledInTree();
+    // A control inside a closed popup is hidden by its item only.
+    return m_canFocus && Root() && IsVisibleInTree() && IsEnabledInTree() && m_item->isVisible();
 }
 
 void TControl::SetFocus()
@@ -413,6 +438,8 @@ void TControl::MouseUp(TMouseButton button, TShiftState shift, float x, float y)
     m_onMouseUp(this, button, shift, x, y);
 }
 
+void TControl::MouseWheel(TShiftState, int, bool, bool &) {}
+
 void TControl::DoMouseEnter()
 {
     m_onMouseEnter(this);
@@ -426,13 +453,97 @@ void TControl::DoMouseLeave()
 void TControl::DoEnter()
 {
     Repaint();
+    TriggerStateChanged("IsFocused");
     m_onEnter(this);
 }
 
 void TControl::DoExit()
 {
     Repaint();
+    TriggerStateChanged("IsFocused");
     m_onExit(this);
+}
+
+void TControl::TriggerStateChanged(const char *state)
+{
+    GuardedCall([&] { TAnimation::StartTriggerAnimations(this, QString::fromLatin1(state)); });
+}
+
+void TControl::Tap(TPointF)
+{
+    m_onTap(this);
+}
+
+void TControl::Gesture(const TGestureEventInfo &info, bool &handled)
+{
+    m_onGesture(this, info, handled);
+    if (handled || IsDestroying())
+        return;
+    if (TControl *parent = ParentControl())
+        parent->Gesture(info, handled);
+    else if (IRoot *root = Root())
+        if (auto *form = qobject_cast<TCommonCustomForm *>(root->GetObject()))
+            form->Gesture(info, handled);
+}
+
+TTouchManager *TControl::Touch()
+{
+    if (!m_touch)
+        m_touch = std::make_unique<TTouchManager>();
+    return m_touch.get();
+}
+
+TCanvas *TControl::Canvas()
+{
+    if (m_painting)
+        return m_paintCanvas.get();
+    IRoot *root = Root();
+    auto *form = root ? qobject_cast<TCommonCustomForm *>(root->GetObject()) : nullptr;
+    return form ? form->Canvas() : nullptr;
+}
+
+void TControl::PaintWithEvents(QPainter &painter)
+{
+    if (!m_onPainting && !m_onPaint) {
+        Paint(painter);
+        return;
+    }
+    if (!m_paintCanvas)
+        m_paintCanvas = std::make_unique<TCanvas>(std::function<QPaintDevice *()>{}, std::function<void()>{});
+    m_paintCanvas->AttachPainter(&painter);
+    m_painting = true;
+    struct Done {
+        TControl *c;
+        ~Done()
+        {
+            c->m_painting = false;
+            c->m_paintCanvas->DetachPainter();
+        }
+    } done{this};
+    const TRectF bounds(LocalRect());
+    painter.save();
+    m_onPainting(this, m_paintCanvas.get(), bounds);
+    painter.restore();
+    Paint(painter);
+    painter.save();
+    m_onPaint(this, m_paintCanvas.get(), bounds);
+    painter.restore();
+}
+
+TBitmap *TControl::MakeScreenshot()
+{
+    auto *bitmap = new TBitmap(std::max(1, int(std::ceil(m_width))), std::max(1, int(std::ceil(m_height))));
+    QPainter painter(&bitmap->ImageForWriting());
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    QGraphicsScene *scene = m_item->scene();
+    if (scene) {
+        const QRectF area = m_item->mapRectToScene(LocalRect());
+        scene->render(&painter, QRectF(QPointF(0, 0), area.size()), area);
+    } else {
+        Paint(painter);
+    }
+    painter.end();
+    return bitmap;
 }
 
 void TControl::KeyDown(Word &key, QChar &keyChar, TShiftState shift)

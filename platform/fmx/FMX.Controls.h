@@ -12,6 +12,8 @@
 
 #include <QRectF>
 
+#include <memory>
+
 class QGraphicsItem;
 class QKeyEvent;
 class QPainter;
@@ -36,6 +38,8 @@ class TControl : public TFmxObject {
     Q_PROPERTY(bool TabStop READ GetTabStop WRITE SetTabStop)
     Q_PROPERTY(bool CanFocus READ GetCanFocus WRITE SetCanFocus)
     Q_PROPERTY(bool IsFocused READ IsFocused)
+    Q_PROPERTY(bool IsMouseOver READ IsMouseOver)
+    Q_PROPERTY(bool IsPressed READ IsPressed)
     Q_PROPERTY(TNotifyEvent OnClick READ GetOnClick WRITE SetOnClick)
     Q_PROPERTY(TNotifyEvent OnDblClick READ GetOnDblClick WRITE SetOnDblClick)
     Q_PROPERTY(TMouseEvent OnMouseDown READ GetOnMouseDown WRITE SetOnMouseDown)
@@ -48,6 +52,10 @@ class TControl : public TFmxObject {
     Q_PROPERTY(TNotifyEvent OnEnter READ GetOnEnter WRITE SetOnEnter)
     Q_PROPERTY(TNotifyEvent OnExit READ GetOnExit WRITE SetOnExit)
     Q_PROPERTY(TNotifyEvent OnResize READ GetOnResize WRITE SetOnResize)
+    Q_PROPERTY(TNotifyEvent OnTap READ GetOnTap WRITE SetOnTap)
+    Q_PROPERTY(TGestureEvent OnGesture READ GetOnGesture WRITE SetOnGesture)
+    Q_PROPERTY(TPaintEvent OnPainting READ GetOnPainting WRITE SetOnPainting)
+    Q_PROPERTY(TPaintEvent OnPaint READ GetOnPaint WRITE SetOnPaint)
 
 public:
     explicit TControl(TComponent *owner = nullptr);
@@ -107,6 +115,18 @@ public:
     // Does what a user click does: fires OnClick (and what the class adds to it).
     Q_INVOKABLE virtual void Click();
     Q_INVOKABLE void Repaint();
+    // A tap at a point in local coordinates: fires OnTap. A mouse click counts as a tap too.
+    virtual void Tap(TPointF point);
+    // A step of a gesture: OnGesture, then, while not handled, the parent's (up to the form).
+    virtual void Gesture(const TGestureEventInfo &info, bool &handled);
+
+    // Which gestures the control answers (made on first use).
+    Q_INVOKABLE TTouchManager *Touch();
+    // The canvas of the paint in progress; outside a paint, the canvas of the control's form
+    // (nullptr off a form).
+    Q_INVOKABLE TCanvas *Canvas();
+    // Draws the control and its children, as on screen, into a new bitmap the caller owns.
+    Q_INVOKABLE TBitmap *MakeScreenshot();
 
     TControl *ParentControl() const;
     bool TakesPartInAlign() const override { return m_visible && m_align != TAlignLayout::None; }
@@ -143,6 +163,17 @@ public:
     void SetOnExit(TNotifyEvent e) { m_onExit = e; }
     TNotifyEvent GetOnResize() const { return m_onResize; }
     void SetOnResize(TNotifyEvent e) { m_onResize = e; }
+    TNotifyEvent GetOnTap() const { return m_onTap; }
+    void SetOnTap(TNotifyEvent e) { m_onTap = e; }
+    TGestureEvent GetOnGesture() const { return m_onGesture; }
+    void SetOnGesture(TGestureEvent e) { m_onGesture = e; }
+    TPaintEvent GetOnPainting() const { return m_onPainting; }
+    void SetOnPainting(TPaintEvent e) { m_onPainting = e; }
+    TPaintEvent GetOnPaint() const { return m_onPaint; }
+    void SetOnPaint(TPaintEvent e) { m_onPaint = e; }
+
+    bool IsPressed() const { return m_pressed; }
+    bool IsMouseOver() const { return m_mouseOver; }
 
 protected:
     friend class TControlItem;
@@ -154,6 +185,9 @@ protected:
     virtual void MouseDown(TMouseButton button, TShiftState shift, float x, float y);
     virtual void MouseMove(TShiftState shift, float x, float y);
     virtual void MouseUp(TMouseButton button, TShiftState shift, float x, float y);
+    // The wheel turned over the control (delta in eighths of a degree, 120 a notch); a control
+    // that scrolls sets handled, else the wheel goes to the control below.
+    virtual void MouseWheel(TShiftState shift, int delta, bool horizontal, bool &handled);
     virtual void DblClick();
     virtual void DoMouseEnter();
     virtual void DoMouseLeave();
@@ -168,10 +202,12 @@ protected:
     void DoRealign() override;
     void BeforeDestruction() override;
 
-    bool IsPressed() const { return m_pressed; }
-    bool IsMouseOver() const { return m_mouseOver; }
+    // A state that animation triggers watch changed ("IsMouseOver", "IsPressed", "IsFocused").
+    void TriggerStateChanged(const char *state);
 
 private:
+    // OnPainting, Paint and OnPaint, with the canvas attached to painter.
+    void PaintWithEvents(QPainter &painter);
     void UpdateTransform();
     void UpdateMouseAcceptance();
     void PositionChanged();
@@ -199,7 +235,13 @@ private:
     bool m_pressed = false;
     bool m_mouseOver = false;
 
-    TNotifyEvent m_onClick, m_onDblClick, m_onMouseEnter, m_onMouseLeave, m_onEnter, m_onExit, m_onResize;
+    std::unique_ptr<TTouchManager> m_touch;
+    std::unique_ptr<TCanvas> m_paintCanvas;
+    bool m_painting = false;
+
+    TNotifyEvent m_onClick, m_onDblClick, m_onMouseEnter, m_onMouseLeave, m_onEnter, m_onExit, m_onResize, m_onTap;
+    TGestureEvent m_onGesture;
+    TPaintEvent m_onPainting, m_onPaint;
     TMouseEvent m_onMouseDown, m_onMouseUp;
     TMouseMoveEvent m_onMouseMove;
     TKeyEvent m_onKeyDown, m_onKeyUp;
@@ -231,3 +273,89 @@ private:
 // Lays out the child controls of a parent whose client area is size, inside padding.
 // lastSize is the size of the previous pass (for Scale); it is updated.
 void AlignChildControls(const TFmxObject &parent, QSizeF size, const TBounds &padding, QSizeF &lastSize);
+
+// ---------------------------------------------------------------------------------------------
+// Popups and style books
+
+class TPopupDismissItem;
+
+// A panel that stays hidden until Popup opens it over the form, next to PlacementTarget (its
+// parent when none) as Placement says; a click outside it or ClosePopup closes it.
+class TPopup : public TControl {
+    Q_OBJECT
+    Q_PROPERTY(bool IsOpen READ GetIsOpen WRITE SetIsOpen)
+    Q_PROPERTY(TControl *PlacementTarget READ GetPlacementTarget WRITE SetPlacementTarget)
+    Q_PROPERTY(Fmx::TPlacement Placement READ GetPlacement WRITE SetPlacement)
+    Q_PROPERTY(float HorizontalOffset READ GetHorizontalOffset WRITE SetHorizontalOffset)
+    Q_PROPERTY(float VerticalOffset READ GetVerticalOffset WRITE SetVerticalOffset)
+    Q_PROPERTY(TNotifyEvent OnPopup READ GetOnPopup WRITE SetOnPopup)
+    Q_PROPERTY(TNotifyEvent OnClosePopup READ GetOnClosePopup WRITE SetOnClosePopup)
+
+public:
+    explicit TPopup(TComponent *owner = nullptr);
+    ~TPopup() override;
+
+    bool GetIsOpen() const { return m_open; }
+    void SetIsOpen(bool open) { open ? Popup() : ClosePopup(); }
+    TControl *GetPlacementTarget() const { return m_target; }
+    void SetPlacementTarget(TControl *target);
+    TPlacement GetPlacement() const { return m_placement; }
+    void SetPlacement(TPlacement p) { m_placement = p; }
+    float GetHorizontalOffset() const { return m_hOffset; }
+    void SetHorizontalOffset(float v) { m_hOffset = v; }
+    float GetVerticalOffset() const { return m_vOffset; }
+    void SetVerticalOffset(float v) { m_vOffset = v; }
+    TNotifyEvent GetOnPopup() const { return m_onPopup; }
+    void SetOnPopup(TNotifyEvent e) { m_onPopup = e; }
+    TNotifyEvent GetOnClosePopup() const { return m_onClosePopup; }
+    void SetOnClosePopup(TNotifyEvent e) { m_onClosePopup = e; }
+
+    // Opens the popup (nothing happens off a form).
+    Q_INVOKABLE void Popup();
+    Q_INVOKABLE void ClosePopup();
+
+protected:
+    void Paint(QPainter &painter) override;
+    void ParentChanged() override;
+    void Notification(TComponent *component, TOperation operation) override;
+    void BeforeDestruction() override;
+
+private:
+    QPointF PlacementPoint() const;
+
+    bool m_open = false;
+    TControl *m_target = nullptr;
+    TPlacement m_placement = TPlacement::Bottom;
+    float m_hOffset = 0;
+    float m_vOffset = 0;
+    TPopupDismissItem *m_dismiss = nullptr;
+    TNotifyEvent m_onPopup, m_onClosePopup;
+};
+
+// A set of styles loaded from a style file. The layer draws its own look, so the styles are
+// kept (for scripts that read or swap them) but change nothing on screen.
+class TStyleBook : public TFmxObject {
+    Q_OBJECT
+    Q_PROPERTY(QString FileName READ GetFileName WRITE SetFileName)
+    Q_PROPERTY(bool UseStyleManager READ GetUseStyleManager WRITE SetUseStyleManager)
+    Q_PROPERTY(QString Resource READ GetResource)
+
+public:
+    explicit TStyleBook(TComponent *owner = nullptr) : TFmxObject(owner) {}
+
+    QString GetFileName() const { return m_fileName; }
+    // Loads the file when it exists (a missing file leaves the book empty).
+    void SetFileName(const QString &fileName);
+    bool GetUseStyleManager() const { return m_useStyleManager; }
+    void SetUseStyleManager(bool use) { m_useStyleManager = use; }
+    QString GetResource() const { return m_resource; }
+
+    // Raises EFOpenError when the file cannot be read.
+    Q_INVOKABLE void LoadFromFile(const QString &fileName);
+    Q_INVOKABLE void Clear() { m_resource.clear(); }
+
+private:
+    QString m_fileName;
+    QString m_resource;
+    bool m_useStyleManager = false;
+};

@@ -149,7 +149,14 @@ void TEdit::DoExit()
 
 void TEdit::GeometryChanged()
 {
-    m_proxy->setGeometry(LocalRect());
+    m_proxy->setGeometry(LocalRect().adjusted(m_insetLeft, 0, -m_insetRight, 0));
+}
+
+void TEdit::SetEditorInsets(float left, float right)
+{
+    m_insetLeft = std::max(0.0f, left);
+    m_insetRight = std::max(0.0f, right);
+    GeometryChanged();
 }
 
 void TEdit::EnabledChanged()

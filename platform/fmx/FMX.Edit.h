@@ -62,8 +62,12 @@ protected:
     void EnabledChanged() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // Takes the typed text as the committed one: OnChange when it differs from the last.
+    virtual void CommitChange();
+    // Space kept free at the editor's sides (for buttons and glyphs drawn by subclasses).
+    void SetEditorInsets(float left, float right);
+
 private:
-    void CommitChange();
     void ApplyTextSettings();
 
     QGraphicsProxyWidget *m_proxy;
@@ -74,5 +78,6 @@ private:
     bool m_password = false;
     TVirtualKeyboardType m_keyboardType = TVirtualKeyboardType::Default;
     TTextSettings *m_textSettings;
+    float m_insetLeft = 0, m_insetRight = 0;
     TNotifyEvent m_onChange, m_onChangeTracking;
 };

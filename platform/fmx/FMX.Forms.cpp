@@ -1,11 +1,24 @@
 #include "FMX.Forms.h"
 
+#include "FMX.ActnList.h"
 #include "FMX.Ani.h"
+#include "FMX.Colors.h"
+#include "FMX.ComboEdit.h"
+#include "FMX.DateTimeCtrls.h"
+#include "FMX.Dialogs.h"
 #include "FMX.Edit.h"
+#include "FMX.Effects.h"
 #include "FMX.Layouts.h"
+#include "FMX.ListBox.h"
+#include "FMX.Media.h"
+#include "FMX.MediaLibrary.Actions.h"
+#include "FMX.Memo.h"
+#include "FMX.NumberBox.h"
 #include "FMX.Objects.h"
 #include "FMX.Platform.h"
+#include "FMX.SearchBox.h"
 #include "FMX.StdCtrls.h"
+#include "System.Sensors.Components.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,16 +29,39 @@
 #include <QGraphicsView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 
 // ---------------------------------------------------------------------------------------------
 // The root item (the client area) and the window
 
+// It also shows the form canvas's layer, behind the controls.
 class TFormRootItem : public QGraphicsItem {
 public:
     TFormRootItem() { setFlag(ItemHasNoContents); }
-    QRectF boundingRect() const override { return {}; }
-    void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
+    QRectF boundingRect() const override { return QRectF(QPointF(0, 0), layer.size()); }
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
+    {
+        if (!layer.isNull())
+            painter->drawImage(0, 0, layer);
+    }
+    // The picture drawn through the form's canvas (made on first use).
+    QImage &Layer(QSize size)
+    {
+        if (layer.size() != size) {
+            prepareGeometryChange();
+            QImage grown(size, QImage::Format_ARGB32_Premultiplied);
+            grown.fill(Qt::transparent);
+            if (!layer.isNull()) {
+                QPainter p(&grown);
+                p.drawImage(0, 0, layer);
+            }
+            layer = grown;
+            setFlag(ItemHasNoContents, false);
+        }
+        return layer;
+    }
+    QImage layer;
 };
 
 class TFormView : public QGraphicsView {
@@ -104,7 +140,8 @@ TCommonCustomForm::TCommonCustomForm(TComponent *owner)
       m_scene(new QGraphicsScene),
       m_root(new TFormRootItem),
       m_fill(new TBrush(TBrushKind::None, TAlphaColors::White, [this] { ApplyFill(); })),
-      m_padding(new TBounds([this] { Realign(); }))
+      m_padding(new TBounds([this] { Realign(); })),
+      m_touch(new TTouchManager)
 {
     Application(); // the application object exists before any form
     m_scene->addItem(m_root);
@@ -123,9 +160,29 @@ TCommonCustomForm::~TCommonCustomForm()
     DeleteChildren();
     m_focused = nullptr;
     m_view->Abandon();
+    m_canvas.reset(); // a scene left open paints on the root item's layer
     delete m_scene; // and the root item; the window lets go of it
     delete m_fill;
     delete m_padding;
+    delete m_touch;
+}
+
+TCanvas *TCommonCustomForm::Canvas()
+{
+    if (!m_canvas)
+        m_canvas = std::make_unique<TCanvas>(
+            [this]() -> QPaintDevice * {
+                if (m_clientWidth <= 0 || m_clientHeight <= 0)
+                    return nullptr;
+                return &m_root->Layer(QSize(m_clientWidth, m_clientHeight));
+            },
+            [this] { m_root->update(); });
+    return m_canvas.get();
+}
+
+void TCommonCustomForm::Gesture(const TGestureEventInfo &info, bool &handled)
+{
+    m_onGesture(this, info, handled);
 }
 
 void TCommonCustomForm::BeforeDestruction()
@@ -151,8 +208,23 @@ QGraphicsItem *TCommonCustomForm::ChildHostItem() const
 
 void TCommonCustomForm::ApplyFill()
 {
-    // No fill shows the plain window background.
-    m_scene->setBackgroundBrush(m_fill->Paints() ? m_fill->ToQBrush() : QBrush(Qt::white));
+    // No fill shows the plain window background. Gradients and bitmaps are laid over the
+    // client area, so they follow its size.
+    const QRectF client(0, 0, m_clientWidth, m_clientHeight);
+    if (!m_fill->Paints()) {
+        m_scene->setBackgroundBrush(QBrush(Qt::white));
+    } else if (m_fill->GetKind() == TBrushKind::Bitmap && !client.isEmpty()) {
+        QImage picture(m_clientWidth, m_clientHeight, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        QPainterPath area;
+        area.addRect(client);
+        m_fill->FillPath(painter, area, client);
+        painter.end();
+        m_scene->setBackgroundBrush(QBrush(picture));
+    } else {
+        m_scene->setBackgroundBrush(m_fill->ToQBrush(client));
+    }
 }
 
 void TCommonCustomForm::SetCaption(const QString &caption)
@@ -170,6 +242,8 @@ void TCommonCustomForm::SetClientSize(int w, int h)
     m_clientWidth = w;
     m_clientHeight = h;
     m_scene->setSceneRect(0, 0, w, h);
+    if (m_fill->GetKind() == TBrushKind::Gradient || m_fill->GetKind() == TBrushKind::Bitmap)
+        ApplyFill();
     if (m_view->viewport()->size() != QSize(w, h)) {
         m_view->resizingFromForm = true;
         m_view->resize(w, h);
@@ -706,18 +780,79 @@ void TApplication::FormDestroyed(TCommonCustomForm *form)
 // ---------------------------------------------------------------------------------------------
 // Class registration
 
+void RegisterFmxTypes()
+{
+    static const bool done = [] {
+        qRegisterMetaType<TPointF>("TPointF");
+        qRegisterMetaType<TRectF>("TRectF");
+        qRegisterMetaType<TPoint3D>("TPoint3D");
+        qRegisterMetaType<TValue>("TValue");
+        qRegisterMetaType<TGestureEventInfo>("TGestureEventInfo");
+        qRegisterMetaType<TGestureEvent>("TGestureEvent");
+        qRegisterMetaType<TPaintEvent>("TPaintEvent");
+        qRegisterMetaType<TOnCalcContentBoundsEvent>("TOnCalcContentBoundsEvent");
+        qRegisterMetaType<TSensorChoosingEvent>("TSensorChoosingEvent");
+        qRegisterMetaType<TOnDidFinishTaking>("TOnDidFinishTaking");
+        return true;
+    }();
+    (void)done;
+}
+
 void RegisterFmxClasses()
 {
     RegisterUITypes();
     RegisterEventTypes();
-    RegisterClass<TTimer>();
+    RegisterFmxTypes();
+    // Visual classes
     RegisterClass<TLayout>();
+    RegisterClass<TScaledLayout>();
+    RegisterClass<TFlowLayout>();
+    RegisterClass<TGridLayout>();
+    RegisterClass<TScrollBox>();
+    RegisterClass<TVertScrollBox>();
+    RegisterClass<THorzScrollBox>();
+    RegisterClass<TFramedScrollBox>();
     RegisterClass<TRectangle>();
     RegisterClass<TCircle>();
+    RegisterClass<TPath>();
     RegisterClass<TText>();
+    RegisterClass<TImage>();
+    RegisterClass<TPaintBox>();
     RegisterClass<TLabel>();
     RegisterClass<TButton>();
+    RegisterClass<TPanel>();
+    RegisterClass<TToolBar>();
+    RegisterClass<TCheckBox>();
+    RegisterClass<TRadioButton>();
+    RegisterClass<TSwitch>();
+    RegisterClass<TTrackBar>();
+    RegisterClass<TExpander>();
+    RegisterClass<TPopup>();
     RegisterClass<TEdit>();
+    RegisterClass<TMemo>();
+    RegisterClass<TNumberBox>();
+    RegisterClass<TSearchBox>();
+    RegisterClass<TComboEdit>();
+    RegisterClass<TComboBox>();
+    RegisterClass<TListBox>();
+    RegisterClass<TListBoxItem>();
+    RegisterClass<TDateEdit>();
+    RegisterClass<TComboColorBox>();
     RegisterClass<TForm>();
+    // Non-visual classes
+    RegisterClass<TTimer>();
     RegisterClass<TFloatAnimation>();
+    RegisterClass<TColorAnimation>();
+    RegisterClass<TBitmapAnimation>();
+    RegisterClass<TBitmapListAnimation>();
+    RegisterClass<TShadowEffect>();
+    RegisterClass<TStyleBook>();
+    RegisterClass<TMediaPlayer>();
+    RegisterClass<TMotionSensor>();
+    RegisterClass<TOrientationSensor>();
+    RegisterClass<TActionList>();
+    RegisterClass<TAction>();
+    RegisterClass<TShowShareSheetAction>();
+    RegisterClass<TTakePhotoFromCameraAction>();
+    RegisterClass<TSaveDialog>();
 }

@@ -51,6 +51,7 @@ class TCommonCustomForm : public TFmxObject, public IRoot {
     Q_PROPERTY(TCloseQueryEvent OnCloseQuery READ GetOnCloseQuery WRITE SetOnCloseQuery)
     Q_PROPERTY(TKeyEvent OnKeyDown READ GetOnKeyDown WRITE SetOnKeyDown)
     Q_PROPERTY(TKeyEvent OnKeyUp READ GetOnKeyUp WRITE SetOnKeyUp)
+    Q_PROPERTY(TGestureEvent OnGesture READ GetOnGesture WRITE SetOnGesture)
 
 public:
     explicit TCommonCustomForm(TComponent *owner = nullptr);
@@ -119,6 +120,12 @@ public:
     // The client area as an image.
     QImage MakeScreenshot();
 
+    // Draws on a layer behind the controls; a scene commits it to the window.
+    Q_INVOKABLE TCanvas *Canvas();
+    Q_INVOKABLE TTouchManager *Touch() const { return m_touch; }
+    // A gesture no control handled.
+    virtual void Gesture(const TGestureEventInfo &info, bool &handled);
+
     TNotifyEvent GetOnShow() const { return m_onShow; }
     void SetOnShow(TNotifyEvent e) { m_onShow = e; }
     TNotifyEvent GetOnHide() const { return m_onHide; }
@@ -137,6 +144,8 @@ public:
     void SetOnKeyDown(TKeyEvent e) { m_onKeyDown = e; }
     TKeyEvent GetOnKeyUp() const { return m_onKeyUp; }
     void SetOnKeyUp(TKeyEvent e) { m_onKeyUp = e; }
+    TGestureEvent GetOnGesture() const { return m_onGesture; }
+    void SetOnGesture(TGestureEvent e) { m_onGesture = e; }
 
 protected:
     friend class TFormView;
@@ -189,6 +198,9 @@ private:
     TCloseEvent m_onClose;
     TCloseQueryEvent m_onCloseQuery;
     TKeyEvent m_onKeyDown, m_onKeyUp;
+    TGestureEvent m_onGesture;
+    TTouchManager *m_touch;
+    std::unique_ptr<TCanvas> m_canvas;
 };
 
 class TCustomForm : public TCommonCustomForm {

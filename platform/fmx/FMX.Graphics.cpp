@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
+#include <utility>
+
 QColor AlphaColorToQColor(TAlphaColor c)
 {
     return QColor(c.R(), c.G(), c.B(), c.A());
@@ -18,8 +21,18 @@ TAlphaColor QColorToAlphaColor(const QColor &c)
 // TBrush, TStrokeBrush
 
 TBrush::TBrush(TBrushKind kind, TAlphaColor color, std::function<void()> onChange)
-    : m_kind(kind), m_color(color), m_onChange(std::move(onChange))
+    : m_kind(kind),
+      m_color(color),
+      m_gradient(new TGradient([this] { Changed(); })),
+      m_bitmap(new TBrushBitmap([this] { Changed(); })),
+      m_onChange(std::move(onChange))
 {
+}
+
+TBrush::~TBrush()
+{
+    delete m_gradient;
+    delete m_bitmap;
 }
 
 void TBrush::Changed()
@@ -44,9 +57,36 @@ void TBrush::SetColor(TAlphaColor color)
     }
 }
 
+bool TBrush::Paints() const
+{
+    switch (m_kind) {
+    case TBrushKind::Solid: return m_color.A() != 0;
+    case TBrushKind::Gradient: return m_gradient->Points()->Count() > 0;
+    case TBrushKind::Bitmap: return !m_bitmap->Bitmap()->IsEmpty();
+    default: return false;
+    }
+}
+
 QBrush TBrush::ToQBrush() const
 {
-    return Paints() ? QBrush(AlphaColorToQColor(m_color)) : QBrush(Qt::NoBrush);
+    return m_kind == TBrushKind::Solid && m_color.A() != 0 ? QBrush(AlphaColorToQColor(m_color)) : QBrush(Qt::NoBrush);
+}
+
+QBrush TBrush::ToQBrush(const QRectF &box) const
+{
+    if (m_kind == TBrushKind::Gradient && Paints())
+        return m_gradient->ToQBrush(box);
+    return ToQBrush();
+}
+
+void TBrush::FillPath(QPainter &painter, const QPainterPath &path, const QRectF &box) const
+{
+    if (!Paints())
+        return;
+    if (m_kind == TBrushKind::Bitmap)
+        m_bitmap->FillPath(painter, path, box);
+    else
+        painter.fillPath(path, ToQBrush(box));
 }
 
 void TBrush::Assign(const TPersistent *source)
@@ -54,6 +94,8 @@ void TBrush::Assign(const TPersistent *source)
     if (auto *other = dynamic_cast<const TBrush *>(source)) {
         m_kind = other->m_kind;
         m_color = other->m_color;
+        m_gradient->Assign(other->m_gradient);
+        m_bitmap->Assign(other->m_bitmap);
         Changed();
         return;
     }
@@ -240,18 +282,165 @@ Qt::Alignment ToQtAlign(TTextAlign horz, TTextAlign vert)
 
 void TTextSettings::DrawText(QPainter &painter, const QRectF &rect, const QString &text) const
 {
-    if (text.isEmpty() || m_fontColor.A() == 0)
+    DrawTextIn(painter, rect, text, m_font->ToQFont(), m_fontColor, m_horzAlign, m_vertAlign, m_wordWrap,
+               m_trimming != TTextTrimming::None);
+}
+
+void DrawTextIn(QPainter &painter, const QRectF &rect, const QString &text, const QFont &font, TAlphaColor color,
+                TTextAlign horz, TTextAlign vert, bool wordWrap, bool trim)
+{
+    if (text.isEmpty() || color.A() == 0)
         return;
-    const QFont font = m_font->ToQFont();
     painter.setFont(font);
-    painter.setPen(AlphaColorToQColor(m_fontColor));
-    int flags = int(ToQtAlign(m_horzAlign, m_vertAlign));
+    painter.setPen(AlphaColorToQColor(color));
+    int flags = int(ToQtAlign(horz, vert));
     QString shown = text;
-    if (m_wordWrap) {
+    if (wordWrap) {
         flags |= Qt::TextWordWrap;
-    } else if (m_trimming != TTextTrimming::None) {
+    } else if (trim) {
         const QFontMetricsF metrics(font);
         shown = metrics.elidedText(text, Qt::ElideRight, rect.width());
     }
     painter.drawText(rect, flags, shown);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TGradientPoint, TGradientPoints, TGradient
+
+void TGradientPoint::SetColor(TAlphaColor c)
+{
+    if (Store(m_color, c) && m_onChange)
+        m_onChange();
+}
+
+void TGradientPoint::SetOffset(float offset)
+{
+    if (Store(m_offset, std::clamp(offset, 0.0f, 1.0f)) && m_onChange)
+        m_onChange();
+}
+
+TGradientPoint *TGradientPoints::GetPoint(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return m_points[std::size_t(index)].get();
+}
+
+TGradientPoint *TGradientPoints::Add(TAlphaColor color, float offset)
+{
+    m_points.push_back(std::make_unique<TGradientPoint>(color, std::clamp(offset, 0.0f, 1.0f), m_onChange));
+    if (m_onChange)
+        m_onChange();
+    return m_points.back().get();
+}
+
+void TGradientPoints::Clear()
+{
+    m_points.clear();
+    if (m_onChange)
+        m_onChange();
+}
+
+void TGradientPoints::Assign(const TPersistent *source)
+{
+    if (auto *other = dynamic_cast<const TGradientPoints *>(source)) {
+        m_points.clear();
+        for (const auto &p : other->m_points)
+            m_points.push_back(std::make_unique<TGradientPoint>(p->GetColor(), p->GetOffset(), m_onChange));
+        if (m_onChange)
+            m_onChange();
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+TGradient::TGradient(std::function<void()> onChange)
+    : m_points(new TGradientPoints([this] { Changed(); })),
+      m_start(new TPosition({0, 0}, [this] { Changed(); })),
+      m_stop(new TPosition({0, 1}, [this] { Changed(); })),
+      m_onChange(std::move(onChange))
+{
+    auto keep = std::exchange(m_onChange, {});
+    m_points->Add(TAlphaColors::Black, 0);
+    m_points->Add(TAlphaColors::White, 1);
+    m_onChange = std::move(keep);
+}
+
+TGradient::~TGradient()
+{
+    delete m_points;
+    delete m_start;
+    delete m_stop;
+}
+
+void TGradient::Changed()
+{
+    if (m_onChange)
+        m_onChange();
+}
+
+void TGradient::SetStyle(TGradientStyle style)
+{
+    if (Store(m_style, style))
+        Changed();
+}
+
+TAlphaColor TGradient::GetColor() const
+{
+    return m_points->Count() > 0 ? m_points->GetPoint(0)->GetColor() : TAlphaColors::Null;
+}
+
+void TGradient::SetColor(TAlphaColor c)
+{
+    if (m_points->Count() == 0)
+        m_points->Add(c, 0);
+    else
+        m_points->GetPoint(0)->SetColor(c);
+}
+
+TAlphaColor TGradient::GetColor1() const
+{
+    return m_points->Count() > 0 ? m_points->GetPoint(m_points->Count() - 1)->GetColor() : TAlphaColors::Null;
+}
+
+void TGradient::SetColor1(TAlphaColor c)
+{
+    if (m_points->Count() < 2)
+        m_points->Add(c, 1);
+    else
+        m_points->GetPoint(m_points->Count() - 1)->SetColor(c);
+}
+
+QBrush TGradient::ToQBrush(const QRectF &box) const
+{
+    QGradientStops stops;
+    for (int i = 0; i < m_points->Count(); ++i) {
+        const TGradientPoint *p = m_points->GetPoint(i);
+        stops.append({p->GetOffset(), AlphaColorToQColor(p->GetColor())});
+    }
+    std::stable_sort(stops.begin(), stops.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    auto at = [&](QPointF f) { return QPointF(box.left() + f.x() * box.width(), box.top() + f.y() * box.height()); };
+    if (m_style == TGradientStyle::Radial) {
+        QRadialGradient g(box.center(), std::max(box.width(), box.height()) / 2);
+        g.setStops(stops);
+        return QBrush(g);
+    }
+    QLinearGradient g(at(m_start->Point()), at(m_stop->Point()));
+    g.setStops(stops);
+    return QBrush(g);
+}
+
+void TGradient::Assign(const TPersistent *source)
+{
+    if (auto *other = dynamic_cast<const TGradient *>(source)) {
+        auto keep = std::exchange(m_onChange, {});
+        m_style = other->m_style;
+        m_points->Assign(other->m_points);
+        m_start->SetPoint(other->m_start->Point());
+        m_stop->SetPoint(other->m_stop->Point());
+        m_onChange = std::move(keep);
+        Changed();
+        return;
+    }
+    TPersistent::Assign(source);
 }

@@ -1,18 +1,207 @@
 #pragma once
-// Brushes, fonts and text settings, and the QPainter helpers that draw with them.
+// Brushes, gradients, bitmaps, fonts, text settings, path data and the canvas, with the
+// QPainter helpers that draw with them.
 
 #include "FMX.Types.h"
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
+#include <QPainterPath>
 #include <QRectF>
 
+#include <memory>
+#include <vector>
+
+class QIODevice;
 class QPainter;
+class TCanvas;
 
 QColor AlphaColorToQColor(TAlphaColor c);
 TAlphaColor QColorToAlphaColor(const QColor &c);
 
-// A fill: its kind and colour. Kinds other than None and Solid paint as Solid.
+VD_DECLARE_EXCEPTION(EBitmapLoadingFailed, Exception)
+VD_DECLARE_EXCEPTION(EBitmapSavingFailed, Exception)
+
+// ---------------------------------------------------------------------------------------------
+// Bitmaps
+
+// A picture in memory (32-bit, premultiplied ARGB). Its canvas draws into it between
+// BeginScene and EndScene; holders hear of every change through the change callback.
+class TBitmap : public TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(int Width READ GetWidth WRITE SetWidth)
+    Q_PROPERTY(int Height READ GetHeight WRITE SetHeight)
+    Q_PROPERTY(bool IsEmpty READ IsEmpty)
+    Q_PROPERTY(float BitmapScale READ GetBitmapScale WRITE SetBitmapScale)
+
+public:
+    Q_INVOKABLE TBitmap() = default;
+    Q_INVOKABLE TBitmap(int width, int height);
+    explicit TBitmap(const QImage &image);
+    ~TBitmap() override;
+    void Assign(const TPersistent *source) override;
+
+    int GetWidth() const { return m_image.width(); }
+    void SetWidth(int w) { SetSize(w, GetHeight()); }
+    int GetHeight() const { return m_image.height(); }
+    void SetHeight(int h) { SetSize(GetWidth(), h); }
+    bool IsEmpty() const { return m_image.isNull(); }
+    float GetBitmapScale() const { return m_scale; }
+    void SetBitmapScale(float scale) { m_scale = scale > 0 ? scale : 1; }
+
+    // A new size clears the picture to transparent; 0 in either side empties it.
+    Q_INVOKABLE void SetSize(int width, int height);
+    Q_INVOKABLE void Clear(TAlphaColor color);
+    Q_INVOKABLE void ClearRect(const TRectF &rect, TAlphaColor color);
+    // Scales the picture to the new size.
+    Q_INVOKABLE void Resize(int width, int height);
+    Q_INVOKABLE void FlipHorizontal();
+    Q_INVOKABLE void FlipVertical();
+
+    // The format follows the file's contents when loading and its extension when saving (PNG
+    // when the extension names none). Failures raise EBitmapLoadingFailed / EBitmapSavingFailed.
+    Q_INVOKABLE void LoadFromFile(const QString &fileName);
+    Q_INVOKABLE void SaveToFile(const QString &fileName) const;
+    void LoadFromStream(QIODevice &stream);
+    void SaveToStream(QIODevice &stream, const char *format = "PNG") const;
+    // The picture scaled to fit inside width x height, keeping its proportions; a new bitmap
+    // the caller owns.
+    Q_INVOKABLE TBitmap *CreateThumbnail(int width, int height) const;
+    Q_INVOKABLE void LoadThumbnailFromFile(const QString &fileName, float fitWidth, float fitHeight);
+
+    // Pixels as colours; outside the picture reading gives 0 and writing does nothing.
+    Q_INVOKABLE TAlphaColor GetPixel(int x, int y) const;
+    Q_INVOKABLE void SetPixel(int x, int y, TAlphaColor color);
+
+    // Made on first use; an accessor, as the canvas's brushes hold bitmaps in turn.
+    Q_INVOKABLE TCanvas *Canvas();
+    const QImage &Image() const { return m_image; }
+    QImage &ImageForWriting() { return m_image; }
+    void SetImage(const QImage &image);
+    // Tells the holders the picture changed (the canvas calls it at EndScene).
+    void Changed();
+    // The holder's callback; one holder at a time.
+    void SetOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
+
+private:
+    void EndOpenScene();
+
+    QImage m_image;
+    float m_scale = 1;
+    std::unique_ptr<TCanvas> m_canvas;
+    std::function<void()> m_onChange;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Gradients
+
+class TGradientPoint : public TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(TAlphaColor Color READ GetColor WRITE SetColor)
+    Q_PROPERTY(float Offset READ GetOffset WRITE SetOffset)
+
+public:
+    TGradientPoint(TAlphaColor color, float offset, std::function<void()> onChange)
+        : m_color(color), m_offset(offset), m_onChange(std::move(onChange)) {}
+    TAlphaColor GetColor() const { return m_color; }
+    void SetColor(TAlphaColor c);
+    float GetOffset() const { return m_offset; }
+    void SetOffset(float offset);
+
+private:
+    TAlphaColor m_color;
+    float m_offset;
+    std::function<void()> m_onChange;
+};
+
+// The colour stops of a gradient, in offset order of their adding.
+class TGradientPoints : public TPersistent {
+    Q_OBJECT
+    Q_CLASSINFO("IndexedProperty:Points", "GetPoint")
+    Q_PROPERTY(int Count READ Count)
+
+public:
+    explicit TGradientPoints(std::function<void()> onChange) : m_onChange(std::move(onChange)) {}
+    void Assign(const TPersistent *source) override;
+
+    int Count() const { return int(m_points.size()); }
+    // Raises EListError out of range.
+    Q_INVOKABLE TGradientPoint *GetPoint(int index) const;
+    Q_INVOKABLE TGradientPoint *Add(TAlphaColor color, float offset);
+    Q_INVOKABLE void Clear();
+
+private:
+    std::vector<std::unique_ptr<TGradientPoint>> m_points;
+    std::function<void()> m_onChange;
+};
+
+// A linear gradient runs from StartPosition to StopPosition, given as fractions of the filled
+// box; a radial one spreads from the box's centre.
+class TGradient : public TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(Fmx::TGradientStyle Style READ GetStyle WRITE SetStyle)
+    Q_PROPERTY(TGradientPoints *Points READ Points)
+    Q_PROPERTY(TPosition *StartPosition READ StartPosition)
+    Q_PROPERTY(TPosition *StopPosition READ StopPosition)
+    Q_PROPERTY(TAlphaColor Color READ GetColor WRITE SetColor)
+    Q_PROPERTY(TAlphaColor Color1 READ GetColor1 WRITE SetColor1)
+
+public:
+    explicit TGradient(std::function<void()> onChange = {});
+    ~TGradient() override;
+    void Assign(const TPersistent *source) override;
+
+    TGradientStyle GetStyle() const { return m_style; }
+    void SetStyle(TGradientStyle style);
+    TGradientPoints *Points() const { return m_points; }
+    TPosition *StartPosition() const { return m_start; }
+    TPosition *StopPosition() const { return m_stop; }
+    // The first and the last stop's colours (a stop is added when missing).
+    TAlphaColor GetColor() const;
+    void SetColor(TAlphaColor c);
+    TAlphaColor GetColor1() const;
+    void SetColor1(TAlphaColor c);
+
+    QBrush ToQBrush(const QRectF &box) const;
+
+private:
+    void Changed();
+
+    TGradientStyle m_style = TGradientStyle::Linear;
+    TGradientPoints *m_points;
+    TPosition *m_start;
+    TPosition *m_stop;
+    std::function<void()> m_onChange;
+};
+
+// The picture of a bitmap fill and how it covers the shape.
+class TBrushBitmap : public TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(TBitmap *Bitmap READ Bitmap WRITE SetBitmap)
+    Q_PROPERTY(Fmx::TWrapMode WrapMode READ GetWrapMode WRITE SetWrapMode)
+
+public:
+    explicit TBrushBitmap(std::function<void()> onChange = {});
+    ~TBrushBitmap() override;
+    void Assign(const TPersistent *source) override;
+
+    TBitmap *Bitmap() const { return m_bitmap; }
+    // Copies the picture (the brush keeps its own bitmap).
+    void SetBitmap(TBitmap *bitmap);
+    TWrapMode GetWrapMode() const { return m_wrapMode; }
+    void SetWrapMode(TWrapMode mode);
+
+    // Covers path, whose box is box, with the picture.
+    void FillPath(QPainter &painter, const QPainterPath &path, const QRectF &box) const;
+
+private:
+    TBitmap *m_bitmap;
+    TWrapMode m_wrapMode = TWrapMode::Tile;
+    std::function<void()> m_onChange;
+};
+
+// A fill: none, a solid colour, a gradient or a bitmap (a resource kind paints nothing).
 class TBrush : public TPersistent {
     Q_OBJECT
     Q_PROPERTY(Fmx::TBrushKind Kind READ GetKind WRITE SetKind)
@@ -20,15 +209,25 @@ class TBrush : public TPersistent {
 
 public:
     TBrush(TBrushKind kind, TAlphaColor color, std::function<void()> onChange = {});
+    ~TBrush() override;
     void Assign(const TPersistent *source) override;
 
     TBrushKind GetKind() const { return m_kind; }
     void SetKind(TBrushKind kind);
     TAlphaColor GetColor() const { return m_color; }
     void SetColor(TAlphaColor color);
+    // Accessors rather than properties: property walkers (text persistence) see a brush as its
+    // kind and colour; scripts and property paths ("Fill.Bitmap.Bitmap") reach them all the same.
+    Q_INVOKABLE TGradient *Gradient() const { return m_gradient; }
+    Q_INVOKABLE TBrushBitmap *Bitmap() const { return m_bitmap; }
 
-    bool Paints() const { return m_kind != TBrushKind::None && m_color.A() != 0; }
+    bool Paints() const;
+    // The solid colour as a Qt brush (no brush unless the kind is Solid).
     QBrush ToQBrush() const;
+    // Any kind but Bitmap as a Qt brush laid over box.
+    QBrush ToQBrush(const QRectF &box) const;
+    // Fills path (whose box is box) with this brush, whatever its kind.
+    void FillPath(QPainter &painter, const QPainterPath &path, const QRectF &box) const;
 
 protected:
     void Changed();
@@ -36,6 +235,8 @@ protected:
 private:
     TBrushKind m_kind;
     TAlphaColor m_color;
+    TGradient *m_gradient;
+    TBrushBitmap *m_bitmap;
     std::function<void()> m_onChange;
 };
 
@@ -129,3 +330,124 @@ private:
     TTextTrimming m_trimming = TTextTrimming::None;
     std::function<void()> m_onChange;
 };
+
+// Draws text in rect with a font, colour and alignments (the canvas and text settings share it).
+void DrawTextIn(QPainter &painter, const QRectF &rect, const QString &text, const QFont &font, TAlphaColor color,
+                TTextAlign horz, TTextAlign vert, bool wordWrap, bool trim);
+
+// ---------------------------------------------------------------------------------------------
+// Path data
+
+// A figure made of lines and curves. Data reads and writes it as SVG path text (M, L, H, V,
+// C, S, Q, T, A and Z, upper case absolute, lower case relative); a text it cannot read
+// raises EArgumentException and leaves the figure as it was.
+class TPathData : public TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(QString Data READ GetData WRITE SetData)
+    Q_PROPERTY(int Count READ Count)
+
+public:
+    explicit TPathData(std::function<void()> onChange = {}) : m_onChange(std::move(onChange)) {}
+    void Assign(const TPersistent *source) override;
+
+    QString GetData() const;
+    void SetData(const QString &svg);
+    int Count() const { return m_path.elementCount(); }
+    bool IsEmpty() const { return m_path.isEmpty(); }
+
+    Q_INVOKABLE void MoveTo(const TPointF &p);
+    Q_INVOKABLE void LineTo(const TPointF &p);
+    Q_INVOKABLE void QuadCurveTo(const TPointF &control, const TPointF &end);
+    Q_INVOKABLE void CurveTo(const TPointF &control1, const TPointF &control2, const TPointF &end);
+    Q_INVOKABLE void ClosePath();
+    Q_INVOKABLE void AddEllipse(const TRectF &rect);
+    Q_INVOKABLE void AddRectangle(const TRectF &rect, float xRadius, float yRadius);
+    Q_INVOKABLE void Clear();
+    Q_INVOKABLE TRectF GetBounds() const;
+
+    const QPainterPath &Path() const { return m_path; }
+    void SetPath(const QPainterPath &path);
+
+private:
+    void Changed();
+
+    QPainterPath m_path;
+    std::function<void()> m_onChange;
+};
+
+// Parses SVG path text; false (path untouched) when the text is not valid path data.
+bool ParseSvgPath(const QString &text, QPainterPath &path);
+
+// ---------------------------------------------------------------------------------------------
+// Canvas
+
+// Draws with its Fill, Stroke and Font on a target: a bitmap (between BeginScene and EndScene,
+// which commits the picture) or the painter of a control being painted. Without a scene and
+// without a painter, drawing does nothing.
+class TCanvas : public TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(TBrush *Fill READ Fill)
+    Q_PROPERTY(TStrokeBrush *Stroke READ Stroke)
+    Q_PROPERTY(TFont *Font READ Font)
+    Q_PROPERTY(int Width READ GetWidth)
+    Q_PROPERTY(int Height READ GetHeight)
+
+public:
+    // A canvas over a bitmap's picture.
+    explicit TCanvas(TBitmap *bitmap);
+    // A canvas over whatever device provides, committed with commit at the outermost EndScene.
+    TCanvas(std::function<QPaintDevice *()> device, std::function<void()> commit);
+    ~TCanvas() override;
+
+    TBrush *Fill() const { return m_fill; }
+    TStrokeBrush *Stroke() const { return m_stroke; }
+    TFont *Font() const { return m_font; }
+    int GetWidth() const;
+    int GetHeight() const;
+
+    // Scenes nest; true when drawing can begin.
+    Q_INVOKABLE bool BeginScene();
+    Q_INVOKABLE void EndScene();
+    bool InScene() const { return m_sceneDepth > 0; }
+    // Paint in progress: drawing goes to painter until DetachPainter.
+    void AttachPainter(QPainter *painter);
+    void DetachPainter();
+
+    Q_INVOKABLE void Clear(TAlphaColor color);
+    Q_INVOKABLE void ClearRect(const TRectF &rect, TAlphaColor color);
+    Q_INVOKABLE void DrawLine(const TPointF &from, const TPointF &to, float opacity);
+    Q_INVOKABLE void DrawRect(const TRectF &rect, float xRadius, float yRadius, Fmx::TCorners corners, float opacity);
+    Q_INVOKABLE void FillRect(const TRectF &rect, float xRadius, float yRadius, Fmx::TCorners corners, float opacity);
+    Q_INVOKABLE void DrawEllipse(const TRectF &rect, float opacity);
+    Q_INVOKABLE void FillEllipse(const TRectF &rect, float opacity);
+    // Angles in degrees, clockwise from the positive x axis, as the framework counts them.
+    Q_INVOKABLE void DrawArc(const TPointF &center, const TPointF &radius, float startAngle, float sweepAngle, float opacity);
+    Q_INVOKABLE void FillArc(const TPointF &center, const TPointF &radius, float startAngle, float sweepAngle, float opacity);
+    Q_INVOKABLE void DrawPath(TPathData *path, float opacity);
+    Q_INVOKABLE void FillPath(TPathData *path, float opacity);
+    Q_INVOKABLE void DrawBitmap(TBitmap *bitmap, const TRectF &source, const TRectF &dest, float opacity, bool highSpeed = false);
+    Q_INVOKABLE void FillText(const TRectF &rect, const QString &text, bool wordWrap, float opacity,
+                              Fmx::TTextAlign horz = Fmx::TTextAlign::Leading,
+                              Fmx::TTextAlign vert = Fmx::TTextAlign::Center);
+    Q_INVOKABLE float TextWidth(const QString &text) const;
+    Q_INVOKABLE float TextHeight(const QString &text) const;
+
+private:
+    // The painter to draw with, or nullptr; prepared with the opacity.
+    QPainter *Begin(float opacity);
+    void End();
+    void StrokePath(const QPainterPath &path, float opacity);
+    void FillShape(const QPainterPath &path, float opacity);
+
+    std::function<QPaintDevice *()> m_device;
+    std::function<void()> m_commit;
+    std::unique_ptr<QPainter> m_scenePainter;
+    QPainter *m_attached = nullptr;
+    int m_sceneDepth = 0;
+    TBrush *m_fill;
+    TStrokeBrush *m_stroke;
+    TFont *m_font;
+};
+
+VD_EVENT_TYPE(TPaintEvent, TObject *, TCanvas *, const TRectF &);
+Q_DECLARE_METATYPE(TPaintEvent)

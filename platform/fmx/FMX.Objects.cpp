@@ -98,7 +98,7 @@ void TRectangle::Paint(QPainter &painter)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF r = ShapeRect();
     const QPainterPath path = RoundedPath(r, m_xRadius, m_yRadius, m_corners);
-    painter.fillPath(path, Fill()->ToQBrush());
+    Fill()->FillPath(painter, path, r);
     if (!Stroke()->Paints())
         return;
     painter.setPen(Stroke()->ToQPen());
@@ -130,9 +130,10 @@ void TCircle::Paint(QPainter &painter)
     const QRectF r = ShapeRect();
     const qreal d = std::min(r.width(), r.height());
     const QRectF circle(r.center().x() - d / 2, r.center().y() - d / 2, d, d);
-    painter.setBrush(Fill()->ToQBrush());
-    painter.setPen(Stroke()->ToQPen());
-    painter.drawEllipse(circle);
+    QPainterPath path;
+    path.addEllipse(circle);
+    Fill()->FillPath(painter, path, circle);
+    painter.strokePath(path, Stroke()->ToQPen());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -142,4 +143,135 @@ TText::TText(TComponent *owner) : TTextControl(owner)
 {
     TextSettings()->SetHorzAlign(TTextAlign::Center);
     SetBounds(0, 0, 50, 20);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TPath
+
+TPath::TPath(TComponent *owner) : TShape(owner), m_data(new TPathData([this] { Repaint(); })) {}
+
+TPath::~TPath()
+{
+    delete m_data;
+}
+
+void TPath::SetWrapMode(TPathWrapMode mode)
+{
+    m_wrapMode = mode;
+    Repaint();
+}
+
+QPainterPath TPath::ShapePath() const
+{
+    const QPainterPath &figure = m_data->Path();
+    const QRectF box = figure.boundingRect();
+    const QRectF area = ShapeRect();
+    if (figure.isEmpty() || m_wrapMode == TPathWrapMode::Original || box.width() <= 0 || box.height() <= 0)
+        return figure;
+    qreal sx = area.width() / box.width(), sy = area.height() / box.height();
+    qreal dx = area.left(), dy = area.top();
+    if (m_wrapMode == TPathWrapMode::Fit) {
+        sx = sy = std::min(sx, sy);
+        dx += (area.width() - box.width() * sx) / 2;
+        dy += (area.height() - box.height() * sy) / 2;
+    } else if (m_wrapMode == TPathWrapMode::Tile) {
+        sx = sy = 1;
+    }
+    QTransform t;
+    t.translate(dx, dy);
+    t.scale(sx, sy);
+    t.translate(-box.left(), -box.top());
+    return t.map(figure);
+}
+
+void TPath::Paint(QPainter &painter)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath path = ShapePath();
+    Fill()->FillPath(painter, path, path.boundingRect());
+    if (Stroke()->Paints())
+        painter.strokePath(path, Stroke()->ToQPen());
+}
+
+// ---------------------------------------------------------------------------------------------
+// TImage
+
+TImage::TImage(TComponent *owner) : TControl(owner), m_multiRes(new TMultiResBitmap([this] { Repaint(); }))
+{
+    SetBounds(0, 0, 100, 100);
+}
+
+TImage::~TImage()
+{
+    delete m_multiRes;
+}
+
+TBitmap *TImage::Bitmap() const
+{
+    return m_multiRes->Bitmaps(1);
+}
+
+void TImage::SetBitmap(TBitmap *bitmap)
+{
+    Bitmap()->Assign(bitmap);
+}
+
+void TImage::SetWrapMode(TImageWrapMode mode)
+{
+    m_wrapMode = mode;
+    Repaint();
+}
+
+void TImage::SetDisableInterpolation(bool v)
+{
+    m_disableInterpolation = v;
+    Repaint();
+}
+
+QRectF TImage::PlaceImage(TImageWrapMode mode, QSizeF natural, const QRectF &bounds)
+{
+    if (natural.isEmpty())
+        return {};
+    auto centred = [&](QSizeF size) {
+        return QRectF(bounds.center().x() - size.width() / 2, bounds.center().y() - size.height() / 2, size.width(),
+                      size.height());
+    };
+    const bool larger = natural.width() > bounds.width() || natural.height() > bounds.height();
+    switch (mode) {
+    case TImageWrapMode::Original:
+    case TImageWrapMode::Tile: return QRectF(bounds.topLeft(), natural);
+    case TImageWrapMode::Stretch: return bounds;
+    case TImageWrapMode::Center: return centred(natural);
+    case TImageWrapMode::Place:
+        if (!larger)
+            return centred(natural);
+        [[fallthrough]];
+    case TImageWrapMode::Fit: return centred(natural.scaled(bounds.size(), Qt::KeepAspectRatio));
+    }
+    return bounds;
+}
+
+void TImage::Paint(QPainter &painter)
+{
+    const TBitmap *bitmap = m_multiRes->BestBitmap(float(painter.device() ? painter.device()->devicePixelRatioF() : 1));
+    if (!bitmap)
+        return;
+    const QImage &image = bitmap->Image();
+    const QSizeF natural = QSizeF(image.size()) / bitmap->GetBitmapScale();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !m_disableInterpolation);
+    if (m_wrapMode == TImageWrapMode::Tile) {
+        QBrush brush(image);
+        brush.setTransform(QTransform::fromScale(1 / bitmap->GetBitmapScale(), 1 / bitmap->GetBitmapScale()));
+        painter.fillRect(LocalRect(), brush);
+        return;
+    }
+    painter.drawImage(PlaceImage(m_wrapMode, natural, LocalRect()), image);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TPaintBox
+
+TPaintBox::TPaintBox(TComponent *owner) : TControl(owner)
+{
+    SetBounds(0, 0, 100, 100);
 }

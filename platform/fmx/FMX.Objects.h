@@ -1,7 +1,8 @@
 #pragma once
-// Shapes and plain text: TShape, TRectangle, TCircle, TText.
+// Shapes, pictures and plain text: TShape, TRectangle, TCircle, TPath, TText, TImage, TPaintBox.
 
 #include "FMX.Controls.h"
+#include "FMX.MultiResBitmap.h"
 
 // A control filled with Fill and outlined with Stroke; the outline stays inside the bounds.
 class TShape : public TControl {
@@ -71,4 +72,69 @@ class TText : public TTextControl {
 
 public:
     explicit TText(TComponent *owner = nullptr);
+};
+
+// A figure given by path data, fitted into the bounds as WrapMode says.
+class TPath : public TShape {
+    Q_OBJECT
+    Q_PROPERTY(TPathData *Data READ Data)
+    Q_PROPERTY(Fmx::TPathWrapMode WrapMode READ GetWrapMode WRITE SetWrapMode)
+
+public:
+    explicit TPath(TComponent *owner = nullptr);
+    ~TPath() override;
+
+    TPathData *Data() const { return m_data; }
+    TPathWrapMode GetWrapMode() const { return m_wrapMode; }
+    void SetWrapMode(TPathWrapMode mode);
+    // The figure as drawn, in local coordinates.
+    QPainterPath ShapePath() const;
+
+protected:
+    void Paint(QPainter &painter) override;
+
+private:
+    TPathData *m_data;
+    TPathWrapMode m_wrapMode = TPathWrapMode::Stretch;
+};
+
+// A picture. Bitmap is the picture of scale 1 in MultiResBitmap; the densest one available is
+// drawn.
+class TImage : public TControl {
+    Q_OBJECT
+    Q_PROPERTY(TBitmap *Bitmap READ Bitmap WRITE SetBitmap)
+    Q_PROPERTY(TMultiResBitmap *MultiResBitmap READ MultiResBitmap)
+    Q_PROPERTY(Fmx::TImageWrapMode WrapMode READ GetWrapMode WRITE SetWrapMode)
+    Q_PROPERTY(bool DisableInterpolation READ GetDisableInterpolation WRITE SetDisableInterpolation)
+
+public:
+    explicit TImage(TComponent *owner = nullptr);
+    ~TImage() override;
+
+    TBitmap *Bitmap() const;
+    void SetBitmap(TBitmap *bitmap);
+    TMultiResBitmap *MultiResBitmap() const { return m_multiRes; }
+    TImageWrapMode GetWrapMode() const { return m_wrapMode; }
+    void SetWrapMode(TImageWrapMode mode);
+    bool GetDisableInterpolation() const { return m_disableInterpolation; }
+    void SetDisableInterpolation(bool v);
+
+    // Where a picture of size natural goes in bounds under mode (Tile answers the first tile).
+    static QRectF PlaceImage(TImageWrapMode mode, QSizeF natural, const QRectF &bounds);
+
+protected:
+    void Paint(QPainter &painter) override;
+
+private:
+    TMultiResBitmap *m_multiRes;
+    TImageWrapMode m_wrapMode = TImageWrapMode::Fit;
+    bool m_disableInterpolation = false;
+};
+
+// A surface scripts draw on in OnPaint.
+class TPaintBox : public TControl {
+    Q_OBJECT
+
+public:
+    explicit TPaintBox(TComponent *owner = nullptr);
 };

@@ -1,5 +1,6 @@
 #pragma once
-// Standard controls: TLabel and TButton.
+// Standard controls: labels, buttons, check boxes, radio buttons, switches, track bars,
+// panels, tool bars and expanders.
 
 #include "FMX.Controls.h"
 
@@ -31,4 +32,201 @@ protected:
 
 private:
     TModalResult m_modalResult = mrNone;
+};
+
+// A plain container drawn as a light card.
+class TPanel : public TControl {
+    Q_OBJECT
+
+public:
+    explicit TPanel(TComponent *owner = nullptr);
+
+protected:
+    void Paint(QPainter &painter) override;
+};
+
+// A bar along the top of its parent that holds buttons.
+class TToolBar : public TControl {
+    Q_OBJECT
+
+public:
+    explicit TToolBar(TComponent *owner = nullptr);
+
+protected:
+    void Paint(QPainter &painter) override;
+};
+
+// A text with a box the user checks and clears with a click or Space.
+class TCheckBox : public TTextControl {
+    Q_OBJECT
+    Q_PROPERTY(bool IsChecked READ GetIsChecked WRITE SetIsChecked)
+    Q_PROPERTY(TNotifyEvent OnChange READ GetOnChange WRITE SetOnChange)
+
+public:
+    explicit TCheckBox(TComponent *owner = nullptr);
+
+    bool GetIsChecked() const { return m_checked; }
+    // Fires OnChange when the state changes.
+    virtual void SetIsChecked(bool checked);
+    TNotifyEvent GetOnChange() const { return m_onChange; }
+    void SetOnChange(TNotifyEvent e) { m_onChange = e; }
+
+    void Click() override;
+    void KeyDown(Word &key, QChar &keyChar, TShiftState shift) override;
+
+protected:
+    void Paint(QPainter &painter) override;
+    // The box (or circle) that shows the state, and the text beside it.
+    QRectF MarkRect() const;
+
+private:
+    bool m_checked = false;
+    TNotifyEvent m_onChange;
+};
+
+// A check box of a group: checking one clears the others of the same GroupName on the same
+// form (among the siblings when not on a form); a click never clears it.
+class TRadioButton : public TCheckBox {
+    Q_OBJECT
+    Q_PROPERTY(QString GroupName READ GetGroupName WRITE SetGroupName)
+
+public:
+    explicit TRadioButton(TComponent *owner = nullptr) : TCheckBox(owner) {}
+
+    QString GetGroupName() const { return m_groupName; }
+    void SetGroupName(const QString &name) { m_groupName = name; }
+    void SetIsChecked(bool checked) override;
+    void Click() override;
+
+protected:
+    void Paint(QPainter &painter) override;
+
+private:
+    QString m_groupName;
+};
+
+// An on/off switch; a click flips it. OnSwitch fires on every change of IsChecked.
+class TSwitch : public TControl {
+    Q_OBJECT
+    Q_PROPERTY(bool IsChecked READ GetIsChecked WRITE SetIsChecked)
+    Q_PROPERTY(TNotifyEvent OnSwitch READ GetOnSwitch WRITE SetOnSwitch)
+
+public:
+    explicit TSwitch(TComponent *owner = nullptr);
+
+    bool GetIsChecked() const { return m_checked; }
+    void SetIsChecked(bool checked);
+    TNotifyEvent GetOnSwitch() const { return m_onSwitch; }
+    void SetOnSwitch(TNotifyEvent e) { m_onSwitch = e; }
+
+    void Click() override;
+    void KeyDown(Word &key, QChar &keyChar, TShiftState shift) override;
+
+protected:
+    void Paint(QPainter &painter) override;
+
+private:
+    bool m_checked = false;
+    TNotifyEvent m_onSwitch;
+};
+
+// A value between Min and Max chosen by dragging a thumb (or with the arrow keys, by
+// Frequency, or a tenth of the range when Frequency is 0). OnTracking fires on every change;
+// OnChange too while Tracking is on, else once when the drag ends.
+class TTrackBar : public TControl {
+    Q_OBJECT
+    Q_PROPERTY(float Min READ GetMin WRITE SetMin)
+    Q_PROPERTY(float Max READ GetMax WRITE SetMax)
+    Q_PROPERTY(float Value READ GetValue WRITE SetValue)
+    Q_PROPERTY(float Frequency READ GetFrequency WRITE SetFrequency)
+    Q_PROPERTY(Fmx::TOrientation Orientation READ GetOrientation WRITE SetOrientation)
+    Q_PROPERTY(bool Tracking READ GetTracking WRITE SetTracking)
+    Q_PROPERTY(TNotifyEvent OnChange READ GetOnChange WRITE SetOnChange)
+    Q_PROPERTY(TNotifyEvent OnTracking READ GetOnTracking WRITE SetOnTracking)
+
+public:
+    explicit TTrackBar(TComponent *owner = nullptr);
+
+    float GetMin() const { return m_min; }
+    void SetMin(float v);
+    float GetMax() const { return m_max; }
+    void SetMax(float v);
+    float GetValue() const { return m_value; }
+    // Clamped into Min..Max and snapped to Frequency; setting from code fires OnChange.
+    void SetValue(float v);
+    float GetFrequency() const { return m_frequency; }
+    void SetFrequency(float f) { m_frequency = std::max(0.0f, f); }
+    TOrientation GetOrientation() const { return m_orientation; }
+    void SetOrientation(TOrientation o);
+    bool GetTracking() const { return m_tracking; }
+    void SetTracking(bool t) { m_tracking = t; }
+    TNotifyEvent GetOnChange() const { return m_onChange; }
+    void SetOnChange(TNotifyEvent e) { m_onChange = e; }
+    TNotifyEvent GetOnTracking() const { return m_onTracking; }
+    void SetOnTracking(TNotifyEvent e) { m_onTracking = e; }
+
+    void KeyDown(Word &key, QChar &keyChar, TShiftState shift) override;
+
+protected:
+    void Paint(QPainter &painter) override;
+    void MouseDown(TMouseButton button, TShiftState shift, float x, float y) override;
+    void MouseMove(TShiftState shift, float x, float y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, float x, float y) override;
+
+private:
+    float Snap(float v) const;
+    float ValueAt(float x, float y) const;
+    QRectF TrackRect() const;
+    // Stores v; fires OnTracking, and OnChange when fireChange.
+    void Move(float v, bool fireChange);
+
+    float m_min = 0, m_max = 10, m_value = 0, m_frequency = 0;
+    TOrientation m_orientation = TOrientation::Horizontal;
+    bool m_tracking = true;
+    bool m_dragging = false;
+    bool m_movedInDrag = false;
+    TNotifyEvent m_onChange, m_onTracking;
+};
+
+// A header with a text that folds its content away: collapsed, only the header shows and
+// the children are clipped. Children align below the header.
+class TExpander : public TTextControl {
+    Q_OBJECT
+    Q_PROPERTY(bool IsExpanded READ GetIsExpanded WRITE SetIsExpanded)
+    Q_PROPERTY(bool IsChecked READ GetIsChecked WRITE SetIsChecked)
+    Q_PROPERTY(bool ShowCheck READ GetShowCheck WRITE SetShowCheck)
+    Q_PROPERTY(float HeaderHeight READ GetHeaderHeight WRITE SetHeaderHeight)
+    Q_PROPERTY(TNotifyEvent OnExpandedChanged READ GetOnExpandedChanged WRITE SetOnExpandedChanged)
+    Q_PROPERTY(TNotifyEvent OnCheckChange READ GetOnCheckChange WRITE SetOnCheckChange)
+
+public:
+    explicit TExpander(TComponent *owner = nullptr);
+
+    bool GetIsExpanded() const { return m_expanded; }
+    void SetIsExpanded(bool expanded);
+    bool GetIsChecked() const { return m_checked; }
+    void SetIsChecked(bool checked);
+    bool GetShowCheck() const { return m_showCheck; }
+    void SetShowCheck(bool show);
+    float GetHeaderHeight() const { return m_headerHeight; }
+    void SetHeaderHeight(float h);
+    TNotifyEvent GetOnExpandedChanged() const { return m_onExpandedChanged; }
+    void SetOnExpandedChanged(TNotifyEvent e) { m_onExpandedChanged = e; }
+    TNotifyEvent GetOnCheckChange() const { return m_onCheckChange; }
+    void SetOnCheckChange(TNotifyEvent e) { m_onCheckChange = e; }
+
+protected:
+    void Paint(QPainter &painter) override;
+    void MouseUp(TMouseButton button, TShiftState shift, float x, float y) override;
+    void Resize() override;
+
+private:
+    QRectF CheckRect() const;
+
+    bool m_expanded = true;
+    bool m_checked = true;
+    bool m_showCheck = false;
+    float m_headerHeight = 25;
+    float m_expandedHeight = 0;
+    TNotifyEvent m_onExpandedChanged, m_onCheckChange;
 };

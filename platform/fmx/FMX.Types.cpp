@@ -153,7 +153,7 @@ void TFmxObject::SetIndex(int index)
     for (int i = 0; i < count; ++i)
         list[std::size_t(i)]->StackIndexChanged(i);
     m_parent->ChildOrderChanged();
-    if (TakesPartInAlign())
+    if (TakesPartInAlign() || m_parent->PlacesEveryChild())
         m_parent->Realign();
 }
 
@@ -200,7 +200,7 @@ void TFmxObject::InsertObject(int index, TFmxObject *child)
         m_children[std::size_t(i)]->StackIndexChanged(i);
     child->ParentChanged();
     ChildrenChanged();
-    if (child->TakesPartInAlign())
+    if (child->TakesPartInAlign() || PlacesEveryChild())
         Realign();
 }
 
@@ -219,7 +219,7 @@ void TFmxObject::RemoveObject(TFmxObject *child)
     child->ParentChanged();
     if (!IsDestroying()) {
         ChildrenChanged();
-        if (child->TakesPartInAlign())
+        if (child->TakesPartInAlign() || PlacesEveryChild())
             Realign();
     }
 }
@@ -320,4 +320,22 @@ void TTimer::UpdateTimer()
 void TTimer::DoOnTimer()
 {
     m_onTimer(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TTouchManager
+
+void TTouchManager::AddGesture(int ordinal)
+{
+    if (ordinal >= 0 && ordinal <= 6)
+        m_gestures |= TInteractiveGesture(1 << ordinal);
+}
+
+void TTouchManager::Assign(const TPersistent *source)
+{
+    if (auto *other = dynamic_cast<const TTouchManager *>(source)) {
+        m_gestures = other->m_gestures;
+        return;
+    }
+    TPersistent::Assign(source);
 }

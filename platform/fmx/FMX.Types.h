@@ -80,6 +80,51 @@ Q_ENUM_NS(TInterpolationType)
 enum class TAnimationType { In, Out, InOut };
 Q_ENUM_NS(TAnimationType)
 
+// How an image fills its control.
+enum class TImageWrapMode { Original, Fit, Stretch, Tile, Center, Place };
+Q_ENUM_NS(TImageWrapMode)
+
+// How a bitmap fill covers a shape.
+enum class TWrapMode { Tile, TileOriginal, TileStretch };
+Q_ENUM_NS(TWrapMode)
+
+enum class TGradientStyle { Linear, Radial };
+Q_ENUM_NS(TGradientStyle)
+
+enum class TOrientation { Horizontal, Vertical };
+Q_ENUM_NS(TOrientation)
+
+enum class TFlowJustify { Left, Right, Center, Justify };
+Q_ENUM_NS(TFlowJustify)
+
+enum class TFlowDirection { LeftToRight, RightToLeft };
+Q_ENUM_NS(TFlowDirection)
+
+// How a path's figure fills its control.
+enum class TPathWrapMode { Original, Fit, Stretch, Tile };
+Q_ENUM_NS(TPathWrapMode)
+
+// Where a popup opens relative to its placement target.
+enum class TPlacement { Bottom, Top, Left, Right, Center, BottomCenter, TopCenter, LeftCenter, RightCenter, Absolute, Mouse, MouseCenter };
+Q_ENUM_NS(TPlacement)
+
+// The gestures a touch manager lets through; bit n is the gesture of ordinal n.
+enum class TInteractiveGesture { Zoom = 1, Pan = 2, Rotate = 4, TwoFingerTap = 8, PressAndTap = 16, LongTap = 32, DoubleTap = 64 };
+Q_DECLARE_FLAGS(TInteractiveGestures, TInteractiveGesture)
+Q_FLAG_NS(TInteractiveGestures)
+
+enum class TNumValueType { Integer, Float };
+Q_ENUM_NS(TNumValueType)
+
+enum class TMediaState { Unavailable, Playing, Stopped };
+Q_ENUM_NS(TMediaState)
+
+enum class TSensorState { Added, Removed, Initializing, Ready, NoData, AccessDenied, Error };
+Q_ENUM_NS(TSensorState)
+
+enum class TScrollBarVisibility { Visible, Hidden, AutoHide };
+Q_ENUM_NS(TScrollBarVisibility)
+
 } // namespace Fmx
 
 using Fmx::TAlignLayout;
@@ -98,9 +143,26 @@ using Fmx::TTextAlign;
 using Fmx::TTextTrimming;
 using Fmx::TVirtualKeyboardType;
 using Fmx::TWindowState;
+using Fmx::TImageWrapMode;
+using Fmx::TWrapMode;
+using Fmx::TGradientStyle;
+using Fmx::TOrientation;
+using Fmx::TFlowJustify;
+using Fmx::TFlowDirection;
+using Fmx::TPathWrapMode;
+using Fmx::TPlacement;
+using Fmx::TInteractiveGesture;
+using Fmx::TInteractiveGestures;
+using Fmx::TNumValueType;
+using Fmx::TMediaState;
+using Fmx::TSensorState;
 Q_DECLARE_OPERATORS_FOR_FLAGS(Fmx::TFontStyles)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Fmx::TSides)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Fmx::TCorners)
+Q_DECLARE_OPERATORS_FOR_FLAGS(Fmx::TInteractiveGestures)
+
+#include "System.Rtti.h"
+#include "System.Types.h"
 
 // Exceptions raised inside handlers that the event loop calls end here, never in Qt.
 // The application installs its handler; without one the message goes to the Qt log.
@@ -208,7 +270,8 @@ public:
     void SetIndex(int index);
 
     void AddObject(TFmxObject *child) { InsertObject(ChildrenCount(), child); }
-    void InsertObject(int index, TFmxObject *child);
+    // Containers may place a child elsewhere (a scroll box puts controls into its content).
+    virtual void InsertObject(int index, TFmxObject *child);
     void RemoveObject(TFmxObject *child);
     // Frees every child, the last one first.
     void DeleteChildren();
@@ -233,6 +296,8 @@ public:
 
     // True when the parent's alignment pass places this object.
     virtual bool TakesPartInAlign() const { return false; }
+    // True for containers that place every visible child, aligned or not (flow, grid).
+    virtual bool PlacesEveryChild() const { return false; }
 
     // The graphics item children's items hang under (none for non-visual objects).
     virtual QGraphicsItem *ChildHostItem() const { return nullptr; }
@@ -289,3 +354,61 @@ private:
     bool m_enabled = true;
     TNotifyEvent m_onTimer;
 };
+
+// ---------------------------------------------------------------------------------------------
+// Gestures
+
+// Gesture identities: the interactive gestures, numbered as the framework numbers them.
+constexpr int igiZoom = 257;
+constexpr int igiPan = 258;
+constexpr int igiRotate = 259;
+constexpr int igiTwoFingerTap = 260;
+constexpr int igiPressAndTap = 261;
+constexpr int igiLongTap = 262;
+constexpr int igiDoubleTap = 263;
+
+// One step of a gesture. Flags: 1 begin, 2 inertia, 4 end.
+struct TGestureEventInfo {
+    Q_GADGET
+    Q_PROPERTY(int GestureID MEMBER GestureID)
+    Q_PROPERTY(TPointF Location MEMBER Location)
+    Q_PROPERTY(int Flags MEMBER Flags)
+    Q_PROPERTY(double Angle MEMBER Angle)
+    Q_PROPERTY(TPointF InertiaVector MEMBER InertiaVector)
+    Q_PROPERTY(int Distance MEMBER Distance)
+    Q_PROPERTY(TPointF TapLocation MEMBER TapLocation)
+
+public:
+    int GestureID = 0;
+    TPointF Location;
+    int Flags = 0;
+    double Angle = 0;
+    TPointF InertiaVector;
+    int Distance = 0;
+    TPointF TapLocation;
+
+    bool operator==(const TGestureEventInfo &) const = default;
+};
+Q_DECLARE_METATYPE(TGestureEventInfo)
+
+VD_EVENT_TYPE(TGestureEvent, TObject *, const TGestureEventInfo &, bool &);
+Q_DECLARE_METATYPE(TGestureEvent)
+
+// Which gestures a control answers (scripts add them by ordinal).
+class TTouchManager : public TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(Fmx::TInteractiveGestures InteractiveGestures READ GetInteractiveGestures WRITE SetInteractiveGestures)
+
+public:
+    TInteractiveGestures GetInteractiveGestures() const { return m_gestures; }
+    void SetInteractiveGestures(TInteractiveGestures g) { m_gestures = g; }
+    // Adds the gesture of that ordinal; ordinals outside the enumeration add nothing.
+    Q_INVOKABLE void AddGesture(int ordinal);
+    void Assign(const TPersistent *source) override;
+
+private:
+    TInteractiveGestures m_gestures;
+};
+
+// Registers the layer's records and its own event types with the meta-type system.
+void RegisterFmxTypes();

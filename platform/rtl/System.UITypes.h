@@ -3,6 +3,7 @@
 // buttons, close actions and modal results.
 
 #include <QMetaType>
+#include <QObject>
 #include <cstdint>
 #include <initializer_list>
 
@@ -75,8 +76,24 @@ enum class TShiftStateItem : std::uint8_t {
     ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble, ssTouch, ssPen, ssCommand, ssHorizontal
 };
 
-// A set of TShiftStateItem; bit n stands for the element of ordinal n.
+// A set of TShiftStateItem; bit n stands for the element of ordinal n. Scripts see it as a
+// record with one Boolean field per element and the whole set as the integer Bits.
 struct TShiftState {
+    Q_GADGET
+    Q_PROPERTY(int Bits READ GetBits WRITE SetBits)
+    Q_PROPERTY(bool ssShift READ GetShift WRITE SetShift)
+    Q_PROPERTY(bool ssAlt READ GetAlt WRITE SetAlt)
+    Q_PROPERTY(bool ssCtrl READ GetCtrl WRITE SetCtrl)
+    Q_PROPERTY(bool ssLeft READ GetLeft WRITE SetLeft)
+    Q_PROPERTY(bool ssRight READ GetRight WRITE SetRight)
+    Q_PROPERTY(bool ssMiddle READ GetMiddle WRITE SetMiddle)
+    Q_PROPERTY(bool ssDouble READ GetDouble WRITE SetDouble)
+    Q_PROPERTY(bool ssTouch READ GetTouch WRITE SetTouch)
+    Q_PROPERTY(bool ssPen READ GetPen WRITE SetPen)
+    Q_PROPERTY(bool ssCommand READ GetCommand WRITE SetCommand)
+    Q_PROPERTY(bool ssHorizontal READ GetHorizontal WRITE SetHorizontal)
+
+public:
     std::uint16_t Bits = 0;
 
     constexpr TShiftState() = default;
@@ -87,8 +104,39 @@ struct TShiftState {
     }
     constexpr bool Contains(TShiftStateItem item) const { return Bits & (1u << unsigned(item)); }
     constexpr void Include(TShiftStateItem item) { Bits |= std::uint16_t(1u << unsigned(item)); }
+    constexpr void Exclude(TShiftStateItem item) { Bits &= std::uint16_t(~(1u << unsigned(item))); }
     constexpr bool Empty() const { return Bits == 0; }
     constexpr bool operator==(const TShiftState &) const = default;
+
+    // Element by ordinal, for scripts; ordinals outside the set are never members.
+    Q_INVOKABLE bool Has(int ordinal) const { return ordinal >= 0 && ordinal < 16 && (Bits & (1u << unsigned(ordinal))); }
+    int GetBits() const { return Bits; }
+    void SetBits(int bits) { Bits = std::uint16_t(bits & 0x7FF); }
+    bool GetShift() const { return Contains(TShiftStateItem::ssShift); }
+    void SetShift(bool on) { Put(TShiftStateItem::ssShift, on); }
+    bool GetAlt() const { return Contains(TShiftStateItem::ssAlt); }
+    void SetAlt(bool on) { Put(TShiftStateItem::ssAlt, on); }
+    bool GetCtrl() const { return Contains(TShiftStateItem::ssCtrl); }
+    void SetCtrl(bool on) { Put(TShiftStateItem::ssCtrl, on); }
+    bool GetLeft() const { return Contains(TShiftStateItem::ssLeft); }
+    void SetLeft(bool on) { Put(TShiftStateItem::ssLeft, on); }
+    bool GetRight() const { return Contains(TShiftStateItem::ssRight); }
+    void SetRight(bool on) { Put(TShiftStateItem::ssRight, on); }
+    bool GetMiddle() const { return Contains(TShiftStateItem::ssMiddle); }
+    void SetMiddle(bool on) { Put(TShiftStateItem::ssMiddle, on); }
+    bool GetDouble() const { return Contains(TShiftStateItem::ssDouble); }
+    void SetDouble(bool on) { Put(TShiftStateItem::ssDouble, on); }
+    bool GetTouch() const { return Contains(TShiftStateItem::ssTouch); }
+    void SetTouch(bool on) { Put(TShiftStateItem::ssTouch, on); }
+    bool GetPen() const { return Contains(TShiftStateItem::ssPen); }
+    void SetPen(bool on) { Put(TShiftStateItem::ssPen, on); }
+    bool GetCommand() const { return Contains(TShiftStateItem::ssCommand); }
+    void SetCommand(bool on) { Put(TShiftStateItem::ssCommand, on); }
+    bool GetHorizontal() const { return Contains(TShiftStateItem::ssHorizontal); }
+    void SetHorizontal(bool on) { Put(TShiftStateItem::ssHorizontal, on); }
+
+private:
+    constexpr void Put(TShiftStateItem item, bool on) { on ? Include(item) : Exclude(item); }
 };
 
 enum class TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };

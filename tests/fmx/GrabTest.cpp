@@ -119,3 +119,140 @@ TEST(Grab, RectangleCornersAndSidesAreDrawnOnlyWhereAsked)
 }
 
 } // namespace
+
+#include "FMX.Colors.h"
+#include "FMX.ComboEdit.h"
+#include "FMX.DateTimeCtrls.h"
+#include "FMX.Edit.h"
+#include "FMX.Effects.h"
+#include "FMX.Layouts.h"
+#include "FMX.ListBox.h"
+#include "FMX.Memo.h"
+#include "FMX.NumberBox.h"
+#include "FMX.SearchBox.h"
+#include "System.DateUtils.h"
+
+namespace {
+
+template <typename T>
+T *Place(TForm &form, TFmxObject *parent, QRectF r)
+{
+    auto *c = new T(&form);
+    c->SetBounds(float(r.x()), float(r.y()), float(r.width()), float(r.height()));
+    c->SetParent(parent);
+    return c;
+}
+
+// One of each control on a form, grabbed to a PNG for a look by eye (fmx2-grab.png in the
+// temporary folder) and probed where a control's own colour must show.
+TEST(Grab, AFormWithOneOfEachControl)
+{
+    TForm form;
+    form.SetClientSize(640, 480);
+    form.Fill()->SetKind(TBrushKind::Gradient);
+    form.Fill()->Gradient()->SetColor(TAlphaColor(0xFFF6F8FC));
+    form.Fill()->Gradient()->SetColor1(TAlphaColor(0xFFDDE6F3));
+
+    auto *bar = Place<TToolBar>(form, &form, {0, 0, 640, 40});
+    Place<TButton>(form, bar, {8, 9, 80, 22})->SetText("Save");
+    Place<TSearchBox>(form, bar, {440, 9, 190, 22})->SetTextPrompt("Search");
+
+    auto *panel = Place<TPanel>(form, &form, {10, 50, 200, 200});
+    Place<TLabel>(form, panel, {10, 5, 180, 20})->SetText("Panel");
+    auto *check = Place<TCheckBox>(form, panel, {10, 30, 180, 20});
+    check->SetText("Check box");
+    check->SetIsChecked(true);
+    auto *radio = Place<TRadioButton>(form, panel, {10, 55, 180, 20});
+    radio->SetText("Radio button");
+    radio->SetIsChecked(true);
+    auto *sw = Place<TSwitch>(form, panel, {10, 80, 60, 26});
+    sw->SetIsChecked(true);
+    auto *track = Place<TTrackBar>(form, panel, {10, 115, 180, 20});
+    track->SetValue(7);
+    auto *colors = Place<TComboColorBox>(form, panel, {10, 145, 180, 24});
+    colors->SetColor(TAlphaColor(0xFF6C5CE7));
+    auto *shadow = new TShadowEffect(&form);
+    shadow->SetParent(panel);
+
+    auto *edit = Place<TEdit>(form, &form, {230, 50, 180, 24});
+    edit->SetText("Edit");
+    auto *number = Place<TNumberBox>(form, &form, {230, 80, 180, 24});
+    number->SetValue(42);
+    auto *combo = Place<TComboBox>(form, &form, {230, 110, 180, 24});
+    combo->Items().Add("Combo box");
+    combo->SetItemIndex(0);
+    auto *comboEdit = Place<TComboEdit>(form, &form, {230, 140, 180, 24});
+    comboEdit->SetText("Combo edit");
+    auto *date = Place<TDateEdit>(form, &form, {230, 170, 180, 24});
+    date->SetDate(EncodeDate(2026, 12, 14));
+    date->SetFormat("dd.mm.yyyy");
+    auto *memo = Place<TMemo>(form, &form, {230, 200, 180, 50});
+    memo->SetText("Memo line one\nMemo line two");
+
+    auto *list = Place<TListBox>(form, &form, {430, 50, 200, 100});
+    for (const char *s : {"List item 1", "List item 2", "List item 3", "List item 4", "List item 5"})
+        list->Items().Add(s);
+    list->SetItemIndex(1);
+    auto *expander = Place<TExpander>(form, &form, {430, 160, 200, 90});
+    expander->SetText("Expander");
+    Place<TLabel>(form, expander, {10, 35, 180, 20})->SetText("Inside the expander");
+
+    auto *image = Place<TImage>(form, &form, {10, 270, 100, 100});
+    TBitmap picture(40, 40);
+    picture.Clear(TAlphaColors::Orange);
+    picture.Canvas()->BeginScene();
+    picture.Canvas()->Fill()->SetColor(TAlphaColors::Navy);
+    picture.Canvas()->FillEllipse(TRectF(8, 8, 32, 32), 1);
+    picture.Canvas()->EndScene();
+    image->SetBitmap(&picture);
+    auto *path = Place<TPath>(form, &form, {120, 270, 100, 100});
+    path->Data()->SetData("M50,0 L100,100 L0,100 Z");
+    path->Fill()->SetColor(TAlphaColors::Green);
+    struct Painter {
+        void Paint(TObject *, TCanvas *canvas, const TRectF &bounds)
+        {
+            canvas->Stroke()->SetColor(TAlphaColors::Red);
+            canvas->Stroke()->SetThickness(3);
+            canvas->DrawEllipse(bounds, 1);
+            canvas->DrawArc(bounds.CenterPoint(), TPointF(25, 25), 0, 270, 1);
+        }
+    } painter;
+    auto *paintBox = Place<TPaintBox>(form, &form, {230, 270, 100, 100});
+    paintBox->SetOnPaint(TPaintEvent::Bind<&Painter::Paint>(&painter));
+
+    auto *vert = Place<TFramedScrollBox>(form, &form, {340, 270, 140, 100});
+    for (int i = 0; i < 6; ++i) {
+        auto *row = Place<TRectangle>(form, vert, {0, 0, 10, 30});
+        row->SetAlign(TAlignLayout::Top);
+        row->Margins()->SetBounds(4, 4, 4, 0);
+        row->Fill()->SetColor(i % 2 ? TAlphaColors::Dodgerblue : TAlphaColors::Steelblue);
+    }
+    vert->ScrollBy(0, -20);
+    auto *flow = Place<TFlowLayout>(form, &form, {490, 270, 140, 100});
+    flow->SetHorizontalGap(4);
+    flow->SetVerticalGap(4);
+    for (int i = 0; i < 7; ++i)
+        Place<TCircle>(form, flow, {0, 0, 30, 30})->Fill()->SetColor(TAlphaColors::Orange);
+    auto *grid = Place<TGridLayout>(form, &form, {10, 380, 300, 90});
+    grid->SetItemWidth(60);
+    grid->SetItemHeight(30);
+    for (int i = 0; i < 10; ++i)
+        Place<TButton>(form, grid, {0, 0, 1, 1})->SetText(QStringLiteral("Cell %1").arg(i));
+    auto *scaled = Place<TScaledLayout>(form, &form, {340, 380, 290, 90});
+    scaled->SetOriginalWidth(145);
+    scaled->SetOriginalHeight(45);
+    auto *tiny = Place<TText>(form, scaled, {0, 0, 145, 45});
+    tiny->SetText("Scaled layout");
+
+    form.Show();
+    const QImage shot = form.MakeScreenshot();
+    EXPECT_TRUE(shot.save(QDir::tempPath() + "/fmx2-grab.png"));
+    auto near = [&](QPoint p, TAlphaColor c) { return Distance(shot.pixel(p), c) < 40; };
+    EXPECT_TRUE(near({20 + 12, 50 + 80 + 13}, TAlphaColor(0xFF0078D7))) << "the switch is on";
+    EXPECT_TRUE(near({170, 360}, TAlphaColors::Green)) << "the path's triangle";
+    EXPECT_TRUE(near({60, 320}, TAlphaColors::Navy)) << "the image's picture";
+    EXPECT_TRUE(near({20 + 10 + 8, 50 + 145 + 12}, TAlphaColor(0xFF6C5CE7))) << "the colour box's sample";
+    EXPECT_TRUE(near({440, 50 + 24 + 12}, TAlphaColor(0xFFCCE4F7))) << "the selected list item";
+}
+
+} // namespace

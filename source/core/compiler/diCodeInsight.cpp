@@ -319,10 +319,10 @@ void TScripterCodeInsight::FillEntries(std::vector<TCompletionEntry> &list, TdiC
         list.push_back({name, record, kind});
     };
     auto addMembers = [&add](const TdiClass &cls) {
-        for (const auto &p : cls.Properties())
-            add(p->Name(), p.get(), TCompletionEntry::Property);
-        for (const auto &m : cls.Methods())
-            add(m->Name(), m.get(), TCompletionEntry::Method);
+        for (const auto *p : cls.Properties())
+            add(p->Name(), p, TCompletionEntry::Property);
+        for (const auto *m : cls.Methods())
+            add(m->Name(), m, TCompletionEntry::Method);
     };
     // Hidden variables the compiler made are no names a user writes.
     auto addVariables = [&add](const TdiVariablesInfo &variables) {

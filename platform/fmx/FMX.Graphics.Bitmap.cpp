@@ -1,0 +1,263 @@
+// TBitmap and the bitmap fill.
+
+#include "FMX.Graphics.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+
+namespace {
+
+constexpr QImage::Format pixelFormat = QImage::Format_ARGB32_Premultiplied;
+
+QImage Blank(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return {};
+    QImage image(width, height, pixelFormat);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+QImage Decode(QImageReader &reader, const QString &what)
+{
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        throw EBitmapLoadingFailed(QStringLiteral("Loading bitmap failed (%1)").arg(what));
+    return image.convertToFormat(pixelFormat);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TBitmap
+
+TBitmap::TBitmap(int width, int height) : m_image(Blank(width, height)) {}
+
+TBitmap::TBitmap(const QImage &image) : m_image(image.isNull() ? QImage() : image.convertToFormat(pixelFormat)) {}
+
+TBitmap::~TBitmap()
+{
+    EndOpenScene();
+}
+
+// A scene left open holds a painter on the picture: finish it before the picture changes.
+void TBitmap::EndOpenScene()
+{
+    while (m_canvas && m_canvas->InScene())
+        m_canvas->EndScene();
+}
+
+TCanvas *TBitmap::Canvas()
+{
+    if (!m_canvas)
+        m_canvas = std::make_unique<TCanvas>(this);
+    return m_canvas.get();
+}
+
+void TBitmap::Changed()
+{
+    if (m_onChange)
+        m_onChange();
+}
+
+void TBitmap::SetImage(const QImage &image)
+{
+    EndOpenScene();
+    m_image = image.isNull() ? QImage() : image.convertToFormat(pixelFormat);
+    Changed();
+}
+
+void TBitmap::Assign(const TPersistent *source)
+{
+    if (auto *other = dynamic_cast<const TBitmap *>(source)) {
+        if (other == this)
+            return;
+        m_scale = other->m_scale;
+        SetImage(other->m_image);
+        return;
+    }
+    if (!source) { // assigning nothing empties the picture
+        SetImage({});
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+void TBitmap::SetSize(int width, int height)
+{
+    if (width == GetWidth() && height == GetHeight())
+        return;
+    EndOpenScene();
+    m_image = Blank(width, height);
+    Changed();
+}
+
+void TBitmap::Clear(TAlphaColor color)
+{
+    if (IsEmpty())
+        return;
+    EndOpenScene();
+    m_image.fill(AlphaColorToQColor(color));
+    Changed();
+}
+
+void TBitmap::ClearRect(const TRectF &rect, TAlphaColor color)
+{
+    if (IsEmpty())
+        return;
+    EndOpenScene();
+    QPainter painter(&m_image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect.ToQRectF(), AlphaColorToQColor(color));
+    painter.end();
+    Changed();
+}
+
+void TBitmap::Resize(int width, int height)
+{
+    if (IsEmpty() || width <= 0 || height <= 0) {
+        SetSize(width, height);
+        return;
+    }
+    SetImage(m_image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+void TBitmap::FlipHorizontal()
+{
+    SetImage(m_image.mirrored(true, false));
+}
+
+void TBitmap::FlipVertical()
+{
+    SetImage(m_image.mirrored(false, true));
+}
+
+void TBitmap::LoadFromFile(const QString &fileName)
+{
+    QImageReader reader(fileName);
+    SetImage(Decode(reader, fileName));
+}
+
+void TBitmap::SaveToFile(const QString &fileName) const
+{
+    QByteArray format = QFileInfo(fileName).suffix().toLower().toLatin1();
+    if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format))
+        format = "png";
+    QImageWriter writer(fileName, format);
+    if (IsEmpty() || !writer.write(m_image))
+        throw EBitmapSavingFailed(QStringLiteral("Saving bitmap failed (%1)").arg(fileName));
+}
+
+void TBitmap::LoadFromStream(QIODevice &stream)
+{
+    QImageReader reader(&stream);
+    SetImage(Decode(reader, QStringLiteral("stream")));
+}
+
+void TBitmap::SaveToStream(QIODevice &stream, const char *format) const
+{
+    QImageWriter writer(&stream, format);
+    if (IsEmpty() || !writer.write(m_image))
+        throw EBitmapSavingFailed(QStringLiteral("Saving bitmap failed (stream)"));
+}
+
+TBitmap *TBitmap::CreateThumbnail(int width, int height) const
+{
+    if (IsEmpty() || width <= 0 || height <= 0)
+        return new TBitmap;
+    return new TBitmap(m_image.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void TBitmap::LoadThumbnailFromFile(const QString &fileName, float fitWidth, float fitHeight)
+{
+    QImageReader reader(fileName);
+    const QImage full = Decode(reader, fileName);
+    const int w = std::max(1, int(fitWidth)), h = std::max(1, int(fitHeight));
+    SetImage(full.scaled(w, h, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+TAlphaColor TBitmap::GetPixel(int x, int y) const
+{
+    if (!m_image.valid(x, y))
+        return TAlphaColors::Null;
+    return TAlphaColor(qUnpremultiply(m_image.pixel(x, y)));
+}
+
+void TBitmap::SetPixel(int x, int y, TAlphaColor color)
+{
+    if (!m_image.valid(x, y))
+        return;
+    EndOpenScene();
+    m_image.setPixel(x, y, qPremultiply(color.Value));
+    Changed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TBrushBitmap
+
+TBrushBitmap::TBrushBitmap(std::function<void()> onChange) : m_bitmap(new TBitmap), m_onChange(std::move(onChange))
+{
+    m_bitmap->SetOnChange([this] {
+        if (m_onChange)
+            m_onChange();
+    });
+}
+
+TBrushBitmap::~TBrushBitmap()
+{
+    delete m_bitmap;
+}
+
+void TBrushBitmap::SetBitmap(TBitmap *bitmap)
+{
+    m_bitmap->Assign(bitmap);
+}
+
+void TBrushBitmap::SetWrapMode(TWrapMode mode)
+{
+    if (mode == m_wrapMode)
+        return;
+    m_wrapMode = mode;
+    if (m_onChange)
+        m_onChange();
+}
+
+void TBrushBitmap::Assign(const TPersistent *source)
+{
+    if (auto *other = dynamic_cast<const TBrushBitmap *>(source)) {
+        m_wrapMode = other->m_wrapMode;
+        m_bitmap->Assign(other->m_bitmap); // tells the holder
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+void TBrushBitmap::FillPath(QPainter &painter, const QPainterPath &path, const QRectF &box) const
+{
+    const QImage &image = m_bitmap->Image();
+    if (image.isNull())
+        return;
+    painter.save();
+    painter.setClipPath(path, Qt::IntersectClip);
+    switch (m_wrapMode) {
+    case TWrapMode::Tile: {
+        QBrush brush(image);
+        brush.setTransform(QTransform::fromTranslate(box.left(), box.top()));
+        painter.fillPath(path, brush);
+        break;
+    }
+    case TWrapMode::TileOriginal:
+        painter.drawImage(box.topLeft(), image);
+        break;
+    case TWrapMode::TileStretch:
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(box, image);
+        break;
+    }
+    painter.restore();
+}

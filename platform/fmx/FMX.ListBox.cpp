@@ -1,0 +1,417 @@
+#include "FMX.ListBox.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+namespace {
+
+constexpr TAlphaColor selectedFace(0xFFCCE4F7);
+constexpr TAlphaColor accent(0xFF0078D7);
+constexpr TAlphaColor frame(0xFFADADAD);
+constexpr TAlphaColor detailColor(0xFF808080);
+
+} // namespace
+
+void DrawDropDownArrow(QPainter &painter, const QRectF &rect, bool enabled)
+{
+    const QPointF c = rect.center();
+    QPainterPath arrow;
+    arrow.moveTo(c + QPointF(-4, -2));
+    arrow.lineTo(c + QPointF(0, 2));
+    arrow.lineTo(c + QPointF(4, -2));
+    painter.strokePath(arrow, QPen(enabled ? QColor(0x40, 0x40, 0x40) : QColor(0xA0, 0xA0, 0xA0), 1.5));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TListBoxItem
+
+TListBoxItem::TListBoxItem(TComponent *owner) : TTextControl(owner)
+{
+    SetBounds(0, 0, 120, 24);
+}
+
+TListBox *TListBoxItem::ListBox() const
+{
+    auto *content = qobject_cast<TScrollContent *>(Parent());
+    return content ? qobject_cast<TListBox *>(content->ScrollBox()) : nullptr;
+}
+
+bool TListBoxItem::GetIsSelected() const
+{
+    TListBox *box = ListBox();
+    return box && box->Selected() == this;
+}
+
+void TListBoxItem::SetIsSelected(bool selected)
+{
+    TListBox *box = ListBox();
+    if (!box)
+        return;
+    if (selected)
+        box->SetItemIndex(box->IndexOfItem(this));
+    else if (box->Selected() == this)
+        box->SetItemIndex(-1);
+}
+
+void TListBoxItem::SetIsChecked(bool checked)
+{
+    m_checked = checked;
+    Repaint();
+}
+
+void TListBoxItem::SetDetail(const QString &detail)
+{
+    m_detail = detail;
+    Repaint();
+}
+
+void TListBoxItem::ParentChanged()
+{
+    TTextControl::ParentChanged();
+    if (TListBox *box = ListBox()) {
+        SetHeight(box->GetItemHeight());
+        SetAlign(TAlignLayout::Top);
+    }
+}
+
+void TListBoxItem::MouseDown(TMouseButton button, TShiftState shift, float x, float y)
+{
+    QPointer<TListBoxItem> self(this);
+    TTextControl::MouseDown(button, shift, x, y);
+    if (self && !IsDestroying() && button == TMouseButton::mbLeft)
+        if (TListBox *box = ListBox())
+            box->ItemPressed(this);
+}
+
+void TListBoxItem::Paint(QPainter &painter)
+{
+    TListBox *box = ListBox();
+    QRectF r = LocalRect();
+    if (GetIsSelected())
+        painter.fillRect(r, AlphaColorToQColor(selectedFace));
+    else if (IsMouseOver())
+        painter.fillRect(r, QColor(0xF0, 0xF0, 0xF0));
+    r.adjust(6, 0, -6, 0);
+    if (box && box->GetShowCheckboxes()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF mark(r.left(), r.center().y() - 7, 14, 14);
+        painter.setPen(QPen(AlphaColorToQColor(m_checked ? accent : frame), 1));
+        painter.setBrush(m_checked ? AlphaColorToQColor(accent) : QColor(Qt::white));
+        painter.drawRoundedRect(mark, 2, 2);
+        r.setLeft(mark.right() + 6);
+    }
+    if (!m_detail.isEmpty()) {
+        QFont font = TextSettings()->Font()->ToQFont();
+        painter.setFont(font);
+        painter.setPen(AlphaColorToQColor(detailColor));
+        painter.drawText(r, Qt::AlignRight | Qt::AlignVCenter, m_detail);
+    }
+    TextSettings()->DrawText(painter, r, GetText());
+}
+
+// ---------------------------------------------------------------------------------------------
+// TListBoxStrings
+
+int TListBoxStrings::Count() const
+{
+    return m_box.Count();
+}
+
+QString TListBoxStrings::Get(int index) const
+{
+    CheckIndex(index);
+    return m_box.ItemByIndex(index)->GetText();
+}
+
+void TListBoxStrings::Put(int index, const QString &s)
+{
+    CheckIndex(index);
+    m_box.ItemByIndex(index)->SetText(s);
+}
+
+void TListBoxStrings::Insert(int index, const QString &s)
+{
+    if (index < 0 || index > Count())
+        CheckIndex(index);
+    TListBoxItem *item = m_box.AddItem(s);
+    if (index < Count() - 1)
+        item->SetIndex(m_box.ItemByIndex(index)->Index());
+}
+
+void TListBoxStrings::Delete(int index)
+{
+    CheckIndex(index);
+    TObject::Free(m_box.ItemByIndex(index));
+}
+
+void TListBoxStrings::Clear()
+{
+    m_box.Clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TListBox
+
+TListBox::TListBox(TComponent *owner) : TVertScrollBox(owner), m_strings(*this)
+{
+    SetCanFocus(true);
+    SetBounds(0, 0, 200, 200);
+}
+
+TListBox::~TListBox() = default;
+
+std::vector<TListBoxItem *> TListBox::ItemList() const
+{
+    std::vector<TListBoxItem *> items;
+    for (TFmxObject *child : Content()->ChildList())
+        if (auto *item = qobject_cast<TListBoxItem *>(child))
+            items.push_back(item);
+    return items;
+}
+
+int TListBox::Count() const
+{
+    return int(ItemList().size());
+}
+
+TListBoxItem *TListBox::ItemByIndex(int index) const
+{
+    const std::vector<TListBoxItem *> items = ItemList();
+    return index >= 0 && index < int(items.size()) ? items[std::size_t(index)] : nullptr;
+}
+
+int TListBox::IndexOfItem(const TListBoxItem *item) const
+{
+    const std::vector<TListBoxItem *> items = ItemList();
+    const auto it = std::find(items.begin(), items.end(), item);
+    return it == items.end() ? -1 : int(it - items.begin());
+}
+
+void TListBox::SetItemIndex(int index)
+{
+    if (index < -1 || index >= Count())
+        index = -1;
+    if (index == m_itemIndex)
+        return;
+    if (TListBoxItem *old = Selected())
+        old->Repaint();
+    m_itemIndex = index;
+    if (TListBoxItem *now = Selected()) {
+        now->Repaint();
+        ScrollToControl(now);
+    }
+    m_onChange(this);
+}
+
+void TListBox::SetItemHeight(float h)
+{
+    m_itemHeight = std::max(1.0f, h);
+    BeginUpdate();
+    for (TListBoxItem *item : ItemList())
+        item->SetHeight(m_itemHeight);
+    EndUpdate();
+}
+
+void TListBox::SetShowCheckboxes(bool show)
+{
+    m_showCheckboxes = show;
+    for (TListBoxItem *item : ItemList())
+        item->Repaint();
+}
+
+TListBoxItem *TListBox::AddItem(const QString &text)
+{
+    auto *item = new TListBoxItem(Owner() ? Owner() : this);
+    item->SetText(text);
+    item->SetParent(this); // into the content
+    return item;
+}
+
+void TListBox::Clear()
+{
+    BeginUpdate();
+    for (TListBoxItem *item : ItemList())
+        TObject::Free(item);
+    EndUpdate();
+    m_itemIndex = -1;
+    SetViewportPosition(TPointF(0, 0));
+}
+
+void TListBox::ItemPressed(TListBoxItem *item)
+{
+    SetFocus();
+    if (m_showCheckboxes)
+        item->SetIsChecked(!item->GetIsChecked());
+    QPointer<TListBox> self(this);
+    SetItemIndex(IndexOfItem(item));
+    if (self && !IsDestroying())
+        m_onItemClick(this);
+}
+
+void TListBox::ItemsChanged()
+{
+    if (m_itemIndex >= Count())
+        m_itemIndex = -1;
+}
+
+void TListBox::KeyDown(Word &key, QChar &keyChar, TShiftState shift)
+{
+    TVertScrollBox::KeyDown(key, keyChar, shift);
+    const int count = Count();
+    int target = m_itemIndex;
+    switch (key) {
+    case vkUp: target = std::max(0, m_itemIndex - 1); break;
+    case vkDown: target = std::min(count - 1, m_itemIndex + 1); break;
+    case vkHome: target = 0; break;
+    case vkEnd: target = count - 1; break;
+    default: return;
+    }
+    key = 0;
+    if (count > 0)
+        SetItemIndex(target);
+}
+
+void TListBox::Paint(QPainter &painter)
+{
+    painter.fillRect(LocalRect(), Qt::white);
+    painter.setPen(QPen(AlphaColorToQColor(IsFocused() ? accent : frame), 1));
+    painter.drawRect(LocalRect().adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TDropDownList
+
+void TDropDownList::Open(const TStrings &items, int itemIndex, float itemHeight, int dropDownCount, TNotifyEvent onClose)
+{
+    if (IsOpen() || !m_owner.Root())
+        return;
+    if (!m_popup) {
+        m_popup = new TPopup(&m_owner);
+        m_popup->SetParent(&m_owner);
+        m_popup->SetPlacementTarget(&m_owner);
+        m_list = new TListBox(&m_owner);
+        m_list->SetAlign(TAlignLayout::Client);
+        m_list->SetParent(m_popup);
+        m_list->SetOnItemClick(TNotifyEvent::Bind<&TDropDownList::ItemClicked>(this));
+    }
+    m_popup->SetOnClosePopup(onClose);
+    m_list->BeginUpdate();
+    m_list->Clear();
+    m_list->SetItemHeight(itemHeight);
+    for (int i = 0; i < items.Count(); ++i)
+        m_list->AddItem(items.Get(i));
+    m_list->EndUpdate();
+    m_list->SetItemIndex(itemIndex);
+    m_popup->SetBounds(0, 0, m_owner.GetWidth(), std::clamp(items.Count(), 1, dropDownCount) * itemHeight + 2);
+    m_popup->Popup();
+    m_list->SetFocus();
+}
+
+void TDropDownList::Close()
+{
+    if (m_popup)
+        m_popup->ClosePopup();
+}
+
+void TDropDownList::ItemClicked(TObject *)
+{
+    const int index = m_list->GetItemIndex();
+    QPointer<TControl> owner(&m_owner); // a handler may free the control and this with it
+    Close();
+    if (owner && !owner->IsDestroying())
+        m_picked(index);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TComboBox
+
+TComboBox::TComboBox(TComponent *owner)
+    : TControl(owner),
+      m_items([this] { Repaint(); }),
+      m_textSettings(new TTextSettings([this] { Repaint(); })),
+      m_dropDown(*this, [this](int index) { SetItemIndex(index); })
+{
+    SetCanFocus(true);
+    SetBounds(0, 0, 120, 22);
+}
+
+TComboBox::~TComboBox()
+{
+    delete m_textSettings;
+}
+
+int TComboBox::GetItemIndex() const
+{
+    return m_itemIndex < Count() ? m_itemIndex : -1;
+}
+
+void TComboBox::SetItemIndex(int index)
+{
+    if (index < -1 || index >= Count())
+        index = -1;
+    if (index == GetItemIndex() && index == m_itemIndex)
+        return;
+    m_itemIndex = index;
+    Repaint();
+    m_onChange(this);
+}
+
+QString TComboBox::GetText() const
+{
+    const int index = GetItemIndex();
+    return index >= 0 ? m_items.Get(index) : QString();
+}
+
+void TComboBox::Clear()
+{
+    m_items.Clear();
+    SetItemIndex(-1);
+}
+
+void TComboBox::DropDown()
+{
+    if (GetDroppedDown() || !Root())
+        return;
+    m_onPopup(this);
+    m_dropDown.Open(m_items, GetItemIndex(), m_itemHeight, m_dropDownCount, m_onClosePopup);
+}
+
+void TComboBox::CloseDropDown()
+{
+    m_dropDown.Close();
+}
+
+void TComboBox::Click()
+{
+    QPointer<TComboBox> self(this);
+    TControl::Click();
+    if (self && !IsDestroying() && IsEnabledInTree())
+        DropDown();
+}
+
+void TComboBox::KeyDown(Word &key, QChar &keyChar, TShiftState shift)
+{
+    TControl::KeyDown(key, keyChar, shift);
+    switch (key) {
+    case vkUp: SetItemIndex(std::max(0, GetItemIndex() - 1)); break;
+    case vkDown: SetItemIndex(std::min(Count() - 1, GetItemIndex() + 1)); break;
+    case vkReturn: case vkSpace: case vkF1 + 3: DropDown(); break;
+    default: return;
+    }
+    key = 0;
+    keyChar = QChar();
+}
+
+void TComboBox::Paint(QPainter &painter)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(LocalRect().adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    painter.fillPath(path, IsMouseOver() ? QColor(0xE5, 0xF1, 0xFB) : QColor(0xFD, 0xFD, 0xFD));
+    painter.setPen(QPen(AlphaColorToQColor(IsFocused() ? accent : frame), 1));
+    painter.drawPath(path);
+    const QRectF arrow(GetWidth() - 20, 0, 20, GetHeight());
+    DrawDropDownArrow(painter, arrow, IsEnabledInTree());
+    m_textSettings->DrawText(painter, LocalRect().adjusted(6, 0, -22, 0), GetText());
+}

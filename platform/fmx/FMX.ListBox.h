@@ -1,0 +1,210 @@
+#pragma once
+// Lists: TListBoxItem, TListBox (a vertical scroll box of items) and TComboBox (one item
+// chosen from a drop-down list).
+
+#include "FMX.Layouts.h"
+
+#include "System.Classes.h"
+
+class TListBox;
+
+// One line of a list box. Items stack from the top in child order.
+class TListBoxItem : public TTextControl {
+    Q_OBJECT
+    Q_PROPERTY(bool IsSelected READ GetIsSelected WRITE SetIsSelected)
+    Q_PROPERTY(bool IsChecked READ GetIsChecked WRITE SetIsChecked)
+    Q_PROPERTY(QString ItemDataDetail READ GetDetail WRITE SetDetail)
+
+public:
+    explicit TListBoxItem(TComponent *owner = nullptr);
+
+    // The list box the item is in (its content's box), nullptr when none.
+    TListBox *ListBox() const;
+    bool GetIsSelected() const;
+    void SetIsSelected(bool selected);
+    bool GetIsChecked() const { return m_checked; }
+    void SetIsChecked(bool checked);
+    // A second, smaller text shown on the right.
+    QString GetDetail() const { return m_detail; }
+    void SetDetail(const QString &detail);
+
+protected:
+    void Paint(QPainter &painter) override;
+    void MouseDown(TMouseButton button, TShiftState shift, float x, float y) override;
+    void ParentChanged() override;
+
+private:
+    bool m_checked = false;
+    QString m_detail;
+};
+
+// Items of a list box as strings: adding a string adds an item with that text.
+class TListBoxStrings : public TStrings {
+public:
+    explicit TListBoxStrings(TListBox &box) : m_box(box) {}
+    int Count() const override;
+    QString Get(int index) const override;
+    void Put(int index, const QString &s) override;
+    void Insert(int index, const QString &s) override;
+    void Delete(int index) override;
+    void Clear() override;
+
+private:
+    TListBox &m_box;
+};
+
+// A vertical list of TListBoxItems. Clicking an item (or Up and Down while focused) selects
+// it: OnChange fires when ItemIndex changes, OnItemClick on every click of an item.
+class TListBox : public TVertScrollBox {
+    Q_OBJECT
+    Q_PROPERTY(int Count READ Count)
+    Q_PROPERTY(int ItemIndex READ GetItemIndex WRITE SetItemIndex)
+    Q_PROPERTY(TListBoxItem *Selected READ Selected)
+    Q_PROPERTY(float ItemHeight READ GetItemHeight WRITE SetItemHeight)
+    Q_PROPERTY(bool ShowCheckboxes READ GetShowCheckboxes WRITE SetShowCheckboxes)
+    Q_PROPERTY(TNotifyEvent OnChange READ GetOnChange WRITE SetOnChange)
+    Q_PROPERTY(TNotifyEvent OnItemClick READ GetOnItemClick WRITE SetOnItemClick)
+
+public:
+    explicit TListBox(TComponent *owner = nullptr);
+    ~TListBox() override;
+
+    int Count() const;
+    Q_INVOKABLE TListBoxItem *ItemByIndex(int index) const; // nullptr out of range
+    int IndexOfItem(const TListBoxItem *item) const;
+    int GetItemIndex() const { return m_itemIndex; }
+    void SetItemIndex(int index);
+    TListBoxItem *Selected() const { return ItemByIndex(m_itemIndex); }
+    float GetItemHeight() const { return m_itemHeight; }
+    void SetItemHeight(float h);
+    bool GetShowCheckboxes() const { return m_showCheckboxes; }
+    void SetShowCheckboxes(bool show);
+    TStrings &Items() { return m_strings; }
+
+    // Adds an item with this text and answers it.
+    Q_INVOKABLE TListBoxItem *AddItem(const QString &text);
+    Q_INVOKABLE void Clear();
+
+    TNotifyEvent GetOnChange() const { return m_onChange; }
+    void SetOnChange(TNotifyEvent e) { m_onChange = e; }
+    TNotifyEvent GetOnItemClick() const { return m_onItemClick; }
+    void SetOnItemClick(TNotifyEvent e) { m_onItemClick = e; }
+
+    void KeyDown(Word &key, QChar &keyChar, TShiftState shift) override;
+
+protected:
+    friend class TListBoxItem;
+    void ItemPressed(TListBoxItem *item);
+    void ItemsChanged();
+    void Paint(QPainter &painter) override;
+
+private:
+    std::vector<TListBoxItem *> ItemList() const;
+
+    TListBoxStrings m_strings;
+    int m_itemIndex = -1;
+    float m_itemHeight = 24;
+    bool m_showCheckboxes = false;
+    TNotifyEvent m_onChange, m_onItemClick;
+};
+
+// A string list that tells its holder of every change.
+class TNotifyingStringList : public TStringList {
+public:
+    explicit TNotifyingStringList(std::function<void()> onChange) : m_onChange(std::move(onChange)) {}
+    void Put(int index, const QString &s) override { TStringList::Put(index, s); Changed(); }
+    void Insert(int index, const QString &s) override { TStringList::Insert(index, s); Changed(); }
+    void Delete(int index) override { TStringList::Delete(index); Changed(); }
+    void Clear() override { TStringList::Clear(); Changed(); }
+
+private:
+    void Changed() { if (m_onChange) m_onChange(); }
+    std::function<void()> m_onChange;
+};
+
+// The list a combo control drops down: a popup under the control holding a list box (both
+// made on first use, owned by the control). A click on an item closes it and reports the item.
+class TDropDownList {
+public:
+    TDropDownList(TControl &owner, std::function<void(int)> picked) : m_owner(owner), m_picked(std::move(picked)) {}
+
+    // Shows items (at most dropDownCount rows of itemHeight) with itemIndex selected.
+    void Open(const TStrings &items, int itemIndex, float itemHeight, int dropDownCount, TNotifyEvent onClose);
+    void Close();
+    bool IsOpen() const { return m_popup && m_popup->GetIsOpen(); }
+    TListBox *ListBox() const { return m_list; }
+
+private:
+    void ItemClicked(TObject *sender);
+
+    TControl &m_owner;
+    std::function<void(int)> m_picked;
+    TPopup *m_popup = nullptr;
+    TListBox *m_list = nullptr;
+};
+
+// One of Items chosen from a list that drops down under the box (a click, Enter, Space or
+// F4 opens it; Up and Down choose without opening it). OnChange fires when ItemIndex changes.
+class TComboBox : public TControl {
+    Q_OBJECT
+    Q_PROPERTY(int Count READ Count)
+    Q_PROPERTY(int ItemIndex READ GetItemIndex WRITE SetItemIndex)
+    Q_PROPERTY(QString Text READ GetText)
+    Q_PROPERTY(int DropDownCount READ GetDropDownCount WRITE SetDropDownCount)
+    Q_PROPERTY(float ItemHeight READ GetItemHeight WRITE SetItemHeight)
+    Q_PROPERTY(bool DroppedDown READ GetDroppedDown)
+    Q_PROPERTY(TTextSettings *TextSettings READ TextSettings)
+    Q_PROPERTY(TNotifyEvent OnChange READ GetOnChange WRITE SetOnChange)
+    Q_PROPERTY(TNotifyEvent OnPopup READ GetOnPopup WRITE SetOnPopup)
+    Q_PROPERTY(TNotifyEvent OnClosePopup READ GetOnClosePopup WRITE SetOnClosePopup)
+
+public:
+    explicit TComboBox(TComponent *owner = nullptr);
+    ~TComboBox() override;
+
+    TStrings &Items() { return m_items; }
+    int Count() const { return m_items.Count(); }
+    // -1 when nothing is chosen (also after the chosen item was removed).
+    int GetItemIndex() const;
+    void SetItemIndex(int index);
+    // The chosen item's text, empty when none.
+    QString GetText() const;
+    int GetDropDownCount() const { return m_dropDownCount; }
+    void SetDropDownCount(int n) { m_dropDownCount = std::max(1, n); }
+    float GetItemHeight() const { return m_itemHeight; }
+    void SetItemHeight(float h) { m_itemHeight = std::max(1.0f, h); }
+    bool GetDroppedDown() const { return m_dropDown.IsOpen(); }
+    TTextSettings *TextSettings() const { return m_textSettings; }
+
+    Q_INVOKABLE void AddItem(const QString &text) { m_items.Add(text); }
+    Q_INVOKABLE void Clear();
+    Q_INVOKABLE void DropDown();
+    Q_INVOKABLE void CloseDropDown();
+
+    TNotifyEvent GetOnChange() const { return m_onChange; }
+    void SetOnChange(TNotifyEvent e) { m_onChange = e; }
+    TNotifyEvent GetOnPopup() const { return m_onPopup; }
+    void SetOnPopup(TNotifyEvent e) { m_onPopup = e; }
+    TNotifyEvent GetOnClosePopup() const { return m_onClosePopup; }
+    void SetOnClosePopup(TNotifyEvent e) { m_onClosePopup = e; }
+
+    void Click() override;
+    void KeyDown(Word &key, QChar &keyChar, TShiftState shift) override;
+    // The list shown while dropped down (made on first drop-down).
+    TListBox *ListBox() const { return m_dropDown.ListBox(); }
+
+protected:
+    void Paint(QPainter &painter) override;
+
+private:
+    TNotifyingStringList m_items;
+    int m_itemIndex = -1;
+    int m_dropDownCount = 8;
+    float m_itemHeight = 24;
+    TTextSettings *m_textSettings;
+    TDropDownList m_dropDown;
+    TNotifyEvent m_onChange, m_onPopup, m_onClosePopup;
+};
+
+// Draws the drop-down arrow in rect (the combo boxes share it).
+void DrawDropDownArrow(QPainter &painter, const QRectF &rect, bool enabled);
