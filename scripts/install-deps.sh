@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs. Idempotent; quiet when all is present.
+# Installs every Debian package the project needs (--fuzz: also what scripts/fuzz.sh needs).
+# Idempotent; quiet when all is present.
 set -euo pipefail
 
 PACKAGES=(
@@ -16,6 +17,11 @@ PACKAGES=(
   # benchmark comparison
   lua5.4 python3
 )
+
+# scripts/fuzz.sh only: clang and its libFuzzer runtime (not needed to build or test).
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

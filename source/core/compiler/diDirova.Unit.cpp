@@ -9,6 +9,7 @@
 #include "diLibrary.h"
 #include "diScripter.h"
 #include "diVirtualMachine.h"
+#include "uSystemLibrary.h"
 
 #include "System.SysUtils.h"
 
@@ -57,6 +58,7 @@ TdiDirova::~TdiDirova()
             // Freeing a unit never fails; what Clear could not release goes with the unit.
         }
     }
+    TFileClass::ReleaseUnitFiles(static_cast<IdiScriptHost *>(this));
     try {
         UnregisterAllLibraries();
     } catch (...) {
@@ -144,6 +146,8 @@ void TdiDirova::Clear()
     // A unit runs on its first machine; only that one exists.
     FVirtualMachine = FVirtualMachines->Items(0);
     FVirtualMachine->Clear();
+    // The files the unit's runs left open go with the code that could reach them.
+    TFileClass::ReleaseUnitFiles(static_cast<IdiScriptHost *>(this));
     ClearCode();
     FUsedUnits->Clear();
     FFileName.clear();

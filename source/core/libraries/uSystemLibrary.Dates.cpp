@@ -7,12 +7,25 @@
 
 #include "System.DateUtils.Format.h"
 #include "System.DateUtils.h"
+#include "System.SysUtils.h"
 
 namespace SystemLibrary {
 
 namespace {
 
-double DateArg(M &m, int i) { return GetInputArgAsDateTime(m, i); }
+// The date-times the routines can work with: 1 January 0001 to the last millisecond of
+// 31 December 9999. Outside them (or not a number at all) the day count does not fit the
+// calendar arithmetic, so the value is refused instead of giving an arbitrary date.
+constexpr double kMinDateTime = -693593.0;
+constexpr double kMaxDateTime = 2958465.99999999;
+
+double DateArg(M &m, int i)
+{
+    const double value = GetInputArgAsDateTime(m, i);
+    if (!(value >= kMinDateTime && value <= kMaxDateTime))
+        throw EConvertError(QStringLiteral("Invalid date and time value %1").arg(value));
+    return value;
+}
 int WordArg(M &m, int i) { return int(std::uint16_t(m.GetInputArgAsInteger(i))); }
 void ReturnDate(M &m, double value) { m.ReturnOutputArg(Variant::Date(value)); }
 void SetWord(M &m, int i, int value) { m.SetInputArg(i, Variant::Word(std::uint16_t(value))); }
@@ -49,7 +62,15 @@ void DayOfWeek(M &m) { m.ReturnOutputArg(Variant::Word(std::uint16_t(::DayOfWeek
 void Date(M &m) { ReturnDate(m, ::Date()); }
 void Time(M &m) { ReturnDate(m, ::Time()); }
 void Now(M &m) { ReturnDate(m, ::Now()); }
-void IncMonth(M &m) { ReturnDate(m, ::IncMonth(DateArg(m, 0), m.GetInputArgAsInteger(1))); }
+void IncMonth(M &m)
+{
+    const double date = DateArg(m, 0);
+    // More months than the calendar spans can only land outside it.
+    const int months = m.GetInputArgAsInteger(1);
+    if (months < -12 * 10000 || months > 12 * 10000)
+        throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+    ReturnDate(m, ::IncMonth(date, months));
+}
 void IsLeapYear(M &m) { m.ReturnOutputArg(::IsLeapYear(WordArg(m, 0))); }
 void DateToStr(M &m) { m.ReturnOutputArg(::DateToStr(DateArg(m, 0))); }
 void TimeToStr(M &m) { m.ReturnOutputArg(::TimeToStr(DateArg(m, 0))); }

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <unordered_set>
+#include <vector>
 #include <unistd.h>
 
 // ---------------------------------------------------------------------------------------------
@@ -24,14 +26,28 @@ void TFileClass::Check(int ioResult)
         throw EInOutErrorCode(ioResult);
 }
 
+namespace {
+
+// Every live file object. A script that never frees its file must not keep the descriptor for
+// the life of the process: the unit releases what is left when its code goes.
+std::unordered_set<TFileClass *> &LiveFiles()
+{
+    static std::unordered_set<TFileClass *> files;
+    return files;
+}
+
+} // namespace
+
 TFileClass::TFileClass(const QString &fileName) : m_fileName(fileName)
 {
     if (fileName.size() > 259)
         throw EInOutErrorCode(ioPathNotFound);
+    LiveFiles().insert(this);
 }
 
 TFileClass::~TFileClass()
 {
+    LiveFiles().erase(this);
     if (m_file)
         m_file->close(); // QFile::close never throws; a failed flush is lost with the object
 }
@@ -120,6 +136,17 @@ int TFileClass::FileSize(qint64 &blocks) const
     return 0;
 }
 
+void TFileClass::ReleaseUnitFiles(const void *unit)
+{
+    std::vector<TFileClass *> left;
+    for (TFileClass *file : LiveFiles()) {
+        if (file->m_ownerUnit == unit)
+            left.push_back(file);
+    }
+    for (TFileClass *file : left)
+        TObject::Free(file);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The routines
 
@@ -141,6 +168,7 @@ TFileClass &FileArg(M &m)
 void AssignFile(M &m)
 {
     auto file = std::make_unique<TFileClass>(m.GetInputArgAsString(1));
+    file->SetOwnerUnit(m.Script());
     m.SetInputArg(0, ObjectToVariant(file.get()));
     file.release(); // the script holds it now and frees it with Free
 }

@@ -11,6 +11,7 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -90,8 +91,10 @@ void Random(M &m)
         m.ReturnOutputArg(double(r) * (1.0 / 4294967296.0));
         return;
     }
-    const std::uint32_t range = std::uint32_t(m.GetInputArgAsInteger(0));
-    m.ReturnOutputArg(int(std::int32_t((std::uint64_t(r) * range) >> 32)));
+    // A range of 0 or below holds no value but 0; a negative one would otherwise be read as a
+    // huge unsigned range and give numbers outside [0, ARange).
+    const std::int32_t range = std::max(m.GetInputArgAsInteger(0), 0);
+    m.ReturnOutputArg(int(std::int32_t((std::uint64_t(r) * std::uint32_t(range)) >> 32)));
 }
 
 void Dec(M &m) { Step(m, -1); }

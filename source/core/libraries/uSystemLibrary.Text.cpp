@@ -52,7 +52,9 @@ void IntToStr(M &m) { m.ReturnOutputArg(::IntToStr(m.GetInputArgAsInt64(0))); }
 
 void IntToHex(M &m)
 {
-    m.ReturnOutputArg(::IntToHex(std::uint32_t(m.GetInputArgAsInteger(0)), m.GetInputArgAsInteger(1)));
+    const int digits = m.GetInputArgAsInteger(1);
+    CheckTextLength(digits); // a width no text can have is refused before it is allocated
+    m.ReturnOutputArg(::IntToHex(std::uint32_t(m.GetInputArgAsInteger(0)), digits));
 }
 
 void StrToInt(M &m) { m.ReturnOutputArg(::StrToInt(Arg(m, 0))); }
@@ -84,7 +86,14 @@ void VarToStr(M &m) { m.ReturnOutputArg(Arg(m, 0)); }
 
 void Chr(M &m)
 {
-    m.ReturnOutputArg(QString(QChar(char16_t(std::uint32_t(m.GetInputArgAsInteger(0)) & 0xFFFF))));
+    // A code beyond UTF-16's units is refused as the conversions refuse a value too large for
+    // its type, rather than wrapped to an unrelated character.
+    const std::int64_t code = m.GetInputArgAsInt64(0);
+    if (code < 0 || code > 0xFFFF)
+        throw EVariantOverflowError(
+            QStringLiteral("Overflow while converting variant of type (%1) into type (Word)")
+                .arg(VarTypeAsText(m.GetInputArg(0).Deref().VType())));
+    m.ReturnOutputArg(QString(QChar(char16_t(code))));
 }
 
 void Ord(M &m)

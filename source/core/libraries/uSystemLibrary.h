@@ -72,10 +72,16 @@ public:
     // Raises the I/O error for a non-zero result.
     static void Check(int ioResult);
 
+    // The unit whose run assigned the file (compared, never used). ReleaseUnitFiles frees the
+    // files of a unit that its script left behind.
+    void SetOwnerUnit(const void *unit) { m_ownerUnit = unit; }
+    static void ReleaseUnitFiles(const void *unit);
+
 private:
     int Open(QIODevice::OpenMode mode, TMode fileMode);
 
     QString m_fileName;
     std::unique_ptr<QFile> m_file;
     TMode m_mode = fmClosed;
+    const void *m_ownerUnit = nullptr;
 };

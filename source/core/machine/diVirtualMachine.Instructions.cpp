@@ -357,6 +357,8 @@ Variant *TdiVirtualMachine::InPlaceConcatTarget()
 // found lets go of its copy first.
 void TdiVirtualMachine::AppendInPlace(QString tail) // a copy: the right operand may refer to the variable
 {
+    // Refused before the variable lets go of its text: a script that catches the error keeps it.
+    CheckTextLength(std::int64_t(FProcStack[FStackTop - 2].RawText().size()) + tail.size());
     InPlaceConcatTarget()->Clear();
     FProcStack[FStackTop - 2].AppendText(tail);
     --FStackTop;
@@ -393,7 +395,11 @@ void TdiVirtualMachine::DoOperConcat()
         AppendInPlace(VariantToText(FProcStack[FStackTop - 1]));
         return;
     }
-    BinaryOp([](const Variant &a, const Variant &b) { return Variant(VariantToText(a) + VariantToText(b)); });
+    BinaryOp([](const Variant &a, const Variant &b) {
+        const QString left = VariantToText(a), right = VariantToText(b);
+        CheckTextLength(std::int64_t(left.size()) + right.size());
+        return Variant(left + right);
+    });
 }
 
 void TdiVirtualMachine::DoOperNeg()

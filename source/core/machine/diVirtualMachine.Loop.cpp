@@ -419,12 +419,16 @@ append: {
             goto plain_append; // by reference, or not Unicode text: the handlers decide
         Variant &target = stack[index];
         if (right->OpCode == inPushString) {
+            if (target.RawText().size() + right->vString.size() > MaxTextLength())
+                goto plain_append; // the handlers refuse it with the machine's state in place
             target.AppendText(right->vString);
         } else {
             const unsigned from = unsigned(right->vInteger + (right->OpCode == inPushVar ? base : 0));
             if (from >= unsigned(kStackSize) || !stack[from].Deref().IsText())
                 goto plain_append;
             const Variant &tail = stack[from].Deref();
+            if (target.RawText().size() + tail.RawText().size() > MaxTextLength())
+                goto plain_append;
             if (&tail == &target)
                 target.AppendText(QString(tail.RawText())); // s + s: a copy of what is appended
             else

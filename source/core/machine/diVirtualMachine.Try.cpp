@@ -10,6 +10,7 @@
 
 #include <climits>
 #include <exception>
+#include <new>
 
 void TdiVirtualMachine::RunTry(bool except)
 {
@@ -31,6 +32,14 @@ void TdiVirtualMachine::RunTry(bool except)
         RunRange(handler, except ? end : handler, tryCode->Dummy + 1, handlerPos);
     } catch (const Exception &e) {
         failure = std::current_exception();
+        generalFailure = true;
+        failing = FCurrentInstruction;
+        RecordException(e);
+        FStackTop = stackTop;
+    } catch (const std::bad_alloc &) {
+        // A failed allocation is the script's "Out of memory", handled like any other error.
+        const EOutOfMemory e(QStringLiteral("Out of memory"));
+        failure = std::make_exception_ptr(e);
         generalFailure = true;
         failing = FCurrentInstruction;
         RecordException(e);

@@ -6,7 +6,61 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <pthread.h>
+#include <new>
+
+namespace {
+
+// The lowest native stack address a run or a call may start at on this thread. Runs nest on the
+// native stack where the machine's own limits do not see them: a script class whose main block
+// creates an object of its own class starts a run of a new unit for each object, and native
+// routines call back into script. What lies below the mark is kept for the work one level does.
+std::uintptr_t NativeStackMark()
+{
+    thread_local const std::uintptr_t mark = [] {
+        pthread_attr_t attr;
+        void *low = nullptr;
+        std::size_t size = 0;
+        if (pthread_getattr_np(pthread_self(), &attr) != 0)
+            return std::uintptr_t(0);
+        pthread_attr_getstack(&attr, &low, &size);
+        pthread_attr_destroy(&attr);
+        const std::size_t reserve = std::max<std::size_t>(size / 8, 256 * 1024);
+        return size > reserve ? reinterpret_cast<std::uintptr_t>(low) + reserve : std::uintptr_t(0);
+    }();
+    return mark;
+}
+
+} // namespace
+
+namespace {
+
+// Runs in progress on this thread, over all machines: a run that starts a run (a script class
+// creating its own class, a native routine calling back into script) nests on the native stack.
+thread_local int t_runDepth = 0;
+
+struct TRunDepth {
+    TRunDepth()
+    {
+        if (t_runDepth >= TdiVirtualMachine::kMaxRunNesting)
+            throw EdiStackOverflow(QStringLiteral("Stack overflow"));
+        ++t_runDepth;
+    }
+    ~TRunDepth() { --t_runDepth; }
+    TRunDepth(const TRunDepth &) = delete;
+    TRunDepth &operator=(const TRunDepth &) = delete;
+};
+
+} // namespace
+
+void TdiVirtualMachine::CheckNativeStack()
+{
+    char probe = 0;
+    if (reinterpret_cast<std::uintptr_t>(&probe) < NativeStackMark()) [[unlikely]]
+        StackOverflow();
+}
 
 void IdiScriptHost::RuntimeError(TdiVirtualMachine &, const QString &msg, int row, int col)
 {
@@ -35,6 +89,9 @@ void TdiVirtualMachine::Clear()
     FBreakPoints->Clear();
     FDebugStackLevel = 0;
     FRunning = false;
+    // Every instruction pointer goes: the unit frees or replaces its code after clearing its
+    // machine, and a failed run leaves them on the instruction that failed.
+    FCurrentInstruction = FNextInstruction = FPrepareInstruction = FStopInstruction = nullptr;
     FMainBegin = nullptr;
     FInitialized = false;
     FInTryExcept = 0;
@@ -129,6 +186,8 @@ void TdiVirtualMachine::ClearStackAbove(int first)
 
 Variant TdiVirtualMachine::Run(const QString &label, Variant *args, int count, bool byName)
 {
+    CheckNativeStack();
+    const TRunDepth depth;
     FScript->DoBeforeExecute(*this, label);
     CheckNotHalting();
     if (!FScript->IsCompiled())
@@ -264,15 +323,26 @@ void TdiVirtualMachine::InitializeGlobals(bool callBeforeExecute)
     FStackTop = 0;
     pSimplifiedCode code = FScript->FirstInstruction();
     try {
+        // The same steps as any other code: a step budget, the exec hook and Halt reach
+        // the global initialisation too (a stored image may hold a loop there).
         while (code && code->OpCode != inPrepare) {
             FCurrentInstruction = code;
             FNextInstruction = code->Next;
             code->Compute.Code(code->Compute.Data, this);
+            AfterStep();
             code = FNextInstruction;
+        }
+        if (FHalted) {
+            FStackTop = 0;
+            return; // halted: the next run initialises again
         }
     } catch (const Exception &e) {
         FormatRuntimeError(e);
         throw;
+    } catch (const std::bad_alloc &) {
+        const EOutOfMemory e(QStringLiteral("Out of memory"));
+        FormatRuntimeError(e);
+        throw e;
     }
     FMainBegin = code;
     FInitialStackTop = FStackTop;
@@ -318,6 +388,7 @@ int TdiVirtualMachine::InternalExecute(int argCount)
 {
     if (FDebugStackLevel >= kMaxNesting)
         StackOverflow();
+    CheckNativeStack();
     const TSavedFrame saved{FStackBase, FInputBase, FOutputBase, FInputOffset, FOutputOffset,
                             FCurrentInputArgBase, FCurrentArrayIndexBase, FCurrentOutputArgIndex,
                             FStackTop, FPrepareInstruction, FNextInstruction};
@@ -333,6 +404,11 @@ int TdiVirtualMachine::InternalExecute(int argCount)
         LeaveFrame(saved);
         FormatRuntimeError(e); // may raise the runtime error in e's place
         throw;
+    } catch (const std::bad_alloc &) {
+        LeaveFrame(saved);
+        const EOutOfMemory e(QStringLiteral("Out of memory"));
+        FormatRuntimeError(e);
+        throw e;
     } catch (...) {
         LeaveFrame(saved);
         throw;
@@ -350,6 +426,12 @@ void TdiVirtualMachine::GrowInlineFrames()
 void TdiVirtualMachine::UnwindInlineFrames(int entryLevel)
 {
     std::exception_ptr error = std::current_exception();
+    try {
+        throw;
+    } catch (const std::bad_alloc &) {
+        error = std::make_exception_ptr(EOutOfMemory(QStringLiteral("Out of memory")));
+    } catch (...) {
+    }
     while (FDebugStackLevel > entryLevel) {
         LeaveFrame(FInlineFrames[std::size_t(FDebugStackLevel - 1)].saved);
         try {

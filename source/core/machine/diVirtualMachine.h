@@ -10,8 +10,9 @@
 // statements and halting.
 //
 // Limits: the value stack holds kStackSize slots, the side stack kTempStackSize, and at most
-// kMaxNesting execution loops may be active. Going beyond any of them raises "Stack overflow"
-// as an ordinary runtime error; the machine stays usable.
+// kMaxNesting execution loops may be active, at most kMaxRunNesting runs of any machines may be
+// nested on one thread, and a run or call needs some native stack left. Going beyond any of
+// them raises "Stack overflow" as an ordinary runtime error; the machine stays usable.
 
 #include "diBreakPoints.h"
 #include "diCode.h"
@@ -42,6 +43,8 @@ public:
     static constexpr int kStackSize = 3000;
     static constexpr int kTempStackSize = 50;
     static constexpr int kMaxNesting = 3000;
+    // Runs (of any machine) in progress at once on one thread.
+    static constexpr int kMaxRunNesting = 200;
 
     using TNotifyEvent = std::function<void(TdiVirtualMachine *)>;
 
@@ -308,6 +311,8 @@ private:
         FStackTop -= count;
     }
     [[noreturn]] static void StackOverflow();
+    // Raises "Stack overflow" when the native stack is nearly used up.
+    static void CheckNativeStack();
     [[noreturn]] void StackUnderflow() const;
     [[noreturn]] void BadSlot(int index) const;
 

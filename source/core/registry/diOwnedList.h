@@ -120,18 +120,21 @@ public:
         auto matches = [&](int i) { return i >= 0 && i < count && SameName(m_items[std::size_t(i)]->Name(), name); };
         if (matches(index))
             return index;
-        if (!PositionsOf(name))
+        const auto *positions = PositionsOf(name);
+        if (!positions)
             return -1;
-        // Walk until both sides have left the list (a start beyond either end still reaches it).
-        for (long long d = 1;; ++d) {
-            const long long lo = index - d, hi = index + d;
-            if (lo < 0 && hi >= count)
-                return -1;
-            if (hi < count && hi >= 0 && matches(int(hi)))
-                return int(hi);
-            if (lo >= 0 && lo < count && matches(int(lo)))
-                return int(lo);
+        // The nearest of the items of that name, without walking the distance: a stored image
+        // may name any position at all.
+        int best = -1;
+        long long bestDistance = 0;
+        for (const int at : *positions) {
+            const long long distance = at > index ? (long long)at - index : (long long)index - at;
+            if (best < 0 || distance < bestDistance || (distance == bestDistance && at > best)) {
+                best = at;
+                bestDistance = distance;
+            }
         }
+        return best;
     }
 
     // The newest item of that name that also satisfies pred; nullptr when none.

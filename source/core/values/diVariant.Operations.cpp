@@ -181,6 +181,7 @@ Variant Arith(TArithOp op, const Variant &left, const Variant &right)
         } else {
             const QString sa = ca == ocText ? a.RawText() : QString();
             const QString sb = cb == ocText ? b.RawText() : QString();
+            CheckTextLength(std::int64_t(sa.size()) + sb.size());
             if (a.VType() == varString && b.VType() == varString)
                 return Variant::AnsiString(sa + sb);
             return Variant(sa + sb);

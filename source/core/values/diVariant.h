@@ -55,6 +55,15 @@ struct TVarArrayBound {
 };
 
 class Variant;
+
+// The longest text a script value may hold, in UTF-16 units. A longer text is refused with
+// EOutOfMemory ("Out of memory") before anything is allocated: a script that doubles a text
+// in a loop ends with the script's own, catchable error instead of taking the machine's memory.
+// Hosts (and tests) may lower it.
+std::int64_t MaxTextLength();
+void SetMaxTextLength(std::int64_t units);
+void CheckTextLength(std::int64_t units);
+
 struct VariantArrayData;
 
 class Variant {
@@ -170,7 +179,12 @@ public:
     // is copying its bits.
     bool IsPlain() const noexcept { return !IsManaged(m_type); }
     // Appends text to a text value in place (the value's kind stays); the value must be text.
-    void AppendText(const QString &text) { reinterpret_cast<QString *>(m_u.str)->append(text); }
+    void AppendText(const QString &text)
+    {
+        QString &target = *reinterpret_cast<QString *>(m_u.str);
+        CheckTextLength(std::int64_t(target.size()) + text.size());
+        target.append(text);
+    }
     // Replaces character at (0-based, inside the text) of a text value in place.
     void SetTextCharAt(qsizetype at, QChar c) { (*reinterpret_cast<QString *>(m_u.str))[at] = c; }
     void SetNull() noexcept { Release(); m_type = varNull; m_u.i64 = 0; }
