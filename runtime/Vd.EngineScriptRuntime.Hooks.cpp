@@ -2,6 +2,7 @@
 // engine classes the runtime installs (script form, machine).
 
 #include "Vd.EngineScriptRuntime.h"
+#include "Vd.LegacyGlobalFunctions.h"
 
 #include "Vd.UiLan.h"
 #include "Vd.VandrelRttiBridge.h"
@@ -235,5 +236,5 @@ void TVdLifecycleScriptForm::DoClose(TCloseAction &action)
 
 bool TVdScripterMachine::InputQueryHook(const QString &caption, const QString &prompt, QString &value)
 {
-    return TScripterMachine::InputQueryHook(caption, prompt, value);
+    return VdWaitInputQuery(caption, prompt, value);
 }

@@ -434,21 +434,23 @@ namespace {
 
 // A one-off animation of target's property from its current value that frees itself.
 template <typename Animation, typename Value>
-void AnimateOnce(TFmxObject *target, const QString &propertyName, Value newValue, float duration, TAnimationType type,
-                 TInterpolationType interpolation)
+Animation *AnimateOnce(TFmxObject *target, const QString &propertyName, Value newValue, float duration,
+                       TAnimationType type, TInterpolationType interpolation, float delay = 0)
 {
     if (!target)
-        return;
+        return nullptr;
     auto *ani = new Animation(target);
     ani->SetParent(target);
     ani->SetPropertyName(propertyName);
     ani->SetStopValue(newValue);
     ani->SetStartFromCurrent(true);
     ani->SetDuration(duration);
+    ani->SetDelay(delay);
     ani->SetAnimationType(type);
     ani->SetInterpolation(interpolation);
     ani->SetOnFinish(TNotifyEvent(&FreeWhenIdle, nullptr));
     ani->Start();
+    return ani;
 }
 
 } // namespace
@@ -457,6 +459,13 @@ void TAnimator::AnimateFloat(TFmxObject *target, const QString &propertyName, fl
                              TAnimationType type, TInterpolationType interpolation)
 {
     AnimateOnce<TFloatAnimation>(target, propertyName, newValue, duration, type, interpolation);
+}
+
+TFloatAnimation *TAnimator::AnimateFloatDelay(TFmxObject *target, const QString &propertyName, float newValue,
+                                              float duration, float delay, TAnimationType type,
+                                              TInterpolationType interpolation)
+{
+    return AnimateOnce<TFloatAnimation>(target, propertyName, newValue, duration, type, interpolation, delay);
 }
 
 void TAnimator::AnimateColor(TFmxObject *target, const QString &propertyName, TAlphaColor newValue, float duration,

@@ -255,6 +255,11 @@ public:
                              float duration = 0.2f,
                              TAnimationType type = TAnimationType::In,
                              TInterpolationType interpolation = TInterpolationType::Linear);
+    // The same after delay seconds; answers the animation (freed once it ends), nullptr for no
+    // target.
+    static TFloatAnimation *AnimateFloatDelay(TFmxObject *target, const QString &propertyName, float newValue,
+                                              float duration, float delay, TAnimationType type,
+                                              TInterpolationType interpolation);
     static void AnimateColor(TFmxObject *target, const QString &propertyName, TAlphaColor newValue,
                              float duration = 0.2f,
                              TAnimationType type = TAnimationType::In,

@@ -68,6 +68,7 @@ VD_DECLARE_EXCEPTION(EFOpenError, EStreamError)
 VD_DECLARE_EXCEPTION(EFCreateError, EStreamError)
 VD_DECLARE_EXCEPTION(EInOutError, Exception)
 VD_DECLARE_EXCEPTION(EOSError, Exception)
+VD_DECLARE_EXCEPTION(EInvalidCast, Exception)
 
 // ASCII-only case folding: only a-z / A-Z change.
 QChar UpCase(QChar c);

@@ -25,6 +25,20 @@ public:
             value = text;
         return ok;
     }
+    QObject *OpenInputQuery(const QString &caption, const QString &prompt, const QString &value,
+                            std::function<void(bool, const QString &)> onClose) override
+    {
+        auto *dialog = new QInputDialog();
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowTitle(caption);
+        dialog->setLabelText(prompt);
+        dialog->setTextValue(value);
+        QObject::connect(dialog, &QDialog::finished, dialog, [dialog, onClose = std::move(onClose)](int result) {
+            onClose(result == QDialog::Accepted, dialog->textValue());
+        });
+        dialog->open();
+        return dialog;
+    }
     bool Confirm(const QString &question) override
     {
         return QMessageBox::question(nullptr, QCoreApplication::applicationName(), question,

@@ -6,6 +6,9 @@
 #include "diVirtualMachine.h"
 
 #include <exception>
+#include <functional>
+
+class QObject;
 
 // Where the machine's dialogs are shown; tests install one that answers by itself.
 class IScripterDialogs {
@@ -14,6 +17,17 @@ public:
     virtual void ShowMessage(const QString &msg) = 0;
     // True when the user confirms; value holds the initial text and receives the edited one.
     virtual bool InputQuery(const QString &caption, const QString &prompt, QString &value) = 0;
+    // The input query without blocking: onClose(accepted, value) runs once the user closes it.
+    // Answers the window that asks (a waiting caller stops when it is destroyed without an
+    // answer), or nullptr once onClose has run. The default answers at once through InputQuery.
+    virtual QObject *OpenInputQuery(const QString &caption, const QString &prompt, const QString &value,
+                                    std::function<void(bool accepted, const QString &value)> onClose)
+    {
+        QString edited = value;
+        const bool accepted = InputQuery(caption, prompt, edited);
+        onClose(accepted, edited);
+        return nullptr;
+    }
     // A yes/no question: True for yes. A service that asks nobody answers no.
     virtual bool Confirm(const QString &question)
     {

@@ -38,6 +38,17 @@ struct TdiConstantRow {
     std::int64_t Value = 0;
 };
 
+// The number of parameters a hint text lists (items separated by ";"); 0 for no hint.
+constexpr int HintArgCount(const char16_t *hints)
+{
+    if (!hints || !*hints)
+        return 0;
+    int count = 1;
+    for (; *hints; ++hints)
+        count += *hints == u';';
+    return count;
+}
+
 // Defines (or redefines) every row as a method of c, its handler bound to data; rows are
 // defined in order, so a later row of the same name redefines an earlier one.
 void DefineMethodRows(TdiClass &c, std::span<const TdiMethodRow> rows, void *data);
