@@ -204,6 +204,21 @@ QString Report(const QString &subject, const QString &unitName, int line)
            QStringLiteral("', satır ") + QString::number(line) + QLatin1Char(')');
 }
 
+// The dialect of a unit given without one. Keywords that point to Pascal or Basic (or a class
+// directive) decide; a text they leave to Mirovan, which is also every text with no keyword at
+// all, is read as Mirovan only when it looks brace-style (a routine opened by void or function
+// with a parameter list, or a brace alone on a line), else with Pascal's lexis.
+TVdScriptLanguage LanguageOfUnit(const QString &source)
+{
+    const TVdScriptLanguage language = TVdScripter::ProjectUnitLanguage(source, false);
+    if (language != slMirovan)
+        return language;
+    static const QRegularExpression braceRoutine(
+        QStringLiteral(R"((?im)^\s*(void|function)\s+[A-Za-z_][A-Za-z0-9_]*\s*\()"));
+    static const QRegularExpression braceLine(QStringLiteral(R"((?m)^\s*\{\s*$)"));
+    return braceRoutine.match(source).hasMatch() || braceLine.match(source).hasMatch() ? slMirovan : slMRVPascal;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -236,7 +251,7 @@ bool TVdScriptValidator::Primed()
 
 void TVdScriptValidator::RegisterUserDeclaredNames(const QString &unitName, const QString &source)
 {
-    RegisterUserDeclaredNames(unitName, source, TVdScripter::ProjectUnitLanguage(source, false));
+    RegisterUserDeclaredNames(unitName, source, LanguageOfUnit(source));
 }
 
 void TVdScriptValidator::RegisterUserDeclaredNames(const QString &unitName, const QString &source,
@@ -260,7 +275,7 @@ void TVdScriptValidator::RegisterUserDeclaredNames(const QString &unitName, cons
 
 void TVdScriptValidator::FindUnknownMembers(const QString &unitName, const QString &source, QStringList &result)
 {
-    FindUnknownMembers(unitName, source, result, TVdScripter::ProjectUnitLanguage(source, false));
+    FindUnknownMembers(unitName, source, result, LanguageOfUnit(source));
 }
 
 void TVdScriptValidator::FindUnknownMembers(const QString &unitName, const QString &source, QStringList &result,
@@ -323,7 +338,7 @@ void TVdScriptValidator::FindUnknownMembers(const QString &unitName, const QStri
 
 QString TVdScriptValidator::StripStringsAndComments(const QString &source)
 {
-    return StripStringsAndComments(source, TVdScripter::ProjectUnitLanguage(source, false));
+    return StripStringsAndComments(source, LanguageOfUnit(source));
 }
 
 QString TVdScriptValidator::StripStringsAndComments(const QString &source, TVdScriptLanguage language)

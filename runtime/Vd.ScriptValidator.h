@@ -7,8 +7,9 @@
 // blanked) and lenient: outside unit-qualified accesses a member is reported only when its name
 // is known nowhere. Strings and comments are those of the unit's own dialect (a Pascal unit's
 // brace comments, a Basic unit's apostrophe comments and double-quoted strings), so text inside
-// them is never reported. The forms without a dialect take the one the runtime would give the
-// unit (TVdScripter::ProjectUnitLanguage without a design).
+// them is never reported. The forms without a dialect take the one the unit's keywords point to
+// (TVdScripter::ProjectUnitLanguage without a design); a text they leave to Mirovan is read with
+// Mirovan's lexis only when it looks brace-style, else with Pascal's.
 //
 // Calling order: BuildKnownIdentifiers once per prepared scripter (the runtime's Prepare), then
 // RegisterUserDeclaredNames for every unit, then FindUnknownMembers per unit. The last two do

@@ -117,15 +117,18 @@ TEST_F(ScriptValidator, TextInStringsAndCommentsIsNeverReportedAndLinesStillCoun
 TEST_F(ScriptValidator, FindsTheDialectFromTheUnitWhenNoneIsGiven)
 {
     QStringList result;
-    TVdScriptValidator::FindUnknownMembers(QStringLiteral("P"),
-                                           QStringLiteral("procedure A;\n{ e.g. x.y }\nbegin\nend;\nbegin\nend."), result);
+    // A Pascal function with a parameter list does not make its unit brace-style.
+    TVdScriptValidator::FindUnknownMembers(
+        QStringLiteral("P"), QStringLiteral("function F(x): Integer;\n{ e.g. x.y }\nbegin\nend;\nbegin\nend."), result);
+    // With no keyword to go by, braces are comments unless the text looks brace-style.
+    TVdScriptValidator::FindUnknownMembers(QStringLiteral("N"), QStringLiteral("{ a.Zip }\nb.Zop;"), result);
     TVdScriptValidator::FindUnknownMembers(QStringLiteral("B"),
                                            QStringLiteral("Sub Main()\n  s = \"www.site.com\"\nEnd Sub\nDim x\n"),
                                            result);
     // Braces are a Mirovan unit's blocks, not comments.
     TVdScriptValidator::FindUnknownMembers(QStringLiteral("M"),
                                            QStringLiteral("void main() {\n  a.Zap();\n}\n"), result);
-    EXPECT_EQ(result, QStringList({Line("'Zap'", "M", 2)}));
+    EXPECT_EQ(result, QStringList({Line("'Zop'", "N", 2), Line("'Zap'", "M", 2)}));
 }
 
 TEST(ScriptValidatorBasic, ASubIsADeclaration)
