@@ -116,7 +116,6 @@ TEST_F(SessionManager, AFailedLoadLeavesNoProject)
     }
 }
 
-#if __has_include("Vd.ScriptValidator.h")
 TEST_F(SessionManager, AnUnknownMemberStopsTheLoadAtItsUnit)
 {
     const QString failure = FailureOf([&] {
@@ -131,7 +130,6 @@ TEST_F(SessionManager, AnUnknownMemberStopsTheLoadAtItsUnit)
     EXPECT_EQ(manager->Session(), nullptr);
     EXPECT_TRUE(manager->Project().Units.isEmpty());
 }
-#endif
 
 TEST_F(SessionManager, ARunningScriptRefusesAReloadAndDefersTheClose)
 {
