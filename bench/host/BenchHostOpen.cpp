@@ -8,6 +8,7 @@
 #include "Vd.ApiClient.h"
 #include "Vd.AppSession.h"
 #include "Vd.ProjectScriptService.h"
+#include "Vd.ScriptValidator.h"
 #include "Vd.SessionManager.UnitOrder.h"
 #include "Vd.SessionManager.h"
 
@@ -151,6 +152,16 @@ int main(int argc, char **argv)
         clock.restart();
         const QList<TVdScriptUnit> ordered = OrderUnits(*project);
         times["order (alone)"].push_back(clock.nsecsElapsed() / 1e6);
+        if (run > 0) { // the validator's tables come from the previous open's registry
+            clock.restart();
+            QStringList issues;
+            for (const TVdScriptUnit &u : ordered)
+                TVdScriptValidator::RegisterUserDeclaredNames(u.UnitName, u.SourceCode);
+            for (const TVdScriptUnit &u : ordered)
+                TVdScriptValidator::FindUnknownMembers(u.UnitName, AddImplicitUses(u.SourceCode, u.UnitName, *project),
+                                                       issues);
+            times["validate (alone)"].push_back(clock.nsecsElapsed() / 1e6);
+        }
 
         QString formHandle;
         std::map<QString, double> at;
@@ -184,7 +195,7 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
     }
     std::printf("opening a %d-unit project, median of %d runs (ms)\n", kForms + kLibraries + 1, runs);
-    for (const char *part : {"fetch", "order (alone)", "prepare", "validate+load", "compile", "run+first form",
+    for (const char *part : {"fetch", "order (alone)", "validate (alone)", "prepare", "validate+load", "compile", "run+first form",
                              "total after fetch"})
         std::printf("  %-18s %8.1f\n", part, Median(times[part]));
     return 0;
