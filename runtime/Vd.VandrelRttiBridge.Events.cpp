@@ -775,18 +775,3 @@ void TVdMouseEventDispatcher::HandleTMouseMoveEvent(TObject *sender, TShiftState
     if (MethodSet(after))
         TMouseMoveEvent::FromMethod(after)(sender, shift, x, y);
 }
-
-void RegisterVdEventDispatchers()
-{
-    static bool registered = false;
-    if (registered)
-        return;
-    RegisterEventTypes();
-    RegisterEventAdapter(QMetaType::fromType<TNotifyEvent>(), &TVdNotifyEventDispatcher::Make,
-                         reinterpret_cast<void *>(&TVdNotifyEventDispatcher::Invoke), true);
-    RegisterEventAdapter(QMetaType::fromType<TMouseEvent>(), &TVdMouseEventDispatcher::Make,
-                         reinterpret_cast<void *>(&TVdMouseEventDispatcher::InvokeMouse), true);
-    RegisterEventAdapter(QMetaType::fromType<TMouseMoveEvent>(), &TVdMouseEventDispatcher::Make,
-                         reinterpret_cast<void *>(&TVdMouseEventDispatcher::InvokeMouseMove), true);
-    registered = true;
-}

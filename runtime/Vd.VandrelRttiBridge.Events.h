@@ -9,7 +9,8 @@
 //    vdSenderRow, vdSenderCol ...).
 // 2. Event properties a script assigns a routine to (or a form design binds) run through the
 //    engine's event dispatchers; TVdNotifyEventDispatcher and TVdMouseEventDispatcher serve
-//    TNotifyEvent, TMouseEvent and TMouseMoveEvent.
+//    TNotifyEvent, TMouseEvent and TMouseMoveEvent (the script registry installs them once
+//    per process).
 //
 // A slot lives as long as its form and gives its event back when it goes, so a control that
 // outlives the form never calls into a freed slot. A slot reaches its script only while the
@@ -176,6 +177,8 @@ class TVdNotifyEventDispatcher : public TdiEventDispatcher {
 public:
     static std::unique_ptr<TdiEventDispatcher> Make();
     static void Invoke(void *data, TObject *sender);
+    // The event method the adapter installs (Invoke).
+    static void *MethodCode() { return reinterpret_cast<void *>(&Invoke); }
     void HandleTNotifyEvent(TObject *sender);
 };
 
@@ -186,10 +189,8 @@ public:
     static std::unique_ptr<TdiEventDispatcher> Make();
     static void InvokeMouse(void *data, TObject *sender, TMouseButton button, TShiftState shift, float x, float y);
     static void InvokeMouseMove(void *data, TObject *sender, TShiftState shift, float x, float y);
+    static void *MouseMethodCode() { return reinterpret_cast<void *>(&InvokeMouse); }
+    static void *MouseMoveMethodCode() { return reinterpret_cast<void *>(&InvokeMouseMove); }
     void HandleTMouseEvent(TObject *sender, TMouseButton button, TShiftState shift, float x, float y);
     void HandleTMouseMoveEvent(TObject *sender, TShiftState shift, float x, float y);
 };
-
-// Makes the two dispatchers serve their event types in every scripter (process-wide; runs once,
-// later calls do nothing).
-void RegisterVdEventDispatchers();

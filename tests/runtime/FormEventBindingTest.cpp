@@ -5,6 +5,7 @@
 #include "ScriptFormHost.h"
 
 #include "FMX.Platform.Device.h"
+#include "Vd.ScriptRegistry.h"
 
 namespace {
 
@@ -242,7 +243,9 @@ TEST_F(FormEventBinding, DeviceAndServiceEventsFillTheFormsEventState)
 
 TEST_F(FormEventBinding, TheDispatchersRunRoutinesAssignedToEventProperties)
 {
-    RegisterVdEventDispatchers();
+    TVdScripter registered; // the registry installs the dispatchers once per process
+    TVdScriptRegistry::RegisterTo(&registered);
+    EXPECT_TRUE(TVdScriptRegistry::DispatchersRegistered());
     host.Run(QStringLiteral("procedure Clicked(Sender);\nbegin\n  ShowMessage('clicked ' + Sender.Name);\nend;\n"
                             "procedure Down(Sender, Button, Shift, X, Y);\nbegin\n"
                             "  ShowMessage('down ' + IntToStr(Button) + ' ' + IntToStr(Shift) + ' ' + VarToStr(X));\nend;\n"
