@@ -2,6 +2,7 @@
 
 #include "Vd.LegacyCore.h"
 
+#include "Vd.SystemGlobals.h"
 #include "Vd.VandrelRttiBridge.h"
 
 #include "diRegistryTable.h"
@@ -186,9 +187,19 @@ void TVdLegacyCore::RegisterScriptClasses(TdiCustomScripter *scripter)
         {&TVdMath::staticMetaObject, "TVdMath"},
         {&TvdUnit::staticMetaObject, "TvdUnit"},
         {&TVandrelOS::staticMetaObject, "TVandrelOS"},
+        {&TVdPlatformInfo::staticMetaObject, "TVdPlatformInfo"},
     };
-    TdiClass *os = nullptr;
     for (const auto &c : classes)
-        os = scripter->DefineClassByRTTI(c.Class, QString::fromLatin1(c.Name), kDefaultVisibilityFilter, false, roInclude);
-    DefineMethodRows(*os, kOSMethods, scripter); // a handler needs data to count as assigned
+        scripter->DefineClassByRTTI(c.Class, QString::fromLatin1(c.Name), kDefaultVisibilityFilter, false, roInclude);
+    DefineMethodRows(*scripter->ClassByName(u"TVandrelOS"), kOSMethods, scripter); // data makes a handler assigned
+
+    // One instance of each for the whole process; the system globals add them under these names.
+    static TVdUtils utils;
+    static TVdMath math;
+    static TVandrelOS os;
+    static TVdPlatformInfo platform;
+    TVdSystemGlobals::SetUtilityObject(QStringLiteral("vdUtils"), &utils);
+    TVdSystemGlobals::SetUtilityObject(QStringLiteral("vdMath"), &math);
+    TVdSystemGlobals::SetUtilityObject(QStringLiteral("VandrelOS"), &os);
+    TVdSystemGlobals::SetUtilityObject(QStringLiteral("Platform"), &platform);
 }

@@ -114,7 +114,9 @@ public:
 class TVdLegacyCore {
 public:
     TVdLegacyCore() = delete;
-    // Defines "TVdUtils", "TVdMath", "TvdUnit" and "TVandrelOS" on scripter, the last with its
-    // four class methods whose arguments may all be left out (read as empty texts).
+    // Defines "TVdUtils", "TVdMath", "TvdUnit", "TVandrelOS" (with its four class methods whose
+    // arguments may all be left out, read as empty texts) and "TVdPlatformInfo" on scripter,
+    // and hands the system globals the process's objects "vdUtils", "vdMath", "VandrelOS" and
+    // "Platform".
     static void RegisterScriptClasses(TdiCustomScripter *scripter);
 };

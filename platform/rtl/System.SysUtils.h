@@ -37,6 +37,8 @@ VD_DECLARE_EXCEPTION(EAbort, Exception)
 VD_DECLARE_EXCEPTION(EConvertError, Exception)
 VD_DECLARE_EXCEPTION(EArgumentException, Exception)
 VD_DECLARE_EXCEPTION(EArgumentOutOfRangeException, EArgumentException)
+VD_DECLARE_EXCEPTION(EArgumentNilException, EArgumentException)
+VD_DECLARE_EXCEPTION(EInvalidCast, Exception)
 VD_DECLARE_EXCEPTION(ENotSupportedException, Exception)
 VD_DECLARE_EXCEPTION(EInvalidOperation, Exception)
 VD_DECLARE_EXCEPTION(EInvalidPointer, Exception)
@@ -68,7 +70,6 @@ VD_DECLARE_EXCEPTION(EFOpenError, EStreamError)
 VD_DECLARE_EXCEPTION(EFCreateError, EStreamError)
 VD_DECLARE_EXCEPTION(EInOutError, Exception)
 VD_DECLARE_EXCEPTION(EOSError, Exception)
-VD_DECLARE_EXCEPTION(EInvalidCast, Exception)
 
 // ASCII-only case folding: only a-z / A-Z change.
 QChar UpCase(QChar c);

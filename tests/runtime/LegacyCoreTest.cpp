@@ -5,6 +5,7 @@
 
 #include "Vd.LegacyCore.h"
 #include "Vd.LegacyValue.h"
+#include "Vd.ScriptRegistry.h"
 #include "Vd.VandrelRttiBridge.h"
 
 #include "FMX.Forms.h"
@@ -197,4 +198,41 @@ TEST(LegacyCore, ClipboardTakesTextWithItsBlanks)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
     utils.SaveToClipBoard(QStringLiteral("  kept  "));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "  kept  ");
+}
+
+// What a project scripter gets from the central registration: the maths library by bare name,
+// the legacy routines, the typed arrays and the global objects of this part.
+TEST(LegacyCore, TheCentralRegistrationBringsItAll)
+{
+    TCapturedUrls urls;
+    TAnsweringDialogs dialogs;
+    TVdScripter scripter;
+    TVdScriptRegistry::RegisterTo(&scripter);
+    const TLegacyRun run = RunPascalIn(scripter, dialogs, R"(
+var q, r, v, a;
+begin
+  ShowMessage(RoundTo(2.5, 0));
+  ShowMessage(SimpleRoundTo(-2.5, 0));
+  ShowMessage(Min(2.5, 3));
+  ShowMessage(DegNormalize(-90));
+  ShowMessage(IsNan(Power(-8, 1/3)));
+  ShowMessage(FutureValue(0.1, 2, -100, 0, 0));
+  DivMod(7, 2, q, r);
+  ShowMessage(IntToStr(q) + ' ' + IntToStr(r));
+  v := 5;
+  ShowMessage(VarToStr(TryStrToInt('$1F', v)) + ' ' + VarToStr(v));
+  ShowMessage(VarToStr(TryStrToInt('12x', v)) + ' ' + VarToStr(v));
+  a := TVdArrayInteger.Create;
+  a.Add(10); a.Add(20); a.Add(30);
+  ShowMessage(VarToStr(a.RemoveAt(1)) + ' ' + VarToStr(a.RemoveAt(2)));
+  a.Free;
+  VandrelOS.OpenSMS('123', 'a b+c');
+  ShowMessage(vdMath.GenerateRandom(4, 5));
+  ShowMessage('[' + Platform.OS + ']');
+end.
+)");
+    ASSERT_TRUE(run.Error.isEmpty()) << qPrintable(run.Error);
+    EXPECT_EQ(run.Shown, QStringList({"2", "-3", "2", "270", "True", "210", "3 1", "True 31", "False 31",
+                                      "True False", "4", "[" + TVdPlatformInfo().GetOS() + "]"}));
+    EXPECT_EQ(urls.Opened, QStringList({"sms:123?body=a%20b%2Bc"}));
 }
