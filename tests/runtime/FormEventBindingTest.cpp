@@ -30,16 +30,7 @@ public:
     TNotifyEvent OnCellClick, OnCellDblClick;
 };
 
-// The framework grid's cell click (column, row) and an MQTT client's message.
-class TStandInGrid : public TControl {
-    Q_OBJECT
-    Q_PROPERTY(TCellClick OnCellClick MEMBER OnCellClick)
-
-public:
-    using TControl::TControl;
-    TCellClick OnCellClick;
-};
-
+// An MQTT client's message and connection.
 class TStandInMqtt : public TComponent {
     Q_OBJECT
     Q_PROPERTY(TVDOnMessage OnMessage MEMBER OnMessage)
@@ -198,10 +189,10 @@ TEST_F(FormEventBinding, BindingFailuresNameTheClassAndBindNothing)
 
 TEST_F(FormEventBinding, DeviceAndServiceEventsFillTheFormsEventState)
 {
-    auto *grid = new TStandInGrid(nullptr);
-    auto *column = new TFmxObject(nullptr);
+    auto *grid = new TStringGrid(nullptr);
+    auto *column = new TStringColumn(nullptr);
     column->SetParent(grid);
-    column = new TFmxObject(nullptr);
+    column = new TStringColumn(nullptr);
     column->SetParent(grid); // index 1
     auto *mqtt = new TStandInMqtt(nullptr);
     host.Expose("Grid", grid);
@@ -217,7 +208,7 @@ TEST_F(FormEventBinding, DeviceAndServiceEventsFillTheFormsEventState)
         QStringLiteral("F.AddNewEvent(Grid, 25, 'Cell');\nF.AddNewEvent(Mqtt, 34, 'Msg');\n"
                        "F.AddNewEvent(F, 17, 'Bg');\nF.AddNewEvent(F, 18, 'Bye');\nF.AddNewEvent(F, 23, 'Kb');\n"
                        "F.AddNewEvent(Btn, 28, 'Move');\nF.AddNewEvent(F, 15, 'Key');\nF.Show;"));
-    grid->OnCellClick(column, 7);
+    grid->GetOnCellClick()(column, 7);
     mqtt->OnMessage(mqtt, QStringLiteral("t/1"), QStringLiteral("payload"), QStringLiteral("c1"));
     SendApplicationEvent(TApplicationEvent::BecameActive);
     SendApplicationEvent(TApplicationEvent::EnteredBackground);
