@@ -232,9 +232,7 @@ bool TVdScriptRegistry::RegisterStreamingClasses(TdiCustomScripter *)
     for (const char *name : kStreamingClasses) {
         // A class the component layers do not have (yet) is left out; one registered under the
         // same name before stays.
-        const TComponentClass *c = ComponentClassByName(QString::fromLatin1(name));
-        if (c && c->MetaObject && c->Create && !GetClass(c->Name))
-            RegisterClass(c->MetaObject, c->Create);
+        RegisterStreamableClass(ComponentClassByName(QString::fromLatin1(name)));
     }
     g_streamingClassesRegistered = true;
     return true;
