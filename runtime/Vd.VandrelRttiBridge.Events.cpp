@@ -1,6 +1,7 @@
 #include "Vd.VandrelRttiBridge.Events.h"
 
 #include "Vd.Scripter.h"
+#include "Vd.SystemGlobals.h"
 #include "Vd.VandrelRttiBridge.Forms.h"
 #include "Vd.VandrelRttiBridge.h"
 
@@ -482,6 +483,8 @@ void TVdScriptEventSlot::NotifyQRCode(TObject *sender, TBitmap *bitmap)
 {
     if (TVdEventBridge::QRCodeBitmapSink)
         TVdEventBridge::QRCodeBitmapSink(bitmap);
+    else
+        TVdSystemGlobals::AssignGlobalBitmap(bitmap);
     Notify(sender);
 }
 

@@ -153,7 +153,7 @@ public:
     // Letters A-Z, a-z, digits and underscores only.
     static bool IsPlainRoutineName(const QString &text);
 
-    // Where the QR code control's picture goes (the global bitmap of the system globals).
+    // Where the QR code control's picture goes; empty: the system globals' shared bitmap.
     static inline std::function<void(TBitmap *)> QRCodeBitmapSink;
 
     // Native procedures of the script form class.

@@ -362,6 +362,7 @@ TNotifyEvent TVdFormBridge::UserProfileMenuClickEvent()
 
 void TVdFormBridge::FormCreateProc(void *, TdiVirtualMachine *machine)
 {
+    InstallUserProfilePanel(); // the menu button of every script form shows it
     auto *owner = InputAs<TComponent>(machine, 0);
     TCommonCustomForm *form = NewForm(machine, owner);
     try {
@@ -754,6 +755,7 @@ void TVdFormBridge::FormBtnGoBackClickProc(void *, TdiVirtualMachine *machine)
 
 void TVdFormBridge::FormBtnFormMenuClickProc(void *, TdiVirtualMachine *machine)
 {
+    InstallUserProfilePanel();
     TCommonCustomForm *form = CurrentForm(machine);
     if (!form)
         return;

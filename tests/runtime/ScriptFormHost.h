@@ -38,6 +38,8 @@ public:
         Method(c, "vdIsIntersectsList", 2, tkClass, &F::FormVdIsIntersectsListProc);
         Method(c, "vdSQLDateTimeToDateTime", 1, tkFloat, &F::FormVdSQLDateTimeToDateTimeProc);
         Method(c, "vdDateTimeToSQLStr", 1, tkString, &F::FormVdDateTimeToSQLStrProc);
+        Method(c, "AddAssetFromUrl", 1, tkNone, &F::FormAddAssetFromUrlProc);
+        Method(c, "SetFormBGImage", 1, tkNone, &F::FormSetBGImageProc);
         Prop(c, "Caption", tkString, &F::FormCaptionGetProc, &F::FormCaptionSetProc);
         Prop(c, "VdSender", tkClass, &E::VdSenderGetProc, &E::VdSenderSetProc);
         Prop(c, "vdSenderRow", tkInteger, &E::VdSenderRowGetProc, nullptr);
