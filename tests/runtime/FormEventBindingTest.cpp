@@ -4,6 +4,7 @@
 
 #include "ScriptFormHost.h"
 
+#include "FMX.ListView.h"
 #include "FMX.Platform.Device.h"
 #include "Vd.ScriptRegistry.h"
 
@@ -230,6 +231,32 @@ TEST_F(FormEventBinding, DeviceAndServiceEventsFillTheFormsEventState)
     EXPECT_EQ(Said().size(), 7);
     TObject::Free(grid);
     TObject::Free(mqtt);
+}
+
+TEST_F(FormEventBinding, GesturesItemClicksAndTheSenderReachTheState)
+{
+    auto *list = new TListView(nullptr);
+    list->SetName(QStringLiteral("List"));
+    list->Items()->Add()->SetText(QStringLiteral("a"));
+    TListViewItem *second = list->Items()->Add();
+    host.Expose("List", list);
+    Run(QStringLiteral("procedure Said(What);\nbegin\n  ShowMessage(What);\nend;\n"
+                       "procedure Gest;\nbegin\n  Said(VarToStr(F.vdFormGestureEvent) + ' ' + VarToStr(F.vdObjectGestureEvent));\nend;\n"
+                       "procedure Item;\nbegin\n  Said('item ' + IntToStr(F.vdSenderRow) + ' ' + F.VdSender.Name);\nend;"),
+        QStringLiteral("F.AddNewEvent(F, 26, 'Gest');\nF.AddNewEvent(Btn, 26, 'Gest');\nF.AddNewEvent(List, 3, 'Item');\n"
+                       "F.AddNewEvent(Btn, 40, 'Said(''inline while running'')');"));
+    TGestureEventInfo info;
+    info.GestureID = igiPan;
+    bool handled = false;
+    button->GetOnGesture()(button, info, handled);
+    form->GetOnGesture()(form, info, handled);
+    list->OnItemClick()(list, second);
+    EXPECT_EQ(Said(), (QStringList{"inline while running", " True", "True True", "item 1 List"}));
+    EXPECT_EQ(list->ItemIndex(), 1);
+    TVdFormEventState *state = TVdEventBridge::GetFormEventState(form, false);
+    EXPECT_EQ(VariantToInteger(state->GetValue(QStringLiteral("vdObjectGestureEvent_GestureID"))), igiPan);
+    TObject::Free(form);
+    TObject::Free(list);
 }
 
 TEST_F(FormEventBinding, TheDispatchersRunRoutinesAssignedToEventProperties)

@@ -44,7 +44,8 @@ public:
         Prop(c, "VdSender", tkClass, &E::VdSenderGetProc, &E::VdSenderSetProc);
         Prop(c, "vdSenderRow", tkInteger, &E::VdSenderRowGetProc, nullptr);
         Prop(c, "vdTopBarVolume", tkVariant, &F::FormTopBarVolumeGetProc, &F::FormTopBarVolumeSetProc);
-        for (const char *name : {"vdSenderCol", "vdCanClose", "vdSenderKey", "vdSenderMousePosX", "vdTopic"})
+        for (const char *name : {"vdSenderCol", "vdCanClose", "vdSenderKey", "vdSenderMousePosX", "vdTopic",
+                                 "vdFormGestureEvent", "vdObjectGestureEvent"})
             Prop(c, name, tkVariant, &E::LegacyFormValueGetProc, &E::LegacyFormValueSetProc);
         Prop(c, "BtnGoBack", tkClass, &F::FormNamedComponentGetProc, nullptr);
     }
