@@ -28,8 +28,8 @@
 class QTimer;
 class TCommonCustomForm;
 
-// Raised for an argument that must not be nil; the message names the argument.
-VD_DECLARE_EXCEPTION(EArgumentNilException, EArgumentException)
+// EArgumentNilException (System.SysUtils.h) is raised for an argument that must not be nil;
+// the message names the argument.
 
 enum class TVdProjectSessionState { psCreated, psStarting, psRunning, psStopping, psStopped };
 

@@ -1,6 +1,7 @@
 #include "Vd.ScriptRegistry.h"
 
 #include "Vd.DesignerCatalog.h"
+#include "Vd.SystemGlobals.h"
 #include "Vd.VandrelRttiBridge.Events.h"
 #include "Vd.VandrelRttiBridge.h"
 
@@ -295,11 +296,10 @@ bool TVdScriptRegistry::RegisterRuntimeGlobals(TdiCustomScripter *scripter)
     return true;
 }
 
-bool TVdScriptRegistry::RegisterSystemGlobals(TdiCustomScripter *)
+bool TVdScriptRegistry::RegisterSystemGlobals(TdiCustomScripter *scripter)
 {
-    // TVdSystemGlobals::RegisterTo (the global object, the Vandrel functions, the script
-    // objects) joins here, last.
-    return false;
+    TVdSystemGlobals::RegisterTo(scripter);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
