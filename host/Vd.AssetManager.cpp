@@ -16,7 +16,6 @@
 #include <QUrl>
 #include <QUuid>
 
-#include <optional>
 
 namespace {
 
@@ -357,14 +356,14 @@ QString TVdAssetManager::AddScriptAsset(const QString &projectFilesFolder, const
     if (Trim(projectFilesFolder).isEmpty())
         return {};
     const QStringList allowed{projectFilesFolder, QDir(DocumentsFolder()).filePath(QStringLiteral("Temp"))};
-    return AddAsset(QDir(projectFilesFolder).filePath(QStringLiteral("Assets")), source, suggestedFileName, allowed);
+    return AddAsset(projectFilesFolder, source, suggestedFileName, allowed);
 }
 
 QStringList TVdAssetManager::ListScriptAssets(const QString &projectFilesFolder)
 {
     if (Trim(projectFilesFolder).isEmpty())
         return {};
-    return ListAssets(QDir(projectFilesFolder).filePath(QStringLiteral("Assets")));
+    return ListAssets(projectFilesFolder);
 }
 
 QString TVdAssetManager::ResolvePictureUrl(const QString &fileName)

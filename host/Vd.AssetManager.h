@@ -32,9 +32,9 @@ public:
     // When allowedSourceFolders is not empty, a local source must lie inside one of them.
     static QString AddAsset(const QString &basePath, const QString &source, const QString &suggestedFileName,
                             const QStringList &allowedSourceFolders = {});
-    // What a script's request to add an asset may do: the asset folder is "Assets" in the
-    // project's files folder, and a local source must already lie in the project's files
-    // folder or in the Documents "Temp" folder. Scripts never choose either.
+    // What a script's request may do: the asset folder is the project's files folder, and a
+    // local source must already lie in it or in the Documents "Temp" folder (symbolic links
+    // resolved). The caller passes the folder of the open project; scripts never choose it.
     static QString AddScriptAsset(const QString &projectFilesFolder, const QString &source,
                                   const QString &suggestedFileName);
     static QStringList ListScriptAssets(const QString &projectFilesFolder);

@@ -148,9 +148,9 @@ TEST_F(AssetManagerTest, ScriptsAddOnlyFromTheirOwnFolders)
     Write(dir.filePath("secret.txt"), "3");
     QFile::link(dir.filePath("secret.txt"), QDir(project).filePath("link.txt"));
 
-    const QString assets = QDir(project).filePath("Assets");
+    const QString assets = project;
     EXPECT_EQ(TVdAssetManager::AddScriptAsset(project, QDir(project).filePath("mine.txt"), ""),
-              QDir(assets).filePath("mine.txt"));
+              QDir(assets).filePath("mine.txt")); // already in place: nothing copied
     EXPECT_EQ(TVdAssetManager::AddScriptAsset(project, QDir(temp).filePath("photo.jpg"), ""),
               QDir(assets).filePath("photo.jpg"));
     EXPECT_EQ(TVdAssetManager::AddScriptAsset(project, dir.filePath("secret.txt"), ""), "");
@@ -158,5 +158,6 @@ TEST_F(AssetManagerTest, ScriptsAddOnlyFromTheirOwnFolders)
     EXPECT_EQ(TVdAssetManager::AddScriptAsset(project, QDir(project).filePath("../secret.txt"), ""), "");
     EXPECT_EQ(TVdAssetManager::AddScriptAsset(project, FileUrl("logo.png"), "../../escape.png"),
               QDir(assets).filePath("escape.png"));
-    EXPECT_EQ(TVdAssetManager::ListScriptAssets(project).size(), 3);
+    EXPECT_EQ(TVdAssetManager::ListScriptAssets(project),
+              QStringList({"escape.png", "link.txt", "mine.txt", "photo.jpg"}).replaceInStrings(QRegularExpression("^"), project + "/"));
 }
