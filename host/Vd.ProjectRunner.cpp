@@ -58,7 +58,10 @@ struct TProjectRunner::TDataCall {
     }
 };
 
-TProjectRunner::TProjectRunner() : FQueue(std::make_unique<QObject>()) {}
+TProjectRunner::TProjectRunner()
+    : FSource(ProductionSource()), FHostFactory(&TProjectRunner::ProductionHost), FQueue(std::make_unique<QObject>())
+{
+}
 
 TProjectRunner::~TProjectRunner()
 {
@@ -433,6 +436,15 @@ bool TProjectRunner::HandleSendMailNoReplay(const QString &subject, const QStrin
 int TProjectRunner::HandleOpenForm(int formTemplate, const QString &customFormName)
 {
     return FManager ? FManager->OpenLegacyForm(formTemplate, customFormName) : 0;
+}
+
+int TProjectRunner::HandleOpenForm(TOpenFormParams *params)
+{
+    int formTemplate = 0;
+    QString customFormName;
+    if (!FManager || !params || !OpenFormParamsReader || !OpenFormParamsReader(params, formTemplate, customFormName))
+        return 0;
+    return FManager->OpenLegacyForm(formTemplate, customFormName);
 }
 
 void TProjectRunner::HandleSaveProject(const QString &fileName)

@@ -25,6 +25,7 @@
 #include <memory>
 
 class QObject;
+class TOpenFormParams;
 
 using TProjectRunnerLog = std::function<void(const QString &text)>;
 using TProjectRunnerNotify = std::function<void()>;
@@ -98,6 +99,8 @@ public:
     const QString &CurrentProjectName() const { return FCurrentProjectName; }
 
     // --- Seams: production uses the project script service and the session manager ----------
+    static std::unique_ptr<IVdProjectSource> ProductionSource();
+    static std::unique_ptr<IVdProjectHost> ProductionHost();
     void SetProjectSource(std::unique_ptr<IVdProjectSource> source);
     void SetHostFactory(std::function<std::unique_ptr<IVdProjectHost>()> factory);
     IVdProjectHost *Host() const { return FManager.get(); }
@@ -119,6 +122,11 @@ public:
     TVdServiceResult HandleProjectUserData(const QString &dataId);
     TVdServiceResult HandleGetNotifications(const QString &filterGuid, const QString &filterText);
     int HandleOpenForm(int formTemplate, const QString &customFormName);
+    // Reads a legacy form-opening parameter object (its class lives in the data-access library,
+    // which fills this at start); false when the object is none.
+    static inline std::function<bool(TOpenFormParams *params, int &formTemplate, QString &customFormName)>
+        OpenFormParamsReader;
+    int HandleOpenForm(TOpenFormParams *params);
     void HandleSaveProject(const QString &fileName);
     void HandleReloadFormData();
     void HandleConsoleReveal();

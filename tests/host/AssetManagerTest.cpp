@@ -9,11 +9,11 @@
 
 namespace {
 
-class AssetManagerTest : public HostServiceTest {
+class AssetManagerTest : public RunnerServiceTest {
 protected:
     void SetUp() override
     {
-        HostServiceTest::SetUp();
+        RunnerServiceTest::SetUp();
         server.With([](TStandInData &d) {
             d.Assets.append({kProject, QStringLiteral("logo.png"), QStringLiteral("image/png"), QByteArray("PNGDATA")});
             d.Assets.append({kProject, QStringLiteral("broşür.pdf"), QStringLiteral("application/pdf"), QByteArray("PDF")});

@@ -15,7 +15,7 @@ struct Outcome {
     bool Done() const { return success || error; }
 };
 
-class CloudDataServiceTest : public HostServiceTest {
+class CloudDataServiceTest : public RunnerServiceTest {
 protected:
     Outcome FetchList(int dataSource, const QString &filterGuid = {}, const QString &filterStr = {})
     {
@@ -132,7 +132,7 @@ TEST_F(CloudDataServiceTest, UnsupportedDataSourcesFailWithoutARequest)
 TEST_F(CloudDataServiceTest, ListPostsTheFourMembersAndDeliversTheEnvelope)
 {
     server.With([](TStandInData &d) {
-        d.CloudStores[kProject + "/Products"] = {R"({"GUID":"p1","Name":"Elma"})", R"({"GUID":"p2","Name":"Armut"})"};
+        d.CloudStores[QString(kProject) + "/Products"] = {R"({"GUID":"p1","Name":"Elma"})", R"({"GUID":"p2","Name":"Armut"})"};
     });
     const Outcome o = FetchList(2, "", "Elma");
     ASSERT_TRUE(o.success) << o.error.value_or("").toStdString();
@@ -226,7 +226,7 @@ TEST_F(CloudDataServiceTest, QueryDeliversTheFirstResultSet)
             EXPECT_EQ(o.error, QString::fromUtf8(c.error)) << c.body;
     }
     server.Unscript("POST", "Template/ExecuteQuery");
-    server.With([](TStandInData &d) { d.CloudStores[kProject + "/Tasks"] = {R"({"GUID":"t1"})"}; });
+    server.With([](TStandInData &d) { d.CloudStores[QString(kProject) + "/Tasks"] = {R"({"GUID":"t1"})"}; });
     EXPECT_EQ(Query("SELECT * FROM Tasks").success, R"([{"GUID":"t1"}])");
     const QList<TPlatformStandIn::Request> sent = RequestsTo("Template/ExecuteQuery");
     EXPECT_EQ(sent.last().Body, QStringLiteral(R"({"firmGuid":"%1","projectGuid":"%2","queryText":"SELECT * FROM Tasks"})")

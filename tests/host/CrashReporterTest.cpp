@@ -7,14 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
-class CrashReporterTest : public HostServiceTest {
+class CrashReporterTest : public RunnerServiceTest {
 protected:
     void SetUp() override
     {
-        HostServiceTest::SetUp();
+        RunnerServiceTest::SetUp();
         QDir(TCrashReporter::QueueFolder()).removeRecursively();
         TCrashReporter::ResetRun();
         now = QDateTime(QDate(2026, 3, 1), QTime(14, 5, 9));
@@ -24,7 +25,7 @@ protected:
     {
         TCrashReporter::SetClock({});
         TCrashReporter::ResetRun();
-        HostServiceTest::TearDown();
+        RunnerServiceTest::TearDown();
     }
 
     static QStringList Files()

@@ -1,17 +1,10 @@
 #pragma once
-// The services of the project host against the platform stand-in: a member of one project,
-// signed in, with that project open in the runner (built by a source that never answers, so
-// no script runs).
+// The host's services with a project open in the runner: the member of HostServiceTest, signed
+// in, and the runner holding that project (built by a source that never answers, so no script
+// runs).
 
-#include "../client/ServiceTestFixture.h"
+#include "HostFixture.h"
 #include "Vd.ProjectRunner.h"
-
-#include <QJsonDocument>
-#include <QJsonObject>
-
-inline const QString kFirm = QStringLiteral("0b7e4c1a-2d35-4f3e-9a61-7d1f2c3b4a01");
-inline const QString kProject = QStringLiteral("1c8f5d2b-3e46-4a4f-8b72-8e2a3d4c5b01");
-inline const QString kProjectUser = QStringLiteral("7c1e8a5e-6b79-4d72-be05-b15d6a7e8f01");
 
 // A project source whose build never answers: the runner keeps the identity, nothing runs.
 class SilentSource : public IVdProjectSource {
@@ -30,19 +23,13 @@ public:
     }
 };
 
-class HostServiceTest : public ServiceTest {
+class RunnerServiceTest : public HostServiceTest {
 protected:
+    static inline const QString kProjectUser = QStringLiteral("U1");
+
     void SetUp() override
     {
-        ServiceTest::SetUp();
-        const QString token = server.AddMemberWithToken(QStringLiteral("host@vandrel.app"), QStringLiteral("pw"));
-        server.With([](TStandInData &d) {
-            const QString member = d.FindMember(QStringLiteral("host@vandrel.app"))->Guid;
-            d.Firms.append({kFirm, QStringLiteral("Demir Yazılım"), QStringLiteral("DMRYZ")});
-            d.Projects.append({kFirm, kProject, QStringLiteral("Merhaba"), QStringLiteral("HELLO"), {}, {}});
-            d.Memberships.append({member, kProject, kProjectUser, 1, false, {}});
-        });
-        TAppSession::SetSessionToken(token);
+        HostServiceTest::SetUp();
         TApiClient::TrustCurrentToken();
         OpenProject(kFirm, kProject);
         server.ClearLog();
@@ -50,7 +37,7 @@ protected:
     void TearDown() override
     {
         ProjectRunner().CloseProject();
-        ServiceTest::TearDown();
+        HostServiceTest::TearDown();
     }
 
     static void OpenProject(const QString &firm, const QString &project)

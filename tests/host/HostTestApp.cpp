@@ -1,48 +1,39 @@
-// The host's tests run with an application object (the main-thread queue that delivers request
-// results), English texts, and HOME in a private temporary folder, so the Documents folder with
-// the device key file, the crash queue and the session file belongs to the test run alone.
+// The host's tests run with one QApplication (request results, forms and modal loops need it),
+// the engine started once, and HOME in a private temporary folder, so the Documents folder
+// belongs to the test run alone.
 
-#include "Vd.UiLan.h"
+#include "FMX.Ani.h"
+#include "FMX.Forms.h"
+#include "FMX.ScripterInit.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace {
-
-class EnglishLocale : public IVdLocaleService {
-public:
-    QString GetCurrentLangID() const override { return QStringLiteral("en-US"); }
-};
 
 class HostTestApp : public testing::Environment {
 public:
     void SetUp() override
     {
-        m_home = std::make_unique<QTemporaryDir>();
+        m_home = new QTemporaryDir;
         qputenv("HOME", m_home->path().toUtf8());
         qunsetenv("XDG_CONFIG_HOME");
         static int argc = 1;
         static char name[] = "test_host";
         static char *argv[] = {name, nullptr};
-        m_app = std::make_unique<QCoreApplication>(argc, argv);
-        SetLocaleService(&m_locale);
-        ForgetUiLanguage();
+        m_app = new QApplication(argc, argv);
+        TAnimation::SetFinishAtOnce(true);
+        RegisterFmxClasses();
+        InitializeScripterEngine();
     }
-    void TearDown() override
-    {
-        m_app.reset(); // waits for the request workers still running
-        SetLocaleService(nullptr);
-        m_home.reset();
-    }
+    // The application object stays until the process ends: forms may outlive the tests.
 
 private:
-    EnglishLocale m_locale;
-    std::unique_ptr<QTemporaryDir> m_home;
-    std::unique_ptr<QCoreApplication> m_app;
+    QTemporaryDir *m_home = nullptr;
+    QApplication *m_app = nullptr;
 };
 
-testing::Environment *const g_env = testing::AddGlobalTestEnvironment(new HostTestApp);
+[[maybe_unused]] testing::Environment *const environment = testing::AddGlobalTestEnvironment(new HostTestApp);
 
 } // namespace

@@ -16,12 +16,12 @@ struct Outcome {
     bool Done() const { return success || json || error; }
 };
 
-class NotificationServiceTest : public HostServiceTest {
+class NotificationServiceTest : public RunnerServiceTest {
 protected:
     TNotificationSuccess Success(Outcome &o) { return [&o] { o.success = true; }; }
     TNotificationError Error(Outcome &o) { return [&o](const QString &t) { o.error = t; }; }
     void Wait(const Outcome &o) { EXPECT_TRUE(WaitUntil([&] { return o.Done(); })); }
-    QString Suffix() const { return " | firmGuid=" + kFirm + " | projectGuid=" + kProject; }
+    QString Suffix() const { return QString(" | firmGuid=") + kFirm + " | projectGuid=" + kProject; }
 };
 
 } // namespace
@@ -106,7 +106,7 @@ TEST_F(NotificationServiceTest, ListEncodesTheQueryAndNeedsData)
     EXPECT_EQ(listed.json, "[]");
     const auto sent = RequestsTo("Notification/GetNotifications");
     ASSERT_EQ(sent.size(), 1);
-    EXPECT_EQ(sent[0].Query, "firmGuid=" + kFirm + "&projectGuid=" + kProject + "&filterGuid=&filter=a%26b%20c");
+    EXPECT_EQ(sent[0].Query, QString("firmGuid=") + kFirm + "&projectGuid=" + kProject + "&filterGuid=&filter=a%26b%20c");
 
     server.Script("GET", "Notification/GetNotifications", {200, R"({"status":true,"message":" "})"});
     Outcome noData;

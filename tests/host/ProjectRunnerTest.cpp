@@ -87,12 +87,12 @@ public:
     void Complete(int i) { builds[i].onBuilt(TVdProject{}); }
 };
 
-class ProjectRunnerTest : public HostServiceTest {
+class ProjectRunnerTest : public RunnerServiceTest {
 protected:
     void SetUp() override
     {
         g_host = &host;
-        HostServiceTest::SetUp();
+        RunnerServiceTest::SetUp();
         ProjectRunner().CloseProject();
         host = HostState();
         auto owned = std::make_unique<FakeSource>();
@@ -109,7 +109,7 @@ protected:
         runner.OnClosed = runner.OnClosing = runner.OnAfterClose = nullptr;
         runner.WaitTimes = {};
         QCoreApplication::processEvents();
-        HostServiceTest::TearDown();
+        RunnerServiceTest::TearDown();
         g_host = &g_idle; // the runner keeps its manager after this test
     }
 
@@ -283,7 +283,7 @@ TEST_F(ProjectRunnerTest, ProjectParameterFailureIsNotNotFound)
 TEST_F(ProjectRunnerTest, DataOperationsAskTheStandIn)
 {
     Open(true);
-    server.With([](TStandInData &d) { d.CloudStores[kProject + "/Products"] = {R"({"GUID":"p1"})"}; });
+    server.With([](TStandInData &d) { d.CloudStores[QString(kProject) + "/Products"] = {R"({"GUID":"p1"})"}; });
     const TVdServiceResult listed = ProjectRunner().HandleCloudQuery(2, "", "");
     EXPECT_TRUE(listed.Success) << listed.ErrorMessage.toStdString();
     EXPECT_TRUE(listed.Json.startsWith(R"({"status":true)")) << listed.Json.toStdString();
