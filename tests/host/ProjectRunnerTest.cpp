@@ -355,3 +355,33 @@ TEST_F(ProjectRunnerTest, AskingToCloseEndsAWaitingScriptsRequest)
     server.ReleaseAll();
     ASSERT_TRUE(WaitUntil([] { return !ProjectRunner().IsRunning(); }, 2000));
 }
+
+// The whole road with the real project script service and session manager: the project comes
+// from the stand-in's module rows, compiles, runs its main block and, showing no form, closes.
+TEST_F(HostServiceTest, AProjectFromThePlatformRunsAndClosesWithoutAForm)
+{
+    AddRow("PROJECT.SCRIPT", "m1", "MAIN", "", "begin\n  VandrelLog('Merhaba');\nend.");
+    TProjectRunner runner; // production seams; the process's runner keeps the tests' fakes
+    QStringList log, errors;
+    int opened = 0, closed = 0;
+    runner.OnClosed = [&] { ++closed; };
+    runner.OpenProject(kFirm, kProject, "Demo", 1, [&](const QString &t) { log << t; }, [&] { ++opened; },
+                       [&](const QString &t) { errors << t; }, {});
+    ASSERT_TRUE(WaitUntil([&] { return closed == 1 || !errors.isEmpty(); })) << log.join('\n').toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(opened, 0);
+    EXPECT_FALSE(runner.IsRunning());
+    EXPECT_TRUE(log.contains("[Script] Merhaba")) << log.join('\n').toStdString();
+    EXPECT_FALSE(TVandrelRttiBridge::ScriptFormClosedHook);
+
+    // A main block that does not compile reaches the error callback; no operation stays behind.
+    server.With([](TStandInData &d) { d.ModuleRows[0].ValueText = "begin\n  VandrelLog('x'\nend."; });
+    errors.clear();
+    log.clear();
+    runner.OpenProject(kFirm, kProject, "Demo", 1, [&](const QString &t) { log << t; }, [&] { ++opened; },
+                       [&](const QString &t) { errors << t; }, {});
+    ASSERT_TRUE(WaitUntil([&] { return !errors.isEmpty(); }, 5000)) << log.join('\n').toStdString();
+    EXPECT_FALSE(runner.IsRunning());
+    EXPECT_FALSE(TVandrelRttiBridge::FetchProjectParamHook);
+    EXPECT_EQ(opened, 0);
+}
