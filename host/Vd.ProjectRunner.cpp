@@ -8,6 +8,7 @@
 #include "Vd.ServiceWait.h"
 #include "Vd.UiLan.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QTimer>
 
@@ -64,6 +65,11 @@ TProjectRunner::TProjectRunner()
 }
 
 TProjectRunner::~TProjectRunner()
+{
+    Shutdown();
+}
+
+void TProjectRunner::Shutdown()
 {
     OnAfterClose = nullptr;
     if (FManager && !FManager->IsBusy())
@@ -462,5 +468,13 @@ void TProjectRunner::HandleReloadFormData()
 TProjectRunner &ProjectRunner()
 {
     static TProjectRunner runner;
+    // The script session holds forms and engine objects: it must go while the application
+    // object still exists, not among the static destructors after it.
+    static const bool shutdownRegistered = [] {
+        if (QCoreApplication::instance())
+            qAddPostRoutine([] { ProjectRunner().Shutdown(); });
+        return true;
+    }();
+    Q_UNUSED(shutdownRegistered);
     return runner;
 }

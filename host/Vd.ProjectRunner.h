@@ -85,6 +85,9 @@ public:
     // Closes now, or, while the script is busy, retries every 50 ms until it is idle.
     void CloseProject();
     bool IsRunning() const { return FRunning; }
+    // Closes the project and frees the session manager: what the process does when it ends
+    // (the accessor arranges it for the application object's destruction).
+    void Shutdown();
 
     // One-shot: after a close that the script or an empty start caused.
     TProjectRunnerNotify OnClosed;
