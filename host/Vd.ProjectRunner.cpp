@@ -133,7 +133,7 @@ void TProjectRunner::BuildSucceeded(const TVdProject &project, int memberProfile
     if (!FManager && FHostFactory)
         FManager = FHostFactory();
     if (!FManager) {
-        RemoveAllOperations();
+        AbandonOpen();
         if (onError)
             onError(Localized("The script host is not available.|Script çalıştırıcısı kullanılamıyor."));
         return;
@@ -143,9 +143,9 @@ void TProjectRunner::BuildSucceeded(const TVdProject &project, int memberProfile
             project, [this](const QString &text) { HandleRuntimeLog(text); }, TAppSession::ProjectUserGuid(),
             TAppSession::DisplayName(), memberProfile);
     } catch (const std::exception &e) {
-        // The session manager has already dropped the failed session; nothing of this open
-        // may stay reachable from scripts or components.
-        RemoveAllOperations();
+        // The session manager has already dropped the failed session (and its forms): nothing
+        // of this open may stay reachable from scripts or components.
+        AbandonOpen();
         if (onError)
             onError(FailureText(e));
         return;
@@ -200,6 +200,17 @@ void TProjectRunner::CloseNow()
     OnAfterClose = nullptr;
     if (afterClose)
         afterClose();
+}
+
+void TProjectRunner::AbandonOpen()
+{
+    ++FGeneration;
+    FRunning = false; // a form shown before the failure set it
+    FOpenNotified = false;
+    FOnLog = nullptr;
+    FOnOpened = nullptr;
+    FOnConsoleReveal = nullptr;
+    RemoveAllOperations();
 }
 
 void TProjectRunner::HandleScriptFormShown()

@@ -149,6 +149,7 @@ private:
 
     void BuildSucceeded(const TVdProject &project, int memberProfile, const TProjectRunnerError &onError);
     void CloseNow();
+    void AbandonOpen();
     void ScheduleCloseRetry();
     void RemoveAllOperations();
     void InstallOperations();

@@ -251,6 +251,15 @@ TEST_F(ProjectRunnerTest, FailuresOfTheBuildAndOfTheSessionManager)
     EXPECT_FALSE(ProjectRunner().IsRunning());
     EXPECT_FALSE(AnyHookInstalled());
     EXPECT_EQ(opened, 0);
+
+    // A main block that showed a form and then failed leaves nothing running either.
+    errors.clear();
+    host.mainBlock = [] { TVandrelRttiBridge::ScriptFormShownHook(); };
+    host.raises = "Runtime error in Main";
+    Open(true);
+    EXPECT_EQ(errors, QStringList{"Runtime error in Main"});
+    EXPECT_FALSE(ProjectRunner().IsRunning());
+    EXPECT_FALSE(AnyHookInstalled());
 }
 
 TEST_F(ProjectRunnerTest, ProjectParameterFailureIsNotNotFound)
