@@ -68,7 +68,7 @@ public:
             if (mode == Param::Fails)
                 onError(TApiClient::ConnectFailedText());
             else if (mode == Param::Found)
-                onFound({true, "str:" + name, "text", 7, "01.02.2026"});
+                onFound({true, "str:" + name, "text", 7, "01.02.2026", {}});
             else if (mode == Param::Missing)
                 onFound({});
         });
@@ -394,3 +394,29 @@ TEST_F(HostServiceTest, AProjectFromThePlatformRunsAndClosesWithoutAForm)
     EXPECT_FALSE(TVandrelRttiBridge::FetchProjectParamHook);
     EXPECT_EQ(opened, 0);
 }
+
+#if __has_include("Vd.SystemGlobals.h")
+#include "Vd.SystemGlobals.h"
+
+// The nine handler slots of the system globals answer for the open project and go at its close.
+TEST_F(ProjectRunnerTest, FillsAndEmptiesTheSystemGlobalsSlots)
+{
+    const auto slotsFilled = [] {
+        return QList<bool>{bool(TVdSystemGlobals::CloudQueryHandler),     bool(TVdSystemGlobals::CloudPostHandler),
+                           bool(TVdSystemGlobals::CloudSqlHandler),       bool(TVdSystemGlobals::ProjectUserDataHandler),
+                           bool(TVdSystemGlobals::NotificationsHandler),  bool(TVdSystemGlobals::OpenFormHandler),
+                           bool(TVdSystemGlobals::SaveProjectHandler),    bool(TVdSystemGlobals::ReloadFormDataHandler),
+                           bool(TVdSystemGlobals::SendMailHandler)};
+    };
+    Open(true);
+    EXPECT_EQ(slotsFilled(), QList<bool>(9, true));
+    server.With([](TStandInData &d) { d.CloudStores[QString(kProject) + "/Products"] = {R"({"GUID":"p1"})"}; });
+    const TVdCloudQueryResult listed = TVdSystemGlobals::CloudQueryHandler(2, "", "");
+    EXPECT_TRUE(listed.Success) << listed.ErrorMessage.toStdString();
+    EXPECT_TRUE(listed.Json.contains(R"("GUID":"p1")"));
+    EXPECT_TRUE(TVdSystemGlobals::SendMailHandler("Konu", "Metin", "a@b.c"));
+
+    ProjectRunner().CloseProject();
+    EXPECT_EQ(slotsFilled(), QList<bool>(9, false));
+}
+#endif
