@@ -6,11 +6,7 @@
 #include "Vd.ProjectScriptService.h"
 #include "Vd.SessionManager.h"
 
-// Whether a script form is on screen comes from the script forms' navigation stack.
-#if __has_include("Vd.VandrelRttiBridge.Forms.h")
 #include "Vd.VandrelRttiBridge.Forms.h"
-#define VD_HAS_FORM_STACK 1
-#endif
 
 namespace {
 
@@ -55,14 +51,8 @@ public:
     }
     void SaveProjectAs(const QString &fileName) override { FManager.SaveProjectAs(fileName); }
     void ReloadFormData() override { FManager.ReloadFormData(); }
-    bool HasOpenScriptForm() const override
-    {
-#ifdef VD_HAS_FORM_STACK
-        return TVdFormBridge::HasOpenScriptForm();
-#else
-        return false;
-#endif
-    }
+    // The script forms' navigation stack holds every script form on screen.
+    bool HasOpenScriptForm() const override { return TVdFormBridge::HasOpenScriptForm(); }
 
 private:
     TVdSessionManager FManager;

@@ -39,7 +39,7 @@ QString FailureText(const std::exception &e)
 } // namespace
 
 struct TProjectRunner::TDataCall {
-    TVdServiceResult Result;
+    TVdCloudQueryResult Result;
     QString EmptyErrorText;
     std::shared_ptr<TVdServiceWait> Wait = TVdServiceWait::Create();
 
@@ -260,7 +260,7 @@ void TProjectRunner::HandleConsoleReveal()
 
 // --- Data operations -------------------------------------------------------------------------
 
-TVdServiceResult TProjectRunner::RunDataOperation(const QString &defaultJson, const char *timeoutText,
+TVdCloudQueryResult TProjectRunner::RunDataOperation(const QString &defaultJson, const char *timeoutText,
                                                   const char *emptyErrorText, int waitMs, const TDataStart &start)
 {
     auto call = std::make_shared<TDataCall>();
@@ -273,7 +273,7 @@ TVdServiceResult TProjectRunner::RunDataOperation(const QString &defaultJson, co
     return call->Result;
 }
 
-TVdServiceResult TProjectRunner::HandleCloudQuery(int dataSource, const QString &filterGuid, const QString &filterText)
+TVdCloudQueryResult TProjectRunner::HandleCloudQuery(int dataSource, const QString &filterGuid, const QString &filterText)
 {
     const QString firm = FCurrentFirmGuid, project = FCurrentProjectGuid;
     return RunDataOperation(
@@ -287,7 +287,7 @@ TVdServiceResult TProjectRunner::HandleCloudQuery(int dataSource, const QString 
         });
 }
 
-TVdServiceResult TProjectRunner::HandleCloudPost(int dataSource, const QString &json)
+TVdCloudQueryResult TProjectRunner::HandleCloudPost(int dataSource, const QString &json)
 {
     const QString firm = FCurrentFirmGuid, project = FCurrentProjectGuid;
     return RunDataOperation(
@@ -301,7 +301,7 @@ TVdServiceResult TProjectRunner::HandleCloudPost(int dataSource, const QString &
         });
 }
 
-TVdServiceResult TProjectRunner::HandleCloudSqlSelect(const QString &sql)
+TVdCloudQueryResult TProjectRunner::HandleCloudSqlSelect(const QString &sql)
 {
     const QString firm = FCurrentFirmGuid, project = FCurrentProjectGuid;
     return RunDataOperation(
@@ -314,7 +314,7 @@ TVdServiceResult TProjectRunner::HandleCloudSqlSelect(const QString &sql)
         });
 }
 
-TVdServiceResult TProjectRunner::HandleProjectUserData(const QString &dataId)
+TVdCloudQueryResult TProjectRunner::HandleProjectUserData(const QString &dataId)
 {
     QString id = Trim(dataId);
     if (id.isEmpty())
@@ -334,7 +334,7 @@ TVdServiceResult TProjectRunner::HandleProjectUserData(const QString &dataId)
         });
 }
 
-TVdServiceResult TProjectRunner::HandleGetNotifications(const QString &filterGuid, const QString &filterText)
+TVdCloudQueryResult TProjectRunner::HandleGetNotifications(const QString &filterGuid, const QString &filterText)
 {
     return RunDataOperation(
         QStringLiteral("[]"), "Notifications timed out.|Bildirimler alınırken zaman aşımına uğradı.",

@@ -18,6 +18,7 @@
 
 #include "Vd.ProjectCatalog.h"
 #include "Vd.ScriptRuntime.h"
+#include "Vd.SystemGlobals.h"
 #include "Vd.VandrelRttiBridge.h"
 
 #include <QString>
@@ -25,19 +26,11 @@
 #include <memory>
 
 class QObject;
-class TOpenFormParams;
 
 using TProjectRunnerLog = std::function<void(const QString &text)>;
 using TProjectRunnerNotify = std::function<void()>;
 using TProjectRunnerError = std::function<void(const QString &text)>;
 
-// The answer of a data operation as the script functions read it.
-struct TVdServiceResult {
-    bool Success = false;
-    QString Json;
-    QString ErrorMessage;
-    QString ResultGuid;
-};
 
 // What the runner needs of the project script service: the build and the two lookups a
 // running script makes. Each call answers later, once, through one of its callbacks.
@@ -119,11 +112,11 @@ public:
 
     // --- The sixteen service operations (the slots call them; tests too) ------------------------
     TVdRemoteParamResult HandleFetchProjectParam(const QString &moduleName, const QString &paramName);
-    TVdServiceResult HandleCloudQuery(int dataSource, const QString &filterGuid, const QString &filterText);
-    TVdServiceResult HandleCloudPost(int dataSource, const QString &json);
-    TVdServiceResult HandleCloudSqlSelect(const QString &sql);
-    TVdServiceResult HandleProjectUserData(const QString &dataId);
-    TVdServiceResult HandleGetNotifications(const QString &filterGuid, const QString &filterText);
+    TVdCloudQueryResult HandleCloudQuery(int dataSource, const QString &filterGuid, const QString &filterText);
+    TVdCloudQueryResult HandleCloudPost(int dataSource, const QString &json);
+    TVdCloudQueryResult HandleCloudSqlSelect(const QString &sql);
+    TVdCloudQueryResult HandleProjectUserData(const QString &dataId);
+    TVdCloudQueryResult HandleGetNotifications(const QString &filterGuid, const QString &filterText);
     int HandleOpenForm(int formTemplate, const QString &customFormName);
     // Reads a legacy form-opening parameter object (its class lives in the data-access library,
     // which fills this at start); false when the object is none.
@@ -155,7 +148,7 @@ private:
     void InstallOperations();
     void HandleRuntimeLog(const QString &text) const;
     void Log(const QString &text) const;
-    TVdServiceResult RunDataOperation(const QString &defaultJson, const char *timeoutText, const char *emptyErrorText,
+    TVdCloudQueryResult RunDataOperation(const QString &defaultJson, const char *timeoutText, const char *emptyErrorText,
                                       int waitMs, const TDataStart &start);
     bool RunSendOperation(const QString &errorPrefix, const QString &timeoutPrefix, const TSendStart &start);
 

@@ -28,9 +28,6 @@
 class QTimer;
 class TCommonCustomForm;
 
-// Raised for an argument that must not be nil; the message names the argument.
-VD_DECLARE_EXCEPTION(EArgumentNilException, EArgumentException)
-
 enum class TVdProjectSessionState { psCreated, psStarting, psRunning, psStopping, psStopped };
 
 class TVdProjectSession {
@@ -117,6 +114,7 @@ private:
     // Tracked objects with the order they were announced in.
     QHash<TObject *, quint64> FRegisteredObjects;
     quint64 FNextSeq = 0;
+    QList<TCommonCustomForm *> FTrackedForms; // the tracked forms, in the order announced
     // Non-components and the form they belong to.
     QHash<TObject *, TCommonCustomForm *> FNonComponentOwners;
     TCommonCustomForm *FCurrentBuildForm = nullptr; // the form announced last; not owned

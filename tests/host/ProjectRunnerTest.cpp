@@ -1,5 +1,6 @@
 #include "HostServiceFixture.h"
 #include "Vd.ServiceWait.h"
+#include "Vd.SystemGlobals.h"
 
 #include <QElapsedTimer>
 #include <optional>
@@ -293,7 +294,7 @@ TEST_F(ProjectRunnerTest, DataOperationsAskTheStandIn)
 {
     Open(true);
     server.With([](TStandInData &d) { d.CloudStores[QString(kProject) + "/Products"] = {R"({"GUID":"p1"})"}; });
-    const TVdServiceResult listed = ProjectRunner().HandleCloudQuery(2, "", "");
+    const TVdCloudQueryResult listed = ProjectRunner().HandleCloudQuery(2, "", "");
     EXPECT_TRUE(listed.Success) << listed.ErrorMessage.toStdString();
     EXPECT_TRUE(listed.Json.startsWith(R"({"status":true)")) << listed.Json.toStdString();
     const auto sent = RequestsTo("Products/listoff");
@@ -303,24 +304,24 @@ TEST_F(ProjectRunnerTest, DataOperationsAskTheStandIn)
                                 .toUtf8());
 
     server.Script("POST", "Products/listoff", {200, R"({"status":false,"message":"   "})"});
-    const TVdServiceResult blank = ProjectRunner().HandleCloudQuery(2, "", "");
+    const TVdCloudQueryResult blank = ProjectRunner().HandleCloudQuery(2, "", "");
     EXPECT_FALSE(blank.Success);
     EXPECT_EQ(blank.ErrorMessage, "The cloud query service returned a failed response.");
     EXPECT_EQ(blank.Json, "[]");
 
-    const TVdServiceResult saved = ProjectRunner().HandleCloudPost(2, R"({"Name":"Elma"})");
+    const TVdCloudQueryResult saved = ProjectRunner().HandleCloudPost(2, R"({"Name":"Elma"})");
     EXPECT_TRUE(saved.Success);
     EXPECT_EQ(saved.Json, "Kayıt tamamlandı.");
     EXPECT_FALSE(saved.ResultGuid.isEmpty());
     EXPECT_THROW(ProjectRunner().HandleCloudPost(2, "not json"), EConvertError);
 
     TAppSession::SetProjectUser(kProjectUser, "Deniz");
-    const TVdServiceResult user = ProjectRunner().HandleProjectUserData("  ");
+    const TVdCloudQueryResult user = ProjectRunner().HandleProjectUserData("  ");
     EXPECT_TRUE(user.Success);
     EXPECT_EQ(source->lastDataId, kProjectUser);
     EXPECT_EQ(user.Json, R"([{"a":1}])");
     source->userDataError = "  ";
-    const TVdServiceResult blankError = ProjectRunner().HandleProjectUserData("42");
+    const TVdCloudQueryResult blankError = ProjectRunner().HandleProjectUserData("42");
     EXPECT_FALSE(blankError.Success);
     EXPECT_EQ(blankError.ErrorMessage, "Project user service returned an empty error.");
     EXPECT_EQ(blankError.Json, "[]");
@@ -355,7 +356,7 @@ TEST_F(ProjectRunnerTest, AskingToCloseEndsAWaitingScriptsRequest)
     QTimer::singleShot(50, [] { ProjectRunner().CloseProject(); });
     QElapsedTimer t;
     t.start();
-    const TVdServiceResult r = ProjectRunner().HandleCloudSqlSelect("SELECT * FROM Products");
+    const TVdCloudQueryResult r = ProjectRunner().HandleCloudSqlSelect("SELECT * FROM Products");
     EXPECT_LT(t.elapsed(), 5000);
     EXPECT_FALSE(r.Success);
     EXPECT_EQ(r.ErrorMessage, "The request was abandoned because the project is closing.");
@@ -395,9 +396,6 @@ TEST_F(HostServiceTest, AProjectFromThePlatformRunsAndClosesWithoutAForm)
     EXPECT_EQ(opened, 0);
 }
 
-#if __has_include("Vd.SystemGlobals.h")
-#include "Vd.SystemGlobals.h"
-
 // The nine handler slots of the system globals answer for the open project and go at its close.
 TEST_F(ProjectRunnerTest, FillsAndEmptiesTheSystemGlobalsSlots)
 {
@@ -419,4 +417,3 @@ TEST_F(ProjectRunnerTest, FillsAndEmptiesTheSystemGlobalsSlots)
     ProjectRunner().CloseProject();
     EXPECT_EQ(slotsFilled(), QList<bool>(9, false));
 }
-#endif
