@@ -5,6 +5,7 @@
 #include "Vd.LegacyCore.h"
 #include "Vd.LegacyGlobalFunctions.h"
 #include "Vd.LegacyValue.h"
+#include "Vd.SystemGlobals.h"
 #include "ap_Math.h"
 #include "Vd.VandrelRttiBridge.Events.h"
 #include "Vd.VandrelRttiBridge.h"
@@ -310,11 +311,10 @@ bool TVdScriptRegistry::RegisterRuntimeGlobals(TdiCustomScripter *scripter)
     return true;
 }
 
-bool TVdScriptRegistry::RegisterSystemGlobals(TdiCustomScripter *)
+bool TVdScriptRegistry::RegisterSystemGlobals(TdiCustomScripter *scripter)
 {
-    // TVdSystemGlobals::RegisterTo (the global object, the Vandrel functions, the script
-    // objects) joins here, last.
-    return false;
+    TVdSystemGlobals::RegisterTo(scripter);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -24,6 +24,9 @@ struct TVdRemoteParamResult {
     QString ValueText;
     std::int32_t ValueInteger = 0;
     QString ValueDate;
+    // Not empty when the lookup itself failed (no answer, no connection): unlike Found false,
+    // which means the platform answered without the parameter.
+    QString ErrorMessage;
 };
 
 // Tells the object-destroyed hook about every component it was subscribed to.

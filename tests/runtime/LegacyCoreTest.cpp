@@ -6,7 +6,6 @@
 #include "Vd.LegacyCore.h"
 #include "Vd.LegacyValue.h"
 #include "Vd.ScriptRegistry.h"
-#include "Vd.SystemGlobals.h"
 #include "Vd.VandrelRttiBridge.h"
 
 #include "FMX.Forms.h"
@@ -209,10 +208,6 @@ TEST(LegacyCore, TheCentralRegistrationBringsItAll)
     TAnsweringDialogs dialogs;
     TVdScripter scripter;
     TVdScriptRegistry::RegisterTo(&scripter);
-    // The system globals' own step adds the global objects; until the registration calls it,
-    // the test does.
-    if (!scripter.PropertyExists(QStringLiteral("VandrelOS")))
-        TVdSystemGlobals::RegisterTo(&scripter);
     const TLegacyRun run = RunPascalIn(scripter, dialogs, R"(
 var q, r, v, a;
 begin

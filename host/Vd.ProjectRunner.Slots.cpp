@@ -1,0 +1,55 @@
+// The runner's sixteen service operations in the slots of the bridge and the system globals.
+
+#include "Vd.ProjectRunner.h"
+
+
+void TProjectRunner::InstallOperations()
+{
+    TVandrelRttiBridge::FetchProjectParamHook = [this](const QString &module, const QString &param) {
+        return HandleFetchProjectParam(module, param);
+    };
+    TVdSystemGlobals::CloudQueryHandler = [this](int dataSource, const QString &filterGuid, const QString &filter) {
+        return HandleCloudQuery(dataSource, filterGuid, filter);
+    };
+    TVdSystemGlobals::CloudPostHandler = [this](int dataSource, const QString &json) {
+        return HandleCloudPost(dataSource, json);
+    };
+    TVdSystemGlobals::CloudSqlHandler = [this](const QString &sql) { return HandleCloudSqlSelect(sql); };
+    TVdSystemGlobals::ProjectUserDataHandler = [this](const QString &dataId) {
+        return HandleProjectUserData(dataId);
+    };
+    TVdSystemGlobals::NotificationsHandler = [this](const QString &filterGuid, const QString &filter) {
+        return HandleGetNotifications(filterGuid, filter);
+    };
+    TVdSystemGlobals::OpenFormHandler = [this](TOpenFormParams *params) { return HandleOpenForm(params); };
+    TVdSystemGlobals::SaveProjectHandler = [this](const QString &fileName) { HandleSaveProject(fileName); };
+    TVdSystemGlobals::ReloadFormDataHandler = [this] { HandleReloadFormData(); };
+    TVandrelRttiBridge::ConsoleRevealHook = [this] { HandleConsoleReveal(); };
+    TVandrelRttiBridge::ScriptFormShownHook = [this] { HandleScriptFormShown(); };
+    TVandrelRttiBridge::SendNotificationHook = [this](const QString &title, const QString &body,
+                                                      const QString &userGuid) {
+        return HandleSendNotification(title, body, userGuid);
+    };
+    TVandrelRttiBridge::SendNotifyAllUsersHook = [this](const QString &title, const QString &body,
+                                                        const QString &excluded) {
+        return HandleSendNotifyAllUsers(title, body, excluded);
+    };
+    TVdSystemGlobals::SendMailHandler = [this](const QString &subject, const QString &body, const QString &recipients) {
+        return HandleSendMailNoReplay(subject, body, recipients);
+    };
+    TVandrelRttiBridge::LastNotificationErrorHook = [this] { return HandleLastNotificationError(); };
+    TVandrelRttiBridge::ScriptFormClosedHook = [this] { HandleScriptFormClosed(); };
+}
+
+// All sixteen go: a closed project's operations must not answer for it any more.
+void TProjectRunner::RemoveAllOperations()
+{
+    TVandrelRttiBridge::FetchProjectParamHook = nullptr;
+    TVdSystemGlobals::ClearServiceHandlers();
+    TVandrelRttiBridge::ConsoleRevealHook = nullptr;
+    TVandrelRttiBridge::ScriptFormShownHook = nullptr;
+    TVandrelRttiBridge::SendNotificationHook = nullptr;
+    TVandrelRttiBridge::SendNotifyAllUsersHook = nullptr;
+    TVandrelRttiBridge::LastNotificationErrorHook = nullptr;
+    TVandrelRttiBridge::ScriptFormClosedHook = nullptr;
+}
