@@ -131,6 +131,19 @@ TEST_F(SessionManager, AnUnknownMemberStopsTheLoadAtItsUnit)
     EXPECT_TRUE(manager->Project().Units.isEmpty());
 }
 
+TEST_F(SessionManager, ADiscardedSessionLeavesTheNextProjectsHooksAlone)
+{
+    EXPECT_TRUE(FailureOf([&] { Open(Project({{"Main", "begin\n  x := ;\nend.", ""}})); })
+                    .startsWith("The project could not be compiled."));
+    // The next project opens before the discarded session is freed.
+    Open(Project({{"Main", "begin VandrelLog('one'); end.", ""}}));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(TVandrelRttiBridge::ObjectCreatedHook);
+    EXPECT_TRUE(TVandrelRttiBridge::ScriptLogHook);
+    manager->RunEntry();
+    EXPECT_EQ(log.filter("[Script]"), QStringList({"[Script] one", "[Script] one"}));
+}
+
 TEST_F(SessionManager, ARunningScriptRefusesAReloadAndDefersTheClose)
 {
     const TVdProject p = Project({{"Main", "begin\n  ShowMessage('wait');\n  VandrelLog('after');\nend.", ""}});
