@@ -90,6 +90,8 @@ TEST_F(SessionManager, OpensAPascalProjectWithItsLibrary)
     EXPECT_NE(manager->Debugger(), nullptr);
 
     log.clear();
+    manager->RunBusyGuardTest(); // the self-test needs its demo project
+    EXPECT_EQ(log, QStringList({"[Demo] Open the Counter Demo project for the busy-guard test (Counter unit required)"}));
     manager->CloseSession();
     EXPECT_EQ(log.last(), "[Session] Closed — objects: 1 -> 0");
     EXPECT_TRUE(manager->IsCleanAfterClose());
