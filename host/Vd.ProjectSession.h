@@ -28,9 +28,6 @@
 class QTimer;
 class TCommonCustomForm;
 
-// Raised for an argument that must not be nil; the message names the argument.
-VD_DECLARE_EXCEPTION(EArgumentNilException, EArgumentException)
-
 enum class TVdProjectSessionState { psCreated, psStarting, psRunning, psStopping, psStopped };
 
 class TVdProjectSession {
