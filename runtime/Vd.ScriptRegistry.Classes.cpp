@@ -3,10 +3,11 @@
 
 #include "Vd.ScriptRegistry.Classes.h"
 #include "Vd.ScriptClassSupply.h"
+#include "Vd.VandrelRttiBridge.Events.h"
+#include "Vd.VandrelRttiBridge.Forms.h"
 #include "Vd.VandrelRttiBridge.h"
 
 #include "FMX.Forms.h"
-#include "FMX.ScriptForm.h"
 #include "FMX.StdCtrls.h"
 #include "FMX.Types.h"
 #include "System.Sensors.Components.h"
@@ -14,13 +15,6 @@
 #include "Ux.PageControl.h"
 #include "Ux.WaitingIndicator.h"
 #include "diScripter.h"
-
-// The plain form behaviour that the script form members fall back to (FormClass.cpp).
-namespace VdPlainForm {
-void CreateProc(void *data, TdiVirtualMachine *machine);
-void ShowProc(void *data, TdiVirtualMachine *machine);
-void CloseProc(void *data, TdiVirtualMachine *machine);
-} // namespace VdPlainForm
 
 namespace {
 
@@ -50,12 +44,14 @@ TClass ValueClassOf(const TdiCustomScripter &scripter, const char16_t *name)
 
 } // namespace
 
-// The runtime's own supply: the bridge's procedures under the bridge's name, the plain form
-// behaviour under the form members' names (the form API replaces them when it starts), and the
-// classes of the framework layer and the UI pack that the tables name.
+// The runtime's own supply: the bridge's procedures (with those of its form and event parts)
+// under the bridge's name, and the classes of the framework layer and the UI pack that the
+// tables name.
 void VdSupplyRuntimeBuiltIns()
 {
     using B = TVandrelRttiBridge;
+    using F = TVdFormBridge;
+    using E = TVdEventBridge;
     const struct {
         const char16_t *name;
         TGenericProcCode code;
@@ -70,7 +66,6 @@ void VdSupplyRuntimeBuiltIns()
         {u"ConsoleTextProc", &B::ConsoleTextProc}, {u"SendNotificationProc", &B::SendNotificationProc},
         {u"SendNotifyAllUsersProc", &B::SendNotifyAllUsersProc},
         {u"GetLastNotificationErrorProc", &B::GetLastNotificationErrorProc},
-        {u"FormNoOpProc", &B::FormNoOpProc},
         {u"StringsCountGetProc", &B::StringsCountGetProc},
         {u"StringListCapacityGetProc", &B::StringListCapacityGetProc},
         {u"StringListCapacitySetProc", &B::StringListCapacitySetProc},
@@ -88,11 +83,52 @@ void VdSupplyRuntimeBuiltIns()
         {u"FontStyleGetProc", &B::FontStyleGetProc}, {u"FontStyleSetProc", &B::FontStyleSetProc},
         {u"RTMethodProc", &B::RTMethodProc}, {u"RTGetPropertyProc", &B::RTGetPropertyProc},
         {u"RTSetPropertyProc", &B::RTSetPropertyProc},
-        // Until the form API supplies its own.
-        {u"FormCreateProc", &VdPlainForm::CreateProc}, {u"FormShowProc", &VdPlainForm::ShowProc},
-        {u"FormVdShowProc", &VdPlainForm::ShowProc}, {u"FormRunModalProc", &VdPlainForm::ShowProc},
-        {u"FormHideProc", &VdPlainForm::CloseProc}, {u"FormCloseProc", &VdPlainForm::CloseProc},
-        {u"FormVdHideProc", &VdPlainForm::CloseProc},
+        // The script form class.
+        {u"FormCreateProc", &F::FormCreateProc}, {u"FormShowProc", &F::FormShowProc},
+        {u"FormHideProc", &F::FormHideProc}, {u"FormRunModalProc", &F::FormRunModalProc},
+        {u"FormCloseProc", &F::FormCloseProc}, {u"FormFindComponentProc", &F::FormFindComponentProc},
+        {u"FormSetBGImageProc", &F::FormSetBGImageProc}, {u"FormVdShowProc", &F::FormVdShowProc},
+        {u"FormVdHideProc", &F::FormVdHideProc}, {u"FormVdSetCaptionProc", &F::FormVdSetCaptionProc},
+        {u"FormCaptionGetProc", &F::FormCaptionGetProc}, {u"FormCaptionSetProc", &F::FormCaptionSetProc},
+        {u"FormWidthGetProc", &F::FormWidthGetProc}, {u"FormWidthSetProc", &F::FormWidthSetProc},
+        {u"FormHeightGetProc", &F::FormHeightGetProc}, {u"FormHeightSetProc", &F::FormHeightSetProc},
+        {u"FormVdWidthProc", &F::FormVdWidthProc}, {u"FormVdHeightProc", &F::FormVdHeightProc},
+        {u"FormVdSetWindowStateProc", &F::FormVdSetWindowStateProc},
+        {u"FormVdSetPositionProc", &F::FormVdSetPositionProc}, {u"FormVdGetChildProc", &F::FormVdGetChildProc},
+        {u"FormVdGetChildExProc", &F::FormVdGetChildExProc},
+        {u"FormVdIsIntersectsWithProc", &F::FormVdIsIntersectsWithProc},
+        {u"FormVdIsIntersectsAnyProc", &F::FormVdIsIntersectsAnyProc},
+        {u"FormVdIsIntersectsListProc", &F::FormVdIsIntersectsListProc},
+        {u"FormVdSQLDateTimeToDateTimeProc", &F::FormVdSQLDateTimeToDateTimeProc},
+        {u"FormVdDateTimeToSQLStrProc", &F::FormVdDateTimeToSQLStrProc},
+        {u"FormDoAnimateFloatProc", &F::FormDoAnimateFloatProc},
+        {u"FormAddAssetFromUrlProc", &F::FormAddAssetFromUrlProc}, {u"FormSetImageProc", &F::FormSetImageProc},
+        {u"FormCallBarcodeReaderProc", &F::FormCallBarcodeReaderProc},
+        {u"FormCallBarcodeReaderWithScriptProc", &F::FormCallBarcodeReaderWithScriptProc},
+        {u"FormNoOpProc", &F::FormNoOpProc}, // (FormAddNewGridBindingProc is not built yet)
+        {u"FormRemoveGridBindingProc", &F::FormRemoveGridBindingProc}, {u"FormVdTouchProc", &F::FormVdTouchProc},
+        {u"FormVdSetTouchIGProc", &F::FormVdSetTouchIGProc},
+        {u"FormOrientationSensorTypeGetProc", &F::FormOrientationSensorTypeGetProc},
+        {u"FormOrientationSensorTypeSetProc", &F::FormOrientationSensorTypeSetProc},
+        {u"FormNamedComponentGetProc", &F::FormNamedComponentGetProc},
+        {u"FormOrientationSensorGetProc", &F::FormOrientationSensorGetProc},
+        {u"FormPublishedObjectGetProc", &F::FormPublishedObjectGetProc},
+        {u"FormTopBarVolumeGetProc", &F::FormTopBarVolumeGetProc},
+        {u"FormTopBarVolumeSetProc", &F::FormTopBarVolumeSetProc},
+        {u"FormStatusBarStyleGetProc", &F::FormStatusBarStyleGetProc},
+        {u"FormStatusBarStyleSetProc", &F::FormStatusBarStyleSetProc}, {u"SetFormColorProc", &F::SetFormColorProc},
+        {u"FormSoundIsActiveGetProc", &F::FormSoundIsActiveGetProc},
+        {u"FormSoundIsActiveSetProc", &F::FormSoundIsActiveSetProc},
+        {u"FormKeyboardPanGetProc", &F::FormKeyboardPanGetProc},
+        {u"FormKeyboardPanSetProc", &F::FormKeyboardPanSetProc},
+        {u"FormBtnGoBackClickProc", &F::FormBtnGoBackClickProc},
+        {u"FormBtnFormMenuClickProc", &F::FormBtnFormMenuClickProc},
+        // The form's events and event state.
+        {u"AddNewEventProc", &E::AddNewEventProc}, {u"VdSenderGetProc", &E::VdSenderGetProc},
+        {u"VdSenderSetProc", &E::VdSenderSetProc}, {u"VdSenderRowGetProc", &E::VdSenderRowGetProc},
+        {u"VdSenderKeyCharGetProc", &E::VdSenderKeyCharGetProc}, {u"VdWidthGetProc", &E::VdWidthGetProc},
+        {u"LegacyFormValueGetProc", &E::LegacyFormValueGetProc},
+        {u"LegacyFormValueSetProc", &E::LegacyFormValueSetProc},
     };
     for (const auto &p : procs)
         TVdScriptClassSupply::AddProc(QStringLiteral("TVandrelRttiBridge.") + Text(p.name), p.code);
@@ -105,7 +141,6 @@ void VdSupplyRuntimeBuiltIns()
         {u"TControl", &TControl::staticMetaObject},
         {u"TComponent", &TComponent::staticMetaObject},
         {u"TForm", &TForm::staticMetaObject},
-        {u"TScriptForm", &TScriptForm::staticMetaObject},
         {u"TButton", &TButton::staticMetaObject},
         {u"TTouchManager", &TTouchManager::staticMetaObject},
         {u"TOrientationSensor", &TOrientationSensor::staticMetaObject},

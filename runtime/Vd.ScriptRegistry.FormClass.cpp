@@ -7,11 +7,7 @@
 #include "Vd.VandrelRttiBridge.h"
 
 #include "FMX.Forms.h"
-#include "FMX.ScriptForm.h"
-#include "diConvert.h"
-#include "diDirova.h"
 #include "diScripter.h"
-#include "diVirtualMachine.h"
 
 namespace {
 
@@ -209,43 +205,10 @@ QString StubHints(int argCount)
 
 } // namespace
 
-// --- The plain form behaviour ------------------------------------------------------------------
-// What the form members do until the form API (navigation stack, chrome, event state) supplies
-// its procedures: every script form is a TScriptForm, made without a design.
-
-namespace VdPlainForm {
-
-void CreateProc(void *, TdiVirtualMachine *machine)
-{
-    auto *owner = dynamic_cast<TComponent *>(TVandrelRttiBridge::InputObject(machine, 0));
-    auto *script = dynamic_cast<TdiDirova *>(machine->Script());
-    const TComponentClass *formClass = script && script->Scripter() ? script->Scripter()->GetScriptFormClass() : nullptr;
-    TComponent *form = formClass && formClass->Create ? formClass->Create(owner) : new TScriptForm(owner);
-    if (TVandrelRttiBridge::ObjectCreatedHook)
-        TVandrelRttiBridge::ObjectCreatedHook(form);
-    machine->ReturnOutputArg(ObjectToVariant(form));
-}
-
-void ShowProc(void *, TdiVirtualMachine *machine)
-{
-    auto *form = dynamic_cast<TCommonCustomForm *>(machine->CurrentObject());
-    if (!form)
-        return;
-    form->Show();
-    if (TVandrelRttiBridge::ScriptFormShownHook)
-        TVandrelRttiBridge::ScriptFormShownHook();
-}
-
-void CloseProc(void *, TdiVirtualMachine *machine)
-{
-    if (auto *form = dynamic_cast<TCommonCustomForm *>(machine->CurrentObject()))
-        form->Close();
-}
-
-} // namespace VdPlainForm
-
 void TVdScriptClassRegistry::RegisterFmxBaseClasses(TdiCustomScripter &scripter, QStringList *missing)
 {
+    // The plain definition first, so the button keeps what its ancestors publish (Name).
+    scripter.DefineClass(TVdScriptClassSupply::ClassOf(u"TButton"));
     DefineClassRow(scripter, {u"TButton", u"TButton", false, roInclude}, missing);
     DefineClassRow(scripter, {u"TUxWaitingIndicator", nullptr, false, roNone}, missing);
     scripter.DefineClass(TVdScriptClassSupply::ClassOf(u"TFmxObject"), QStringLiteral("TFmxObject"));
@@ -253,8 +216,10 @@ void TVdScriptClassRegistry::RegisterFmxBaseClasses(TdiCustomScripter &scripter,
         DefineMemberRows(scripter, *control, {nullptr, kBridge, kControlMembers}, missing);
     if (TdiClass *form = scripter.DefineClass(TVdScriptClassSupply::ClassOf(u"TForm"), QStringLiteral("TForm")))
         DefineMemberRows(scripter, *form, {nullptr, kBridge, kFormMembers}, missing);
-    DefineClassRow(scripter, {u"TScriptForm", u"TScriptForm", false, roInclude}, missing);
-    DefineClassRow(scripter, {u"TScriptForm", u"TBaseForm", false, roInclude}, missing);
+    // Two more names of the framework form: the engine's script form derives from it, so every
+    // form a script holds answers to all three.
+    DefineClassRow(scripter, {u"TForm", u"TScriptForm", false, roInclude}, missing);
+    DefineClassRow(scripter, {u"TForm", u"TBaseForm", false, roInclude}, missing);
     for (const char16_t *formClass : kFormClasses)
         RegisterFormClass(scripter, formClass, missing);
     RegisterFormHandlerStubs(scripter, missing);
@@ -305,6 +270,6 @@ void TVdScriptClassRegistry::RegisterFormHandlerStub(TdiCustomScripter &scripter
     TdiClass *c = scripter.ClassByName(className);
     if (!c)
         return;
-    c->DefineMethod(name, argCount, tkNone, nullptr, TGenericProc{&TVandrelRttiBridge::FormNoOpProc, TVandrelRttiBridge::ProcData()}, false,
+    c->DefineMethod(name, argCount, tkNone, nullptr, TVdScriptClassSupply::ProcOf(u"TVandrelRttiBridge.FormNoOpProc"), false,
                     argCount, StubHints(argCount));
 }

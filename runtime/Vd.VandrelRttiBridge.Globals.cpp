@@ -179,8 +179,6 @@ void TVandrelRttiBridge::ShowMessageProc(void *, TdiVirtualMachine *machine)
     machine->ShowMessageHook(InputString(machine, 0));
 }
 
-void TVandrelRttiBridge::FormNoOpProc(void *, TdiVirtualMachine *) {}
-
 // --- Colours and data sets -------------------------------------------------------------------
 
 std::int32_t TVandrelRttiBridge::HexToColor(const QString &text)

@@ -8,7 +8,7 @@
 // left out. A member that does not count is reported like a missing one.
 
 #include "Vd.VandrelRttiBridge.h"
-#include "Vd.ScriptClassSupply.h"
+#include "Vd.VandrelRttiBridge.Forms.h"
 
 #include "FMX.Forms.h"
 #include "System.SysUtils.h"
@@ -72,30 +72,21 @@ QMetaProperty FindProperty(QObject *q, const QString &name)
     return p;
 }
 
-// The forms' own showing and hiding: through the script form members, so the navigation stack,
-// the chrome and the shown hook see the form like any other shown form.
-bool RunFormMember(TdiVirtualMachine *machine, TCommonCustomForm *form, const QString &name)
+// The forms' own showing and hiding, like the form members of those names: shown through the
+// navigation stack and the chrome. "RunModal" prepares the same way but waits until the form
+// closes, and tells no one it was shown.
+bool RunFormMember(TCommonCustomForm *form, const QString &name)
 {
-    auto runMember = [&](const char16_t *procName) {
-        const TGenericProc proc = TVdScriptClassSupply::ProcOf(QString::fromUtf16(procName));
-        if (!proc.Code)
-            return;
-        TObject *saved = machine->CurrentObject();
-        machine->SetCurrentObject(form);
-        try {
-            proc(machine);
-        } catch (...) {
-            machine->SetCurrentObject(saved);
-            throw;
-        }
-        machine->SetCurrentObject(saved);
-    };
     if (SameText(name, QStringLiteral("Show")) || SameText(name, QStringLiteral("VdShow"))) {
-        runMember(u"TVandrelRttiBridge.FormShowProc");
+        TVdFormBridge::ShowScriptForm(form);
         return true;
     }
     if (SameText(name, QStringLiteral("RunModal"))) {
-        form->ShowModal(); // waits until the form closes, unlike the form member of that name
+        TVdFormBridge::EndUpdateRecursive(form);
+        form->EndUpdate();
+        TVdFormBridge::PinFormChromeToTop(form);
+        TVdFormBridge::PushFormNavHistory(form);
+        form->ShowModal();
         return true;
     }
     if (SameText(name, QStringLiteral("Hide")) || SameText(name, QStringLiteral("VdHide"))) {
@@ -195,7 +186,7 @@ void TVandrelRttiBridge::RTMethodProc(void *, TdiVirtualMachine *machine)
     const QString name = InputString(machine, 1);
     if (!object)
         return;
-    if (auto *form = dynamic_cast<TCommonCustomForm *>(object); form && RunFormMember(machine, form, name))
+    if (auto *form = dynamic_cast<TCommonCustomForm *>(object); form && RunFormMember(form, name))
         return;
     QObject *q = ReachableObject(machine, object);
     if (!q || IsDestroyingName(name))

@@ -128,8 +128,6 @@ public:
     static void SendNotificationProc(void *data, TdiVirtualMachine *machine);
     static void SendNotifyAllUsersProc(void *data, TdiVirtualMachine *machine);
     static void GetLastNotificationErrorProc(void *data, TdiVirtualMachine *machine);
-    // The compatibility members of forms that do nothing (kept so older scripts run).
-    static void FormNoOpProc(void *data, TdiVirtualMachine *machine);
 
     // The colour of a "#RRGGBB" / "$RRGGBB" / "RRGGBB" text: opaque, with each missing or
     // unreadable pair read as 0; digits after the sixth (an alpha) are ignored.

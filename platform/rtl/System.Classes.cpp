@@ -83,6 +83,14 @@ void TStrings::Assign(const TStrings &other)
     EndUpdate();
 }
 
+void TStrings::Assign(const TPersistent *source)
+{
+    if (const auto *strings = dynamic_cast<const TStrings *>(source))
+        Assign(*strings);
+    else
+        TPersistent::Assign(source);
+}
+
 int TStrings::IndexOfObject(const TObject *object) const
 {
     for (int i = 0; i < Count(); ++i)

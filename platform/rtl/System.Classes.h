@@ -12,7 +12,31 @@
 
 enum class TDuplicates { dupIgnore, dupAccept, dupError };
 
-class TStrings : public TObject {
+VD_DECLARE_EXCEPTION(EFilerError, EStreamError)
+VD_DECLARE_EXCEPTION(EClassNotFound, EFilerError)
+
+// An object that can copy another of its kind. Assign raises EConvertError for a source it
+// does not know. Persistent objects are QObjects, so their published properties (Q_PROPERTY)
+// and their class chain are readable at run time; every subclass carries Q_OBJECT and is
+// named as scripts know it, so the meta-object answers ClassName.
+class TPersistent : public QObject, public TObject {
+    Q_OBJECT
+
+public:
+    TPersistent() = default;
+    QString ClassName() const override { return QString::fromLatin1(metaObject()->className()); }
+    virtual void Assign(const TPersistent *source);
+
+protected:
+    // The other side of Assign: lets a source copy itself into a destination it knows.
+    virtual void AssignTo(TPersistent *dest) const;
+};
+
+// A string list is a persistent object, so scripts can hold one and its class is known at run
+// time ("TStringList", "TStrings").
+class TStrings : public TPersistent {
+    Q_OBJECT
+
 public:
     QString ClassName() const override { return QStringLiteral("TStrings"); }
 
@@ -30,6 +54,7 @@ public:
     int AddObject(const QString &s, TObject *object);
     void AddStrings(const TStrings &other);
     void Assign(const TStrings &other);
+    void Assign(const TPersistent *source) override; // another string list, else EConvertError
     virtual void BeginUpdate() {}
     virtual void EndUpdate() {}
 
@@ -70,8 +95,10 @@ protected:
 };
 
 class TStringList : public TStrings {
+    Q_OBJECT
+
 public:
-    TStringList() = default;
+    Q_INVOKABLE TStringList() = default;
     explicit TStringList(bool ownsObjects) : OwnsObjects(ownsObjects) {}
     ~TStringList() override;
 
@@ -124,25 +151,6 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Components: objects with an owner, a name and free notification.
 
-VD_DECLARE_EXCEPTION(EFilerError, EStreamError)
-VD_DECLARE_EXCEPTION(EClassNotFound, EFilerError)
-
-// An object that can copy another of its kind. Assign raises EConvertError for a source it
-// does not know. Persistent objects are QObjects, so their published properties (Q_PROPERTY)
-// and their class chain are readable at run time; every subclass carries Q_OBJECT and is
-// named as scripts know it, so the meta-object answers ClassName.
-class TPersistent : public QObject, public TObject {
-    Q_OBJECT
-
-public:
-    TPersistent() = default;
-    QString ClassName() const override { return QString::fromLatin1(metaObject()->className()); }
-    virtual void Assign(const TPersistent *source);
-
-protected:
-    // The other side of Assign: lets a source copy itself into a destination it knows.
-    virtual void AssignTo(TPersistent *dest) const;
-};
 
 enum class TOperation { opInsert, opRemove };
 

@@ -3,6 +3,7 @@
 
 #include "EngineTexts.h"
 #include "Vd.ScriptRegistry.Classes.h"
+#include "Vd.VandrelRttiBridge.Forms.h"
 #include "Vd.VandrelRttiBridge.h"
 
 #include "Data.DB.h"
@@ -251,8 +252,10 @@ TEST_F(BridgeProcedures, LateBoundShowOfAFormGoesThroughTheFormMembers)
     Run(QStringLiteral("vdRTMethod(F, 'show');"));
     EXPECT_TRUE(form->GetVisible());
     EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(TVdFormBridge::HasOpenScriptForm()); // on the navigation stack
     Run(QStringLiteral("vdRTMethod(F, 'VdHide');"));
     EXPECT_FALSE(form->GetVisible());
+    TVdFormBridge::ClearFormNavHistory();
     TObject::Free(form);
 }
 

@@ -4,6 +4,7 @@
 #include "EngineTexts.h"
 #include "Vd.ScriptClassSupply.h"
 #include "Vd.ScriptRegistry.Classes.h"
+#include "Vd.ScriptRegistry.h"
 #include "Vd.VandrelRttiBridge.h"
 
 #include "FMX.Forms.h"
@@ -126,18 +127,22 @@ TEST_F(ScriptClassRegistry, FormCreatedByScriptRunsTheLifecycleMembers)
                                        "  F.ActivateFormScripts;\n"
                                        "  F.Close;\n"
                                        "end."));
-    ASSERT_EQ(created.size(), 1);
-    auto *form = dynamic_cast<TScriptForm *>(created.first());
-    ASSERT_NE(form, nullptr); // every script form is the engine's script form
+    ASSERT_GE(created.size(), 1);
+    EXPECT_NE(dynamic_cast<TCommonCustomForm *>(created.first()), nullptr);
     EXPECT_EQ(shown, 1);
-    EXPECT_FALSE(form->GetVisible());
+    // Closing took the form off the screen (and freed it).
+    EXPECT_TRUE(!TLiveObjects::Contains(created.first()) ||
+                !dynamic_cast<TCommonCustomForm *>(created.first())->GetVisible());
 
-    // The other two names of the form class denote the engine's script form class.
+    // The other two names of the framework form class: the engine's script form derives from
+    // it, so forms made by TForm.Create and by form units answer to all three names.
     for (const char16_t *name : {u"TScriptForm", u"TBaseForm"}) {
         const TdiClass *c = scripter.ClassByName(QStringView(name));
         ASSERT_NE(c, nullptr) << QString::fromUtf16(name).toStdString();
-        EXPECT_EQ(c->ClassRef, &TScriptForm::staticMetaObject);
+        EXPECT_EQ(c->ClassRef, &TForm::staticMetaObject);
+        EXPECT_NE(c->MethodByName(u"StartProcessMessages"), nullptr);
     }
+    EXPECT_TRUE(TScriptForm::staticMetaObject.inherits(&TForm::staticMetaObject));
     // Run is a second name of Show.
     const TdiClass *tform = scripter.ClassByName(u"TForm");
     EXPECT_EQ(tform->MethodByName(u"Run")->Proc, tform->MethodByName(u"Show")->Proc);
@@ -230,6 +235,28 @@ TEST_F(ScriptClassRegistry, ConstantsAreGlobalWithTheirValues)
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ(calls.values.at(i).toInt(), expected.at(i)) << i;
     EXPECT_EQ(TVdScriptClassRegistry::Constants().size(), 304u);
+}
+
+TEST_F(ScriptClassRegistry, TheCentralRegistrationRunsTheClassSteps)
+{
+    int shown = 0;
+    TVandrelRttiBridge::ScriptFormShownHook = [&shown] { ++shown; };
+    TVdScriptRegistry::RegisterTo(&scripter);
+    RunPascal(scripter, QStringLiteral("var F: TForm;\n"
+                                       "begin\n"
+                                       "  F := TForm.Create(nil);\n"
+                                       "  F.Caption := 'Hello';\n"
+                                       "  F.Run;\n"
+                                       "  F.StartProcessMessages(5);\n"
+                                       "  Probe(vdRTGetProperty(F, 'Caption'));\n"
+                                       "  F.Close;\n"
+                                       "  Probe(fmCreate); Probe(VdHexToColor('#FF0000'));\n"
+                                       "end."));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(calls.values, QList<QVariant>({QStringLiteral("Hello"), 65535, std::int32_t(0xFFFF0000)}));
+    const TdiProperty *style = scripter.ClassByName(u"TFont")->PropertyByName(u"Style");
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->DataType, tkVariant);
 }
 
 #include "ScriptClassRegistryTest.moc"

@@ -1,0 +1,51 @@
+#pragma once
+// Streams: a memory stream that scripts can hold (a persistent object, so its class is known at
+// run time), with the members the script API uses.
+
+#include "System.Classes.h"
+
+#include <QByteArray>
+
+class TStream : public TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(qint64 Position READ GetPosition WRITE SetPosition)
+    Q_PROPERTY(qint64 Size READ GetSize WRITE SetSize)
+
+public:
+    virtual qint64 GetSize() const = 0;
+    virtual void SetSize(qint64 size) = 0;
+    qint64 GetPosition() const { return m_position; }
+    void SetPosition(qint64 position) { m_position = position < 0 ? 0 : position; }
+    // Reads at most count bytes from the position on and moves past them; the bytes read.
+    virtual qint64 Read(char *buffer, qint64 count) = 0;
+    // Writes count bytes at the position (growing the stream) and moves past them.
+    virtual qint64 Write(const char *buffer, qint64 count) = 0;
+
+protected:
+    qint64 m_position = 0;
+};
+
+class TMemoryStream : public TStream {
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE TMemoryStream() = default;
+
+    qint64 GetSize() const override { return m_data.size(); }
+    void SetSize(qint64 size) override;
+    qint64 Read(char *buffer, qint64 count) override;
+    qint64 Write(const char *buffer, qint64 count) override;
+
+    const QByteArray &Data() const { return m_data; }
+    // Replaces the content; the position goes to 0.
+    void SetData(const QByteArray &data);
+    void Clear() { SetData({}); }
+
+    // The whole file becomes the content (position 0); a file that cannot be read raises
+    // EFOpenError. SaveToFile writes the whole content; failure raises EFCreateError.
+    Q_INVOKABLE void LoadFromFile(const QString &fileName);
+    Q_INVOKABLE void SaveToFile(const QString &fileName) const;
+
+private:
+    QByteArray m_data;
+};
