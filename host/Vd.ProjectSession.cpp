@@ -345,13 +345,26 @@ void TVdProjectSession::ReleaseAllObjects()
 {
     const int count = ObjectCount();
     const QList<TObject *> tracked = TrackedInOrder();
+    // One object that fails to close or free (a script handler raising) does not keep the
+    // others alive: the first failure is raised once everything was tried.
+    std::exception_ptr failure;
+    auto attempt = [&failure](auto &&step) {
+        try {
+            step();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
     for (TObject *object : tracked) {
         TCommonCustomForm *form = AsForm(object);
         if (!form || !TLiveObjects::Contains(form))
             continue;
-        if (TComponent *owner = form->Owner())
-            owner->RemoveComponent(form);
-        form->Close();
+        attempt([form] {
+            if (TComponent *owner = form->Owner())
+                owner->RemoveComponent(form);
+            form->Close();
+        });
     }
     QList<TObject *> doomed;
     for (TObject *object : tracked) {
@@ -366,7 +379,7 @@ void TVdProjectSession::ReleaseAllObjects()
     // one): each is looked up among the live objects just before it goes.
     for (TObject *object : doomed)
         if (TLiveObjects::Contains(object))
-            TObject::Free(object);
+            attempt([object] { TObject::Free(object); });
     FRegisteredObjects.clear();
     FTrackedForms.clear();
     FNonComponentOwners.clear();
@@ -374,6 +387,8 @@ void TVdProjectSession::ReleaseAllObjects()
     LogMessage(Format(Localize(QStringLiteral("[Session] Cleanup: %s objects released|"
                                               "[Oturum] Temizlik: %s nesne serbest bırakıldı")),
                       {QString::number(count)}));
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // ---------------------------------------------------------------------------------------------

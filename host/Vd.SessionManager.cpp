@@ -7,8 +7,9 @@
 #include "Vd.ProjectSession.h"
 #include "Vd.ScriptValidator.h"
 #include "Vd.SessionManager.UnitOrder.h"
-#include "Vd.SystemGlobalsLink.h"
+#include "Vd.SystemGlobals.h"
 #include "Vd.UiLan.h"
+#include "Vd.VandrelRttiBridge.Forms.h"
 #include "Vd.VandrelRttiBridge.h"
 
 #include <QCoreApplication>
@@ -50,17 +51,6 @@ const char *const kLegacyFormNames[] = {
     "",        "Item",     "Product", "Customer",     "Task",       "Employee",    "Thread",  "Type",
     "Member",  "Group",    "Master",  "Activity",     "ThreadDetail", "BaseCustom", "ThreadsView", "Surexam",
 };
-
-// Calls the bridge's form-data reload where the bridge offers one.
-template <class Bridge>
-auto ReloadActiveFormDataOf(int) -> decltype(Bridge::ReloadActiveFormData(), void())
-{
-    Bridge::ReloadActiveFormData();
-}
-template <class Bridge>
-void ReloadActiveFormDataOf(long)
-{
-}
 
 } // namespace
 
@@ -286,14 +276,16 @@ void TVdSessionManager::SaveProjectAs(const QString &fileName)
     if (climbs || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')) || QDir::isAbsolutePath(name))
         throw Exception(Format(QStringLiteral("Proje dosyası yalnızca projenin dosya klasörüne kaydedilebilir: %s"),
                                {name}));
-    const QString path = QDir(TVdSystemGlobals::CurrentAppFilesPath()).filePath(name);
+    const QString folder = FSession ? TVdSystemGlobals::ProjectFilesPath(FProject.FirmGuid, FProject.Guid)
+                                    : TVdSystemGlobals::AssetsProjectsRoot();
+    const QString path = QDir(folder).filePath(name);
     QDir().mkpath(QFileInfo(path).absolutePath());
     SaveProjectsFile(path, {FProject});
 }
 
 void TVdSessionManager::ReloadFormData()
 {
-    ReloadActiveFormDataOf<TVandrelRttiBridge>(0);
+    TVdFormBridge::ReloadActiveFormData();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "Vd.LegacyCore.h"
 #include "Vd.LegacyGlobalFunctions.h"
 #include "Vd.LegacyValue.h"
+#include "Vd.ScriptRegistry.Classes.h"
 #include "Vd.SystemGlobals.h"
 #include "ap_Math.h"
 #include "Vd.VandrelRttiBridge.Events.h"
@@ -65,75 +66,6 @@ constexpr const char *kStreamingClasses[] = {
 };
 static_assert(std::size(kStreamingClasses) == 18);
 
-// --- Step 16: the runtime's global routines ------------------------------------------------------
-
-// Argument index of the running native call as text; an omitted argument is empty.
-QString OptionalString(TdiVirtualMachine *machine, int index)
-{
-    return index < machine->InputArgCount() ? TVandrelRttiBridge::InputString(machine, index) : QString();
-}
-
-int OptionalInteger(TdiVirtualMachine *machine, int index)
-{
-    return index < machine->InputArgCount() ? machine->GetInputArgAsInteger(index) : 0;
-}
-
-void VandrelLogProc(void *, TdiVirtualMachine *machine)
-{
-    if (TVandrelRttiBridge::ScriptLogHook)
-        TVandrelRttiBridge::ScriptLogHook(OptionalString(machine, 0));
-}
-
-void VandrelRunUnitProc(void *, TdiVirtualMachine *machine)
-{
-    if (TVandrelRttiBridge::RunUnitHook)
-        TVandrelRttiBridge::RunUnitHook(OptionalString(machine, 0));
-}
-
-void VandrelSleepProc(void *, TdiVirtualMachine *machine)
-{
-    if (TVandrelRttiBridge::SleepHook)
-        TVandrelRttiBridge::SleepHook(OptionalInteger(machine, 0));
-}
-
-void VandrelRunAutoTestProc(void *, TdiVirtualMachine *machine)
-{
-    if (TVandrelRttiBridge::RunAutoTestHook)
-        TVandrelRttiBridge::RunAutoTestHook(OptionalString(machine, 0));
-}
-
-void VandrelRunStressTestProc(void *, TdiVirtualMachine *machine)
-{
-    if (TVandrelRttiBridge::RunStressTestHook)
-        TVandrelRttiBridge::RunStressTestHook(OptionalString(machine, 0), OptionalInteger(machine, 1));
-}
-
-void VandrelAskAndCallProc(void *, TdiVirtualMachine *machine)
-{
-    if (TVandrelRttiBridge::AskAndCallHook)
-        TVandrelRttiBridge::AskAndCallHook(OptionalString(machine, 0), OptionalString(machine, 1),
-                                           OptionalString(machine, 2));
-}
-
-void ShowMessageProc(void *, TdiVirtualMachine *machine)
-{
-    ScripterDialogs().ShowMessage(OptionalString(machine, 0));
-}
-
-// Every argument may be left out (the default-argument count is the argument count); all are
-// class methods.
-const TdiMethodRow kRuntimeGlobals[] = {
-    {u"VandrelLog", 1, tkNone, &VandrelLogProc, true, 1, u"AMessage:String"},
-    {u"VandrelRunUnit", 1, tkNone, &VandrelRunUnitProc, true, 1, u"AUnitName:String"},
-    {u"VandrelSleep", 1, tkNone, &VandrelSleepProc, true, 1, u"AMilliseconds:Integer"},
-    {u"VandrelRunAutoTest", 1, tkNone, &VandrelRunAutoTestProc, true, 1, u"AUnitNamesCsv:String"},
-    {u"VandrelRunStressTest", 2, tkNone, &VandrelRunStressTestProc, true, 2,
-     u"AUnitNamesCsv:String; ARepeatCount:Integer"},
-    {u"VandrelAskAndCall", 3, tkNone, &VandrelAskAndCallProc, true, 3,
-     u"AAskStr:String; AYesProc:String; ANoProc:String"},
-    {u"ShowMessage", 1, tkNone, &ShowMessageProc, true, 1, u"AMessage:String"},
-    {u"TaskDialogMessage", 1, tkNone, &ShowMessageProc, true, 1, u"AMessage:String"},
-};
 
 // --- Form show methods --------------------------------------------------------------------------
 
@@ -252,11 +184,10 @@ bool TVdScriptRegistry::RegisterStreamingClasses(TdiCustomScripter *)
     return true;
 }
 
-bool TVdScriptRegistry::RegisterFmxBaseClasses(TdiCustomScripter *)
+bool TVdScriptRegistry::RegisterFmxBaseClasses(TdiCustomScripter *scripter)
 {
-    // The framework base classes, the script form class TForm with its members, the form
-    // classes and the design-handler stubs: their registration table joins here.
-    return false;
+    TVdScriptClassRegistry::RegisterFmxBaseClasses(*scripter);
+    return true;
 }
 
 bool TVdScriptRegistry::RegisterLegacyGlobalFunctions(TdiCustomScripter *scripter)
@@ -273,10 +204,10 @@ bool TVdScriptRegistry::RegisterLegacyCompatibility(TdiCustomScripter *scripter)
 
 bool TVdScriptRegistry::RegisterRttiHelpers(TdiCustomScripter *scripter)
 {
-    // The maths library as a default library: its routines and constants need no uses clause.
+    // The maths library as a default library (its routines and constants need no uses
+    // clause), then the late-bound routines.
     scripter->AddLibrary(LibraryClassOf<TdiMathLibrary>(), true);
-    // The three late-bound RTTI routines (vdRTMethod, vdRTGetProperty, vdRTSetProperty) join
-    // here, before the records.
+    TVandrelRttiBridge::DefineRttiRoutines(*scripter);
 
     // Records (and the path shape) as script classes named after their types.
     for (const QMetaType type : {QMetaType::fromType<TGestureEventInfo>(), QMetaType::fromType<TRectF>(),
@@ -293,21 +224,21 @@ bool TVdScriptRegistry::RegisterRttiHelpers(TdiCustomScripter *scripter)
         scripter->DefineClassByRTTI(meta, QString::fromLatin1(meta->className()), kDefaultVisibilityFilter, false,
                                     roNone);
 
-    // The font's Style property (the bridge's font-style handlers) joins here.
-    scripter->DefineClass(&TFont::staticMetaObject, QStringLiteral("TFont"));
+    if (TdiClass *font = scripter->DefineClass(&TFont::staticMetaObject, QStringLiteral("TFont")))
+        font->DefineProp(QStringLiteral("Style"), tkVariant, Handler(&TVandrelRttiBridge::FontStyleGetProc),
+                         Handler(&TVandrelRttiBridge::FontStyleSetProc));
     return true;
 }
 
-bool TVdScriptRegistry::RegisterComponentClasses(TdiCustomScripter *)
+bool TVdScriptRegistry::RegisterComponentClasses(TdiCustomScripter *scripter)
 {
-    // The component classes and their members, the factory methods of TForm and the integer
-    // constants, in this order, join here.
-    return false;
+    TVdScriptClassRegistry::RegisterComponentClasses(*scripter);
+    return true;
 }
 
 bool TVdScriptRegistry::RegisterRuntimeGlobals(TdiCustomScripter *scripter)
 {
-    scripter->DefineMethods(kRuntimeGlobals, &g_handlerTag);
+    TVandrelRttiBridge::DefineRuntimeGlobals(*scripter);
     return true;
 }
 
@@ -330,7 +261,7 @@ void TVdScriptRegistry::RegisterFormShowMethods(TdiCustomScripter *scripter, con
     static constexpr TFormMethodRow kRows[] = {
         {u"Show", 0, tkNone, &ShowFormProc, nullptr},
         {u"ShowModal", 0, tkInteger, &ShowModalFormProc, nullptr},
-        {u"TaskDialogMessage", 1, tkNone, &ShowMessageProc, u"AMessage:String"},
+        {u"TaskDialogMessage", 1, tkNone, &TVandrelRttiBridge::ShowMessageProc, u"AMessage:String"},
     };
     for (const TFormMethodRow &row : kRows) {
         const QString name = RowText(row.Name);

@@ -9,13 +9,20 @@
 
 #include "System.Classes.h"
 
+#include "diRegistryTable.h"
+#include "diVariant.h"
+
+#include <QMetaType>
 #include <QString>
+#include <QVariant>
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
 class TdiCustomScripter;
 class TdiVirtualMachine;
+class QMetaProperty;
 
 // The result of the project-parameter hook.
 struct TVdRemoteParamResult {
@@ -94,6 +101,87 @@ public:
     // Empties every slot and LastNotificationError and frees the shared notifier: what the
     // process does at exit (it runs when the application object goes, once the notifier exists).
     static void ReleaseAll();
+
+    // --- Global routines (Vd.VandrelRttiBridge.Globals.cpp) ---------------------------------
+    // The runtime's eleven global routines as the central registration defines them
+    // (scripter.DefineMethods(rows, nullptr)), every argument optional; and the three
+    // late-bound routines.
+    static std::span<const TdiMethodRow> RuntimeGlobalRows();
+    static std::span<const TdiMethodRow> RttiRoutineRows();
+    // Defines those rows on the scripter.
+    static void DefineRuntimeGlobals(TdiCustomScripter &scripter);
+    static void DefineRttiRoutines(TdiCustomScripter &scripter);
+    // The data the bridge's procedures are bound with: they ignore it, but the engine counts a
+    // handler as set only when both its code and its data are.
+    static void *ProcData();
+
+    // Native procedures: each takes the machine whose native call is running; data is unused.
+    static void VandrelLogProc(void *data, TdiVirtualMachine *machine);
+    static void VandrelRunUnitProc(void *data, TdiVirtualMachine *machine);
+    static void VandrelSleepProc(void *data, TdiVirtualMachine *machine);
+    static void VandrelRunAutoTestProc(void *data, TdiVirtualMachine *machine);
+    static void VandrelRunStressTestProc(void *data, TdiVirtualMachine *machine);
+    static void VandrelAskAndCallProc(void *data, TdiVirtualMachine *machine);
+    static void VandrelPlatformIsMobileProc(void *data, TdiVirtualMachine *machine);
+    static void VandrelDataSetFromJSONProc(void *data, TdiVirtualMachine *machine);
+    static void VdHexToColorProc(void *data, TdiVirtualMachine *machine);
+    static void ShowMessageProc(void *data, TdiVirtualMachine *machine);
+    // Members of the global object that forward here.
+    static void ConsoleTextProc(void *data, TdiVirtualMachine *machine);
+    static void SendNotificationProc(void *data, TdiVirtualMachine *machine);
+    static void SendNotifyAllUsersProc(void *data, TdiVirtualMachine *machine);
+    static void GetLastNotificationErrorProc(void *data, TdiVirtualMachine *machine);
+
+    // The colour of a "#RRGGBB" / "$RRGGBB" / "RRGGBB" text: opaque, with each missing or
+    // unreadable pair read as 0; digits after the sixth (an alpha) are ignored.
+    static std::int32_t HexToColor(const QString &text);
+    // Makes the JSON data set "VandrelDataSetFromJSON" returns, from a JSON array of row
+    // objects. The data library fills it when it registers; until then the routine builds an
+    // in-memory table itself.
+    static inline std::function<TObject *(const QString &)> JsonDataSetMaker;
+    static TObject *MakeJsonDataSet(const QString &json);
+
+    // --- Members added to framework classes (Vd.VandrelRttiBridge.Members.cpp) -------------
+    // String lists: every TStrings; Capacity and Sorted need a TStringList.
+    static void StringsCountGetProc(void *data, TdiVirtualMachine *machine);
+    static void StringListCapacityGetProc(void *data, TdiVirtualMachine *machine);
+    static void StringListCapacitySetProc(void *data, TdiVirtualMachine *machine);
+    static void StringListSortedGetProc(void *data, TdiVirtualMachine *machine);
+    static void StringListSortedSetProc(void *data, TdiVirtualMachine *machine);
+    static void StringsTextGetProc(void *data, TdiVirtualMachine *machine);
+    static void StringsTextSetProc(void *data, TdiVirtualMachine *machine);
+    static void StringsItemGetProc(void *data, TdiVirtualMachine *machine);
+    static void StringsItemSetProc(void *data, TdiVirtualMachine *machine);
+    static void StringsAddProc(void *data, TdiVirtualMachine *machine);
+    static void StringListInsertProc(void *data, TdiVirtualMachine *machine);
+    static void StringsDeleteProc(void *data, TdiVirtualMachine *machine);
+    static void StringsClearProc(void *data, TdiVirtualMachine *machine);
+    static void StringsIndexOfProc(void *data, TdiVirtualMachine *machine);
+    static void StringsSaveToFileProc(void *data, TdiVirtualMachine *machine);
+    static void StringsLoadFromFileProc(void *data, TdiVirtualMachine *machine);
+    // Components: a control's visibility (True and no effect for others).
+    static void ComponentVisibleGetProc(void *data, TdiVirtualMachine *machine);
+    static void ComponentVisibleSetProc(void *data, TdiVirtualMachine *machine);
+    // Fonts: the style as a bit mask (bold 1, italic 2, underline 4, strike-out 8).
+    static void FontStyleGetProc(void *data, TdiVirtualMachine *machine);
+    static void FontStyleSetProc(void *data, TdiVirtualMachine *machine);
+    // A script value as a font style mask: a number is the mask itself, an array holds style
+    // ordinals (0 bold, 1 italic, 2 underline, 3 strike-out).
+    static int FontStyleMaskOf(const Variant &value);
+
+    // --- Late-bound calls (Vd.VandrelRttiBridge.LateBound.cpp) -------------------------------
+    // "vdRTMethod", "vdRTGetProperty", "vdRTSetProperty": members of a live, script-visible
+    // object by name through run-time type information. Only public methods marked for
+    // scripts (invokables and public slots) and published properties of the object's own
+    // classes are reached: never QObject's own members, never a member that frees the object,
+    // never an object whose class says it is hidden from scripts (class info
+    // "ScriptHidden" = "true", which the shell's classes carry).
+    static void RTMethodProc(void *data, TdiVirtualMachine *machine);
+    static void RTGetPropertyProc(void *data, TdiVirtualMachine *machine);
+    static void RTSetPropertyProc(void *data, TdiVirtualMachine *machine);
+    // The script value converted to the property's type (colours take "#RRGGBB" and
+    // "#AARRGGBB" texts, enumerations their value names or ordinals).
+    static QVariant VariantToPropertyValue(const Variant &value, QMetaType type);
 
 private:
     static inline TVdFreeNotifier *FFreeNotifier = nullptr;

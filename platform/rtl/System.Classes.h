@@ -122,6 +122,13 @@ public:
     void Sort();
     bool GetSorted() const { return m_sorted; }
     void SetSorted(bool sorted);
+    // Room reserved for lines; a request below the count reserves nothing.
+    int GetCapacity() const { return int(m_items.capacity()); }
+    void SetCapacity(int capacity)
+    {
+        if (capacity > Count())
+            m_items.reserve(std::size_t(capacity));
+    }
     bool GetCaseSensitive() const { return m_caseSensitive; }
     void SetCaseSensitive(bool value);
 

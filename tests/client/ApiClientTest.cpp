@@ -260,12 +260,15 @@ TEST_F(ApiClient, ExpiryNoticeOncePerToken)
     ASSERT_TRUE(WaitDone(2));
     EXPECT_EQ(rec->Expired, 1);
     EXPECT_EQ(rec->Messages, QStringList({R"({"message":"no"})", R"({"message":"no"})"}));
-    // The 401 forgot the trust: the next request confirms again, with a new token.
+    // The 401 forgot the trust: the next request confirms again, with a new token. (On a slow
+    // machine the second request may leave only after the first one's 401 and confirm too, so
+    // count the checks from here.)
+    const int checksBefore = server.CountRequests("Auth/SessionKontrol");
     SignIn();
     TApiClient::GetJson("Projects/List", OnSuccess(), OnError());
     ASSERT_TRUE(WaitDone(3));
     EXPECT_EQ(rec->Expired, 2);
-    EXPECT_EQ(server.CountRequests("Auth/SessionKontrol"), 1);
+    EXPECT_EQ(server.CountRequests("Auth/SessionKontrol") - checksBefore, 1);
     // The notice comes before the request's own callback.
     EXPECT_EQ(rec->Events.mid(rec->Events.size() - 3), QStringList({"expired", "error", "idle"}));
 }

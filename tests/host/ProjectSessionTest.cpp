@@ -288,3 +288,20 @@ TEST_F(ProjectSession, TheLegacySessionRunsWithoutTrackingAnything)
                                   "[Script] hi", "[Legacy] Stopping (objects are not released)",
                                   "[Legacy] Stopped; script forms may still be in memory"}));
 }
+
+TEST_F(ProjectSession, AFormThatFailsToCloseDoesNotKeepTheOthersAlive)
+{
+    struct TStubbornForm : TForm {
+        using TForm::TForm;
+        bool CloseQuery() override { throw Exception("no"); }
+    };
+    Start();
+    auto *form = new TStubbornForm(nullptr);
+    session->RegisterObject(form);
+    session->RegisterObject(new TThing);
+    EXPECT_THROW(session->Stop(), Exception);
+    EXPECT_EQ(session->State(), TVdProjectSessionState::psStopped);
+    EXPECT_EQ(session->ObjectCount(), 0);
+    EXPECT_EQ(TThing::Alive, 0);
+    TObject::Free(form);
+}

@@ -90,6 +90,8 @@ TEST_F(SessionManager, OpensAPascalProjectWithItsLibrary)
     EXPECT_NE(manager->Debugger(), nullptr);
 
     log.clear();
+    manager->RunBusyGuardTest(); // the self-test needs its demo project
+    EXPECT_EQ(log, QStringList({"[Demo] Open the Counter Demo project for the busy-guard test (Counter unit required)"}));
     manager->CloseSession();
     EXPECT_EQ(log.last(), "[Session] Closed — objects: 1 -> 0");
     EXPECT_TRUE(manager->IsCleanAfterClose());
@@ -129,6 +131,19 @@ TEST_F(SessionManager, AnUnknownMemberStopsTheLoadAtItsUnit)
                                                      "[Validate] " + issue}));
     EXPECT_EQ(manager->Session(), nullptr);
     EXPECT_TRUE(manager->Project().Units.isEmpty());
+}
+
+TEST_F(SessionManager, ADiscardedSessionLeavesTheNextProjectsHooksAlone)
+{
+    EXPECT_TRUE(FailureOf([&] { Open(Project({{"Main", "begin\n  x := ;\nend.", ""}})); })
+                    .startsWith("The project could not be compiled."));
+    // The next project opens before the discarded session is freed.
+    Open(Project({{"Main", "begin VandrelLog('one'); end.", ""}}));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(TVandrelRttiBridge::ObjectCreatedHook);
+    EXPECT_TRUE(TVandrelRttiBridge::ScriptLogHook);
+    manager->RunEntry();
+    EXPECT_EQ(log.filter("[Script]"), QStringList({"[Script] one", "[Script] one"}));
 }
 
 TEST_F(SessionManager, ARunningScriptRefusesAReloadAndDefersTheClose)
