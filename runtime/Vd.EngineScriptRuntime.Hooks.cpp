@@ -1,5 +1,5 @@
-// The runtime's hooks into the bridge, the script-visible routines that reach them, and the
-// engine classes the runtime installs (script form, machine).
+// The runtime's hooks into the bridge and the engine classes the runtime installs (script form,
+// machine).
 
 #include "Vd.EngineScriptRuntime.h"
 
@@ -19,64 +19,10 @@ namespace {
 // its own, never those of the runtime that replaced it.
 const TVdEngineScriptRuntime *g_hookOwner = nullptr;
 
-// Argument index of the running native call as text; an omitted argument is empty.
-QString OptionalString(TdiVirtualMachine *machine, int index)
-{
-    return index < machine->InputArgCount() ? TVandrelRttiBridge::InputString(machine, index) : QString();
-}
-
-void VandrelLogProc(void *, TdiVirtualMachine *machine)
-{
-    if (TVandrelRttiBridge::ScriptLogHook)
-        TVandrelRttiBridge::ScriptLogHook(OptionalString(machine, 0));
-}
-
-void VandrelRunUnitProc(void *, TdiVirtualMachine *machine)
-{
-    if (TVandrelRttiBridge::RunUnitHook)
-        TVandrelRttiBridge::RunUnitHook(OptionalString(machine, 0));
-}
-
-void VandrelSleepProc(void *, TdiVirtualMachine *machine)
-{
-    if (TVandrelRttiBridge::SleepHook)
-        TVandrelRttiBridge::SleepHook(machine->InputArgCount() > 0 ? machine->GetInputArgAsInteger(0) : 0);
-}
-
-void VandrelAskAndCallProc(void *, TdiVirtualMachine *machine)
-{
-    if (TVandrelRttiBridge::AskAndCallHook)
-        TVandrelRttiBridge::AskAndCallHook(OptionalString(machine, 0), OptionalString(machine, 1),
-                                           OptionalString(machine, 2));
-}
-
-struct THookRoutine {
-    const char *Name;
-    int ArgCount;
-    TGenericProcCode Proc;
-    const char *Hints;
-};
-
-constexpr THookRoutine kHookRoutines[] = {
-    {"VandrelLog", 1, &VandrelLogProc, "AMessage:String"},
-    {"VandrelRunUnit", 1, &VandrelRunUnitProc, "AUnitName:String"},
-    {"VandrelSleep", 1, &VandrelSleepProc, "AMilliseconds:Integer"},
-    {"VandrelAskAndCall", 3, &VandrelAskAndCallProc, "AAskStr:String; AYesProc:String; ANoProc:String"},
-};
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Installing and clearing
-
-void TVdEngineScriptRuntime::RegisterHookRoutines()
-{
-    // The engine counts a handler as set only with both halves: the table entry is the data.
-    for (const THookRoutine &r : kHookRoutines)
-        FScripter->DefineMethod(QString::fromLatin1(r.Name), r.ArgCount, tkNone, nullptr,
-                                TGenericProc{r.Proc, const_cast<THookRoutine *>(&r)}, false, r.ArgCount,
-                                QString::fromLatin1(r.Hints));
-}
 
 void TVdEngineScriptRuntime::InstallHooks()
 {

@@ -2,6 +2,8 @@
 
 #include "Vd.EngineScriptRuntime.UnitText.h"
 #include "Vd.ErrorTranslator.h"
+#include "Vd.ScriptRegistry.h"
+#include "Vd.ScriptValidator.h"
 #include "Vd.UiLan.h"
 #include "Vd.VandrelRttiBridge.h"
 
@@ -110,9 +112,8 @@ void TVdEngineScriptRuntime::Prepare()
 {
     try {
         FStopped = false;
-        // The central registration of the script API joins here; until then the routines that
-        // reach the runtime's own hooks are registered directly.
-        RegisterHookRoutines();
+        TVdScriptRegistry::RegisterTo(FScripter.get());
+        TVdScriptValidator::BuildKnownIdentifiers(FScripter.get());
         InstallHooks();
 
         auto *self = new TComponent(nullptr);
@@ -152,17 +153,12 @@ TdiDirova *TVdEngineScriptRuntime::FindUnit(const QString &unitName) const
 void TVdEngineScriptRuntime::AddUnit(const QString &unitName, const QString &sourceCode, const QString &designResource)
 {
     try {
-        static const QRegularExpression classDirective(QStringLiteral(R"(\{\$CLASS\s)"),
-                                                       QRegularExpression::CaseInsensitiveOption);
         const bool hasDesign = !Trim(designResource).isEmpty();
         TdiDirova *unit = FindUnit(unitName);
         // The dialect decides how strings and comments look, so it is chosen before the text is
         // prepared; the preparation changes no keyword the choice counts.
-        TVdScriptLanguage language = slMRVPascal;
-        if (unit)
-            language = TVdScripter::LanguageOf(unit);
-        else if (!hasDesign && !classDirective.match(sourceCode).hasMatch())
-            language = TVdScripter::DetectLanguage(sourceCode);
+        const TVdScriptLanguage language =
+            unit ? TVdScripter::LanguageOf(unit) : TVdScripter::ProjectUnitLanguage(sourceCode, hasDesign);
         const QString source = NormalizeUnitText(sourceCode, language);
         if (!unit) {
             unit = FScripter->AddScriptOf(language, source);
@@ -182,8 +178,10 @@ void TVdEngineScriptRuntime::AddUnit(const QString &unitName, const QString &sou
             if (hasDesign)
                 unit->ScriptInfo().FormResource = unit->DesignFormResource;
             unit->SelfRegisterAsLibrary(unitName); // compiles it: other units' uses clauses find it
-            if (hasDesign)
+            if (hasDesign) {
                 unit->ScriptInfo().FormResource = unit->DesignFormResource;
+                TVdScriptRegistry::RegisterFormShowMethods(FScripter.get(), formClassName);
+            }
         }
     } catch (const Exception &e) {
         EmitLog(Localize(QStringLiteral("[Runtime] Error (Compile |[Runtime] HATA (Derleme ")) + unitName +

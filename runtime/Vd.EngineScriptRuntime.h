@@ -82,7 +82,6 @@ private:
     void EmitLog(const QString &line) const;
     void InstallHooks();
     void ClearHooks();
-    void RegisterHookRoutines();
     void PrepareDebugInfo();
     void ExceptionPause(const QString &message, const QString &unitName);
     TdiDirova *FindUnit(const QString &unitName) const;

@@ -84,6 +84,15 @@ TVdScriptLanguage TVdScripter::DetectLanguage(const QString &sourceCode)
     return slMirovan;
 }
 
+TVdScriptLanguage TVdScripter::ProjectUnitLanguage(const QString &sourceCode, bool hasDesign)
+{
+    static const QRegularExpression classDirective(QStringLiteral(R"(\{\$CLASS\s)"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+    if (hasDesign || classDirective.match(sourceCode).hasMatch())
+        return slMRVPascal;
+    return DetectLanguage(sourceCode);
+}
+
 TdiScriptClass TVdScripter::ScriptClassOf(TVdScriptLanguage language)
 {
     switch (language) {

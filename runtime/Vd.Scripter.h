@@ -21,6 +21,9 @@ public:
     // Pascal when it outnumbers Mirovan, else Mirovan (also for a text with no keyword).
     // Comments and strings count like code.
     static TVdScriptLanguage DetectLanguage(const QString &sourceCode);
+    // The dialect the runtime gives a project unit: Pascal for a unit with a form design or a
+    // class directive ("{$CLASS" and a blank, any case), else DetectLanguage's.
+    static TVdScriptLanguage ProjectUnitLanguage(const QString &sourceCode, bool hasDesign);
     // The unit class of a dialect.
     static TdiScriptClass ScriptClassOf(TVdScriptLanguage language);
     // The dialect of a unit (Mirovan for a plain unit).

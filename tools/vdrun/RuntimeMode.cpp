@@ -10,6 +10,7 @@
 #include "RuntimeMode.h"
 
 #include "Vd.EngineScriptRuntime.h"
+#include "Vd.ScriptRegistry.h"
 
 #include "FMX.ScripterMachine.h"
 #include "System.SysUtils.h"
@@ -103,6 +104,9 @@ int RunThroughRuntime(int argc, char **argv, const char *file)
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The component layers fill the registry's family slots and add their class lookups here,
+    // before anything registers; then the form-text reader learns the streaming classes.
+    TVdScriptRegistry::InitializeProcess();
 
     const QString path = QString::fromLocal8Bit(file);
     QString source;

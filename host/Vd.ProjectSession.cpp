@@ -1,0 +1,516 @@
+#include "Vd.ProjectSession.h"
+
+#include "FMX.Forms.h"
+#include "FMX.ScriptForm.h"
+#include "System.Classes.h"
+#include "System.SysUtils.Format.h"
+#include "Vd.MemoryInfo.h"
+#include "Vd.UiLan.h"
+#include "Vd.VandrelRttiBridge.h"
+#include "diDirova.h"
+#include "diVirtualMachine.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+std::atomic<std::int64_t> g_sessionCounter{0};
+
+// The session whose procedures fill the bridge's slots: a session that stops after another
+// started leaves the other's hooks alone.
+const TVdProjectSession *g_hookOwner = nullptr;
+
+TCommonCustomForm *AsForm(TObject *object)
+{
+    return dynamic_cast<TCommonCustomForm *>(object);
+}
+
+// True while the script code of this form executes (its own run script's machine runs).
+bool FormCodeRunning(TCommonCustomForm *form)
+{
+    auto *scripted = dynamic_cast<IScriptBasedForm *>(form);
+    TdiDirova *script = scripted ? scripted->GetRunScript() : nullptr;
+    TdiVirtualMachine *machine = script ? script->VirtualMachine() : nullptr;
+    return machine && machine->Running();
+}
+
+QString SignedFigure(double value)
+{
+    return (value >= 0 ? QStringLiteral("+") : QStringLiteral("-")) + Format(QStringLiteral("%.1f"), {std::abs(value)});
+}
+
+QString SignedCount(int value)
+{
+    return (value >= 0 ? QStringLiteral("+") : QStringLiteral("-")) + QString::number(std::abs(value));
+}
+
+} // namespace
+
+TVdProjectSession::TVdProjectSession(const QString &firmGuid, const QString &projectGuid, const QString &projectName,
+                                     std::shared_ptr<IVdScriptRuntime> runtime)
+{
+    if (!runtime)
+        throw EArgumentNilException(QStringLiteral("ARuntime"));
+    FSessionId = ++g_sessionCounter;
+    FFirmGUID = firmGuid;
+    FProjectGUID = projectGuid;
+    FProjectName = projectName;
+    FRuntime = std::move(runtime);
+    // Runtime lines reach the session's handler, whichever handler that is by then.
+    FRuntime->SetLogHandler([this](const QString &line) { LogMessage(line); });
+}
+
+TVdProjectSession::~TVdProjectSession()
+{
+    if (FState != TVdProjectSessionState::psStopped) {
+        try {
+            Stop();
+        } catch (...) {
+            // A destructor must not raise; Stop has released what it could.
+        }
+    }
+    FRuntime->SetLogHandler(nullptr);
+}
+
+void TVdProjectSession::LogMessage(const QString &message) const
+{
+    if (FOnLog)
+        FOnLog(message);
+}
+
+void TVdProjectSession::RequireRunning() const
+{
+    if (FState != TVdProjectSessionState::psRunning)
+        throw Exception(QStringLiteral("Project session is not running"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life cycle
+
+void TVdProjectSession::InstallHooks()
+{
+    g_hookOwner = this;
+    TVandrelRttiBridge::ObjectCreatedHook = [this](TObject *object) { RegisterObject(object); };
+    TVandrelRttiBridge::ObjectTreeReleasedHook = [this](TObject *object) { UnregisterObjectTree(object); };
+    TVandrelRttiBridge::ObjectDestroyedHook = [this](TObject *object) { ForgetObject(object); };
+    TVandrelRttiBridge::RunAutoTestHook = [this](const QString &csv) { RunAutoWalkthroughCsv(csv, 900, 1); };
+    TVandrelRttiBridge::RunStressTestHook = [this](const QString &csv, int repeat) {
+        RunAutoWalkthroughCsv(csv, 15, repeat);
+    };
+}
+
+void TVdProjectSession::ClearHooks()
+{
+    TVandrelRttiBridge::ObjectCreatedHook = nullptr;
+    TVandrelRttiBridge::ObjectTreeReleasedHook = nullptr;
+    TVandrelRttiBridge::ObjectDestroyedHook = nullptr;
+    TVandrelRttiBridge::RunAutoTestHook = nullptr;
+    TVandrelRttiBridge::RunStressTestHook = nullptr;
+}
+
+void TVdProjectSession::Start()
+{
+    if (FState == TVdProjectSessionState::psRunning)
+        return;
+    if (FState != TVdProjectSessionState::psCreated)
+        throw Exception(QStringLiteral("Project session cannot be started from its current state"));
+    FState = TVdProjectSessionState::psStarting;
+    LogMessage(Format(Localize(QStringLiteral("[Session] Starting: %s|[Oturum] Başlatılıyor: %s")), {FProjectName}));
+    try {
+        // The hooks first: the runtime's own "Self" object is announced while it prepares.
+        InstallHooks();
+        FRuntime->Prepare();
+        FState = TVdProjectSessionState::psRunning;
+        LogMessage(Localize(QStringLiteral("[Session] Running|[Oturum] Çalışıyor")));
+    } catch (...) {
+        Stop();
+        throw;
+    }
+}
+
+void TVdProjectSession::Stop()
+{
+    if (FState != TVdProjectSessionState::psCreated && FState != TVdProjectSessionState::psStarting
+        && FState != TVdProjectSessionState::psRunning)
+        return;
+    FState = TVdProjectSessionState::psStopping;
+    LogMessage(Localize(QStringLiteral("[Session] Stopping|[Oturum] Durduruluyor")));
+    StopAutoWalkthrough();
+    if (g_hookOwner == this) {
+        ClearHooks();
+        g_hookOwner = nullptr;
+    }
+    std::exception_ptr failure;
+    try {
+        FRuntime->Stop();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        ReleaseAllObjects();
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    FState = TVdProjectSessionState::psStopped;
+    LogMessage(Localize(QStringLiteral("[Session] Stopped|[Oturum] Durduruldu")));
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Units and runs
+
+void TVdProjectSession::LoadUnit(const QString &unitName, const QString &sourceCode, const QString &designResource)
+{
+    RequireRunning();
+    FRuntime->AddUnit(unitName, sourceCode, designResource);
+}
+
+void TVdProjectSession::Compile()
+{
+    RequireRunning();
+    FRuntime->Compile();
+}
+
+bool TVdProjectSession::TryEnterRun()
+{
+    std::int32_t idle = 0;
+    return FBusy.compare_exchange_strong(idle, 1);
+}
+
+void TVdProjectSession::LeaveRun()
+{
+    FBusy.exchange(0);
+}
+
+bool TVdProjectSession::IsBusy() const
+{
+    return FBusy.load() != 0 || FRuntime->IsRunning();
+}
+
+template <class Run>
+void TVdProjectSession::Guarded(Run run)
+{
+    RequireRunning();
+    if (!TryEnterRun()) {
+        LogMessage(Format(Localize(QStringLiteral("[Session] Busy; the run was skipped, session %s|"
+                                                  "[Oturum] Meşgul; çalıştırma atlandı, oturum %s")),
+                          {QString::number(FSessionId)}));
+        return;
+    }
+    struct Leave {
+        TVdProjectSession *s;
+        ~Leave() { s->LeaveRun(); }
+    } leave{this};
+    run();
+}
+
+void TVdProjectSession::RunUnit(const QString &unitName)
+{
+    Guarded([&] {
+        FLastRunUnitName = unitName;
+        FRuntime->RunUnit(unitName);
+    });
+}
+
+void TVdProjectSession::RunProc(const QString &procPath)
+{
+    Guarded([&] { FRuntime->RunProc(procPath); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Object tracking
+
+QList<TObject *> TVdProjectSession::TrackedInOrder() const
+{
+    QList<QPair<quint64, TObject *>> byOrder;
+    byOrder.reserve(FRegisteredObjects.size());
+    for (auto it = FRegisteredObjects.cbegin(); it != FRegisteredObjects.cend(); ++it)
+        byOrder.append({it.value(), it.key()});
+    std::sort(byOrder.begin(), byOrder.end());
+    QList<TObject *> result;
+    result.reserve(byOrder.size());
+    for (const auto &entry : byOrder)
+        result.append(entry.second);
+    return result;
+}
+
+QList<TCommonCustomForm *> TVdProjectSession::TrackedForms() const
+{
+    QList<TCommonCustomForm *> forms;
+    for (TObject *object : TrackedInOrder())
+        if (TCommonCustomForm *form = AsForm(object))
+            forms.append(form);
+    return forms;
+}
+
+TCommonCustomForm *TVdProjectSession::FormOfRunningCode() const
+{
+    // A form's handler may open another form whose code then runs too (a modal form): the
+    // one announced last is the innermost.
+    const QList<TCommonCustomForm *> forms = TrackedForms();
+    for (auto it = forms.crbegin(); it != forms.crend(); ++it)
+        if (TLiveObjects::Contains(*it) && FormCodeRunning(*it))
+            return *it;
+    return nullptr;
+}
+
+void TVdProjectSession::RegisterObject(TObject *object)
+{
+    if (!object)
+        return;
+    if (!FRegisteredObjects.contains(object))
+        FRegisteredObjects.insert(object, FNextSeq++);
+    if (auto *component = dynamic_cast<TComponent *>(object)) {
+        TVandrelRttiBridge::RegisterForFreeNotification(component);
+    } else if (TCommonCustomForm *form = FormOfRunningCode()) {
+        FNonComponentOwners.insert(object, form);
+    }
+    if (TCommonCustomForm *form = AsForm(object)) {
+        FCurrentBuildForm = form;
+        if (!FAutoQuiet)
+            LogMessage(Format(Localize(QStringLiteral("[Test] Form opened (unit=%s) — %s — objects: %d|"
+                                                      "[Test] Ekran açıldı (unit=%s) — %s — Canlı nesne: %d")),
+                              {FLastRunUnitName, MemoryLine(), ObjectCount()}));
+    }
+}
+
+void TVdProjectSession::UnregisterObjectTree(TObject *object)
+{
+    if (!object)
+        return;
+    // The components: the object itself and every tracked component it owns, directly or
+    // through owners of owners. Their owner frees them.
+    int releasedComponents = 0;
+    const QList<TObject *> tracked = TrackedInOrder();
+    for (TObject *candidate : tracked) {
+        bool released = candidate == object;
+        if (!released)
+            if (auto *component = dynamic_cast<TComponent *>(candidate))
+                for (TComponent *owner = component->Owner(); owner && !released; owner = owner->Owner())
+                    released = static_cast<TObject *>(owner) == object;
+        if (released) {
+            FRegisteredObjects.remove(candidate);
+            ++releasedComponents;
+        }
+    }
+    // The non-components the form's code made.
+    QList<TObject *> owned;
+    for (auto it = FNonComponentOwners.cbegin(); it != FNonComponentOwners.cend(); ++it)
+        if (static_cast<TObject *>(it.value()) == object)
+            owned.append(it.key());
+    for (TObject *item : owned) {
+        FNonComponentOwners.remove(item);
+        FRegisteredObjects.remove(item);
+        if (TLiveObjects::Contains(item))
+            TObject::Free(item);
+    }
+    if (static_cast<TObject *>(FCurrentBuildForm) == object)
+        FCurrentBuildForm = nullptr;
+    if ((releasedComponents > 0 || !owned.isEmpty()) && !FAutoQuiet)
+        LogMessage(Format(Localize(QStringLiteral(
+                              "[Session] Form closed: %d objects released (+%d non-components) — %s — objects: %d|"
+                              "[Oturum] Form kapatıldı: %d nesne serbest (+%d TComponent olmayan) — %s — Canlı nesne: %d")),
+                          {releasedComponents, int(owned.size()), MemoryLine(), ObjectCount()}));
+}
+
+void TVdProjectSession::ForgetObject(TObject *object)
+{
+    if (!object)
+        return;
+    FRegisteredObjects.remove(object);
+    FNonComponentOwners.remove(object);
+    if (TCommonCustomForm *form = AsForm(object)) {
+        // What the form's code made now belongs to the session: a later object at the same
+        // address must not inherit it.
+        for (auto it = FNonComponentOwners.begin(); it != FNonComponentOwners.end();)
+            it = it.value() == form ? FNonComponentOwners.erase(it) : std::next(it);
+        if (FCurrentBuildForm == form)
+            FCurrentBuildForm = nullptr;
+    }
+}
+
+void TVdProjectSession::ReleaseAllObjects()
+{
+    const int count = ObjectCount();
+    const QList<TObject *> tracked = TrackedInOrder();
+    for (TObject *object : tracked) {
+        TCommonCustomForm *form = AsForm(object);
+        if (!form || !TLiveObjects::Contains(form))
+            continue;
+        if (TComponent *owner = form->Owner())
+            owner->RemoveComponent(form);
+        form->Close();
+    }
+    QList<TObject *> doomed;
+    for (TObject *object : tracked) {
+        if (!TLiveObjects::Contains(object) || AsForm(object))
+            continue;
+        auto *component = dynamic_cast<TComponent *>(object);
+        if (component && component->Owner() && FRegisteredObjects.contains(component->Owner()))
+            continue; // its owner frees it
+        doomed.append(object);
+    }
+    // Freeing one may free another (a component owning an untracked one that owns a tracked
+    // one): each is looked up among the live objects just before it goes.
+    for (TObject *object : doomed)
+        if (TLiveObjects::Contains(object))
+            TObject::Free(object);
+    FRegisteredObjects.clear();
+    FNonComponentOwners.clear();
+    FCurrentBuildForm = nullptr;
+    LogMessage(Format(Localize(QStringLiteral("[Session] Cleanup: %s objects released|"
+                                              "[Oturum] Temizlik: %s nesne serbest bırakıldı")),
+                      {QString::number(count)}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Walkthrough
+
+void TVdProjectSession::RunAutoWalkthroughCsv(const QString &unitNamesCsv, int stepDelayMs, int repeatCount)
+{
+    QStringList names;
+    for (const QString &piece : unitNamesCsv.split(QLatin1Char(','))) {
+        const QString name = Trim(piece);
+        if (!name.isEmpty())
+            names << name;
+    }
+    RunAutoWalkthrough(names, stepDelayMs, repeatCount);
+}
+
+void TVdProjectSession::RunAutoWalkthrough(const QStringList &unitNames, int stepDelayMs, int repeatCount)
+{
+    RequireRunning();
+    if (FAutoTimer) {
+        LogMessage(Localize(QStringLiteral("[Test] Walkthrough already running; ignored|"
+                                           "[Test] Otomatik gezinti zaten çalışıyor, yok sayıldı")));
+        return;
+    }
+    if (unitNames.isEmpty()) {
+        LogMessage(Localize(QStringLiteral("[Test] Walkthrough: unit list is empty|"
+                                           "[Test] Otomatik gezinti: unit listesi boş")));
+        return;
+    }
+    const int laps = std::max(repeatCount, 1);
+    FAutoBaseUnitCount = int(unitNames.size());
+    FAutoRepeatCount = laps;
+    FAutoQuiet = laps > 5;
+    FAutoUnits.clear();
+    for (int lap = 0; lap < laps; ++lap)
+        FAutoUnits << unitNames;
+    FAutoIndex = -1;
+    FAutoStepDelayMs = stepDelayMs;
+    FAutoMemBefore = ProcessMemoryMB();
+    FAutoHeapBefore = HeapMemoryMB();
+    FAutoObjBefore = ObjectCount();
+    FAutoBaselineForms = std::make_unique<QList<TObject *>>();
+    for (TCommonCustomForm *form : TrackedForms())
+        FAutoBaselineForms->append(form);
+
+    if (laps == 1)
+        LogMessage(Format(Localize(QStringLiteral("[Test] Walkthrough starting: %d screens — %s — objects: %d|"
+                                                  "[Test] Otomatik gezinti başlıyor: %d ekran — %s — Canlı nesne: %d")),
+                          {FAutoBaseUnitCount, MemoryLine(), ObjectCount()}));
+    else
+        LogMessage(Format(Localize(QStringLiteral(
+                              "[Test] Stress test starting: %d laps x %d screens = %d steps — %s — objects: %d|"
+                              "[Test] Stres testi başlıyor: %d tur x %d ekran = %d adım — %s — Canlı nesne: %d")),
+                          {laps, FAutoBaseUnitCount, int(FAutoUnits.size()), MemoryLine(), ObjectCount()}));
+
+    FAutoTimer = std::make_unique<QTimer>();
+    FAutoTimer->setSingleShot(true);
+    QObject::connect(FAutoTimer.get(), &QTimer::timeout, [this] { OpeningStep(); });
+    FAutoTimer->start(50);
+}
+
+void TVdProjectSession::OpeningStep()
+{
+    FAutoTimer->stop();
+    ++FAutoIndex;
+    if (FAutoIndex >= FAutoUnits.size() || FState != TVdProjectSessionState::psRunning)
+        return FinishWalkthrough();
+    const QString unit = FAutoUnits[FAutoIndex];
+    if (FAutoQuiet) {
+        if (FAutoIndex % (FAutoBaseUnitCount * 100) == 0)
+            LogMessage(Format(Localize(QStringLiteral("[Test] Progress: lap %d/%d — %s — objects: %d|"
+                                                      "[Test] İlerleme: tur %d/%d — %s — Canlı nesne: %d")),
+                              {FAutoIndex / FAutoBaseUnitCount + 1, FAutoRepeatCount, MemoryLine(), ObjectCount()}));
+    } else {
+        LogMessage(Localize(QStringLiteral("[Test] Opening: |[Test] Açılıyor: ")) + unit);
+    }
+    QTimer *timer = FAutoTimer.get();
+    try {
+        RunUnit(unit);
+    } catch (...) {
+        // The step failed; the walkthrough goes on with the next one (the runtime logged it).
+    }
+    if (FAutoTimer.get() == timer) // not stopped from within the unit
+        NextStep(&TVdProjectSession::ClosingStep);
+}
+
+void TVdProjectSession::NextStep(void (TVdProjectSession::*step)())
+{
+    FAutoTimer->disconnect();
+    QObject::connect(FAutoTimer.get(), &QTimer::timeout, [this, step] { (this->*step)(); });
+    FAutoTimer->start(FAutoStepDelayMs);
+}
+
+void TVdProjectSession::ClosingStep()
+{
+    FAutoTimer->stop();
+    if (FState != TVdProjectSessionState::psRunning)
+        return FinishWalkthrough();
+    const QString unit = FAutoUnits.value(FAutoIndex);
+    TCommonCustomForm *opened = nullptr;
+    for (TCommonCustomForm *form : TrackedForms())
+        if (!FAutoBaselineForms->contains(form)) {
+            opened = form;
+            break;
+        }
+    QTimer *timer = FAutoTimer.get();
+    if (opened) {
+        if (!FAutoQuiet)
+            LogMessage(Localize(QStringLiteral("[Test] Closing: |[Test] Kapatılıyor: ")) + unit);
+        opened->Close();
+    } else {
+        LogMessage(Localize(QStringLiteral("[Test] Warning: no open form for |[Test] UYARI: açık ekran yok: ")) + unit);
+    }
+    if (FAutoTimer.get() == timer)
+        NextStep(&TVdProjectSession::OpeningStep);
+}
+
+void TVdProjectSession::DropAutoTimer()
+{
+    // The timer may be the one whose signal is being delivered: it goes on a later turn.
+    FAutoTimer->stop();
+    FAutoTimer->disconnect();
+    FAutoTimer.release()->deleteLater();
+    FAutoBaselineForms.reset();
+}
+
+void TVdProjectSession::FinishWalkthrough()
+{
+    DropAutoTimer();
+    const double memAfter = ProcessMemoryMB();
+    const double heapAfter = HeapMemoryMB();
+    const int objAfter = ObjectCount();
+    // The differences carry their sign as text: "+0.0", "-1.5".
+    QString line = Localize(QStringLiteral(
+        "[Test] Walkthrough finished: %d laps — memory: %.1f MB -> %.1f MB (%s MB) — %s: %.1f MB -> %.1f MB (%s MB) — "
+        "objects: %d -> %d (%s)|[Test] Otomatik gezinti bitti: %d tur — Bellek: %.1f MB -> %.1f MB (%s MB) — %s: %.1f MB "
+        "-> %.1f MB (%s MB) — Canlı nesne: %d -> %d (%s)"));
+    LogMessage(Format(line, {FAutoRepeatCount, FAutoMemBefore, memAfter, SignedFigure(memAfter - FAutoMemBefore),
+                             HeapMemoryLabel(), FAutoHeapBefore, heapAfter, SignedFigure(heapAfter - FAutoHeapBefore),
+                             FAutoObjBefore, objAfter, SignedCount(objAfter - FAutoObjBefore)}));
+}
+
+void TVdProjectSession::StopAutoWalkthrough()
+{
+    if (!FAutoTimer)
+        return;
+    DropAutoTimer();
+    LogMessage(Localize(QStringLiteral("[Test] Walkthrough stopped|[Test] Otomatik gezinti durduruldu")));
+}
