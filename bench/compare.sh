@@ -7,7 +7,7 @@
 # --runs     runs per program, the median is shown (default 5; --runs 1 is a quick look)
 # --build    the build folder holding bench/engine/bench_engine (default build-rel: configure it
 #            with -DCMAKE_BUILD_TYPE=Release)
-# --only     one program (fib, loop, concat, array, call, prop, compile or registry)
+# --only     one program (fib, loop, concat, array, call, prop, compile, registry or spine)
 # --cpu      runs everything on that CPU (taskset): on a shared machine the CPUs differ in speed
 #            from moment to moment, and the ratios are only fair when all three run on one
 set -euo pipefail
@@ -92,4 +92,24 @@ if [[ -z "$only" || "$only" == registry ]]; then
   for prog in call rtticall prop rttiprop latecall; do
     printf '%-10s %-4s %12s\n' "$prog" mrv "$(median_ms "$engine" run "$scripts/$prog.mrv")"
   done
+fi
+
+# The spine row: a fresh project scripter with the whole script API registered (every family
+# the program fills), ready to compile, as the runtime's Prepare makes it; target <= 30 ms and
+# <= 20 MB per scripter. "prime" is the validator's table of known members built from it.
+runtime="$build/bench/runtime/bench_runtime"
+# spine_row LABEL ARGS...: the median time, the heap held and the median priming time.
+spine_row() {
+  local label="$1"; shift
+  local ms prime bytes
+  ms="$(median_ms "$runtime" spine "$@")"
+  prime="$(for ((r = 0; r < runs; r++)); do "${pin[@]}" "$runtime" spine "$@" 2>&1 >/dev/null | sed -n 's/^prime: //p'; done |
+    sort -g | awk '{ a[NR] = $1 } END { if (NR) printf "%.1f", a[int((NR + 1) / 2)]; else print "-" }')"
+  bytes="$("$runtime" spine "$@" 2>/dev/null | sed -n 's/^bytes: //p')"
+  printf '%-10s %-4s %12s   (%s MB held per scripter; prime %s ms%s)\n' spine - "$ms" \
+    "$(awk -v b="${bytes:-0}" 'BEGIN { printf "%.1f", b / 1048576 }')" "$prime" "$label"
+}
+if [[ ( -z "$only" || "$only" == spine ) && -x "$runtime" ]]; then
+  spine_row ""
+  spine_row "; with a 500 x 100 stand-in family" 11 500 100
 fi

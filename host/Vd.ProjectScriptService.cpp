@@ -52,6 +52,8 @@ TParamRow ReadRow(const TJSONValue *element)
     auto text = [o](const char *name) { return o->GetString(QLatin1String(name)); };
     auto number = [o](const char *name) {
         const TJSONValue *v = o->GetValue(QLatin1String(name));
+        if (v && v->IsBoolean()) // a deletion flag written as true stays a deletion
+            return v->AsBoolean() ? 1 : 0;
         return v ? v->AsInt(0) : 0;
     };
     row.ParamGuid = text("Param_GUID");

@@ -241,8 +241,9 @@ QList<TObject *> TVdProjectSession::TrackedInOrder() const
 QList<TCommonCustomForm *> TVdProjectSession::TrackedForms() const
 {
     QList<TCommonCustomForm *> forms;
-    for (TObject *object : TrackedInOrder())
-        if (TCommonCustomForm *form = AsForm(object))
+    forms.reserve(FTrackedForms.size());
+    for (TCommonCustomForm *form : FTrackedForms)
+        if (FRegisteredObjects.contains(form))
             forms.append(form);
     return forms;
 }
@@ -262,8 +263,13 @@ void TVdProjectSession::RegisterObject(TObject *object)
 {
     if (!object)
         return;
-    if (!FRegisteredObjects.contains(object))
+    if (!FRegisteredObjects.contains(object)) {
         FRegisteredObjects.insert(object, FNextSeq++);
+        if (TCommonCustomForm *form = AsForm(object)) {
+            FTrackedForms.removeAll(form); // a stale entry of an earlier object at this address
+            FTrackedForms.append(form);
+        }
+    }
     if (auto *component = dynamic_cast<TComponent *>(object)) {
         TVandrelRttiBridge::RegisterForFreeNotification(component);
     } else if (TCommonCustomForm *form = FormOfRunningCode()) {
@@ -308,6 +314,7 @@ void TVdProjectSession::UnregisterObjectTree(TObject *object)
         if (TLiveObjects::Contains(item))
             TObject::Free(item);
     }
+    FTrackedForms.removeIf([this](TCommonCustomForm *form) { return !FRegisteredObjects.contains(form); });
     if (static_cast<TObject *>(FCurrentBuildForm) == object)
         FCurrentBuildForm = nullptr;
     if ((releasedComponents > 0 || !owned.isEmpty()) && !FAutoQuiet)
@@ -324,6 +331,7 @@ void TVdProjectSession::ForgetObject(TObject *object)
     FRegisteredObjects.remove(object);
     FNonComponentOwners.remove(object);
     if (TCommonCustomForm *form = AsForm(object)) {
+        FTrackedForms.removeAll(form);
         // What the form's code made now belongs to the session: a later object at the same
         // address must not inherit it.
         for (auto it = FNonComponentOwners.begin(); it != FNonComponentOwners.end();)
@@ -360,6 +368,7 @@ void TVdProjectSession::ReleaseAllObjects()
         if (TLiveObjects::Contains(object))
             TObject::Free(object);
     FRegisteredObjects.clear();
+    FTrackedForms.clear();
     FNonComponentOwners.clear();
     FCurrentBuildForm = nullptr;
     LogMessage(Format(Localize(QStringLiteral("[Session] Cleanup: %s objects released|"

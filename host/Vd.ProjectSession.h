@@ -117,6 +117,7 @@ private:
     // Tracked objects with the order they were announced in.
     QHash<TObject *, quint64> FRegisteredObjects;
     quint64 FNextSeq = 0;
+    QList<TCommonCustomForm *> FTrackedForms; // the tracked forms, in the order announced
     // Non-components and the form they belong to.
     QHash<TObject *, TCommonCustomForm *> FNonComponentOwners;
     TCommonCustomForm *FCurrentBuildForm = nullptr; // the form announced last; not owned

@@ -1,7 +1,7 @@
 #include "Vd.SessionManager.UnitOrder.h"
 
 #include "System.SysUtils.h"
-#include "Vd.ScriptValidatorLink.h"
+#include "Vd.ScriptValidator.h"
 
 #include <QHash>
 #include <QRegularExpression>

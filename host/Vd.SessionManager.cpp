@@ -5,7 +5,7 @@
 #include "Vd.EngineScriptRuntime.h"
 #include "Vd.ErrorTranslator.h"
 #include "Vd.ProjectSession.h"
-#include "Vd.ScriptValidatorLink.h"
+#include "Vd.ScriptValidator.h"
 #include "Vd.SessionManager.UnitOrder.h"
 #include "Vd.SystemGlobalsLink.h"
 #include "Vd.UiLan.h"

@@ -191,11 +191,17 @@ void RegisterCatalogClasses()
         return;
     // Set before the work: a failure half-way is not retried on every scripter.
     g_catalogClassesRegistered = true;
-    for (const TVdDesignerComponentInfo &info : DesignerComponentCatalog()) {
-        if (!IsPersistent(info.CompClass) || GetClass(info.CompClass->Name))
-            continue;
-        RegisterClass(info.CompClass->MetaObject, info.CompClass->Create);
-    }
+    for (const TVdDesignerComponentInfo &info : DesignerComponentCatalog())
+        RegisterStreamableClass(info.CompClass);
+}
+
+bool RegisterStreamableClass(const TComponentClass *c)
+{
+    // The registry keeps a class under its meta-object's name, so that is the name looked up.
+    if (!IsPersistent(c) || GetClass(QString::fromLatin1(c->MetaObject->className())))
+        return false;
+    RegisterClass(c->MetaObject, c->Create);
+    return true;
 }
 
 bool CatalogClassesRegistered()

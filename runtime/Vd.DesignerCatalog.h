@@ -40,6 +40,10 @@ std::vector<TVdDesignerComponentInfo> DesignerComponentCatalog();
 void RegisterCatalogClasses();
 bool CatalogClassesRegistered();
 
+// Registers c with the framework's class registry when it is a persistent class with a factory
+// and no class of its name is registered yet; true when it registered it.
+bool RegisterStreamableClass(const TComponentClass *c);
+
 // --- Classes by name ---------------------------------------------------------------------------
 
 // Answers the class of that name (ASCII case ignored), or nullptr when the layer has none.

@@ -4,6 +4,7 @@
 #include "Vd.EngineScriptRuntime.h"
 
 #include "Vd.UiLan.h"
+#include "Vd.VandrelRttiBridge.Forms.h"
 #include "Vd.VandrelRttiBridge.h"
 
 #include "FMX.Controls.h"
@@ -168,12 +169,16 @@ void TVdLifecycleScriptForm::AdoptOwnedControls()
 void TVdLifecycleScriptForm::DoShow()
 {
     AdoptOwnedControls();
+    TVdFormBridge::PushFormNavHistory(this);
     TScriptForm::DoShow();
 }
 
 void TVdLifecycleScriptForm::DoClose(TCloseAction &action)
 {
     TScriptForm::DoClose(action);
+    // A form the script closes leaves the navigation stack and is freed, like every script form.
+    if (action != TCloseAction::caFree)
+        TVdFormBridge::ScriptFormCloseProc(this, action);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "Vd.DesignerCatalog.h"
 #include "Vd.SystemGlobals.h"
+#include "Vd.VandrelRttiBridge.Events.h"
 #include "Vd.VandrelRttiBridge.h"
 
 #include "FMX.Forms.h"
@@ -36,24 +37,17 @@ TGenericProc Handler(TGenericProcCode code)
 
 // --- Step 1: event dispatchers ---------------------------------------------------------------
 
-// The event types whose script handlers run through a dispatcher of ours. The engine's typed
-// dispatcher serves them until the runtime's own dispatcher classes take these rows.
+// The event types whose script handlers run through a dispatcher of ours.
 struct TDispatcherRow {
     const char *EventType;
     TDispatcherClass Dispatcher;
     void *(*MethodCode)();
 };
 
-template <typename... Args>
-constexpr TDispatcherRow EngineDispatcher(const char *eventType, TEvent<Args...> *)
-{
-    return {eventType, &TdiEventDispatcherOf<Args...>::Make, &TdiEventDispatcherOf<Args...>::MethodCode};
-}
-
 const TDispatcherRow kDispatchers[] = {
-    EngineDispatcher("TNotifyEvent", static_cast<TNotifyEvent *>(nullptr)),
-    EngineDispatcher("TMouseEvent", static_cast<TMouseEvent *>(nullptr)),
-    EngineDispatcher("TMouseMoveEvent", static_cast<TMouseMoveEvent *>(nullptr)),
+    {"TNotifyEvent", &TVdNotifyEventDispatcher::Make, &TVdNotifyEventDispatcher::MethodCode},
+    {"TMouseEvent", &TVdMouseEventDispatcher::Make, &TVdMouseEventDispatcher::MouseMethodCode},
+    {"TMouseMoveEvent", &TVdMouseEventDispatcher::Make, &TVdMouseEventDispatcher::MouseMoveMethodCode},
 };
 
 // --- Step 2: streaming classes -----------------------------------------------------------------
@@ -239,9 +233,7 @@ bool TVdScriptRegistry::RegisterStreamingClasses(TdiCustomScripter *)
     for (const char *name : kStreamingClasses) {
         // A class the component layers do not have (yet) is left out; one registered under the
         // same name before stays.
-        const TComponentClass *c = ComponentClassByName(QString::fromLatin1(name));
-        if (c && c->MetaObject && c->Create && !GetClass(c->Name))
-            RegisterClass(c->MetaObject, c->Create);
+        RegisterStreamableClass(ComponentClassByName(QString::fromLatin1(name)));
     }
     g_streamingClassesRegistered = true;
     return true;

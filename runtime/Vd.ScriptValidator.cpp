@@ -8,14 +8,89 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace {
 
-using TNameSet = QSet<QString>;
+// A set of names that ignores ASCII case, kept as 64-bit hashes of the folded names in one flat
+// table: priming reads tens of thousands of registry names for every project opened, and this
+// way it copies none of them and allocates nothing once the table has grown. Two different
+// names sharing a hash would only let an access pass unreported (about one chance in 10^10 for
+// the largest registry).
+class TNameSet {
+public:
+    void Clear()
+    {
+        std::fill(m_slots.begin(), m_slots.end(), 0);
+        m_count = 0;
+    }
+    void Insert(QStringView name)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            Grow();
+        if (Place(m_slots, HashOf(name)))
+            ++m_count;
+    }
+    bool Contains(QStringView name) const
+    {
+        if (m_slots.empty())
+            return false;
+        const std::uint64_t hash = HashOf(name);
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            if (m_slots[i] == hash)
+                return true;
+            if (m_slots[i] == 0)
+                return false;
+        }
+    }
 
-// The process-wide tables, made by the first BuildKnownIdentifiers. Every key is trimmed and
-// lower-cased (ASCII). Which class declares a member is not kept: an access through a typed
+private:
+    static std::uint64_t HashOf(QStringView name)
+    {
+        std::uint64_t h = 0xcbf29ce484222325ull; // FNV-1a over the folded units, then mixed
+        for (const QChar c : name) {
+            const char16_t u = c.unicode();
+            h = (h ^ (u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u)) * 0x100000001b3ull;
+        }
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 33;
+        h *= 0xc4ceb9fe1a85ec53ull;
+        h ^= h >> 33;
+        return h ? h : 1; // 0 marks a free slot
+    }
+    // False when the hash was there already.
+    static bool Place(std::vector<std::uint64_t> &table, std::uint64_t hash)
+    {
+        const std::size_t mask = table.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            if (table[i] == hash)
+                return false;
+            if (table[i] == 0) {
+                table[i] = hash;
+                return true;
+            }
+        }
+    }
+    void Grow()
+    {
+        std::vector<std::uint64_t> table(m_slots.empty() ? 1024 : m_slots.size() * 2, 0);
+        for (const std::uint64_t hash : m_slots)
+            if (hash)
+                Place(table, hash);
+        m_slots.swap(table);
+    }
+
+    std::vector<std::uint64_t> m_slots; // a power of two long, at most half full
+    std::size_t m_count = 0;
+};
+
+// The process-wide tables, made by the first BuildKnownIdentifiers. Names are trimmed and
+// compared ignoring ASCII case. Which class declares a member is not kept: an access through a typed
 // variable is fine when its class has the member or when any name known has it, and every
 // class member is a known member, so the known members alone decide.
 struct TTables {
@@ -228,19 +303,18 @@ void TVdScriptValidator::BuildKnownIdentifiers(TdiCustomScripter *scripter)
     auto &tables = Tables();
     if (!tables)
         tables = std::make_unique<TTables>();
-    tables->KnownMembers.clear();
+    tables->KnownMembers.Clear();
     tables->UnitDeclarations.clear();
     if (!scripter)
         return;
     TNameSet &known = tables->KnownMembers;
-    known.reserve(8192);
     // A class's inherited members are its ancestor's, and the ancestor is registered too: the
     // members each class owns name them all, without copying what a class only borrows.
     for (const auto &c : scripter->Classes()) {
         if (Trim(c->Name()).isEmpty())
             continue;
-        c->Properties().ForEachOwned([&](const TdiProperty *p) { known.insert(LowerCase(p->Name())); });
-        c->Methods().ForEachOwned([&](const TdiMethod *m) { known.insert(LowerCase(m->Name())); });
+        c->Properties().ForEachOwned([&](const TdiProperty *p) { known.Insert(p->Name()); });
+        c->Methods().ForEachOwned([&](const TdiMethod *m) { known.Insert(m->Name()); });
     }
 }
 
@@ -263,9 +337,9 @@ void TVdScriptValidator::RegisterUserDeclaredNames(const QString &unitName, cons
     const QString unitKey = Key(unitName);
     TNameSet *unitNames = unitKey.isEmpty() ? nullptr : &tables->UnitDeclarations[unitKey];
     auto add = [&](const QString &key) {
-        tables->KnownMembers.insert(key);
+        tables->KnownMembers.Insert(key);
         if (unitNames)
-            unitNames->insert(key);
+            unitNames->Insert(key);
     };
     const QString blanked = StripStringsAndComments(source, language);
     for (int which : {kRoutines, kTypedNames, kVarLines, kConstants})
@@ -294,7 +368,7 @@ void TVdScriptValidator::FindUnknownMembers(const QString &unitName, const QStri
         ForEachListedName(m.captured(1), [&](const QString &key) { typedVariables.insert(key, type); });
     }
 
-    TNameSet reported;
+    QSet<QString> reported; // report keys, lower-cased
     int line = 1;
     qsizetype counted = 0; // the line count covers the text before this position
     for (auto it = Pattern(kMemberAccess).globalMatch(blanked); it.hasNext();) {
@@ -313,14 +387,14 @@ void TVdScriptValidator::FindUnknownMembers(const QString &unitName, const QStri
             const auto unit = tables->UnitDeclarations.constFind(qualifierKey);
             if (unit != tables->UnitDeclarations.constEnd()) {
                 // A unit-qualified access: only what that unit declares.
-                if (!unit->contains(memberKey) && !reported.contains(qualifierKey + u'.' + memberKey)) {
+                if (!unit->Contains(memberKey) && !reported.contains(qualifierKey + u'.' + memberKey)) {
                     reported.insert(qualifierKey + u'.' + memberKey);
                     result << Report(qualifier + u'.' + member, unitName, line);
                 }
                 continue;
             }
         }
-        if (tables->KnownMembers.contains(memberKey))
+        if (tables->KnownMembers.Contains(memberKey))
             continue;
         if (typed != typedVariables.constEnd()) {
             const QString &type = typed.value();

@@ -149,6 +149,5 @@ void TVdSystemGlobals::ClearServiceHandlers()
 void TVdSystemGlobals::ReleaseAll()
 {
     ClearServiceHandlers();
-    ShowUserProfilePanel = nullptr;
     g_globalObject.reset();
 }

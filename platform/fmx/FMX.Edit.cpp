@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QValidator>
 
 namespace {
@@ -42,7 +43,14 @@ TEdit::TEdit(TComponent *owner)
     m_editor->installEventFilter(this);
     QObject::connect(m_editor, &QLineEdit::textChanged, this,
                      [this] { GuardedCall([this] { m_onChangeTracking(this); }); });
-    QObject::connect(m_editor, &QLineEdit::returnPressed, this, [this] { GuardedCall([this] { CommitChange(); }); });
+    QObject::connect(m_editor, &QLineEdit::returnPressed, this, [this] {
+        GuardedCall([this] {
+            const QPointer<TEdit> self(this); // OnChange may free the edit
+            CommitChange();
+            if (self && m_killFocusByReturn && IsFocused())
+                ResetFocus();
+        });
+    });
     SetCanFocus(true);
     SetCursor(crIBeam);
     SetBounds(0, 0, 100, 22);

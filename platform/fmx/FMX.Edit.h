@@ -19,6 +19,8 @@ class TEdit : public TControl {
     Q_PROPERTY(bool Password READ GetPassword WRITE SetPassword)
     Q_PROPERTY(QString FilterChar READ GetFilterChar WRITE SetFilterChar)
     Q_PROPERTY(Fmx::TVirtualKeyboardType KeyboardType READ GetKeyboardType WRITE SetKeyboardType)
+    Q_PROPERTY(Fmx::TReturnKeyType ReturnKeyType READ GetReturnKeyType WRITE SetReturnKeyType)
+    Q_PROPERTY(bool KillFocusByReturn READ GetKillFocusByReturn WRITE SetKillFocusByReturn)
     Q_PROPERTY(TTextSettings *TextSettings READ TextSettings)
     Q_PROPERTY(TNotifyEvent OnChange READ GetOnChange WRITE SetOnChange)
     Q_PROPERTY(TNotifyEvent OnChangeTracking READ GetOnChangeTracking WRITE SetOnChangeTracking)
@@ -44,6 +46,12 @@ public:
     // The on-screen keyboard a touch device would show; kept for scripts, no effect here.
     TVirtualKeyboardType GetKeyboardType() const { return m_keyboardType; }
     void SetKeyboardType(TVirtualKeyboardType type) { m_keyboardType = type; }
+    // The return key a touch keyboard would label; kept, no effect here.
+    TReturnKeyType GetReturnKeyType() const { return m_returnKeyType; }
+    void SetReturnKeyType(TReturnKeyType type) { m_returnKeyType = type; }
+    // Return (after committing the text) takes the focus away from the edit.
+    bool GetKillFocusByReturn() const { return m_killFocusByReturn; }
+    void SetKillFocusByReturn(bool kill) { m_killFocusByReturn = kill; }
     // Font, colour and horizontal alignment of the text.
     TTextSettings *TextSettings() const { return m_textSettings; }
 
@@ -77,6 +85,8 @@ private:
     int m_maxLength = 0;
     bool m_password = false;
     TVirtualKeyboardType m_keyboardType = TVirtualKeyboardType::Default;
+    TReturnKeyType m_returnKeyType = TReturnKeyType::Default;
+    bool m_killFocusByReturn = false;
     TTextSettings *m_textSettings;
     float m_insetLeft = 0, m_insetRight = 0;
     TNotifyEvent m_onChange, m_onChangeTracking;

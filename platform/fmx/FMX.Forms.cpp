@@ -144,6 +144,10 @@ TCommonCustomForm::TCommonCustomForm(TComponent *owner)
       m_touch(new TTouchManager)
 {
     Application(); // the application object exists before any form
+    // Controls move, fade and carry effects all the time; the scene's spatial index would keep
+    // stale entries for items freed after an effect widened their bounds (a crash at the next
+    // paint), and a form's few hundred items are found fast enough without one.
+    m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     m_scene->addItem(m_root);
     m_scene->setSceneRect(0, 0, m_clientWidth, m_clientHeight);
     m_view = new TFormView(this, m_scene);

@@ -23,6 +23,12 @@ class QKeyEvent;
 class TFormRootItem;
 class TFormView;
 
+// A phone's safe area (the insets its notch and home bar keep free) and its on-screen keyboard.
+// The desktop has neither: the events fire only when something calls the form's trigger (a
+// device service, or a test).
+VD_EVENT_TYPE(TSafeAreaChangedEvent, TObject *, const TRectF &);
+VD_EVENT_TYPE(TVirtualKeyboardEvent, TObject *, bool, const TRectF &);
+
 class TCommonCustomForm : public TFmxObject, public IRoot {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ GetCaption WRITE SetCaption)
@@ -146,6 +152,22 @@ public:
     void SetOnKeyUp(TKeyEvent e) { m_onKeyUp = e; }
     TGestureEvent GetOnGesture() const { return m_onGesture; }
     void SetOnGesture(TGestureEvent e) { m_onGesture = e; }
+    TSafeAreaChangedEvent GetOnSafeAreaChanged() const { return m_onSafeAreaChanged; }
+    void SetOnSafeAreaChanged(TSafeAreaChangedEvent e) { m_onSafeAreaChanged = e; }
+    TVirtualKeyboardEvent GetOnVirtualKeyboardShown() const { return m_onVirtualKeyboardShown; }
+    void SetOnVirtualKeyboardShown(TVirtualKeyboardEvent e) { m_onVirtualKeyboardShown = e; }
+    TVirtualKeyboardEvent GetOnVirtualKeyboardHidden() const { return m_onVirtualKeyboardHidden; }
+    void SetOnVirtualKeyboardHidden(TVirtualKeyboardEvent e) { m_onVirtualKeyboardHidden = e; }
+
+    // Device triggers: the safe-area insets changed; the on-screen keyboard showed or hid.
+    void SafeAreaChanged(const TRectF &insets) { m_onSafeAreaChanged(this, insets); }
+    void VirtualKeyboardChanged(bool visible, const TRectF &bounds)
+    {
+        (visible ? m_onVirtualKeyboardShown : m_onVirtualKeyboardHidden)(this, visible, bounds);
+    }
+
+    // Release was called: the form is freed once the current event has been handled.
+    bool IsReleasing() const { return m_releasing; }
 
 protected:
     friend class TFormView;
@@ -199,6 +221,8 @@ private:
     TCloseQueryEvent m_onCloseQuery;
     TKeyEvent m_onKeyDown, m_onKeyUp;
     TGestureEvent m_onGesture;
+    TSafeAreaChangedEvent m_onSafeAreaChanged;
+    TVirtualKeyboardEvent m_onVirtualKeyboardShown, m_onVirtualKeyboardHidden;
     TTouchManager *m_touch;
     std::unique_ptr<TCanvas> m_canvas;
 };

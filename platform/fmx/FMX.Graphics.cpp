@@ -116,20 +116,41 @@ void TStrokeBrush::SetThickness(float thickness)
     }
 }
 
+void TStrokeBrush::SetCap(TStrokeCap cap)
+{
+    if (cap != m_cap) {
+        m_cap = cap;
+        Changed();
+    }
+}
+
+void TStrokeBrush::SetJoin(TStrokeJoin join)
+{
+    if (join != m_join) {
+        m_join = join;
+        Changed();
+    }
+}
+
 QPen TStrokeBrush::ToQPen() const
 {
     if (!Paints())
         return QPen(Qt::NoPen);
     QPen pen(AlphaColorToQColor(GetColor()));
     pen.setWidthF(m_thickness);
-    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setCapStyle(m_cap == TStrokeCap::Round ? Qt::RoundCap : Qt::FlatCap);
+    static constexpr Qt::PenJoinStyle joins[] = {Qt::MiterJoin, Qt::RoundJoin, Qt::BevelJoin};
+    pen.setJoinStyle(joins[int(m_join)]);
     return pen;
 }
 
 void TStrokeBrush::Assign(const TPersistent *source)
 {
-    if (auto *other = dynamic_cast<const TStrokeBrush *>(source))
+    if (auto *other = dynamic_cast<const TStrokeBrush *>(source)) {
         m_thickness = other->m_thickness;
+        m_cap = other->m_cap;
+        m_join = other->m_join;
+    }
     TBrush::Assign(source);
 }
 

@@ -244,6 +244,8 @@ private:
 class TStrokeBrush : public TBrush {
     Q_OBJECT
     Q_PROPERTY(float Thickness READ GetThickness WRITE SetThickness)
+    Q_PROPERTY(Fmx::TStrokeCap Cap READ GetCap WRITE SetCap)
+    Q_PROPERTY(Fmx::TStrokeJoin Join READ GetJoin WRITE SetJoin)
 
 public:
     TStrokeBrush(TBrushKind kind, TAlphaColor color, std::function<void()> onChange = {});
@@ -251,11 +253,17 @@ public:
 
     float GetThickness() const { return m_thickness; }
     void SetThickness(float thickness);
+    TStrokeCap GetCap() const { return m_cap; }
+    void SetCap(TStrokeCap cap);
+    TStrokeJoin GetJoin() const { return m_join; }
+    void SetJoin(TStrokeJoin join);
     bool Paints() const { return TBrush::Paints() && m_thickness > 0; }
     QPen ToQPen() const;
 
 private:
     float m_thickness = 1;
+    TStrokeCap m_cap = TStrokeCap::Flat;
+    TStrokeJoin m_join = TStrokeJoin::Miter;
 };
 
 class TFont : public TPersistent {

@@ -72,6 +72,10 @@ enum class TVirtualKeyboardType {
 };
 Q_ENUM_NS(TVirtualKeyboardType)
 
+// The return key an on-screen keyboard shows.
+enum class TReturnKeyType { Default, Done, Go, Next, Search, Send };
+Q_ENUM_NS(TReturnKeyType)
+
 enum class TInterpolationType {
     Linear, Quadratic, Cubic, Quartic, Quintic, Sinusoidal, Exponential, Circular, Elastic, Back, Bounce
 };
@@ -103,6 +107,12 @@ Q_ENUM_NS(TFlowDirection)
 // How a path's figure fills its control.
 enum class TPathWrapMode { Original, Fit, Stretch, Tile };
 Q_ENUM_NS(TPathWrapMode)
+
+// How an outline ends and how its segments meet.
+enum class TStrokeCap { Flat, Round };
+Q_ENUM_NS(TStrokeCap)
+enum class TStrokeJoin { Miter, Round, Bevel };
+Q_ENUM_NS(TStrokeJoin)
 
 // Where a popup opens relative to its placement target.
 enum class TPlacement { Bottom, Top, Left, Right, Center, BottomCenter, TopCenter, LeftCenter, RightCenter, Absolute, Mouse, MouseCenter };
@@ -142,6 +152,7 @@ using Fmx::TSides;
 using Fmx::TTextAlign;
 using Fmx::TTextTrimming;
 using Fmx::TVirtualKeyboardType;
+using Fmx::TReturnKeyType;
 using Fmx::TWindowState;
 using Fmx::TImageWrapMode;
 using Fmx::TWrapMode;
@@ -150,6 +161,8 @@ using Fmx::TOrientation;
 using Fmx::TFlowJustify;
 using Fmx::TFlowDirection;
 using Fmx::TPathWrapMode;
+using Fmx::TStrokeCap;
+using Fmx::TStrokeJoin;
 using Fmx::TPlacement;
 using Fmx::TInteractiveGesture;
 using Fmx::TInteractiveGestures;

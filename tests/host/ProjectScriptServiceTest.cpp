@@ -168,6 +168,23 @@ TEST(ProjectScriptServiceRows, DeriveUnitName)
         EXPECT_EQ(TProjectScriptService::DeriveUnitName({c.guid, c.name, c.kind, "", 0, "", 0}), c.unit) << c.name;
 }
 
+TEST(ProjectScriptServiceRows, ModuleRowsReadWhatIsThere)
+{
+    const auto reply = TJSONValue::ParseJSONValue(QStringLiteral(
+        R"({"status":true,"data":[{"Param_Name":"A","Value_Integer":7,"Rec_Deleted":true},5,)"
+        R"({"Param_GUID":"g","Value_Text":"t","Value_Date":"2024-01-02","Rec_Deleted":0}]})"));
+    QList<TParamRow> rows;
+    QString error;
+    ASSERT_TRUE(TProjectScriptService::ReadModuleReply(reply.get(), "M", rows, error));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].ParamName, "A");
+    EXPECT_EQ(rows[0].ValueInteger, 7);
+    EXPECT_EQ(rows[0].RecDeleted, 1);
+    EXPECT_EQ(rows[1].ParamName, ""); // not an object: an empty row
+    EXPECT_EQ(rows[2].ValueDate, "2024-01-02");
+    EXPECT_EQ(rows[2].RecDeleted, 0);
+}
+
 TEST_F(ProjectScriptService, FetchParamFindsTheFirstLiveRow)
 {
     AddRow("PROJECT.DATA.REMOTESERVICE", "", "Svc", "url", "", true);

@@ -5,6 +5,7 @@
 #include "../runtime/UiLanguage.h"
 #include "Vd.EngineScriptRuntime.h"
 #include "Vd.ProjectSession.h"
+#include "Vd.ProjectSessionLegacy.h"
 #include "Vd.VandrelRttiBridge.h"
 
 #include "FMX.StdCtrls.h"
@@ -268,4 +269,22 @@ TEST_F(ProjectSession, WalkthroughOpensEachUnitAndReportsAtTheEnd)
     log.clear();
     session->RunAutoWalkthrough({}, 0, 1);
     EXPECT_EQ(log, QStringList({"[Test] Walkthrough: unit list is empty"}));
+}
+
+TEST_F(ProjectSession, TheLegacySessionRunsWithoutTrackingAnything)
+{
+    auto legacyRuntime = TVdEngineScriptRuntime::Create();
+    QStringList lines;
+    {
+        TVdProjectSessionLegacy legacy("F", "P", "Old", legacyRuntime);
+        legacy.SetLogHandler([&](const QString &line) { lines << line; });
+        legacy.Start();
+        EXPECT_FALSE(TVandrelRttiBridge::ObjectCreatedHook);
+        legacy.LoadUnit("Main", "begin VandrelLog('hi'); end.");
+        legacy.RunUnit("Main");
+        // Destroyed while running: it stops.
+    }
+    EXPECT_EQ(lines, QStringList({"[Legacy] Starting: Old", "[Runtime] Script engine ready", "[Legacy] Running",
+                                  "[Script] hi", "[Legacy] Stopping (objects are not released)",
+                                  "[Legacy] Stopped; script forms may still be in memory"}));
 }

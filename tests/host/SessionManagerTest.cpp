@@ -116,6 +116,21 @@ TEST_F(SessionManager, AFailedLoadLeavesNoProject)
     }
 }
 
+TEST_F(SessionManager, AnUnknownMemberStopsTheLoadAtItsUnit)
+{
+    const QString failure = FailureOf([&] {
+        Open(Project({{"Main", "uses A, B;\nbegin\nend.", ""},
+                      {"B", "var x;\nbegin\n  x := 1;\n  Self.Frobnicate;\nend.", ""},
+                      {"A", "procedure DoIt;\nbegin\nend;\nbegin\nend.", ""}}));
+    });
+    const QString issue = "Tanımsız property/metot: 'Frobnicate'  (Unit 'B', satır 4)\n  Source line: Self.Frobnicate;";
+    EXPECT_EQ(failure, "[Validate] 1 unknown property/method found; the script was not run:\n" + issue + "\n");
+    EXPECT_EQ(log.filter("[Validate]"), QStringList({"[Validate] Checking unit: A", "[Validate] Checking unit: B",
+                                                     "[Validate] " + issue}));
+    EXPECT_EQ(manager->Session(), nullptr);
+    EXPECT_TRUE(manager->Project().Units.isEmpty());
+}
+
 TEST_F(SessionManager, ARunningScriptRefusesAReloadAndDefersTheClose)
 {
     const TVdProject p = Project({{"Main", "begin\n  ShowMessage('wait');\n  VandrelLog('after');\nend.", ""}});

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iostream>
+
 namespace {
 
 void NoOp(void *, TdiVirtualMachine *) {}
@@ -139,4 +142,20 @@ TEST(ScriptValidatorBasic, ASubIsADeclaration)
     QStringList result;
     TVdScriptValidator::FindUnknownMembers(QStringLiteral("Main"), QStringLiteral("Tools.Greet()\n"), result, slBasic);
     EXPECT_EQ(result, QStringList());
+}
+
+// Before the first BuildKnownIdentifiers of a process nothing is known and nothing reported.
+TEST(ScriptValidatorProcess, ReportsNothingBeforeTheTablesAreBuilt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TVdScriptValidator::RegisterUserDeclaredNames(QStringLiteral("Lib"), QStringLiteral("procedure A;"));
+            QStringList result;
+            TVdScriptValidator::FindUnknownMembers(QStringLiteral("Main"), QStringLiteral("Lib.Nope; x.Zap;"), result);
+            const bool ok = !TVdScriptValidator::Primed() && result.isEmpty();
+            std::cerr << (ok ? "quiet" : "reported") << std::endl;
+            std::exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "quiet");
 }

@@ -1,0 +1,140 @@
+// Runtime benchmarks: what a project open pays before its first unit compiles.
+//
+//   bench_runtime spine [scripters] [classes members]
+//
+// Makes fresh scripters with the whole script API registered (every family the program fills)
+// and ready to compile, as the runtime's Prepare does, after one warm-up scripter has done the
+// once-per-process steps. With classes and members, a stand-in family of that size (chains of
+// ten classes, each inheriting its ancestor's members; six methods in ten) takes the first
+// family slot: the size the registry reaches when every family is in. Prints "time: <ms>" (median per scripter: the scripter made and
+// registered) and "prime: <ms>" (median of the validator's table of known members built from
+// it) on standard error, and "bytes: <n>" (heap one registered scripter holds) on standard
+// output.
+
+#include "Vd.ScriptRegistry.h"
+#include "Vd.ScriptValidator.h"
+#include "Vd.Scripter.h"
+
+#include "FMX.Forms.h"
+#include "FMX.ScripterInit.h"
+#include "diScripter.h"
+
+#include <QApplication>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace {
+
+double CpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+std::size_t HeapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+int g_classes = 0;
+int g_members = 0;
+
+void NoOp(void *, TdiVirtualMachine *) {}
+
+// Member names made once: a family registers literals, which cost nothing to make.
+const std::vector<std::vector<QString>> &StandInNames()
+{
+    static const std::vector<std::vector<QString>> names = [] {
+        std::vector<std::vector<QString>> all(static_cast<std::size_t>(g_classes));
+        for (int c = 0; c < g_classes; ++c) {
+            all[std::size_t(c)].push_back(QStringLiteral("TStandIn%1").arg(c));
+            for (int m = 0; m < g_members; ++m)
+                all[std::size_t(c)].push_back(QStringLiteral("Member%1_%2").arg(c).arg(m));
+        }
+        return all;
+    }();
+    return names;
+}
+
+void RegisterStandInFamily(TdiCustomScripter *scripter)
+{
+    const TGenericProc handler{&NoOp, scripter};
+    const int methods = g_members * 6 / 10;
+    const auto &names = StandInNames();
+    for (int c = 0; c < g_classes; ++c) {
+        const auto &n = names[std::size_t(c)];
+        TdiClass *cls = scripter->Classes().AddClass(nullptr, n[0]);
+        if (c % 10 != 0)
+            cls->SetAncestorByName(names[std::size_t(c - 1)][0]);
+        for (int m = 0; m < g_members; ++m) {
+            if (m < methods)
+                cls->DefineMethod(n[std::size_t(m + 1)], m % 3, tkNone, nullptr, handler);
+            else
+                cls->DefineProp(n[std::size_t(m + 1)], tkInteger, handler, handler);
+        }
+    }
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+int Spine(int scripters)
+{
+    { // the once-per-process steps
+        TVdScripter warmUp;
+        TVdScriptRegistry::RegisterTo(&warmUp);
+    }
+    std::vector<double> times;
+    std::vector<double> primes;
+    std::size_t bytes = 0;
+    for (int i = 0; i < scripters; ++i) {
+        const std::size_t before = HeapInUse();
+        const double start = CpuMs();
+        auto scripter = std::make_unique<TVdScripter>();
+        TVdScriptRegistry::RegisterTo(scripter.get());
+        const double registered = CpuMs();
+        TVdScriptValidator::BuildKnownIdentifiers(scripter.get());
+        primes.push_back(CpuMs() - registered);
+        times.push_back(registered - start);
+        bytes = HeapInUse() - before;
+    }
+    std::printf("bytes: %zu\n", bytes);
+    std::fprintf(stderr, "time: %.3f\nprime: %.3f\n", Median(times), Median(primes));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2 || std::strcmp(argv[1], "spine") != 0) {
+        std::fprintf(stderr, "usage: bench_runtime spine [scripters]\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    RegisterFmxClasses();
+    InitializeScripterEngine();
+    // The program's start-up: the component families fill the registry's slots here.
+    TVdScriptRegistry::InitializeProcess();
+    if (argc >= 5) {
+        g_classes = std::max(0, std::atoi(argv[3]));
+        g_members = std::max(0, std::atoi(argv[4]));
+        (void)StandInNames();
+        TVdScriptRegistry::Families().NativeFmx = &RegisterStandInFamily;
+    }
+    return Spine(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 21);
+}

@@ -1,0 +1,355 @@
+#include "uShellOverlays.h"
+
+#include "FMX.Ani.h"
+#include "FMX.Clipboard.h"
+#include "System.SysUtils.h"
+#include "Vd.ErrorTranslator.h"
+#include "Vd.UiLan.h"
+#include "uAppUi.h"
+#include "uShellShapes.h"
+
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QPointer>
+
+#include <cmath>
+
+namespace {
+
+const QString kRuntimeErrorName = QStringLiteral("Çalışma zamanı hatası");
+const QString kUnknownErrorStart = QStringLiteral("Script çalıştırılırken beklenmeyen bir hata oluştu:");
+
+constexpr TAlphaColor kShadow{0xFF0A1B3A};
+
+TRectangle *Dim(TComponent *owner, TFmxObject *parent, TAlphaColor fill)
+{
+    auto *dim = new TRectangle(owner);
+    dim->SetParent(parent);
+    dim->SetAlign(TAlignLayout::Client);
+    dim->Fill()->SetColor(fill);
+    dim->Stroke()->SetKind(TBrushKind::None);
+    dim->SetHitTest(true); // takes every click meant for what lies below
+    return dim;
+}
+
+TRectangle *CenteredCard(TComponent *owner, TFmxObject *parent, float width, float height, float radius,
+                         float sideMargin)
+{
+    TRectangle *card = CreateCard(owner, parent, TRectF(0, 0, width, height), radius);
+    card->SetAlign(TAlignLayout::Center);
+    card->Margins()->SetLeft(sideMargin);
+    card->Margins()->SetRight(sideMargin);
+    return card;
+}
+
+TRectangle *Disc(TComponent *owner, TFmxObject *parent, const TRectF &bounds, float radius, TAlphaColor fill)
+{
+    auto *disc = new TRectangle(owner);
+    disc->SetParent(parent);
+    disc->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+    disc->SetXRadius(radius);
+    disc->SetYRadius(radius);
+    disc->Fill()->SetColor(fill);
+    disc->Stroke()->SetKind(TBrushKind::None);
+    disc->SetHitTest(false);
+    return disc;
+}
+
+// x, y, width, height as the layouts give them.
+TRectF At(float x, float y, float w, float h)
+{
+    return TRectF(x, y, x + w, y + h);
+}
+
+void FadeInOut(TControl *control, float duration)
+{
+    control->SetOpacity(0);
+    TAnimator::AnimateFloat(control, QStringLiteral("Opacity"), 1, duration, TAnimationType::Out,
+                            TInterpolationType::Cubic);
+}
+
+bool LooksLikePlatformReply(const QString &message)
+{
+    return Trim(message).startsWith(QLatin1Char('{'));
+}
+
+} // namespace
+
+TShellOverlays::TShellOverlays(TForm *AHost) : TComponent(AHost), FHost(AHost) {}
+
+QString TShellOverlays::AccessDeniedMessage()
+{
+    return Localize(QStringLiteral("This project is not available right now. Refresh the list and try again.|"
+                                   "Bu projeye şu an erişilemiyor. Listeyi yenileyip tekrar deneyin."));
+}
+
+TLayout *TShellOverlays::NewOverlay(TFmxObject *AParent)
+{
+    auto *overlay = new TLayout(FHost);
+    overlay->SetParent(AParent);
+    overlay->FreeNotification(this);
+    return overlay;
+}
+
+void TShellOverlays::Notification(TComponent *AComponent, TOperation AOperation)
+{
+    TComponent::Notification(AComponent, AOperation);
+    if (AOperation != TOperation::opRemove)
+        return;
+    // An overlay freed from outside (its form closed): forget it rather than keep a stale link.
+    for (TLayout **field : {&FProjectLoading, &FServiceLoading, &FProjectRunning})
+        if (*field == AComponent)
+            *field = nullptr;
+    if (FProjectError == AComponent) {
+        FProjectError = nullptr;
+        FProjectErrorCopyLabel = nullptr;
+    }
+}
+
+void TShellOverlays::Hide(TLayout *&AField)
+{
+    TLayout *overlay = AField;
+    AField = nullptr;
+    if (!overlay)
+        return;
+    overlay->RemoveFreeNotification(this);
+    overlay->SetVisible(false);
+    delete overlay;
+    VisibilityChanged();
+}
+
+void TShellOverlays::VisibilityChanged()
+{
+    FOnVisibilityChanged(this);
+}
+
+void TShellOverlays::HideProjectLoading()
+{
+    Hide(FProjectLoading);
+}
+
+void TShellOverlays::HideServiceLoading()
+{
+    Hide(FServiceLoading);
+}
+
+void TShellOverlays::HideProjectRunning()
+{
+    Hide(FProjectRunning);
+}
+
+void TShellOverlays::ShowProjectLoading(const QString &AProjectName)
+{
+    HideServiceLoading();
+    HideProjectLoading();
+    TLayout *overlay = NewOverlay(FHost);
+    overlay->SetAlign(TAlignLayout::Client);
+    overlay->BringToFront();
+    Dim(FHost, overlay, TAlphaColor(0x730A1B3A));
+    TRectangle *card = CenteredCard(FHost, overlay, 320, 178, 24, 20);
+    AddShadow(card, kShadow, 0.24f, 7, 90, 0.5f);
+    TRectangle *disc = Disc(FHost, card, At(24, 28, 52, 52), 26, TAlphaColor(0xFFEFF6FF));
+    auto *spinner = new TActivityIndicator(FHost);
+    spinner->SetParent(disc);
+    spinner->SetBounds(12, 12, 28, 28);
+    CreateLabel(FHost, card, QStringLiteral("Proje hazırlanıyor"), At(92, 29, 202, 27), ShellColors::Ink, true,
+                TTextAlign::Leading, 17);
+    TLabel *name = CreateLabel(FHost, card, AProjectName, At(92, 57, 202, 22), ShellColors::Muted, false,
+                               TTextAlign::Leading, 12);
+    name->TextSettings()->SetWordWrap(false);
+    TLabel *explanation = CreateLabel(FHost, card, QStringLiteral("Proje verileri alınıyor ve uygulama hazırlanıyor…"),
+                                      At(24, 103, 272, 42), ShellColors::Muted, false, TTextAlign::Center, 12.5f);
+    explanation->TextSettings()->SetWordWrap(true);
+    FProjectLoading = overlay;
+    FadeInOut(overlay, 0.16f);
+    VisibilityChanged();
+}
+
+void TShellOverlays::ShowServiceLoading()
+{
+    if (FServiceLoading)
+        return;
+    TLayout *overlay = NewOverlay(FHost);
+    overlay->SetAlign(TAlignLayout::Client);
+    overlay->BringToFront();
+    Dim(FHost, overlay, TAlphaColor(0x00000000));
+    TRectangle *card = CenteredCard(FHost, overlay, 240, 58, 20, 0);
+    SetBoxLook(card, TAlphaColor(0xFFFCFDFF), TAlphaColor(0xFFE4EAF3), 1);
+    AddShadow(card, kShadow, 0.12f, 6, 90, 0.32f);
+    auto *ring = new TCircle(FHost);
+    ring->SetParent(card);
+    ring->SetBounds(17, 13, 32, 32);
+    ring->Fill()->SetKind(TBrushKind::None);
+    ring->Stroke()->SetColor(TAlphaColor(0xFFEFF6FF));
+    ring->Stroke()->SetThickness(3);
+    ring->SetHitTest(false);
+    auto *arc = new TArcShape(FHost);
+    arc->SetParent(card);
+    arc->SetBounds(17, 13, 32, 32);
+    arc->Stroke()->SetColor(TAlphaColor(0xFF3B82F6));
+    arc->Stroke()->SetThickness(3);
+    arc->SetAngles(0, 105);
+    arc->SetHitTest(false);
+    StartSpinning(arc, 0.8f);
+    TLabel *text = CreateLabel(FHost, card, QStringLiteral("Projeler yükleniyor"), At(63, 17, 160, 24),
+                               ShellColors::Ink, true, TTextAlign::Leading, 13.5f);
+    text->TextSettings()->SetWordWrap(false);
+    FServiceLoading = overlay;
+    FadeInOut(overlay, 0.14f);
+    VisibilityChanged();
+}
+
+void TShellOverlays::ShowProjectRunning()
+{
+    HideServiceLoading();
+    if (FProjectRunning)
+        return;
+    TLayout *overlay = NewOverlay(FHost);
+    overlay->SetAlign(TAlignLayout::Client);
+    overlay->BringToFront();
+    Dim(FHost, overlay, TAlphaColor(0x330A1B3A));
+    const float x = (float(FHost->GetClientWidth()) - 220) / 2;
+    TRectangle *pill = CreateCard(FHost, overlay, At(x, 12, 220, 40), 20);
+    AddShadow(pill, kShadow, 0.18f, 5, 90, 0.4f);
+    TLabel *text = CreateLabel(FHost, pill, QStringLiteral("Proje çalışıyor"), At(0, 0, 220, 40), ShellColors::Muted,
+                               true, TTextAlign::Center, 12.5f);
+    text->SetAlign(TAlignLayout::Client);
+    FProjectRunning = overlay;
+    VisibilityChanged();
+}
+
+QString TShellOverlays::ProjectErrorDetail(const QString &AMessage, bool AUseScriptTranslator)
+{
+    if (!AUseScriptTranslator)
+        return LooksLikePlatformReply(AMessage) ? AccessDeniedMessage() : AMessage;
+    const TVdTranslatedLog translated = TranslateRuntimeError(AMessage);
+    const QString detail = translated.Summary.isEmpty() ? AMessage : translated.Summary;
+    // A platform reply the translator did not recognise is never shown as the explanation,
+    // whether it came back as "unexpected error" or untouched (a reply naming no error word).
+    const bool reply = LooksLikePlatformReply(AMessage);
+    if (detail.startsWith(kUnknownErrorStart) && (reply || AMessage.contains(QStringLiteral("\"status\""))))
+        return AccessDeniedMessage();
+    if (reply && detail == AMessage)
+        return AccessDeniedMessage();
+    return detail;
+}
+
+void TShellOverlays::ShowProjectError(const QString &AProjectName, const QString &AMessage, const QString &ACopyText,
+                                      bool AUseScriptTranslator)
+{
+    if (FProjectError) {
+        TLayout *old = FProjectError;
+        FProjectError = nullptr;
+        old->RemoveFreeNotification(this);
+        delete old;
+    }
+    const QString detail = ProjectErrorDetail(AMessage, AUseScriptTranslator);
+    FProjectErrorText = Trim(ACopyText).isEmpty() ? AMessage : ACopyText;
+    FProjectErrorCopyLabel = nullptr;
+
+    // In front of a running script's form when one is active, else on the main window.
+    TCommonCustomForm *active = Application() ? Application()->ActiveForm() : nullptr;
+    TCommonCustomForm *parent = active && active != FHost ? active : FHost;
+    TLayout *overlay = NewOverlay(parent);
+    overlay->SetAlign(TAlignLayout::None);
+    overlay->SetBounds(0, 0, float(parent->GetClientWidth()), float(parent->GetClientHeight()));
+    overlay->SetOpacity(0);
+    overlay->SetVisible(true);
+    overlay->BringToFront();
+    FProjectError = overlay;
+
+    const bool runtime = AProjectName == kRuntimeErrorName;
+    Dim(FHost, overlay, TAlphaColor(0x990A1B3A));
+    TRectangle *card = CenteredCard(FHost, overlay, 340, 390, 24, 20);
+    AddShadow(card, kShadow, 0.28f, 8, 90, 0.55f);
+    TRectangle *disc = Disc(FHost, card, At(24, 24, 48, 48), 24, TAlphaColor(0xFFFFECE9));
+    TLabel *mark = CreateLabel(FHost, disc, QStringLiteral("!"), At(0, 0, 48, 48), ShellColors::Error, true,
+                               TTextAlign::Center, 24);
+    mark->SetAlign(TAlignLayout::Client);
+    CreateLabel(FHost, card, runtime ? QStringLiteral("Kod çalışırken hata oluştu") : QStringLiteral("Proje çalıştırılamadı"),
+                At(84, 23, 228, 26), ShellColors::Ink, true, TTextAlign::Leading, 18);
+    TLabel *subtitle = CreateLabel(FHost, card, AProjectName, At(84, 50, 228, 22), ShellColors::Muted, false,
+                                   TTextAlign::Leading, 12);
+    subtitle->TextSettings()->SetWordWrap(false);
+    TLabel *explanation = CreateLabel(
+        FHost, card,
+        runtime ? QStringLiteral("Kodun çalışması durduruldu. Aşağıdaki açıklama hatayı bulmanıza yardımcı olur; "
+                                 "teknik ayrıntıyı kopyalayabilirsiniz.")
+                : QStringLiteral("Proje hazırlanırken beklenmeyen bir sorun oluştu. Ayrıntıyı kopyalayıp destek "
+                                 "ekibiyle paylaşabilirsiniz."),
+        At(24, 88, 292, 54), ShellColors::Muted, false, TTextAlign::Leading, 12.5f);
+    explanation->TextSettings()->SetWordWrap(true);
+
+    TRectangle *detailBox = CreateCard(FHost, card, At(24, 154, 292, 150), 14);
+    SetBoxLook(detailBox, TAlphaColor(0xFFF1F4F9), ShellColors::Line, 1);
+    TVertScrollBox *scroll = CreateScrollHost(FHost, detailBox);
+    scroll->Padding()->SetBounds(12, 10, 12, 10);
+    // Our scroll box lays its content out without its padding: the text keeps the room itself.
+    const float inset = scroll->Padding()->GetLeft();
+    TLabel *detailLabel = CreateLabel(FHost, scroll, detail, At(0, 0, 268, 20), ShellColors::Ink, false,
+                                      TTextAlign::Leading, 11.5f);
+    detailLabel->TextSettings()->SetWordWrap(true);
+    detailLabel->TextSettings()->SetVertAlign(TTextAlign::Leading);
+    detailLabel->SetAlign(TAlignLayout::Top);
+    detailLabel->Margins()->SetBounds(inset, scroll->Padding()->GetTop(), scroll->Padding()->GetRight(),
+                                      scroll->Padding()->GetBottom());
+    // The label grows with its text so the box scrolls what does not fit.
+    const QFont font = detailLabel->TextSettings()->Font()->ToQFont();
+    const QRectF needed = QFontMetricsF(font).boundingRect(QRectF(0, 0, 268, 1e6), Qt::TextWordWrap, detail);
+    detailLabel->SetHeight(float(std::max<qreal>(20, std::ceil(needed.height()) + 2)));
+    detailLabel->setObjectName(QStringLiteral("ProjectErrorDetail"));
+
+    TRectangle *copy = CreateCard(FHost, card, At(24, 320, 174, 48), 14);
+    SetBoxLook(copy, TAlphaColor(0xFFEFF6FF), TAlphaColor(0xFFCFE0FF), 1);
+    AttachPressFeedback(copy);
+    copy->SetOnClick(TNotifyEvent::Bind<&TShellOverlays::CopyProjectError>(this));
+    FProjectErrorCopyLabel = CreateLabel(FHost, copy, QStringLiteral("Hatayı Kopyala"), At(0, 0, 174, 48),
+                                         ShellColors::Accent, true, TTextAlign::Center, 12.5f);
+    FProjectErrorCopyLabel->SetAlign(TAlignLayout::Client);
+    CreatePrimaryButton(FHost, card, QStringLiteral("Tamam"), At(210, 320, 106, 48),
+                        TNotifyEvent::Bind<&TShellOverlays::CloseProjectError>(this));
+
+    TAnimator::AnimateFloat(overlay, QStringLiteral("Opacity"), 1, 0.18f, TAnimationType::Out,
+                            TInterpolationType::Cubic);
+}
+
+void TShellOverlays::CopyProjectError(TObject *)
+{
+    if (!FProjectErrorCopyLabel)
+        return;
+    if (IFMXClipboardService *clipboard = TClipboardServices::Get()) {
+        clipboard->SetClipboard(FProjectErrorText);
+        FProjectErrorCopyLabel->SetText(QStringLiteral("Kopyalandı"));
+    } else {
+        FProjectErrorCopyLabel->SetText(QStringLiteral("Kopyalanamadı"));
+    }
+}
+
+void TShellOverlays::CloseProjectError(TObject *)
+{
+    TLayout *card = FProjectError;
+    FProjectError = nullptr;
+    FProjectErrorCopyLabel = nullptr;
+    FProjectErrorText.clear();
+    if (!card)
+        return;
+    card->RemoveFreeNotification(this);
+    card->SetVisible(false);
+    // We are inside the card's own button click: free it once that has returned.
+    QPointer<TLayout> pending(card);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [pending] { delete pending.data(); }, Qt::QueuedConnection);
+}
+
+void TShellOverlays::ShowRuntimeError(const QString &AFriendlyMessage, const QString &ATechnicalDetail,
+                                      const QString &APosition)
+{
+    QString text = Trim(AFriendlyMessage);
+    const QString position = Trim(APosition);
+    const QString detail = Trim(ATechnicalDetail);
+    if (!position.isEmpty())
+        text += QStringLiteral("\n\nKonum: ") + position;
+    if (!detail.isEmpty() && !text.contains(QStringLiteral("Teknik ayrıntı:")))
+        text += QStringLiteral("\n\nTeknik ayrıntı:\n") + detail;
+    ShowProjectError(kRuntimeErrorName, text, QString(), true);
+}

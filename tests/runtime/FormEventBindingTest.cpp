@@ -1,0 +1,262 @@
+// AddNewEvent: binding event kinds of controls to script routines and inline code, the event
+// state the routines read, and the dispatchers of event properties scripts assign. Controls that
+// come with the component library later are stood in for by small controls raising the events.
+
+#include "ScriptFormHost.h"
+
+#include "FMX.Platform.Device.h"
+#include "Vd.ScriptRegistry.h"
+
+namespace {
+
+// A pro grid as the binding sees it: the last clicked cell and two notify events.
+class TStandInProGrid : public TControl {
+    Q_OBJECT
+    Q_PROPERTY(int SelectedRow MEMBER SelectedRow)
+    Q_PROPERTY(int SelectedCol MEMBER SelectedCol)
+    Q_PROPERTY(TNotifyEvent OnCellClick MEMBER OnCellClick)
+    Q_PROPERTY(TNotifyEvent OnCellDblClick MEMBER OnCellDblClick)
+
+public:
+    using TControl::TControl;
+    void ClickCell(int col, int row)
+    {
+        SelectedCol = col;
+        SelectedRow = row;
+        OnCellClick(this);
+    }
+    int SelectedRow = -1;
+    int SelectedCol = -1;
+    TNotifyEvent OnCellClick, OnCellDblClick;
+};
+
+// The framework grid's cell click (column, row) and an MQTT client's message.
+class TStandInGrid : public TControl {
+    Q_OBJECT
+    Q_PROPERTY(TCellClick OnCellClick MEMBER OnCellClick)
+
+public:
+    using TControl::TControl;
+    TCellClick OnCellClick;
+};
+
+class TStandInMqtt : public TComponent {
+    Q_OBJECT
+    Q_PROPERTY(TVDOnMessage OnMessage MEMBER OnMessage)
+    Q_PROPERTY(TNotifyEvent OnConnected MEMBER OnConnected)
+
+public:
+    using TComponent::TComponent;
+    TVDOnMessage OnMessage;
+    TNotifyEvent OnConnected;
+};
+
+class FormEventBinding : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterScriptEventTypes();
+        button = new TButton(nullptr);
+        button->SetName(QStringLiteral("Btn"));
+        button->SetHitTest(false);
+        host.Expose("Btn", button);
+    }
+    void TearDown() override
+    {
+        TObject::Free(button);
+        ProcessDeferred();
+    }
+
+    // Runs a unit with routines and a main block that makes form F; answers the form.
+    TCommonCustomForm *Run(const QString &routines, const QString &main)
+    {
+        host.Run(QStringLiteral("var F;\n") + routines +
+                 QStringLiteral("\nbegin\n  F := TForm.Create(nil);\n  ShowMessage(F);\n") + main +
+                 QStringLiteral("\nend."));
+        form = FormFromText(host.Shown().at(0));
+        return form;
+    }
+
+    // The messages after the form's number.
+    QStringList Said() const { return host.Shown().mid(1); }
+
+    TScriptFormHost host;
+    TButton *button = nullptr;
+    TCommonCustomForm *form = nullptr;
+};
+
+} // namespace
+
+TEST_F(FormEventBinding, ARoutineNameWithBlanksBindsTheRoutineAndMakesTheControlClickable)
+{
+    Run(QStringLiteral("procedure MyClick(Sender);\nbegin\n  ShowMessage('clicked ' + Sender.Name);\nend;"),
+        QStringLiteral("F.AddNewEvent(Btn, 0, ' My Click ');"));
+    EXPECT_TRUE(button->GetHitTest());
+    button->Click();
+    EXPECT_EQ(Said(), QStringList{"clicked Btn"});
+    TObject::Free(form);
+    button->Click(); // the slot went with the form and gave the event back
+    EXPECT_EQ(Said(), QStringList{"clicked Btn"});
+}
+
+TEST_F(FormEventBinding, AnUnknownRoutineIsAnErrorAndInlineCodeRunsAsMirovan)
+{
+    try {
+        Run(QString(), QStringLiteral("F.AddNewEvent(Btn, 0, 'Mispelt');"));
+        FAIL() << "a misspelt routine name bound";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Message.contains(QStringLiteral("AddNewEvent: 'Mispelt' adinda bir prosedur script icinde "
+                                                      "tanimli degil. Once 'void Mispelt { ... }' ile tanimlayin.")))
+            << qPrintable(e.Message);
+    }
+    // Mirovan code in braces, whatever the dialect of the unit that bound it.
+    Run(QString(), QStringLiteral("F.AddNewEvent(Btn, 0, 'if (1 < 2) ShowMessage(''inline'')');"));
+    button->Click();
+    EXPECT_EQ(host.Shown().last(), "inline");
+    TObject::Free(form);
+}
+
+TEST_F(FormEventBinding, KindFortyRunsAtOnceAndUnknownKindsBindNothing)
+{
+    Run(QStringLiteral("procedure Now1(Sender);\nbegin\n  ShowMessage('now ' + Sender.Name);\nend;"),
+        QStringLiteral("F.AddNewEvent(Btn, 42, 'Now1');\nF.AddNewEvent(Btn, 40, 'Now1');"));
+    EXPECT_EQ(Said(), QStringList{"now Btn"});
+    button->Click();
+    EXPECT_EQ(Said(), QStringList{"now Btn"}); // 42 bound nothing
+    EXPECT_FALSE(button->GetHitTest());
+    TObject::Free(form);
+}
+
+TEST_F(FormEventBinding, ACloseQueryRoutineVetoesEachAttempt)
+{
+    Run(QStringLiteral("var Tries;\nprocedure AskClose;\nbegin\n  Tries := Tries + 1;\n"
+                       "  if Tries = 1 then F.vdCanClose := False;\nend;"),
+        QStringLiteral("Tries := 0;\nF.AddNewEvent(F, 11, 'AskClose');\nF.Show;"));
+    QPointer<TCommonCustomForm> guard(form);
+    form->Close();
+    EXPECT_TRUE(form->GetVisible());
+    EXPECT_TRUE(TVdFormBridge::HasOpenScriptForm());
+    form->Close(); // the value was reset to True before the routine ran again
+    EXPECT_FALSE(TVdFormBridge::HasOpenScriptForm());
+    ProcessDeferred();
+    EXPECT_TRUE(guard.isNull());
+}
+
+TEST_F(FormEventBinding, AProGridClickPassesGridColumnAndRowByTheRoutinesParameters)
+{
+    auto *grid = new TStandInProGrid(nullptr);
+    grid->SetName(QStringLiteral("Grid"));
+    host.Expose("Grid", grid);
+    Run(QStringLiteral("procedure Three(G, C, R);\nbegin\n  ShowMessage(G.Name + ' ' + IntToStr(C) + ' ' + IntToStr(R) + "
+                       "' ' + IntToStr(F.vdSenderRow) + ' ' + IntToStr(F.vdSenderCol));\nend;\n"
+                       "procedure One(G);\nbegin\n  ShowMessage('one ' + G.Name);\nend;\n"
+                       "procedure Two(G, C);\nbegin\n  ShowMessage('two');\nend;"),
+        QStringLiteral("F.AddNewEvent(Grid, 30, 'Three');\nF.AddNewEvent(Grid, 31, 'One');"));
+    grid->ClickCell(2, 5);
+    grid->OnCellDblClick(grid);
+    EXPECT_EQ(Said(), (QStringList{"Grid 2 5 5 2", "one Grid"}));
+
+    Run(QStringLiteral("procedure Two(G, C);\nbegin\n  ShowMessage('two ' + VarToStr(G));\nend;"),
+        QStringLiteral("F.AddNewEvent(Grid, 30, 'Two');"));
+    host.dialogs.Shown.clear();
+    grid->ClickCell(1, 1);
+    EXPECT_EQ(host.Shown(), QStringList{"two "}); // two parameters: run without arguments
+    TObject::Free(form);
+    TObject::Free(grid);
+}
+
+TEST_F(FormEventBinding, BindingFailuresNameTheClassAndBindNothing)
+{
+    struct TCase {
+        int kind;
+        const char *message;
+    };
+    const TCase cases[] = {
+        {23, "AddNewEvent: TButton sanal klavye olayi icin TForm olmali"},
+        {24, "AddNewEvent: TButton sanal klavye olayi icin TForm olmali"},
+        {4, "AddNewEvent: TButton sinifinda OnChange (TNotifyEvent) property'si yok"},
+        {10, "AddNewEvent: TButton sinifinda OnClose (TCloseEvent) property'si yok"},
+        {25, "AddNewEvent: TButton sinifinda OnCellClick (TCellClick) property'si yok"},
+        {34, "AddNewEvent: TButton sinifinda OnMessage (TVDOnMessage) property'si yok"},
+        {36, "AddNewEvent: TButton sinifinda desteklenen web yukleme olayi yok"},
+    };
+    Run(QStringLiteral("procedure P;\nbegin\nend;\nprocedure BindKind(K);\nbegin\n  F.AddNewEvent(Btn, K, 'P');\nend;"),
+        QString());
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const int owned = form->ComponentCount();
+        try {
+            host.unit->VirtualMachine()->ExecuteSubroutine(QStringLiteral("BindKind"), Variant(c.kind));
+            ADD_FAILURE() << "bound";
+        } catch (const Exception &e) {
+            EXPECT_TRUE(e.Message.contains(QString::fromUtf8(c.message))) << qPrintable(e.Message);
+        }
+        EXPECT_EQ(form->ComponentCount(), owned);
+    }
+    TObject::Free(form);
+}
+
+TEST_F(FormEventBinding, DeviceAndServiceEventsFillTheFormsEventState)
+{
+    auto *grid = new TStandInGrid(nullptr);
+    auto *column = new TFmxObject(nullptr);
+    column->SetParent(grid);
+    column = new TFmxObject(nullptr);
+    column->SetParent(grid); // index 1
+    auto *mqtt = new TStandInMqtt(nullptr);
+    host.Expose("Grid", grid);
+    host.Expose("Mqtt", mqtt);
+    Run(QStringLiteral("procedure Said(What);\nbegin\n  ShowMessage(What);\nend;\n"
+                       "procedure Cell;\nbegin\n  Said('cell ' + IntToStr(F.vdSenderRow) + ' ' + VarToStr(F.vdSenderCol));\nend;\n"
+                       "procedure Msg;\nbegin\n  Said(F.vdTopic);\nend;\n"
+                       "procedure Bg(Sender);\nbegin\n  Said('background');\nend;\n"
+                       "procedure Bye(Sender);\nbegin\n  Said('terminate');\nend;\n"
+                       "procedure Kb(Sender);\nbegin\n  Said('keyboard');\nend;\n"
+                       "procedure Move;\nbegin\n  Said('move ' + VarToStr(F.vdSenderMousePosX));\nend;\n"
+                       "procedure Key;\nbegin\n  Said('key ' + VarToStr(F.vdSenderKey));\nend;"),
+        QStringLiteral("F.AddNewEvent(Grid, 25, 'Cell');\nF.AddNewEvent(Mqtt, 34, 'Msg');\n"
+                       "F.AddNewEvent(F, 17, 'Bg');\nF.AddNewEvent(F, 18, 'Bye');\nF.AddNewEvent(F, 23, 'Kb');\n"
+                       "F.AddNewEvent(Btn, 28, 'Move');\nF.AddNewEvent(F, 15, 'Key');\nF.Show;"));
+    grid->OnCellClick(column, 7);
+    mqtt->OnMessage(mqtt, QStringLiteral("t/1"), QStringLiteral("payload"), QStringLiteral("c1"));
+    SendApplicationEvent(TApplicationEvent::BecameActive);
+    SendApplicationEvent(TApplicationEvent::EnteredBackground);
+    SendApplicationEvent(TApplicationEvent::WillTerminate);
+    form->VirtualKeyboardChanged(true, TRectF(0, 500, 390, 800));
+    button->GetOnMouseMove()(button, TShiftState(), 12.5f, 3);
+    Word key = TVdFormBridge::kHardwareBackKey;
+    QChar keyChar;
+    form->KeyDown(key, keyChar, TShiftState());
+    EXPECT_EQ(Said(), (QStringList{"cell 7 1", "t/1", "background", "terminate", "keyboard", "move 12.5", "key 0"}));
+
+    TVdFormEventState *state = TVdEventBridge::GetFormEventState(form, false);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(VariantToInteger(state->GetValue(QStringLiteral("vdVKBoundsHeight"))), 300);
+    EXPECT_EQ(VariantToText(state->GetValue(QStringLiteral("vdPayload"))), "payload");
+    EXPECT_FALSE(TVdFormBridge::HasOpenScriptForm()); // the back key closed the form
+    ProcessDeferred();
+    SendApplicationEvent(TApplicationEvent::EnteredBackground); // the slots went with the form
+    EXPECT_EQ(Said().size(), 7);
+    TObject::Free(grid);
+    TObject::Free(mqtt);
+}
+
+TEST_F(FormEventBinding, TheDispatchersRunRoutinesAssignedToEventProperties)
+{
+    TVdScripter registered; // the registry installs the dispatchers once per process
+    TVdScriptRegistry::RegisterTo(&registered);
+    EXPECT_TRUE(TVdScriptRegistry::DispatchersRegistered());
+    host.Run(QStringLiteral("procedure Clicked(Sender);\nbegin\n  ShowMessage('clicked ' + Sender.Name);\nend;\n"
+                            "procedure Down(Sender, Button, Shift, X, Y);\nbegin\n"
+                            "  ShowMessage('down ' + IntToStr(Button) + ' ' + IntToStr(Shift) + ' ' + VarToStr(X));\nend;\n"
+                            "begin\n  Btn.OnClick := 'Clicked';\n  Btn.OnMouseDown := 'Down';\nend."));
+    TEvent<TObject *> click = button->GetOnClick();
+    EXPECT_EQ(reinterpret_cast<void *>(click.Code), reinterpret_cast<void *>(&TVdNotifyEventDispatcher::Invoke));
+    button->Click();
+    TShiftState shift;
+    shift.Bits = 1;
+    button->GetOnMouseDown()(button, TMouseButton::mbRight, shift, 4, 5);
+    EXPECT_EQ(host.Shown(), (QStringList{"clicked Btn", "down 1 1 4"}));
+}
+
+#include "FormEventBindingTest.moc"
