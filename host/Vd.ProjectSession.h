@@ -28,9 +28,6 @@
 class QTimer;
 class TCommonCustomForm;
 
-// EArgumentNilException (System.SysUtils.h) is raised for an argument that must not be nil;
-// the message names the argument.
-
 enum class TVdProjectSessionState { psCreated, psStarting, psRunning, psStopping, psStopped };
 
 class TVdProjectSession {

@@ -11,9 +11,7 @@
 #include "Vd.SystemGlobals.Colors.h"
 #include "Vd.SystemGlobals.Objects.h"
 #include "Vd.SystemSeams.h"
-#include "Vd.UrlDownload.h"
 #include "Vd.VandrelGlobalObj.h"
-#include "Vd.VandrelRttiBridge.Forms.h"
 #include "Vd.VandrelRttiBridge.h"
 
 #include "FMX.Controls.h"
@@ -602,18 +600,9 @@ void TVdSystemGlobals::RegisterTo(TdiCustomScripter *scripter)
     //    run, never a copy of it.
     TVandrelRttiBridge::ShowUserProfileHook = [](TComponent *form) {
         TVandrelGlobalObj *object = GlobalObject();
-        if (auto *scriptForm = dynamic_cast<TCommonCustomForm *>(form); scriptForm && object)
-            TVdFormBridge::ShowUserProfilePanel(scriptForm, object->AppUserDisplayName(), object->AppUserGUID());
+        if (form && object && ShowUserProfilePanel)
+            ShowUserProfilePanel(form, object->AppUserDisplayName(), object->AppUserGUID());
     };
-    // The form helpers keep assets in the project's files folder and fetch them safely.
-    TVdFormBridge::ProjectFilesFolder = [] { return CurrentAppFilesPath(); };
-    if (!TVdFormBridge::AssetDownloader)
-        TVdFormBridge::AssetDownloader = [](const QString &url, const QString &target, int &status, QString &error) {
-            const TVdUrlDownloadResult result = TVdUrlDownload::ToFile(url, target);
-            status = result.StatusCode;
-            error = result.Error;
-            return result.Ok;
-        };
     TVandrelRttiBridge::SetGlobalResultHook = [](const QString &value) {
         if (TVandrelGlobalObj *object = GlobalObject())
             object->SetGlobalResult(value);

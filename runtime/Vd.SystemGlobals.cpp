@@ -94,16 +94,15 @@ QString TVdSystemGlobals::TemporaryPath()
 // ---------------------------------------------------------------------------------------------
 // Identity
 
+// The host may name the project before any scripter exists: the identity is kept, not dropped.
 void TVdSystemGlobals::SetProjectIdentity(const QString &firmGuid, const QString &projectGuid, const QString &projectName)
 {
-    if (g_globalObject)
-        g_globalObject->SetProjectIdentity(firmGuid, projectGuid, projectName, ProjectFilesPath(firmGuid, projectGuid));
+    EnsureGlobalObject().SetProjectIdentity(firmGuid, projectGuid, projectName, ProjectFilesPath(firmGuid, projectGuid));
 }
 
 void TVdSystemGlobals::SetUserIdentity(const QString &userGuid, const QString &userDisplayName, int userProfile)
 {
-    if (g_globalObject)
-        g_globalObject->SetUserIdentity(userGuid, userDisplayName, userProfile);
+    EnsureGlobalObject().SetUserIdentity(userGuid, userDisplayName, userProfile);
 }
 
 QString TVdSystemGlobals::CurrentAppFilesPath()
@@ -149,5 +148,6 @@ void TVdSystemGlobals::ClearServiceHandlers()
 void TVdSystemGlobals::ReleaseAll()
 {
     ClearServiceHandlers();
+    ShowUserProfilePanel = nullptr;
     g_globalObject.reset();
 }

@@ -79,6 +79,11 @@ public:
     // no closure of a closed project (the cloud handlers included) outlives it.
     static void ClearServiceHandlers();
 
+    // Shows the user profile panel on a form with a user's name and GUID: filled by the unit
+    // that builds the panel; the bridge's profile hook calls it through the registration.
+    static inline std::function<void(TObject *form, const QString &displayName, const QString &userGuid)>
+        ShowUserProfilePanel;
+
     // The utility script objects that other units make ("vdAlphaColor", "vdUtils", "vdMath",
     // "VandrelOS", "Platform", "InAppBrowser", "Toast", "Notification", "vdComponent"): each
     // unit hands its object over once; registration adds the ones present, in their place.

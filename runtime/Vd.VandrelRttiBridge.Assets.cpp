@@ -7,6 +7,8 @@
 
 #include "Vd.VandrelRttiBridge.Forms.h"
 
+#include "Vd.SystemGlobals.h"
+#include "Vd.UrlDownload.h"
 #include "Vd.VandrelRttiBridge.h"
 
 #include "diVirtualMachine.h"
@@ -30,7 +32,19 @@ bool IsWebAddress(const QString &text)
 
 QString FilesFolder()
 {
-    return TVdFormBridge::ProjectFilesFolder ? TVdFormBridge::ProjectFilesFolder() : QString();
+    return TVdFormBridge::ProjectFilesFolder ? TVdFormBridge::ProjectFilesFolder()
+                                             : TVdSystemGlobals::CurrentAppFilesPath();
+}
+
+// One GET into target through the safe download (size cap, time-outs, replaced on success only).
+bool Download(const QString &url, const QString &target, int &status, QString &error)
+{
+    if (TVdFormBridge::AssetDownloader)
+        return TVdFormBridge::AssetDownloader(url, target, status, error);
+    const TVdUrlDownloadResult result = TVdUrlDownload::ToFile(url, target);
+    status = result.StatusCode;
+    error = result.Error;
+    return result.Ok;
 }
 
 // path inside folder (both canonical, the file itself may not exist yet).
@@ -166,13 +180,11 @@ void TVdFormBridge::AddAssetFromUrl(const QString &text)
     const QString target = QDir(folder).filePath(name);
     if (!IsInside(folder, target))
         throw Exception(QStringLiteral("Asset indirilemedi: gecersiz dosya adi '%1'").arg(name));
-    if (!AssetDownloader)
-        throw Exception(QStringLiteral("Asset indirilemedi: indirme servisi yok"));
     int status = 0;
     QString error;
-    if (AssetDownloader(url, target, status, error))
+    if (Download(url, target, status, error))
         return;
-    if (status != 0)
+    if (status != 0 && (status < 200 || status > 299))
         throw Exception(QStringLiteral("Asset indirilemedi: HTTP %1").arg(status));
     throw Exception(QStringLiteral("Asset indirilemedi: %1").arg(error));
 }

@@ -4,6 +4,8 @@
 
 #include "Vd.VandrelRttiBridge.Forms.h"
 
+#include "Vd.SystemGlobals.h"
+
 #include "FMX.Ani.h"
 #include "FMX.Platform.Device.h"
 
@@ -436,4 +438,14 @@ void TVdFormBridge::UserProfilePanelDismissProc(TObject *sender)
             TObject::Free(object);
             return;
         }
+}
+
+void TVdFormBridge::InstallUserProfilePanel()
+{
+    if (TVdSystemGlobals::ShowUserProfilePanel)
+        return;
+    TVdSystemGlobals::ShowUserProfilePanel = [](TObject *form, const QString &displayName, const QString &userGuid) {
+        if (TCommonCustomForm *live = LiveForm(form))
+            ShowUserProfilePanel(live, displayName, userGuid);
+    };
 }

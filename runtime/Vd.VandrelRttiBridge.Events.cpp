@@ -1,6 +1,7 @@
 #include "Vd.VandrelRttiBridge.Events.h"
 
 #include "Vd.Scripter.h"
+#include "Vd.SystemGlobals.h"
 #include "Vd.VandrelRttiBridge.Forms.h"
 #include "Vd.VandrelRttiBridge.h"
 
@@ -436,12 +437,20 @@ void TVdScriptEventSlot::NotifyFormCloseQuery(TObject *sender, bool &canClose)
         canClose = VariantToInteger(state->GetValue(QStringLiteral("vdCanClose"))) != 0;
 }
 
-void TVdScriptEventSlot::NotifyCellClick(TFmxObject *column, int row)
+void TVdScriptEventSlot::NotifyCellClick(TColumn *column, int row)
 {
+    int index = -1;
+    if (auto *grid = dynamic_cast<TStringGrid *>(FBoundControl); grid && TLiveObjects::Contains(grid)) {
+        for (int i = 0; i < grid->ColumnCount() && index < 0; ++i)
+            if (grid->Columns(i) == column)
+                index = i;
+    } else if (column) {
+        index = column->Index();
+    }
     if (TVdFormEventState *state = State()) {
         state->SetSender(FBoundControl);
         state->VdSenderRow = row;
-        state->SetValue(QStringLiteral("vdSenderCol"), Variant(column ? column->Index() : -1));
+        state->SetValue(QStringLiteral("vdSenderCol"), Variant(index));
     }
     RunSlotRoutine(nullptr, -1, -1);
 }
@@ -474,6 +483,8 @@ void TVdScriptEventSlot::NotifyQRCode(TObject *sender, TBitmap *bitmap)
 {
     if (TVdEventBridge::QRCodeBitmapSink)
         TVdEventBridge::QRCodeBitmapSink(bitmap);
+    else
+        TVdSystemGlobals::AssignGlobalBitmap(bitmap);
     Notify(sender);
 }
 

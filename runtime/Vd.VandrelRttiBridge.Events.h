@@ -17,6 +17,7 @@
 // script unit lives.
 
 #include "FMX.Forms.h"
+#include "FMX.Grid.h"
 #include "FMX.Platform.Device.h"
 #include "System.Sensors.Components.h"
 
@@ -49,16 +50,13 @@ constexpr int kEventRunNow = 40;        // no binding: the routine runs at once
 constexpr int kEventWebLoadFinished = 41;
 constexpr int kEventSwitchChanged = 100;
 
-// Event types of controls the component library brings: the framework grid's cell click
-// (column, row), the MQTT client's message (sender, topic, payload, sender client id) and the
-// QR code control's picture.
-VD_EVENT_TYPE(TCellClick, TFmxObject *, int);
+// Event types of controls the component library brings: the MQTT client's message (sender,
+// topic, payload, sender client id) and the QR code control's picture.
 VD_EVENT_TYPE(TVDOnMessage, TObject *, const QString &, const QString &, const QString &);
 VD_EVENT_TYPE(TGetQRCodeEvent, TObject *, TBitmap *);
-Q_DECLARE_METATYPE(TCellClick)
 Q_DECLARE_METATYPE(TVDOnMessage)
 Q_DECLARE_METATYPE(TGetQRCodeEvent)
-// Registers the three with the meta-type system (idempotent).
+// Registers these and the grid's cell click with the meta-type system (idempotent).
 void RegisterScriptEventTypes();
 
 // The details of the last events of a form, read by its scripts.
@@ -108,7 +106,7 @@ public:
     void NotifyKeyEvent(TObject *sender, Word &key, QChar &keyChar, TShiftState shift);
     void NotifyFormClose(TObject *sender, TCloseAction &action);
     void NotifyFormCloseQuery(TObject *sender, bool &canClose);
-    void NotifyCellClick(TFmxObject *column, int row);
+    void NotifyCellClick(TColumn *column, int row);
     void NotifyGesture(TObject *sender, const TGestureEventInfo &info, bool &handled);
     void NotifyItemClick(TObject *sender, TListViewItem *item);
     void NotifyQRCode(TObject *sender, TBitmap *bitmap);
@@ -155,7 +153,7 @@ public:
     // Letters A-Z, a-z, digits and underscores only.
     static bool IsPlainRoutineName(const QString &text);
 
-    // Where the QR code control's picture goes (the global bitmap of the system globals).
+    // Where the QR code control's picture goes; empty: the system globals' shared bitmap.
     static inline std::function<void(TBitmap *)> QRCodeBitmapSink;
 
     // Native procedures of the script form class.

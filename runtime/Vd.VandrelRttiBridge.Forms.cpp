@@ -3,6 +3,7 @@
 #include "Vd.VandrelRttiBridge.h"
 
 #include "FMX.Ani.h"
+#include "FMX.Grid.h"
 #include "FMX.ListView.h"
 #include "Ux.WaitingIndicator.h"
 
@@ -11,6 +12,7 @@
 #include "diScripter.h"
 #include "diVirtualMachine.h"
 
+#include "Data.DB.h"
 #include "System.DateUtils.Format.h"
 #include "System.SysUtils.h"
 
@@ -360,6 +362,7 @@ TNotifyEvent TVdFormBridge::UserProfileMenuClickEvent()
 
 void TVdFormBridge::FormCreateProc(void *, TdiVirtualMachine *machine)
 {
+    InstallUserProfilePanel(); // the menu button of every script form shows it
     auto *owner = InputAs<TComponent>(machine, 0);
     TCommonCustomForm *form = NewForm(machine, owner);
     try {
@@ -752,6 +755,7 @@ void TVdFormBridge::FormBtnGoBackClickProc(void *, TdiVirtualMachine *machine)
 
 void TVdFormBridge::FormBtnFormMenuClickProc(void *, TdiVirtualMachine *machine)
 {
+    InstallUserProfilePanel();
     TCommonCustomForm *form = CurrentForm(machine);
     if (!form)
         return;
@@ -811,4 +815,50 @@ void TVdFormBridge::FormRemoveGridBindingProc(void *, TdiVirtualMachine *machine
         return;
     TObject::Free(form->FindComponent(name));
     TObject::Free(form->FindComponent(QStringLiteral("BS_") + name));
+}
+
+// Copies the data set into the string grid once: a header per field, a row per record.
+void TVdFormBridge::FormAddNewGridBindingProc(void *, TdiVirtualMachine *machine)
+{
+    TCommonCustomForm *form = CurrentForm(machine);
+    auto *grid = InputAs<TStringGrid>(machine, 0);
+    auto *dataSet = InputAs<TDataSet>(machine, 1);
+    if (!form || !grid || !dataSet)
+        return;
+    QString name = Trim(ArgText(machine, 2));
+    if (name.isEmpty())
+        name = grid->GetName() + QStringLiteral("BindingLink");
+    TObject::Free(form->FindComponent(name));
+    TObject::Free(form->FindComponent(QStringLiteral("BS_") + name));
+    const int fieldCount = dataSet->FieldCount();
+    if (fieldCount == 0)
+        return;
+
+    grid->BeginUpdate();
+    const bool readOnly = grid->GetReadOnly();
+    grid->SetReadOnly(false);
+    dataSet->DisableControls();
+    struct TRestore {
+        TStringGrid *grid;
+        TDataSet *dataSet;
+        bool readOnly;
+        ~TRestore()
+        {
+            dataSet->EnableControls();
+            grid->SetReadOnly(readOnly);
+            grid->EndUpdate();
+        }
+    } restore{grid, dataSet, readOnly};
+
+    while (grid->ColumnCount() < fieldCount) {
+        auto *column = new TStringColumn(grid);
+        column->SetParent(grid);
+    }
+    for (int i = 0; i < fieldCount; ++i)
+        grid->Columns(i)->SetHeader(dataSet->Fields(i)->DisplayLabel());
+    grid->SetRowCount(dataSet->RecordCount());
+    int row = 0;
+    for (dataSet->First(); !dataSet->Eof(); dataSet->Next(), ++row)
+        for (int i = 0; i < fieldCount; ++i)
+            grid->SetCells(i, row, dataSet->Fields(i)->AsString());
 }

@@ -113,6 +113,8 @@ public:
     static void ChromeButtonApplyStyleLookup(TObject *sender);
     static void ShowUserProfilePanel(TCommonCustomForm *form, const QString &displayName, const QString &userGuid);
     static void UserProfilePanelDismissProc(TObject *sender);
+    // Makes the system globals' profile hook build its panel here (once).
+    static void InstallUserProfilePanel();
     // A colour text: "#RRGGBB" is opaque, "#AARRGGBB" keeps its alpha, "$..." and decimal as
     // integers; the low 32 bits are the colour, def when the text is unreadable.
     static TAlphaColor ColorFromText(const QString &text, TAlphaColor def);
@@ -123,11 +125,11 @@ public:
     static inline std::function<bool(const QString &, TBitmap *)> BitmapLoader;
     // Starts a barcode scan for form into target, running routine afterwards (may be empty).
     static inline std::function<void(TCommonCustomForm *, TComponent *, const QString &)> BarcodeScanner;
-    // The project's files folder (the system globals install it); empty: none known.
+    // The project's files folder; empty: the system globals' current files folder.
     static inline std::function<QString()> ProjectFilesFolder;
     static bool LoadBitmapFromSource(const QString &source, TBitmap *bitmap);
     // Fetches url into the file target (replaced only by a complete download): true on success,
-    // else the HTTP status (0 without a reply) and why.
+    // else the HTTP status (0 without a reply) and why. Empty: the safe URL download.
     static inline std::function<bool(const QString &url, const QString &target, int &status, QString &error)>
         AssetDownloader;
 

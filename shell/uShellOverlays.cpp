@@ -4,7 +4,7 @@
 #include "FMX.Clipboard.h"
 #include "System.SysUtils.h"
 #include "Vd.ErrorTranslator.h"
-#include "Vd.UiLan.h"
+#include "Vd.ProjectScriptService.h"
 #include "uAppUi.h"
 #include "uShellShapes.h"
 
@@ -76,12 +76,6 @@ bool LooksLikePlatformReply(const QString &message)
 } // namespace
 
 TShellOverlays::TShellOverlays(TForm *AHost) : TComponent(AHost), FHost(AHost) {}
-
-QString TShellOverlays::AccessDeniedMessage()
-{
-    return Localize(QStringLiteral("This project is not available right now. Refresh the list and try again.|"
-                                   "Bu projeye şu an erişilemiyor. Listeyi yenileyip tekrar deneyin."));
-}
 
 TLayout *TShellOverlays::NewOverlay(TFmxObject *AParent)
 {
@@ -221,16 +215,16 @@ void TShellOverlays::ShowProjectRunning()
 QString TShellOverlays::ProjectErrorDetail(const QString &AMessage, bool AUseScriptTranslator)
 {
     if (!AUseScriptTranslator)
-        return LooksLikePlatformReply(AMessage) ? AccessDeniedMessage() : AMessage;
+        return LooksLikePlatformReply(AMessage) ? TProjectScriptService::AccessDeniedMessage() : AMessage;
     const TVdTranslatedLog translated = TranslateRuntimeError(AMessage);
     const QString detail = translated.Summary.isEmpty() ? AMessage : translated.Summary;
     // A platform reply the translator did not recognise is never shown as the explanation,
     // whether it came back as "unexpected error" or untouched (a reply naming no error word).
     const bool reply = LooksLikePlatformReply(AMessage);
     if (detail.startsWith(kUnknownErrorStart) && (reply || AMessage.contains(QStringLiteral("\"status\""))))
-        return AccessDeniedMessage();
+        return TProjectScriptService::AccessDeniedMessage();
     if (reply && detail == AMessage)
-        return AccessDeniedMessage();
+        return TProjectScriptService::AccessDeniedMessage();
     return detail;
 }
 

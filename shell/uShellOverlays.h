@@ -50,8 +50,6 @@ public:
 
     // The explanation the card shows for a message (the detail rules of the card).
     static QString ProjectErrorDetail(const QString &AMessage, bool AUseScriptTranslator);
-    // The access text shown in place of a raw platform reply.
-    static QString AccessDeniedMessage();
 
 protected:
     void Notification(TComponent *AComponent, TOperation AOperation) override;

@@ -4,6 +4,7 @@
 
 #include "ScriptFormHost.h"
 
+#include "FMX.ListView.h"
 #include "FMX.Platform.Device.h"
 #include "Vd.ScriptRegistry.h"
 
@@ -30,16 +31,7 @@ public:
     TNotifyEvent OnCellClick, OnCellDblClick;
 };
 
-// The framework grid's cell click (column, row) and an MQTT client's message.
-class TStandInGrid : public TControl {
-    Q_OBJECT
-    Q_PROPERTY(TCellClick OnCellClick MEMBER OnCellClick)
-
-public:
-    using TControl::TControl;
-    TCellClick OnCellClick;
-};
-
+// An MQTT client's message and connection.
 class TStandInMqtt : public TComponent {
     Q_OBJECT
     Q_PROPERTY(TVDOnMessage OnMessage MEMBER OnMessage)
@@ -198,10 +190,10 @@ TEST_F(FormEventBinding, BindingFailuresNameTheClassAndBindNothing)
 
 TEST_F(FormEventBinding, DeviceAndServiceEventsFillTheFormsEventState)
 {
-    auto *grid = new TStandInGrid(nullptr);
-    auto *column = new TFmxObject(nullptr);
+    auto *grid = new TStringGrid(nullptr);
+    auto *column = new TStringColumn(nullptr);
     column->SetParent(grid);
-    column = new TFmxObject(nullptr);
+    column = new TStringColumn(nullptr);
     column->SetParent(grid); // index 1
     auto *mqtt = new TStandInMqtt(nullptr);
     host.Expose("Grid", grid);
@@ -217,7 +209,7 @@ TEST_F(FormEventBinding, DeviceAndServiceEventsFillTheFormsEventState)
         QStringLiteral("F.AddNewEvent(Grid, 25, 'Cell');\nF.AddNewEvent(Mqtt, 34, 'Msg');\n"
                        "F.AddNewEvent(F, 17, 'Bg');\nF.AddNewEvent(F, 18, 'Bye');\nF.AddNewEvent(F, 23, 'Kb');\n"
                        "F.AddNewEvent(Btn, 28, 'Move');\nF.AddNewEvent(F, 15, 'Key');\nF.Show;"));
-    grid->OnCellClick(column, 7);
+    grid->GetOnCellClick()(column, 7);
     mqtt->OnMessage(mqtt, QStringLiteral("t/1"), QStringLiteral("payload"), QStringLiteral("c1"));
     SendApplicationEvent(TApplicationEvent::BecameActive);
     SendApplicationEvent(TApplicationEvent::EnteredBackground);
@@ -239,6 +231,32 @@ TEST_F(FormEventBinding, DeviceAndServiceEventsFillTheFormsEventState)
     EXPECT_EQ(Said().size(), 7);
     TObject::Free(grid);
     TObject::Free(mqtt);
+}
+
+TEST_F(FormEventBinding, GesturesItemClicksAndTheSenderReachTheState)
+{
+    auto *list = new TListView(nullptr);
+    list->SetName(QStringLiteral("List"));
+    list->Items()->Add()->SetText(QStringLiteral("a"));
+    TListViewItem *second = list->Items()->Add();
+    host.Expose("List", list);
+    Run(QStringLiteral("procedure Said(What);\nbegin\n  ShowMessage(What);\nend;\n"
+                       "procedure Gest;\nbegin\n  Said(VarToStr(F.vdFormGestureEvent) + ' ' + VarToStr(F.vdObjectGestureEvent));\nend;\n"
+                       "procedure Item;\nbegin\n  Said('item ' + IntToStr(F.vdSenderRow) + ' ' + F.VdSender.Name);\nend;"),
+        QStringLiteral("F.AddNewEvent(F, 26, 'Gest');\nF.AddNewEvent(Btn, 26, 'Gest');\nF.AddNewEvent(List, 3, 'Item');\n"
+                       "F.AddNewEvent(Btn, 40, 'Said(''inline while running'')');"));
+    TGestureEventInfo info;
+    info.GestureID = igiPan;
+    bool handled = false;
+    button->GetOnGesture()(button, info, handled);
+    form->GetOnGesture()(form, info, handled);
+    list->OnItemClick()(list, second);
+    EXPECT_EQ(Said(), (QStringList{"inline while running", " True", "True True", "item 1 List"}));
+    EXPECT_EQ(list->ItemIndex(), 1);
+    TVdFormEventState *state = TVdEventBridge::GetFormEventState(form, false);
+    EXPECT_EQ(VariantToInteger(state->GetValue(QStringLiteral("vdObjectGestureEvent_GestureID"))), igiPan);
+    TObject::Free(form);
+    TObject::Free(list);
 }
 
 TEST_F(FormEventBinding, TheDispatchersRunRoutinesAssignedToEventProperties)

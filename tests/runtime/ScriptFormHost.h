@@ -32,11 +32,20 @@ public:
         Method(c, "SetFormColor", 3, tkNone, &F::SetFormColorProc);
         Method(c, "AddNewEvent", 3, tkNone, &E::AddNewEventProc);
         Method(c, "BtnGoBackClick", 1, tkNone, &F::FormBtnGoBackClickProc);
+        Method(c, "AddNewGridBinding", 3, tkNone, &F::FormAddNewGridBindingProc);
+        Method(c, "vdIsIntersectsAny", 2, tkVariant, &F::FormVdIsIntersectsAnyProc);
+        Method(c, "vdIsIntersectsWith", 2, tkVariant, &F::FormVdIsIntersectsWithProc);
+        Method(c, "vdIsIntersectsList", 2, tkClass, &F::FormVdIsIntersectsListProc);
+        Method(c, "vdSQLDateTimeToDateTime", 1, tkFloat, &F::FormVdSQLDateTimeToDateTimeProc);
+        Method(c, "vdDateTimeToSQLStr", 1, tkString, &F::FormVdDateTimeToSQLStrProc);
+        Method(c, "AddAssetFromUrl", 1, tkNone, &F::FormAddAssetFromUrlProc);
+        Method(c, "SetFormBGImage", 1, tkNone, &F::FormSetBGImageProc);
         Prop(c, "Caption", tkString, &F::FormCaptionGetProc, &F::FormCaptionSetProc);
         Prop(c, "VdSender", tkClass, &E::VdSenderGetProc, &E::VdSenderSetProc);
         Prop(c, "vdSenderRow", tkInteger, &E::VdSenderRowGetProc, nullptr);
         Prop(c, "vdTopBarVolume", tkVariant, &F::FormTopBarVolumeGetProc, &F::FormTopBarVolumeSetProc);
-        for (const char *name : {"vdSenderCol", "vdCanClose", "vdSenderKey", "vdSenderMousePosX", "vdTopic"})
+        for (const char *name : {"vdSenderCol", "vdCanClose", "vdSenderKey", "vdSenderMousePosX", "vdTopic",
+                                 "vdFormGestureEvent", "vdObjectGestureEvent"})
             Prop(c, name, tkVariant, &E::LegacyFormValueGetProc, &E::LegacyFormValueSetProc);
         Prop(c, "BtnGoBack", tkClass, &F::FormNamedComponentGetProc, nullptr);
     }

@@ -3,6 +3,9 @@
 
 #include "ScriptFormHost.h"
 
+#include "Data.MemTable.h"
+#include "FMX.Grid.h"
+#include "FMX.Layouts.h"
 #include "FMX.ListView.h"
 #include "FMX.Platform.Device.h"
 #include "Ux.WaitingIndicator.h"
@@ -349,4 +352,74 @@ TEST_F(ScriptForms, MembersOnSomethingElseDoNothing)
     EXPECT_FALSE(TVdFormBridge::HasOpenScriptForm());
     EXPECT_EQ(host.Shown(), QStringList{"False"});
     TObject::Free(button);
+}
+
+TEST_F(ScriptForms, AGridBindingCopiesTheDataSetOnce)
+{
+    auto *grid = new TStringGrid(nullptr);
+    grid->SetName(QStringLiteral("Grid1"));
+    grid->SetReadOnly(true);
+    auto *data = new TFDMemTable(nullptr);
+    data->FieldDefs().Add(QStringLiteral("Code"), TFieldType::ftString, 10);
+    data->FieldDefs().Add(QStringLiteral("Qty"), TFieldType::ftInteger);
+    data->CreateDataSet();
+    data->AppendRecord({QStringLiteral("A1"), 3});
+    data->AppendRecord({QStringLiteral("B2"), 5});
+    host.Expose("Grid1", grid);
+    host.Expose("Data", data);
+    const auto forms = MakeForms(QStringLiteral("A.AddNewGridBinding(Grid1, Data, '');\n"
+                                                "A.AddNewGridBinding(Grid1, nil, '');\n"
+                                                "A.AddNewGridBinding(Data, Data, '');"));
+    ASSERT_EQ(grid->ColumnCount(), 2);
+    EXPECT_EQ(grid->Columns(0)->GetHeader(), "Code");
+    EXPECT_EQ(grid->Columns(1)->GetHeader(), "Qty");
+    EXPECT_EQ(grid->GetRowCount(), 2);
+    EXPECT_EQ(QStringList({grid->Cells(0, 0), grid->Cells(1, 0), grid->Cells(0, 1), grid->Cells(1, 1)}),
+              QStringList({"A1", "3", "B2", "5"}));
+    EXPECT_TRUE(grid->GetReadOnly());
+    EXPECT_FALSE(grid->IsUpdating());
+    TObject::Free(forms.at(0));
+    TObject::Free(forms.at(1));
+    TObject::Free(grid);
+    TObject::Free(data);
+}
+
+TEST_F(ScriptForms, IntersectionsCountOnlyNamedVisibleChildren)
+{
+    auto *box = new TLayout(nullptr);
+    box->SetBounds(0, 0, 200, 200);
+    auto child = [&](const char *name, float x, bool visible) {
+        auto *c = new TRectangle(box);
+        c->SetParent(box);
+        c->SetName(QString::fromLatin1(name));
+        c->SetBounds(x, 0, 50, 50);
+        c->SetVisible(visible);
+        return c;
+    };
+    TRectangle *me = child("Me", 0, true);
+    child("", 10, true);           // unnamed
+    child("Hidden", 20, false);    // hidden
+    child("Far", 120, true);       // apart
+    child("Near", 40, true);       // overlaps
+    host.Expose("Box", box);
+    host.Expose("Me", me);
+    MakeForms(QStringLiteral("ShowMessage(A.vdIsIntersectsAny(Me, Box));\n"
+                             "A.vdIsIntersectsList(Me, Box);\n"
+                             "ShowMessage(A.vdIsIntersectsWith(Me, Box));\n"
+                             "ShowMessage(A.vdSQLDateTimeToDateTime('2024-02-29 13:45:10'));\n"
+                             "ShowMessage(A.vdSQLDateTimeToDateTime('  '));\n"
+                             "ShowMessage(A.vdSQLDateTimeToDateTime('29.02.2024'));\n"
+                             "ShowMessage(A.vdDateTimeToSQLStr(45351.5));"));
+    const QStringList said = host.Shown().mid(2);
+    ASSERT_EQ(said.size(), 6);
+    EXPECT_EQ(said.mid(0, 2), (QStringList{"True", "True"}));
+    EXPECT_TRUE(said.at(2).startsWith(QStringLiteral("45351.57")));
+    EXPECT_EQ(said.at(3), "-693594");
+    EXPECT_EQ(said.at(4), "-693594");
+    EXPECT_EQ(said.at(5), "2024-02-29 12:00:00");
+    auto *list = dynamic_cast<TStringList *>(created.last()); // the session tracks the new list
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->ToStringList(), QStringList{"Near"});
+    TObject::Free(list);
+    TObject::Free(box);
 }

@@ -8,7 +8,6 @@
 #include "Vd.SystemGlobals.h"
 #include "Vd.SystemSeams.h"
 #include "Vd.VandrelGlobalObj.h"
-#include "Vd.VandrelRttiBridge.Forms.h"
 #include "Vd.VandrelRttiBridge.h"
 
 #include "PlatformStandIn.h"
@@ -392,16 +391,5 @@ TEST(SystemGlobalsThroughTheSpine, TheLastStepRegistersTheSystemGlobals)
     scripter.Execute();
     EXPECT_EQ(out, QStringList({"-1", "-16777216", "x", "2"}));
 
-    // The form helpers keep their assets in the project's files folder and fetch them safely.
-    TVdSystemGlobals::SetProjectIdentity("F", "P", "Demo");
-    ASSERT_TRUE(TVdFormBridge::ProjectFilesFolder && TVdFormBridge::AssetDownloader);
-    EXPECT_EQ(TVdFormBridge::ProjectFilesFolder(), TVdSystemGlobals::CurrentAppFilesPath());
-    EXPECT_TRUE(TVdFormBridge::ProjectFilesFolder().endsWith("/Assets/Projects/F/P/"));
-    int status = -1;
-    QString error;
-    EXPECT_FALSE(TVdFormBridge::AssetDownloader("file:///etc/hostname", TVdFormBridge::ProjectFilesFolder() + "x",
-                                                status, error));
-    EXPECT_EQ(status, 0);
-    EXPECT_FALSE(QFileInfo::exists(TVdFormBridge::ProjectFilesFolder() + "x"));
     TVdSystemGlobals::ReleaseAll();
 }

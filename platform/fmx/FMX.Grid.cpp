@@ -1,0 +1,140 @@
+#include "FMX.Grid.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+void TColumn::SetHeader(const QString &header)
+{
+    m_header = header;
+    if (auto *grid = dynamic_cast<TControl *>(Parent()))
+        grid->Repaint();
+}
+
+void TColumn::SetWidth(float width)
+{
+    m_width = std::max(0.0f, width);
+    if (auto *grid = dynamic_cast<TControl *>(Parent()))
+        grid->Repaint();
+}
+
+TStringGrid::TStringGrid(TComponent *owner) : TControl(owner)
+{
+    SetWidth(320);
+    SetHeight(200);
+    SetCanFocus(true);
+}
+
+void TStringGrid::SetRowCount(int count)
+{
+    m_rowCount = std::max(0, count);
+    Repaint();
+}
+
+void TStringGrid::SetRowHeight(float height)
+{
+    m_rowHeight = std::max(1.0f, height);
+    Repaint();
+}
+
+std::vector<TColumn *> TStringGrid::ColumnList() const
+{
+    std::vector<TColumn *> columns;
+    for (TFmxObject *child : ChildList())
+        if (auto *column = dynamic_cast<TColumn *>(child))
+            columns.push_back(column);
+    return columns;
+}
+
+int TStringGrid::ColumnCount() const
+{
+    return int(ColumnList().size());
+}
+
+TColumn *TStringGrid::Columns(int index) const
+{
+    const auto columns = ColumnList();
+    return index >= 0 && index < int(columns.size()) ? columns[std::size_t(index)] : nullptr;
+}
+
+QString TStringGrid::Cells(int column, int row) const
+{
+    const TColumn *c = Columns(column);
+    if (!c || row < 0 || row >= m_rowCount)
+        return QString();
+    for (const auto &entry : m_cells)
+        if (entry.first == c)
+            return row < entry.second.size() ? entry.second.at(row) : QString();
+    return QString();
+}
+
+void TStringGrid::SetCells(int column, int row, const QString &text)
+{
+    const TColumn *c = Columns(column);
+    if (!c || row < 0 || row >= m_rowCount)
+        return;
+    auto it = std::find_if(m_cells.begin(), m_cells.end(), [c](const auto &e) { return e.first == c; });
+    if (it == m_cells.end())
+        it = m_cells.insert(m_cells.end(), {c, QStringList()});
+    while (it->second.size() <= row)
+        it->second.append(QString());
+    it->second[row] = text;
+    Repaint();
+}
+
+void TStringGrid::ChildrenChanged()
+{
+    // Cells of columns that left go with them.
+    const auto columns = ColumnList();
+    std::erase_if(m_cells, [&](const auto &e) { return std::find(columns.begin(), columns.end(), e.first) == columns.end(); });
+    Repaint();
+}
+
+bool TStringGrid::CellAt(QPointF point, int &column, int &row) const
+{
+    if (point.y() < m_rowHeight)
+        return false; // the header
+    row = int((point.y() - m_rowHeight) / m_rowHeight);
+    if (row >= m_rowCount)
+        return false;
+    float x = 0;
+    const auto columns = ColumnList();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        x += columns[i]->GetWidth();
+        if (point.x() < x) {
+            column = int(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TStringGrid::MouseUp(TMouseButton button, TShiftState shift, float x, float y)
+{
+    TControl::MouseUp(button, shift, x, y);
+    int column = -1;
+    int row = -1;
+    if (button == TMouseButton::mbLeft && CellAt(QPointF(x, y), column, row))
+        m_onCellClick(Columns(column), row);
+}
+
+void TStringGrid::Paint(QPainter &painter)
+{
+    painter.fillRect(LocalRect(), Qt::white);
+    painter.setPen(QColor(0xD0, 0xD4, 0xDA));
+    const auto columns = ColumnList();
+    float x = 0;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const float w = columns[i]->GetWidth();
+        painter.fillRect(QRectF(x, 0, w, m_rowHeight), QColor(0xF1, 0xF3, 0xF6));
+        painter.drawText(QRectF(x + 4, 0, w - 8, m_rowHeight), Qt::AlignVCenter | Qt::AlignLeft, columns[i]->GetHeader());
+        for (int r = 0; r < m_rowCount; ++r) {
+            const QRectF cell(x, m_rowHeight * (r + 1), w, m_rowHeight);
+            if (cell.top() > GetHeight())
+                break;
+            painter.drawRect(cell);
+            painter.drawText(cell.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, Cells(int(i), r));
+        }
+        x += w;
+    }
+}

@@ -1,0 +1,85 @@
+#pragma once
+// TStringGrid: a grid of texts under a header row. Its columns are TColumn children (the header
+// text and width); cells are kept per column and row. A cell click reports the column and the
+// row through OnCellClick.
+
+#include "FMX.Controls.h"
+
+#include <QStringList>
+
+#include <vector>
+
+class TColumn;
+
+VD_EVENT_TYPE(TCellClick, TColumn *, int);
+Q_DECLARE_METATYPE(TCellClick)
+
+class TColumn : public TFmxObject {
+    Q_OBJECT
+    Q_PROPERTY(QString Header READ GetHeader WRITE SetHeader)
+    Q_PROPERTY(float Width READ GetWidth WRITE SetWidth)
+
+public:
+    explicit TColumn(TComponent *owner = nullptr) : TFmxObject(owner) {}
+
+    QString GetHeader() const { return m_header; }
+    void SetHeader(const QString &header);
+    float GetWidth() const { return m_width; }
+    void SetWidth(float width);
+
+private:
+    QString m_header;
+    float m_width = 100;
+};
+
+class TStringColumn : public TColumn {
+    Q_OBJECT
+
+public:
+    explicit TStringColumn(TComponent *owner = nullptr) : TColumn(owner) {}
+};
+
+class TStringGrid : public TControl {
+    Q_OBJECT
+    Q_PROPERTY(int RowCount READ GetRowCount WRITE SetRowCount)
+    Q_PROPERTY(int ColumnCount READ ColumnCount)
+    Q_PROPERTY(bool ReadOnly READ GetReadOnly WRITE SetReadOnly)
+    Q_PROPERTY(float RowHeight READ GetRowHeight WRITE SetRowHeight)
+    Q_PROPERTY(TCellClick OnCellClick READ GetOnCellClick WRITE SetOnCellClick)
+
+public:
+    explicit TStringGrid(TComponent *owner = nullptr);
+
+    int GetRowCount() const { return m_rowCount; }
+    void SetRowCount(int count);
+    // The TColumn children, in child order.
+    int ColumnCount() const;
+    Q_INVOKABLE TColumn *Columns(int index) const; // nullptr out of range
+    bool GetReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    float GetRowHeight() const { return m_rowHeight; }
+    void SetRowHeight(float height);
+
+    // Empty text outside the grid; writes outside it are ignored.
+    Q_INVOKABLE QString Cells(int column, int row) const;
+    Q_INVOKABLE void SetCells(int column, int row, const QString &text);
+
+    TCellClick GetOnCellClick() const { return m_onCellClick; }
+    void SetOnCellClick(TCellClick e) { m_onCellClick = e; }
+    // The cell at a point in local coordinates: false outside the cells.
+    bool CellAt(QPointF point, int &column, int &row) const;
+
+protected:
+    void Paint(QPainter &painter) override;
+    void MouseUp(TMouseButton button, TShiftState shift, float x, float y) override;
+    void ChildrenChanged() override;
+
+private:
+    std::vector<TColumn *> ColumnList() const;
+
+    int m_rowCount = 0;
+    bool m_readOnly = false;
+    float m_rowHeight = 24;
+    std::vector<std::pair<const TColumn *, QStringList>> m_cells; // per column, by row
+    TCellClick m_onCellClick;
+};
