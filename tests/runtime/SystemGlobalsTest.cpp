@@ -3,6 +3,7 @@
 // the string list), run through real scripts.
 
 #include "Vd.GlobalFunctions.h"
+#include "Vd.ScriptRegistry.h"
 #include "Vd.Scripter.h"
 #include "Vd.SystemGlobals.h"
 #include "Vd.SystemSeams.h"
@@ -40,6 +41,12 @@ public:
     QStringList Calls;
 };
 
+// "Out": collects what a script shows.
+void OutProc(void *data, TdiVirtualMachine *m)
+{
+    static_cast<QStringList *>(data)->append(VariantToText(m->GetInputArg(0)));
+}
+
 // HOME in a private folder (so Documents is the test's own), the globals afresh, and a
 // scripter with the system globals registered plus "Out", which collects what a script shows.
 class SystemGlobals : public testing::Test {
@@ -59,11 +66,6 @@ protected:
         TVdSystemSeams::SetClipboard(nullptr);
         TVdSystemSeams::SetShell(nullptr);
         qputenv("HOME", m_savedHome);
-    }
-
-    static void OutProc(void *data, TdiVirtualMachine *m)
-    {
-        static_cast<QStringList *>(data)->append(VariantToText(m->GetInputArg(0)));
     }
 
     // Runs a Mirovan program; the lines it showed, or "error: " and the message.
@@ -367,4 +369,27 @@ TEST_F(SystemGlobals, ScriptsStringList)
                       .arg(file)),
               QStringList({"1", "2", "b", "a=1", "1", "a", "", "True", "1", "-1", "2", "y z", "x\ny z\n",
                            "first,\"y z\"", "0"}));
+}
+
+TEST(SystemGlobalsThroughTheSpine, TheLastStepRegistersTheSystemGlobals)
+{
+    QStringList worked;
+    TVdScriptRegistry::StepObserver = [&](QStringView step, bool didWork) {
+        if (didWork)
+            worked << step.toString();
+    };
+    TVdScripter scripter;
+    TVdScriptRegistry::RegisterTo(&scripter);
+    TVdScriptRegistry::StepObserver = nullptr;
+    EXPECT_EQ(worked.last(), "TVdSystemGlobals.RegisterTo");
+
+    QStringList out;
+    scripter.DefineMethod("Out", 1, tkNone, nullptr, TGenericProc{&OutProc, &out});
+    scripter.SetSourceCode("{ Out(clWhite); Out(clBlack); Vandrel.GlobalResult = 'x'; Out(console.GlobalResult); "
+                           "Out(VandrelParseJSON('{\"a\":[1,2]}', 'a.1')); }");
+    scripter.Compile();
+    scripter.Execute();
+    EXPECT_EQ(out, QStringList({"-1", "-16777216", "x", "2"}));
+
+    TVdSystemGlobals::ReleaseAll();
 }
