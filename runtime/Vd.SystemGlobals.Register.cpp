@@ -320,43 +320,6 @@ void AskAndCallProc(void *data, M *m)
         TVandrelRttiBridge::AskAndCallHook(Str(m, 0), Str(m, 1), Str(m, 2));
 }
 
-const QString &NotificationsNotConnected()
-{
-    static const QString text = QStringLiteral(
-        "Bildirim alt sistemi şu an bağlı değil (proje henüz tam açılmamış ya da kapanıyor olabilir).");
-    return text;
-}
-
-void SendNotificationProc(void *, M *m)
-{
-    bool sent = false;
-    if (TVandrelRttiBridge::SendNotificationHook)
-        sent = TVandrelRttiBridge::SendNotificationHook(Str(m, 0), Str(m, 1), Str(m, 2));
-    else
-        TVandrelRttiBridge::LastNotificationError = NotificationsNotConnected();
-    m->ReturnOutputArg(Variant(sent));
-}
-
-void SendNotifyAllUsersProc(void *, M *m)
-{
-    bool sent = false;
-    if (TVandrelRttiBridge::SendNotifyAllUsersHook)
-        sent = TVandrelRttiBridge::SendNotifyAllUsersHook(Str(m, 0), Str(m, 1), Str(m, 2));
-    else
-        TVandrelRttiBridge::LastNotificationError = NotificationsNotConnected();
-    m->ReturnOutputArg(Variant(sent));
-}
-
-void GetLastNotificationErrorProc(void *, M *m)
-{
-    QString text;
-    if (TVandrelRttiBridge::LastNotificationErrorHook)
-        text = TVandrelRttiBridge::LastNotificationErrorHook();
-    if (Trim(text).isEmpty())
-        text = TVandrelRttiBridge::LastNotificationError;
-    m->ReturnOutputArg(Variant(text));
-}
-
 void GetClipboardProc(void *data, M *m)
 {
     if (!Applies(data, m))
@@ -555,10 +518,11 @@ const TdiMethodRow kObjectMethods[] = {
     {u"VandrelID", 0, tkInteger, &VandrelIdProc, false, 0, nullptr},
     {u"Ask", 1, tkVariant, &AskProc, false, 1, u"AAskStr:String"},
     {u"AskAndCall", 3, tkNone, &AskAndCallProc, false, 3, u"AAskStr:String; ACallYesProc:String; ACallNoProc:String"},
-    {u"SendNotification", 3, tkVariant, &SendNotificationProc, false, 3, u"TitleStr:String; BodyStr:String; UserGUID:String"},
-    {u"SendNotifyAllUsers", 3, tkVariant, &SendNotifyAllUsersProc, false, 3,
+    {u"SendNotification", 3, tkVariant, &TVandrelRttiBridge::SendNotificationProc, false, 3,
+     u"TitleStr:String; BodyStr:String; UserGUID:String"},
+    {u"SendNotifyAllUsers", 3, tkVariant, &TVandrelRttiBridge::SendNotifyAllUsersProc, false, 3,
      u"TitleStr:String; BodyStr:String; WithoutUsers:String"},
-    {u"GetLastNotificationError", 0, tkString, &GetLastNotificationErrorProc, false, 0, nullptr},
+    {u"GetLastNotificationError", 0, tkString, &TVandrelRttiBridge::GetLastNotificationErrorProc, false, 0, nullptr},
     {u"DateDiff", 3, tkInteger, &DateDiffProc, false, 3, u"ADatePart:String; AStartDate:DateTime; AEndDate:DateTime"},
     {u"CreateGUID", 0, tkString, &CreateGuidProc, false, 0, nullptr},
     {u"SysEncrypt", 1, tkString, &ScrambleProc, false, 1, u"AData:String"},

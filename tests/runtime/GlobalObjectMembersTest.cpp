@@ -180,6 +180,20 @@ TEST_F(GlobalObjectMembers, SleepAndCallRunsTheBeforeRoutineNowAndTheAfterOneLat
     EXPECT_TRUE(m_calls.isEmpty());
 }
 
+TEST_F(GlobalObjectMembers, NotificationsForwardToTheBridge)
+{
+    EXPECT_EQ(Run("{ Out(Vandrel.SendNotification('T', 'B', 'U')); Out(Vandrel.GetLastNotificationError()); }"),
+              QStringList({"False", "Bildirim alt sistemi şu an bağlı değil (proje henüz tam açılmamış ya da kapanıyor "
+                                    "olabilir)."}));
+    QStringList sent;
+    TVandrelRttiBridge::SendNotifyAllUsersHook = [&](const QString &t, const QString &b, const QString &w) {
+        sent << t + "|" + b + "|" + w;
+        return true;
+    };
+    EXPECT_EQ(Run("{ Out(console.SendNotifyAllUsers('T', 'B', 'U1,U2')); }"), QStringList({"True"}));
+    EXPECT_EQ(sent, QStringList({"T|B|U1,U2"}));
+}
+
 TEST_F(GlobalObjectMembers, StringListNewTellsTheSessionWhenAScriptFreesIt)
 {
     EXPECT_EQ(Run("var L; { L = Vandrel.StringListNew(); L.Add('x'); Out(L.Count); Out(L[0]); L.Free; }"),
