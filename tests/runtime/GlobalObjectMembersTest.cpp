@@ -67,7 +67,9 @@ TEST_F(GlobalObjectMembers, SetAnchorsDropsTheAlignmentAndAnchorsTheNamedSides)
     box->SetParent(&parent);
     m_scripter.AddObject("Box", box);
 
-    EXPECT_EQ(Run("{ Vandrel.SetAnchors(Box, True, True, True, False); Vandrel.SetAnchors(nil, True); }"), QStringList());
+    EXPECT_EQ(Run("{ Vandrel.SetAnchors(Box, True, True, True, False); Vandrel.SetAnchors(nil, True); "
+                  "Out(Box.Anchors); }"),
+              QStringList({"7"})); // scripts see the set as its bit mask
     EXPECT_EQ(box->GetAlign(), TAlignLayout::None);
     EXPECT_EQ(box->GetAnchors(), TAnchorKind::akLeft | TAnchorKind::akTop | TAnchorKind::akRight);
     const QRectF before = box->BoundsRect();
@@ -78,6 +80,8 @@ TEST_F(GlobalObjectMembers, SetAnchorsDropsTheAlignmentAndAnchorsTheNamedSides)
     Run("{ Vandrel.SetAnchors(Box); }");
     EXPECT_EQ(box->GetAnchors(), TAnchors());
     EXPECT_TRUE(Contains(Run("{ Vandrel.SetAnchors(Vandrel, True, True, False, False); }"), "Invalid class typecast"));
+    Run("{ Box.Anchors = 12; }");
+    EXPECT_EQ(box->GetAnchors(), TAnchorKind::akRight | TAnchorKind::akBottom);
 }
 
 TEST_F(GlobalObjectMembers, JsonDataSetsAreHandedToTheSession)
