@@ -272,8 +272,16 @@ void TListBox::KeyDown(Word &key, QChar &keyChar, TShiftState shift)
         SetItemIndex(target);
 }
 
+void TListBox::SetStyleLookup(const QString &name)
+{
+    m_styleLookup = name;
+    Repaint();
+}
+
 void TListBox::Paint(QPainter &painter)
 {
+    if (m_styleLookup.compare(QLatin1String("transparentlistboxstyle"), Qt::CaseInsensitive) == 0)
+        return;
     painter.fillRect(LocalRect(), Qt::white);
     painter.setPen(QPen(AlphaColorToQColor(IsFocused() ? accent : frame), 1));
     painter.drawRect(LocalRect().adjusted(0.5, 0.5, -0.5, -0.5));
