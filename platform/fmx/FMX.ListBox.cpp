@@ -88,10 +88,13 @@ void TListBoxItem::Paint(QPainter &painter)
 {
     TListBox *box = ListBox();
     QRectF r = LocalRect();
+    const bool transparent = box && box->IsTransparentLook();
     if (GetIsSelected())
-        painter.fillRect(r, AlphaColorToQColor(selectedFace));
+        // On a transparent list the line lies on whatever is behind it: a light veil keeps its
+        // own text readable on a dark background too.
+        painter.fillRect(r, transparent ? QColor(255, 255, 255, 36) : AlphaColorToQColor(selectedFace));
     else if (IsMouseOver())
-        painter.fillRect(r, QColor(0xF0, 0xF0, 0xF0));
+        painter.fillRect(r, transparent ? QColor(255, 255, 255, 18) : QColor(0xF0, 0xF0, 0xF0));
     r.adjust(6, 0, -6, 0);
     if (box && box->GetShowCheckboxes()) {
         painter.setRenderHint(QPainter::Antialiasing);
@@ -272,6 +275,11 @@ void TListBox::KeyDown(Word &key, QChar &keyChar, TShiftState shift)
         SetItemIndex(target);
 }
 
+bool TListBox::IsTransparentLook() const
+{
+    return m_styleLookup.compare(QLatin1String("transparentlistboxstyle"), Qt::CaseInsensitive) == 0;
+}
+
 void TListBox::SetStyleLookup(const QString &name)
 {
     m_styleLookup = name;
@@ -280,7 +288,7 @@ void TListBox::SetStyleLookup(const QString &name)
 
 void TListBox::Paint(QPainter &painter)
 {
-    if (m_styleLookup.compare(QLatin1String("transparentlistboxstyle"), Qt::CaseInsensitive) == 0)
+    if (IsTransparentLook())
         return;
     painter.fillRect(LocalRect(), Qt::white);
     painter.setPen(QPen(AlphaColorToQColor(IsFocused() ? accent : frame), 1));

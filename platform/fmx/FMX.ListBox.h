@@ -84,6 +84,7 @@ public:
     // "transparentlistboxstyle" draws neither background nor frame; other names draw both.
     QString GetStyleLookup() const { return m_styleLookup; }
     void SetStyleLookup(const QString &name);
+    bool IsTransparentLook() const;
 
     // Adds an item with this text and answers it.
     Q_INVOKABLE TListBoxItem *AddItem(const QString &text);
