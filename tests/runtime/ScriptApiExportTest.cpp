@@ -236,6 +236,37 @@ TEST_F(ScriptApiExport, ValuesAllowedValuesAndStoredDefaults)
     EXPECT_EQ(Named(properties, QStringLiteral("RotationAngle")), nullptr);
 }
 
+// A form is described from its native class with the designer's defaults of a new form; only
+// the form class of the product's name is placeable.
+TEST_F(ScriptApiExport, TheFormClassCarriesTheDesignersDefaults)
+{
+    scripter.Classes().AddClass(&TForm::staticMetaObject, QStringLiteral("TvdForm"));
+    scripter.Classes().AddClass(&TForm::staticMetaObject, QStringLiteral("TvdOtherForm"));
+    const auto document = TVdScriptApiExport::BuildJSON(&scripter);
+    EXPECT_EQ(ClassNamed(*document, QStringLiteral("TvdOtherForm")), nullptr);
+    const TJSONObject *form = ClassNamed(*document, QStringLiteral("TvdForm"));
+    ASSERT_NE(form, nullptr);
+    const TJSONValue *properties = form->GetValue(QStringLiteral("properties"));
+    struct Expected {
+        const char *name;
+        const char *value;
+        const char *stored; // nullptr: no "dfmDefault"
+    };
+    for (const Expected &e : {Expected{"ClientWidth", "707", "707"}, Expected{"ClientHeight", "760", "760"},
+                              Expected{"Position", "ScreenCenter", "ScreenCenter"},
+                              Expected{"WindowState", "wsNormal", nullptr}, Expected{"BorderStyle", "Sizeable", nullptr}}) {
+        SCOPED_TRACE(e.name);
+        const TJSONObject *p = Named(properties, QString::fromLatin1(e.name));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->GetString(QStringLiteral("default")), e.value);
+        EXPECT_EQ(p->GetString(QStringLiteral("dfmDefault"), QStringLiteral("(none)")), e.stored ? e.stored : "(none)");
+    }
+    EXPECT_EQ(Named(properties, QStringLiteral("Left")), nullptr); // not offered at the top level
+    // A form's fill is no pro control's: described from its type, without values.
+    EXPECT_EQ(Names(Named(properties, QStringLiteral("Fill"))->GetValue(QStringLiteral("children"))),
+              QStringList({"Kind", "Color"}));
+}
+
 TEST_F(ScriptApiExport, MethodsNameTheirParametersAndMarkTheOptionalOnes)
 {
     TdiClass *c = scripter.Classes().ClassByName(u"TVdTestProButton");
