@@ -2,22 +2,11 @@
 // connect to JSON, the SQLite errors, queries that outlive a reconnect, and a SQL Server
 // connect to a closed loopback port that fails in time while the event loop keeps running.
 
-#include "Vd.ScriptRegistry.h"
-#include "Vd.Scripter.h"
-#include "Vd.SystemGlobals.h"
-#include "Vd.VandrelGlobalObj.h"
-#include "Vd.VandrelRttiBridge.h"
+#include "GlobalObjectScripts.h"
 
-#include "UiLanguage.h"
-
-#include "diConvert.h"
-#include "diVirtualMachine.h"
-
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -28,62 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-void OutProc(void *data, TdiVirtualMachine *m)
-{
-    static_cast<QStringList *>(data)->append(VariantToText(m->GetInputArg(0)));
-}
-
-// HOME in a private folder, the globals afresh, a scripter with the system globals and "Out";
-// objects the scripts are handed are collected as a project session would.
-class GlobalDatabase : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_savedHome = qgetenv("HOME");
-        qputenv("HOME", m_home.path().toUtf8());
-        TVdSystemGlobals::ReleaseAll();
-        m_scripter.OptionExplicit = false;
-        TVdSystemGlobals::RegisterTo(&m_scripter);
-        m_scripter.DefineMethod("Out", 1, tkNone, nullptr, TGenericProc{&OutProc, &m_out});
-        TVandrelRttiBridge::ObjectCreatedHook = [this](TObject *object) { m_owned.emplace_back(object); };
-    }
-    void TearDown() override
-    {
-        TVandrelRttiBridge::ObjectCreatedHook = nullptr;
-        m_owned.clear();
-        TVdSystemGlobals::ReleaseAll();
-        qputenv("HOME", m_savedHome);
-    }
-
-    QStringList Run(const QString &source)
-    {
-        m_out.clear();
-        try {
-            m_scripter.SetSourceCode(source);
-            m_scripter.Compile();
-            m_scripter.Execute();
-        } catch (const Exception &e) {
-            m_out << QStringLiteral("error: ") + e.Message;
-        }
-        return m_out;
-    }
-
-    QString Path(const QString &relative) const { return m_home.filePath(relative); }
-    TVandrelGlobalObj &Global() const { return *TVdSystemGlobals::GlobalObject(); }
-
-    static QByteArray Header(const QString &file)
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.read(16) : QByteArray();
-    }
-
-    QTemporaryDir m_home;
-    QByteArray m_savedHome;
-    TVdScripter m_scripter;
-    QStringList m_out;
-    std::vector<std::unique_ptr<TObject>> m_owned;
-};
 
 // A loopback port that nothing listens on.
 int ClosedPort()
@@ -103,7 +36,7 @@ int ClosedPort()
 
 } // namespace
 
-TEST_F(GlobalDatabase, EncryptedSqliteFileRoundTripsToJsonAndKeepsItsKey)
+TEST_F(GlobalObjectScripts, EncryptedSqliteFileRoundTripsToJsonAndKeepsItsKey)
 {
     const QString db = Path("tmp/new/dir/x.db");
     EXPECT_EQ(Run(QStringLiteral("{ Out(Vandrel.DBSQLiteConnect('%1', 'pw')); "
@@ -144,7 +77,7 @@ TEST_F(GlobalDatabase, EncryptedSqliteFileRoundTripsToJsonAndKeepsItsKey)
     EXPECT_TRUE(Header(plain).startsWith("SQLite format 3"));
 }
 
-TEST_F(GlobalDatabase, SqliteMethodsRaiseTheirTexts)
+TEST_F(GlobalObjectScripts, SqliteMethodsRaiseTheirTexts)
 {
     const struct {
         const char *script, *error;
@@ -170,7 +103,7 @@ TEST_F(GlobalDatabase, SqliteMethodsRaiseTheirTexts)
               QStringList({"[]", "[]"}));
 }
 
-TEST_F(GlobalDatabase, QueriesHandedOutBeforeAReconnectStayOnTheirFile)
+TEST_F(GlobalObjectScripts, QueriesHandedOutBeforeAReconnectStayOnTheirFile)
 {
     const QString first = Path("first.db"), second = Path("second.db");
     EXPECT_THAT(Run(QStringLiteral("{ Vandrel.DBSQLiteConnect('%1', ''); Vandrel.DBSQLiteExec('create table t(a)'); "
@@ -201,7 +134,7 @@ TEST_F(GlobalDatabase, QueriesHandedOutBeforeAReconnectStayOnTheirFile)
     EXPECT_THROW(held->Open(), EDatabaseError);
 }
 
-TEST_F(GlobalDatabase, SqlServerConnectToAClosedPortAnswersFalseWithTheDriverMessage)
+TEST_F(GlobalObjectScripts, SqlServerConnectToAClosedPortAnswersFalseWithTheDriverMessage)
 {
     const QStringList out =
         Run(QStringLiteral("{ Out(Vandrel.DBSQLServerConnect('', '127.0.0.1', 'sa', 'secret', 'db', %1)); "
@@ -218,7 +151,7 @@ TEST_F(GlobalDatabase, SqlServerConnectToAClosedPortAnswersFalseWithTheDriverMes
 // A server that takes the connection and never answers: the connect waits out its five-second
 // time-out on a worker while the main thread keeps serving timers, and a connect asked for
 // from such a timer is refused instead of reconfiguring the one in flight.
-TEST_F(GlobalDatabase, SqlServerConnectTimesOutWhileTimersKeepTicking)
+TEST_F(GlobalObjectScripts, SqlServerConnectTimesOutWhileTimersKeepTicking)
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -262,7 +195,7 @@ TEST_F(GlobalDatabase, SqlServerConnectTimesOutWhileTimersKeepTicking)
     EXPECT_EQ(Global().DBSQLServerConnection()->Username(), "sa");
 }
 
-TEST_F(GlobalDatabase, SqlServerServerNamesAndUnsafeValues)
+TEST_F(GlobalObjectScripts, SqlServerServerNamesAndUnsafeValues)
 {
     const int port = ClosedPort();
     TvdSQLServerConnection &connection = *Global().DBSQLServerConnection();
