@@ -280,7 +280,15 @@ void TFDQuery::InternalClose()
     TFDMemTable::InternalClose();
 }
 
-void TvdSQLiteQuery::OpenOrExecute()
+bool TvdSQLiteQuery::GetFound()
+{
+    if (!Active())
+        return false;
+    First();
+    return !Eof();
+}
+
+bool TvdSQLiteQuery::OpenOrExecute()
 {
     if (Active())
         Close();
@@ -292,4 +300,5 @@ void TvdSQLiteQuery::OpenOrExecute()
     const bool returnsRows = probe && sqlite3_column_count(probe) > 0;
     sqlite3_finalize(probe);
     returnsRows ? Open() : ExecSQL();
+    return returnsRows;
 }

@@ -94,14 +94,22 @@ private:
 
 class TvdSQLiteQuery : public TFDQuery {
     Q_OBJECT
-    Q_PROPERTY(bool Found READ Found)
+    Q_PROPERTY(bool Found READ GetFound)
 
 public:
     Q_INVOKABLE explicit TvdSQLiteQuery(TComponent *owner = nullptr) : TFDQuery(owner) {}
 
-    bool Found() const { return Active() && !IsEmpty(); }
+    // Row by row, for scripts.
+    Q_INVOKABLE void FirstRow() { First(); }
+    Q_INVOKABLE void NextRow() { Next(); }
+    Q_INVOKABLE bool EndOfRows() const { return Eof(); }
+    // Raise the data set's field-not-found error for an unknown name.
+    Q_INVOKABLE QString FieldText(const QString &AFieldName) const { return FieldByName(AFieldName)->AsString(); }
+    Q_INVOKABLE int FieldInteger(const QString &AFieldName) const { return FieldByName(AFieldName)->AsInteger(); }
+    // When open: back to the first row, then whether there is one. (Reading Found does this.)
+    Q_INVOKABLE bool GetFound();
     // Runs the statement without a result set; raises on error.
     Q_INVOKABLE void Exec() { ExecSQL(); }
-    // Opens a statement that returns rows, runs any other.
-    Q_INVOKABLE void OpenOrExecute();
+    // Opens a statement that returns rows (true), runs any other (false).
+    Q_INVOKABLE bool OpenOrExecute();
 };

@@ -65,6 +65,13 @@ TEST_F(GlobalObjectScripts, EncryptedSqliteFileRoundTripsToJsonAndKeepsItsKey)
                       .arg(db)),
               QStringList({"[]", "[{\"a\":1,\"b\":1.5,\"c\":\"\\u00FC\"}]"}));
 
+    // The query's row-by-row vocabulary.
+    EXPECT_EQ(Run(QStringLiteral("{ q = Vandrel.DBSQLiteQueryWith('insert into t values(5)'); Out(q.OpenOrExecute); "
+                                 "q = Vandrel.DBSQLiteQueryWith('select a from t order by a'); Out(q.OpenOrExecute); "
+                                 "q.NextRow; Out(q.FieldInteger('a')); Out(q.Found); Out(q.FieldText('A')); "
+                                 "q.NextRow; q.NextRow; Out(q.EndOfRows); }")),
+              QStringList({"False", "True", "5", "True", "1", "True"}));
+
     // A password of blanks is a key like any other, not "no encryption".
     const QString blanks = Path("blanks.db");
     Run(QStringLiteral("{ Vandrel.DBSQLiteConnect('%1', '  '); Vandrel.DBSQLiteExec('create table t(a)'); }").arg(blanks));
