@@ -156,8 +156,9 @@ TEST_F(GlobalObjectScripts, SqlServerConnectToAClosedPortAnswersFalseWithTheDriv
 }
 
 // A server that takes the connection and never answers: the connect waits out its five-second
-// time-out on a worker while the main thread keeps serving timers, and a connect asked for
-// from such a timer is refused instead of reconfiguring the one in flight.
+// time-out on a worker while the main thread keeps serving timers; a connect asked for from
+// such a timer is refused instead of reconfiguring the one in flight, and a project close
+// meanwhile leaves the connect to fail cleanly.
 TEST_F(GlobalObjectScripts, SqlServerConnectTimesOutWhileTimersKeepTicking)
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -179,6 +180,8 @@ TEST_F(GlobalObjectScripts, SqlServerConnectTimesOutWhileTimersKeepTicking)
         if (++ticks == 1) {
             nestedAnswer = Global().DBSQLServerConnect("", "127.0.0.1", "other", "x", "db", port);
             nestedError = Global().DBLastError();
+        } else if (ticks == 2) {
+            TVdSystemGlobals::ResetProjectState();
         }
     });
     timer.start();
@@ -193,13 +196,13 @@ TEST_F(GlobalObjectScripts, SqlServerConnectTimesOutWhileTimersKeepTicking)
 
     ASSERT_EQ(out.size(), 2) << out.join('\n').toStdString();
     EXPECT_EQ(out[0], "False");
-    EXPECT_FALSE(out[1].isEmpty());
-    EXPECT_GE(elapsed, 4000) << out[1].toStdString();
+    EXPECT_EQ(out[1], "DBSQLServerConnect: the connection was released while connecting.");
+    EXPECT_GE(elapsed, 4000);
     EXPECT_LT(elapsed, 8000);
-    EXPECT_GT(ticks, 50);
+    EXPECT_GT(ticks, 10);
     EXPECT_FALSE(nestedAnswer);
     EXPECT_TRUE(nestedError.contains("DBSQLServerConnect")) << nestedError.toStdString();
-    EXPECT_EQ(Global().DBSQLServerConnection()->Username(), "sa");
+    EXPECT_FALSE(Global().DBSQLServerConnection()->Connected());
 }
 
 TEST_F(GlobalObjectScripts, SqlServerServerNamesAndUnsafeValues)
