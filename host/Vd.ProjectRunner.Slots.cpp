@@ -4,6 +4,7 @@
 #include "Vd.ProjectRunner.h"
 
 #include "Vd.AssetManager.h"
+#include "Vd.LegacyDataAccess.h"
 
 
 void TProjectRunner::InstallOperations()
@@ -25,6 +26,12 @@ void TProjectRunner::InstallOperations()
         return HandleGetNotifications(filterGuid, filter);
     };
     TVdSystemGlobals::OpenFormHandler = [this](TOpenFormParams *params) { return HandleOpenForm(params); };
+    if (!OpenFormParamsReader)
+        OpenFormParamsReader = [](TOpenFormParams *params, int &formTemplate, QString &customFormName) {
+            formTemplate = params->OpenFormTemplate();
+            customFormName = params->CustomFormName;
+            return true;
+        };
     TVdSystemGlobals::SaveProjectHandler = [this](const QString &fileName) { HandleSaveProject(fileName); };
     TVdSystemGlobals::ReloadFormDataHandler = [this] { HandleReloadFormData(); };
     TVandrelRttiBridge::ConsoleRevealHook = [this] { HandleConsoleReveal(); };
