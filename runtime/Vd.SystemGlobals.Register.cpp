@@ -20,6 +20,7 @@
 #include "FMX.Forms.h"
 #include "FMX.Graphics.h"
 #include "FMX.Objects.h"
+#include "Vd.JsonQuery.h"
 #include "System.Classes.Streams.h"
 #include "diConvert.h"
 #include "diRegistryTable.h"
@@ -504,7 +505,7 @@ void EmptyTextProc(void *, M *m)
 void GetProjectUserDefParamProc(void *, M *m)
 {
     (void)Str(m, 0);
-    ReturnObject(m, Tracked(TVandrelRttiBridge::MakeJsonDataSet(QStringLiteral("[]"))));
+    ReturnObject(m, Tracked(new TVdJsonQuery));
 }
 
 // The global object's methods before its properties, in registration order.
@@ -562,7 +563,8 @@ const TdiMethodRow kObjectMethodsAfterProperties[] = {
     {u"GetSubRoutineFromUnits", 1, tkClass, &NilProc, false, 1, u"ASubRoutineName:String"},
     {u"ApplyFormDesign", 2, tkNone, &NothingProc, false, 2, u"AForm:TForm; ADesignUnitName:String"},
     {u"GetUnitText", 1, tkString, &EmptyTextProc, false, 1, u"AUnitName:String"},
-    {u"GetProjectUserDefParam", 1, tkClass, &GetProjectUserDefParamProc, false, 1, u"xParamName:String"},
+    {u"GetProjectUserDefParam", 1, tkClass, &GetProjectUserDefParamProc, false, 1, u"xParamName:String",
+     &TVdJsonQuery::staticMetaObject},
     {u"CallSurExamAnswers", 4, tkString, &EmptyTextProc, false, 4,
      u"OwnerForm:TForm; OnCompletedScript:String; OnCompleteErrorScript:String; OnHideScript:String"},
     {u"DBXCopyRecord", 2, tkNone, &NothingProc, false, 2, u"SourceQ:TDataSet; DestQ:TDataSet"},

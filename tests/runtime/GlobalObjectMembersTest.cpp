@@ -1,6 +1,6 @@
 // The global object's members that reach controls, the host and the event loop: SetAnchors,
-// the JSON data sets, the asset and image-picker slots, SleepAndCall and the string list it
-// hands out.
+// the JSON data sets, the asset and image-picker slots, the profile panel, SleepAndCall, the
+// notification forwarders and the string list it hands out.
 
 #include "Vd.ScriptStringList.h"
 #include "Vd.SystemGlobals.h"
@@ -94,6 +94,7 @@ TEST_F(GlobalObjectMembers, JsonDataSetsAreHandedToTheSession)
     ASSERT_TRUE(rows && empty);
     EXPECT_EQ(rows->RecordCount(), 2);
     EXPECT_EQ(empty->RecordCount(), 0);
+    EXPECT_EQ(m_createdClasses[1], "TVdJsonQuery");
 }
 
 TEST_F(GlobalObjectMembers, AssetsGoThroughTheHostsSlotsForTheObjectsOwnFolder)
@@ -151,6 +152,25 @@ TEST_F(GlobalObjectMembers, ImageChooserChecksItsArgumentsBeforeThePicker)
     EXPECT_EQ(picks[0].second, image);
     TVdSystemGlobals::PickImageHandler = nullptr;
     EXPECT_EQ(Run("{ Vandrel.ImageChooser(Frm, Img); }"), QStringList()) << "no picker: nothing happens";
+}
+
+TEST_F(GlobalObjectMembers, CallUserProfileShowsThePanelOnTheGivenFormOnly)
+{
+    TForm form;
+    auto *image = new TImage(&form);
+    m_scripter.AddObject("Frm", &form);
+    m_scripter.AddObject("Img", image);
+    TVdSystemGlobals::SetUserIdentity("U-7", "Ayşe", 1);
+    QStringList shown;
+    TVdSystemGlobals::ShowUserProfilePanel = [&](TObject *f, const QString &name, const QString &guid) {
+        shown << QString(f == &form ? "form" : "other") + "|" + name + "|" + guid;
+    };
+    EXPECT_EQ(Run("{ Vandrel.CallUserProfile(Frm); }"), QStringList());
+    EXPECT_EQ(shown, QStringList({"form|Ayşe|U-7"}));
+    // nil falls back to the object called on, the global object, which is no form.
+    for (const char *script : {"{ Vandrel.CallUserProfile(nil); }", "{ Vandrel.CallUserProfile(Img); }"})
+        EXPECT_TRUE(Contains(Run(script), "Invalid class typecast")) << script;
+    EXPECT_EQ(shown.size(), 1);
 }
 
 TEST_F(GlobalObjectMembers, SleepAndCallRunsTheBeforeRoutineNowAndTheAfterOneLater)
