@@ -183,9 +183,14 @@ void TFrmMain::AdjustForKeyboard()
         RestoreKeyboardShift();
         FKeyboardShiftControl = card;
         FKeyboardOriginalY = float(card->Position()->Point().y());
+        // A centred card would be put back by the next alignment pass; it keeps its place now.
+        card->SetAlign(TAlignLayout::None);
     }
     TControl *parent = card->ParentControl();
-    const float editBottom = VerticalSpan(focused, parent).second;
+    // Measured where the card stands unlifted: a second adjustment while it is lifted must not
+    // take the lift it already has for room to spare and drop the card again.
+    const float editBottom =
+        VerticalSpan(focused, parent).second + (FKeyboardOriginalY - float(card->Position()->Point().y()));
     const float lift = std::max(0.0f, editBottom + 16 - FormYIn(parent, keyboardTop));
     AnimateY(card, FKeyboardOriginalY - lift, 0.18f);
 }

@@ -16,6 +16,8 @@ PACKAGES=(
   nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl
   # benchmark comparison
   lua5.4 python3
+  # trying the program without a desktop (scripts/run.sh under xvfb-run) and screenshots of it
+  xvfb xauth xdotool x11-apps imagemagick
 )
 
 # scripts/fuzz.sh only: clang and its libFuzzer runtime (not needed to build or test).
