@@ -2,6 +2,7 @@
 // stand-in.
 
 #include "../client/ServiceTestFixture.h"
+#include "../shell/ShellTestSupport.h"
 
 #include "FMX.Clipboard.h"
 #include "uActivationCodeDialog.h"
@@ -99,6 +100,7 @@ TEST_F(DialogTest, JoinSubmitChecksTheCodesThenSendsOneCombinedCode)
 
     dialog.ProjectEdit()->SetText("depot");
     dialog.SubmitJoinProject(nullptr);
+    GrabForm(*host, QStringLiteral("join-dialog"));
     EXPECT_EQ(dialog.ErrorLabel()->GetText(), "Firma ve proje kodunu gir.");
     EXPECT_TRUE(HasErrorOutline(dialog.FirmBox()));
     EXPECT_FALSE(HasErrorOutline(dialog.ProjectBox()));
@@ -149,6 +151,7 @@ TEST_F(DialogTest, LeaveCannotBeClosedWhileItsRequestRuns)
     server.ReleaseAll();
     DrainRequests();
     EXPECT_EQ(dialog.ErrorLabel()->GetText(), "Ayrılamadın.");
+    GrabForm(*host, QStringLiteral("leave-dialog"));
     EXPECT_TRUE(dialog.SubmitButton()->GetEnabled());
     EXPECT_EQ(dialog.SubmitLabel()->GetText(), "Ayrıl");
     const auto body = QJsonDocument::fromJson(server.Requests().last().Body).object();
@@ -196,6 +199,7 @@ TEST_F(DialogTest, ActivationCodeIsCombinedAndCopied)
     dialog.CopyCode(nullptr);
     EXPECT_EQ(clipboard.text, "KZYLJ-DEPOT");
     EXPECT_EQ(dialog.CopyLabel()->GetText(), "Kopyalandı");
+    GrabForm(*host, QStringLiteral("code-dialog"));
     dialog.Close(nullptr);
 
     TClipboardServices::SetNone();
