@@ -9,6 +9,12 @@
 #include "uMemberService.h"
 #include "uPushNotificationManager.h"
 
+namespace {
+
+constexpr float kFadeSeconds = 0.18f;
+
+} // namespace
+
 void TFrmMain::BuildAppShell()
 {
     FAppRoot = new TLayout(this);
@@ -16,29 +22,116 @@ void TFrmMain::BuildAppShell()
     FAppRoot->SetAlign(TAlignLayout::Client);
     FAppRoot->Margins()->SetBounds(FSafeAreaInsets.Left, FSafeAreaInsets.Top, FSafeAreaInsets.Right, 0);
     FAppRoot->SetVisible(false);
+
+    const QPointer<TFrmMain> self(this);
+    FApps = new TAppsView(FAppRoot);
+    FApps->SetParent(FAppRoot);
+    FApps->OnProfile = TNotifyEvent::Bind<&TFrmMain::ShowProfile>(this);
+    FApps->OnLeaveProject = [self](const TAppEntry &AEntry) {
+        if (self)
+            self->FLeave->Show({AEntry.Title, AEntry.FirmGuid, AEntry.ProjectGuid});
+    };
+    FApps->OnActivationCode = [self](const TAppEntry &AEntry) {
+        if (self)
+            self->FActivation->Show(AEntry.Title, AEntry.Badge, AEntry.ProjectActivationCode);
+    };
+    FApps->OnRefresh = TNotifyEvent::Bind<&TFrmMain::RefreshProjects>(this);
+    FApps->OnQuietRequest = TNotifyEvent::Bind<&TFrmMain::QuietRequest>(this);
+    FApps->OnStatus = TAppStatusEvent::Bind<&TFrmMain::ShowShellStatus>(this);
+
+    FProfile = new TProfileView(FAppRoot);
+    FProfile->SetParent(FAppRoot);
+    FProfile->OnLogout = TNotifyEvent::Bind<&TFrmMain::LogoutClick>(this);
+    FProfile->OnDeleteAccount = TNotifyEvent::Bind<&TFrmMain::DeleteAccount>(this);
+    FProfile->SetVisible(false);
+
+    FNav = new TBottomNav(FAppRoot);
+    FNav->SetParent(FAppRoot);
+    FNav->OnNavigate = TNavEvent::Bind<&TFrmMain::HandleNavigate>(this);
+    FNav->BringToFront();
+}
+
+void TFrmMain::LogoutClick(TObject *)
+{
+    BeginLogout(QString(), false, false);
+}
+
+void TFrmMain::QuietRequest(TObject *)
+{
+    FServiceLoadingSuppressed = true;
 }
 
 void TFrmMain::HandleSignedIn(const QString &AEmail)
 {
     FUserEmail = AEmail;
+    FProfile->SetEmail(AEmail);
     RegisterPushNotifications();
     TCrashReporter::FlushPending();
     const QPointer<TFrmMain> self(this);
     TMemberService::GetProfile(
-        [self](const TMemberProfile &profile) {
+        [self](const TMemberProfile &p) {
             if (!self || !TAppSession::HasToken())
                 return;
-            TAppSession::SetProjectUser(profile.MemberProjectGuid, profile.DisplayName);
+            self->FProfile->SetProfile(p.DisplayName, p.UserName, p.Name, p.Surname, p.MemberProjectGuid,
+                                       p.MemberStatus, p.MemberPoint, p.MemberBiography, p.MemberWebsite);
+            TAppSession::SetProjectUser(p.MemberProjectGuid, p.DisplayName);
         },
-        [self](const QString &) {});
+        [](const QString &) {});
     RefreshProjects(this);
     ShowAppShell(nullptr);
 }
 
-void TFrmMain::ShowAppShell(TObject *)
+void TFrmMain::ShowAppShell(TObject *ASource)
 {
+    if (ASource != FNav) {
+        FNav->SetActiveItem(TNavItem::niApps);
+        FApps->ShowApplications();
+    }
     FAuth->HideCanvas();
     FAppRoot->SetVisible(true);
+    FProfile->SetVisible(false);
+    FApps->SetUser(FUserEmail);
+    FApps->SetVisible(true);
+    FApps->BringToFront();
+    FNav->BringToFront();
+    FApps->RefreshLayout();
+    FadeIn(FApps, kFadeSeconds);
+}
+
+void TFrmMain::ShowProfile(TObject *)
+{
+    FNav->SetActiveItem(TNavItem::niProfile);
+    FProfile->SetEmail(FUserEmail);
+    FApps->SetVisible(false);
+    FProfile->SetVisible(true);
+    FProfile->BringToFront();
+    FNav->BringToFront();
+    FProfile->RefreshLayout();
+    FadeIn(FProfile, kFadeSeconds);
+}
+
+void TFrmMain::HandleNavigate(TObject *Sender, TNavItem AItem)
+{
+    switch (AItem) {
+    case TNavItem::niApps:
+        FApps->ShowApplications();
+        ShowAppShell(Sender);
+        break;
+    case TNavItem::niFavorites:
+        FApps->ShowFavorites();
+        ShowAppShell(Sender);
+        break;
+    case TNavItem::niRecent:
+        FApps->ShowRecent();
+        ShowAppShell(Sender);
+        break;
+    case TNavItem::niAdd:
+        FJoin->Show();
+        break;
+    case TNavItem::niProfile:
+        ShowProfile(Sender);
+        break;
+    }
 }
 
 void TFrmMain::RefreshProjects(TObject *)
@@ -47,23 +140,31 @@ void TFrmMain::RefreshProjects(TObject *)
     FServiceLoadingSuppressed = false;
     const QPointer<TFrmMain> self(this);
     TProjectService::GetMemberProjects(
-        [self](const QList<TMemberProject> &) {
+        [self](const QList<TMemberProject> &projects) {
             if (!self)
                 return;
             self->FServiceLoadingSuppressed = true;
             self->FOverlays->HideServiceLoading();
+            self->FApps->SetProjects(projects);
+            self->FApps->SetRefreshEnabled(true);
         },
         [self](const QString &message) {
             if (!self)
                 return;
             self->FServiceLoadingSuppressed = true;
             self->FOverlays->HideServiceLoading();
+            self->FApps->SetRefreshEnabled(true);
             self->ShowShellStatus(self, message, true);
         });
 }
 
 void TFrmMain::UpdateSearchEditVisibility(TObject *)
 {
+    if (!FApps)
+        return;
+    const bool covered = AnyDialogOpen() || FOverlays->IsServiceLoading() || FOverlays->IsProjectLoading() ||
+                         FOverlays->IsProjectRunning();
+    FApps->SetSearchEditNativeVisible(!covered);
 }
 
 void TFrmMain::HandleJoined(TObject *, const QString &AMessage)

@@ -493,10 +493,12 @@ void TFrmMain::HandleSafeAreaChanged(TObject *, const TRectF &AInsets)
 {
     const auto same = [](float a, float b) { return std::abs(a - b) <= 1e-4f; };
     if (same(AInsets.Left, FSafeAreaInsets.Left) && same(AInsets.Top, FSafeAreaInsets.Top) &&
-        same(AInsets.Right, FSafeAreaInsets.Right) && same(AInsets.Bottom, FSafeAreaInsets.Bottom))
+        same(AInsets.Right, FSafeAreaInsets.Right) && same(AInsets.Bottom, FSafeAreaInsets.Bottom) &&
+        FNav->GetBottomInset() == 0)
         return;
     FSafeAreaInsets = AInsets;
     FAppRoot->Margins()->SetBounds(FSafeAreaInsets.Left, FSafeAreaInsets.Top, FSafeAreaInsets.Right, 0);
+    FNav->SetBottomInset(0);
     FAuth->ApplySafeArea(FSafeAreaInsets);
 }
 

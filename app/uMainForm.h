@@ -10,9 +10,12 @@
 #include "FMX.Objects.h"
 #include "FMX.StdCtrls.h"
 #include "uActivationCodeDialog.h"
+#include "uAppsView.h"
 #include "uAuthShell.h"
+#include "uBottomNav.h"
 #include "uJoinProjectDialog.h"
 #include "uLeaveProjectDialog.h"
+#include "uProfileView.h"
 #include "uShellOverlays.h"
 
 #include <QDateTime>
@@ -48,6 +51,9 @@ public:
     TAuthShell *Auth() const { return FAuth; }
     TShellOverlays *Overlays() const { return FOverlays; }
     TLayout *AppRoot() const { return FAppRoot; }
+    TAppsView *Apps() const { return FApps; }
+    TProfileView *Profile() const { return FProfile; }
+    TBottomNav *Nav() const { return FNav; }
     TJoinProjectDialog *JoinDialog() const { return FJoin; }
     TLeaveProjectDialog *LeaveDialog() const { return FLeave; }
     TActivationCodeDialog *ActivationDialog() const { return FActivation; }
@@ -104,6 +110,10 @@ private:
     void HandleSignedIn(const QString &AEmail);
     void BuildAppShell();
     void ShowAppShell(TObject *ASource);
+    void ShowProfile(TObject *Sender);
+    void HandleNavigate(TObject *Sender, TNavItem AItem);
+    void LogoutClick(TObject *Sender);
+    void QuietRequest(TObject *Sender);
     void UpdateSearchEditVisibility(TObject *Sender);
     void HandleJoined(TObject *Sender, const QString &AMessage);
     void HandleLeft(TObject *Sender, const QString &AMessage);
@@ -123,6 +133,9 @@ private:
 
     TAuthShell *FAuth = nullptr;
     TLayout *FAppRoot = nullptr;
+    TAppsView *FApps = nullptr;
+    TProfileView *FProfile = nullptr;
+    TBottomNav *FNav = nullptr;
     QString FUserEmail;
     TRectF FSafeAreaInsets;
     bool FLogoutStarted = false;

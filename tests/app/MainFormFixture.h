@@ -54,6 +54,20 @@ protected:
         return token;
     }
 
+    // Makes the member belong to one project "Demo" of firm "FIRMA" (project code "PROJE").
+    void AddProject(const QString &email)
+    {
+        server.With([&](TStandInData &d) {
+            d.Firms.append({"F1", "Firm", "FIRMA"});
+            d.Projects.append({"F1", "P1", "Demo", "PROJE", {}, {}});
+            TStandInMembership m;
+            m.MemberGuid = d.FindMember(email)->Guid;
+            m.ProjectGuid = "P1";
+            m.UserGuid = "U1";
+            d.Memberships.append(m);
+        });
+    }
+
     void RequireUpdate()
     {
         server.Script("POST", "Projects/VersControl",

@@ -40,11 +40,41 @@ TEST_F(MainFormTest, FailedVersionCheckStillStartsTheSessionAtTheLogin)
 TEST_F(MainFormTest, RememberedTokenOpensTheAppsListAndLoadsProjects)
 {
     RememberMember(QStringLiteral("kept@vandrel.app"));
+    AddProject(QStringLiteral("kept@vandrel.app"));
     Start();
     EXPECT_TRUE(AppsShown());
     EXPECT_EQ(form->UserEmail(), "kept@vandrel.app");
+    EXPECT_TRUE(form->Apps()->GetVisible());
+    EXPECT_FALSE(form->Profile()->GetVisible());
+    EXPECT_EQ(form->Nav()->GetActiveItem(), TNavItem::niApps);
+    ASSERT_EQ(form->Apps()->Entries().size(), 1u);
+    EXPECT_EQ(form->Apps()->Entries()[0].Title, "Demo");
     EXPECT_EQ(server.CountRequests(QStringLiteral("Projects/Mobile/MemberProjects")), 1);
     EXPECT_EQ(server.CountRequests(QStringLiteral("Auth/GetMemberProfile")), 1);
+}
+
+TEST_F(MainFormTest, BottomBarMovesBetweenTheViewsAndOpensTheJoinDialog)
+{
+    RememberMember(QStringLiteral("nav@vandrel.app"));
+    Start();
+    form->Nav()->OnNavigate(form->Nav(), TNavItem::niProfile);
+    EXPECT_TRUE(form->Profile()->GetVisible());
+    EXPECT_FALSE(form->Apps()->GetVisible());
+
+    form->Nav()->SetActiveItem(TNavItem::niFavorites);
+    form->Nav()->OnNavigate(form->Nav(), TNavItem::niFavorites);
+    EXPECT_TRUE(form->Apps()->GetVisible());
+    EXPECT_TRUE(form->Apps()->FavoriteMode());
+    EXPECT_EQ(form->Nav()->GetActiveItem(), TNavItem::niFavorites); // the bar keeps its choice
+
+    form->Nav()->OnNavigate(form->Nav(), TNavItem::niAdd);
+    EXPECT_TRUE(form->JoinDialog()->IsOpen());
+    EXPECT_TRUE(form->Apps()->GetVisible());
+
+    // The profile's log-out button signs out at once without a status.
+    form->JoinDialog()->Close(nullptr);
+    form->Profile()->OnLogout(form->Profile());
+    EXPECT_TRUE(LoginShown());
 }
 
 TEST_F(MainFormTest, RefusedRememberedAccountGoesBackToTheLoginWithTheReason)
