@@ -12,6 +12,8 @@
 namespace {
 
 constexpr float kFadeSeconds = 0.18f;
+constexpr int kStatusShowMs = 4000;
+constexpr float kNavHeight = 76;
 
 } // namespace
 
@@ -49,6 +51,45 @@ void TFrmMain::BuildAppShell()
     FNav->SetParent(FAppRoot);
     FNav->OnNavigate = TNavEvent::Bind<&TFrmMain::HandleNavigate>(this);
     FNav->BringToFront();
+
+    FAppStatus = new TRectangle(this);
+    FAppStatus->SetParent(FAppRoot);
+    FAppStatus->SetBounds(0, 0, 304, 42);
+    FAppStatus->SetXRadius(11);
+    FAppStatus->SetYRadius(11);
+    FAppStatus->Stroke()->SetKind(TBrushKind::None);
+    FAppStatus->SetHitTest(false);
+    FAppStatus->SetVisible(false);
+    FAppStatusLabel = CreateLabel(this, FAppStatus, QString(), TRectF(0, 0, 304, 42), ShellColors::Ink, true,
+                                  TTextAlign::Center, 11);
+    FAppStatusLabel->SetAlign(TAlignLayout::Client);
+    FAppStatusLabel->Margins()->SetLeft(12);
+    FAppStatusLabel->Margins()->SetRight(12);
+    FAppStatusLabel->TextSettings()->SetWordWrap(true);
+    FAppStatusTimer = new TTimer(this);
+    FAppStatusTimer->SetEnabled(false);
+    FAppStatusTimer->SetInterval(kStatusShowMs);
+    FAppStatusTimer->SetOnTimer(TNotifyEvent::Bind<&TFrmMain::SignedInStatusTimer>(this));
+}
+
+void TFrmMain::ShowSignedInStatus(const QString &AText, bool AIsError)
+{
+    // The signed-out shell's banner sits in its card, hidden while signed in: the same look
+    // here, above the bottom bar.
+    FAppStatus->Fill()->SetColor(TAlphaColor(AIsError ? 0xFFFFECE9 : 0xFFE5F7EF));
+    FAppStatusLabel->TextSettings()->SetFontColor(TAlphaColor(AIsError ? 0xFFDD5745 : 0xFF1FAA6D));
+    FAppStatusLabel->SetText(AText);
+    FAppStatus->SetBounds((FAppRoot->GetWidth() - 304) / 2, FAppRoot->GetHeight() - kNavHeight - 54, 304, 42);
+    FAppStatus->SetVisible(true);
+    FAppStatus->BringToFront();
+    FAppStatusTimer->SetEnabled(false);
+    FAppStatusTimer->SetEnabled(true);
+}
+
+void TFrmMain::SignedInStatusTimer(TObject *)
+{
+    FAppStatusTimer->SetEnabled(false);
+    FAppStatus->SetVisible(false);
 }
 
 void TFrmMain::LogoutClick(TObject *)

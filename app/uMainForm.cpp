@@ -138,6 +138,8 @@ void TFrmMain::FormDestroy(TObject *)
     }
     if (FAuth)
         FAuth->StopStatusTimer();
+    if (FAppStatusTimer)
+        FAppStatusTimer->SetEnabled(false);
     TApiClient::SetOnApiActivity(nullptr);
     DeviceTokenGetter = nullptr;
     if (ProjectRunner().IsRunning()) {
@@ -381,6 +383,8 @@ void TFrmMain::StartSession()
 void TFrmMain::ShowShellStatus(TObject *Sender, const QString &AText, bool AIsError)
 {
     FAuth->ShowStatus(Sender, AText, AIsError);
+    if (FAppRoot->GetVisible())
+        ShowSignedInStatus(AText, AIsError);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -462,6 +466,7 @@ void TFrmMain::FinishLogout()
     FOverlays->HideProjectLoading();
     FOverlays->HideProjectRunning();
     FAppRoot->SetVisible(false);
+    FAppStatus->SetVisible(false);
     FAuth->ShowCanvas();
     FAuth->ShowLogin(nullptr);
     if (hasStatus)

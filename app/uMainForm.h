@@ -54,6 +54,8 @@ public:
     TAppsView *Apps() const { return FApps; }
     TProfileView *Profile() const { return FProfile; }
     TBottomNav *Nav() const { return FNav; }
+    TRectangle *AppStatus() const { return FAppStatus; }
+    TLabel *AppStatusLabel() const { return FAppStatusLabel; }
     TJoinProjectDialog *JoinDialog() const { return FJoin; }
     TLeaveProjectDialog *LeaveDialog() const { return FLeave; }
     TActivationCodeDialog *ActivationDialog() const { return FActivation; }
@@ -118,6 +120,8 @@ private:
     void HandleJoined(TObject *Sender, const QString &AMessage);
     void HandleLeft(TObject *Sender, const QString &AMessage);
     bool AnyDialogOpen() const;
+    void ShowSignedInStatus(const QString &AText, bool AIsError);
+    void SignedInStatusTimer(TObject *Sender);
 
     // Logout.
     void FinishLogout();
@@ -136,6 +140,10 @@ private:
     TAppsView *FApps = nullptr;
     TProfileView *FProfile = nullptr;
     TBottomNav *FNav = nullptr;
+    // The signed-in shell's own status banner: the signed-out shell's lives in its hidden card.
+    TRectangle *FAppStatus = nullptr;
+    TLabel *FAppStatusLabel = nullptr;
+    TTimer *FAppStatusTimer = nullptr;
     QString FUserEmail;
     TRectF FSafeAreaInsets;
     bool FLogoutStarted = false;

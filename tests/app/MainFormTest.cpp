@@ -71,6 +71,12 @@ TEST_F(MainFormTest, BottomBarMovesBetweenTheViewsAndOpensTheJoinDialog)
     EXPECT_TRUE(form->JoinDialog()->IsOpen());
     EXPECT_TRUE(form->Apps()->GetVisible());
 
+    // A join reported while signed in shows on the signed-in shell's own banner.
+    form->JoinDialog()->OnJoined(form->JoinDialog(), QStringLiteral("Projeye başarıyla katıldın."));
+    ASSERT_TRUE(form->AppStatus()->GetVisible());
+    EXPECT_TRUE(form->AppStatus()->IsVisibleInTree());
+    EXPECT_EQ(form->AppStatusLabel()->GetText(), "Projeye başarıyla katıldın.");
+
     // The profile's log-out button signs out at once without a status.
     form->JoinDialog()->Close(nullptr);
     form->Profile()->OnLogout(form->Profile());
