@@ -29,6 +29,18 @@ struct EventCounter {
 
 class SignedInTest : public ServiceTest {
 protected:
+    // WaitUntil that also lets objects freed "later" go, as the application's own event loop
+    // does between events (closed script forms are freed that way).
+    static bool Await(const std::function<bool()> &done, int ms = 10000)
+    {
+        return WaitUntil(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return done();
+            },
+            ms);
+    }
+
     struct SeedProject {
         const char *Firm;
         const char *Guid;
