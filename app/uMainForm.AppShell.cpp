@@ -29,6 +29,10 @@ void TFrmMain::BuildAppShell()
     FApps = new TAppsView(FAppRoot);
     FApps->SetParent(FAppRoot);
     FApps->OnProfile = TNotifyEvent::Bind<&TFrmMain::ShowProfile>(this);
+    FApps->OnOpenProject = [self](const TAppEntry &AEntry) {
+        if (self)
+            self->FSession->Open(AEntry);
+    };
     FApps->OnLeaveProject = [self](const TAppEntry &AEntry) {
         if (self)
             self->FLeave->Show({AEntry.Title, AEntry.FirmGuid, AEntry.ProjectGuid});
@@ -108,7 +112,9 @@ void TFrmMain::HandleSignedIn(const QString &AEmail)
     FProfile->SetEmail(AEmail);
     RegisterPushNotifications();
     TCrashReporter::FlushPending();
+    FSession->BeginHandshake();
     const QPointer<TFrmMain> self(this);
+    // The handshake completes whether or not the profile loads; an open waits for it.
     TMemberService::GetProfile(
         [self](const TMemberProfile &p) {
             if (!self || !TAppSession::HasToken())
@@ -116,8 +122,12 @@ void TFrmMain::HandleSignedIn(const QString &AEmail)
             self->FProfile->SetProfile(p.DisplayName, p.UserName, p.Name, p.Surname, p.MemberProjectGuid,
                                        p.MemberStatus, p.MemberPoint, p.MemberBiography, p.MemberWebsite);
             TAppSession::SetProjectUser(p.MemberProjectGuid, p.DisplayName);
+            self->FSession->CompleteHandshake();
         },
-        [](const QString &) {});
+        [self](const QString &) {
+            if (self && TAppSession::HasToken())
+                self->FSession->CompleteHandshake();
+        });
     RefreshProjects(this);
     ShowAppShell(nullptr);
 }
@@ -206,6 +216,11 @@ void TFrmMain::UpdateSearchEditVisibility(TObject *)
     const bool covered = AnyDialogOpen() || FOverlays->IsServiceLoading() || FOverlays->IsProjectLoading() ||
                          FOverlays->IsProjectRunning();
     FApps->SetSearchEditNativeVisible(!covered);
+}
+
+void TFrmMain::HandleOpeningChanged(TObject *)
+{
+    FApps->SetListEnabled(!FSession->Opening());
 }
 
 void TFrmMain::HandleJoined(TObject *, const QString &AMessage)

@@ -111,6 +111,11 @@ void TFrmMain::FormCreate(TObject *)
     FOverlays = new TShellOverlays(this);
     FOverlays->SetOnVisibilityChanged(TNotifyEvent::Bind<&TFrmMain::UpdateSearchEditVisibility>(this));
 
+    FSession = new TProjectSession(this, FOverlays);
+    FSession->OnOpeningChanged = TNotifyEvent::Bind<&TFrmMain::HandleOpeningChanged>(this);
+    FSession->OnStatus = TAppStatusEvent::Bind<&TFrmMain::ShowShellStatus>(this);
+    FSession->OnRefreshProjects = TNotifyEvent::Bind<&TFrmMain::RefreshProjects>(this);
+
     FJoin = new TJoinProjectDialog(this);
     FJoin->OnVisibilityChanged = TNotifyEvent::Bind<&TFrmMain::UpdateSearchEditVisibility>(this);
     FJoin->OnPrepareClose = TNotifyEvent::Bind<&TFrmMain::HandleJoinPrepareClose>(this);
@@ -460,6 +465,7 @@ void TFrmMain::FinishLogout()
     FLogoutStatusIsError = false;
     TNotificationService::UnregisterDeviceToken(PushDeviceToken(), nullptr, nullptr);
     TAppSession::ClearSession();
+    FSession->Reset();
     FServiceRequestCount = 0;
     FServiceLoadingSuppressed = false;
     FOverlays->HideServiceLoading();

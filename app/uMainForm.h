@@ -16,6 +16,7 @@
 #include "uJoinProjectDialog.h"
 #include "uLeaveProjectDialog.h"
 #include "uProfileView.h"
+#include "uProjectSession.h"
 #include "uShellOverlays.h"
 
 #include <QDateTime>
@@ -54,6 +55,7 @@ public:
     TAppsView *Apps() const { return FApps; }
     TProfileView *Profile() const { return FProfile; }
     TBottomNav *Nav() const { return FNav; }
+    TProjectSession *Session() const { return FSession; }
     TRectangle *AppStatus() const { return FAppStatus; }
     TLabel *AppStatusLabel() const { return FAppStatusLabel; }
     TJoinProjectDialog *JoinDialog() const { return FJoin; }
@@ -117,6 +119,7 @@ private:
     void LogoutClick(TObject *Sender);
     void QuietRequest(TObject *Sender);
     void UpdateSearchEditVisibility(TObject *Sender);
+    void HandleOpeningChanged(TObject *Sender);
     void HandleJoined(TObject *Sender, const QString &AMessage);
     void HandleLeft(TObject *Sender, const QString &AMessage);
     bool AnyDialogOpen() const;
@@ -153,6 +156,7 @@ private:
     int FServiceRequestCount = 0;
     bool FServiceLoadingSuppressed = false;
     TShellOverlays *FOverlays = nullptr;
+    TProjectSession *FSession = nullptr;
     TJoinProjectDialog *FJoin = nullptr;
     TLeaveProjectDialog *FLeave = nullptr;
     TActivationCodeDialog *FActivation = nullptr;
