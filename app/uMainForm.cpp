@@ -86,6 +86,10 @@ void TFrmMain::FormCreate(TObject *)
     });
     DeviceTokenGetter = &PushDeviceToken;
 
+    // Asked for before the screens are built, so its round trip overlaps their building; the
+    // answer comes through the event queue, so it is handled only once the form is complete.
+    RequestVersionCheck(true);
+
     SetOnCloseQuery(TCloseQueryEvent::Bind<&TFrmMain::FormCloseQuery>(this));
     SetOnVirtualKeyboardShown(TVirtualKeyboardEvent::Bind<&TFrmMain::HandleKeyboardShown>(this));
     SetOnVirtualKeyboardHidden(TVirtualKeyboardEvent::Bind<&TFrmMain::HandleKeyboardHidden>(this));
@@ -132,7 +136,6 @@ void TFrmMain::FormCreate(TObject *)
     SetOnDeactivate(TNotifyEvent::Bind<&TFrmMain::HandleEnteredBackground>(this));
 
     // Until the version check answers only the fill shows: both shells are hidden.
-    RequestVersionCheck(true);
 }
 
 void TFrmMain::FormDestroy(TObject *)

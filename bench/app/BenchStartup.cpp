@@ -107,9 +107,20 @@ int Parent(int argc, char **argv)
         launch.push_back(total);
         inside.push_back(line.mid(8).trimmed().toDouble());
     }
+    // What launching any program costs here, for scale: /bin/true started and ended the same way.
+    std::vector<double> baseline;
+    for (int i = 0; i < runs; ++i) {
+        QProcess trivial;
+        QElapsedTimer clock;
+        clock.start();
+        trivial.start(QStringLiteral("/bin/true"), {});
+        trivial.waitForFinished(10000);
+        baseline.push_back(clock.nsecsElapsed() / 1e6);
+    }
     std::printf("start-up, median of %zu warm launches\n", launch.size());
     std::printf("launch to login view painted   %7.1f ms   target <= 300\n", Median(launch));
     std::printf("  of which inside main()       %7.1f ms\n", Median(inside));
+    std::printf("launching /bin/true, for scale %7.1f ms\n", Median(baseline));
     return 0;
 }
 
