@@ -1,3 +1,4 @@
+#include "Vd.LegacyDataAccess.h"
 #include "HostServiceFixture.h"
 #include "Vd.EngineScriptRuntime.h"
 #include "Vd.ServiceWait.h"
@@ -328,6 +329,10 @@ TEST_F(ProjectRunnerTest, DataOperationsAskTheStandIn)
     EXPECT_EQ(blankError.Json, "[]");
 
     EXPECT_EQ(ProjectRunner().HandleOpenForm(2, ""), 1);
+    // The script's parameter object goes the same way.
+    TOpenFormParams params;
+    params.SetOpenFormTemplate(2);
+    EXPECT_EQ(TVdSystemGlobals::OpenFormHandler(&params), 1);
 }
 
 TEST_F(ProjectRunnerTest, ANotificationWithoutAnswerTimesOutAndTheLateAnswerIsLogged)
