@@ -6,6 +6,7 @@
 #include "System.SysUtils.h"
 #include "Vd.CrashReporter.h"
 #include "Vd.ProjectRunner.h"
+#include "Vd.UrlOpener.h"
 #include "uAppDialogs.h"
 #include "uGlobalExceptionHandler.h"
 
@@ -133,13 +134,32 @@ TEST_F(MainFormTest, RequiredUpdateGatesUntilOneRecheckStartsTheSessionOnce)
     EXPECT_EQ(form->Auth()->Login()->GetVisible(), loginShows);
 }
 
-TEST_F(MainFormTest, StoreAddressThatIsNotHttpsOpensThePublicSite)
+namespace {
+
+struct RecordingOpener : IUrlOpener {
+    QStringList opened;
+    bool Open(const QString &url) override
+    {
+        opened << url;
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(MainFormTest, StoreButtonOpensOnlyAnHttpsAddress)
 {
-    RequireUpdate();
+    server.Script("POST", "Projects/VersControl",
+                  {200, R"({"status":true,"data":{"platform":"MacOS","isUpdateRequired":true,"storeUrl":"http://s/x"}})"});
+    RecordingOpener opener;
+    TUrlOpener::Set(&opener);
     Start();
     ASSERT_TRUE(form->UpdateGateVisible());
-    // The service hands on https only; the gate checks again for what it is given.
-    EXPECT_TRUE(form->UpdateStoreUrl().startsWith("https://"));
+    form->StoreButtonClick(nullptr);
+    TUrlOpener::Set(nullptr);
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_TRUE(opener.opened[0].startsWith("https://")) << qPrintable(opener.opened[0]);
+    EXPECT_NE(opener.opened[0], "http://s/x");
 }
 
 TEST_F(MainFormTest, ReturnAfterAnHourChecksTheVersionOnceWithoutANewSession)
