@@ -6,13 +6,13 @@
 #include "Vd.AppConfig.h"
 #include "Vd.AppSession.h"
 #include "Vd.ProjectRunner.h"
+#include "Vd.SystemGlobals.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QStandardPaths>
 #include <QUrl>
 #include <QUuid>
 
@@ -259,11 +259,6 @@ void SwapIn(const QString &partFile, const QString &target, const QString &backu
     }
 }
 
-QString DocumentsFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-}
-
 } // namespace
 
 QString TVdAssetManager::MimeExtension(const QString &mimeType)
@@ -355,7 +350,9 @@ QString TVdAssetManager::AddScriptAsset(const QString &projectFilesFolder, const
 {
     if (Trim(projectFilesFolder).isEmpty())
         return {};
-    const QStringList allowed{projectFilesFolder, QDir(DocumentsFolder()).filePath(QStringLiteral("Temp"))};
+    // A script may add files from its project's folder or from the program's temporary folder
+    // (where downloads and pickers leave files), nothing else of the user's.
+    const QStringList allowed{projectFilesFolder, TVdSystemGlobals::TemporaryPath()};
     return AddAsset(projectFilesFolder, source, suggestedFileName, allowed);
 }
 

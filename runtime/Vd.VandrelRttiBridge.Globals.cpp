@@ -3,8 +3,7 @@
 
 #include "Vd.VandrelRttiBridge.h"
 
-#include "Data.MemTable.h"
-#include "System.JSON.h"
+#include "Vd.JsonQuery.h"
 #include "System.SysUtils.h"
 #include "diConvert.h"
 #include "diScripter.h"
@@ -43,57 +42,6 @@ int HexByte(QStringView pair)
     const int high = HexDigit(pair[0]);
     const int low = HexDigit(pair[1]);
     return high < 0 || low < 0 ? -1 : high * 16 + low;
-}
-
-// One column of the in-memory table a JSON text is read into: the kinds its values take.
-struct TJsonColumn {
-    QString name;
-    bool allBool = true;
-    bool allInteger = true;
-    bool allNumber = true;
-};
-
-QVariant JsonCell(const TJSONValue *value)
-{
-    if (!value || value->IsNull())
-        return QVariant();
-    if (value->IsBoolean())
-        return value->GetKind() == TJSONValue::Kind::True;
-    if (value->IsNumber()) {
-        bool ok = false;
-        const qint64 i = value->Value().toLongLong(&ok);
-        return ok ? QVariant(i) : QVariant(value->AsDouble());
-    }
-    if (value->IsString())
-        return value->Value();
-    return value->ToString(); // nested objects and arrays stay JSON text
-}
-
-TFieldType ColumnType(const TJsonColumn &column)
-{
-    if (column.allBool)
-        return TFieldType::ftBoolean;
-    if (column.allInteger)
-        return TFieldType::ftLargeint;
-    if (column.allNumber)
-        return TFieldType::ftFloat;
-    return TFieldType::ftWideMemo;
-}
-
-// The rows of a JSON text: an array of row objects, or an object whose "data" is that array.
-const TJSONArray *JsonRows(const TJSONValue *root)
-{
-    if (!root)
-        return nullptr;
-    if (const TJSONArray *rows = root->AsArray())
-        return rows;
-    if (const TJSONObject *object = root->AsObject()) {
-        for (int i = 0; i < object->Count(); ++i) {
-            if (SameText(object->Pairs(i).JsonString, QStringLiteral("data")) && object->Pairs(i).JsonValue)
-                return object->Pairs(i).JsonValue->AsArray();
-        }
-    }
-    return nullptr;
 }
 
 using B = TVandrelRttiBridge;
@@ -205,54 +153,7 @@ TObject *TVandrelRttiBridge::MakeJsonDataSet(const QString &json)
 {
     if (JsonDataSetMaker)
         return JsonDataSetMaker(json);
-    auto table = std::make_unique<TFDMemTable>(nullptr);
-    const std::unique_ptr<TJSONValue> root = TJSONValue::ParseJSONValue(json);
-    const TJSONArray *rows = JsonRows(root.get());
-    // Columns in the order their names first appear; a column's type fits every value in it.
-    std::vector<TJsonColumn> columns;
-    auto columnOf = [&columns](const QString &name) -> TJsonColumn & {
-        for (TJsonColumn &c : columns) {
-            if (SameText(c.name, name))
-                return c;
-        }
-        columns.push_back(TJsonColumn{name});
-        return columns.back();
-    };
-    for (int r = 0; rows && r < rows->Count(); ++r) {
-        const TJSONObject *row = rows->Items(r) ? rows->Items(r)->AsObject() : nullptr;
-        for (int i = 0; row && i < row->Count(); ++i) {
-            TJsonColumn &column = columnOf(row->Pairs(i).JsonString);
-            const TJSONValue *v = row->Pairs(i).JsonValue.get();
-            if (!v || v->IsNull())
-                continue;
-            const QVariant cell = JsonCell(v);
-            column.allBool = column.allBool && v->IsBoolean();
-            column.allNumber = column.allNumber && v->IsNumber();
-            column.allInteger = column.allInteger && v->IsNumber() && cell.typeId() == QMetaType::LongLong;
-        }
-    }
-    // No column at all ("[]", or rows without members): a table cannot open without fields,
-    // so the set stays closed, which reads as empty (no records, at its end).
-    if (columns.empty())
-        return table.release();
-    for (const TJsonColumn &column : columns)
-        table->FieldDefs().Add(column.name, ColumnType(column));
-    table->Open();
-    for (int r = 0; rows && r < rows->Count(); ++r) {
-        const TJSONObject *row = rows->Items(r) ? rows->Items(r)->AsObject() : nullptr;
-        if (!row)
-            continue;
-        QVariantList values(qsizetype(columns.size()));
-        for (int i = 0; i < row->Count(); ++i) {
-            for (std::size_t c = 0; c < columns.size(); ++c) {
-                if (SameText(columns[c].name, row->Pairs(i).JsonString))
-                    values[qsizetype(c)] = JsonCell(row->Pairs(i).JsonValue.get());
-            }
-        }
-        table->AppendRecord(values);
-    }
-    table->First();
-    return table.release();
+    return TVdJsonQuery::CreateFromJSON(json);
 }
 
 void TVandrelRttiBridge::VandrelDataSetFromJSONProc(void *, TdiVirtualMachine *machine)

@@ -136,8 +136,7 @@ public:
     // unreadable pair read as 0; digits after the sixth (an alpha) are ignored.
     static std::int32_t HexToColor(const QString &text);
     // Makes the JSON data set "VandrelDataSetFromJSON" returns, from a JSON array of row
-    // objects. The data library fills it when it registers; until then the routine builds an
-    // in-memory table itself.
+    // objects: a TVdJsonQuery unless a host installs its own maker (tests do).
     static inline std::function<TObject *(const QString &)> JsonDataSetMaker;
     static TObject *MakeJsonDataSet(const QString &json);
 

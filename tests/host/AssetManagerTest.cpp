@@ -1,5 +1,6 @@
 #include "HostServiceFixture.h"
 #include "Vd.AssetManager.h"
+#include "Vd.SystemGlobals.h"
 
 #include <QDir>
 #include <QFile>
@@ -140,7 +141,10 @@ TEST_F(AssetManagerTest, AddsDownloadsAndLocalFilesUnderSafeNames)
 TEST_F(AssetManagerTest, ScriptsAddOnlyFromTheirOwnFolders)
 {
     const QString project = dir.filePath("project");
-    const QString temp = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath("Temp");
+    const QString temp = TVdSystemGlobals::TemporaryPath();
+    const QString userTemp = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath("Temp");
+    QDir().mkpath(userTemp);
+    Write(QDir(userTemp).filePath("private.txt"), "4");
     QDir().mkpath(project);
     QDir().mkpath(temp);
     Write(QDir(project).filePath("mine.txt"), "1");
@@ -154,6 +158,7 @@ TEST_F(AssetManagerTest, ScriptsAddOnlyFromTheirOwnFolders)
     EXPECT_EQ(TVdAssetManager::AddScriptAsset(project, QDir(temp).filePath("photo.jpg"), ""),
               QDir(assets).filePath("photo.jpg"));
     EXPECT_EQ(TVdAssetManager::AddScriptAsset(project, dir.filePath("secret.txt"), ""), "");
+    EXPECT_EQ(TVdAssetManager::AddScriptAsset(project, QDir(userTemp).filePath("private.txt"), ""), "");
     EXPECT_EQ(TVdAssetManager::AddScriptAsset(project, QDir(project).filePath("link.txt"), ""), "");
     EXPECT_EQ(TVdAssetManager::AddScriptAsset(project, QDir(project).filePath("../secret.txt"), ""), "");
     EXPECT_EQ(TVdAssetManager::AddScriptAsset(project, FileUrl("logo.png"), "../../escape.png"),

@@ -4,6 +4,7 @@
 #include "EngineTexts.h"
 #include "Vd.ScriptRegistry.Classes.h"
 #include "Vd.VandrelRttiBridge.Forms.h"
+#include "Vd.JsonQuery.h"
 #include "Vd.VandrelRttiBridge.h"
 
 #include "Data.DB.h"
@@ -144,6 +145,8 @@ TEST_F(BridgeProcedures, DataSetFromJsonMakesOneRowPerObject)
     auto *one = dynamic_cast<TDataSet *>(made.at(0));
     auto *two = dynamic_cast<TDataSet *>(made.at(1));
     ASSERT_TRUE(one && two);
+    // The script gets the data library's JSON data set, with its JSON members.
+    EXPECT_TRUE(dynamic_cast<TVdJsonQuery *>(one) && dynamic_cast<TVdJsonQuery *>(two));
     EXPECT_EQ(one->RecordCount(), 1);
     EXPECT_EQ(one->FieldByName(QStringLiteral("b"))->Value().toString(), "x");
     EXPECT_EQ(two->RecordCount(), 2);
