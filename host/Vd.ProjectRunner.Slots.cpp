@@ -2,6 +2,8 @@
 
 #include "Vd.ProjectRunner.h"
 
+#include "Vd.LegacyDataAccess.h"
+
 
 void TProjectRunner::InstallOperations()
 {
@@ -22,6 +24,12 @@ void TProjectRunner::InstallOperations()
         return HandleGetNotifications(filterGuid, filter);
     };
     TVdSystemGlobals::OpenFormHandler = [this](TOpenFormParams *params) { return HandleOpenForm(params); };
+    if (!OpenFormParamsReader)
+        OpenFormParamsReader = [](TOpenFormParams *params, int &formTemplate, QString &customFormName) {
+            formTemplate = params->OpenFormTemplate();
+            customFormName = params->CustomFormName;
+            return true;
+        };
     TVdSystemGlobals::SaveProjectHandler = [this](const QString &fileName) { HandleSaveProject(fileName); };
     TVdSystemGlobals::ReloadFormDataHandler = [this] { HandleReloadFormData(); };
     TVandrelRttiBridge::ConsoleRevealHook = [this] { HandleConsoleReveal(); };

@@ -7,11 +7,13 @@
 
 #include "Vd.GlobalFunctions.h"
 #include "Vd.ScriptArgs.h"
+#include "Vd.ScriptNotification.h"
 #include "Vd.ScriptStringList.h"
 #include "Vd.SystemGlobals.Colors.h"
 #include "Vd.SystemGlobals.Objects.h"
 #include "Vd.SystemSeams.h"
 #include "Vd.VandrelGlobalObj.h"
+#include "Vd.VandrelGlobalObj.Methods.h"
 #include "Vd.VandrelRttiBridge.h"
 
 #include "FMX.Controls.h"
@@ -619,6 +621,7 @@ void TVdSystemGlobals::RegisterTo(TdiCustomScripter *scripter)
     scripter->DefineMethods(kGlobalFunctions, kPlain);
 
     // 4.-8. The utility objects that are present.
+    TVdScriptNotification::RegisterTo(scripter);
     for (const char *name : {"vdAlphaColor", "vdUtils", "vdMath", "VandrelOS", "Platform", "InAppBrowser", "Toast",
                              "Notification"})
         AddUtilityObject(library, QString::fromLatin1(name));
@@ -629,6 +632,9 @@ void TVdSystemGlobals::RegisterTo(TdiCustomScripter *scripter)
     DefineMethodRows(*objectClass, kObjectMethods, kOnGlobalObject);
     DefineObjectProperties(*objectClass);
     DefineMethodRows(*objectClass, kObjectMethodsAfterProperties, kOnGlobalObject);
+    VdDefineDatabaseClasses(scripter);
+    DefineMethodRows(*objectClass, VdGlobalObjDatabaseRows(), kOnGlobalObject);
+    DefineMethodRows(*objectClass, VdGlobalObjServiceRows(), kOnGlobalObject);
 
     // 10. One instance under three names.
     for (const char *name : {"Vandrel", "VanApp", "console"})

@@ -14,6 +14,8 @@ PACKAGES=(
   qt6-charts-dev libqt6opengl6-dev libqrencode-dev libzbar-dev
   # JSON, HTTP, TLS
   nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl
+  # databases: SQLite with page encryption, SQL Server
+  libsqlcipher-dev freetds-dev
   # benchmark comparison
   lua5.4 python3
 )

@@ -1,4 +1,6 @@
+#include "Vd.LegacyDataAccess.h"
 #include "HostServiceFixture.h"
+#include "Vd.EngineScriptRuntime.h"
 #include "Vd.ServiceWait.h"
 #include "Vd.SystemGlobals.h"
 
@@ -327,6 +329,10 @@ TEST_F(ProjectRunnerTest, DataOperationsAskTheStandIn)
     EXPECT_EQ(blankError.Json, "[]");
 
     EXPECT_EQ(ProjectRunner().HandleOpenForm(2, ""), 1);
+    // The script's parameter object goes the same way.
+    TOpenFormParams params;
+    params.SetOpenFormTemplate(2);
+    EXPECT_EQ(TVdSystemGlobals::OpenFormHandler(&params), 1);
 }
 
 TEST_F(ProjectRunnerTest, ANotificationWithoutAnswerTimesOutAndTheLateAnswerIsLogged)
@@ -364,6 +370,28 @@ TEST_F(ProjectRunnerTest, AskingToCloseEndsAWaitingScriptsRequest)
     host.busy = false;
     server.ReleaseAll();
     ASSERT_TRUE(WaitUntil([] { return !ProjectRunner().IsRunning(); }, 2000));
+}
+
+// A script error held for the debugger keeps the script's call open like a wait on the
+// platform does: asking to close releases it, and the run reports the error it held.
+TEST_F(ProjectRunnerTest, AskingToCloseReleasesAScriptErrorHeldForTheDebugger)
+{
+    Open(true);
+    auto runtime = TVdEngineScriptRuntime::Create();
+    runtime->Prepare();
+    runtime->AddUnit(QStringLiteral("Main"), QStringLiteral("begin\n  Raise('held');\nend."), QString());
+    runtime->Compile();
+    runtime->SetDebugEnabled(true);
+    runtime->SetOnDebugPaused([](const TVdDebugState &) {
+        QTimer::singleShot(0, [] { ProjectRunner().CloseProject(); });
+    });
+    host.busy = true; // the session is inside the run
+    EXPECT_THROW(runtime->RunUnit(QStringLiteral("Main")), Exception);
+    EXPECT_FALSE(runtime->GetDebugState().Paused);
+    host.busy = false;
+    ASSERT_TRUE(WaitUntil([] { return !ProjectRunner().IsRunning(); }, 2000));
+    runtime.reset();
+    TVandrelRttiBridge::ReleaseAll();
 }
 
 // The whole road with the real project script service and session manager: the project comes
