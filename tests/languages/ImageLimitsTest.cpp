@@ -43,11 +43,12 @@ public:
         Text(elementClassName);
     }
 
-    void Instruction(TInstruction op, std::int32_t vInteger = 0, const QString &text = QString())
+    void Instruction(TInstruction op, std::int32_t vInteger = 0, const QString &text = QString(), std::uint8_t vByte = 0)
     {
         QByteArray record(40, '\0');
         qToLittleEndian(std::int32_t(text.size()), record.data() + 0);
         record[8] = char(op);
+        record[9] = char(vByte);
         qToLittleEndian(vInteger, record.data() + 16);
         m_bytes.append(record);
         Text(text);
@@ -115,6 +116,72 @@ TEST(ImageLimits, ALoopInTheGlobalInitialisationStopsAtTheStepBudget)
     EXPECT_EQ(steps, 1000);
     EXPECT_FALSE(machine->Running());
     EXPECT_FALSE(machine->Initialized()); // the next run starts the initialisation again
+}
+
+// The loops take each instruction's values from the stack as the compiler laid them out; code
+// laid out any other way is refused when it is read, before either loop could run it.
+TEST(ImageLimits, CodeWhoseStackDoesNotAddUpIsRefused)
+{
+    struct Op {
+        TInstruction op;
+        std::int32_t vInteger = 0;
+        std::uint8_t vByte = 0;
+    };
+    const struct {
+        const char *what;
+        std::vector<Op> code;
+        const char *fault;
+    } cases[] = {
+        {"a jump into the middle of an expression",
+         {{inPrepare}, {inPushInteger}, {inPushInteger}, {inOperAdd}, {inDrop, 1}, {inJump, 2}, {inRet}},
+         "paths meet at instruction 2 (PushInteger) with 1 and 0 values"},
+        {"a loop that leaves a value behind each turn",
+         {{inPrepare}, {inPushInteger}, {inJump, 1}},
+         "paths meet at instruction 1 (PushInteger) with 0 and 1 values"},
+        {"an operator without its operands", {{inPrepare}, {inPushInteger}, {inOperAdd}, {inRet}},
+         "instruction 2 (OperAdd) takes 2 values where 1 are on the stack"},
+        {"a drop below the frame", {{inPrepare, 2}, {inDrop, 1}, {inRet}},
+         "instruction 1 (Drop) takes 1 values where 0 are on the stack"},
+        {"a member call without its object", {{inPrepare}, {inCallProc, -1}, {inRet}},
+         "instruction 1 (CallProc) takes 1 values where 0"},
+        {"an output read with no call before it", {{inPrepare}, {inPushOutput}, {inDrop, 1}, {inRet}},
+         "instruction 1 (PushOutput) reads a call's output where no call came before"},
+        {"an output read where only one path made a call",
+         {{inPrepare}, {inPushConst, 0}, {inJumpIfFalse, 4}, {inCall, 0}, {inPushOutput}, {inDrop, 1}, {inRet}},
+         "instruction 4 (PushOutput) reads a call's output"},
+        {"a routine that runs into the next one", {{inPrepare}, {inPushInteger}, {inDrop, 1}, {inPrepare}, {inRet}},
+         "control runs into the routine entry at instruction 3 (Prepare)"},
+        {"a jump past the with statement onto its member call",
+         {{inPrepare, 1}, {inWithObject, 0}, {inCallProc, -1}, {inJump, 2}},
+         "instruction 2 (CallProc) is reached without the with statement"},
+    };
+    for (const auto &c : cases) {
+        PascalHost host;
+        ImageBuilder image;
+        for (const Op &op : c.code)
+            image.Instruction(op.op, op.vInteger, QString(), op.vByte);
+        QString error;
+        try {
+            host.Unit().LoadCodeFromStream(image.Bytes());
+        } catch (const Exception &e) {
+            error = e.Message;
+        }
+        EXPECT_TRUE(error.startsWith(QStringLiteral("INTERNAL ERROR\r\nUnable to read stream (")) &&
+                    error.contains(QLatin1String(c.fault)))
+            << c.what << ": " << error.toStdString();
+        EXPECT_FALSE(host.Unit().Compiled()) << c.what;
+    }
+
+    // The same shapes laid out soundly load: a loop, a call's output read after the call on
+    // every path, a member call on the with statement's object.
+    PascalHost host;
+    ImageBuilder image;
+    for (const Op &op : std::vector<Op>{{inPrepare, 1}, {inPushConst, 0}, {inJumpIfFalse, 5}, {inCall, 11},
+                                        {inJump, 6}, {inCall, 11}, {inPushOutput}, {inStoreVar, 0},
+                                        {inWithObject, 0}, {inCallProc, -1}, {inJump, 1}, {inPrepare},
+                                        {inRet}})
+        image.Instruction(op.op, op.vInteger, QString(), op.vByte);
+    EXPECT_NO_THROW(host.Unit().LoadCodeFromStream(image.Bytes()));
 }
 
 } // namespace

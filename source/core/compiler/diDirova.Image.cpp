@@ -9,6 +9,7 @@
 // "Unable to read stream (...)" instead of running wild.
 
 #include "diDirova.h"
+#include "diCodeVerifier.h"
 
 #include "diErrors.h"
 #include "diScripter.h"
@@ -477,6 +478,14 @@ void TdiDirova::CheckLoadedCode() const
         if (code == FLastInstruction)
             break;
     }
+    // The execution loops take each instruction's values from the stack as the compiler laid
+    // them out: code made any other way is refused here rather than run.
+    std::vector<const TSimplifiedCode *> list;
+    list.reserve(std::size_t(count));
+    for (const TSimplifiedCode *code = FFirstInstruction; code && int(list.size()) < count; code = code->Next)
+        list.push_back(code);
+    if (const std::optional<QString> fault = VerifyCodeFlow(list))
+        Malformed(*fault);
 }
 
 // ---------------------------------------------------------------------------------------------
