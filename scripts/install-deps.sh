@@ -18,6 +18,8 @@ PACKAGES=(
   libsqlcipher-dev freetds-dev
   # benchmark comparison
   lua5.4 python3
+  # trying the program without a desktop (scripts/run.sh under xvfb-run) and screenshots of it
+  xvfb xauth xdotool x11-apps imagemagick
 )
 
 # scripts/fuzz.sh only: clang and its libFuzzer runtime (not needed to build or test).

@@ -8,6 +8,7 @@
 #include "uAppIcons.h"
 
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QPointer>
 
@@ -16,6 +17,22 @@
 namespace {
 
 constexpr TAlphaColor kNavy{0xFF102A56};
+constexpr float kBannerTitleSize = 16;
+constexpr float kBannerTitleMinSize = 12;
+
+// The banner title is laid out for the design font; the fallback fonts of a desktop without it
+// run wider and would wrap the title onto the text below. Step the size down until one line fits.
+void FitBannerTitle(TLabel *title, float width)
+{
+    TFont *font = title->TextSettings()->Font();
+    float size = kBannerTitleSize;
+    font->SetSize(size);
+    while (size > kBannerTitleMinSize
+           && QFontMetricsF(font->ToQFont()).horizontalAdvance(title->GetText()) > width) {
+        size -= 0.5f;
+        font->SetSize(size);
+    }
+}
 constexpr TAlphaColor kMuted{0xFF95A1B0};
 constexpr TAlphaColor kSoftFill{0xFFF1F4F9};
 constexpr TAlphaColor kBlue{0xFF3B82F6};
@@ -462,6 +479,7 @@ void TAppsView::RefreshLayout()
         FBanner->SetBounds(0, y, pw, 122);
         const float textWidth = std::max(160.0f, pw - 48);
         FBannerTitle->SetWidth(textWidth);
+        FitBannerTitle(FBannerTitle, textWidth);
         FBannerText->SetWidth(textWidth);
         y += 140;
     }

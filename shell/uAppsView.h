@@ -122,6 +122,7 @@ public:
     TEdit *SearchEdit() const { return FSearchEdit; }
     TVertScrollBox *ScrollBox() const { return FScroll; }
     TRectangle *Banner() const { return FBanner; }
+    TLabel *BannerTitle() const { return FBannerTitle; }
     TRectangle *RefreshButton() const { return FRefreshButton; }
     TRectangle *AvatarButton() const { return FAvatar; }
     TLabel *AvatarText() const { return FAvatarText; }

@@ -6,6 +6,7 @@
 #include "System.DateUtils.Format.h"
 #include "uAppsView.h"
 
+#include <QFontMetricsF>
 #include <gtest/gtest.h>
 
 namespace {
@@ -138,6 +139,22 @@ TEST_F(AppsViewTest, ColumnsFollowThePageWidth)
     EXPECT_FLOAT_EQ(Tile("Satış").FavButton->Position()->GetX(), 296 - 80);
     EXPECT_FLOAT_EQ(Tile("Satış").MoreButton->Position()->GetX(), 296 - 44);
     GrabForm(*host, "apps-two-columns");
+}
+
+TEST_F(AppsViewTest, TheBannerTitleStaysOnOneLineOnANarrowWindow)
+{
+    // The title's box is one line high; the fallback font of a desktop without the design font
+    // is wider, and a wrapped title ran into the text below it at the phone width.
+    Load();
+    for (int width : {390, 632}) {
+        host->SetClientSize(width, 844);
+        const TLabel *title = view->BannerTitle();
+        const QFontMetricsF metrics(title->TextSettings()->Font()->ToQFont());
+        EXPECT_LE(metrics.horizontalAdvance(title->GetText()), title->GetWidth()) << width;
+        EXPECT_GE(title->TextSettings()->Font()->GetSize(), 12) << width;
+    }
+    host->SetClientSize(1224, 844);
+    EXPECT_FLOAT_EQ(view->BannerTitle()->TextSettings()->Font()->GetSize(), 16);
 }
 
 TEST_F(AppsViewTest, ModesFilterAndTheRecentTabSortsByLastUse)
