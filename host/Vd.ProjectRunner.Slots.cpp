@@ -1,7 +1,9 @@
-// The runner's sixteen service operations in the slots of the bridge and the system globals.
+// The runner's service operations in the slots of the bridge and the system globals: the sixteen
+// of the project and the two asset operations of its scripts.
 
 #include "Vd.ProjectRunner.h"
 
+#include "Vd.AssetManager.h"
 #include "Vd.LegacyDataAccess.h"
 
 
@@ -47,6 +49,14 @@ void TProjectRunner::InstallOperations()
     };
     TVandrelRttiBridge::LastNotificationErrorHook = [this] { return HandleLastNotificationError(); };
     TVandrelRttiBridge::ScriptFormClosedHook = [this] { HandleScriptFormClosed(); };
+    // A script's assets live in its project's files folder; a local source must already lie
+    // there or in the temporary folder.
+    TVdSystemGlobals::ListAssetsHandler = [](const QString &folder) {
+        return TVdAssetManager::ListScriptAssets(folder);
+    };
+    TVdSystemGlobals::AddAssetHandler = [](const QString &folder, const QString &source, const QString &fileName) {
+        return TVdAssetManager::AddScriptAsset(folder, source, fileName);
+    };
 }
 
 // All sixteen go: a closed project's operations must not answer for it any more.
@@ -60,4 +70,6 @@ void TProjectRunner::RemoveAllOperations()
     TVandrelRttiBridge::SendNotifyAllUsersHook = nullptr;
     TVandrelRttiBridge::LastNotificationErrorHook = nullptr;
     TVandrelRttiBridge::ScriptFormClosedHook = nullptr;
+    TVdSystemGlobals::ListAssetsHandler = nullptr;
+    TVdSystemGlobals::AddAssetHandler = nullptr;
 }

@@ -12,6 +12,7 @@
 #include "Vd.UiLan.h"
 #include "Vd.VandrelGlobalObj.h"
 
+#include "FMX.Forms.h"
 #include "diConvert.h"
 #include "diVirtualMachine.h"
 
@@ -172,6 +173,27 @@ void SaveAsProjectProc(void *, M *m)
         handler(Str(m, 0));
 }
 
+// An object as a form: nil stays nil, any other object raises the invalid-cast error.
+TCommonCustomForm *AsForm(TObject *object)
+{
+    auto *form = dynamic_cast<TCommonCustomForm *>(object);
+    if (object && !form)
+        throw EInvalidCast(QStringLiteral("Invalid class typecast"));
+    return form;
+}
+
+// The user profile panel on the given form, or else on the object called on (which, being the
+// global object, is no form and raises).
+void CallUserProfileProc(void *, M *m)
+{
+    TCommonCustomForm *form = AsForm(Obj(m, 0));
+    if (!form)
+        form = AsForm(m->CurrentObject());
+    const TVandrelGlobalObj *global = TVdSystemGlobals::GlobalObject();
+    if (form && global && TVdSystemGlobals::ShowUserProfilePanel)
+        TVdSystemGlobals::ShowUserProfilePanel(form, global->AppUserDisplayName(), global->AppUserGUID());
+}
+
 void ReloadFormDataProc(void *, M *)
 {
     if (const auto handler = TVdSystemGlobals::ReloadFormDataHandler)
@@ -192,6 +214,7 @@ const TdiMethodRow kServiceRows[] = {
     {u"OpenForm", 4, tkInteger, &OpenFormProc, false, 4,
      u"FormName:Integer; OpenStyle:Integer; Recording:Integer; FilterOption:Integer"},
     {u"SaveAsProject", 1, tkNone, &SaveAsProjectProc, false, 1, u"AFileName:String"},
+    {u"CallUserProfile", 1, tkNone, &CallUserProfileProc, false, 1, u"OnForm:TForm"},
     {u"SendMailNoReplay", 3, tkVariant, &SendMailNoReplayProc, false, 3, u"TitleStr:String; BodyStr:String; UserGUID:String"},
     {u"GetFormVariable", 2, tkString, &GetFormVariableProc, false, 2, u"SourceForm:Integer; VarName:String"},
     {u"ReloadFormData", 0, tkNone, &ReloadFormDataProc, false, 0, nullptr},

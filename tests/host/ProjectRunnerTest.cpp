@@ -4,7 +4,9 @@
 #include "Vd.ServiceWait.h"
 #include "Vd.SystemGlobals.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <optional>
 #include <QTimer>
 
@@ -424,7 +426,8 @@ TEST_F(HostServiceTest, AProjectFromThePlatformRunsAndClosesWithoutAForm)
     EXPECT_EQ(opened, 0);
 }
 
-// The nine handler slots of the system globals answer for the open project and go at its close.
+// The nine handler slots and the two asset slots of the system globals answer for the open
+// project and go at its close.
 TEST_F(ProjectRunnerTest, FillsAndEmptiesTheSystemGlobalsSlots)
 {
     const auto slotsFilled = [] {
@@ -432,16 +435,25 @@ TEST_F(ProjectRunnerTest, FillsAndEmptiesTheSystemGlobalsSlots)
                            bool(TVdSystemGlobals::CloudSqlHandler),       bool(TVdSystemGlobals::ProjectUserDataHandler),
                            bool(TVdSystemGlobals::NotificationsHandler),  bool(TVdSystemGlobals::OpenFormHandler),
                            bool(TVdSystemGlobals::SaveProjectHandler),    bool(TVdSystemGlobals::ReloadFormDataHandler),
-                           bool(TVdSystemGlobals::SendMailHandler)};
+                           bool(TVdSystemGlobals::SendMailHandler),       bool(TVdSystemGlobals::ListAssetsHandler),
+                           bool(TVdSystemGlobals::AddAssetHandler)};
     };
     Open(true);
-    EXPECT_EQ(slotsFilled(), QList<bool>(9, true));
+    EXPECT_EQ(slotsFilled(), QList<bool>(11, true));
     server.With([](TStandInData &d) { d.CloudStores[QString(kProject) + "/Products"] = {R"({"GUID":"p1"})"}; });
     const TVdCloudQueryResult listed = TVdSystemGlobals::CloudQueryHandler(2, "", "");
     EXPECT_TRUE(listed.Success) << listed.ErrorMessage.toStdString();
     EXPECT_TRUE(listed.Json.contains(R"("GUID":"p1")"));
     EXPECT_TRUE(TVdSystemGlobals::SendMailHandler("Konu", "Metin", "a@b.c"));
 
+    // The asset slots are the asset manager's script operations on the folder they are given.
+    const QString folder = TVdSystemGlobals::CurrentAppFilesPath();
+    QFile logo(folder + "logo.png");
+    ASSERT_TRUE(logo.open(QIODevice::WriteOnly));
+    logo.close();
+    EXPECT_TRUE(TVdSystemGlobals::ListAssetsHandler(folder).contains(QDir(folder).filePath("logo.png")));
+    EXPECT_EQ(TVdSystemGlobals::AddAssetHandler(folder, "/etc/hostname", "x.txt"), "") << "not from outside the project";
+
     ProjectRunner().CloseProject();
-    EXPECT_EQ(slotsFilled(), QList<bool>(9, false));
+    EXPECT_EQ(slotsFilled(), QList<bool>(11, false));
 }
