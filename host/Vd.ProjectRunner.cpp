@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 namespace {
@@ -192,8 +193,10 @@ void TProjectRunner::CloseNow()
     ++FGeneration; // a build still pending will not open the project
     FCloseRetryScheduled = false;
     FRunning = false;
-    if (FManager)
+    if (FManager) {
+        const QScopedValueRollback<bool> closing(FClosingSession, true);
         FManager->CloseSession();
+    }
     FOnLog = nullptr;
     FOnOpened = nullptr;
     FOpenNotified = false;
@@ -228,6 +231,8 @@ void TProjectRunner::HandleScriptFormShown()
 
 void TProjectRunner::HandleScriptFormClosed()
 {
+    if (FClosingSession)
+        return; // the close under way already ends the project; no second close, no callbacks
     if (OnClosing)
         OnClosing();
     const quint64 generation = FGeneration;

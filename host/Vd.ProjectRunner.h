@@ -163,6 +163,9 @@ private:
     QString FCurrentProjectName;
     QString FLastNotificationError;
     bool FCloseRetryScheduled = false;
+    // True while the runner's own close frees the project's forms: their closing is not the
+    // project ending by itself.
+    bool FClosingSession = false;
     // Every open and every immediate close starts a new generation; answers of an older one
     // are stale.
     quint64 FGeneration = 0;

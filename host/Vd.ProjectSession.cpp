@@ -6,6 +6,7 @@
 #include "System.SysUtils.Format.h"
 #include "Vd.MemoryInfo.h"
 #include "Vd.UiLan.h"
+#include "Vd.VandrelRttiBridge.Forms.h"
 #include "Vd.VandrelRttiBridge.h"
 #include "diDirova.h"
 #include "diVirtualMachine.h"
@@ -365,6 +366,15 @@ void TVdProjectSession::ReleaseAllObjects()
                 owner->RemoveComponent(form);
             form->Close();
         });
+        // The project has ended: a form whose handlers refused the close (or raised) cannot
+        // stay on screen with nothing behind it, so it goes the way a closed script form goes.
+        if (TLiveObjects::Contains(form) && !form->IsReleasing())
+            attempt([form] {
+                TCloseAction action = TCloseAction::caFree;
+                TVdFormBridge::ScriptFormCloseProc(form, action);
+                form->Hide();
+                form->Release();
+            });
     }
     QList<TObject *> doomed;
     for (TObject *object : tracked) {

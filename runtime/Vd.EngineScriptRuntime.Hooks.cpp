@@ -167,6 +167,13 @@ void TVdLifecycleScriptForm::AdoptOwnedControls()
     }
 }
 
+void TVdLifecycleScriptForm::LoadFromScript(TdiVirtualMachine *machine)
+{
+    TScriptForm::LoadFromScript(machine);
+    if (TVandrelRttiBridge::ObjectCreatedHook)
+        TVandrelRttiBridge::ObjectCreatedHook(this);
+}
+
 void TVdLifecycleScriptForm::DoShow()
 {
     AdoptOwnedControls();

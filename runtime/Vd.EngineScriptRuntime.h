@@ -110,6 +110,11 @@ public:
     // control the script hid stays hidden.
     void AdoptOwnedControls();
 
+    // A form made with a script class's constructor is the project's, like one made through
+    // the forms API: once its design is read it is announced to the object tracking, so the
+    // project's close frees it whatever its owner.
+    void LoadFromScript(TdiVirtualMachine *machine) override;
+
     static const TComponentClass &FormClass();
 
 protected:

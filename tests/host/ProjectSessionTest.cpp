@@ -35,13 +35,6 @@ void MakeThingProc(void *, TdiVirtualMachine *machine)
     machine->ReturnOutputArg(ObjectToVariant(thing));
 }
 
-// "Track(obj)": announces an object the script made another way (a script form).
-void TrackProc(void *, TdiVirtualMachine *machine)
-{
-    if (TVandrelRttiBridge::ObjectCreatedHook)
-        TVandrelRttiBridge::ObjectCreatedHook(TVandrelRttiBridge::InputObject(machine, 0));
-}
-
 const char *const kFormDesign = "object %1: T%1\n"
                                 "  object Button1: TButton\n"
                                 "    OnClick = Button1Click\n"
@@ -74,7 +67,6 @@ protected:
         session->Start();
         TVdScripter *s = runtime->Scripter();
         s->DefineMethod("MakeThing", 0, tkVariant, nullptr, TGenericProc{&MakeThingProc, this}, false, 0, "");
-        s->DefineMethod("Track", 1, tkNone, nullptr, TGenericProc{&TrackProc, this}, false, 1, "AObject:TObject");
     }
 
     // The objects the script logged, by their handles.
@@ -163,8 +155,8 @@ TEST_F(ProjectSession, AnOwnerlessObjectBelongsToTheFormWhoseCodeMadeIt)
                       Design("FormA"));
     session->LoadUnit("FormB", "procedure Button1Click(Sender);\nbegin\nend;\nbegin\nend.", Design("FormB"));
     session->LoadUnit("Main",
-                      "uses FormA, FormB;\nvar a, b, t;\nbegin\n  a := TFormA.Create(nil); Track(a);\n"
-                      "  b := TFormB.Create(nil); Track(b);\n  t := MakeThing;\n  VandrelLog(a); VandrelLog(b);\nend.",
+                      "uses FormA, FormB;\nvar a, b, t;\nbegin\n  a := TFormA.Create(nil);\n"
+                      "  b := TFormB.Create(nil);\n  t := MakeThing;\n  VandrelLog(a); VandrelLog(b);\nend.",
                       "");
     session->Compile();
     session->RunUnit("Main");
@@ -198,8 +190,8 @@ TEST_F(ProjectSession, StopClosesTrackedFormsAndFreesFreeStandingObjects)
     Start();
     session->LoadUnit("FormA", "procedure Button1Click(Sender);\nbegin\nend;\nbegin\nend.", Design("FormA"));
     session->LoadUnit("Main",
-                      "uses FormA;\nvar a, b;\nbegin\n  a := TFormA.Create(nil); Track(a);\n"
-                      "  b := TFormA.Create(nil); Track(b);\n  MakeThing;\n  VandrelLog(a); VandrelLog(b);\nend.",
+                      "uses FormA;\nvar a, b;\nbegin\n  a := TFormA.Create(nil);\n"
+                      "  b := TFormA.Create(nil);\n  MakeThing;\n  VandrelLog(a); VandrelLog(b);\nend.",
                       "");
     session->Compile();
     session->RunUnit("Main");

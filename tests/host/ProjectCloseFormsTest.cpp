@@ -1,0 +1,191 @@
+// Closing a project frees every form its scripts made, whichever way they made it, so the next
+// project starts with no script form on screen or on the navigation stack. The projects come
+// from the demo platform (examples/platform) on the stand-in and run on the real script host.
+
+#include "../client/ServiceTestFixture.h"
+#include "../runtime/UiLanguage.h"
+
+#include "Vd.ProjectRunner.h"
+#include "Vd.VandrelRttiBridge.Forms.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+
+const QString kMember = QStringLiteral("demo@vandrel.app");
+const QString kFirm = QStringLiteral("0b7e4c1a-2d35-4f3e-9a61-7d1f2c3b4a01");
+const QString kHelloForm = QStringLiteral("1c8f5d2b-3e46-4a4f-8b72-8e2a3d4c5b01");
+// Projects the test adds to the demo firm: the hello-form units under another entry unit.
+const QString kApplicationOwned = QStringLiteral("hf-application");
+const QString kFormsApi = QStringLiteral("hf-forms-api");
+const QString kNoForm = QStringLiteral("hf-no-form");
+const QString kRefusesClose = QStringLiteral("hf-refuses-close");
+
+// The hello form with close handlers that log and refuse every close.
+const char kRefusingDesign[] = "object MainForm: TMainForm\n  Caption = 'Merhaba'\n  ClientWidth = 200\n"
+                               "  ClientHeight = 120\n  OnClose = FormClose\n  OnCloseQuery = FormCloseQuery\nend";
+const char kRefusingCode[] = "//{$FORM TMainForm, MainForm}\n"
+                             "procedure FormCloseQuery(Sender; var CanClose);\nbegin\n  VandrelLog('CloseQuery');\n"
+                             "  CanClose := False;\nend;\n\n"
+                             "procedure FormClose(Sender; var Action);\nbegin\n  VandrelLog('Close');\nend;\n\n"
+                             "begin\nend.";
+
+TPlatformStandIn::Options DemoPlatform()
+{
+    TPlatformStandIn::Options o;
+    o.Seed = TStandInData::LoadSeed(QStringLiteral(VD_TEST_SOURCE_DIR) + "/examples/platform");
+    return o;
+}
+
+int VisibleWindows()
+{
+    int count = 0;
+    for (const QWidget *w : QApplication::topLevelWidgets())
+        count += w->isVisible() ? 1 : 0;
+    return count;
+}
+
+class ProjectClose : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        TAppSession::ClearSession();
+        server.With([](TStandInData &d) {
+            d.Tokens.insert(QStringLiteral("tok-demo"), kMember);
+            AddVariant(d, kApplicationOwned, "uses MainForm;\nvar f;\nbegin\n  f := TMainForm.Create(Application);\n"
+                                             "  f.Visible := True;\nend.");
+            AddVariant(d, kFormsApi, "var f;\nbegin\n  f := TForm.Create(nil);\n  f.Show;\nend.");
+            AddVariant(d, kNoForm, "begin\n  VandrelLog('Formsuz');\nend.");
+            AddVariant(d, kRefusesClose, nullptr, kRefusingDesign, kRefusingCode);
+        });
+        TAppSession::SetSessionToken(QStringLiteral("tok-demo"));
+        TApiClient::TrustCurrentToken();
+        windowsBefore = VisibleWindows();
+    }
+    void TearDown() override
+    {
+        runner.CloseProject();
+        Settle();
+        server.ReleaseAll();
+        DrainRequests();
+        TAppSession::ClearSession();
+    }
+
+    // A copy of the hello-form project with other texts for the units given.
+    static void AddVariant(TStandInData &d, const QString &guid, const char *main, const char *design = nullptr,
+                           const char *formCode = nullptr)
+    {
+        d.Projects.append({kFirm, guid, guid, QStringLiteral("HFVAR"), {}, {}});
+        TStandInMembership m = *d.FindMembership(d.FindMember(kMember)->Guid, kHelloForm);
+        m.ProjectGuid = guid;
+        d.Memberships.append(m);
+        const QList<TStandInModuleRow> rows = d.ModuleRows;
+        for (TStandInModuleRow row : rows) {
+            if (row.ProjectGuid != kHelloForm)
+                continue;
+            row.ProjectGuid = guid;
+            const char *text = row.Module == QLatin1String("PROJECT.SCRIPT")  ? main
+                               : row.ValueStr == QLatin1String("MRFormDesign") ? design
+                               : row.ValueStr == QLatin1String("MRFormCode")   ? formCode
+                                                                               : nullptr;
+            if (text)
+                row.ValueText = QString::fromUtf8(text);
+            d.ModuleRows.append(row);
+        }
+    }
+
+    // Lets queued steps and forms freed "later" go, as the event loop does between events.
+    static void Settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    // Opens the project and waits until it is on screen or has ended; the script forms on the
+    // navigation stack afterwards.
+    QList<QPointer<TCommonCustomForm>> Open(const QString &project)
+    {
+        const int openedBefore = opened, closedBefore = closed;
+        runner.OnClosed = [this] { ++closed; }; // one-shot: each open sets it again
+        runner.OpenProject(kFirm, project, project, 1, [this](const QString &t) { log << t; }, [this] { ++opened; },
+                           [this](const QString &t) { errors << t; }, {});
+        EXPECT_TRUE(WaitUntil([&] { return opened > openedBefore || closed > closedBefore || !errors.isEmpty(); }))
+            << log.join('\n').toStdString();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        QList<QPointer<TCommonCustomForm>> forms;
+        for (TCommonCustomForm *form : TVdFormBridge::FormNavHistory())
+            forms << form;
+        return forms;
+    }
+
+    // The project is closed and nothing of it stays on screen, on the stack or alive.
+    void ExpectClosedClean(const QList<QPointer<TCommonCustomForm>> &forms)
+    {
+        EXPECT_FALSE(runner.IsRunning());
+        EXPECT_FALSE(TVdFormBridge::HasOpenScriptForm());
+        EXPECT_TRUE(TVdFormBridge::FormNavHistory().isEmpty());
+        for (const QPointer<TCommonCustomForm> &form : forms)
+            EXPECT_TRUE(!form || !form->GetVisible()) << "a closed project's form is still shown";
+        Settle();
+        for (const QPointer<TCommonCustomForm> &form : forms)
+            EXPECT_TRUE(form.isNull()) << "a closed project's form was not freed";
+        EXPECT_EQ(VisibleWindows(), windowsBefore);
+    }
+
+    TPlatformStandIn server{DemoPlatform()};
+    TApiBaseUrlTestOverride url{server.BaseUrl()};
+    TPinnedUiLanguage english{English()};
+    TProjectRunner runner; // production seams
+    QStringList log, errors;
+    int opened = 0, closed = 0;
+    int windowsBefore = 0;
+};
+
+} // namespace
+
+// Each way a script makes its form: the form is the project's and goes with the project.
+TEST_F(ProjectClose, FreesTheFormsOfEveryKindOfCreation)
+{
+    const QString projects[] = {kHelloForm, kApplicationOwned, kFormsApi, kRefusesClose};
+    for (const QString &project : projects) {
+        SCOPED_TRACE(project.toStdString());
+        const int openedBefore = opened;
+        const QList<QPointer<TCommonCustomForm>> forms = Open(project);
+        ASSERT_EQ(opened, openedBefore + 1) << log.join('\n').toStdString();
+        ASSERT_EQ(forms.size(), 1);
+        ASSERT_TRUE(forms[0] && forms[0]->GetVisible());
+
+        runner.CloseProject();
+        ExpectClosedClean(forms);
+    }
+}
+
+// The next project is judged by its own forms only: one without a form ends at once, and the
+// hello form opened again is the only form on the stack.
+TEST_F(ProjectClose, TheNextProjectStartsWithNoScriptForm)
+{
+    QList<QPointer<TCommonCustomForm>> forms = Open(kHelloForm);
+    ASSERT_EQ(opened, 1);
+    runner.CloseProject();
+    ExpectClosedClean(forms);
+    EXPECT_EQ(closed, 0) << "the runner's own close was reported as the project ending by itself";
+    const int closedBefore = closed;
+
+    forms = Open(kNoForm);
+    EXPECT_TRUE(forms.isEmpty());
+    EXPECT_EQ(opened, 1) << "a project without a form counted as opened";
+    EXPECT_EQ(closed, closedBefore + 1);
+    EXPECT_FALSE(runner.IsRunning());
+    EXPECT_TRUE(log.contains("[Script] Formsuz")) << log.join('\n').toStdString();
+
+    forms = Open(kHelloForm);
+    EXPECT_EQ(opened, 2);
+    ASSERT_EQ(forms.size(), 1);
+    EXPECT_TRUE(runner.IsRunning());
+    runner.CloseProject();
+    ExpectClosedClean(forms);
+}
