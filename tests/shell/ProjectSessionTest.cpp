@@ -31,15 +31,7 @@ public:
         ++g_hostControl.opens;
         m_real->OpenProject(project, std::move(log), userGuid, userName, userProfile);
     }
-    void CloseSession() override
-    {
-        m_real->CloseSession();
-        // The session leaves a form that its script made with the form class's constructor on
-        // screen; let it go, so the next project starts with no script form open.
-        for (TCommonCustomForm *form : TVdFormBridge::FormNavHistory())
-            if (!form->IsDestroying())
-                form->deleteLater();
-    }
+    void CloseSession() override { m_real->CloseSession(); }
     bool IsBusy() const override { return g_hostControl.busy || m_real->IsBusy(); }
     int OpenLegacyForm(int formTemplate, const QString &name) override { return m_real->OpenLegacyForm(formTemplate, name); }
     void SaveProjectAs(const QString &fileName) override { m_real->SaveProjectAs(fileName); }
