@@ -418,6 +418,7 @@ private:
     // The answers of ExposedAncestorClass while the registry stays as it was: a late-bound
     // member access asks it at every call.
     std::unordered_map<TClass, TdiClass *> FExposedClasses;
+    std::pair<TClass, TdiClass *> FExposedLast{};
     std::uint64_t FExposedGeneration = ~std::uint64_t(0);
     int InternalInstanceIndex() const;
     // Internal objects and libraries: classes that define their members by hand.
