@@ -4,6 +4,7 @@
 #include "System.JSON.h"
 #include "Vd.ApiClient.h"
 #include "Vd.ProjectRunner.h"
+#include "Vd.ScriptNotification.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +15,24 @@
 TVdDeviceTokenFunc DeviceTokenGetter = nullptr;
 
 namespace {
+
+// The script object "Notification" reaches this device's push identity through these.
+QString ScriptDeviceToken()
+{
+    return DeviceTokenGetter ? DeviceTokenGetter() : QString();
+}
+
+void ScriptRegisterToken(const QString &token)
+{
+    TNotificationService::RegisterDeviceToken(token, {}, {});
+}
+
+[[maybe_unused]] const bool g_scriptNotificationHooks = [] {
+    TVdScriptNotification::DeviceTokenHook = &ScriptDeviceToken;
+    TVdScriptNotification::DeviceIdHook = &GetDeviceId;
+    TVdScriptNotification::RegisterTokenHook = &ScriptRegisterToken;
+    return true;
+}();
 
 const QString kDeviceSection = QStringLiteral("Device");
 const QString kDeviceKey = QStringLiteral("Id");

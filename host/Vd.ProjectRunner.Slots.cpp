@@ -1,6 +1,10 @@
-// The runner's sixteen service operations in the slots of the bridge and the system globals.
+// The runner's service operations in the slots of the bridge and the system globals: the sixteen
+// of the project and the two asset operations of its scripts.
 
 #include "Vd.ProjectRunner.h"
+
+#include "Vd.AssetManager.h"
+#include "Vd.LegacyDataAccess.h"
 
 
 void TProjectRunner::InstallOperations()
@@ -22,6 +26,12 @@ void TProjectRunner::InstallOperations()
         return HandleGetNotifications(filterGuid, filter);
     };
     TVdSystemGlobals::OpenFormHandler = [this](TOpenFormParams *params) { return HandleOpenForm(params); };
+    if (!OpenFormParamsReader)
+        OpenFormParamsReader = [](TOpenFormParams *params, int &formTemplate, QString &customFormName) {
+            formTemplate = params->OpenFormTemplate();
+            customFormName = params->CustomFormName;
+            return true;
+        };
     TVdSystemGlobals::SaveProjectHandler = [this](const QString &fileName) { HandleSaveProject(fileName); };
     TVdSystemGlobals::ReloadFormDataHandler = [this] { HandleReloadFormData(); };
     TVandrelRttiBridge::ConsoleRevealHook = [this] { HandleConsoleReveal(); };
@@ -39,6 +49,14 @@ void TProjectRunner::InstallOperations()
     };
     TVandrelRttiBridge::LastNotificationErrorHook = [this] { return HandleLastNotificationError(); };
     TVandrelRttiBridge::ScriptFormClosedHook = [this] { HandleScriptFormClosed(); };
+    // A script's assets live in its project's files folder; a local source must already lie
+    // there or in the temporary folder.
+    TVdSystemGlobals::ListAssetsHandler = [](const QString &folder) {
+        return TVdAssetManager::ListScriptAssets(folder);
+    };
+    TVdSystemGlobals::AddAssetHandler = [](const QString &folder, const QString &source, const QString &fileName) {
+        return TVdAssetManager::AddScriptAsset(folder, source, fileName);
+    };
 }
 
 // All sixteen go: a closed project's operations must not answer for it any more.
@@ -52,4 +70,6 @@ void TProjectRunner::RemoveAllOperations()
     TVandrelRttiBridge::SendNotifyAllUsersHook = nullptr;
     TVandrelRttiBridge::LastNotificationErrorHook = nullptr;
     TVandrelRttiBridge::ScriptFormClosedHook = nullptr;
+    TVdSystemGlobals::ListAssetsHandler = nullptr;
+    TVdSystemGlobals::AddAssetHandler = nullptr;
 }

@@ -5,6 +5,7 @@
 #include "Vd.AssetManager.h"
 #include "Vd.CloudDataService.h"
 #include "Vd.NotificationService.h"
+#include "Vd.ScriptDebugger.h"
 #include "Vd.ServiceWait.h"
 #include "Vd.UiLan.h"
 
@@ -165,8 +166,10 @@ void TProjectRunner::BuildSucceeded(const TVdProject &project, int memberProfile
 void TProjectRunner::CloseProject()
 {
     if (FManager && FManager->IsBusy()) {
-        // A script blocked on the platform would hold the close back: end its wait now.
+        // A script blocked on the platform, or held by the debugger on a script error, would
+        // hold the close back: end its wait now.
         TVdServiceWait::CancelAll();
+        TVdScriptDebugger::ReleaseAllHolds();
         ScheduleCloseRetry();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "Vd.EngineScriptRuntime.UnitText.h"
 #include "Vd.ErrorTranslator.h"
+#include "Vd.ScriptApiExport.h"
 #include "Vd.ScriptRegistry.h"
 #include "Vd.ScriptValidator.h"
 #include "Vd.UiLan.h"
@@ -90,9 +91,10 @@ TVdEngineScriptRuntime::TVdEngineScriptRuntime()
     TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TVdScripterMachine>);
     FScripter = std::make_unique<TVdScripter>();
     FScripter->SetScriptFormClass(&TVdLifecycleScriptForm::FormClass());
+    FDebugger = std::make_unique<TVdScriptDebugger>(FScripter.get(), [this](const QString &line) { EmitLog(line); });
     FScripter->OnBreakpointStop = [this](TObject *) {
-        if (FOnDebugPaused)
-            FOnDebugPaused(GetDebugState());
+        if (FDebugger)
+            FDebugger->BreakpointStopped();
     };
 }
 
@@ -103,6 +105,7 @@ TVdEngineScriptRuntime::~TVdEngineScriptRuntime()
     } catch (...) {
         // Freeing goes on: the scripter's own destructor releases what Clear could not.
     }
+    FDebugger.reset(); // before the scripter it hooks into
     FScripter.reset();
     if (FSelf)
         TObject::Free(FSelf);
@@ -173,6 +176,8 @@ void TVdEngineScriptRuntime::AddUnit(const QString &unitName, const QString &sou
         const QString rewritten = RewriteUnitDirectives(source, hasDesign, formClassName, unitName);
         const bool classUnit = IsClassUnitText(rewritten);
         unit->SetSourceText(rewritten);
+        // The debugger shows the lines the project wrote, not those of the rewritten text.
+        FDebugger->SetLineOffset(unitName, int(rewritten.count(QLatin1Char('\n')) - source.count(QLatin1Char('\n'))));
 
         if (hasDesign || classUnit) {
             if (hasDesign)
@@ -237,32 +242,7 @@ void TVdEngineScriptRuntime::Compile()
     EmitLog(Format(Localize(QStringLiteral("[Compile] Project ready: %d unit(s) compiled.|"
                                            "[Derleme] Proje hazır: %d unit başarıyla derlendi.")),
                    {std::int32_t(compiled)}));
-    PrepareDebugInfo();
-}
-
-// Instruction addresses resolved and source positions expanded while nothing runs, so a pause
-// later can name lines at once. Failures only cost the debugger its lines.
-void TVdEngineScriptRuntime::PrepareDebugInfo()
-{
-    TdiDirova *previous = FScripter->CurrentScript();
-    TdiDirovas &units = FScripter->Scripts();
-    for (int i = 0; i < units.Count(); ++i) {
-        TdiDirova *unit = units.Items(i);
-        if (Trim(unit->UnitName()).isEmpty())
-            continue;
-        FScripter->SetCurrentScript(unit);
-        try {
-            if (TdiVirtualMachine *machine = unit->VirtualMachine())
-                machine->SolveAbsoluteAddressing();
-        } catch (...) {
-        }
-        try {
-            if (!unit->ExpandedDebugInfo())
-                unit->ExpandDebugInfo(false);
-        } catch (...) {
-        }
-    }
-    FScripter->SetCurrentScript(previous);
+    FDebugger->PrepareDebugInfo();
 }
 
 void TVdEngineScriptRuntime::RunUnit(const QString &unitName)
@@ -273,10 +253,7 @@ void TVdEngineScriptRuntime::RunUnit(const QString &unitName)
         EmitLog(Localize(QStringLiteral("[Runtime] Error: unit not found |[Runtime] HATA: unit bulunamadı ")) + unitName);
         return;
     }
-    FExceptionPaused = false;
-    FExceptionText.clear();
-    FExceptionUnit.clear();
-    FExceptionLine = 0;
+    FDebugger->ClearRecordedError();
     try {
         if (!unit->Compiled())
             unit->Compile();
@@ -284,9 +261,11 @@ void TVdEngineScriptRuntime::RunUnit(const QString &unitName)
         unit->VirtualMachine()->Execute();
     } catch (const Exception &e) {
         const QString adjusted = AdjustErrorPosition(e.Message, unit->SourceText());
-        if (FDebugEnabled) {
-            ExceptionPause(adjusted, unit->UnitName());
-            return;
+        if (FDebugger->DebugEnabled()) {
+            // Held for the debugger until released; then the caller learns the run failed. The
+            // hold may have stopped the runtime: the unit is not touched again.
+            FDebugger->HandleScriptException(adjusted, unitName);
+            throw Exception(adjusted);
         }
         EmitLog(Localize(QStringLiteral("[Runtime] Error (RunUnit |[Runtime] HATA (RunUnit ")) + unitName +
                 QStringLiteral("): ") + adjusted);
@@ -315,8 +294,8 @@ void TVdEngineScriptRuntime::RunProc(const QString &procPath)
             throw Exception(QStringLiteral("Unit %1 has no machine").arg(unitName));
         unit->VirtualMachine()->ExecuteSubroutine(procPath.mid(dot + 1));
     } catch (const Exception &e) {
-        if (FDebugEnabled) {
-            ExceptionPause(e.Message, unitName);
+        if (FDebugger->DebugEnabled()) {
+            FDebugger->HandleScriptException(e.Message, unitName); // logged there
             return;
         }
         EmitLog(Localize(QStringLiteral("[Runtime] Error (RunProc |[Runtime] HATA (RunProc ")) + procPath +
@@ -326,7 +305,7 @@ void TVdEngineScriptRuntime::RunProc(const QString &procPath)
 
 void TVdEngineScriptRuntime::Stop()
 {
-    FExceptionPaused = false;
+    FDebugger->ReleaseHold();
     FStopped = true;
     ClearHooks();
     if (!FScripter)
@@ -349,9 +328,9 @@ bool TVdEngineScriptRuntime::IsRunning() const
 
 void TVdEngineScriptRuntime::ExportApiJSON(const QString &fileName)
 {
-    // The description of the script API is written by the API export, which is not part of
-    // this build yet: say so rather than leave an empty file behind.
-    throw EInvalidOperation(QStringLiteral("The script API export is not available: %1").arg(fileName));
+    TVdScriptApiExport::ExportToFile(FScripter.get(), fileName);
+    EmitLog(Localize(QStringLiteral("[Runtime] Script API JSON exported: |[Runtime] Script API JSON dışa aktarıldı: ")) +
+            fileName);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -406,73 +385,4 @@ void TVdEngineScriptRuntime::EmitLog(const QString &line) const
 {
     if (FOnLog)
         FOnLog(RedactStackDump(line));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Debugger
-
-void TVdEngineScriptRuntime::ExceptionPause(const QString &message, const QString &unitName)
-{
-    FExceptionPaused = true;
-    FExceptionText = message;
-    FExceptionUnit = unitName;
-    int row = 0;
-    int col = 0;
-    FormatSourcePosition(message, row, col);
-    FExceptionLine = row;
-    if (FOnDebugPaused)
-        FOnDebugPaused(GetDebugState());
-}
-
-void TVdEngineScriptRuntime::EvaluateWatch(const QString &expression, QString &value, QString &error)
-{
-    (void)expression;
-    value.clear();
-    error = Localize(QStringLiteral("Watches are not available yet.|İzleme henüz kullanılamıyor."));
-}
-
-void TVdEngineScriptRuntime::DebugContinue()
-{
-    FExceptionPaused = false;
-    if (FScripter)
-        FScripter->SetPaused(false);
-}
-
-void TVdEngineScriptRuntime::DebugStepInto()
-{
-    if (FScripter && FScripter->CurrentMachine())
-        FScripter->DebugTraceIntoLine();
-}
-
-void TVdEngineScriptRuntime::DebugStepOver()
-{
-    if (FScripter && FScripter->CurrentMachine())
-        FScripter->DebugStepOverLine();
-}
-
-void TVdEngineScriptRuntime::DebugPause()
-{
-    if (FScripter)
-        FScripter->SetPaused(true);
-}
-
-TVdDebugState TVdEngineScriptRuntime::GetDebugState()
-{
-    TVdDebugState state;
-    state.Running = IsRunning();
-    state.Paused = FExceptionPaused || (FScripter && FScripter->Paused());
-    state.ExceptionText = FExceptionText;
-    if (FExceptionPaused) {
-        state.UnitName = FExceptionUnit;
-        state.Line = FExceptionLine;
-    } else if (FScripter && FScripter->CurrentScript()) {
-        state.UnitName = FScripter->CurrentScript()->UnitName();
-    }
-    for (const QString &expression : FWatchExprs) {
-        TVdWatchValue watch;
-        watch.Expression = expression;
-        EvaluateWatch(expression, watch.Value, watch.Error);
-        state.Watches.push_back(watch);
-    }
-    return state;
 }

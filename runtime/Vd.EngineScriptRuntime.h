@@ -18,6 +18,7 @@
 
 #include "FMX.ScriptForm.h"
 #include "FMX.ScripterMachine.h"
+#include "Vd.ScriptDebugger.h"
 #include "Vd.ScriptRuntime.h"
 #include "Vd.Scripter.h"
 
@@ -41,18 +42,20 @@ public:
     void SetLogHandler(TVdRuntimeLogEvent handler) override { FOnLog = std::move(handler); }
     void ExportApiJSON(const QString &fileName) override;
 
-    // IVdScriptDebugger, thin for now: the switch, the recorded state, the engine's pause flag
-    // and its line steps. Breakpoints and watches are only stored.
-    void SetDebugEnabled(bool enabled) override { FDebugEnabled = enabled; }
-    void SetBreakpoints(const std::vector<TVdBreakpoint> &items) override { FBreakpoints = items; }
-    void SetWatchExpressions(const std::vector<QString> &exprs) override { FWatchExprs = exprs; }
-    void EvaluateWatch(const QString &expression, QString &value, QString &error) override;
-    void DebugContinue() override;
-    void DebugStepInto() override;
-    void DebugStepOver() override;
-    void DebugPause() override;
-    TVdDebugState GetDebugState() override;
-    void SetOnDebugPaused(TVdDebugPausedEvent handler) override { FOnDebugPaused = std::move(handler); }
+    // IVdScriptDebugger: the runtime's debugger (Vd.ScriptDebugger) does the work.
+    void SetDebugEnabled(bool enabled) override { FDebugger->SetDebugEnabled(enabled); }
+    void SetBreakpoints(const std::vector<TVdBreakpoint> &items) override { FDebugger->SetBreakpoints(items); }
+    void SetWatchExpressions(const std::vector<QString> &exprs) override { FDebugger->SetWatchExpressions(exprs); }
+    void EvaluateWatch(const QString &expression, QString &value, QString &error) override
+    {
+        FDebugger->EvaluateWatch(expression, value, error);
+    }
+    void DebugContinue() override { FDebugger->DebugContinue(); }
+    void DebugStepInto() override { FDebugger->DebugStepInto(); }
+    void DebugStepOver() override { FDebugger->DebugStepOver(); }
+    void DebugPause() override { FDebugger->DebugPause(); }
+    TVdDebugState GetDebugState() override { return FDebugger->GetDebugState(); }
+    void SetOnDebugPaused(TVdDebugPausedEvent handler) override { FDebugger->SetOnDebugPaused(std::move(handler)); }
 
     TVdScripter *Scripter() const { return FScripter.get(); }
 
@@ -82,22 +85,13 @@ private:
     void EmitLog(const QString &line) const;
     void InstallHooks();
     void ClearHooks();
-    void PrepareDebugInfo();
-    void ExceptionPause(const QString &message, const QString &unitName);
     TdiDirova *FindUnit(const QString &unitName) const;
     // The unit a compile error's text names ("Unit X: ..."), else fallback.
     const TdiDirova *UnitNamedIn(const QString &message, const TdiDirova *fallback) const;
 
     std::unique_ptr<TVdScripter> FScripter;
     TVdRuntimeLogEvent FOnLog;
-    bool FDebugEnabled = false;
-    TVdDebugPausedEvent FOnDebugPaused;
-    std::vector<QString> FWatchExprs;
-    std::vector<TVdBreakpoint> FBreakpoints;
-    bool FExceptionPaused = false;
-    QString FExceptionText;
-    QString FExceptionUnit;
-    int FExceptionLine = 0;
+    std::unique_ptr<TVdScriptDebugger> FDebugger;
     // Set by Stop, cleared by Prepare: an answer or call that comes later does nothing.
     bool FStopped = false;
     TComponent *FSelf = nullptr; // the global object "Self"

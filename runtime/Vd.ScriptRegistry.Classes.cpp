@@ -3,6 +3,7 @@
 
 #include "Vd.ScriptRegistry.Classes.h"
 #include "Vd.ScriptClassSupply.h"
+#include "Vd.ScriptStringList.h"
 #include "Vd.VandrelRttiBridge.Events.h"
 #include "Vd.VandrelRttiBridge.Forms.h"
 #include "Vd.VandrelRttiBridge.h"
@@ -149,6 +150,7 @@ void VdSupplyRuntimeBuiltIns()
         {u"TUxGridAppearance", &TUxGridAppearance::staticMetaObject},
         {u"TUxTabSetTabSize", &TUxTabSetTabSize::staticMetaObject},
         {u"TUxTabSetLayout", &TUxTabSetLayout::staticMetaObject},
+        {u"TVdStringList", &TVdStringList::staticMetaObject},
     };
     for (const auto &c : classes)
         TVdScriptClassSupply::AddClass(Text(c.name), c.hostClass);

@@ -1,6 +1,7 @@
 #include "Vd.ScriptStringList.h"
 
 #include "Vd.ScriptArgs.h"
+#include "Vd.VandrelRttiBridge.h"
 
 #include "System.Classes.h"
 #include "diConvert.h"
@@ -263,8 +264,15 @@ void DefineMembers(TdiClass &c)
 
 } // namespace
 
+TVdStringList::~TVdStringList()
+{
+    if (TVandrelRttiBridge::ObjectDestroyedHook)
+        TVandrelRttiBridge::ObjectDestroyedHook(this);
+}
+
 void TVdScriptStringList::RegisterTo(TdiCustomScripter *scripter)
 {
     DefineMembers(*scripter->DefineClass(&TStrings::staticMetaObject));
     DefineMembers(*scripter->DefineClass(&TStringList::staticMetaObject));
+    DefineMembers(*scripter->DefineClass(&TVdStringList::staticMetaObject));
 }

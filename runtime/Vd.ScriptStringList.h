@@ -1,14 +1,28 @@
 #pragma once
 // The string list as scripts see it: the classes "TStrings" and "TStringList" (the run-time
 // library's lists) with the members scripts use. "TStringList.Create" makes a list the script
-// owns and frees.
+// owns and frees. "TVdStringList" is the list the runtime hands out (StringListNew).
+
+#include "System.Classes.h"
 
 class TdiCustomScripter;
+
+// A string list that the project session may track: when a script frees it, it tells the
+// bridge's object-destroyed hook, so the session forgets it before its address is reused.
+class TVdStringList : public TStringList {
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE TVdStringList() = default;
+    ~TVdStringList() override;
+
+    QString ClassName() const override { return QStringLiteral("TVdStringList"); }
+};
 
 class TVdScriptStringList {
 public:
     TVdScriptStringList() = delete;
 
-    // Defines both classes and their members in scripter (again: the definitions are kept).
+    // Defines the three classes and their members in scripter (again: the definitions are kept).
     static void RegisterTo(TdiCustomScripter *scripter);
 };

@@ -7,15 +7,20 @@
 
 #include "Vd.GlobalFunctions.h"
 #include "Vd.ScriptArgs.h"
+#include "Vd.ScriptNotification.h"
 #include "Vd.ScriptStringList.h"
 #include "Vd.SystemGlobals.Colors.h"
 #include "Vd.SystemGlobals.Objects.h"
 #include "Vd.SystemSeams.h"
 #include "Vd.VandrelGlobalObj.h"
+#include "Vd.VandrelGlobalObj.Methods.h"
 #include "Vd.VandrelRttiBridge.h"
 
 #include "FMX.Controls.h"
+#include "FMX.Forms.h"
 #include "FMX.Graphics.h"
+#include "FMX.Objects.h"
+#include "Vd.JsonQuery.h"
 #include "System.Classes.Streams.h"
 #include "diConvert.h"
 #include "diRegistryTable.h"
@@ -23,6 +28,8 @@
 #include "diVirtualMachine.h"
 
 #include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
 #include <QFile>
 #include <QMap>
 
@@ -298,6 +305,12 @@ void SleepProc(void *data, M *m)
         TVandrelRttiBridge::SleepHook(Int(m, 0));
 }
 
+void DataSetFromJsonProc(void *data, M *m)
+{
+    if (Applies(data, m))
+        TVandrelRttiBridge::VandrelDataSetFromJSONProc(data, m);
+}
+
 void HexToColorProc(void *data, M *m)
 {
     if (Applies(data, m))
@@ -308,43 +321,6 @@ void AskAndCallProc(void *data, M *m)
 {
     if (Applies(data, m) && TVandrelRttiBridge::AskAndCallHook)
         TVandrelRttiBridge::AskAndCallHook(Str(m, 0), Str(m, 1), Str(m, 2));
-}
-
-const QString &NotificationsNotConnected()
-{
-    static const QString text = QStringLiteral(
-        "Bildirim alt sistemi şu an bağlı değil (proje henüz tam açılmamış ya da kapanıyor olabilir).");
-    return text;
-}
-
-void SendNotificationProc(void *, M *m)
-{
-    bool sent = false;
-    if (TVandrelRttiBridge::SendNotificationHook)
-        sent = TVandrelRttiBridge::SendNotificationHook(Str(m, 0), Str(m, 1), Str(m, 2));
-    else
-        TVandrelRttiBridge::LastNotificationError = NotificationsNotConnected();
-    m->ReturnOutputArg(Variant(sent));
-}
-
-void SendNotifyAllUsersProc(void *, M *m)
-{
-    bool sent = false;
-    if (TVandrelRttiBridge::SendNotifyAllUsersHook)
-        sent = TVandrelRttiBridge::SendNotifyAllUsersHook(Str(m, 0), Str(m, 1), Str(m, 2));
-    else
-        TVandrelRttiBridge::LastNotificationError = NotificationsNotConnected();
-    m->ReturnOutputArg(Variant(sent));
-}
-
-void GetLastNotificationErrorProc(void *, M *m)
-{
-    QString text;
-    if (TVandrelRttiBridge::LastNotificationErrorHook)
-        text = TVandrelRttiBridge::LastNotificationErrorHook();
-    if (Trim(text).isEmpty())
-        text = TVandrelRttiBridge::LastNotificationError;
-    m->ReturnOutputArg(Variant(text));
 }
 
 void GetClipboardProc(void *data, M *m)
@@ -365,7 +341,7 @@ void SetHoldScreenProc(void *, M *m)
 void StringListNewProc(void *data, M *m)
 {
     if (Applies(data, m))
-        ReturnObject(m, Tracked(new TStringList));
+        ReturnObject(m, Tracked(new TVdStringList));
 }
 
 void StringListItemStringProc(void *data, M *m)
@@ -411,6 +387,101 @@ void GetCurrentLocationProc(void *data, M *m)
         Self(m)->setProperty("LocationIsActive", true);
 }
 
+// The asset methods act on the called-on global object's files folder, else the process's.
+QString AssetFolder(M *m)
+{
+    const TVandrelGlobalObj *target = Self(m) ? Self(m) : TVdSystemGlobals::GlobalObject();
+    return target ? target->AppFilesPath() : TVdSystemGlobals::CurrentAppFilesPath();
+}
+
+void GetAssetsProc(void *, M *m)
+{
+    auto list = std::make_unique<TVdStringList>();
+    if (TVdSystemGlobals::ListAssetsHandler) {
+        for (const QString &path : TVdSystemGlobals::ListAssetsHandler(AssetFolder(m)))
+            list->Add(path);
+    }
+    ReturnObject(m, Tracked(list.release()));
+}
+
+void AddAssetProc(void *, M *m)
+{
+    const QString source = Str(m, 0);
+    const QString fileName = Str(m, 1);
+    QString added;
+    if (TVdSystemGlobals::AddAssetHandler)
+        added = TVdSystemGlobals::AddAssetHandler(AssetFolder(m), source, fileName);
+    m->ReturnOutputArg(Variant(added));
+}
+
+void ImageChooserProc(void *, M *m)
+{
+    auto *form = dynamic_cast<TCommonCustomForm *>(Obj(m, 0));
+    auto *image = dynamic_cast<TImage *>(Obj(m, 1));
+    if (!form)
+        throw EArgumentException(QStringLiteral("ImageChooser: ilk parametre TForm olmalıdır."));
+    if (!image)
+        throw EArgumentException(QStringLiteral("ImageChooser: ikinci parametre TImage olmalıdır."));
+    if (TVdSystemGlobals::PickImageHandler)
+        TVdSystemGlobals::PickImageHandler(form, image);
+}
+
+QString ExceptionText(const std::exception &e)
+{
+    if (const auto *ours = dynamic_cast<const Exception *>(&e))
+        return ours->Message;
+    return QString::fromLocal8Bit(e.what());
+}
+
+// The after routine runs on a later turn of the main thread's event loop, once the time is up
+// (a timer instead of a sleeping thread: the same order, nothing to outlive the application).
+// It finds the routine hook empty when the project closed meanwhile, and then calls nothing.
+void CallRoutineLater(int milliseconds, const QString &routine)
+{
+    QTimer::singleShot(milliseconds, QCoreApplication::instance(), [routine] {
+        try {
+            if (TVandrelRttiBridge::CallRoutineHook)
+                TVandrelRttiBridge::CallRoutineHook(routine);
+        } catch (const std::exception &e) {
+            if (TVandrelRttiBridge::ScriptLogHook)
+                TVandrelRttiBridge::ScriptLogHook(QStringLiteral("SleepAndCall: ") + ExceptionText(e));
+        }
+    });
+}
+
+void SleepAndCallProc(void *, M *m)
+{
+    const int timeOut = Int(m, 0);
+    const QString before = Trim(Str(m, 1));
+    const QString after = Trim(Str(m, 2));
+    if (timeOut < 0)
+        throw EArgumentOutOfRangeException(QStringLiteral("SleepAndCall: bekleme süresi negatif olamaz."));
+    if (!before.isEmpty() && TVandrelRttiBridge::CallRoutineHook)
+        TVandrelRttiBridge::CallRoutineHook(before);
+    if (!after.isEmpty())
+        CallRoutineLater(timeOut, after);
+    else if (timeOut > 0)
+        QThread::msleep(static_cast<unsigned long>(timeOut));
+}
+
+void SetAnchorsProc(void *data, M *m)
+{
+    if (!Applies(data, m))
+        return;
+    TObject *object = Obj(m, 0);
+    if (!object)
+        return;
+    auto *control = dynamic_cast<TControl *>(object);
+    if (!control)
+        InvalidCast();
+    TAnchors anchors;
+    const TAnchorKind kinds[] = {TAnchorKind::akLeft, TAnchorKind::akTop, TAnchorKind::akRight, TAnchorKind::akBottom};
+    for (int i = 0; i < 4; ++i)
+        anchors.setFlag(kinds[i], Bool(m, i + 1));
+    control->SetAlign(TAlignLayout::None);
+    control->SetAnchors(anchors);
+}
+
 // --- Compatibility members: older scripts compile; they do nothing useful ---------------------
 
 void NothingProc(void *, M *) {}
@@ -430,6 +501,13 @@ void EmptyTextProc(void *, M *m)
     m->ReturnOutputArg(Variant(QString()));
 }
 
+// A new, empty JSON data set: project parameters are read through the remote service now.
+void GetProjectUserDefParamProc(void *, M *m)
+{
+    (void)Str(m, 0);
+    ReturnObject(m, Tracked(new TVdJsonQuery));
+}
+
 // The global object's methods before its properties, in registration order.
 const TdiMethodRow kObjectMethods[] = {
     {u"RunUnit", 1, tkNone, &RunUnitProc, false, 1, u"AUnitName:String"},
@@ -437,14 +515,17 @@ const TdiMethodRow kObjectMethods[] = {
     {u"vdWriteLog", 1, tkNone, &LogProc, false, 1, u"AMessage:String"},
     {u"text", 1, tkNone, &ConsoleTextProc, false, 1, u"AMessage:String"},
     {u"Sleep", 1, tkNone, &SleepProc, false, 1, u"AMilliseconds:Integer"},
+    // The result class (the data library's JSON data set) is not known down here.
+    {u"VdDataSetFromJSON", 1, tkClass, &DataSetFromJsonProc, false, 1, u"payload:String"},
     {u"HexToColor", 1, tkInteger, &HexToColorProc, false, 1, u"AHexStr:String"},
     {u"VandrelID", 0, tkInteger, &VandrelIdProc, false, 0, nullptr},
     {u"Ask", 1, tkVariant, &AskProc, false, 1, u"AAskStr:String"},
     {u"AskAndCall", 3, tkNone, &AskAndCallProc, false, 3, u"AAskStr:String; ACallYesProc:String; ACallNoProc:String"},
-    {u"SendNotification", 3, tkVariant, &SendNotificationProc, false, 3, u"TitleStr:String; BodyStr:String; UserGUID:String"},
-    {u"SendNotifyAllUsers", 3, tkVariant, &SendNotifyAllUsersProc, false, 3,
+    {u"SendNotification", 3, tkVariant, &TVandrelRttiBridge::SendNotificationProc, false, 3,
+     u"TitleStr:String; BodyStr:String; UserGUID:String"},
+    {u"SendNotifyAllUsers", 3, tkVariant, &TVandrelRttiBridge::SendNotifyAllUsersProc, false, 3,
      u"TitleStr:String; BodyStr:String; WithoutUsers:String"},
-    {u"GetLastNotificationError", 0, tkString, &GetLastNotificationErrorProc, false, 0, nullptr},
+    {u"GetLastNotificationError", 0, tkString, &TVandrelRttiBridge::GetLastNotificationErrorProc, false, 0, nullptr},
     {u"DateDiff", 3, tkInteger, &DateDiffProc, false, 3, u"ADatePart:String; AStartDate:DateTime; AEndDate:DateTime"},
     {u"CreateGUID", 0, tkString, &CreateGuidProc, false, 0, nullptr},
     {u"SysEncrypt", 1, tkString, &ScrambleProc, false, 1, u"AData:String"},
@@ -464,7 +545,7 @@ const TdiMethodRow kObjectMethods[] = {
     {u"vdParseJSON", 2, tkString, &ParseJsonProc, false, 2, u"jsonString:String; keys:String"},
     {u"SetClipBoard", 1, tkNone, &SetClipboardProc, false, 1, u"AValue:String"},
     {u"SetHoldScreen", 1, tkNone, &SetHoldScreenProc, false, 1, u"AState:Boolean"},
-    {u"StringListNew", 0, tkClass, &StringListNewProc, false, 0, nullptr, &TStringList::staticMetaObject},
+    {u"StringListNew", 0, tkClass, &StringListNewProc, false, 0, nullptr, &TVdStringList::staticMetaObject},
     {u"StringListItemString", 2, tkString, &StringListItemStringProc, false, 2, u"AStringList:TStringList; AIndex:Integer"},
 };
 
@@ -482,6 +563,8 @@ const TdiMethodRow kObjectMethodsAfterProperties[] = {
     {u"GetSubRoutineFromUnits", 1, tkClass, &NilProc, false, 1, u"ASubRoutineName:String"},
     {u"ApplyFormDesign", 2, tkNone, &NothingProc, false, 2, u"AForm:TForm; ADesignUnitName:String"},
     {u"GetUnitText", 1, tkString, &EmptyTextProc, false, 1, u"AUnitName:String"},
+    {u"GetProjectUserDefParam", 1, tkClass, &GetProjectUserDefParamProc, false, 1, u"xParamName:String",
+     &TVdJsonQuery::staticMetaObject},
     {u"CallSurExamAnswers", 4, tkString, &EmptyTextProc, false, 4,
      u"OwnerForm:TForm; OnCompletedScript:String; OnCompleteErrorScript:String; OnHideScript:String"},
     {u"DBXCopyRecord", 2, tkNone, &NothingProc, false, 2, u"SourceQ:TDataSet; DestQ:TDataSet"},
@@ -491,10 +574,17 @@ const TdiMethodRow kObjectMethodsAfterProperties[] = {
     {u"BtAssignToSelectedItemDataSetGuide", 2, tkNone, &NothingProc, false, 2,
      u"xdsSource:TVdJsonQuery; xSourceFilter:String"},
     {u"GlobalBitmapSaveToFile", 1, tkNone, &GlobalBitmapSaveToFileProc, false, 1, u"AFileName:String"},
+    {u"ImageChooser", 2, tkNone, &ImageChooserProc, false, 2, u"Sender:TForm; ImageViewer:TVdImage"},
+    {u"SleepAndCall", 3, tkNone, &SleepAndCallProc, false, 3,
+     u"TimeOut:Integer; CallProcBefore:String; CallProcAfter:String"},
     {u"MemberIncludeToProject", 1, tkClass, &NilProc, false, 1, u"sAppMemberGUID:String"},
     {u"GetGlobalVarStringListItemString", 1, tkString, &GetGlobalVarStringListItemStringProc, false, 1, u"AIndex:Integer"},
     {u"StringListItemObject", 2, tkClass, &StringListItemObjectProc, false, 2, u"AStringList:TStringList; AIndex:Integer"},
     {u"GetCurrentLocation", 0, tkNone, &GetCurrentLocationProc, false, 0, nullptr},
+    {u"GetAssets", 0, tkClass, &GetAssetsProc, false, 0, nullptr, &TVdStringList::staticMetaObject},
+    {u"AddAsset", 2, tkString, &AddAssetProc, false, 2, u"APath:String; AFileName:String"},
+    {u"SetAnchors", 5, tkNone, &SetAnchorsProc, false, 5,
+     u"AControl:TControl; ALeft:Boolean; ATop:Boolean; ARight:Boolean; ABottom:Boolean"},
     {u"GetClipBoard", 0, tkString, &GetClipboardProc, false, 0, nullptr},
 };
 
@@ -619,6 +709,7 @@ void TVdSystemGlobals::RegisterTo(TdiCustomScripter *scripter)
     scripter->DefineMethods(kGlobalFunctions, kPlain);
 
     // 4.-8. The utility objects that are present.
+    TVdScriptNotification::RegisterTo(scripter);
     for (const char *name : {"vdAlphaColor", "vdUtils", "vdMath", "VandrelOS", "Platform", "InAppBrowser", "Toast",
                              "Notification"})
         AddUtilityObject(library, QString::fromLatin1(name));
@@ -629,6 +720,9 @@ void TVdSystemGlobals::RegisterTo(TdiCustomScripter *scripter)
     DefineMethodRows(*objectClass, kObjectMethods, kOnGlobalObject);
     DefineObjectProperties(*objectClass);
     DefineMethodRows(*objectClass, kObjectMethodsAfterProperties, kOnGlobalObject);
+    VdDefineDatabaseClasses(scripter);
+    DefineMethodRows(*objectClass, VdGlobalObjDatabaseRows(), kOnGlobalObject);
+    DefineMethodRows(*objectClass, VdGlobalObjServiceRows(), kOnGlobalObject);
 
     // 10. One instance under three names.
     for (const char *name : {"Vandrel", "VanApp", "console"})

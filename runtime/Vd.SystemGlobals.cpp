@@ -148,6 +148,9 @@ void TVdSystemGlobals::ClearServiceHandlers()
 void TVdSystemGlobals::ReleaseAll()
 {
     ClearServiceHandlers();
+    ListAssetsHandler = nullptr;
+    AddAssetHandler = nullptr;
+    PickImageHandler = nullptr;
     ShowUserProfilePanel = nullptr;
     g_globalObject.reset();
 }

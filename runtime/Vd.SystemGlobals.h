@@ -9,10 +9,13 @@
 // the platform services of the open project. Main thread only; nothing here is locked.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 class TBitmap;
+class TCommonCustomForm;
+class TImage;
 class TdiCustomScripter;
 class TObject;
 class TOpenFormParams;
@@ -78,6 +81,18 @@ public:
     // Empties all nine service slots. The project runner calls it when a project closes, so
     // no closure of a closed project (the cloud handlers included) outlives it.
     static void ClearServiceHandlers();
+
+    // --- Asset and picture services: filled by the host and the component library ------------
+    // The full paths of the asset files in a files folder, and adding one file to it from a
+    // source (a local file or an http(s) address) under a suggested name (its full path, empty
+    // when nothing was added). The global object's GetAssets and AddAsset answer an empty list
+    // or text while they are empty.
+    static inline std::function<QStringList(const QString &filesFolder)> ListAssetsHandler;
+    static inline std::function<QString(const QString &filesFolder, const QString &source, const QString &fileName)>
+        AddAssetHandler;
+    // Starts an image-picker session that puts the picked picture into image (ImageChooser);
+    // nothing happens while it is empty.
+    static inline std::function<void(TCommonCustomForm *form, TImage *image)> PickImageHandler;
 
     // Shows the user profile panel on a form with a user's name and GUID: filled by the unit
     // that builds the panel; the bridge's profile hook calls it through the registration.

@@ -24,6 +24,7 @@ TVandrelGlobalObj::TVandrelGlobalObj(QObject *)
 TVandrelGlobalObj::~TVandrelGlobalObj()
 {
     FHoldScreen = false;
+    ReleaseDatabases();
 }
 
 void TVandrelGlobalObj::SetProjectIdentity(const QString &firmGuid, const QString &projectGuid,
@@ -100,6 +101,7 @@ void TVandrelGlobalObj::SetLegacyValue(const QString &name, const Variant &value
 
 void TVandrelGlobalObj::ResetProjectState(const QString &rootFilesPath)
 {
+    ReleaseDatabases();
     FDBLastError.clear();
     FCompatValues.clear();
     FCommonResultJSON->Clear();

@@ -15,6 +15,9 @@
 
 #include "diVariant.h"
 
+#include "FireDAC.Comp.Client.h"
+#include "Uni.h"
+
 class TBitmap;
 
 class TVandrelGlobalObj : public TPersistent {
@@ -50,7 +53,11 @@ class TVandrelGlobalObj : public TPersistent {
     Q_PROPERTY(bool ShowExceptions MEMBER FShowExceptions)
     Q_PROPERTY(QString LastUnitName MEMBER FLastUnitName)
     Q_PROPERTY(bool HoldScreen READ HoldScreen WRITE SetHoldScreen)
+    Q_PROPERTY(TvdSQLServerConnection *DBSQLServerConnection READ DBSQLServerConnection)
+    Q_PROPERTY(TUniQuery *DBSQLServerQuery READ DBSQLServerQuery)
     Q_PROPERTY(QString DBLastError READ DBLastError)
+    Q_PROPERTY(TFDConnection *DBSQLiteConnection READ DBSQLiteConnection)
+    Q_PROPERTY(TvdSQLiteQuery *DBSQLiteQuery READ DBSQLiteQuery)
 
 public:
     // The owner is ignored: the object is not a component.
@@ -107,6 +114,27 @@ public:
     // Back to the state between projects; the user identity and the settings stay.
     void ResetProjectState(const QString &rootFilesPath);
 
+    // --- The script's own databases (Vd.VandrelGlobalObj.Database.cpp) ----------------------
+    // The SQL Server connection, made with its default query on first read.
+    TvdSQLServerConnection *DBSQLServerConnection();
+    TUniQuery *DBSQLServerQuery() const { return FDBSQLServerQuery.get(); }
+    TFDConnection *DBSQLiteConnection() const { return FDBSQLiteConnection.get(); }
+    TvdSQLiteQuery *DBSQLiteQuery() const { return FDBSQLiteQuery.get(); }
+    void SetDBLastError(const QString &value) { FDBLastError = value; }
+    // Never raises: False with the driver's message in DBLastError and GlobalResult.
+    bool DBSQLServerConnect(const QString &ProviderName, const QString &Server, const QString &UserName,
+                            const QString &UserPassword, const QString &Database, int Port,
+                            const QString &ApplicationName = {}, const QString &WorkstationID = {});
+    // A new open query (the caller owns it); raises when not connected.
+    TUniQuery *DBSQLServerQueryWith(const QString &SQLStr);
+    bool DBSQLiteConnect(const QString &ASQLiteDatabase, const QString &ASQLitePassword);
+    // A new query bound to the connection, not yet opened (the caller owns it).
+    TvdSQLiteQuery *DBSQLiteQueryWith(const QString &SQLStr);
+    bool DBSQLiteExec(const QString &SQLStr);
+    static QString DBDatasetGetAsJSON(TObject *SourceQ);
+    // Frees both connections and their default queries.
+    void ReleaseDatabases();
+
 private:
     quint8 FAppID = 0;
     int FAppPlatform = 0;
@@ -141,4 +169,10 @@ private:
     bool FHoldScreen = false;
     QHash<QString, Variant> FCompatValues; // keys in ASCII upper case
     QString FDBLastError;
+    // Each default query is declared after its connection, so it is destroyed first.
+    std::unique_ptr<TvdSQLServerConnection> FDBSQLServerConnection;
+    std::unique_ptr<TUniQuery> FDBSQLServerQuery;
+    std::unique_ptr<TFDConnection> FDBSQLiteConnection;
+    std::unique_ptr<TvdSQLiteQuery> FDBSQLiteQuery;
+    bool FSQLServerConnecting = false; // a connect is waiting for its worker
 };

@@ -231,6 +231,10 @@ TObject *TVandrelRttiBridge::MakeJsonDataSet(const QString &json)
             column.allInteger = column.allInteger && v->IsNumber() && cell.typeId() == QMetaType::LongLong;
         }
     }
+    // No column at all ("[]", or rows without members): a table cannot open without fields,
+    // so the set stays closed, which reads as empty (no records, at its end).
+    if (columns.empty())
+        return table.release();
     for (const TJsonColumn &column : columns)
         table->FieldDefs().Add(column.name, ColumnType(column));
     table->Open();

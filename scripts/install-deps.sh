@@ -14,8 +14,12 @@ PACKAGES=(
   qt6-charts-dev libqt6opengl6-dev libqrencode-dev libzbar-dev
   # JSON, HTTP, TLS
   nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl
+  # databases: SQLite with page encryption, SQL Server
+  libsqlcipher-dev freetds-dev
   # benchmark comparison
   lua5.4 python3
+  # trying the program without a desktop (scripts/run.sh under xvfb-run) and screenshots of it
+  xvfb xauth xdotool x11-apps imagemagick
 )
 
 # scripts/fuzz.sh only: clang and its libFuzzer runtime (not needed to build or test).

@@ -305,6 +305,13 @@ void SlideIn(TControl *AControl, float AFromX)
     Animate(AControl, "Opacity", 1, 0.14f);
 }
 
+void PulseOpacity(TControl *AControl, float ALow, float ADownSeconds, float AUpSeconds)
+{
+    TAnimator::AnimateFloat(AControl, QStringLiteral("Opacity"), ALow, ADownSeconds);
+    TAnimator::AnimateFloatDelay(AControl, QStringLiteral("Opacity"), 1, AUpSeconds, ADownSeconds, TAnimationType::In,
+                                 TInterpolationType::Linear);
+}
+
 void SetEditKeys(TEdit *AEdit, TVirtualKeyboardType AKeyboard, TReturnKeyType AReturnKey, bool AKillFocusByReturn)
 {
     AEdit->SetKeyboardType(AKeyboard);
@@ -346,6 +353,24 @@ void SetCellError(TRectangle *ABox, bool AError)
     ABox->Stroke()->SetKind(TBrushKind::Solid);
     ABox->Stroke()->SetColor(AError ? ShellColors::Error : ShellColors::Line);
     ABox->Stroke()->SetThickness(AError ? 1.5f : 1);
+}
+
+void SetPlainFill(TRectangle *ABox, TAlphaColor AFill)
+{
+    SetBoxLook(ABox, AFill, AFill, 0);
+    ABox->Stroke()->SetKind(TBrushKind::None);
+}
+
+void SetCornerRadius(TRectangle *ABox, float ARadius)
+{
+    ABox->SetXRadius(ARadius);
+    ABox->SetYRadius(ARadius);
+}
+
+void MakeSingleLine(TLabel *ALabel)
+{
+    ALabel->TextSettings()->SetWordWrap(false);
+    ALabel->TextSettings()->SetTrimming(TTextTrimming::Character);
 }
 
 void SetBoxLook(TRectangle *ABox, TAlphaColor AFill, TAlphaColor AStroke, float AThickness)

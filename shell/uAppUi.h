@@ -128,6 +128,8 @@ float PagePaddingForWidth(float AWidth);
 // Entrance animations.
 void FadeIn(TControl *AControl, float ADuration);
 void SlideIn(TControl *AControl, float AFromX);
+// A press answered with a short dip of the opacity to ALow and back to 1.
+void PulseOpacity(TControl *AControl, float ALow, float ADownSeconds, float AUpSeconds);
 
 // Edits.
 void SetEditKeys(TEdit *AEdit, TVirtualKeyboardType AKeyboard, TReturnKeyType AReturnKey, bool AKillFocusByReturn);
@@ -136,6 +138,20 @@ void MakeTransparentEdit(TEdit *AEdit);
 void AttachFieldFocusStyle(TEdit *AEdit);
 void AttachPressFeedback(TControl *AControl);
 void SetCellError(TRectangle *ABox, bool AError);
+
+// A control of class T made for AOwner and put on AParent.
+template <typename T>
+T *MakeControl(TComponent *AOwner, TFmxObject *AParent)
+{
+    auto *control = new T(AOwner);
+    control->SetParent(AParent);
+    return control;
+}
+// A rectangle filled with one colour and drawn without an outline.
+void SetPlainFill(TRectangle *ABox, TAlphaColor AFill);
+void SetCornerRadius(TRectangle *ABox, float ARadius);
+// A label kept on one line and cut with an ellipsis when it does not fit.
+void MakeSingleLine(TLabel *ALabel);
 
 // Sets a rectangle's fill and outline in one go (kept here since every screen does it).
 void SetBoxLook(TRectangle *ABox, TAlphaColor AFill, TAlphaColor AStroke, float AThickness);

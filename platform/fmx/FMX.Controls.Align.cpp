@@ -5,7 +5,8 @@
 // kinds (they span the full client area), then Top, Bottom, Left, Right (they span what the
 // Most* kinds left). The other kinds then share what remains without taking from it, except
 // Contents, which covers the whole parent whatever its padding and its other children.
-// A control's margins keep that much space around it in every kind.
+// A control's margins keep that much space around it in every kind. Controls without an
+// alignment keep the distances their anchors name (TControl::ApplyAnchors).
 
 #include "FMX.Controls.h"
 
@@ -126,18 +127,62 @@ void Apply(TControl &c, const QRectF &r)
     c.SetBounds(float(r.x()), float(r.y()), float(std::max(0.0, r.width())), float(std::max(0.0, r.height())));
 }
 
+// One axis of an anchored control: its start and length for a parent length that was
+// fromParent when the control sat at (start, length) and is toParent now.
+void AnchorAxis(bool near, bool far, qreal fromParent, qreal toParent, qreal &start, qreal &length)
+{
+    const qreal delta = toParent - fromParent;
+    if (near && far)
+        length = std::max(0.0, length + delta);
+    else if (far)
+        start += delta;
+    else if (!near && fromParent > 0)
+        start = (start + length / 2) * toParent / fromParent - length / 2;
+}
+
 } // namespace
+
+void TControl::ApplyAnchors(QSizeF lastSize, QSizeF size)
+{
+    if (!m_anchorParentSize.isValid()) {
+        // Placed since the last pass, when the parent's area was lastSize (or, on the first
+        // pass, is the size it has now).
+        m_anchorBounds = BoundsRect();
+        m_anchorParentSize = lastSize.width() > 0 && lastSize.height() > 0 ? lastSize : size;
+    }
+    qreal x = m_anchorBounds.x(), w = m_anchorBounds.width();
+    qreal y = m_anchorBounds.y(), h = m_anchorBounds.height();
+    AnchorAxis(m_anchors.testFlag(TAnchorKind::akLeft), m_anchors.testFlag(TAnchorKind::akRight),
+               m_anchorParentSize.width(), size.width(), x, w);
+    AnchorAxis(m_anchors.testFlag(TAnchorKind::akTop), m_anchors.testFlag(TAnchorKind::akBottom),
+               m_anchorParentSize.height(), size.height(), y, h);
+    m_anchoring = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{m_anchoring};
+    SetBounds(float(x), float(y), float(w), float(h));
+}
 
 void AlignChildControls(const TFmxObject &parent, QSizeF size, const TBounds &padding, QSizeF &lastSize)
 {
-    std::vector<TControl *> aligned;
+    static const TAnchors kDefaultAnchors = TAnchorKind::akLeft | TAnchorKind::akTop;
+    std::vector<TControl *> aligned, anchored;
     for (TFmxObject *child : parent.ChildList()) {
         auto *c = qobject_cast<TControl *>(child);
-        if (c && c->GetVisible() && c->GetAlign() != TAlignLayout::None)
-            aligned.push_back(c);
+        if (!c)
+            continue;
+        if (c->GetAlign() != TAlignLayout::None) {
+            if (c->GetVisible())
+                aligned.push_back(c);
+        } else if (c->GetAnchors() != kDefaultAnchors) {
+            anchored.push_back(c); // hidden ones too: they keep their distances for later
+        }
     }
     const QSizeF previous = lastSize;
     lastSize = size;
+    for (TControl *c : anchored)
+        c->ApplyAnchors(previous, size);
     if (aligned.empty())
         return;
 

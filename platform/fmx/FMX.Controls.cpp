@@ -203,6 +203,8 @@ void TControl::SetBounds(float x, float y, float width, float height)
     const bool moved = QPointF(x, y) != m_position->Point();
     if (!sized && !moved)
         return;
+    if (!m_anchoring)
+        m_anchorParentSize = QSizeF(); // the anchors measure from here now
     if (sized)
         m_item->GeometryWillChange();
     m_width = width;
@@ -220,6 +222,8 @@ void TControl::SetBounds(float x, float y, float width, float height)
 
 void TControl::PositionChanged()
 {
+    if (!m_anchoring)
+        m_anchorParentSize = QSizeF();
     m_item->setPos(m_position->Point());
     AskParentToRealign();
 }
@@ -237,6 +241,12 @@ void TControl::SetAlign(TAlignLayout align)
     m_align = align;
     if (Parent())
         Parent()->Realign();
+}
+
+void TControl::SetAnchors(TAnchors anchors)
+{
+    m_anchors = anchors;
+    m_anchorParentSize = QSizeF(); // distances from where the control is now
 }
 
 void TControl::DoRealign()
@@ -380,6 +390,7 @@ void TControl::LeaveRoot()
 
 void TControl::ParentChanged()
 {
+    m_anchorParentSize = QSizeF();
     QGraphicsItem *host = Parent() ? Parent()->ChildHostItem() : nullptr;
     if (host) {
         m_item->setParentItem(host);

@@ -25,6 +25,7 @@ class TControl : public TFmxObject {
     Q_PROPERTY(float Width READ GetWidth WRITE SetWidth)
     Q_PROPERTY(float Height READ GetHeight WRITE SetHeight)
     Q_PROPERTY(Fmx::TAlignLayout Align READ GetAlign WRITE SetAlign)
+    Q_PROPERTY(Fmx::TAnchors Anchors READ GetAnchors WRITE SetAnchors)
     Q_PROPERTY(TBounds *Margins READ Margins)
     Q_PROPERTY(TBounds *Padding READ Padding)
     Q_PROPERTY(bool Visible READ GetVisible WRITE SetVisible)
@@ -80,6 +81,17 @@ public:
     void SetAlign(TAlignLayout align);
     TBounds *Margins() const { return m_margins; }
     TBounds *Padding() const { return m_padding; }
+
+    // The parent edges the control keeps its distances to while it has no alignment (left and
+    // top by default). Anchored to both sides of an axis it stretches with the parent; to the
+    // right or bottom alone it moves with that edge; to neither side its centre keeps its
+    // proportional place.
+    TAnchors GetAnchors() const { return m_anchors; }
+    void SetAnchors(TAnchors anchors);
+    // The alignment pass's step for a control with no alignment: places it by its anchors for
+    // a parent area that is now size and was lastSize at the previous pass. The distances are
+    // those of the control's place when it was last put there by anything but this step.
+    void ApplyAnchors(QSizeF lastSize, QSizeF size);
 
     bool GetVisible() const { return m_visible; }
     void SetVisible(bool visible);
@@ -223,6 +235,12 @@ private:
     float m_height = 0;
     TAlignLayout m_align = TAlignLayout::None;
     QSizeF m_lastAlignSize;
+    TAnchors m_anchors = TAnchorKind::akLeft | TAnchorKind::akTop;
+    // Where the anchors measure from: the control's bounds and its parent's area size at that
+    // time (invalid: the current bounds, taken at the next pass). Anchoring itself keeps them.
+    QRectF m_anchorBounds;
+    QSizeF m_anchorParentSize;
+    bool m_anchoring = false;
     bool m_visible = true;
     bool m_enabled = true;
     float m_opacity = 1;

@@ -88,10 +88,13 @@ void TListBoxItem::Paint(QPainter &painter)
 {
     TListBox *box = ListBox();
     QRectF r = LocalRect();
+    const bool transparent = box && box->IsTransparentLook();
     if (GetIsSelected())
-        painter.fillRect(r, AlphaColorToQColor(selectedFace));
+        // On a transparent list the line lies on whatever is behind it: a light veil keeps its
+        // own text readable on a dark background too.
+        painter.fillRect(r, transparent ? QColor(255, 255, 255, 36) : AlphaColorToQColor(selectedFace));
     else if (IsMouseOver())
-        painter.fillRect(r, QColor(0xF0, 0xF0, 0xF0));
+        painter.fillRect(r, transparent ? QColor(255, 255, 255, 18) : QColor(0xF0, 0xF0, 0xF0));
     r.adjust(6, 0, -6, 0);
     if (box && box->GetShowCheckboxes()) {
         painter.setRenderHint(QPainter::Antialiasing);
@@ -272,8 +275,21 @@ void TListBox::KeyDown(Word &key, QChar &keyChar, TShiftState shift)
         SetItemIndex(target);
 }
 
+bool TListBox::IsTransparentLook() const
+{
+    return m_styleLookup.compare(QLatin1String("transparentlistboxstyle"), Qt::CaseInsensitive) == 0;
+}
+
+void TListBox::SetStyleLookup(const QString &name)
+{
+    m_styleLookup = name;
+    Repaint();
+}
+
 void TListBox::Paint(QPainter &painter)
 {
+    if (IsTransparentLook())
+        return;
     painter.fillRect(LocalRect(), Qt::white);
     painter.setPen(QPen(AlphaColorToQColor(IsFocused() ? accent : frame), 1));
     painter.drawRect(LocalRect().adjusted(0.5, 0.5, -0.5, -0.5));

@@ -62,6 +62,7 @@ class TListBox : public TVertScrollBox {
     Q_PROPERTY(TListBoxItem *Selected READ Selected)
     Q_PROPERTY(float ItemHeight READ GetItemHeight WRITE SetItemHeight)
     Q_PROPERTY(bool ShowCheckboxes READ GetShowCheckboxes WRITE SetShowCheckboxes)
+    Q_PROPERTY(QString StyleLookup READ GetStyleLookup WRITE SetStyleLookup)
     Q_PROPERTY(TNotifyEvent OnChange READ GetOnChange WRITE SetOnChange)
     Q_PROPERTY(TNotifyEvent OnItemClick READ GetOnItemClick WRITE SetOnItemClick)
 
@@ -80,6 +81,10 @@ public:
     bool GetShowCheckboxes() const { return m_showCheckboxes; }
     void SetShowCheckboxes(bool show);
     TStrings &Items() { return m_strings; }
+    // "transparentlistboxstyle" draws neither background nor frame; other names draw both.
+    QString GetStyleLookup() const { return m_styleLookup; }
+    void SetStyleLookup(const QString &name);
+    bool IsTransparentLook() const;
 
     // Adds an item with this text and answers it.
     Q_INVOKABLE TListBoxItem *AddItem(const QString &text);
@@ -105,6 +110,7 @@ private:
     int m_itemIndex = -1;
     float m_itemHeight = 24;
     bool m_showCheckboxes = false;
+    QString m_styleLookup;
     TNotifyEvent m_onChange, m_onItemClick;
 };
 

@@ -137,6 +137,21 @@ void TCircle::Paint(QPainter &painter)
 }
 
 // ---------------------------------------------------------------------------------------------
+// TEllipse
+
+TEllipse::TEllipse(TComponent *owner) : TShape(owner) {}
+
+void TEllipse::Paint(QPainter &painter)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = ShapeRect();
+    QPainterPath path;
+    path.addEllipse(r);
+    Fill()->FillPath(painter, path, r);
+    painter.strokePath(path, Stroke()->ToQPen());
+}
+
+// ---------------------------------------------------------------------------------------------
 // TText
 
 TText::TText(TComponent *owner) : TTextControl(owner)

@@ -66,6 +66,17 @@ protected:
     void Paint(QPainter &painter) override;
 };
 
+// An ellipse filling the bounds.
+class TEllipse : public TShape {
+    Q_OBJECT
+
+public:
+    explicit TEllipse(TComponent *owner = nullptr);
+
+protected:
+    void Paint(QPainter &painter) override;
+};
+
 // A text drawn centred in its bounds (by default).
 class TText : public TTextControl {
     Q_OBJECT

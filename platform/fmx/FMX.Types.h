@@ -50,6 +50,12 @@ enum class TSide { Top = 1, Left = 2, Bottom = 4, Right = 8 };
 Q_DECLARE_FLAGS(TSides, TSide)
 Q_FLAG_NS(TSides)
 
+// The parent edges a control with no alignment keeps its distance to when the parent resizes;
+// bit n is the kind of ordinal n (akLeft 0 ... akBottom 3).
+enum class TAnchorKind { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+Q_DECLARE_FLAGS(TAnchors, TAnchorKind)
+Q_FLAG_NS(TAnchors)
+
 enum class TCorner { TopLeft = 1, TopRight = 2, BottomLeft = 4, BottomRight = 8 };
 Q_DECLARE_FLAGS(TCorners, TCorner)
 Q_FLAG_NS(TCorners)
@@ -138,6 +144,8 @@ Q_ENUM_NS(TScrollBarVisibility)
 } // namespace Fmx
 
 using Fmx::TAlignLayout;
+using Fmx::TAnchorKind;
+using Fmx::TAnchors;
 using Fmx::TAnimationType;
 using Fmx::TBrushKind;
 using Fmx::TCorner;
@@ -171,6 +179,7 @@ using Fmx::TMediaState;
 using Fmx::TSensorState;
 Q_DECLARE_OPERATORS_FOR_FLAGS(Fmx::TFontStyles)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Fmx::TSides)
+Q_DECLARE_OPERATORS_FOR_FLAGS(Fmx::TAnchors)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Fmx::TCorners)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Fmx::TInteractiveGestures)
 

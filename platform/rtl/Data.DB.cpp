@@ -463,6 +463,7 @@ void TDataSet::SetActive(bool active)
     if (active == Active())
         return;
     if (active) {
+        InternalPrepare();
         m_fields.clear();
         for (int i = 0; i < m_fieldDefs.Count(); ++i)
             m_fields.push_back(MakeField(this, m_fieldDefs[i], i));

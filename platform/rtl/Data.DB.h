@@ -355,6 +355,9 @@ public:
 
 protected:
     // Storage, supplied by the subclass. Positions are 0-based.
+    // Runs first on opening, before the fields are made from FieldDefs: a data set whose
+    // fields come from a statement fills FieldDefs here. It may raise; the set stays closed.
+    virtual void InternalPrepare() {}
     virtual void InternalOpen() = 0;  // fields are made from FieldDefs before this runs
     virtual void InternalClose() = 0;
     virtual int StoredCount() const = 0;

@@ -1,5 +1,6 @@
 #include "HostServiceFixture.h"
 #include "Vd.NotificationService.h"
+#include "Vd.ScriptNotification.h"
 
 #include "System.IniFiles.h"
 
@@ -113,4 +114,24 @@ TEST_F(NotificationServiceTest, ListEncodesTheQueryAndNeedsData)
     TNotificationService::GetNotifications("", "", [&](const QString &json) { noData.json = json; }, Error(noData));
     Wait(noData);
     EXPECT_EQ(noData.error, "Bildirimler alınamadı." + Suffix());
+}
+
+// The script object "Notification" speaks for this device: the shell's token while it lives,
+// the device key file's identifier, and a registration only when there is a token.
+TEST_F(NotificationServiceTest, ScriptNotificationObjectUsesTheDevice)
+{
+    const TVdScriptNotification notification;
+    const QString id = GetDeviceId();
+    const QString noToken = QStringLiteral(R"({"fcmToken":"","deviceId":"%1","platform":"windows"})").arg(id);
+    EXPECT_EQ(notification.GetDeviceInfo(), noToken);
+    EXPECT_EQ(notification.GetDeviceInfo(), noToken);
+    notification.RegisterToken();
+    DrainRequests();
+    EXPECT_TRUE(server.Requests().isEmpty());
+
+    DeviceTokenGetter = [] { return QStringLiteral("push-9"); };
+    EXPECT_TRUE(notification.GetDeviceInfo().startsWith(R"({"fcmToken":"push-9",)"));
+    notification.RegisterToken();
+    EXPECT_TRUE(WaitUntil([&] { return !RequestsTo("Notification/RegisterDeviceToken").isEmpty(); }));
+    DeviceTokenGetter = nullptr;
 }

@@ -1,8 +1,12 @@
+#include "Vd.LegacyDataAccess.h"
 #include "HostServiceFixture.h"
+#include "Vd.EngineScriptRuntime.h"
 #include "Vd.ServiceWait.h"
 #include "Vd.SystemGlobals.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <optional>
 #include <QTimer>
 
@@ -327,6 +331,10 @@ TEST_F(ProjectRunnerTest, DataOperationsAskTheStandIn)
     EXPECT_EQ(blankError.Json, "[]");
 
     EXPECT_EQ(ProjectRunner().HandleOpenForm(2, ""), 1);
+    // The script's parameter object goes the same way.
+    TOpenFormParams params;
+    params.SetOpenFormTemplate(2);
+    EXPECT_EQ(TVdSystemGlobals::OpenFormHandler(&params), 1);
 }
 
 TEST_F(ProjectRunnerTest, ANotificationWithoutAnswerTimesOutAndTheLateAnswerIsLogged)
@@ -366,6 +374,28 @@ TEST_F(ProjectRunnerTest, AskingToCloseEndsAWaitingScriptsRequest)
     ASSERT_TRUE(WaitUntil([] { return !ProjectRunner().IsRunning(); }, 2000));
 }
 
+// A script error held for the debugger keeps the script's call open like a wait on the
+// platform does: asking to close releases it, and the run reports the error it held.
+TEST_F(ProjectRunnerTest, AskingToCloseReleasesAScriptErrorHeldForTheDebugger)
+{
+    Open(true);
+    auto runtime = TVdEngineScriptRuntime::Create();
+    runtime->Prepare();
+    runtime->AddUnit(QStringLiteral("Main"), QStringLiteral("begin\n  Raise('held');\nend."), QString());
+    runtime->Compile();
+    runtime->SetDebugEnabled(true);
+    runtime->SetOnDebugPaused([](const TVdDebugState &) {
+        QTimer::singleShot(0, [] { ProjectRunner().CloseProject(); });
+    });
+    host.busy = true; // the session is inside the run
+    EXPECT_THROW(runtime->RunUnit(QStringLiteral("Main")), Exception);
+    EXPECT_FALSE(runtime->GetDebugState().Paused);
+    host.busy = false;
+    ASSERT_TRUE(WaitUntil([] { return !ProjectRunner().IsRunning(); }, 2000));
+    runtime.reset();
+    TVandrelRttiBridge::ReleaseAll();
+}
+
 // The whole road with the real project script service and session manager: the project comes
 // from the stand-in's module rows, compiles, runs its main block and, showing no form, closes.
 TEST_F(HostServiceTest, AProjectFromThePlatformRunsAndClosesWithoutAForm)
@@ -396,7 +426,8 @@ TEST_F(HostServiceTest, AProjectFromThePlatformRunsAndClosesWithoutAForm)
     EXPECT_EQ(opened, 0);
 }
 
-// The nine handler slots of the system globals answer for the open project and go at its close.
+// The nine handler slots and the two asset slots of the system globals answer for the open
+// project and go at its close.
 TEST_F(ProjectRunnerTest, FillsAndEmptiesTheSystemGlobalsSlots)
 {
     const auto slotsFilled = [] {
@@ -404,16 +435,25 @@ TEST_F(ProjectRunnerTest, FillsAndEmptiesTheSystemGlobalsSlots)
                            bool(TVdSystemGlobals::CloudSqlHandler),       bool(TVdSystemGlobals::ProjectUserDataHandler),
                            bool(TVdSystemGlobals::NotificationsHandler),  bool(TVdSystemGlobals::OpenFormHandler),
                            bool(TVdSystemGlobals::SaveProjectHandler),    bool(TVdSystemGlobals::ReloadFormDataHandler),
-                           bool(TVdSystemGlobals::SendMailHandler)};
+                           bool(TVdSystemGlobals::SendMailHandler),       bool(TVdSystemGlobals::ListAssetsHandler),
+                           bool(TVdSystemGlobals::AddAssetHandler)};
     };
     Open(true);
-    EXPECT_EQ(slotsFilled(), QList<bool>(9, true));
+    EXPECT_EQ(slotsFilled(), QList<bool>(11, true));
     server.With([](TStandInData &d) { d.CloudStores[QString(kProject) + "/Products"] = {R"({"GUID":"p1"})"}; });
     const TVdCloudQueryResult listed = TVdSystemGlobals::CloudQueryHandler(2, "", "");
     EXPECT_TRUE(listed.Success) << listed.ErrorMessage.toStdString();
     EXPECT_TRUE(listed.Json.contains(R"("GUID":"p1")"));
     EXPECT_TRUE(TVdSystemGlobals::SendMailHandler("Konu", "Metin", "a@b.c"));
 
+    // The asset slots are the asset manager's script operations on the folder they are given.
+    const QString folder = TVdSystemGlobals::CurrentAppFilesPath();
+    QFile logo(folder + "logo.png");
+    ASSERT_TRUE(logo.open(QIODevice::WriteOnly));
+    logo.close();
+    EXPECT_TRUE(TVdSystemGlobals::ListAssetsHandler(folder).contains(QDir(folder).filePath("logo.png")));
+    EXPECT_EQ(TVdSystemGlobals::AddAssetHandler(folder, "/etc/hostname", "x.txt"), "") << "not from outside the project";
+
     ProjectRunner().CloseProject();
-    EXPECT_EQ(slotsFilled(), QList<bool>(9, false));
+    EXPECT_EQ(slotsFilled(), QList<bool>(11, false));
 }

@@ -1,0 +1,44 @@
+#include "uAppDialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace {
+
+class TQtAppDialogs : public IAppDialogs {
+public:
+    void ShowMessage(const QString &AText) override
+    {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Vandrel"), AText, QMessageBox::Ok);
+        box.exec();
+    }
+
+    void AskWarningYesNo(const QString &AText, std::function<void(bool AYes)> AOnResult) override
+    {
+        auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Vandrel"), AText,
+                                    QMessageBox::Yes | QMessageBox::No);
+        box->setDefaultButton(QMessageBox::No);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(box, &QMessageBox::finished, box, [box, AOnResult] {
+            if (AOnResult)
+                AOnResult(box->clickedButton() == box->button(QMessageBox::Yes));
+        });
+        box->open();
+    }
+};
+
+IAppDialogs *g_dialogs = nullptr;
+
+} // namespace
+
+IAppDialogs &TAppDialogs::Get()
+{
+    static TQtAppDialogs system;
+    return g_dialogs ? *g_dialogs : system;
+}
+
+void TAppDialogs::Set(IAppDialogs *ADialogs)
+{
+    g_dialogs = ADialogs;
+}

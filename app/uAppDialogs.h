@@ -1,0 +1,22 @@
+#pragma once
+// The main form's own questions and notices: the asynchronous yes/no question (deleting the
+// account) and the plain message an error shows before the main form exists. A seam: the
+// program asks through Qt's message boxes, tests install an answerer.
+
+#include <QString>
+#include <functional>
+
+class IAppDialogs {
+public:
+    virtual ~IAppDialogs() = default;
+    virtual void ShowMessage(const QString &AText) = 0;
+    // A warning with Yes and No, No the default; AOnResult(true) only for Yes. Returns at once.
+    virtual void AskWarningYesNo(const QString &AText, std::function<void(bool AYes)> AOnResult) = 0;
+};
+
+class TAppDialogs {
+public:
+    static IAppDialogs &Get();
+    // nullptr restores Qt's message boxes. The caller keeps the service alive.
+    static void Set(IAppDialogs *ADialogs);
+};

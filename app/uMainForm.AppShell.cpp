@@ -1,0 +1,236 @@
+// TFrmMain: the signed-in shell (apps list, profile, bottom bar) and what the dialogs report.
+
+#include "uMainForm.h"
+
+#include "Vd.AppSession.h"
+#include "Vd.CrashReporter.h"
+#include "Vd.ProjectService.h"
+#include "uAppUi.h"
+#include "uMemberService.h"
+#include "uPushNotificationManager.h"
+
+namespace {
+
+constexpr float kFadeSeconds = 0.18f;
+constexpr int kStatusShowMs = 4000;
+constexpr float kNavHeight = 76;
+
+} // namespace
+
+void TFrmMain::BuildAppShell()
+{
+    FAppRoot = new TLayout(this);
+    FAppRoot->SetParent(this);
+    FAppRoot->SetAlign(TAlignLayout::Client);
+    FAppRoot->Margins()->SetBounds(FSafeAreaInsets.Left, FSafeAreaInsets.Top, FSafeAreaInsets.Right, 0);
+    FAppRoot->SetVisible(false);
+
+    const QPointer<TFrmMain> self(this);
+    FApps = new TAppsView(FAppRoot);
+    FApps->SetParent(FAppRoot);
+    FApps->OnProfile = TNotifyEvent::Bind<&TFrmMain::ShowProfile>(this);
+    FApps->OnOpenProject = [self](const TAppEntry &AEntry) {
+        if (self)
+            self->FSession->Open(AEntry);
+    };
+    FApps->OnLeaveProject = [self](const TAppEntry &AEntry) {
+        if (self)
+            self->FLeave->Show({AEntry.Title, AEntry.FirmGuid, AEntry.ProjectGuid});
+    };
+    FApps->OnActivationCode = [self](const TAppEntry &AEntry) {
+        if (self)
+            self->FActivation->Show(AEntry.Title, AEntry.Badge, AEntry.ProjectActivationCode);
+    };
+    FApps->OnRefresh = TNotifyEvent::Bind<&TFrmMain::RefreshProjects>(this);
+    FApps->OnQuietRequest = TNotifyEvent::Bind<&TFrmMain::QuietRequest>(this);
+    FApps->OnStatus = TAppStatusEvent::Bind<&TFrmMain::ShowShellStatus>(this);
+
+    FProfile = new TProfileView(FAppRoot);
+    FProfile->SetParent(FAppRoot);
+    FProfile->OnLogout = TNotifyEvent::Bind<&TFrmMain::LogoutClick>(this);
+    FProfile->OnDeleteAccount = TNotifyEvent::Bind<&TFrmMain::DeleteAccount>(this);
+    FProfile->SetVisible(false);
+
+    FNav = new TBottomNav(FAppRoot);
+    FNav->SetParent(FAppRoot);
+    FNav->OnNavigate = TNavEvent::Bind<&TFrmMain::HandleNavigate>(this);
+    FNav->BringToFront();
+
+    FAppStatus = new TRectangle(this);
+    FAppStatus->SetParent(FAppRoot);
+    FAppStatus->SetBounds(0, 0, 304, 42);
+    FAppStatus->SetXRadius(11);
+    FAppStatus->SetYRadius(11);
+    FAppStatus->Stroke()->SetKind(TBrushKind::None);
+    FAppStatus->SetHitTest(false);
+    FAppStatus->SetVisible(false);
+    FAppStatusLabel = CreateLabel(this, FAppStatus, QString(), TRectF(0, 0, 304, 42), ShellColors::Ink, true,
+                                  TTextAlign::Center, 11);
+    FAppStatusLabel->SetAlign(TAlignLayout::Client);
+    FAppStatusLabel->Margins()->SetLeft(12);
+    FAppStatusLabel->Margins()->SetRight(12);
+    FAppStatusLabel->TextSettings()->SetWordWrap(true);
+    FAppStatusTimer = new TTimer(this);
+    FAppStatusTimer->SetEnabled(false);
+    FAppStatusTimer->SetInterval(kStatusShowMs);
+    FAppStatusTimer->SetOnTimer(TNotifyEvent::Bind<&TFrmMain::SignedInStatusTimer>(this));
+}
+
+void TFrmMain::ShowSignedInStatus(const QString &AText, bool AIsError)
+{
+    // The signed-out shell's banner sits in its card, hidden while signed in: the same look
+    // here, above the bottom bar.
+    FAppStatus->Fill()->SetColor(TAlphaColor(AIsError ? 0xFFFFECE9 : 0xFFE5F7EF));
+    FAppStatusLabel->TextSettings()->SetFontColor(TAlphaColor(AIsError ? 0xFFDD5745 : 0xFF1FAA6D));
+    FAppStatusLabel->SetText(AText);
+    FAppStatus->SetBounds((FAppRoot->GetWidth() - 304) / 2, FAppRoot->GetHeight() - kNavHeight - 54, 304, 42);
+    FAppStatus->SetVisible(true);
+    FAppStatus->BringToFront();
+    FAppStatusTimer->SetEnabled(false);
+    FAppStatusTimer->SetEnabled(true);
+}
+
+void TFrmMain::SignedInStatusTimer(TObject *)
+{
+    FAppStatusTimer->SetEnabled(false);
+    FAppStatus->SetVisible(false);
+}
+
+void TFrmMain::LogoutClick(TObject *)
+{
+    BeginLogout(QString(), false, false);
+}
+
+void TFrmMain::QuietRequest(TObject *)
+{
+    FServiceLoadingSuppressed = true;
+}
+
+void TFrmMain::HandleSignedIn(const QString &AEmail)
+{
+    FUserEmail = AEmail;
+    FProfile->SetEmail(AEmail);
+    RegisterPushNotifications();
+    TCrashReporter::FlushPending();
+    FSession->BeginHandshake();
+    const QPointer<TFrmMain> self(this);
+    // The handshake completes whether or not the profile loads; an open waits for it.
+    TMemberService::GetProfile(
+        [self](const TMemberProfile &p) {
+            if (!self || !TAppSession::HasToken())
+                return;
+            self->FProfile->SetProfile(p.DisplayName, p.UserName, p.Name, p.Surname, p.MemberProjectGuid,
+                                       p.MemberStatus, p.MemberPoint, p.MemberBiography, p.MemberWebsite);
+            TAppSession::SetProjectUser(p.MemberProjectGuid, p.DisplayName);
+            self->FSession->CompleteHandshake();
+        },
+        [self](const QString &) {
+            if (self && TAppSession::HasToken())
+                self->FSession->CompleteHandshake();
+        });
+    RefreshProjects(this);
+    ShowAppShell(nullptr);
+}
+
+void TFrmMain::ShowAppShell(TObject *ASource)
+{
+    if (ASource != FNav) {
+        FNav->SetActiveItem(TNavItem::niApps);
+        FApps->ShowApplications();
+    }
+    FAuth->HideCanvas();
+    FAppRoot->SetVisible(true);
+    FProfile->SetVisible(false);
+    FApps->SetUser(FUserEmail);
+    FApps->SetVisible(true);
+    FApps->BringToFront();
+    FNav->BringToFront();
+    FApps->RefreshLayout();
+    FadeIn(FApps, kFadeSeconds);
+}
+
+void TFrmMain::ShowProfile(TObject *)
+{
+    FNav->SetActiveItem(TNavItem::niProfile);
+    FProfile->SetEmail(FUserEmail);
+    FApps->SetVisible(false);
+    FProfile->SetVisible(true);
+    FProfile->BringToFront();
+    FNav->BringToFront();
+    FProfile->RefreshLayout();
+    FadeIn(FProfile, kFadeSeconds);
+}
+
+void TFrmMain::HandleNavigate(TObject *Sender, TNavItem AItem)
+{
+    switch (AItem) {
+    case TNavItem::niApps:
+        FApps->ShowApplications();
+        ShowAppShell(Sender);
+        break;
+    case TNavItem::niFavorites:
+        FApps->ShowFavorites();
+        ShowAppShell(Sender);
+        break;
+    case TNavItem::niRecent:
+        FApps->ShowRecent();
+        ShowAppShell(Sender);
+        break;
+    case TNavItem::niAdd:
+        FJoin->Show();
+        break;
+    case TNavItem::niProfile:
+        ShowProfile(Sender);
+        break;
+    }
+}
+
+void TFrmMain::RefreshProjects(TObject *)
+{
+    // The list may show the busy overlay while it loads.
+    FServiceLoadingSuppressed = false;
+    const QPointer<TFrmMain> self(this);
+    TProjectService::GetMemberProjects(
+        [self](const QList<TMemberProject> &projects) {
+            if (!self)
+                return;
+            self->FServiceLoadingSuppressed = true;
+            self->FOverlays->HideServiceLoading();
+            self->FApps->SetProjects(projects);
+            self->FApps->SetRefreshEnabled(true);
+        },
+        [self](const QString &message) {
+            if (!self)
+                return;
+            self->FServiceLoadingSuppressed = true;
+            self->FOverlays->HideServiceLoading();
+            self->FApps->SetRefreshEnabled(true);
+            self->ShowShellStatus(self, message, true);
+        });
+}
+
+void TFrmMain::UpdateSearchEditVisibility(TObject *)
+{
+    if (!FApps)
+        return;
+    const bool covered = AnyDialogOpen() || FOverlays->IsServiceLoading() || FOverlays->IsProjectLoading() ||
+                         FOverlays->IsProjectRunning();
+    FApps->SetSearchEditNativeVisible(!covered);
+}
+
+void TFrmMain::HandleOpeningChanged(TObject *)
+{
+    FApps->SetListEnabled(!FSession->Opening());
+}
+
+void TFrmMain::HandleJoined(TObject *, const QString &AMessage)
+{
+    RefreshProjects(this);
+    ShowShellStatus(this, AMessage, false);
+}
+
+void TFrmMain::HandleLeft(TObject *, const QString &AMessage)
+{
+    RefreshProjects(this);
+    ShowShellStatus(this, AMessage, false);
+}

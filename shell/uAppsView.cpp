@@ -1,0 +1,754 @@
+#include "uAppsView.h"
+
+#include "FMX.Ani.h"
+#include "System.DateUtils.Format.h"
+#include "System.SysUtils.h"
+#include "Vd.ProjectService.h"
+#include "Vd.UrlOpener.h"
+#include "uAppIcons.h"
+
+#include <QElapsedTimer>
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+constexpr TAlphaColor kNavy{0xFF102A56};
+constexpr float kBannerTitleSize = 16;
+constexpr float kBannerTitleMinSize = 12;
+
+// The banner title is laid out for the design font; the fallback fonts of a desktop without it
+// run wider and would wrap the title onto the text below. Step the size down until one line fits.
+void FitBannerTitle(TLabel *title, float width)
+{
+    TFont *font = title->TextSettings()->Font();
+    float size = kBannerTitleSize;
+    font->SetSize(size);
+    while (size > kBannerTitleMinSize
+           && QFontMetricsF(font->ToQFont()).horizontalAdvance(title->GetText()) > width) {
+        size -= 0.5f;
+        font->SetSize(size);
+    }
+}
+constexpr TAlphaColor kMuted{0xFF95A1B0};
+constexpr TAlphaColor kSoftFill{0xFFF1F4F9};
+constexpr TAlphaColor kBlue{0xFF3B82F6};
+constexpr TAlphaColor kDanger{0xFFDD5745};
+constexpr TAlphaColor kHeart{0xFFEF7E64};
+constexpr float kGap = 8;
+constexpr float kPanelHeight = 58;
+
+constexpr TAlphaColor kAccents[] = {TAlphaColor(0xFF3B82F6), TAlphaColor(0xFF16A34A), TAlphaColor(0xFFF59E0B),
+                                    TAlphaColor(0xFF7C3AED), TAlphaColor(0xFF0891B2), TAlphaColor(0xFFDB2777)};
+
+// The texts of each mode: headline, greeting, section title, and the empty state's text when
+// there are entries but none passes the filter.
+struct TModeTexts {
+    const char *Headline;
+    const char *Greeting;
+    const char *Section;
+    const char *NoneShown;
+};
+constexpr TModeTexts kModeTexts[] = {
+    {"Uygulamalarım", "Tekrar hoş geldiniz", "Tüm uygulamalar",
+     "Farklı bir anahtar kelime deneyin ya da filtreyi değiştirin."},
+    {"Favoriler", "Hızlı erişim listeniz", "Favorilerim", "Henüz favori projen yok."},
+    {"Geçmiş", "Kaldığınız yerden devam edin", "Son kullanılanlar", "Henüz son kullanılan projen yok."},
+};
+
+const TModeTexts &TextsOf(TAppsMode mode)
+{
+    return kModeTexts[int(mode)];
+}
+
+QString Utf8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// The product's name gives the avatar letter while no e-mail is known.
+const QString kProductInitial = QStringLiteral("V");
+
+
+QString LowerForUser(const QString &text)
+{
+    return QLocale().toLower(text);
+}
+
+// Stops the opacity animations still running anywhere in a control's tree, so none of them
+// reaches into a control that is about to go.
+void StopOpacityAnimations(TFmxObject *root)
+{
+    for (int i = 0; i < root->ChildrenCount(); ++i) {
+        TFmxObject *child = root->Children(i);
+        if (auto *animation = dynamic_cast<TFloatAnimation *>(child)) {
+            if (animation->GetRunning() && animation->GetPropertyName() == QLatin1String("Opacity"))
+                animation->StopAtCurrent();
+        } else {
+            StopOpacityAnimations(child);
+        }
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Entries
+
+TAlphaColor TAppsView::AccentForIndex(int AIndex)
+{
+    return kAccents[AIndex % int(std::size(kAccents))];
+}
+
+TAppEntry TAppsView::EntryFromProject(const TMemberProject &AProject, int AIndex)
+{
+    TAppEntry entry;
+    entry.Title = AProject.ProjectName;
+    entry.Badge = AProject.FirmActivationCode;
+    entry.FirmGuid = AProject.FirmGuid;
+    entry.ProjectGuid = AProject.ProjectGuid;
+    entry.ProjectActivationCode = AProject.ProjectActivationCode;
+    entry.MemberProfile = AProject.MemberProfile;
+    entry.MetaFileLink = AProject.ProjectMetaFileLink;
+    entry.IconLink = AProject.ProjectIconLink;
+    entry.Accent = AccentForIndex(AIndex);
+    entry.Favorite = AProject.Favorite;
+    entry.Recent = AProject.Recent;
+    entry.LastAccess = AProject.LastAccess;
+    return entry;
+}
+
+QString TAppsView::DocumentationUrl()
+{
+    return QStringLiteral("https://docs.vandrel.app");
+}
+
+qint64 TAppsView::DefaultTimeStamp()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.nsecsElapsed() + 1; // never 0, which means "no scroll yet"
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+TAppsView::TAppsView(TComponent *AOwner) : TLayout(AOwner)
+{
+    SetAlign(TAlignLayout::Client);
+    SetCanFocus(true);
+    BuildBar();
+    BuildPage();
+    SetOnResize(TNotifyEvent::Bind<&TAppsView::Resized>(this));
+    RenderList();
+}
+
+TAppsView::~TAppsView() = default;
+
+void TAppsView::BuildBar()
+{
+    FAppBar = MakeControl<TRectangle>(this, this);
+    FAppBar->SetAlign(TAlignLayout::Top);
+    FAppBar->SetHeight(64);
+    SetPlainFill(FAppBar, ShellColors::White);
+    FAppBar->SetCanFocus(true);
+    FBarLine = MakeControl<TRectangle>(this, FAppBar);
+    FBarLine->SetAlign(TAlignLayout::Bottom);
+    FBarLine->SetHeight(1);
+    SetPlainFill(FBarLine, ShellColors::CardOutline);
+    FBarLine->SetHitTest(false);
+    FBrandBadge = CreateLogoImage(this, FAppBar, TRectF(16, 10, 86, 54));
+    FBrandBadge->SetHitTest(false);
+    FBrandTitle = CreateLabel(this, FAppBar, QStringLiteral("Vandrel"), TRectF(16, 20, 200, 44), kNavy, true,
+                              TTextAlign::Leading, 17);
+    FBrandTitle->SetVisible(false);
+
+    FAvatar = MakeControl<TRectangle>(this, FAppBar);
+    FAvatar->SetBounds(0, 15, 36, 36);
+    SetCornerRadius(FAvatar, 18);
+    ApplyGradient(FAvatar, kBlue, kNavy, false);
+    FAvatar->Stroke()->SetKind(TBrushKind::None);
+    AttachPressFeedback(FAvatar);
+    FAvatar->SetOnClick(TNotifyEvent::Bind<&TAppsView::AvatarClick>(this));
+    FAvatarText = CreateLabel(this, FAvatar, kProductInitial, TRectF(0, 9, 36, 29), ShellColors::White, true,
+                              TTextAlign::Center, 14);
+
+    FRefreshButton = MakeControl<TRectangle>(this, FAppBar);
+    FRefreshButton->SetBounds(0, 15, 36, 36);
+    SetCornerRadius(FRefreshButton, 18);
+    SetPlainFill(FRefreshButton, kSoftFill);
+    AttachPressFeedback(FRefreshButton);
+    FRefreshButton->SetOnClick(TNotifyEvent::Bind<&TAppsView::RefreshClick>(this));
+    FRefreshIcon = CreateIcon(this, FRefreshButton, TAppIcon::aiRefresh, TRectF(8, 8, 28, 28), ShellColors::Muted, 1.8f);
+    FRefreshIcon->SetHitTest(false);
+}
+
+void TAppsView::BuildPage()
+{
+    FScroll = CreateScrollHost(this, this);
+    FScroll->SetOnViewportPositionChange(TNotifyEvent::Bind<&TAppsView::ViewportChanged>(this));
+    FPage = MakeControl<TLayout>(this, FScroll);
+    FPage->SetAlign(TAlignLayout::Top);
+    FCanvas = MakeControl<TLayout>(this, FPage);
+
+    FGreeting = CreateLabel(this, FCanvas, QString(), TRectF(0, 22, 240, 42), kMuted, false, TTextAlign::Leading, 13);
+    FHeadline = CreateLabel(this, FCanvas, QString(), TRectF(0, 44, 240, 82), ShellColors::Ink, true,
+                            TTextAlign::Leading, 28);
+    BuildBanner();
+    BuildSearch();
+    FSectionTitle = CreateLabel(this, FCanvas, QString(), TRectF(0, 0, 110, 24), ShellColors::Ink, true,
+                                TTextAlign::Leading, 15);
+    FCountText = CreateLabel(this, FCanvas, QStringLiteral("0 uygulama"), TRectF(110, 0, 240, 24), kMuted, false,
+                             TTextAlign::Trailing, 12);
+    BuildEmptyState();
+}
+
+void TAppsView::BuildBanner()
+{
+    FBanner = MakeControl<TRectangle>(this, FCanvas);
+    FBanner->SetBounds(0, 0, 240, 122);
+    SetCornerRadius(FBanner, 22);
+    ApplyGradient(FBanner, TAlphaColor(0xFF3478E5), TAlphaColor(0xFF17458E), false);
+    FBanner->Stroke()->SetKind(TBrushKind::None);
+    AddShadow(FBanner, kNavy, 0.16f, 6, 90, 0.42f);
+    FBannerTitle = CreateLabel(this, FBanner, QStringLiteral("İşlerinize kaldığınız yerden devam edin"),
+                               TRectF(22, 14, 298, 42), ShellColors::White, true, TTextAlign::Leading, 16);
+    FBannerTitle->TextSettings()->SetWordWrap(true);
+    FBannerText = CreateLabel(this, FBanner,
+                              QStringLiteral("Tüm uygulamalarınız güvenli ve hızlı biçimde elinizin altında."),
+                              TRectF(22, 42, 298, 70), TAlphaColor(0xFFD7E6FF), false, TTextAlign::Leading, 11.5f);
+    FBannerText->TextSettings()->SetWordWrap(true);
+    FBannerButton = MakeControl<TRectangle>(this, FBanner);
+    FBannerButton->SetBounds(22, 80, 148, 30);
+    SetCornerRadius(FBannerButton, 15);
+    SetPlainFill(FBannerButton, ShellColors::White);
+    AttachPressFeedback(FBannerButton);
+    FBannerButton->SetOnClick(TNotifyEvent::Bind<&TAppsView::BannerClick>(this));
+    CreateLabel(this, FBannerButton, QStringLiteral("Uygulamaları keşfet"), TRectF(0, 5, 148, 25), ShellColors::Accent,
+                true, TTextAlign::Center, 12);
+}
+
+void TAppsView::BuildSearch()
+{
+    FSearchBox = MakeControl<TRectangle>(this, FCanvas);
+    FSearchBox->SetBounds(0, 0, 240, 50);
+    SetCornerRadius(FSearchBox, 18);
+    SetPlainFill(FSearchBox, kSoftFill);
+    FSearchIcon = CreateIcon(this, FSearchBox, TAppIcon::aiSearch, TRectF(20, 15, 40, 35), kMuted, 1.7f);
+    FSearchIcon->SetHitTest(false);
+    FSearchEdit = MakeControl<TEdit>(this, FSearchBox);
+    FSearchEdit->SetBounds(50, 2, 176, 46);
+    MakeTransparentEdit(FSearchEdit);
+    FSearchEdit->SetTextPrompt(QStringLiteral("Uygulama veya firma ara"));
+    FSearchEdit->TextSettings()->Font()->SetFamily(ShellFontFamily);
+    FSearchEdit->TextSettings()->Font()->SetSize(14);
+    FSearchEdit->TextSettings()->SetFontColor(ShellColors::Ink);
+    FSearchEdit->Padding()->SetTop(3);
+    SetEditKeys(FSearchEdit, TVirtualKeyboardType::Default, TReturnKeyType::Search, true);
+    FSearchEdit->SetOnChangeTracking(TNotifyEvent::Bind<&TAppsView::SearchChanged>(this));
+}
+
+void TAppsView::BuildEmptyState()
+{
+    FEmptyBox = MakeControl<TLayout>(this, FCanvas);
+    FEmptyBox->SetBounds(0, 0, 240, 190);
+    FEmptyBox->SetVisible(false);
+    FEmptyDisc = MakeControl<TCircle>(this, FEmptyBox);
+    FEmptyDisc->SetBounds(86, 12, 68, 68);
+    FEmptyDisc->Fill()->SetColor(kSoftFill);
+    FEmptyDisc->Stroke()->SetKind(TBrushKind::None);
+    FEmptyIcon = CreateIcon(this, FEmptyDisc, TAppIcon::aiSearch, TRectF(23, 23, 45, 45), kMuted, 1.7f);
+    FEmptyTitle = CreateLabel(this, FEmptyBox, QStringLiteral("Sonuç bulunamadı"), TRectF(0, 96, 240, 120),
+                              ShellColors::Ink, true, TTextAlign::Center, 16);
+    FEmptyText = CreateLabel(this, FEmptyBox, QString(), TRectF(0, 122, 240, 144), kMuted, false, TTextAlign::Center,
+                             12.5f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cards
+
+void TAppsView::BuildTile(int AIndex)
+{
+    const TAppEntry &entry = FEntries[AIndex];
+    TAppTile tile;
+    // Every control of a card belongs to the card, so freeing the card frees the whole of it.
+    TRectangle *card = CreateCard(nullptr, FCanvas, TRectF(0, 0, 240, 58), 18);
+    tile.Card = card;
+    card->SetClipChildren(true);
+    AttachPressFeedback(card);
+    card->SetTag(AIndex);
+    card->SetOnClick(TNotifyEvent::Bind<&TAppsView::CardClick>(this));
+
+    tile.Cover = MakeControl<TRectangle>(card, card);
+    tile.Cover->SetBounds(10, 9, 40, 40);
+    SetCornerRadius(tile.Cover, 12);
+    SetBoxLook(tile.Cover, entry.Accent, ShellColors::CardOutline, 1);
+    ApplyGradient(tile.Cover, entry.Accent, ScaleColor(entry.Accent, 0.68f), false);
+    tile.Cover->SetClipChildren(true);
+    tile.Cover->SetHitTest(false);
+    tile.Initial = CreateLabel(card, tile.Cover, entry.Title.left(1), TRectF(0, 10, 40, 30), ShellColors::White, true,
+                               TTextAlign::Center, 13);
+
+    tile.Title = CreateLabel(card, card, entry.Title, TRectF(62, 18, 122, 40), ShellColors::Ink, true,
+                             TTextAlign::Leading, 14);
+    MakeSingleLine(tile.Title);
+    tile.When = CreateLabel(card, card, QString(), TRectF(62, 36, 122, 54), kMuted, false, TTextAlign::Leading, 11.5f);
+    MakeSingleLine(tile.When);
+    tile.When->SetVisible(false);
+
+    tile.FavButton = MakeControl<TRectangle>(card, card);
+    tile.FavButton->SetBounds(160, 13, 32, 32);
+    SetCornerRadius(tile.FavButton, 16);
+    SetPlainFill(tile.FavButton, kSoftFill);
+    tile.FavButton->SetCursor(crHandPoint);
+    tile.FavButton->SetTag(AIndex);
+    tile.FavButton->SetOnClick(TNotifyEvent::Bind<&TAppsView::FavoriteClick>(this));
+    tile.FavIcon = CreateIcon(card, tile.FavButton, TAppIcon::aiHeart, TRectF(7, 7, 25, 25), kMuted, 1.6f);
+    tile.FavIcon->SetHitTest(false);
+
+    tile.MoreButton = MakeControl<TRectangle>(card, card);
+    tile.MoreButton->SetBounds(196, 13, 32, 32);
+    SetCornerRadius(tile.MoreButton, 16);
+    SetPlainFill(tile.MoreButton, kSoftFill);
+    AttachPressFeedback(tile.MoreButton);
+    tile.MoreButton->SetTag(AIndex);
+    tile.MoreButton->SetOnClick(TNotifyEvent::Bind<&TAppsView::MoreClick>(this));
+    for (int d = 0; d < 3; ++d) {
+        auto *dot = MakeControl<TCircle>(card, tile.MoreButton);
+        dot->SetBounds(14.25f, 9 + 6 * d, 3.5f, 3.5f);
+        dot->Stroke()->SetKind(TBrushKind::None);
+        dot->SetHitTest(false);
+        tile.MoreDots[d] = dot;
+    }
+
+    tile.Panel = MakeControl<TRectangle>(card, card);
+    tile.Panel->SetBounds(0, 58, 240, kPanelHeight);
+    tile.Panel->Fill()->SetKind(TBrushKind::None);
+    tile.Panel->Stroke()->SetKind(TBrushKind::None);
+    tile.Panel->SetVisible(false);
+    tile.PanelDivider = MakeControl<TRectangle>(card, tile.Panel);
+    tile.PanelDivider->SetBounds(14, 6, 212, 1);
+    SetPlainFill(tile.PanelDivider, ShellColors::CardOutline);
+    tile.PanelDivider->SetHitTest(false);
+    tile.LeaveButton = MakeControl<TRectangle>(card, tile.Panel);
+    tile.LeaveButton->SetBounds(14, 14, 212, 36);
+    SetCornerRadius(tile.LeaveButton, 12);
+    SetPlainFill(tile.LeaveButton, TAlphaColor(0xFFFFECE9));
+    AttachPressFeedback(tile.LeaveButton);
+    tile.LeaveButton->SetTag(AIndex);
+    tile.LeaveButton->SetOnClick(TNotifyEvent::Bind<&TAppsView::LeaveClick>(this));
+    CreateIcon(card, tile.LeaveButton, TAppIcon::aiLogout, TRectF(14, 10, 30, 26), kDanger, 1.7f)->SetHitTest(false);
+    tile.LeaveLabel = CreateLabel(card, tile.LeaveButton, QStringLiteral("Projeden Ayrıl"), TRectF(34, 0, 206, 36),
+                                  kDanger, true, TTextAlign::Center, 11.5f);
+
+    FTiles.push_back(tile);
+    UpdateFavoriteIcon(AIndex);
+    UpdateMoreButton(AIndex);
+}
+
+void TAppsView::ClearTiles()
+{
+    CollapseExpanded();
+    for (TAppTile &tile : FTiles) {
+        StopOpacityAnimations(tile.Card);
+        delete tile.Card;
+    }
+    FTiles.clear();
+    FOrder.clear();
+}
+
+void TAppsView::UpdateFavoriteIcon(int AIndex)
+{
+    TPath *heart = FTiles[AIndex].FavIcon;
+    if (FEntries[AIndex].Favorite) {
+        heart->Stroke()->SetColor(kHeart);
+        heart->Fill()->SetKind(TBrushKind::Solid);
+        heart->Fill()->SetColor(kHeart);
+    } else {
+        heart->Stroke()->SetColor(kMuted);
+        heart->Fill()->SetKind(TBrushKind::None);
+    }
+}
+
+void TAppsView::UpdateMoreButton(int AIndex)
+{
+    const bool open = AIndex == FExpandedIndex;
+    TAppTile &tile = FTiles[AIndex];
+    SetPlainFill(tile.MoreButton, open ? kBlue : kSoftFill);
+    for (TCircle *dot : tile.MoreDots)
+        dot->Fill()->SetColor(open ? ShellColors::White : kMuted);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lists, modes and layout
+
+void TAppsView::SetProjects(const QList<TMemberProject> &AProjects)
+{
+    ClearTiles();
+    FEntries.clear();
+    FEntries.reserve(size_t(AProjects.size()));
+    for (int i = 0; i < AProjects.size(); ++i)
+        FEntries.push_back(EntryFromProject(AProjects[i], i));
+    FTiles.reserve(FEntries.size());
+    for (int i = 0; i < int(FEntries.size()); ++i)
+        BuildTile(i);
+    RenderList();
+}
+
+void TAppsView::RenderList()
+{
+    CollapseExpanded();
+    const QString query = LowerForUser(Trim(FSearchEdit->GetText()));
+    int shown = 0;
+    for (size_t i = 0; i < FEntries.size(); ++i) {
+        const TAppEntry &entry = FEntries[i];
+        bool match = query.isEmpty() || LowerForUser(entry.Title).contains(query) ||
+                     LowerForUser(entry.Badge).contains(query);
+        if (FMode == TAppsMode::amFavorites)
+            match = match && entry.Favorite;
+        else if (FMode == TAppsMode::amRecent)
+            match = match && entry.Recent;
+        FTiles[i].Shown = match;
+        FTiles[i].Card->SetVisible(match);
+        shown += match ? 1 : 0;
+    }
+
+    const TModeTexts &texts = TextsOf(FMode);
+    FHeadline->SetText(Utf8(texts.Headline));
+    FGreeting->SetText(Utf8(texts.Greeting));
+    FSectionTitle->SetText(Utf8(texts.Section));
+    FCountText->SetText(QString::number(shown) + QStringLiteral(" uygulama"));
+    FBanner->SetVisible(FMode == TAppsMode::amAll && query.isEmpty() && !FEntries.empty());
+    FEmptyBox->SetVisible(shown == 0);
+    FEmptyText->SetText(FEntries.empty() ? QStringLiteral("Henüz kayıtlı bir projen yok.") : Utf8(texts.NoneShown));
+    RefreshLayout();
+}
+
+void TAppsView::SwitchMode(TAppsMode AMode)
+{
+    FMode = AMode;
+    FSearchEdit->SetText(QString());
+    RenderList();
+    FScroll->ScrollToTop();
+    FadeIn(FCanvas, 0.18f);
+}
+
+void TAppsView::ShowApplications()
+{
+    SwitchMode(TAppsMode::amAll);
+}
+
+void TAppsView::ShowFavorites()
+{
+    SwitchMode(TAppsMode::amFavorites);
+}
+
+void TAppsView::ShowRecent()
+{
+    SwitchMode(TAppsMode::amRecent);
+}
+
+void TAppsView::Resized(TObject *)
+{
+    RefreshLayout();
+}
+
+void TAppsView::RefreshLayout()
+{
+    const float width = GetWidth();
+    const float padding = PagePaddingForWidth(width);
+    const float pw = std::clamp(width - 2 * padding, 240.0f, 1180.0f);
+    const float left = (width - pw) / 2;
+
+    FBrandBadge->Position()->SetX(left);
+    FAvatar->Position()->SetX(left + pw - FAvatar->GetWidth());
+    FRefreshButton->Position()->SetX(FAvatar->Position()->GetX() - 8 - FRefreshButton->GetWidth());
+
+    float y = 22;
+    FGreeting->SetBounds(0, y, pw, 20);
+    y += 22;
+    FHeadline->SetBounds(0, y, pw, 38);
+    y += 50;
+    if (FBanner->GetVisible()) {
+        FBanner->SetBounds(0, y, pw, 122);
+        const float textWidth = std::max(160.0f, pw - 48);
+        FBannerTitle->SetWidth(textWidth);
+        FitBannerTitle(FBannerTitle, textWidth);
+        FBannerText->SetWidth(textWidth);
+        y += 140;
+    }
+    FSearchBox->SetBounds(0, y, pw, 50);
+    FSearchIcon->SetBounds(20, 15, 20, 20);
+    FSearchEdit->SetBounds(50, 2, std::max(80.0f, pw - 64), 46);
+    y += 72;
+    FSectionTitle->SetBounds(0, y, std::max(100.0f, pw - 130), 24);
+    FCountText->SetBounds(pw - 130, y, 130, 24);
+    y += 34;
+
+    FColumns = ColumnsForWidth(pw);
+    const float cw = (pw - (FColumns - 1) * kGap) / FColumns;
+
+    FOrder.clear();
+    for (size_t i = 0; i < FTiles.size(); ++i)
+        if (FTiles[i].Shown)
+            FOrder.push_back(int(i));
+    const bool recent = FMode == TAppsMode::amRecent;
+    if (recent) {
+        // Exchange sort: each position takes every later card that was used more recently.
+        for (size_t i = 0; i < FOrder.size(); ++i)
+            for (size_t j = i + 1; j < FOrder.size(); ++j)
+                if (FEntries[FOrder[j]].LastAccess > FEntries[FOrder[i]].LastAccess)
+                    std::swap(FOrder[i], FOrder[j]);
+    }
+
+    const float base = recent ? 74 : 58;
+    int column = 0;
+    float rowTallest = 0;
+    for (int index : FOrder) {
+        TAppTile &tile = FTiles[index];
+        const float height = base + (index == FExpandedIndex ? kPanelHeight : 0);
+        tile.Card->SetBounds(column * (cw + kGap), y, cw, height);
+        LayoutTileContent(FEntries[index], tile, cw, base);
+        if (tile.Panel->GetVisible())
+            LayoutTilePanel(tile, cw, base);
+        rowTallest = std::max(rowTallest, height);
+        if (++column == FColumns) {
+            y += rowTallest + kGap;
+            column = 0;
+            rowTallest = 0;
+        }
+    }
+    if (column > 0)
+        y += rowTallest + kGap;
+
+    if (FEmptyBox->GetVisible()) {
+        FEmptyBox->SetBounds(0, y, pw, 190);
+        FEmptyDisc->Position()->SetX((pw - FEmptyDisc->GetWidth()) / 2);
+        FEmptyTitle->SetBounds(0, 96, pw, 24);
+        FEmptyText->SetBounds(0, 122, pw, 22);
+        y += 200;
+    }
+    y += 48;
+    FCanvas->SetBounds(left, 0, pw, y);
+    FPage->SetHeight(y);
+}
+
+void TAppsView::LayoutTileContent(const TAppEntry &AEntry, TAppTile &ATile, float AWidth, float ABaseHeight)
+{
+    const float textWidth = std::max(60.0f, AWidth - 150);
+    ATile.Cover->Position()->SetY((ABaseHeight - 40) / 2);
+    ATile.FavButton->SetBounds(AWidth - 80, (ABaseHeight - 32) / 2, 32, 32);
+    ATile.MoreButton->SetBounds(AWidth - 44, (ABaseHeight - 32) / 2, 32, 32);
+    if (FMode == TAppsMode::amRecent && AEntry.LastAccess > 0) {
+        ATile.Title->SetBounds(62, 14, textWidth, 20);
+        ATile.When->SetBounds(62, 36, textWidth, 18);
+        ATile.When->SetText(FormatDateTime(QStringLiteral("dd.MM.yyyy HH:nn"), AEntry.LastAccess));
+        ATile.When->SetVisible(true);
+    } else {
+        ATile.Title->SetBounds(62, 18, textWidth, 22);
+        ATile.When->SetVisible(false);
+    }
+}
+
+void TAppsView::LayoutTilePanel(TAppTile &ATile, float AWidth, float ABaseHeight)
+{
+    ATile.Panel->SetBounds(0, ABaseHeight, AWidth, kPanelHeight);
+    ATile.PanelDivider->SetBounds(14, 6, AWidth - 28, 1);
+    ATile.LeaveButton->SetBounds(14, 14, AWidth - 28, 36);
+    ATile.LeaveLabel->SetBounds(34, 0, AWidth - 68, 36);
+}
+
+void TAppsView::CollapseExpanded()
+{
+    const int open = FExpandedIndex;
+    FExpandedIndex = -1;
+    if (open < 0 || open >= int(FTiles.size()))
+        return;
+    FTiles[open].Panel->SetVisible(false);
+    UpdateMoreButton(open);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input
+
+bool TAppsView::ValidTag(TObject *Sender, int &AIndex) const
+{
+    const auto *component = dynamic_cast<TComponent *>(Sender);
+    if (!component)
+        return false;
+    const qint64 tag = component->GetTag();
+    if (tag < 0 || tag >= qint64(FEntries.size()) || tag >= qint64(FTiles.size()))
+        return false;
+    AIndex = int(tag);
+    return true;
+}
+
+void TAppsView::LeaveSearch()
+{
+    if (FSearchEdit->IsFocused())
+        FSearchEdit->ResetFocus();
+}
+
+void TAppsView::CardClick(TObject *Sender)
+{
+    if (FFavoriteBusy)
+        return;
+    if (FExpandedIndex >= 0) {
+        CollapseExpanded();
+        RefreshLayout();
+    }
+    int index = -1;
+    if (!ValidTag(Sender, index))
+        return;
+    // A tap that ends a flick scroll is not meant as a tap on the card under the finger.
+    const qint64 now = (TimeStamp ? TimeStamp : DefaultTimeStamp)();
+    if (FLastScrollTick != 0 && now - FLastScrollTick < TicksPerSecond / 5)
+        return;
+    LeaveSearch();
+    const TAppEntry entry = FEntries[index]; // the handler may replace the list
+    if (OnOpenProject)
+        OnOpenProject(entry);
+}
+
+void TAppsView::FavoriteClick(TObject *Sender)
+{
+    LeaveSearch();
+    int index = -1;
+    if (FFavoriteBusy || !ValidTag(Sender, index) || Trim(FEntries[index].ProjectGuid).isEmpty())
+        return;
+    const QString guid = FEntries[index].ProjectGuid;
+    const bool newValue = !FEntries[index].Favorite;
+    FFavoriteBusy = true;
+    OnQuietRequest(this);
+    const QPointer<TAppsView> self(this);
+    TProjectService::ToggleFavorite(
+        guid, newValue,
+        [self, index, guid, newValue] {
+            if (self)
+                self->FavoriteReplied(index, guid, newValue);
+        },
+        [self](const QString &message) {
+            if (self)
+                self->FavoriteFailed(message);
+        });
+}
+
+void TAppsView::FavoriteReplied(int AIndex, const QString &AProjectGuid, bool ANewValue)
+{
+    FFavoriteBusy = false;
+    // A new list may have come while the reply was on its way: only the same project changes.
+    if (AIndex >= int(FEntries.size()) || FEntries[AIndex].ProjectGuid != AProjectGuid)
+        return;
+    FEntries[AIndex].Favorite = ANewValue;
+    UpdateFavoriteIcon(AIndex);
+    PulseOpacity(FTiles[AIndex].FavIcon, 0.35f, 0.08f, 0.16f);
+    RenderList();
+}
+
+void TAppsView::FavoriteFailed(const QString &AMessage)
+{
+    FFavoriteBusy = false;
+    OnStatus(this, AMessage, true);
+}
+
+void TAppsView::MoreClick(TObject *Sender)
+{
+    LeaveSearch();
+    int index = -1;
+    if (!ValidTag(Sender, index))
+        return;
+    const bool wasOpen = FExpandedIndex == index;
+    CollapseExpanded();
+    if (wasOpen) {
+        RefreshLayout();
+        return;
+    }
+    FExpandedIndex = index;
+    TAppTile &tile = FTiles[index];
+    tile.Panel->SetVisible(true);
+    tile.Panel->SetOpacity(0);
+    UpdateMoreButton(index);
+    RefreshLayout();
+    FadeIn(tile.Panel, 0.14f);
+}
+
+void TAppsView::LeaveClick(TObject *Sender)
+{
+    CollapseExpanded();
+    RefreshLayout();
+    int index = -1;
+    if (!ValidTag(Sender, index))
+        return;
+    const TAppEntry entry = FEntries[index];
+    if (OnLeaveProject)
+        OnLeaveProject(entry);
+}
+
+void TAppsView::AvatarClick(TObject *)
+{
+    LeaveSearch();
+    OnProfile(this);
+}
+
+void TAppsView::RefreshClick(TObject *)
+{
+    LeaveSearch();
+    if (!FRefreshButton->GetEnabled() || !OnRefresh)
+        return;
+    SetRefreshEnabled(false); // the main form enables it again when the list request ends
+    OnRefresh(this);
+}
+
+void TAppsView::BannerClick(TObject *)
+{
+    TUrlOpener::OpenInBrowser(DocumentationUrl());
+}
+
+void TAppsView::SearchChanged(TObject *)
+{
+    RenderList();
+}
+
+void TAppsView::ViewportChanged(TObject *)
+{
+    const float y = FScroll->GetViewportPosition().Y;
+    if (y == FLastViewportY)
+        return;
+    FLastViewportY = y;
+    FLastScrollTick = (TimeStamp ? TimeStamp : DefaultTimeStamp)();
+    LeaveSearch();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The main form's switches
+
+void TAppsView::SetUser(const QString &AEmail)
+{
+    if (AEmail == FUserEmail)
+        return;
+    FUserEmail = AEmail;
+    FAvatarText->SetText(AEmail.isEmpty() ? kProductInitial : AEmail.left(1).toUpper());
+}
+
+void TAppsView::SetSearchEditNativeVisible(bool AVisible)
+{
+    if (!AVisible)
+        LeaveSearch();
+    FSearchEdit->SetVisible(AVisible);
+}
+
+void TAppsView::SetRefreshEnabled(bool AEnabled)
+{
+    SetButtonBusy(FRefreshButton, !AEnabled);
+}
+
+void TAppsView::SetListEnabled(bool AEnabled)
+{
+    FScroll->SetEnabled(AEnabled);
+}

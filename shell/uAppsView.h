@@ -1,0 +1,199 @@
+#pragma once
+// The signed-in home screen: a top bar, then a scrolling page with a greeting, a headline, a
+// banner, a search box and a responsive grid of project cards, in three modes (all apps,
+// favourites, recently used). It turns the member's project list into entries and cards,
+// filters and sorts them, toggles favourites through the platform and reports taps to the main
+// form, which opens projects and dialogs.
+
+#include "FMX.Edit.h"
+#include "FMX.Layouts.h"
+#include "FMX.Objects.h"
+#include "FMX.StdCtrls.h"
+#include "System.DateUtils.h"
+#include "uAppUi.h"
+
+#include <QList>
+#include <array>
+#include <functional>
+#include <vector>
+
+struct TMemberProject;
+
+enum class TAppsMode { amAll, amFavorites, amRecent };
+
+// One project as the shell shows it (also what the card events pass).
+struct TAppEntry {
+    QString Title;
+    QString Badge; // the firm's activation code: searched, not shown
+    QString FirmGuid;
+    QString ProjectGuid;
+    QString ProjectActivationCode;
+    int MemberProfile = 0;
+    QString MetaFileLink;
+    QString IconLink;
+    TAlphaColor Accent;
+    bool Favorite = false;
+    bool Recent = false;
+    TDateTime LastAccess = 0;
+};
+
+// One card's controls. The code button and its label are never built.
+struct TAppTile {
+    TRectangle *Card = nullptr;
+    TRectangle *Cover = nullptr;
+    TLabel *Initial = nullptr;
+    TLabel *Title = nullptr;
+    TLabel *When = nullptr;
+    TRectangle *FavButton = nullptr;
+    TPath *FavIcon = nullptr;
+    TRectangle *MoreButton = nullptr;
+    std::array<TCircle *, 3> MoreDots{};
+    TRectangle *Panel = nullptr;
+    TRectangle *PanelDivider = nullptr;
+    TRectangle *CodeButton = nullptr;
+    TLabel *CodeLabel = nullptr;
+    TRectangle *LeaveButton = nullptr;
+    TLabel *LeaveLabel = nullptr;
+    bool Shown = true; // passes the current filter
+};
+
+using TAppEntryEvent = std::function<void(const TAppEntry &AEntry)>;
+
+class TAppsView : public TLayout {
+    Q_OBJECT
+
+public:
+    explicit TAppsView(TComponent *AOwner = nullptr);
+    ~TAppsView() override;
+
+    // The accent colours given to the cards by position.
+    static TAlphaColor AccentForIndex(int AIndex);
+    // The entry a project record becomes at position AIndex of the list.
+    static TAppEntry EntryFromProject(const TMemberProject &AProject, int AIndex);
+    // The documentation site the banner's button opens.
+    static QString DocumentationUrl();
+
+    void SetProjects(const QList<TMemberProject> &AProjects);
+    void ShowApplications();
+    void ShowFavorites();
+    void ShowRecent();
+    void SetUser(const QString &AEmail);
+    void RefreshLayout();
+    // The main form hides the search edit while an overlay or a dialog is up.
+    void SetSearchEditNativeVisible(bool AVisible);
+    void SetRefreshEnabled(bool AEnabled);
+    void SetListEnabled(bool AEnabled);
+    bool FavoriteMode() const { return FMode == TAppsMode::amFavorites; }
+    TAppsMode Mode() const { return FMode; }
+
+    // Events.
+    TNotifyEvent OnProfile;
+    TAppEntryEvent OnOpenProject;
+    TAppEntryEvent OnLeaveProject;
+    // Part of the view's interface for the main form; no element of this view raises it.
+    TAppEntryEvent OnActivationCode;
+    TNotifyEvent OnRefresh;
+    TNotifyEvent OnQuietRequest;
+    TAppStatusEvent OnStatus;
+
+    // The monotonic clock the scroll-tap guard reads, in nanoseconds (tests drive their own).
+    static inline std::function<qint64()> TimeStamp;
+    static qint64 DefaultTimeStamp();
+    static constexpr qint64 TicksPerSecond = 1000000000;
+
+    // Press handlers (public for the shell's tests; Sender carries the card's index as tag).
+    void CardClick(TObject *Sender);
+    void FavoriteClick(TObject *Sender);
+    void MoreClick(TObject *Sender);
+    void LeaveClick(TObject *Sender);
+    void AvatarClick(TObject *Sender);
+    void RefreshClick(TObject *Sender);
+    void BannerClick(TObject *Sender);
+
+    // For the shell's tests.
+    const std::vector<TAppEntry> &Entries() const { return FEntries; }
+    const std::vector<TAppTile> &Tiles() const { return FTiles; }
+    int ExpandedIndex() const { return FExpandedIndex; }
+    bool FavoriteBusy() const { return FFavoriteBusy; }
+    int Columns() const { return FColumns; }
+    // The shown cards' indexes in the order they are laid out.
+    const std::vector<int> &LayoutOrder() const { return FOrder; }
+    TLayout *Column() const { return FCanvas; }
+    TEdit *SearchEdit() const { return FSearchEdit; }
+    TVertScrollBox *ScrollBox() const { return FScroll; }
+    TRectangle *Banner() const { return FBanner; }
+    TLabel *BannerTitle() const { return FBannerTitle; }
+    TRectangle *RefreshButton() const { return FRefreshButton; }
+    TRectangle *AvatarButton() const { return FAvatar; }
+    TLabel *AvatarText() const { return FAvatarText; }
+    TLabel *Greeting() const { return FGreeting; }
+    TLabel *Headline() const { return FHeadline; }
+    TLabel *SectionTitle() const { return FSectionTitle; }
+    TLabel *CountText() const { return FCountText; }
+    TLayout *EmptyBox() const { return FEmptyBox; }
+    TLabel *EmptyTitle() const { return FEmptyTitle; }
+    TLabel *EmptyText() const { return FEmptyText; }
+
+private:
+    void BuildBar();
+    void BuildPage();
+    void BuildBanner();
+    void BuildSearch();
+    void BuildEmptyState();
+    void BuildTile(int AIndex);
+    void ClearTiles();
+    void RenderList();
+    void SwitchMode(TAppsMode AMode);
+    void LayoutTileContent(const TAppEntry &AEntry, TAppTile &ATile, float AWidth, float ABaseHeight);
+    void LayoutTilePanel(TAppTile &ATile, float AWidth, float ABaseHeight);
+    void CollapseExpanded();
+    void UpdateFavoriteIcon(int AIndex);
+    void UpdateMoreButton(int AIndex);
+    void FavoriteReplied(int AIndex, const QString &AProjectGuid, bool ANewValue);
+    void FavoriteFailed(const QString &AMessage);
+    void LeaveSearch();
+    bool ValidTag(TObject *Sender, int &AIndex) const;
+    void SearchChanged(TObject *Sender);
+    void ViewportChanged(TObject *Sender);
+    void Resized(TObject *Sender);
+
+    TRectangle *FAppBar = nullptr;
+    TRectangle *FBarLine = nullptr;
+    TImage *FBrandBadge = nullptr;
+    TLabel *FBrandTitle = nullptr;
+    TRectangle *FAvatar = nullptr;
+    TLabel *FAvatarText = nullptr;
+    TRectangle *FRefreshButton = nullptr;
+    TPath *FRefreshIcon = nullptr;
+    TVertScrollBox *FScroll = nullptr;
+    TLayout *FPage = nullptr;
+    TLayout *FCanvas = nullptr;
+    TLabel *FGreeting = nullptr;
+    TLabel *FHeadline = nullptr;
+    TRectangle *FBanner = nullptr;
+    TLabel *FBannerTitle = nullptr;
+    TLabel *FBannerText = nullptr;
+    TRectangle *FBannerButton = nullptr;
+    TRectangle *FSearchBox = nullptr;
+    TPath *FSearchIcon = nullptr;
+    TEdit *FSearchEdit = nullptr;
+    TLabel *FSectionTitle = nullptr;
+    TLabel *FCountText = nullptr;
+    TLayout *FEmptyBox = nullptr;
+    TCircle *FEmptyDisc = nullptr;
+    TPath *FEmptyIcon = nullptr;
+    TLabel *FEmptyTitle = nullptr;
+    TLabel *FEmptyText = nullptr;
+    std::vector<TAppEntry> FEntries;
+    std::vector<TAppTile> FTiles;
+    TAppsMode FMode = TAppsMode::amAll;
+    QString FUserEmail;
+    qint64 FLastScrollTick = 0;
+    int FExpandedIndex = -1;
+    bool FFavoriteBusy = false;
+
+    // Layout bookkeeping.
+    int FColumns = 1;
+    std::vector<int> FOrder;
+    float FLastViewportY = 0;
+};

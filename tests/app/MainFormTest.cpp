@@ -1,0 +1,326 @@
+// The main form's start-up, version gate, busy counter, logout, keys and the global exception
+// handler, against the platform stand-in.
+
+#include "MainFormFixture.h"
+
+#include "System.SysUtils.h"
+#include "Vd.CrashReporter.h"
+#include "Vd.ProjectRunner.h"
+#include "Vd.UrlOpener.h"
+#include "uAppDialogs.h"
+#include "uGlobalExceptionHandler.h"
+
+#include <QDir>
+#include <QEvent>
+
+namespace {
+
+using Reply = TPlatformStandIn::Reply;
+
+int VersionChecks(const TPlatformStandIn &server)
+{
+    return server.CountRequests(QStringLiteral("Projects/VersControl"));
+}
+
+} // namespace
+
+TEST_F(MainFormTest, FailedVersionCheckStillStartsTheSessionAtTheLogin)
+{
+    server.Script("POST", "Projects/VersControl", Reply{500, "down"});
+    form = std::make_unique<TFrmMain>();
+    // Until the check answers neither shell shows.
+    EXPECT_FALSE(form->Auth()->Canvas()->GetVisible());
+    EXPECT_FALSE(form->AppRoot()->GetVisible());
+    Settle();
+    EXPECT_TRUE(form->SessionStarted());
+    EXPECT_TRUE(LoginShown());
+    EXPECT_EQ(form->Auth()->CurrentView(), form->Auth()->Login());
+    EXPECT_FALSE(form->UpdateGate());
+}
+
+TEST_F(MainFormTest, RememberedTokenOpensTheAppsListAndLoadsProjects)
+{
+    RememberMember(QStringLiteral("kept@vandrel.app"));
+    AddProject(QStringLiteral("kept@vandrel.app"));
+    Start();
+    EXPECT_TRUE(AppsShown());
+    EXPECT_EQ(form->UserEmail(), "kept@vandrel.app");
+    EXPECT_TRUE(form->Apps()->GetVisible());
+    EXPECT_FALSE(form->Profile()->GetVisible());
+    EXPECT_EQ(form->Nav()->GetActiveItem(), TNavItem::niApps);
+    ASSERT_EQ(form->Apps()->Entries().size(), 1u);
+    EXPECT_EQ(form->Apps()->Entries()[0].Title, "Demo");
+    EXPECT_EQ(server.CountRequests(QStringLiteral("Projects/Mobile/MemberProjects")), 1);
+    EXPECT_EQ(server.CountRequests(QStringLiteral("Auth/GetMemberProfile")), 1);
+}
+
+TEST_F(MainFormTest, BottomBarMovesBetweenTheViewsAndOpensTheJoinDialog)
+{
+    RememberMember(QStringLiteral("nav@vandrel.app"));
+    Start();
+    form->Nav()->OnNavigate(form->Nav(), TNavItem::niProfile);
+    EXPECT_TRUE(form->Profile()->GetVisible());
+    EXPECT_FALSE(form->Apps()->GetVisible());
+
+    form->Nav()->SetActiveItem(TNavItem::niFavorites);
+    form->Nav()->OnNavigate(form->Nav(), TNavItem::niFavorites);
+    EXPECT_TRUE(form->Apps()->GetVisible());
+    EXPECT_TRUE(form->Apps()->FavoriteMode());
+    EXPECT_EQ(form->Nav()->GetActiveItem(), TNavItem::niFavorites); // the bar keeps its choice
+
+    form->Nav()->OnNavigate(form->Nav(), TNavItem::niAdd);
+    EXPECT_TRUE(form->JoinDialog()->IsOpen());
+    EXPECT_TRUE(form->Apps()->GetVisible());
+
+    // A join reported while signed in shows on the signed-in shell's own banner.
+    form->JoinDialog()->OnJoined(form->JoinDialog(), QStringLiteral("Projeye başarıyla katıldın."));
+    ASSERT_TRUE(form->AppStatus()->GetVisible());
+    EXPECT_TRUE(form->AppStatus()->IsVisibleInTree());
+    EXPECT_EQ(form->AppStatusLabel()->GetText(), "Projeye başarıyla katıldın.");
+
+    // The profile's log-out button signs out at once without a status.
+    form->JoinDialog()->Close(nullptr);
+    form->Profile()->OnLogout(form->Profile());
+    EXPECT_TRUE(LoginShown());
+}
+
+TEST_F(MainFormTest, RefusedRememberedAccountGoesBackToTheLoginWithTheReason)
+{
+    RememberMember(QStringLiteral("dev@vandrel.app"));
+    server.Script("GET", "Auth/GetAccountType",
+                  TPlatformStandIn::Envelope(false, QStringLiteral("Bu bir developer hesabıdır.")));
+    Start();
+    EXPECT_TRUE(LoginShown());
+    EXPECT_TRUE(form->Auth()->StatusIsError());
+    EXPECT_FALSE(form->Auth()->StatusText().isEmpty());
+}
+
+TEST_F(MainFormTest, RequiredUpdateGatesUntilOneRecheckStartsTheSessionOnce)
+{
+    RequireUpdate();
+    Start();
+    ASSERT_TRUE(form->UpdateGateVisible());
+    EXPECT_FALSE(form->SessionStarted());
+    EXPECT_FALSE(form->Auth()->Canvas()->GetVisible());
+    EXPECT_EQ(form->UpdateTitle()->GetText(), "Yeni sürüm");
+    EXPECT_EQ(form->UpdateStoreUrl(), "https://store.example/app");
+
+    // Keys are swallowed while the gate is up.
+    Word key = vkTab;
+    QChar ch(9);
+    form->KeyDown(key, ch, TShiftState());
+    EXPECT_EQ(key, 0);
+
+    // Still required: the gate stays, the link reads its text again.
+    form->RecheckUpdateClick(nullptr);
+    EXPECT_EQ(form->UpdateRecheck()->GetText(), "Kontrol ediliyor...");
+    form->RecheckUpdateClick(nullptr); // ignored while the first runs
+    Settle();
+    EXPECT_EQ(VersionChecks(server), 2);
+    EXPECT_EQ(form->UpdateRecheck()->GetText(), "Tekrar Kontrol Et");
+    EXPECT_TRUE(form->UpdateGateVisible());
+
+    server.Unscript("POST", "Projects/VersControl");
+    form->RecheckUpdateClick(nullptr);
+    Settle();
+    EXPECT_FALSE(form->UpdateGateVisible());
+    EXPECT_TRUE(form->SessionStarted());
+    EXPECT_TRUE(LoginShown());
+
+    // A later re-check that finds no update does not start a second session.
+    const int loginShows = form->Auth()->Login()->GetVisible();
+    form->RecheckUpdateClick(nullptr);
+    Settle();
+    EXPECT_EQ(form->Auth()->Login()->GetVisible(), loginShows);
+}
+
+namespace {
+
+struct RecordingOpener : IUrlOpener {
+    QStringList opened;
+    bool Open(const QString &url) override
+    {
+        opened << url;
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(MainFormTest, StoreButtonOpensOnlyAnHttpsAddress)
+{
+    server.Script("POST", "Projects/VersControl",
+                  {200, R"({"status":true,"data":{"platform":"MacOS","isUpdateRequired":true,"storeUrl":"http://s/x"}})"});
+    RecordingOpener opener;
+    TUrlOpener::Set(&opener);
+    Start();
+    ASSERT_TRUE(form->UpdateGateVisible());
+    form->StoreButtonClick(nullptr);
+    TUrlOpener::Set(nullptr);
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_TRUE(opener.opened[0].startsWith("https://")) << qPrintable(opener.opened[0]);
+    EXPECT_NE(opener.opened[0], "http://s/x");
+}
+
+TEST_F(MainFormTest, ReturnAfterAnHourChecksTheVersionOnceWithoutANewSession)
+{
+    QDateTime now = QDateTime::currentDateTime();
+    Start();
+    form->SetClock([&now] { return now; });
+    const int checks = VersionChecks(server);
+
+    struct Case {
+        qint64 awayMs;
+        int newChecks;
+    };
+    for (const Case c : {Case{59 * 60 * 1000, 0}, Case{60 * 60 * 1000, 1}}) {
+        form->HandleEnteredBackground(nullptr);
+        now = now.addMSecs(c.awayMs);
+        form->HandleBecameActive(nullptr);
+        Settle();
+        EXPECT_EQ(VersionChecks(server), checks + c.newChecks) << c.awayMs;
+        if (c.newChecks == 0) {
+            // Still away from the first time: the clock goes on from there.
+            now = now.addMSecs(-c.awayMs);
+        }
+    }
+    // The 59-minute return kept the background mark; the next return an hour after it checks.
+    form->HandleBecameActive(nullptr);
+    Settle();
+    EXPECT_EQ(VersionChecks(server), checks + 1);
+    EXPECT_TRUE(LoginShown()); // no second session start replaced anything
+}
+
+TEST_F(MainFormTest, BusyCounterBalancesAndShowsOnlyWhileSignedInAndUncovered)
+{
+    Start();
+    // Signed out: never the overlay, but the count still balances.
+    form->HandleApiActivity(true);
+    EXPECT_FALSE(form->Overlays()->IsServiceLoading());
+    form->HandleApiActivity(false);
+    form->HandleApiActivity(false); // more ends than starts
+    EXPECT_EQ(form->ServiceRequestCount(), 0);
+
+    form->AppRoot()->SetVisible(true);
+    form->HandleApiActivity(true);
+    EXPECT_TRUE(form->Overlays()->IsServiceLoading());
+    form->HandleApiActivity(false);
+    EXPECT_FALSE(form->Overlays()->IsServiceLoading());
+
+    // A dialog is up: no overlay.
+    form->JoinDialog()->Show();
+    form->HandleApiActivity(true);
+    EXPECT_FALSE(form->Overlays()->IsServiceLoading());
+    form->HandleApiActivity(false);
+    EXPECT_EQ(form->ServiceRequestCount(), 0);
+}
+
+TEST_F(MainFormTest, SessionExpiryLogsOutWithItsStatus)
+{
+    RememberMember(QStringLiteral("exp@vandrel.app"));
+    Start();
+    ASSERT_TRUE(AppsShown());
+    form->AppRoot()->SetVisible(true);
+    form->HandleApiActivity(true);
+    form->HandleSessionExpired();
+    EXPECT_FALSE(TAppSession::HasToken());
+    EXPECT_TRUE(LoginShown());
+    EXPECT_EQ(form->ServiceRequestCount(), 0);
+    EXPECT_EQ(form->Auth()->StatusText(), "Oturum süresi doldu, tekrar giriş yap.");
+    EXPECT_TRUE(form->Auth()->StatusIsError());
+}
+
+namespace {
+
+struct Answerer : IAppDialogs {
+    bool answer = false;
+    QStringList asked, shown;
+    void ShowMessage(const QString &text) override { shown << text; }
+    void AskWarningYesNo(const QString &text, std::function<void(bool)> onResult) override
+    {
+        asked << text;
+        onResult(answer);
+    }
+};
+
+} // namespace
+
+TEST_F(MainFormTest, DeletingTheAccountAsksFirstAndLogsOutOnSuccess)
+{
+    Answerer dialogs;
+    TAppDialogs::Set(&dialogs);
+    RememberMember(QStringLiteral("gone@vandrel.app"));
+    Start();
+    server.ClearLog();
+
+    form->DeleteAccount(nullptr); // "No": nothing is sent
+    Settle();
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_TRUE(dialogs.asked[0].startsWith("Hesabınız, profil bilgileriniz"));
+    EXPECT_EQ(server.Requests().size(), 0);
+    EXPECT_TRUE(AppsShown());
+
+    dialogs.answer = true;
+    form->DeleteAccount(nullptr);
+    Settle();
+    EXPECT_EQ(server.CountRequests(QStringLiteral("Profile")), 1);
+    EXPECT_TRUE(LoginShown());
+    EXPECT_FALSE(form->Auth()->StatusIsError());
+    TAppDialogs::Set(nullptr);
+}
+
+TEST_F(MainFormTest, HardwareBackGoesToTheLeaveDialogButNeverTheJoinDialog)
+{
+    Start();
+    form->JoinDialog()->Show();
+    Word key = TFrmMain::vkHardwareBack;
+    QChar ch;
+    form->KeyDown(key, ch, TShiftState());
+    EXPECT_TRUE(form->JoinDialog()->IsOpen());
+
+    form->JoinDialog()->Close(nullptr);
+    form->LeaveDialog()->Show({QStringLiteral("Demo"), QStringLiteral("F"), QStringLiteral("P")});
+    key = TFrmMain::vkHardwareBack;
+    form->KeyDown(key, ch, TShiftState());
+    EXPECT_EQ(key, 0);
+    EXPECT_FALSE(form->LeaveDialog()->IsOpen());
+}
+
+namespace {
+
+// An object whose event handler fails: what escapes it reaches the application's notify.
+class Failing : public QObject {
+public:
+    bool event(QEvent *) override { throw EConvertError(QStringLiteral("'abc' is not a valid integer value")); }
+};
+
+int QueuedCrashRecords()
+{
+    return QDir(TCrashReporter::QueueFolder()).entryList({QStringLiteral("*.json")}, QDir::Files).size();
+}
+
+} // namespace
+
+TEST_F(MainFormTest, UnhandledExceptionShowsTheErrorCardAndWritesOneCrashRecord)
+{
+    Start();
+    TCrashReporter::ResetRun();
+    QDir(TCrashReporter::QueueFolder()).removeRecursively();
+    Failing failing;
+    QEvent event(QEvent::User);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&failing, &event));
+    ASSERT_TRUE(form->Overlays()->ProjectErrorCard());
+    EXPECT_TRUE(form->Overlays()->ProjectErrorText().contains("Kod çalıştırılırken beklenmeyen bir hata oluştu."));
+    EXPECT_TRUE(form->Overlays()->ProjectErrorText().contains("EConvertError: 'abc' is not a valid integer value"));
+    EXPECT_EQ(QueuedCrashRecords(), 1);
+}
+
+TEST(GlobalExceptionHandler, FriendlyTextFollowsTheMessage)
+{
+    // An empty message keeps the translator's summary as it is.
+    const Exception empty;
+    EXPECT_EQ(TGlobalExceptionHandler::RawText(empty), "[HATA] Exception: ");
+    EXPECT_NE(TGlobalExceptionHandler::FriendlyText(empty), "Kod çalıştırılırken beklenmeyen bir hata oluştu.");
+    const EConvertError convert(QStringLiteral("bad"));
+    EXPECT_EQ(TGlobalExceptionHandler::FriendlyText(convert), "Kod çalıştırılırken beklenmeyen bir hata oluştu.");
+}

@@ -1,0 +1,373 @@
+// The apps view against the stand-in's project list: entries and cards, search, modes and
+// their texts, the responsive grid, the recents order, favourites through the platform, the
+// action panel and the guard against taps that end a scroll.
+
+#include "SignedInFixture.h"
+#include "System.DateUtils.Format.h"
+#include "uAppsView.h"
+
+#include <QFontMetricsF>
+#include <gtest/gtest.h>
+
+namespace {
+
+class AppsViewTest : public SignedInTest {
+protected:
+    void SetUp() override
+    {
+        SignedInTest::SetUp();
+        view = new TAppsView(host);
+        view->SetParent(host);
+        view->OnOpenProject = [this](const TAppEntry &e) { opened << e.Title; };
+        view->OnLeaveProject = [this](const TAppEntry &e) { left << e.Title; };
+        view->OnQuietRequest = TNotifyEvent::Bind<&AppsViewTest::Quiet>(this);
+        view->OnStatus = TAppStatusEvent::Bind<&AppsViewTest::Status>(this);
+    }
+    void TearDown() override
+    {
+        TAppsView::TimeStamp = nullptr;
+        SignedInTest::TearDown();
+    }
+
+    void Quiet(TObject *) { ++quietRequests; }
+    void Status(TObject *, const QString &text, bool isError) { statuses << (isError ? "!" : "") + text; }
+
+    void Load() { view->SetProjects(LoadProjects()); }
+    int IndexOf(const QString &title) const
+    {
+        for (size_t i = 0; i < view->Entries().size(); ++i)
+            if (view->Entries()[i].Title == title)
+                return int(i);
+        return -1;
+    }
+    const TAppTile &Tile(const QString &title) const { return view->Tiles()[IndexOf(title)]; }
+    QStringList Shown() const
+    {
+        QStringList titles;
+        for (int i : view->LayoutOrder())
+            titles << view->Entries()[i].Title;
+        return titles;
+    }
+
+    TAppsView *view = nullptr;
+    QStringList opened, left, statuses;
+    int quietRequests = 0;
+};
+
+TEST_F(AppsViewTest, ListsTheMembersProjectsAsEntriesAndCards)
+{
+    Load();
+    ASSERT_EQ(view->Entries().size(), 5u);
+    EXPECT_EQ(Shown(), QStringList({"Satış", "Stok", "Kasa", "Depo Sayımı", "Bordro"}));
+    const TAppEntry &kasa = view->Entries()[2];
+    EXPECT_EQ(kasa.Badge, "BETA2");
+    EXPECT_EQ(kasa.FirmGuid, "F2");
+    EXPECT_EQ(kasa.ProjectGuid, "P3");
+    EXPECT_EQ(kasa.MemberProfile, 3);
+    EXPECT_TRUE(kasa.Favorite);
+    EXPECT_FALSE(kasa.Recent);
+    EXPECT_TRUE(view->Entries()[4].Recent);
+    EXPECT_GT(view->Entries()[4].LastAccess, view->Entries()[3].LastAccess);
+    // Accents by position, six of them in turn.
+    EXPECT_EQ(view->Entries()[0].Accent, TAlphaColor(0xFF3B82F6));
+    EXPECT_EQ(view->Entries()[4].Accent, TAlphaColor(0xFF0891B2));
+    EXPECT_EQ(TAppsView::AccentForIndex(6), TAlphaColor(0xFF3B82F6));
+
+    EXPECT_EQ(Tile("Kasa").Initial->GetText(), "K");
+    EXPECT_EQ(Tile("Kasa").Title->GetText(), "Kasa");
+    EXPECT_EQ(view->CountText()->GetText(), "5 uygulama");
+    EXPECT_EQ(view->Headline()->GetText(), "Uygulamalarım");
+    EXPECT_EQ(view->Greeting()->GetText(), "Tekrar hoş geldiniz");
+    EXPECT_EQ(view->SectionTitle()->GetText(), "Tüm uygulamalar");
+    EXPECT_TRUE(view->Banner()->GetVisible());
+    EXPECT_FALSE(view->EmptyBox()->GetVisible());
+    GrabForm(*host, "apps-all");
+
+    // A new list replaces every card.
+    QList<TMemberProject> two = LoadProjects().mid(0, 2);
+    view->SetProjects(two);
+    EXPECT_EQ(view->Tiles().size(), 2u);
+    EXPECT_EQ(view->CountText()->GetText(), "2 uygulama");
+}
+
+TEST_F(AppsViewTest, SearchMatchesNamesAndFirmCodesIgnoringCaseAndBlanks)
+{
+    Load();
+    const struct {
+        const char *query;
+        QStringList shown;
+    } cases[] = {
+        {"  beta ", {"Kasa", "Bordro"}}, // part of a firm code, any case, blanks around
+        {"DEPO", {"Depo Sayımı"}},       // name and code alike
+        {"stok", {"Stok"}},
+        {"   ", {"Satış", "Stok", "Kasa", "Depo Sayımı", "Bordro"}},
+        {"yok-böyle", {}},
+    };
+    for (const auto &c : cases) {
+        view->SearchEdit()->SetText(QString::fromUtf8(c.query));
+        EXPECT_EQ(Shown(), c.shown) << c.query;
+        EXPECT_EQ(view->CountText()->GetText(), QString::number(c.shown.size()) + " uygulama");
+        // The banner goes as soon as there is something to search for.
+        EXPECT_EQ(view->Banner()->GetVisible(), Trim(QString::fromUtf8(c.query)).isEmpty()) << c.query;
+    }
+    EXPECT_TRUE(view->EmptyBox()->GetVisible());
+    EXPECT_EQ(view->EmptyTitle()->GetText(), "Sonuç bulunamadı");
+    EXPECT_EQ(view->EmptyText()->GetText(), "Farklı bir anahtar kelime deneyin ya da filtreyi değiştirin.");
+}
+
+TEST_F(AppsViewTest, ColumnsFollowThePageWidth)
+{
+    Load();
+    const struct {
+        int width;
+        int columns;
+    } cases[] = {{390, 1}, {631, 1}, {632, 2}, {927, 2}, {928, 3}, {1223, 3}, {1224, 4}};
+    for (const auto &c : cases) {
+        host->SetClientSize(c.width, 844);
+        EXPECT_EQ(view->Columns(), c.columns) << c.width;
+    }
+    // Two columns at 632: page 600 wide, cards (600 - 8) / 2, second row below the tallest.
+    host->SetClientSize(632, 844);
+    const TRectangle *first = Tile("Satış").Card, *second = Tile("Stok").Card, *third = Tile("Kasa").Card;
+    EXPECT_FLOAT_EQ(view->Column()->Position()->GetX(), 16);
+    EXPECT_FLOAT_EQ(first->GetWidth(), 296);
+    EXPECT_FLOAT_EQ(second->Position()->GetX(), 304);
+    EXPECT_FLOAT_EQ(second->Position()->GetY(), first->Position()->GetY());
+    EXPECT_FLOAT_EQ(third->Position()->GetY(), first->Position()->GetY() + 58 + 8);
+    EXPECT_FLOAT_EQ(third->Position()->GetX(), 0);
+    // The favourite and more buttons keep to the card's right edge.
+    EXPECT_FLOAT_EQ(Tile("Satış").FavButton->Position()->GetX(), 296 - 80);
+    EXPECT_FLOAT_EQ(Tile("Satış").MoreButton->Position()->GetX(), 296 - 44);
+    GrabForm(*host, "apps-two-columns");
+}
+
+TEST_F(AppsViewTest, TheBannerTitleStaysOnOneLineOnANarrowWindow)
+{
+    // The title's box is one line high; the fallback font of a desktop without the design font
+    // is wider, and a wrapped title ran into the text below it at the phone width.
+    Load();
+    for (int width : {390, 632}) {
+        host->SetClientSize(width, 844);
+        const TLabel *title = view->BannerTitle();
+        const QFontMetricsF metrics(title->TextSettings()->Font()->ToQFont());
+        EXPECT_LE(metrics.horizontalAdvance(title->GetText()), title->GetWidth()) << width;
+        EXPECT_GE(title->TextSettings()->Font()->GetSize(), 12) << width;
+    }
+    host->SetClientSize(1224, 844);
+    EXPECT_FLOAT_EQ(view->BannerTitle()->TextSettings()->Font()->GetSize(), 16);
+}
+
+TEST_F(AppsViewTest, ModesFilterAndTheRecentTabSortsByLastUse)
+{
+    Load();
+    view->SearchEdit()->SetText("kasa");
+    view->ScrollBox()->SetViewportPosition(TPointF{0, 40});
+    view->ShowFavorites();
+    EXPECT_TRUE(view->FavoriteMode());
+    EXPECT_TRUE(view->SearchEdit()->GetText().isEmpty()); // switching clears the search
+    EXPECT_FLOAT_EQ(view->ScrollBox()->GetViewportPosition().Y, 0);
+    EXPECT_EQ(Shown(), QStringList({"Kasa", "Bordro"}));
+    EXPECT_EQ(view->Headline()->GetText(), "Favoriler");
+    EXPECT_EQ(view->Greeting()->GetText(), "Hızlı erişim listeniz");
+    EXPECT_EQ(view->SectionTitle()->GetText(), "Favorilerim");
+    EXPECT_FALSE(view->Banner()->GetVisible());
+
+    view->ShowRecent();
+    EXPECT_FALSE(view->FavoriteMode());
+    EXPECT_EQ(Shown(), QStringList({"Bordro", "Depo Sayımı"})); // the later use first
+    EXPECT_EQ(view->Headline()->GetText(), "Geçmiş");
+    EXPECT_EQ(view->SectionTitle()->GetText(), "Son kullanılanlar");
+    const TAppTile &bordro = Tile("Bordro");
+    EXPECT_FLOAT_EQ(bordro.Card->GetHeight(), 74);
+    EXPECT_TRUE(bordro.When->GetVisible());
+    EXPECT_EQ(bordro.When->GetText(),
+              FormatDateTime("dd.MM.yyyy HH:nn", view->Entries()[IndexOf("Bordro")].LastAccess));
+    EXPECT_FLOAT_EQ(bordro.Title->Position()->GetY(), 14);
+    GrabForm(*host, "apps-recent");
+
+    view->ShowApplications();
+    EXPECT_FALSE(Tile("Bordro").When->GetVisible());
+    EXPECT_FLOAT_EQ(Tile("Bordro").Card->GetHeight(), 58);
+}
+
+TEST_F(AppsViewTest, AnEmptyListSaysSoInEveryMode)
+{
+    view->SetProjects({});
+    using Show = void (TAppsView::*)();
+    for (Show show : {&TAppsView::ShowApplications, &TAppsView::ShowFavorites, &TAppsView::ShowRecent}) {
+        (view->*show)();
+        EXPECT_TRUE(view->EmptyBox()->GetVisible());
+        EXPECT_EQ(view->EmptyText()->GetText(), "Henüz kayıtlı bir projen yok.");
+        EXPECT_EQ(view->CountText()->GetText(), "0 uygulama");
+        EXPECT_FALSE(view->Banner()->GetVisible());
+    }
+    // With projects but none that fits the tab, the tab says what is missing.
+    server.With([](TStandInData &d) {
+        for (auto &m : d.Memberships)
+            m.Favorite = false, m.LastAccess.clear();
+    });
+    Load();
+    view->ShowFavorites();
+    EXPECT_EQ(view->EmptyText()->GetText(), "Henüz favori projen yok.");
+    view->ShowRecent();
+    EXPECT_EQ(view->EmptyText()->GetText(), "Henüz son kullanılan projen yok.");
+}
+
+TEST_F(AppsViewTest, UnfavouritingUnderFavouritesRemovesTheCardOnlyAfterTheReply)
+{
+    Load();
+    view->ShowFavorites();
+    server.Hold("Projects/ToggleFavorite");
+    view->FavoriteClick(Tile("Kasa").FavButton);
+    ASSERT_TRUE(server.WaitForHeld(1, 5000));
+    EXPECT_EQ(quietRequests, 1);
+    EXPECT_TRUE(view->FavoriteBusy());
+    EXPECT_EQ(Shown(), QStringList({"Kasa", "Bordro"})); // nothing changes before the reply
+    EXPECT_TRUE(view->Entries()[IndexOf("Kasa")].Favorite);
+    // While the request runs, card taps and further favourite taps do nothing.
+    view->CardClick(Tile("Bordro").Card);
+    view->FavoriteClick(Tile("Bordro").FavButton);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(quietRequests, 1);
+
+    server.ReleaseAll();
+    Settle();
+    EXPECT_FALSE(view->FavoriteBusy());
+    EXPECT_EQ(Shown(), QStringList({"Bordro"}));
+    EXPECT_FALSE(view->Entries()[IndexOf("Kasa")].Favorite);
+    EXPECT_FALSE(MembershipOf("P3").Favorite);
+    EXPECT_EQ(server.CountRequests("Projects/ToggleFavorite"), 1);
+
+    // Favouriting from the all-apps tab fills the heart.
+    view->ShowApplications();
+    view->FavoriteClick(Tile("Satış").FavButton);
+    Settle();
+    EXPECT_TRUE(MembershipOf("P1").Favorite);
+    EXPECT_EQ(Tile("Satış").FavIcon->Fill()->GetKind(), TBrushKind::Solid);
+    EXPECT_EQ(Tile("Satış").FavIcon->Stroke()->GetColor(), TAlphaColor(0xFFEF7E64));
+    EXPECT_TRUE(statuses.isEmpty());
+}
+
+TEST_F(AppsViewTest, AFailedOrStaleFavouriteReplyChangesNothing)
+{
+    Load();
+    server.Script("POST", "Projects/ToggleFavorite",
+                  TPlatformStandIn::Envelope(false, QStringLiteral("Favori güncellenemedi.")));
+    view->FavoriteClick(Tile("Satış").FavButton);
+    Settle();
+    EXPECT_EQ(statuses, QStringList({"!Favori güncellenemedi."}));
+    EXPECT_FALSE(view->Entries()[0].Favorite);
+    EXPECT_FALSE(view->FavoriteBusy());
+    server.Unscript("POST", "Projects/ToggleFavorite");
+
+    // The list changed while the reply was on its way: the entry now at that index is another
+    // project and stays as it is.
+    server.Hold("Projects/ToggleFavorite");
+    view->FavoriteClick(Tile("Satış").FavButton);
+    ASSERT_TRUE(server.WaitForHeld(1, 5000));
+    QList<TMemberProject> reordered = LoadProjects();
+    std::swap(reordered[0], reordered[1]);
+    view->SetProjects(reordered);
+    server.ReleaseAll();
+    Settle();
+    EXPECT_EQ(view->Entries()[0].Title, "Stok");
+    EXPECT_FALSE(view->Entries()[0].Favorite);
+    EXPECT_FALSE(view->FavoriteBusy());
+
+    // A favourite tap on an entry without a project GUID sends nothing.
+    QList<TMemberProject> blank = reordered;
+    blank[0].ProjectGuid = "  ";
+    view->SetProjects(blank);
+    server.ClearLog();
+    view->FavoriteClick(view->Tiles()[0].FavButton);
+    EXPECT_FALSE(view->FavoriteBusy());
+    EXPECT_EQ(server.CountRequests("Projects/ToggleFavorite"), 0);
+}
+
+TEST_F(AppsViewTest, ATapRightAfterAScrollDoesNotOpenTheProject)
+{
+    Load();
+    host->SetClientSize(390, 320); // short enough to scroll
+    qint64 now = 5 * TAppsView::TicksPerSecond;
+    TAppsView::TimeStamp = [&] { return now; };
+    view->ScrollBox()->SetViewportPosition(TPointF{0, 120});
+    ASSERT_GT(view->ScrollBox()->GetViewportPosition().Y, 0);
+    now += TAppsView::TicksPerSecond / 10;
+    view->CardClick(Tile("Stok").Card);
+    EXPECT_TRUE(opened.isEmpty());
+    now += TAppsView::TicksPerSecond / 5;
+    view->CardClick(Tile("Stok").Card);
+    EXPECT_EQ(opened, QStringList({"Stok"}));
+
+    // A card removed by a new list (its tag beyond the entries) is ignored.
+    TRectangle stray;
+    stray.SetTag(9);
+    view->CardClick(&stray);
+    EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(AppsViewTest, TheActionPanelOpensOneCardAtATimeAndOffersLeaving)
+{
+    Load();
+    const TAppTile &stok = Tile("Stok");
+    view->MoreClick(stok.MoreButton);
+    EXPECT_EQ(view->ExpandedIndex(), 1);
+    EXPECT_TRUE(stok.Panel->GetVisible());
+    EXPECT_FLOAT_EQ(stok.Card->GetHeight(), 58 + 58);
+    EXPECT_EQ(stok.MoreButton->Fill()->GetColor(), TAlphaColor(0xFF3B82F6));
+    EXPECT_FLOAT_EQ(Tile("Kasa").Card->Position()->GetY(), stok.Card->Position()->GetY() + 116 + 8);
+    GrabForm(*host, "apps-panel");
+
+    view->MoreClick(Tile("Kasa").MoreButton); // another card's panel replaces it
+    EXPECT_EQ(view->ExpandedIndex(), 2);
+    EXPECT_FALSE(stok.Panel->GetVisible());
+    EXPECT_EQ(stok.MoreButton->Fill()->GetColor(), TAlphaColor(0xFFF1F4F9));
+    view->MoreClick(Tile("Kasa").MoreButton); // the same card again closes it
+    EXPECT_EQ(view->ExpandedIndex(), -1);
+    EXPECT_FLOAT_EQ(Tile("Kasa").Card->GetHeight(), 58);
+
+    view->MoreClick(stok.MoreButton);
+    view->LeaveClick(stok.LeaveButton);
+    EXPECT_EQ(left, QStringList({"Stok"}));
+    EXPECT_EQ(view->ExpandedIndex(), -1);
+    // A card tap closes an open panel before it opens the project.
+    view->MoreClick(stok.MoreButton);
+    view->CardClick(stok.Card);
+    EXPECT_EQ(view->ExpandedIndex(), -1);
+    EXPECT_EQ(opened, QStringList({"Stok"}));
+}
+
+TEST_F(AppsViewTest, TopBarAvatarAndRefresh)
+{
+    EXPECT_EQ(view->AvatarText()->GetText(), "V");
+    view->SetUser("ayse@ornek.com");
+    EXPECT_EQ(view->AvatarText()->GetText(), "A");
+    view->SetUser("");
+    EXPECT_EQ(view->AvatarText()->GetText(), "V");
+
+    EventCounter refreshes, profiles;
+    view->OnRefresh = refreshes.Event();
+    view->OnProfile = profiles.Event();
+    view->RefreshClick(view->RefreshButton());
+    view->RefreshClick(view->RefreshButton()); // disabled until the list request ends
+    EXPECT_EQ(refreshes.Count, 1);
+    EXPECT_FALSE(view->RefreshButton()->GetEnabled());
+    EXPECT_FLOAT_EQ(view->RefreshButton()->GetOpacity(), 0.6f);
+    view->SetRefreshEnabled(true);
+    view->RefreshClick(view->RefreshButton());
+    EXPECT_EQ(refreshes.Count, 2);
+    view->AvatarClick(view->AvatarButton());
+    EXPECT_EQ(profiles.Count, 1);
+
+    UrlRecorder urls;
+    TUrlOpener::Set(&urls);
+    view->BannerClick(nullptr);
+    EXPECT_EQ(urls.opened, QStringList({TAppsView::DocumentationUrl()}));
+
+    view->SetSearchEditNativeVisible(false);
+    EXPECT_FALSE(view->SearchEdit()->GetVisible());
+    view->SetListEnabled(false);
+    EXPECT_FALSE(view->ScrollBox()->GetEnabled());
+}
+
+} // namespace
