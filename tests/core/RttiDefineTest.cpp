@@ -314,3 +314,41 @@ TEST(RttiTest, OnlyRegisteredOrOptedInClassesAreDefinedOnDemand)
     ASSERT_NE(button, nullptr);
     EXPECT_NE(button->PropertyByName(u"Name"), nullptr); // inherited from the registered ancestor chain
 }
+
+// The generic handlers pass plain values (whole numbers, floats, Booleans, texts) without a
+// QVariant; what they hand over and give back must be exactly what the general conversions
+// make, or a method would see another value depending on its parameter types.
+TEST(RttiTest, PlainValuesConvertLikeTheGeneralPath)
+{
+    const Variant inputs[] = {Variant(7),           Variant(-3),
+                              Variant(static_cast<long long>(0x1'0000'0005LL)),
+                              Variant(2.5),         Variant(3.5),
+                              Variant(-0.5),        Variant(QStringLiteral("12,5")),
+                              Variant(QStringLiteral("abc")), Variant(true),
+                              Variant::Null(),      Variant()};
+    const QMetaType types[] = {QMetaType::fromType<int>(), QMetaType::fromType<qint64>(), QMetaType::fromType<double>(),
+                               QMetaType::fromType<bool>(), QMetaType::fromType<QString>()};
+    for (const QMetaType type : types) {
+        const TdiPlainType plain = ScrPlainType(type);
+        ASSERT_NE(plain, ptOther) << type.name();
+        for (const Variant &input : inputs) {
+            SCOPED_TRACE(std::string(type.name()) + " from " + Text(input).toStdString());
+            // A value the general path refuses is refused the same way.
+            QVariant general;
+            const QString generalError = Failure([&] { general = ScrPrepareValue(nullptr, type, input); });
+            TdiPlainValue value;
+            EXPECT_EQ(Failure([&] { ScrPreparePlain(plain, input, value); }), generalError);
+            if (generalError != QStringLiteral("(no error)"))
+                continue;
+            EXPECT_TRUE(type.equals(general.constData(), value.Data()));
+            EXPECT_EQ(Text(ScrPlainValueOf(plain, value.Data())), Text(ScrValueOf(nullptr, general)));
+        }
+    }
+    // The storage changes type cleanly (a text made and dropped, numbers zeroed).
+    TdiPlainValue reused;
+    ScrPreparePlain(ptString, Variant(QStringLiteral("text")), reused);
+    ScrPreparePlain(ptInt64, Variant(9), reused);
+    EXPECT_EQ(*static_cast<const qint64 *>(reused.Data()), 9);
+    EXPECT_EQ(ScrPlainType(QMetaType::fromType<QStringList>()), ptOther);
+    EXPECT_EQ(ScrPlainType(QMetaType()), ptVoid);
+}

@@ -9,6 +9,7 @@
 #include "Languages.MRV.h"
 #include "Languages.MRVPascal.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -304,6 +305,52 @@ TEST(Image, LoadingIsRefusedWhileRunningAndFilesAreCheckedAsStreams)
         EXPECT_TRUE(e.Message.contains(QStringLiteral("Unable to read stream ("))) << e.Message.toStdString();
     }
     EXPECT_THROW(host.Unit().LoadCodeFromFile(dir.filePath(QStringLiteral("missing.vdc"))), EInOutError);
+}
+
+// "PCode" carries a compiled unit inside a stored scripter: written with its size, read back
+// through the checked reader into another scripter, and refused whole when cut short.
+TEST(Image, PCodeCarriesTheImageWithItsSize)
+{
+    ImageHost source;
+    source.Compile(QString::fromLatin1(kProgram));
+    EXPECT_FALSE(source.Scripter().StoresPCode());
+    source.Scripter().SaveCompiledCode = true;
+    EXPECT_TRUE(source.Scripter().StoresPCode());
+
+    QBuffer stored;
+    stored.open(QIODevice::ReadWrite);
+    source.Scripter().WritePCode(stored);
+    const QByteArray bytes = stored.data();
+    ASSERT_EQ(I32At(bytes, 0), source.Unit().CodeStream().size());
+    EXPECT_EQ(bytes.mid(4), source.Scripter().PCode());
+    // An ancestor holding an image of the same size does not make the scripter store it again.
+    EXPECT_FALSE(source.Scripter().StoresPCode(&source.Scripter()));
+
+    ImageHost loaded;
+    QBuffer in;
+    in.setData(bytes + QByteArray("next property"));
+    in.open(QIODevice::ReadOnly);
+    loaded.Scripter().ReadPCode(in);
+    EXPECT_EQ(in.pos(), bytes.size()); // the stream stops where the image ends
+    EXPECT_EQ(loaded.Scripter().PCode(), source.Scripter().PCode());
+    EXPECT_EQ(loaded.Execute(), kProgramOutput);
+    loaded.Scripter().Clear();
+    EXPECT_TRUE(loaded.Scripter().PCode().isEmpty());
+
+    for (const QByteArray &damaged : {bytes.left(2), bytes.left(bytes.size() - 3), QByteArray("\xff\xff\xff\xff", 4),
+                                      QByteArray("\x00\x00\x00\x7f", 4) + bytes.mid(4)}) {
+        ImageHost target;
+        QBuffer cut;
+        cut.setData(damaged);
+        cut.open(QIODevice::ReadOnly);
+        try {
+            target.Scripter().ReadPCode(cut);
+            ADD_FAILURE() << "a damaged PCode of " << damaged.size() << " bytes loaded";
+        } catch (const EdiInternalError &e) {
+            EXPECT_TRUE(e.Message.startsWith(kUnreadable)) << e.Message.toStdString();
+        }
+        EXPECT_TRUE(target.Scripter().PCode().isEmpty());
+    }
 }
 
 class TCollectedMessages final : public IScripterDialogs {

@@ -2,6 +2,7 @@
 
 #include "diBinding.h"
 
+#include "diCrossCast.h"
 #include "diDirova.h"
 #include "diDirova.ScriptBased.h"
 #include "diErrors.h"
@@ -11,11 +12,14 @@
 
 #include "System.SysUtils.h"
 
+#include <array>
+#include <cstdint>
+
 namespace {
 
 TdiDirova *ScriptOf(TdiVirtualMachine &machine)
 {
-    return dynamic_cast<TdiDirova *>(machine.Script());
+    return CachedCast<TdiDirova>(machine.Script());
 }
 
 TdiCustomScripter *ScripterOf(TdiVirtualMachine &machine)
@@ -71,6 +75,62 @@ TdiClass *ClassForLateBinding(TdiVirtualMachine &machine)
     return scripter->ClassOfObject(machine.CurrentObject());
 }
 
+// What a late-bound access of one name finds on one class: a loop asks the same question again
+// and again. Kept per thread in a small table. An entry holds the name, so a name whose text is
+// shared with the entry is that name (two pointers compared); any change to any member list
+// moves the member generation, and older answers are not used.
+class TLateLookups {
+public:
+    static constexpr int kProperty = -2; // the argument count of a property lookup
+
+    template <typename Find>
+    void *Get(const TdiClass *c, const QString &name, int argCount, Find &&find)
+    {
+        const std::uint64_t generation = MemberGeneration();
+        std::size_t h = std::size_t(reinterpret_cast<std::uintptr_t>(c) >> 4) ^
+                        std::size_t(reinterpret_cast<std::uintptr_t>(name.constData()) >> 3) ^ std::size_t(argCount + 2);
+        h ^= h >> 9;
+        Entry &e = m_entries[h % m_entries.size()];
+        if (e.Class == c && e.ArgCount == argCount && e.Generation == generation && !e.Name.isNull() &&
+            e.Name.constData() == name.constData() && e.Name.size() == name.size())
+            return e.Found;
+        void *found = find();
+        e = Entry{c, name, argCount, generation, found};
+        return found;
+    }
+
+private:
+    struct Entry {
+        const TdiClass *Class = nullptr;
+        QString Name;
+        int ArgCount = -1;
+        std::uint64_t Generation = 0;
+        void *Found = nullptr;
+    };
+    std::array<Entry, 64> m_entries;
+};
+
+TLateLookups &LateLookups()
+{
+    thread_local TLateLookups lookups;
+    return lookups;
+}
+
+TdiMethod *LateOverload(TdiClass *c, const QString &name, int argCount)
+{
+    if (!c)
+        return nullptr;
+    return static_cast<TdiMethod *>(LateLookups().Get(c, name, argCount, [&] { return c->OverloadByName(name, argCount); }));
+}
+
+TdiProperty *LateProperty(TdiClass *c, const QString &name)
+{
+    if (!c)
+        return nullptr;
+    return static_cast<TdiProperty *>(
+        LateLookups().Get(c, name, TLateLookups::kProperty, [&] { return c->PropertyByName(name); }));
+}
+
 // A member whose registration has no handler for the access: its call reports which.
 void MissingGetter(void *, TdiVirtualMachine *machine)
 {
@@ -124,9 +184,9 @@ void ReadMemberDynamic(TdiVirtualMachine &machine)
     if (!machine.CurrentObject())
         Fail(machine, "Object or Record required to access property: '%1'", name);
     TdiClass *c = ClassForLateBinding(machine);
-    TdiProperty *property = c ? c->PropertyByName(name) : nullptr;
+    TdiProperty *property = LateProperty(c, name);
     if (!property) {
-        TdiMethod *method = c ? c->OverloadByName(name, code->vByte) : nullptr;
+        TdiMethod *method = LateOverload(c, name, code->vByte);
         if (!method)
             Fail(machine, "Unknown property or method: '%1'", name);
         // A method read by name is checked against its registration like a late-bound call.
@@ -146,7 +206,7 @@ void WriteMemberDynamic(TdiVirtualMachine &machine)
     if (!machine.CurrentObject())
         Fail(machine, "Object or Record required to access property: '%1'", name);
     TdiClass *c = ClassForLateBinding(machine);
-    TdiProperty *property = c ? c->PropertyByName(name) : nullptr;
+    TdiProperty *property = LateProperty(c, name);
     if (!property) {
         if (c && c->MethodByName(name))
             Fail(machine, "Assign to method '%1' is not allowed", name);
@@ -163,7 +223,7 @@ void CallMethodDynamic(TdiVirtualMachine &machine)
     if (!machine.CurrentObject())
         Fail(machine, "Object required to access method: '%1'", name);
     TdiClass *c = ClassForLateBinding(machine);
-    TdiMethod *method = c ? c->OverloadByName(name, machine.CurrentInstruction()->vByte) : nullptr;
+    TdiMethod *method = LateOverload(c, name, machine.CurrentInstruction()->vByte);
     if (!method)
         Fail(machine, "Unknown method: '%1'", name);
     CallMethod(machine, *method, name);
@@ -215,15 +275,22 @@ TdiClass *TdiCustomScripter::ExposedAncestorClass(TClass hostClass)
 {
     if (FExposedGeneration != FClasses->Generation()) {
         FExposedClasses.clear();
+        FExposedLast = {};
         FExposedGeneration = FClasses->Generation();
     }
-    if (auto it = FExposedClasses.find(hostClass); it != FExposedClasses.end())
+    // A loop calls members of one class again and again: the last answer goes first.
+    if (FExposedLast.first == hostClass && hostClass)
+        return FExposedLast.second;
+    if (auto it = FExposedClasses.find(hostClass); it != FExposedClasses.end()) {
+        FExposedLast = *it;
         return it->second;
+    }
     TdiClass *found = FindExposedAncestorClass(hostClass);
     if (FExposedGeneration != FClasses->Generation()) {
         // The lookup defined a class on demand: earlier answers may be out of date, this one
         // holds from here.
         FExposedClasses.clear();
+        FExposedLast = {};
         FExposedGeneration = FClasses->Generation();
     }
     if (found)

@@ -3,6 +3,7 @@
 
 #include "diDirova.ScriptBased.h"
 
+#include "diCrossCast.h"
 #include "diDirova.h"
 
 #include <unordered_map>
@@ -69,7 +70,7 @@ TObject *InstanceOfRunScript(const TdiDirova *script)
 
 TdiDirova *RunScriptOf(TObject *object)
 {
-    auto *based = dynamic_cast<IScriptBasedObject *>(object);
+    auto *based = CachedCast<IScriptBasedObject>(object);
     return based ? based->GetRunScript() : nullptr;
 }
 

@@ -275,7 +275,7 @@ public:
     // pass false: they supply the form or object themselves.
     void LoadImage(const QByteArray &image, bool defineFormAndClass);
     void SaveCodeToFile(const QString &fileName);
-    // Refused: compiled code is loaded only from images made in this process.
+    // The file's bytes through the same checked reader as LoadCodeFromStream.
     void LoadCodeFromFile(const QString &fileName);
 
     // --- The unit as a library (diUnitLoader.Unit.cpp) ----------------------------------------

@@ -464,6 +464,7 @@ void TdiCustomScripter::LoadCodeFromFile(const QString &fileName)
 
 void TdiCustomScripter::Clear()
 {
+    FPCode.clear();
     for (int i = 0; i < FScripts->Count(); ++i)
         FScripts->Items(i)->Clear();
 }

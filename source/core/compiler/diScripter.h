@@ -28,6 +28,7 @@
 #include "System.Object.h"
 #include "System.SysUtils.h"
 
+#include <QIODevice>
 #include <QObject>
 #include <QString>
 
@@ -187,7 +188,23 @@ public:
     void LoadCodeFromStream(const QByteArray &stream);
     void SaveCodeToFile(const QString &fileName);
     void LoadCodeFromFile(const QString &fileName);
+    // Empties PCode and clears every unit.
     virtual void Clear();
+
+    // --- "PCode": the compiled image stored with the scripter (diScripter.PCode.cpp) -----------
+    // The image last written or read; empty until then and after Clear.
+    const QByteArray &PCode() const { return FPCode; }
+    // Whether a stored scripter carries "PCode": the current unit is compiled and
+    // SaveCompiledCode is on; against an ancestor scripter holding an image, only when the two
+    // images differ in size.
+    bool StoresPCode(const TdiCustomScripter *ancestor = nullptr) const;
+    // Saves the current unit's image into PCode and writes it as a 4-byte size (little-endian)
+    // followed by the image.
+    void WritePCode(QIODevice &stream);
+    // Reads a 4-byte size and that many bytes, loads them into the current unit through the
+    // checked image reader and keeps them as PCode. A short or damaged image fails like any
+    // damaged image ("Unable to read stream (...)") and leaves PCode as it was.
+    void ReadPCode(QIODevice &stream);
 
     // The last exception the current machine saw.
     QString LastExceptionMessage() const;
@@ -401,6 +418,7 @@ private:
     // The answers of ExposedAncestorClass while the registry stays as it was: a late-bound
     // member access asks it at every call.
     std::unordered_map<TClass, TdiClass *> FExposedClasses;
+    std::pair<TClass, TdiClass *> FExposedLast{};
     std::uint64_t FExposedGeneration = ~std::uint64_t(0);
     int InternalInstanceIndex() const;
     // Internal objects and libraries: classes that define their members by hand.
@@ -431,4 +449,5 @@ private:
     bool FScriptClassInitialized = false;
     bool FSettingPaused = false;
     std::unique_ptr<TdiDirovaerWatches> FWatches;
+    QByteArray FPCode;
 };

@@ -2,6 +2,7 @@
 
 #include "diNativeCall.h"
 
+#include "diCrossCast.h"
 #include "diDirova.h"
 #include "diRtti.h"
 #include "diRttiDefine.h"
@@ -12,7 +13,7 @@ namespace {
 
 TdiCustomScripter *ScripterOf(TdiVirtualMachine &machine)
 {
-    auto *script = dynamic_cast<TdiDirova *>(machine.Script());
+    auto *script = CachedCast<TdiDirova>(machine.Script());
     return script ? script->Scripter() : nullptr;
 }
 

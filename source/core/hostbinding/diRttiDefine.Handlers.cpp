@@ -5,6 +5,7 @@
 #include "diRttiDefine.h"
 
 #include "diConvert.h"
+#include "diCrossCast.h"
 #include "diErrors.h"
 #include "diVirtualMachine.h"
 
@@ -13,6 +14,7 @@
 #include <QMetaEnum>
 
 #include <array>
+#include <map>
 #include <typeinfo>
 #include <memory>
 
@@ -51,13 +53,82 @@ private:
     std::array<Entry, 256> m_entries;
 };
 
-using TMethodList = std::shared_ptr<const std::vector<TRttiMethod>>;
+// A call of one overload, worked out once: where its method is and how its values travel. Fast
+// when the parameters and the result are plain and none is by reference; such a call passes
+// its values without a QVariant and without allocating.
+struct TCallShape {
+    bool Fast = false;
+    TdiPlainType Result = ptVoid;
+    std::array<TdiPlainType, 8> Params{};
+    int MethodIndex = -1; // absolute
+};
 
-// The methods of that name (shared: a call may run script that pushes the entry out).
-TMethodList CachedMethods(const QMetaObject *mo, const QString &name)
+// Every overload of one method name of one class, with the shape of each call.
+struct TMethodPlan {
+    std::vector<TRttiMethod> Methods;
+    std::vector<TCallShape> Shapes;
+};
+
+TCallShape ShapeOf(const TRttiMethod &method)
 {
-    thread_local TMemberCache<TMethodList> cache;
-    return cache.Get(mo, name, [&] { return std::make_shared<const std::vector<TRttiMethod>>(RttiMethodsByName(mo, name)); });
+    TCallShape shape;
+    shape.Result = method.IsConstructor ? ptOther : ScrPlainType(method.ReturnType);
+    shape.Fast = !method.IsConstructor && !method.IsClassMethod && shape.Result != ptOther &&
+                 method.Params.size() <= shape.Params.size() && method.Method.enclosingMetaObject()->inherits(&QObject::staticMetaObject);
+    for (std::size_t i = 0; shape.Fast && i < method.Params.size(); ++i) {
+        const TdiPlainType t = ScrPlainType(method.Params[i].Type);
+        shape.Params[i] = t;
+        shape.Fast = !method.Params[i].IsVar && t != ptOther && t != ptVoid;
+    }
+    if (shape.Fast)
+        shape.MethodIndex = method.Method.methodIndex();
+    return shape;
+}
+
+// Plans live as long as the thread: meta-objects never change, and a handler may run script that
+// looks up other members while it still uses its plan, so none is ever freed or moved.
+const TMethodPlan &MethodPlan(const QMetaObject *mo, const QString &name)
+{
+    thread_local std::map<std::pair<const QMetaObject *, QString>, std::unique_ptr<TMethodPlan>> plans;
+    thread_local TMemberCache<const TMethodPlan *> cache;
+    return *cache.Get(mo, name, [&] {
+        std::unique_ptr<TMethodPlan> &plan = plans[{mo, name}];
+        if (!plan) {
+            plan = std::make_unique<TMethodPlan>();
+            plan->Methods = RttiMethodsByName(mo, name);
+            for (const TRttiMethod &method : plan->Methods)
+                plan->Shapes.push_back(ShapeOf(method));
+        }
+        return plan.get();
+    });
+}
+
+// A published property, worked out once: plain properties are read and written through the
+// object's meta-call without a QVariant.
+struct TPropertyPlan {
+    QMetaProperty Property;
+    TdiPlainType Plain = ptOther;
+    int Index = -1; // absolute
+};
+
+const TPropertyPlan &PropertyPlan(const QMetaObject *mo, const QString &name)
+{
+    thread_local std::map<std::pair<const QMetaObject *, QString>, std::unique_ptr<TPropertyPlan>> plans;
+    thread_local TMemberCache<const TPropertyPlan *> cache;
+    return *cache.Get(mo, name, [&] {
+        std::unique_ptr<TPropertyPlan> &plan = plans[{mo, name}];
+        if (!plan) {
+            plan = std::make_unique<TPropertyPlan>();
+            plan->Property = RttiFindProperty(mo, name);
+            if (plan->Property.isValid() && !IsMethodType(plan->Property.metaType())) {
+                plan->Plain = ScrPlainType(plan->Property.metaType());
+                if (plan->Plain == ptVoid)
+                    plan->Plain = ptOther;
+                plan->Index = plan->Property.propertyIndex();
+            }
+        }
+        return plan.get();
+    });
 }
 
 QMetaProperty CachedProperty(const QMetaObject *mo, const QString &name, bool field)
@@ -78,24 +149,32 @@ QString MemberName(TdiVirtualMachine *m)
     return name.isEmpty() ? m->CurrentPropertyName() : name;
 }
 
-// An object as a QObject. The step from one base to the other is the same for every object
-// of one class, so it is worked out once per class (the last one asked about) instead of by a
-// cross-cast at every call.
+// The member name of the running call without copying it (a copy is two atomic operations on
+// the name's text at every call); holder keeps the name when it has to be made.
+const QString &MemberNameRef(TdiVirtualMachine *m, QString &holder)
+{
+    const TSimplifiedCode *code = m->CurrentInstruction();
+    if (code && m->Running() && (code->OpCode == inCallProc || code->OpCode == inCallClassProc) && code->vSmallInt == 1)
+        return code->vString;
+    holder = MemberName(m);
+    return holder;
+}
+
+// The property name of the running access without copying it.
+const QString &PropertyNameRef(TdiVirtualMachine *m, QString &holder)
+{
+    const TSimplifiedCode *code = m->CurrentInstruction();
+    if (code && m->Running() && (code->OpCode == inCallProc || code->OpCode == inCallClassProc) &&
+        code->vSmallInt != 1 && !m->HasTempPropertyName())
+        return code->vString;
+    holder = m->CurrentPropertyName();
+    return holder;
+}
+
+// An object as a QObject, without a cross-cast per call.
 QObject *AsQObject(TObject *object)
 {
-    struct Step {
-        const std::type_info *Type = nullptr;
-        std::ptrdiff_t Delta = 0;
-        bool IsQObject = false;
-    };
-    thread_local Step last;
-    const std::type_info *type = &typeid(*object);
-    if (type != last.Type) {
-        auto *q = dynamic_cast<QObject *>(object);
-        last = Step{type, q ? reinterpret_cast<char *>(q) - reinterpret_cast<char *>(object) : 0, q != nullptr};
-        return q;
-    }
-    return last.IsQObject ? reinterpret_cast<QObject *>(reinterpret_cast<char *>(object) + last.Delta) : nullptr;
+    return CachedCast<QObject>(object);
 }
 
 // The called-on object as a QObject; a nil or foreign object is a script runtime error.
@@ -288,7 +367,8 @@ void TdiRttiHandlers::PublishedSetProc(void *data, TdiVirtualMachine *m)
 void TdiRttiHandlers::GenericMethodProc(void *data, TdiVirtualMachine *m)
 {
     TdiRegistryHost *host = HostOf(data);
-    const QString name = MemberName(m);
+    QString holder;
+    const QString &name = MemberNameRef(m, holder);
     TObject *object = m->CurrentObject();
     QObject *q = object ? RequireObject(m, name) : nullptr;
     const QMetaObject *mo = q ? q->metaObject() : nullptr;
@@ -298,10 +378,25 @@ void TdiRttiHandlers::GenericMethodProc(void *data, TdiVirtualMachine *m)
     }
     if (!mo)
         m->RuntimeError(QStringLiteral("Cannot call '%1' without an object or a class").arg(name));
-    const TMethodList methods = CachedMethods(mo, name);
-    const TRttiMethod &method = *ChooseOverload(m, *methods, name);
+    const TMethodPlan &plan = MethodPlan(mo, name);
+    const TRttiMethod &method = *ChooseOverload(m, plan.Methods, name);
     if (!q && !method.IsClassMethod && !method.IsConstructor)
         m->RuntimeError(QStringLiteral("Method '%1' needs an object").arg(name));
+    const TCallShape &shape = plan.Shapes[std::size_t(&method - plan.Methods.data())];
+    if (shape.Fast) {
+        const std::size_t count = method.Params.size();
+        std::array<TdiPlainValue, 9> values; // [0] the result
+        std::array<void *, 9> argv{};
+        argv[0] = shape.Result == ptVoid ? nullptr : values[0].Prepare(shape.Result);
+        for (std::size_t i = 0; i < count; ++i) {
+            ScrPreparePlain(shape.Params[i], m->GetInputArg(int(i)), values[i + 1]);
+            argv[i + 1] = values[i + 1].Data();
+        }
+        QMetaObject::metacall(q, QMetaObject::InvokeMetaMethod, shape.MethodIndex, argv.data());
+        if (shape.Result != ptVoid)
+            m->ReturnOutputArg(ScrPlainValueOf(shape.Result, argv[0]));
+        return;
+    }
     std::vector<QVariant> args = PrepareArguments(host, m, method);
     const QVariant result = RttiInvoke(method, q, args);
     Answer(host, m, method, result, args);
@@ -310,8 +405,19 @@ void TdiRttiHandlers::GenericMethodProc(void *data, TdiVirtualMachine *m)
 void TdiRttiHandlers::GenericPropertyGetProc(void *data, TdiVirtualMachine *m)
 {
     TdiRegistryHost *host = HostOf(data);
-    const QString name = m->CurrentPropertyName();
+    QString holder;
+    const QString &name = PropertyNameRef(m, holder);
     QObject *q = RequireObject(m, name);
+    const TPropertyPlan &plan = PropertyPlan(q->metaObject(), name);
+    if (plan.Plain != ptOther && plan.Property.isReadable()) {
+        TdiPlainValue value;
+        QVariant none;
+        int status = -1;
+        void *argv[] = {value.Prepare(plan.Plain), &none, &status};
+        QMetaObject::metacall(q, QMetaObject::ReadProperty, plan.Index, argv);
+        m->ReturnOutputArg(ScrPlainValueOf(plan.Plain, argv[0]));
+        return;
+    }
     const QMetaProperty p = RequireProperty(m, q->metaObject(), name, false);
     if (IsMethodType(p.metaType())) {
         Variant value = Variant::Null();
@@ -325,8 +431,22 @@ void TdiRttiHandlers::GenericPropertyGetProc(void *data, TdiVirtualMachine *m)
 void TdiRttiHandlers::GenericPropertySetProc(void *data, TdiVirtualMachine *m)
 {
     TdiRegistryHost *host = HostOf(data);
-    const QString name = m->CurrentPropertyName();
+    QString holder;
+    const QString &name = PropertyNameRef(m, holder);
     QObject *q = RequireObject(m, name);
+    const TPropertyPlan &plan = PropertyPlan(q->metaObject(), name);
+    if (plan.Plain != ptOther && plan.Property.isWritable()) {
+        TdiPlainValue value;
+        ScrPreparePlain(plan.Plain, m->GetInputArg(0), value);
+        QVariant none;
+        int status = -1;
+        int flags = 0;
+        void *argv[] = {value.Data(), &none, &status, &flags};
+        QMetaObject::metacall(q, QMetaObject::WriteProperty, plan.Index, argv);
+        if (status == 0)
+            m->RuntimeError(QStringLiteral("Property '%1' cannot be written").arg(name));
+        return;
+    }
     const QMetaProperty p = RequireProperty(m, q->metaObject(), name, false);
     if (IsMethodType(p.metaType())) {
         host->TranslateMethodSetter(m, m->CurrentObject(), p, m->GetInputArg(0));

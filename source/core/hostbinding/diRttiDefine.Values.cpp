@@ -208,6 +208,49 @@ QVariant ScrPrepareValue(TdiRegistryHost *host, QMetaType target, const Variant 
     return r;
 }
 
+// --- Plain values --------------------------------------------------------------------------------
+
+TdiPlainType ScrPlainType(QMetaType type)
+{
+    if (!type.isValid())
+        return ptVoid;
+    switch (type.id()) {
+    case QMetaType::Void: return ptVoid;
+    case QMetaType::Int: return ptInt;
+    case QMetaType::LongLong: return ptInt64;
+    case QMetaType::Double: return ptDouble;
+    case QMetaType::Bool: return ptBool;
+    case QMetaType::QString: return ptString;
+    default: return ptOther;
+    }
+}
+
+void ScrPreparePlain(TdiPlainType type, const Variant &value, TdiPlainValue &into)
+{
+    const Variant &v = value.Deref();
+    void *data = into.Prepare(type);
+    switch (type) {
+    case ptInt: *static_cast<int *>(data) = int(std::uint32_t(VariantToInt64Rounded(v))); return;
+    case ptInt64: *static_cast<qint64 *>(data) = VariantToInt64Rounded(v); return;
+    case ptDouble: *static_cast<double *>(data) = VariantToFloat(v); return;
+    case ptBool: *static_cast<bool *>(data) = IsNonZero(v); return;
+    case ptString: *static_cast<QString *>(data) = VariantToText(v); return;
+    default: RaiseScripterFatal(QStringLiteral("Not a plain value type"));
+    }
+}
+
+Variant ScrPlainValueOf(TdiPlainType type, const void *data)
+{
+    switch (type) {
+    case ptInt: return Variant(*static_cast<const int *>(data));
+    case ptInt64: return Variant(static_cast<long long>(*static_cast<const qint64 *>(data)));
+    case ptDouble: return Variant(*static_cast<const double *>(data));
+    case ptBool: return Variant(*static_cast<const bool *>(data));
+    case ptString: return Variant(*static_cast<const QString *>(data));
+    default: return Variant::Null();
+    }
+}
+
 // --- Host value to script value ------------------------------------------------------------------
 
 static std::int32_t OrdinalOf(const QVariant &value)

@@ -21,7 +21,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 class TdiVirtualMachine;
@@ -88,6 +90,47 @@ QVariant ScrPrepareValue(TdiRegistryHost *host, QMetaType target, const Variant 
 // A host value as a script value: records come back boxed in new wrappers, objects as
 // references, lists as arrays; class references, pointers and events as Null.
 Variant ScrValueOf(TdiRegistryHost *host, const QVariant &value);
+// The types most members take and answer, passed without a QVariant on the hot paths of the
+// generic handlers. The conversions are those of ScrPrepareValue and ScrValueOf.
+enum TdiPlainType : std::uint8_t { ptOther, ptVoid, ptInt, ptInt64, ptDouble, ptBool, ptString };
+TdiPlainType ScrPlainType(QMetaType type);
+// Storage for one plain value. A text is made only where one is wanted, so a call's row of
+// these costs nothing to set up and take down for the other types.
+class TdiPlainValue {
+public:
+    TdiPlainValue() = default;
+    TdiPlainValue(const TdiPlainValue &) = delete;
+    TdiPlainValue &operator=(const TdiPlainValue &) = delete;
+    ~TdiPlainValue()
+    {
+        if (m_type == ptString)
+            std::launder(reinterpret_cast<QString *>(m_bytes))->~QString();
+    }
+    // Holds a value of that type from here on (zero, false or an empty text) and answers where
+    // it lies: what a meta-call reads or writes.
+    void *Prepare(TdiPlainType type)
+    {
+        if (type == ptString) {
+            if (m_type != ptString)
+                new (m_bytes) QString();
+        } else {
+            if (m_type == ptString)
+                std::launder(reinterpret_cast<QString *>(m_bytes))->~QString();
+            std::memset(m_bytes, 0, sizeof(qint64));
+        }
+        m_type = type;
+        return m_bytes;
+    }
+    void *Data() { return m_bytes; }
+
+private:
+    alignas(QString) alignas(qint64) alignas(double) unsigned char m_bytes[sizeof(QString)];
+    TdiPlainType m_type = ptVoid;
+};
+// value as ScrPrepareValue makes it for a parameter of that plain type (not ptOther / ptVoid).
+void ScrPreparePlain(TdiPlainType type, const Variant &value, TdiPlainValue &into);
+// The value at data (of that plain type) as ScrValueOf gives it.
+Variant ScrPlainValueOf(TdiPlainType type, const void *data);
 // The member class of a type: its class for an object type, else none (records are named by
 // their record type name instead).
 TClass RttiTypeClass(QMetaType type);

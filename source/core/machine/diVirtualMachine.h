@@ -181,6 +181,9 @@ public:
     void SetCurrentObject(TObject *object) { FCurrentObject = object; }
     std::int64_t CurrentClass() const { return FCurrentClass; } // registry class reference, 0 none
     QString CurrentPropertyName() const;
+    // A name set for the access in progress (indexed default properties) stands before the
+    // instruction's own.
+    bool HasTempPropertyName() const { return !FTempCurrentPropertyName.isEmpty(); }
     QString CurrentMethodName() const;
 
     // --- Indexed access (also used by the debugger's watches) -----------------------------------

@@ -8,6 +8,9 @@
 #include "diRegistered.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 // ---------------------------------------------------------------------------------------------
@@ -16,8 +19,75 @@
 std::vector<TdiDataDef> &TdiDataDefs::Made()
 {
     if (!m_items)
-        m_items = std::make_unique<std::vector<TdiDataDef>>(std::size_t(m_count));
+        m_items = std::make_shared<std::vector<TdiDataDef>>(std::size_t(m_count));
+    else if (m_items.use_count() > 1)
+        m_items = std::make_shared<std::vector<TdiDataDef>>(*m_items); // shared: this one writes its own
     return *m_items;
+}
+
+namespace {
+
+// Reads `name[:type][=default];...` into the entries, from the first on, as far as both go.
+void ParseHints(const QString &hints, std::vector<TdiDataDef> &defs)
+{
+    QString rest = Trim(hints);
+    std::size_t index = 0;
+    while (!rest.isEmpty() && index < defs.size()) {
+        QString part;
+        qsizetype semi = rest.indexOf(u';');
+        if (semi < 0) {
+            part = rest;
+            rest.clear();
+        } else {
+            part = rest.left(semi);
+            rest.remove(0, semi + 1);
+        }
+        QString defaultText;
+        qsizetype eq = part.indexOf(u'=');
+        if (eq >= 0) {
+            defaultText = Trim(part.mid(eq + 1));
+            part.truncate(eq);
+        }
+        QString typeName;
+        qsizetype colon = part.indexOf(u':');
+        if (colon >= 0) {
+            typeName = Trim(part.mid(colon + 1));
+            part.truncate(colon);
+        }
+        TdiDataDef &def = defs[index];
+        def.Name = Trim(part);
+        def.DataTypeName = typeName;
+        def.DefaultValueText = defaultText;
+        ++index;
+    }
+}
+
+// The entries hints give a method with count arguments and no entries of its own yet, made once
+// per process (registrations happen on several threads, hence the lock).
+std::shared_ptr<std::vector<TdiDataDef>> SharedHints(const QString &hints, int count)
+{
+    static std::mutex lock;
+    static std::map<std::pair<QString, int>, std::shared_ptr<std::vector<TdiDataDef>>> made;
+    const std::lock_guard<std::mutex> guard(lock);
+    std::shared_ptr<std::vector<TdiDataDef>> &defs = made[{hints, count}];
+    if (!defs) {
+        defs = std::make_shared<std::vector<TdiDataDef>>(std::size_t(count));
+        ParseHints(hints, *defs);
+    }
+    return defs;
+}
+
+} // namespace
+
+void TdiDataDefs::UpdateFromHints(const QString &hints)
+{
+    if (m_count == 0)
+        return;
+    if (!m_items) {
+        m_items = SharedHints(hints, m_count);
+        return;
+    }
+    ParseHints(hints, Made());
 }
 
 TdiDataDef &TdiDataDefs::Items(int index)
@@ -97,6 +167,7 @@ int TdiMethod::Index() const
 
 void TdiMethod::SetArgCount(int count)
 {
+    MembersChanged(); // the overload a call of some argument count finds may change
     m_argCount = count;
     m_argDefs.Resize(count);
 }
@@ -161,36 +232,7 @@ bool TdiMethod::IsByRefArg(int n) const
 
 void TdiMethod::UpdateParameterHints(const QString &hints)
 {
-    QString rest = Trim(hints);
-    int index = 0;
-    while (!rest.isEmpty() && index < m_argDefs.Count()) {
-        QString part;
-        qsizetype semi = rest.indexOf(u';');
-        if (semi < 0) {
-            part = rest;
-            rest.clear();
-        } else {
-            part = rest.left(semi);
-            rest.remove(0, semi + 1);
-        }
-        QString defaultText;
-        qsizetype eq = part.indexOf(u'=');
-        if (eq >= 0) {
-            defaultText = Trim(part.mid(eq + 1));
-            part.truncate(eq);
-        }
-        QString typeName;
-        qsizetype colon = part.indexOf(u':');
-        if (colon >= 0) {
-            typeName = Trim(part.mid(colon + 1));
-            part.truncate(colon);
-        }
-        TdiDataDef &def = m_argDefs.Items(index);
-        def.Name = Trim(part);
-        def.DataTypeName = typeName;
-        def.DefaultValueText = defaultText;
-        ++index;
-    }
+    m_argDefs.UpdateFromHints(hints);
 }
 
 // Resolves the registry class of a member's value, registering the host class on demand.

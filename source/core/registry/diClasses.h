@@ -93,18 +93,24 @@ public:
     {
         m_count = count < 0 ? 0 : count;
         if (m_items)
-            m_items->resize(std::size_t(m_count));
+            Made().resize(std::size_t(m_count));
     }
+    // Entries are shared with the source until either side writes one.
     void Assign(const TdiDataDefs &source)
     {
         m_count = source.m_count;
-        m_items = source.m_items ? std::make_unique<std::vector<TdiDataDef>>(*source.m_items) : nullptr;
+        m_items = source.m_items;
     }
+    // Reads `name[:type][=default];...` into the first entries. Methods registered with the same
+    // hints share one set of entries (a runtime names "AOwner: TComponent" hundreds of times).
+    void UpdateFromHints(const QString &hints);
 
 private:
     std::vector<TdiDataDef> &Made();
     int m_count = 0;
-    std::unique_ptr<std::vector<TdiDataDef>> m_items; // null while every entry is empty
+    // Null while every entry is empty; shared (and copied before a write) between methods with
+    // the same entries.
+    std::shared_ptr<std::vector<TdiDataDef>> m_items;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -19,9 +19,16 @@
 #include "diOwnedList.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+// Goes up whenever a member list of any registry changes (a member added, removed or renamed, or
+// about to be redefined), so that caches of member lookups know when to forget their answers.
+inline std::atomic<std::uint64_t> g_diMemberGeneration{0};
+inline std::uint64_t MemberGeneration() { return g_diMemberGeneration.load(std::memory_order_relaxed); }
+inline void MembersChanged() { g_diMemberGeneration.fetch_add(1, std::memory_order_relaxed); }
 
 template <typename T, typename Owner>
 class TdiMemberList {
@@ -54,6 +61,7 @@ public:
 
     T *Append(std::unique_ptr<T> item)
     {
+        MembersChanged();
         T *raw = item.release();
         static_cast<TdiListItem *>(raw)->m_listPosition = Count();
         m_slots.push_back(reinterpret_cast<std::uintptr_t>(raw));
@@ -65,6 +73,7 @@ public:
     // Frees the item; nothing happens when it is not in the list.
     void Remove(const T *item)
     {
+        MembersChanged();
         const int pos = PositionOf(item);
         if (pos < 0)
             return;
@@ -80,6 +89,7 @@ public:
 
     void Clear()
     {
+        MembersChanged();
         DetachHeirs();
         Unlink();
         // Free from the last to the first, the reverse of creation.
@@ -121,6 +131,7 @@ public:
     // list are not indexed.
     void Renamed(const T *item, const QString &oldName)
     {
+        MembersChanged();
         if (m_dirty)
             return;
         const int pos = PositionOf(item);
@@ -131,6 +142,7 @@ public:
     // The item is about to change: lists that still borrow it take their copy of it now.
     void HandDown(const T *item)
     {
+        MembersChanged();
         const int pos = PositionOf(item);
         if (pos >= 0 && !m_heirs.empty())
             HandDownAt(reinterpret_cast<std::uintptr_t>(item), pos);

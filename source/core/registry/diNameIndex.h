@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 inline char16_t FoldNameChar(char16_t c) noexcept
@@ -47,12 +49,28 @@ struct TdiFoldedNameHash {
 };
 
 // The positions one name holds in a list, ascending. Nearly every name is held once, so one
-// position is kept inline and a heap block is made only for the second.
+// position is kept inline and a heap block is made only for the second; the entry stays small,
+// as a registry holds tens of thousands of them.
 class TdiPositions {
 public:
-    bool empty() const { return m_many.empty() && m_one < 0; }
-    std::size_t size() const { return m_many.empty() ? (m_one < 0 ? 0 : 1) : m_many.size(); }
-    const int *begin() const { return m_many.empty() ? &m_one : m_many.data(); }
+    TdiPositions() = default;
+    TdiPositions(TdiPositions &&) noexcept = default;
+    TdiPositions &operator=(TdiPositions &&) noexcept = default;
+    TdiPositions(const TdiPositions &other) : m_one(other.m_one)
+    {
+        if (other.m_more)
+            m_more = std::make_unique<std::vector<int>>(*other.m_more);
+    }
+    TdiPositions &operator=(const TdiPositions &other)
+    {
+        if (this != &other)
+            *this = TdiPositions(other);
+        return *this;
+    }
+
+    bool empty() const { return Many().empty() && m_one < 0; }
+    std::size_t size() const { return Many().empty() ? (m_one < 0 ? 0 : 1) : Many().size(); }
+    const int *begin() const { return Many().empty() ? &m_one : Many().data(); }
     const int *end() const { return begin() + size(); }
     int front() const { return *begin(); }
     int back() const { return *(end() - 1); }
@@ -65,30 +83,40 @@ public:
             m_one = position;
             return;
         }
-        if (m_many.empty())
-            m_many.push_back(m_one);
-        m_many.insert(std::lower_bound(m_many.begin(), m_many.end(), position), position);
+        if (!m_more)
+            m_more = std::make_unique<std::vector<int>>();
+        std::vector<int> &many = *m_more;
+        if (many.empty())
+            many.push_back(m_one);
+        many.insert(std::lower_bound(many.begin(), many.end(), position), position);
     }
     void Erase(int position)
     {
-        if (m_many.empty()) {
+        if (Many().empty()) {
             if (m_one == position)
                 m_one = -1;
             return;
         }
-        m_many.erase(std::remove(m_many.begin(), m_many.end(), position), m_many.end());
-        if (m_many.size() == 1) {
-            m_one = m_many.front();
-            m_many.clear();
-            m_many.shrink_to_fit();
-        } else if (m_many.empty()) {
+        std::vector<int> &many = *m_more;
+        many.erase(std::remove(many.begin(), many.end(), position), many.end());
+        if (many.size() == 1) {
+            m_one = many.front();
+            m_more.reset();
+        } else if (many.empty()) {
             m_one = -1;
+            m_more.reset();
         }
     }
 
 private:
+    const std::vector<int> &Many() const
+    {
+        static const std::vector<int> none;
+        return m_more ? *m_more : none;
+    }
+
     int m_one = -1;
-    std::vector<int> m_many; // empty while there is at most one position
+    std::unique_ptr<std::vector<int>> m_more; // null while there is at most one position
 };
 
 // Folded name -> positions (ascending) in one ordered list. Open addressing with the full hash
@@ -135,8 +163,9 @@ public:
     }
 
 private:
+    // The low half of the hash is kept, which is all a probe needs to skip most names.
     struct Slot {
-        std::size_t hash = 0;
+        std::uint32_t hash = 0;
         int entry = -1; // -1: empty
     };
     struct Entry {
@@ -166,7 +195,7 @@ private:
             const Slot &slot = m_slots[i];
             if (slot.entry < 0)
                 return nullptr;
-            if (slot.hash == h && SameName(m_entries[std::size_t(slot.entry)].name, name))
+            if (slot.hash == std::uint32_t(h) && SameName(m_entries[std::size_t(slot.entry)].name, name))
                 return &m_entries[std::size_t(slot.entry)].positions;
         }
     }
@@ -177,7 +206,7 @@ private:
         std::size_t i = h & mask;
         while (m_slots[i].entry >= 0)
             i = (i + 1) & mask;
-        m_slots[i] = Slot{h, entry};
+        m_slots[i] = Slot{std::uint32_t(h), entry};
     }
 
     void Grow()

@@ -1,6 +1,8 @@
 #pragma once
 // Host classes as the registry sees them, and what the registry asks of its scripter.
 
+#include "diCrossCast.h"
+
 #include <System.Object.h>
 
 #include <QMetaObject>
@@ -36,7 +38,7 @@ inline bool HostClassInherits(TClass c, TClass base)
 // The host class of an object: its meta-object when it is a QObject, else nullptr.
 inline TClass HostClassOf(const TObject *object)
 {
-    auto *q = dynamic_cast<const QObject *>(object);
+    auto *q = CachedCast<const QObject>(object);
     return q ? q->metaObject() : nullptr;
 }
 
