@@ -12,12 +12,16 @@
 
 namespace {
 
+// Held by a global, not by the environment: a death test's child ends the process without the
+// environment's TearDown, and must neither remove the parent's folder nor count it as a leak.
+QTemporaryDir *g_home = nullptr;
+
 class HostTestApp : public testing::Environment {
 public:
     void SetUp() override
     {
-        m_home = new QTemporaryDir;
-        qputenv("HOME", m_home->path().toUtf8());
+        g_home = new QTemporaryDir;
+        qputenv("HOME", g_home->path().toUtf8());
         qunsetenv("XDG_CONFIG_HOME");
         static int argc = 1;
         static char name[] = "test_host";
@@ -27,10 +31,14 @@ public:
         RegisterFmxClasses();
         InitializeScripterEngine();
     }
+    void TearDown() override
+    {
+        delete g_home;
+        g_home = nullptr;
+    }
     // The application object stays until the process ends: forms may outlive the tests.
 
 private:
-    QTemporaryDir *m_home = nullptr;
     QApplication *m_app = nullptr;
 };
 

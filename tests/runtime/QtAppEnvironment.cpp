@@ -11,13 +11,17 @@
 
 namespace {
 
+// Held by a global, not by the environment: a death test's child ends the process without the
+// environment's TearDown, and must neither remove the parent's folder nor count it as a leak.
+QTemporaryDir *g_home = nullptr;
+
 class QtAppEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
         // The runtime makes its folders under Documents: the test run gets a home of its own.
-        m_home = new QTemporaryDir;
-        qputenv("HOME", m_home->path().toUtf8());
+        g_home = new QTemporaryDir;
+        qputenv("HOME", g_home->path().toUtf8());
         static int argc = 1;
         static char name[] = "test_runtime";
         static char *argv[] = {name, nullptr};
@@ -26,12 +30,15 @@ public:
         RegisterFmxClasses();
         InitializeScripterEngine();
     }
-    void TearDown() override { delete m_home; }
+    void TearDown() override
+    {
+        delete g_home;
+        g_home = nullptr;
+    }
     // The application object stays until the process ends: forms may outlive the tests.
 
 private:
     QApplication *m_app = nullptr;
-    QTemporaryDir *m_home = nullptr;
 };
 
 [[maybe_unused]] testing::Environment *const environment =
