@@ -9,6 +9,8 @@
 #include <QFontMetricsF>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class AppsViewTest : public SignedInTest {
@@ -193,9 +195,11 @@ TEST_F(AppsViewTest, ModesFilterAndTheRecentTabSortsByLastUse)
 TEST_F(AppsViewTest, AnEmptyListSaysSoInEveryMode)
 {
     view->SetProjects({});
-    using Show = void (TAppsView::*)();
-    for (Show show : {&TAppsView::ShowApplications, &TAppsView::ShowFavorites, &TAppsView::ShowRecent}) {
-        (view->*show)();
+    TAppsView *const v = view;
+    const std::function<void()> modes[] = {[v] { v->ShowApplications(); }, [v] { v->ShowFavorites(); },
+                                           [v] { v->ShowRecent(); }};
+    for (const auto &show : modes) {
+        show();
         EXPECT_TRUE(view->EmptyBox()->GetVisible());
         EXPECT_EQ(view->EmptyText()->GetText(), "Henüz kayıtlı bir projen yok.");
         EXPECT_EQ(view->CountText()->GetText(), "0 uygulama");
