@@ -13,10 +13,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
-
 // "Out": collects what a script shows.
-void OutProc(void *data, TdiVirtualMachine *m)
+inline void OutProc(void *data, TdiVirtualMachine *m)
 {
     static_cast<QStringList *>(data)->append(VariantToText(m->GetInputArg(0)));
 }
@@ -62,9 +60,7 @@ protected:
     QStringList m_out;
 };
 
-bool Contains(const QStringList &lines, const QString &text)
+inline bool Contains(const QStringList &lines, const QString &text)
 {
     return !lines.isEmpty() && lines.last().contains(text);
 }
-
-} // namespace
