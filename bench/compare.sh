@@ -235,7 +235,8 @@ if want startup; then
     [[ -n "$lua" ]] && specs+=("lua5.4 -e ''=$(q "$lua" -e '')")
     [[ -n "$python" ]] && specs+=("python3 -c ''=$(q "$python" -c '')" "python3 -S -c ''=$(q "$python" -S -c '')")
     start_rounds=$((rounds < 20 && !check_only ? 20 : rounds))
-    turns startup "$(expected empty)" "$start_rounds" "${specs[@]}"
+    out="$(expected empty)"
+    turns startup "$out" "$start_rounds" "${specs[@]}"
     if ((check_only)); then
       echo "ok  startup: every runner ran the empty program and printed nothing"
     else
@@ -328,10 +329,12 @@ fi
 # with call and prop above); latecall is call through an untyped variable.
 if want registry; then
   turns register "*" "$rounds" "engine=$(q "$engine" register 500 100)"
-  turns "is 2000" "$(expected is)" "$rounds" "engine=$(q "$engine" run "$scripts/is.mrv" 2000)"
-  turns "is 10" "$(expected is)" "$rounds" "engine=$(q "$engine" run "$scripts/is.mrv" 10)"
+  out="$(expected is)"
+  turns "is 2000" "$out" "$rounds" "engine=$(q "$engine" run "$scripts/is.mrv" 2000)"
+  turns "is 10" "$out" "$rounds" "engine=$(q "$engine" run "$scripts/is.mrv" 10)"
   for prog in call rtticall prop rttiprop latecall; do
-    turns "$prog mrv" "$(expected "$prog")" "$rounds" "engine=$(q "$engine" run "$scripts/$prog.mrv")"
+    out="$(expected "$prog")"
+    turns "$prog mrv" "$out" "$rounds" "engine=$(q "$engine" run "$scripts/$prog.mrv")"
   done
   if ((check_only)); then
     echo "ok  registry: register, is, call, rtticall, prop, rttiprop and latecall"
