@@ -220,6 +220,30 @@ TEST(FastLoop, SteppingThatStartsAndStopsInsideCalls)
     }
 }
 
+// An append writes into the text's own room when nobody else holds it: copies taken inside the
+// loop and the program's text constants keep their value, and characters of more than one byte
+// (and of two UTF-16 units) arrive whole.
+TEST(FastLoop, AppendInPlace)
+{
+    const struct {
+        const char *program;
+        const char *result;
+    } cases[] = {
+        {"var i, s, t, u; { s = ''; u = '\u00e9\U0001F600'; for i = 1 to 6 { s = s + '\u00e9'; if (i == 3) t = s; }"
+         " s = s + u; s = s + '\U0001F600'; Result = s + '/' + t + '/' + IntToStr(Length(s)); }",
+         "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\U0001F600\U0001F600/\u00e9\u00e9\u00e9/11"},
+        {"var i, s, t; { t = ''; for i = 1 to 3 { s = 'ab'; s = s + 'c'; t = t + s; } Result = t; }", "abcabcabc"},
+        {"var i, s, t; { s = ''; t = 'xy'; for i = 1 to 3000 s = s + t; Result = IntToStr(Length(s)) + Copy(s, 5999, 9); }",
+         "6000xy"},
+    };
+    for (const auto &c : cases) {
+        const QString source = QString::fromUtf8(c.program);
+        const QString fast = Outcome(source, false);
+        EXPECT_TRUE(fast.contains(QString::fromUtf8(c.result))) << qPrintable(fast);
+        EXPECT_EQ(fast, Outcome(source, true)) << c.program;
+    }
+}
+
 // Basic's "&" appends text in place too, and makes text of what it appends.
 TEST(FastLoop, BasicConcatenation)
 {

@@ -699,9 +699,11 @@ append: {
         }
         Variant &target = stack[index];
         if (right->OpCode == inPushString) {
-            if (target.RawText().size() + right->vString.size() > MaxTextLength())
+            const QString &tail = right->vString;
+            if (target.RawText().size() + tail.size() > MaxTextLength()) [[unlikely]]
                 goto group_fail; // the handlers refuse it with the machine's state in place
-            target.AppendText(right->vString);
+            if (!target.AppendTextInPlace(tail)) [[unlikely]]
+                target.AppendText(tail);
         } else {
             const unsigned from = unsigned(right->vInteger + (right->OpCode == inPushVar ? base : 0));
             if (from >= unsigned(kStackSize) || !stack[from].Deref().IsText())
@@ -711,8 +713,10 @@ append: {
                 goto group_fail;
             if (&tail == &target)
                 target.AppendText(QString(tail.RawText())); // s + s: a copy of what is appended
-            else
-                target.AppendText(add->OpCode == inOperConcat ? VariantToText(tail) : tail.RawText());
+            else if (add->OpCode == inOperConcat)
+                target.AppendText(VariantToText(tail));
+            else if (!target.AppendTextInPlace(tail.RawText()))
+                target.AppendText(tail.RawText());
         }
         VD_LEAVE_GROUP(store);
     }

@@ -15,16 +15,9 @@
 
 static_assert(sizeof(Variant) <= 32, "Variant must stay small");
 
-namespace {
 // 256 Mi units (512 MB): far beyond any text a form or a service handles, and well inside what
 // one allocation of the process may take.
 std::atomic<std::int64_t> g_maxTextLength{std::int64_t(1) << 28};
-} // namespace
-
-std::int64_t MaxTextLength()
-{
-    return g_maxTextLength.load(std::memory_order_relaxed);
-}
 
 void SetMaxTextLength(std::int64_t units)
 {

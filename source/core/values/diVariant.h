@@ -14,6 +14,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
@@ -60,7 +61,8 @@ class Variant;
 // EOutOfMemory ("Out of memory") before anything is allocated: a script that doubles a text
 // in a loop ends with the script's own, catchable error instead of taking the machine's memory.
 // Hosts (and tests) may lower it.
-std::int64_t MaxTextLength();
+extern std::atomic<std::int64_t> g_maxTextLength; // read through MaxTextLength
+inline std::int64_t MaxTextLength() { return g_maxTextLength.load(std::memory_order_relaxed); }
 void SetMaxTextLength(std::int64_t units);
 void CheckTextLength(std::int64_t units);
 
@@ -186,6 +188,26 @@ public:
         QString &target = *reinterpret_cast<QString *>(m_u.str);
         CheckTextLength(std::int64_t(target.size()) + text.size());
         target.append(text);
+    }
+    // AppendText's common case without a call into Qt: the value's text is its own and has room
+    // at its end. Returns false, having done nothing, when the text must be copied first (it is
+    // shared, a copy taken earlier keeps its value) or grown; AppendText does both. The caller
+    // has checked the length against MaxTextLength; text must not be the value's own text.
+    bool AppendTextInPlace(const QString &text) noexcept
+    {
+        QString::DataPointer &d = reinterpret_cast<QString *>(m_u.str)->data_ptr();
+        const qsizetype n = text.size();
+        if (d.needsDetach() || d.freeSpaceAtEnd() < n)
+            return false;
+        char16_t *end = d.data() + d.size;
+        const char16_t *from = text.data_ptr().data();
+        if (n == 1)
+            *end = *from;
+        else if (n > 1)
+            std::memcpy(end, from, std::size_t(n) * sizeof(char16_t));
+        d.size += n;
+        end[n] = u'\0'; // a text's storage keeps one unit past its capacity for the terminator
+        return true;
     }
     // Replaces character at (0-based, inside the text) of a text value in place.
     void SetTextCharAt(qsizetype at, QChar c) { (*reinterpret_cast<QString *>(m_u.str))[at] = c; }
