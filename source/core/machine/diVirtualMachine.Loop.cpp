@@ -47,20 +47,20 @@ inline bool IntegerOperands(const Variant &a, const Variant &b, std::int64_t &x,
 // The groups of instructions the loop runs in one step when binding found them.
 //
 // An operand below is a push of a variable or of an integer constant. The groups from
-// fgForStep on check for themselves everything that the entry of their first instruction would
+// fgAppend on check for themselves everything that the entry of their first instruction would
 // (slot, room), so the loop goes to them before that; they read their operands in place and
 // write nothing until they know the group's result, so anything unusual (another kind of value,
 // an overflow, a division by zero) runs the first instruction on its own as if never grouped.
 enum TFusedGroup : std::uint8_t {
     fgNone,
-    // "s = s + t" (or "s & t"): "Push s; PushString|Push t; OperAdd|OperConcat; Store s".
-    fgAppend,
     // A push of a variable, an integer constant or a call's output that a binary operator follows:
     // the loop tries to hand the value to the operator directly (and checks again that it may).
     fgOperand,
     // Two operands and the binary operator after them, where another operator takes the result
     // ("a + b * c"): the operator takes both values directly and its result goes on to the next.
     fgPair,
+    // "s = s + t" (or "s & t"): "Push s; PushString|Push t; OperAdd|OperConcat; Store s".
+    fgAppend,
     // The step of a counting loop, as the dialects lay it out: "PushInteger step; Push v;
     // OperAdd; Jump T" and at T "Store v; Push v; Push stop; OperLE|OperGE; JumpIfFalse end".
     fgForStep,
@@ -74,7 +74,7 @@ enum TFusedGroup : std::uint8_t {
     // "a op b" whose result goes on the stack (an argument, an operand of something else).
     fgPairPush,
 };
-constexpr std::uint8_t kFirstCheckingGroup = fgForStep;
+constexpr std::uint8_t kFirstCheckingGroup = fgAppend;
 
 // The operators that have an integer tail in the loop.
 bool IsBinaryOperator(TInstruction op)
@@ -256,8 +256,7 @@ const TSimplifiedCode *ChainStore(const TSimplifiedCode *push)
 
 void TdiVirtualMachine::BindFusedGroup(TSimplifiedCode *code)
 {
-    // A group that checks for itself (and fgAppend, which hands numbers to pair_store) keeps the
-    // instruction after it (where control goes on) and its last part (or, for a loop's step, the
+    // A group that checks for itself keeps the instruction after it (where control goes on) and its last part (or, for a loop's step, the
     // stop) in the first instruction's targets, which pushes do not use otherwise. Control then
     // reaches the next group through one pointer instead of a walk along the list: in a loop the
     // walk is a chain of dependent loads that the processor cannot overlap from one pass to the
@@ -272,7 +271,7 @@ void TdiVirtualMachine::BindFusedGroup(TSimplifiedCode *code)
         return;
     }
     case fgChainStore: last = ChainStore(code); break;
-    case fgAppend: last = AppendStore(code); break; // numbers go on as "w = a + b" (pair_store)
+    case fgAppend: last = AppendStore(code); break;
     case fgPairJump: case fgPairStore: last = code->Next->Next->Next; break;
     case fgPairPush: last = code->Next->Next; break;
     default: return;
@@ -399,7 +398,7 @@ bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
     };
     static_assert(std::size(kTails) == kInstructionCount);
     // The groups that check for themselves, from kFirstCheckingGroup on.
-    static const void *const kCheckingGroups[] = {&&for_step, &&chain_store, &&pair_jump, &&pair_store, &&pair_push};
+    static const void *const kCheckingGroups[] = {&&append, &&for_step, &&chain_store, &&pair_jump, &&pair_store, &&pair_push};
     static_assert(std::size(kCheckingGroups) == fgPairPush - kFirstCheckingGroup + 1);
 
     // The registers of the integer operators (see the arithmetic below).
@@ -682,46 +681,41 @@ group_fail:
 append: {
     // "s = s + t" on Unicode text s and text t: t goes onto the end of s in place. s's text is
     // copied only if somebody else holds it too; the result is what the four instructions make.
-    const pSimplifiedCode right = code->Next, add = right->Next, store = add->Next;
+    const pSimplifiedCode right = code->Next, add = right->Next, store = code->Target2();
     if constexpr (Ranged) {
         if (stops(right) || stops(add) || stops(store))
-            goto plain_append;
+            goto group_fail;
     }
     {
         const bool local = code->OpCode == inPushVar;
         const unsigned index = unsigned(code->vInteger + (local ? base : 0));
-        if (index >= unsigned(kStackSize))
-            goto op_Other;
+        if (index >= unsigned(kStackSize) || stackEnd - sp < 2)
+            goto group_fail;
         if (stack[index].VType() != varUString) {
             // Numbers add as "w = a + b" does; by reference, or other kinds: the handlers decide.
             if (right->OpCode != inPushString && add->OpCode == inOperAdd)
                 goto pair_store;
-            goto plain_append;
+            goto group_fail;
         }
         Variant &target = stack[index];
         if (right->OpCode == inPushString) {
             if (target.RawText().size() + right->vString.size() > MaxTextLength())
-                goto plain_append; // the handlers refuse it with the machine's state in place
+                goto group_fail; // the handlers refuse it with the machine's state in place
             target.AppendText(right->vString);
         } else {
             const unsigned from = unsigned(right->vInteger + (right->OpCode == inPushVar ? base : 0));
             if (from >= unsigned(kStackSize) || !stack[from].Deref().IsText())
-                goto plain_append;
+                goto group_fail;
             const Variant &tail = stack[from].Deref();
             if (target.RawText().size() + tail.RawText().size() > MaxTextLength())
-                goto plain_append;
+                goto group_fail;
             if (&tail == &target)
                 target.AppendText(QString(tail.RawText())); // s + s: a copy of what is appended
             else
                 target.AppendText(add->OpCode == inOperConcat ? VariantToText(tail) : tail.RawText());
         }
-        code = store;
-        VD_GO_ON();
+        VD_LEAVE_GROUP(store);
     }
-plain_append:
-    if (code->OpCode == inPushVar)
-        goto plain_PushVar;
-    goto plain_PushGlobalVar;
 }
 
 op_Prepare:
@@ -833,10 +827,7 @@ fused_push: {
     const bool local = code->OpCode == inPushVar;
     const Variant &value = stack[unsigned(code->vInteger + (local ? base : 0))];
     failLabel = local ? &&plain_PushVar : &&plain_PushGlobalVar;
-    if (code->Fused == fgAppend) {
-        if (stackEnd - sp >= 2)
-            goto append;
-    } else if (code->Fused == fgPair) {
+    if (code->Fused == fgPair) {
         if (IntegerOperand(value.Deref(), x, both32))
             goto fuse_pair;
     } else if (code->Fused == fgOperand && OperandFusion(code, sp, stack, tail) &&
