@@ -189,7 +189,6 @@ void TdiDirova::SaveImage()
 {
     try {
         ExpandDebugInfo(false);
-        const QByteArray scriptInfo = FScriptInfo->SaveToBytes();
 
         std::vector<const TdiClass *> implicitClasses;
         if (FScripter) {
@@ -208,7 +207,7 @@ void TdiDirova::SaveImage()
         header[kVersionAt] = char(kImageVersion);
         PutI32(header + kImplicitRefCountAt, std::int32_t(implicitClasses.size()));
         PutI32(header + kUsedUnitCountAt, FUsedUnits->Count());
-        PutI32(header + kScriptInfoSizeAt, std::int32_t(scriptInfo.size()));
+        // The symbol table's size is known once it is written: patched in below.
         out.Record(header, kHeaderSize);
 
         for (const TdiClass *c : implicitClasses) {
@@ -237,7 +236,11 @@ void TdiDirova::SaveImage()
             out.Text(unit->UnitName);
         }
 
-        out.Record(scriptInfo.constData(), scriptInfo.size());
+        const std::size_t scriptInfoAt = FImageBytes.Size();
+        FScriptInfo->SaveTo(FImageBytes);
+        char scriptInfoSize[4];
+        PutI32(scriptInfoSize, std::int32_t(FImageBytes.Size() - scriptInfoAt));
+        FImageBytes.Patch(kScriptInfoSizeAt, scriptInfoSize, 4);
 
         for (const TSimplifiedCode *code = FFirstInstruction; code; code = code->Next) {
             std::int64_t save1 = code->vSave1;

@@ -9,6 +9,12 @@ void TdiImageBytes::NewChunk()
     m_used = 0;
 }
 
+void TdiImageBytes::Patch(std::size_t offset, const char *bytes, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i, ++offset)
+        m_chunks[offset / dibulk::kChunkSize][offset % dibulk::kChunkSize] = bytes[i];
+}
+
 QByteArray TdiImageBytes::ToByteArray() const
 {
     QByteArray out(qsizetype(Size()), Qt::Uninitialized);

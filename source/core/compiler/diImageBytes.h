@@ -31,6 +31,8 @@ public:
             size -= n;
         }
     }
+    // Overwrites bytes already appended, from offset on.
+    void Patch(std::size_t offset, const char *bytes, std::size_t size);
     std::size_t Size() const { return m_chunks.empty() ? 0 : (m_chunks.size() - 1) * dibulk::kChunkSize + m_used; }
     QByteArray ToByteArray() const;
     void Clear();

@@ -17,7 +17,11 @@
 
 #include "diScriptInfo.h"
 
+#include "diImageBytes.h"
+
 #include <System.SysUtils.h>
+
+#include <QtEndian>
 
 #include <cstring>
 #include <span>
@@ -33,21 +37,25 @@ constexpr std::uint8_t kItemMarker = 1;
 
 class Writer {
 public:
-    // Bytes go into a std::string, whose appends inline; Result hands them over once.
-    QByteArray Result() const { return QByteArray(m_bytes.data(), qsizetype(m_bytes.size())); }
+    // Bytes go straight to the target: the image being written, or a buffer of their own.
+    explicit Writer(TdiImageBytes &target) : m_out(target) {}
 
-    void Raw(const char *data, std::size_t n) { m_bytes.append(data, n); }
-    void U8(std::uint8_t v) { m_bytes.push_back(char(v)); }
+    void Raw(const char *data, std::size_t n) { m_out.Append(data, n); }
+    void U8(std::uint8_t v)
+    {
+        const char b = char(v);
+        m_out.Append(&b, 1);
+    }
     void U32(std::uint32_t v)
     {
         const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-        m_bytes.append(b, 4);
+        m_out.Append(b, 4);
     }
     void Name(const char *name)
     {
         const std::size_t n = std::strlen(name);
         U8(std::uint8_t(n));
-        m_bytes.append(name, n);
+        m_out.Append(name, n);
     }
     void Int(const char *name, std::int32_t v)
     {
@@ -68,13 +76,14 @@ public:
         U8(vaText);
         U32(std::uint32_t(v.size()));
         // UTF-16 units, low byte first.
-        const std::size_t at = m_bytes.size();
-        m_bytes.resize(at + std::size_t(v.size()) * 2);
-        char *out = m_bytes.data() + at;
-        for (QChar c : v) {
-            const char16_t u = c.unicode();
-            *out++ = char(u);
-            *out++ = char(u >> 8);
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            m_out.Append(reinterpret_cast<const char *>(v.utf16()), std::size_t(v.size()) * 2);
+        } else {
+            for (QChar c : v) {
+                const char16_t u = c.unicode();
+                const char b[2] = {char(u), char(u >> 8)};
+                m_out.Append(b, 2);
+            }
         }
     }
     void Ident(const char *name, const char *ident)
@@ -93,7 +102,7 @@ public:
     void End() { U8(vaEnd); }
 
 private:
-    std::string m_bytes;
+    TdiImageBytes &m_out;
 };
 
 [[noreturn]] void Malformed(const QString &what)
@@ -393,11 +402,17 @@ const Published<TdiDirovaInfo> kTableProps[] = {
 
 QByteArray TdiDirovaInfo::SaveToBytes() const
 {
-    Writer w;
+    TdiImageBytes bytes;
+    SaveTo(bytes);
+    return bytes.ToByteArray();
+}
+
+void TdiDirovaInfo::SaveTo(TdiImageBytes &out) const
+{
+    Writer w(out);
     w.Raw(kSignature, 4);
     w.U8(kVersion);
     WriteObject(w, *this, kTableProps);
-    return w.Result();
 }
 
 void TdiDirovaInfo::LoadFromBytes(const QByteArray &bytes)

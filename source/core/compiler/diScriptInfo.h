@@ -20,6 +20,7 @@
 #include <vector>
 
 class TdiDirovaInfo;
+class TdiImageBytes;
 class TdiRoutineInfo;
 class TdiRoutinesInfo;
 class TdiVariablesInfo;
@@ -268,6 +269,8 @@ public:
     // written. Loading raises EReadError for malformed input and keeps the values of the
     // properties that are absent.
     QByteArray SaveToBytes() const;
+    // The same bytes appended to an image being written.
+    void SaveTo(TdiImageBytes &out) const;
     void LoadFromBytes(const QByteArray &bytes);
 
 private:
