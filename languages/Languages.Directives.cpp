@@ -2,11 +2,10 @@
 
 #include "Languages.Directives.h"
 
-#include "FMX.ScriptBasedObject.h"
-#include "FMX.ScriptForm.h"
 #include "diConvert.h"
 #include "diDirova.ScriptBased.h"
 #include "diErrors.h"
+#include "diScriptBaseObject.h"
 #include "diScripter.h"
 
 #include "System.SysUtils.h"
@@ -87,7 +86,7 @@ void TdiDirectiveScript::ApplyFormDirective(const QString &className, const QStr
     if (!Scripter() || InstanceOfRunScript(this))
         return;
     // Nothing to read a design into without a form class: checked before any file is read.
-    if (!Scripter()->GetScriptFormClass())
+    if (!Scripter()->GetScriptFormClass() || !ScriptFormFactory())
         RaiseScriptFormClassMissing();
     // The file is read only when the unit carries no design of its own.
     ScriptInfo().FormResource = DesignFormResource.isEmpty() ? LoadFormFile(fileName) : DesignFormResource;
@@ -98,8 +97,11 @@ void TdiDirectiveScript::DefineScriptForm()
 {
     if (!Scripter() || InstanceOfRunScript(this))
         return;
+    // The design is read by the user-interface side, which installs the form factory with the
+    // form class: without either there is nothing to make the form of or to read its design.
     const TComponentClass *formClass = Scripter()->GetScriptFormClass();
-    if (!formClass)
+    TScriptFormFactory *factory = ScriptFormFactory();
+    if (!formClass || !factory)
         RaiseScriptFormClassMissing();
     const QString className = ScriptInfo().ScriptClassName;
     FreeScriptForm();
@@ -110,7 +112,7 @@ void TdiDirectiveScript::DefineScriptForm()
     auto *based = dynamic_cast<IScriptBasedForm *>(form);
     if (!based)
         RaiseInternalError(QStringLiteral("IScriptBasedForm not found in ScriptFormClass"));
-    TScriptFormLoader(based).LoadFormResource(ScriptInfo().FormResource, Scripter()->LoadFormEvents);
+    factory->LoadFormDesign(based, ScriptInfo().FormResource, Scripter()->LoadFormEvents);
 
     // The common form class carries the constructor every form class inherits.
     TdiClass *common = Scripter()->DefineClass(formClass->MetaObject);

@@ -10,6 +10,16 @@
 //   bench_engine compile DIALECT [LINES]   compiles (parses, generates and binds) a generated
 //                                          unit of LINES lines (10000) several times and prints
 //                                          "time: <ms>" for one compile and "lines/s: <n>"
+//   bench_engine coldcompile DIALECT [LINES]  the same unit compiled once in this fresh process,
+//                                          as opening a project does: "time", "lines/s",
+//                                          "bytes/s", "lines", "bytes", "minflt" (page faults
+//                                          during the compile) and "setup" (the scripter's
+//                                          creation, outside the timer)
+//   bench_engine coldproject [UNITS] [LINES]  a project of UNITS units (50) of about LINES
+//                                          lines each (400), the three dialects in turn, added
+//                                          to one fresh scripter and compiled through the main
+//                                          unit's uses clause as the host does: "time",
+//                                          "units", "lines", "lines/s", "bytes", "minflt"
 //
 // The scripts reach a host object "Counter" of class TBenchCounter with a method Bump(n) and a
 // property Value, and a host object "RttiCounter" of class TBenchRttiCounter with the same two
@@ -24,6 +34,8 @@
 #include "diVirtualMachine.h"
 
 #include "System.SysUtils.h"
+
+#include <sys/resource.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -201,13 +213,181 @@ int CompileUnit(const QString &dialect, int wantedLines)
     return 0;
 }
 
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// One compile in a process that has compiled nothing yet: whatever the engine builds on first
+// use is inside the timer. The scripter (and the first unit's parser) is made before it; its
+// cost is printed apart as "setup".
+int ColdCompileUnit(const QString &dialect, int wantedLines)
+{
+    const TdiScriptClass scriptClass = ScriptClassOfExtension(dialect);
+    if (!scriptClass) {
+        std::fprintf(stderr, "bench_engine: unknown dialect '%s'\n", qPrintable(dialect));
+        return 2;
+    }
+    const QString source = GeneratedUnit(dialect, wantedLines);
+    const long lines = long(source.count(QLatin1Char('\n')));
+    const long bytes = long(source.toUtf8().size());
+
+    const double setupStart = CpuMs();
+    TdiCustomScripter scripter(scriptClass);
+    TBenchCounter counter;
+    RegisterCounter(scripter, counter);
+    const double setupMs = CpuMs() - setupStart;
+
+    const long faults = MinorFaults();
+    const double start = CpuMs();
+    scripter.SetSourceCode(source);
+    scripter.Compile();
+    scripter.SolveAbsoluteAddressing();
+    const double ms = CpuMs() - start;
+    const long faultsDuring = MinorFaults() - faults;
+
+    std::printf("time: %.3f\nlines/s: %.0f\nbytes/s: %.0f\nlines: %ld\nbytes: %ld\nminflt: %ld\nsetup: %.3f\n", ms,
+                lines / (ms / 1e3), bytes / (ms / 1e3), lines, bytes, faultsDuring, setupMs);
+    return 0;
+}
+
+// A library unit of a project: routines of about ten lines calling one another and, by
+// qualified name, a routine of the library before it (which the unit uses).
+QString GeneratedLibrary(const QString &dialect, int index, int wantedLines)
+{
+    const QString prior = index > 1 ? QStringLiteral("Lib%1").arg(index - 1) : QString();
+    QString src;
+    auto add = [&](const QString &line) {
+        src += line;
+        src += QLatin1Char('\n');
+    };
+    auto callOf = [&](int n) {
+        // The first routine calls into the prior library; the others call their predecessor.
+        if (n == 0)
+            return prior.isEmpty() ? QStringLiteral("a") : prior + QStringLiteral(".Calc1(a, b)");
+        return QStringLiteral("Calc%1(b, a)").arg(n - 1);
+    };
+    int lines = 0;
+    if (dialect == QLatin1String("mrv")) {
+        if (!prior.isEmpty())
+            add(QStringLiteral("uses %1;").arg(prior));
+        for (int n = 0; lines < wantedLines; ++n, lines += 9) {
+            add(QStringLiteral("function Calc%1(a, b)").arg(n));
+            add(QStringLiteral("var i, s;"));
+            add(QStringLiteral("{"));
+            add(QStringLiteral("  s = a + b * %1 - (a div 2);").arg(n));
+            add(QStringLiteral("  if (a > b) { s = s - 1; } else { s = s + 1; }"));
+            add(QStringLiteral("  for i = 0 to 3 { s = s + i * 2; }"));
+            add(QStringLiteral("  if (a > 0) { s = s + %1; }").arg(callOf(n)));
+            add(QStringLiteral("  Result = s + Length('line ' + IntToStr(i));"));
+            add(QStringLiteral("}"));
+        }
+    } else if (dialect == QLatin1String("pas")) {
+        if (!prior.isEmpty())
+            add(QStringLiteral("uses %1;").arg(prior));
+        for (int n = 0; lines < wantedLines; ++n, lines += 9) {
+            add(QStringLiteral("function Calc%1(a, b);").arg(n));
+            add(QStringLiteral("var i, s;"));
+            add(QStringLiteral("begin"));
+            add(QStringLiteral("  s := a + b * %1 - (a div 2);").arg(n));
+            add(QStringLiteral("  if a > b then s := s - 1 else s := s + 1;"));
+            add(QStringLiteral("  for i := 0 to 3 do s := s + i * 2;"));
+            add(QStringLiteral("  if a > 0 then s := s + %1;").arg(callOf(n)));
+            add(QStringLiteral("  Result := s + Length('line ' + IntToStr(i));"));
+            add(QStringLiteral("end;"));
+        }
+    } else {
+        if (!prior.isEmpty())
+            add(QStringLiteral("Uses %1").arg(prior));
+        for (int n = 0; lines < wantedLines; ++n, lines += 10) {
+            add(QStringLiteral("Function Calc%1(a, b)").arg(n));
+            add(QStringLiteral("  Dim i, s"));
+            add(QStringLiteral("  s = a + b * %1 - (a Mod 2)").arg(n));
+            add(QStringLiteral("  If a > b Then s = s - 1 Else s = s + 1"));
+            add(QStringLiteral("  For i = 0 To 3"));
+            add(QStringLiteral("    s = s + i * 2"));
+            add(QStringLiteral("  Next"));
+            add(QStringLiteral("  If a > 0 Then s = s + %1").arg(callOf(n)));
+            add(QStringLiteral("  Calc%1 = s + Length(\"line \" & IntToStr(i))").arg(n));
+            add(QStringLiteral("End Function"));
+        }
+    }
+    return src;
+}
+
+// A project as the host opens it: every unit is added to one scripter with its text, then the
+// main unit is compiled, which compiles the libraries it uses (and theirs) once each.
+// Libraries take the three dialects in turn; the main unit is Pascal.
+int ColdProject(int units, int linesPerUnit)
+{
+    static const char *const dialects[] = {"pas", "mrv", "bas"};
+    struct Unit {
+        QString name;
+        TdiScriptClass scriptClass;
+        QString source;
+    };
+    std::vector<Unit> project;
+    QString mainSource = QStringLiteral("uses ");
+    for (int i = 1; i < units; ++i) {
+        const QString dialect = QLatin1String(dialects[i % 3]);
+        project.push_back({QStringLiteral("Lib%1").arg(i), ScriptClassOfExtension(dialect),
+                           GeneratedLibrary(dialect, i, linesPerUnit)});
+        mainSource += (i > 1 ? QStringLiteral(", Lib%1") : QStringLiteral("Lib%1")).arg(i);
+    }
+    mainSource += QStringLiteral(";\nvar total;\nbegin\n  total := 0;\n");
+    for (int i = 1; i < units; ++i)
+        mainSource += QStringLiteral("  total := total + Lib%1.Calc0(%1, 2);\n").arg(i);
+    mainSource += QStringLiteral("end.\n");
+    project.insert(project.begin(), {QStringLiteral("Main"), ScriptClassOfExtension(QStringLiteral("pas")), mainSource});
+
+    long lines = 0;
+    long bytes = 0;
+    for (const Unit &u : project) {
+        lines += long(u.source.count(QLatin1Char('\n')));
+        bytes += long(u.source.toUtf8().size());
+    }
+
+    TdiCustomScripter scripter(ScriptClassOfExtension(QStringLiteral("pas")));
+    const long faults = MinorFaults();
+    const double start = CpuMs();
+    TdiDirova *main = nullptr;
+    for (const Unit &u : project) {
+        TdiDirova *script = scripter.AddScriptOfClass(u.scriptClass, u.source);
+        script->SetUnitName(u.name);
+        if (!main)
+            main = script;
+    }
+    main->Compile();
+    int compiled = 0;
+    for (int i = 0; i < scripter.Scripts().Count(); ++i) {
+        TdiDirova *script = scripter.Scripts().Items(i);
+        if (!script->Compiled())
+            continue;
+        script->VirtualMachine()->SolveAbsoluteAddressing();
+        ++compiled;
+    }
+    const double ms = CpuMs() - start;
+    const long faultsDuring = MinorFaults() - faults;
+    if (compiled != units) {
+        std::fprintf(stderr, "bench_engine: %d of %d units compiled\n", compiled, units);
+        return 1;
+    }
+    std::printf("time: %.3f\nunits: %d\nlines: %ld\nlines/s: %.0f\nbytes: %ld\nbytes/s: %.0f\nminflt: %ld\n", ms,
+                units, lines, lines / (ms / 1e3), bytes, bytes / (ms / 1e3), faultsDuring);
+    return 0;
+}
+
 void PrintUsage(FILE *out)
 {
     std::fputs("usage: bench_engine run FILE\n"
                "       bench_engine run FILE CLASSES\n"
                "       bench_engine dump FILE\n"
                "       bench_engine register [CLASSES] [MEMBERS]\n"
-               "       bench_engine compile mrv|pas|bas [LINES]\n",
+               "       bench_engine compile mrv|pas|bas [LINES]\n"
+               "       bench_engine coldcompile mrv|pas|bas [LINES]\n"
+               "       bench_engine coldproject [UNITS] [LINES]\n",
                out);
 }
 
@@ -227,6 +407,10 @@ int main(int argc, char **argv)
             return RunFile(QString::fromLocal8Bit(argv[2]), true);
         if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "compile") == 0)
             return CompileUnit(QString::fromLocal8Bit(argv[2]), argc == 4 ? std::atoi(argv[3]) : 10000);
+        if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "coldcompile") == 0)
+            return ColdCompileUnit(QString::fromLocal8Bit(argv[2]), argc == 4 ? std::atoi(argv[3]) : 10000);
+        if (argc >= 2 && argc <= 4 && std::strcmp(argv[1], "coldproject") == 0)
+            return ColdProject(argc >= 3 ? std::atoi(argv[2]) : 50, argc == 4 ? std::atoi(argv[3]) : 400);
     } catch (const Exception &e) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", e.Message.toUtf8().constData());

@@ -2,7 +2,7 @@
 
 #include "FMX.ScriptForm.h"
 
-#include "FMX.ScriptBasedObject.h"
+#include "diScriptBaseObject.h"
 #include "FMX.ScriptForm.Design.h"
 #include "diConvert.h"
 #include "diDirova.h"
@@ -286,11 +286,7 @@ TComponent *TFMXScriptFormFactory::CreateScriptForm(TComponent *owner, TdiVirtua
     return form;
 }
 
-void ScriptFormCreateProc(void *, TdiVirtualMachine *machine)
+void TFMXScriptFormFactory::LoadFormDesign(IScriptBasedForm *form, const QString &design, bool loadEvents)
 {
-    TScriptFormFactory *factory = ScriptFormFactory();
-    if (!factory)
-        RaiseScriptFormClassMissing();
-    auto *owner = dynamic_cast<TComponent *>(machine->GetInputArgAsObject(0));
-    machine->ReturnOutputArg(ObjectToVariant(factory->CreateScriptForm(owner, machine)));
+    TScriptFormLoader(form).LoadFormResource(design, loadEvents);
 }

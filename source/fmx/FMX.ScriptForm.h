@@ -4,7 +4,7 @@
 //
 // A form unit ("{$FORM TMainForm, MainForm}") carries a form design. "TMainForm.Create(AOwner)"
 // in a script asks the factory for a new TScriptForm: it gets a run script of its own (a copy of
-// the form unit, see FMX.ScriptBasedObject.h), then the loader reads the design into it. Events
+// the form unit, see diScriptBaseObject.h), then the loader reads the design into it. Events
 // in the design ("OnClick = Button1Click") name routines of the run script: the reader cannot
 // find them as methods of the form, so the loader collects them in SaveEvents and binds them
 // through the scripter's event broker once the design is read. SaveProps lines are applied
@@ -110,7 +110,5 @@ private:
 class TFMXScriptFormFactory : public TScriptFormFactory {
 public:
     TComponent *CreateScriptForm(TComponent *owner, TdiVirtualMachine *machine) override;
+    void LoadFormDesign(IScriptBasedForm *form, const QString &design, bool loadEvents) override;
 };
-
-// The "Create" of script form classes: the factory's form for argument 0 as owner.
-void ScriptFormCreateProc(void *data, TdiVirtualMachine *machine);

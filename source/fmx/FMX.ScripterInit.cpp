@@ -2,7 +2,7 @@
 
 #include "FMX.ScripterInit.h"
 
-#include "FMX.ScriptBasedObject.h"
+#include "diScriptBaseObject.h"
 #include "FMX.ScriptForm.h"
 #include "FMX.ScripterMachine.h"
 #include "diClasses.h"

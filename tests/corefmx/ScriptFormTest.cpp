@@ -2,7 +2,7 @@
 // with globals of their own, and the form directive's design sources.
 
 #include "../fmx/FmxInput.h"
-#include "FMX.ScriptBasedObject.h"
+#include "diScriptBaseObject.h"
 #include "FMX.ScriptForm.h"
 #include "FMX.ScripterInit.h"
 #include "FMX.ScripterMachine.h"

@@ -1,7 +1,7 @@
 // A scripter's own script form class and script-based object class, and host forms added to
 // a scripter.
 
-#include "FMX.ScriptBasedObject.h"
+#include "diScriptBaseObject.h"
 #include "FMX.ScriptForm.h"
 #include "FMX.ScripterInit.h"
 #include "FMX.StdCtrls.h"

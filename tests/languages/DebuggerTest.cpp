@@ -238,6 +238,39 @@ TEST(Debugger, BreakpointInsideAGroupTheLoopRunsInOneStep)
     EXPECT_EQ(d.stops.size(), 3u);
 }
 
+TEST(Debugger, BreakpointOnTheLastPartsOfAStoredOperatorChain)
+{
+    // "b := b + i mod 7" runs as one step from its first push to its store; a break on its
+    // outer operator or on its store must be hit every pass all the same.
+    for (const TInstruction target : {inOperAdd, inStoreGlobalVar}) {
+        Debugged d(QStringLiteral("var i, b;\nbegin\n  b := 0;\n  for i := 1 to 3 do\n    b := b + i mod 7;\n"
+                                  "  ShowMessage(b);\nend."));
+        TdiVirtualMachine &m = d.Machine();
+        const pSimplifiedCode mod = FirstOf(d.Script(), 5, inOperMod);
+        ASSERT_TRUE(mod);
+        pSimplifiedCode member = mod->Next;
+        while (member && member->OpCode != target)
+            member = member->Next;
+        ASSERT_TRUE(member);
+        pSimplifiedCode groupStart = d.Script().FirstInstruction();
+        while (groupStart && !(groupStart->Next && groupStart->Next->Next && groupStart->Next->Next->Next == mod))
+            groupStart = groupStart->Next;
+        ASSERT_TRUE(groupStart);
+        const std::uint8_t fused = groupStart->Fused;
+        EXPECT_NE(fused, 0);
+
+        EXPECT_FALSE(m.DebugToggleBreakPoint(member));
+        EXPECT_EQ(groupStart->Fused, 0);
+        EXPECT_EQ(d.RunCompiled(), QStringList({"6"}));
+        EXPECT_EQ(d.stops.size(), 3u);
+
+        EXPECT_TRUE(m.DebugToggleBreakPoint(member));
+        EXPECT_EQ(groupStart->Fused, fused);
+        EXPECT_EQ(d.RunCompiled(), QStringList({"6"}));
+        EXPECT_EQ(d.stops.size(), 3u);
+    }
+}
+
 TEST(Debugger, TwoBreakpointsOnOneInstructionComeOffInEitherOrder)
 {
     Debugged d;

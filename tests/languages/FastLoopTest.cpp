@@ -99,6 +99,9 @@ TEST(FastLoop, SameOutcomeAsTheHandlers)
         // and every other kind goes to the handlers.
         "var i, s, t; { s = ''; for i = 1 to 5 { s = s + 'ab'; if (i == 2) t = s; } Result = s + '/' + t; }",
         "var s, t; { s = 'x'; t = 'yz'; s = s + t; s = s + s; t = t + 1; Result = s + '/' + t; }",
+        "var s, t, u; { s = 2147483647 mod 2147483648; t = 1 mod 2; s = s + t; ShowMessage(s); u = 9223372036854775807;"
+        " u = u + u; ShowMessage(u); t = t + t; Result = t; }",
+        "var s, t; { s = 7; t = '1'; s = s + t; Result = s; }",
         "var s, n; { s = 'x'; n = 5; s = s + n; Result = s; }",
         "var s; { s = 7; s = s + 'x'; Result = s; }",
         "var s; { s = 7; s = s + '1'; Result = s; }",
@@ -127,6 +130,25 @@ TEST(FastLoop, SameOutcomeAsTheHandlers)
         "var a, b, c, d; { a = 1; b = 2; c = 3; d = 4; Result = a - (b - (c - (d - 5))); }",
         "var a, b; { a = 3; b = 'y'; Result = a * b + 1; }",
         "var a, b; { a = 2147483647; b = 2; Result = a * b; b = a + a; Result = Result + b; }",
+        // "w = v op (a op b)" in one step: each operator's kind as it would make it alone, overflow
+        // of either operator at 32 and 64 bits, division by zero and by -1, other kinds on either
+        // side, by-reference and local operands, the group inside try parts, and a loop counter
+        // that the group itself changes.
+        "var a, b, c; { a = 5 mod 8; b = 3 mod 8; c = a + b * a; Result = c; }",
+        "var a, b, c; { a = 2147483647 mod 2147483648; b = 2 mod 8; c = a + a * b; Result = c; }",
+        "var a, b; { a = 9223372036854775807; b = 2; a = a + b * b; Result = a; }",
+        "var a, b; { a = 2; b = 4294967296; a = a + b * b; Result = a; }",
+        "var i, s; { s = 9223372036854775800; for i = 1 to 5 s = s + i mod 7; Result = s; }",
+        "var a, b; { a = 1; b = 0; a = a + 7 mod b; }",
+        "var a, b; { a = 1; b = -1; a = a - 7 div b; Result = a; }",
+        "var a, b; { a = 'x'; b = 3; a = a + b * 2; Result = a; }",
+        "var a, b; { a = 3; b = 1.5; a = a * (b + 2); Result = a; }",
+        "var a, b; { a = 12; b = 10; a = a + (b && a) - (a xor b); Result = a; }",
+        "var i, s; { s = 0; for i = 1 to 20 { i = i + i mod 3; s = s + i; } Result = s * 1000 + i; }",
+        "void Acc(var x, y) { x = y + x * 2; y = x - y * y; } var n, m; { n = 5; m = 3; Acc(n, m); Result = n * 100 + m; }",
+        "function F(a, b) var t; { t = 1; t = t + a mod b; Result = t; } { Result = F(17, 5) * 100 + F(-17, 5); }",
+        "var i, s; { s = 0; try for i = 1 to 10 s = s + i mod 3; finally s = s * 2; } Result = s; }",
+        "var a, b; { a = 1; b = 0; try a = a + 7 mod b; except a = -1; } Result = a; }",
         // Calls of script routines run in the caller's loop: results, arguments by reference,
         // errors on the way out of nested calls (caught or not), exits, deep recursion up to
         // the limits.
@@ -173,6 +195,8 @@ TEST(FastLoop, SteppingThatStartsAndStopsInsideCalls)
         " if (n == 0) Result = 0; else Result = D(n - 1) * 2 + n; } { Result = D(6) * 1000 + D(5); }",
         "function D(n) { if (n == 2) ShowMessage('step on'); if (n == 0) Result = 1 div n; else Result = D(n - 1) + n; }"
         " var r; { try r = D(4); except r = -1; } Result = r + D(1) * 0; }",
+        "function D(n) var i, s; { if (n == 2) ShowMessage('step on'); if (n == 1) ShowMessage('step off');"
+        " s = 0; for i = 1 to 3 s = s + n * i; if (n > 0) s = s + D(n - 1); Result = s; } { Result = D(3); }",
     };
     for (const char *program : programs) {
         const QString source = QString::fromUtf8(program);

@@ -452,6 +452,35 @@ TEST(Image, EveryFixtureSurvivesSaveAndLoad)
     EXPECT_GT(loaded, 10);
 }
 
+// The image of a large unit is written in pieces and handed out whole: it loads back into
+// another scripter, runs there, and is the same after a run and a second save as before.
+TEST(Image, LargeUnitImageComesBackWhole)
+{
+    TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TShowingMachine>);
+    QStringList shown;
+    ShownTexts() = &shown;
+    QString source = QStringLiteral("var total;\n");
+    for (int n = 0; n < 600; ++n)
+        source += QStringLiteral("function Calc%1(a);\nvar s;\nbegin\n  s := 'text %1' + IntToStr(a);\n"
+                                 "  result := Length(s) + %1;\nend;\n").arg(n);
+    source += QStringLiteral("begin\n  total := Calc599(7);\n  ShowMessage(total);\nend.\n");
+
+    TdiCustomScripter writer(TdiMRVPascalScript::ScriptClass());
+    writer.SetSourceCode(source);
+    writer.Compile();
+    const QByteArray image = writer.CurrentScript()->CodeStream();
+    ASSERT_GT(image.size(), 4 * 64 * 1024);
+    EXPECT_EQ(writer.CurrentScript()->SaveCodeToStream(), image);
+
+    TdiCustomScripter reader(TdiMRVPascalScript::ScriptClass());
+    ASSERT_EQ(LoadError(*reader.CurrentScript(), image), QString());
+    EXPECT_EQ(reader.CurrentScript()->CodeStream(), image);
+    reader.CurrentScript()->VirtualMachine()->Execute();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("608")}); // the length of "text 5997", plus 599
+    EXPECT_EQ(reader.CurrentScript()->CodeStream(), image);
+    ShownTexts() = nullptr;
+}
+
 TEST(Image, DamagedImagesFailWithTheirErrors)
 {
     ImageHost writer;

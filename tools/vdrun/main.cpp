@@ -3,6 +3,10 @@
 //   vdrun [--dialect mrv|pas|bas] [--time] FILE
 //   vdrun --runtime FILE        (the project's way: see RuntimeMode.cpp)
 //
+// The runtime mode is the program vdrun-runtime beside this one, which vdrun execs: the plain
+// runner links only the engine core and the dialects, so it starts without loading the GUI,
+// the component packs or the network libraries.
+//
 // Compiles and runs one script unit. ShowMessage writes one line to standard output and
 // InputQuery reads one line from standard input. A unit the script uses and no library
 // answers is read from FILE's own folder (NAME plus the dialect's extension, in the same
@@ -11,7 +15,6 @@
 // error text on standard error on a compile or run-time error, 2 on bad usage.
 
 #include "Languages.Dialects.h"
-#include "RuntimeMode.h"
 #include "diScripter.h"
 #include "diVirtualMachine.h"
 
@@ -23,10 +26,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
+#include <filesystem>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -105,10 +111,16 @@ public:
     }
 
 private:
+    // Read with stdio: the runner does not link the C++ streams, whose set-up would cost every
+    // run its start-up.
     static bool ReadLine(std::string &line)
     {
-        if (!std::getline(std::cin, line))
+        line.clear();
+        int c = std::getchar();
+        if (c == EOF)
             return false;
+        for (; c != EOF && c != '\n'; c = std::getchar())
+            line.push_back(char(c));
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         return true;
@@ -126,6 +138,22 @@ void UseUnitsBeside(TdiCustomScripter &scripter, const Options &opt)
     libraries.SetSearchPath({QFileInfo(opt.file).absolutePath()});
 }
 
+// Replaces this process by vdrun-runtime FILE from this program's own folder (the runner's
+// folder, not the search path, so that the two always come from one build). Returns only when
+// the program cannot be started.
+int ExecRuntimeMode(const char *argv0, const char *file)
+{
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        self = std::filesystem::absolute(argv0, error);
+    const std::string program = (self.parent_path() / "vdrun-runtime").string();
+    char *const args[] = {const_cast<char *>(program.c_str()), const_cast<char *>(file), nullptr};
+    ::execv(program.c_str(), args);
+    std::fprintf(stderr, "vdrun: cannot start '%s': %s\n", program.c_str(), std::strerror(errno));
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -140,7 +168,8 @@ int main(int argc, char **argv)
             printUsage(stderr);
             return 2;
         }
-        return RunThroughRuntime(argc, argv, argv[2]);
+        std::fflush(nullptr);
+        return ExecRuntimeMode(argv[0], argv[2]);
     }
     if (!parseArgs(argc, argv, opt)) {
         printUsage(stderr);

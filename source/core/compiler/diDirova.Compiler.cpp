@@ -106,6 +106,7 @@ void TdiDirova::InternalCompile(bool silent)
         CompileErrorAt(QStringLiteral("Syntax error"), row, col); // raises unless silent
     }
     FParser->ScanSyntaxTree();
+    FParser->ReleaseTree(); // the code is made; the next unit's check reuses the nodes
     ResolveCallLabels();
 
     FCompiled = !silent;
@@ -116,8 +117,7 @@ void TdiDirova::InternalCompile(bool silent)
     if (!silent) {
         // The image carries packed positions: expand them first.
         ExpandDebugInfo(false);
-        FCodeStream.clear();
-        SaveImage(FCodeStream);
+        SaveImage();
     }
 }
 
@@ -191,14 +191,20 @@ void TdiDirova::ExpandDebugInfo(bool requiresCompilation)
             if (input.at(i) == u'\n')
                 lineFeeds.push_back(i + 1);
         }
+        // Consecutive instructions lie close together in the text: the line is found by
+        // moving from the previous one's.
+        std::size_t before = 0; // line feeds before the position
         for (TSimplifiedCode *code = FFirstInstruction; code; code = code->Next) {
             const int p = code->vDebugInfo;
             int line = 1;
             int col = 0;
             if (p > 0) {
-                const auto before = std::lower_bound(lineFeeds.begin(), lineFeeds.end(), p);
-                line = 1 + int(before - lineFeeds.begin());
-                col = before == lineFeeds.begin() ? p : p - *(before - 1);
+                while (before < lineFeeds.size() && lineFeeds[before] < p)
+                    ++before;
+                while (before > 0 && lineFeeds[before - 1] >= p)
+                    --before;
+                line = 1 + int(before);
+                col = before == 0 ? p : p - lineFeeds[before - 1];
             }
             code->vDebugInfo = PackDebugInfo(line, col);
             if (code == FLastInstruction)
@@ -214,7 +220,7 @@ void TdiDirova::ExpandDebugInfo(bool requiresCompilation)
 
 TSimplifiedCode *TdiDirova::AppendInstruction(TInstruction opCode)
 {
-    TSimplifiedCode *code = &FCodePool.emplace_back();
+    TSimplifiedCode *code = FCodePool.Add();
     code->OpCode = opCode;
     AttachInstruction(code);
     return code;

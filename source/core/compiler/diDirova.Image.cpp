@@ -51,24 +51,24 @@ std::int64_t GetI64(const char *at) { return qFromLittleEndian<std::int64_t>(at)
 // Appends records and UTF-16LE strings to the target.
 class ImageWriter {
 public:
-    explicit ImageWriter(QByteArray &target) : m_out(target) {}
+    explicit ImageWriter(TdiImageBytes &target) : m_out(target) {}
 
-    void Record(const char *bytes, qsizetype size) { m_out.append(bytes, size); }
+    void Record(const char *bytes, qsizetype size) { m_out.Append(bytes, std::size_t(size)); }
     void Text(const QString &text)
     {
         if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-            m_out.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+            m_out.Append(reinterpret_cast<const char *>(text.utf16()), std::size_t(text.size()) * 2);
         } else {
             for (QChar c : text) {
                 char unit[2];
                 qToLittleEndian(c.unicode(), unit);
-                m_out.append(unit, 2);
+                m_out.Append(unit, 2);
             }
         }
     }
 
 private:
-    QByteArray &m_out;
+    TdiImageBytes &m_out;
 };
 
 // Reads records and strings, refusing to read past the end.
@@ -185,7 +185,7 @@ constexpr RoleTable kRoles;
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-void TdiDirova::SaveImage(QByteArray &stream)
+void TdiDirova::SaveImage()
 {
     try {
         ExpandDebugInfo(false);
@@ -199,9 +199,8 @@ void TdiDirova::SaveImage(QByteArray &stream)
             }
         }
 
-        stream.clear();
-        stream.reserve(kHeaderSize + scriptInfo.size() + qsizetype(FCodeLine + 1) * (kDescriptorSize + 16));
-        ImageWriter out(stream);
+        ForgetImage();
+        ImageWriter out(FImageBytes);
 
         char header[kHeaderSize] = {};
         for (int i = 0; i < kSignatureUnits; ++i)
@@ -238,7 +237,7 @@ void TdiDirova::SaveImage(QByteArray &stream)
             out.Text(unit->UnitName);
         }
 
-        stream.append(scriptInfo);
+        out.Record(scriptInfo.constData(), scriptInfo.size());
 
         for (const TSimplifiedCode *code = FFirstInstruction; code; code = code->Next) {
             std::int64_t save1 = code->vSave1;
@@ -272,6 +271,21 @@ void TdiDirova::SaveImage(QByteArray &stream)
     }
 }
 
+const QByteArray &TdiDirova::CodeStream() const
+{
+    if (FCodeStream.isEmpty() && FImageBytes.Size() > 0) {
+        FCodeStream = FImageBytes.ToByteArray();
+        FImageBytes.Clear();
+    }
+    return FCodeStream;
+}
+
+void TdiDirova::ForgetImage()
+{
+    FImageBytes.Clear();
+    FCodeStream.clear();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Reading
 
@@ -300,8 +314,7 @@ void TdiDirova::LoadImage(const QByteArray &image, bool defineFormAndClass)
         RaiseInternalError(QStringLiteral("Unable to read stream (%1)").arg(e.Message));
     }
 
-    FCodeStream.clear();
-    SaveImage(FCodeStream);
+    SaveImage();
     // Positions in the image are those of the writer's registry: the first binding checks
     // every class and member by name.
     FCheckNamesWhenBinding = true;
@@ -315,7 +328,7 @@ void TdiDirova::AbandonLoad()
     } catch (...) {
         // Only a running machine refuses, and loading never starts one.
     }
-    FCodeStream.clear();
+    ForgetImage();
 }
 
 void TdiDirova::ReadImage(const QByteArray &stream, TdiClassRefs &classRefs, bool defineFormAndClass)
@@ -502,7 +515,7 @@ QByteArray TdiDirova::SaveCodeToStream()
 {
     if (!FCompiled)
         Compile();
-    return FCodeStream;
+    return CodeStream();
 }
 
 void TdiDirova::SaveCodeToFile(const QString &fileName)

@@ -4,9 +4,10 @@
 // A unit with a class directive defines a script class and a unit with a form directive a form
 // class; each instance of such a class runs on a unit of its own (its run script), a copy of the
 // class's unit loaded from that unit's compiled image. The engine core knows these instances
-// only through the two interfaces below; the objects, the forms and the form loader themselves
-// belong to the user-interface side (source/fmx), which installs the process-wide script form
-// class and form factory at engine start-up.
+// only through the two interfaces below. The script-based objects live beside the core
+// (scriptbased/); the forms and their design loader belong to the user-interface side
+// (source/fmx), which installs the process-wide script form class and form factory at engine
+// start-up, so the core and the dialects never link the GUI.
 
 #include "System.Classes.h"
 
@@ -42,11 +43,15 @@ protected:
     ~IScriptBasedForm() = default;
 };
 
-// Makes the instances of script form classes ("TMainForm.Create(AOwner)" in a script).
+// Makes the instances of script form classes ("TMainForm.Create(AOwner)" in a script) and reads
+// a form unit's design into its design-time form.
 class TScriptFormFactory {
 public:
     virtual ~TScriptFormFactory() = default;
     virtual TComponent *CreateScriptForm(TComponent *owner, TdiVirtualMachine *machine) = 0;
+    // With loadEvents, the design's events are bound to the form's run script's routines;
+    // without, they are reading errors.
+    virtual void LoadFormDesign(IScriptBasedForm *form, const QString &design, bool loadEvents) = 0;
 };
 
 // A class of script-based objects: TScriptBaseObject or one of its descendants. CreateFromScript

@@ -40,7 +40,7 @@ TdiDirova::TdiDirova(TdiDirovas *collection)
 
 TdiDirova::~TdiDirova()
 {
-    FCodeStream.clear();
+    ForgetImage();
     if (OnDestroy)
         OnDestroy(this);
     // Line breaks go before the machines whose breakpoints they placed; derived units forget us.
@@ -110,9 +110,15 @@ void TdiDirova::SetSourceCode(const TStrings &lines)
 
 void TdiDirova::SetSourceText(const QString &text)
 {
-    TStringList lines;
-    lines.SetText(text);
-    SetSourceCode(lines);
+    if (FRollingBack || MachineRunning()) {
+        TStringList lines;
+        lines.SetText(text);
+        SetSourceCode(lines); // refused the same way
+        return;
+    }
+    // Split straight into the unit's lines: no second list to copy them from.
+    FSourceCode.SetText(text);
+    SourceChanged();
 }
 
 void TdiDirova::SourceChanged()
@@ -158,9 +164,9 @@ void TdiDirova::ClearCode()
 {
     ClearLabels();
     ClearStacks();
-    FCodePool.clear();
+    FCodePool.Clear();
     FBindingWords.clear();
-    FCodeStream.clear(); // the image of code that is gone
+    ForgetImage(); // the image of code that is gone
     FFirstInstruction = nullptr;
     FLastInstruction = nullptr;
     FCodeLine = -1;

@@ -13,6 +13,8 @@
 
 #include "diClasses.h"
 #include "diCode.h"
+#include "diCodePool.h"
+#include "diImageBytes.h"
 #include "diMachineHost.h"
 #include "diParser.h"
 #include "diRegistered.h"
@@ -29,7 +31,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -265,7 +266,8 @@ public:
 
     // --- Compiled code as a stream (diDirova.Image.cpp) ----------------------------------------
     // The image of the current code: written by every compile and load.
-    const QByteArray &CodeStream() const { return FCodeStream; }
+    // The image written by the last compile or load (empty when none).
+    const QByteArray &CodeStream() const;
     // Compiles this unit first when it is not compiled.
     virtual QByteArray SaveCodeToStream();
     // LoadImage with the form or class of a form or class unit defined again.
@@ -358,7 +360,9 @@ protected:
     // Reports labels that are still referenced but never defined.
     void ResolveCallLabels();
     // Writes the compiled image into the code stream (diDirova.Image.cpp).
-    virtual void SaveImage(QByteArray &stream);
+    // Writes the image of the code to FImageBytes.
+    virtual void SaveImage();
+    void ForgetImage();
     // Called while an image of a class or form unit is loaded with its definitions: define the
     // unit's class or form again from the loaded symbol table. Nothing by default.
     virtual void DefineScriptClass();
@@ -398,7 +402,7 @@ private:
     TdiRoutineInfo *FCurrentRoutine = nullptr;
     bool FIsDebugScript = false;
     TStringList FSourceCode;
-    std::deque<TSimplifiedCode> FCodePool; // records never move once made
+    TdiCodePool FCodePool;
     TSimplifiedCode *FFirstInstruction = nullptr;
     TSimplifiedCode *FLastInstruction = nullptr;
     std::unique_ptr<TdiDirovaInfo> FScriptInfo;
@@ -414,7 +418,9 @@ private:
     std::unique_ptr<TdiObjects> FDefInstances;
     TdiObject *FIntInstance = nullptr;
     std::unique_ptr<TdiInternalObject> FInternalObject;
-    QByteArray FCodeStream;
+    // The image as written, and as one array once asked for (then the written bytes go).
+    mutable TdiImageBytes FImageBytes;
+    mutable QByteArray FCodeStream;
     bool FCompiling = false;
     bool FClearing = false;
     bool FCheckNamesWhenBinding = false;

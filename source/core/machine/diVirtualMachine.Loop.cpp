@@ -45,20 +45,36 @@ inline bool IntegerOperands(const Variant &a, const Variant &b, std::int64_t &x,
 }
 
 // The groups of instructions the loop runs in one step when binding found them.
+//
+// An operand below is a push of a variable or of an integer constant. The groups from
+// fgAppend on check for themselves everything that the entry of their first instruction would
+// (slot, room), so the loop goes to them before that; they read their operands in place and
+// write nothing until they know the group's result, so anything unusual (another kind of value,
+// an overflow, a division by zero) runs the first instruction on its own as if never grouped.
 enum TFusedGroup : std::uint8_t {
     fgNone,
-    // The step of a counting loop, as the dialects lay it out: "PushInteger step; Push v;
-    // OperAdd; Jump T" and at T "Store v; Push v; Push stop; OperLE|OperGE; JumpIfFalse end".
-    fgForStep,
-    // "s = s + t" (or "s & t"): "Push s; PushString|Push t; OperAdd|OperConcat; Store s".
-    fgAppend,
     // A push of a variable, an integer constant or a call's output that a binary operator follows:
     // the loop tries to hand the value to the operator directly (and checks again that it may).
     fgOperand,
-    // Two such pushes and the binary operator after them ("n - 1", "i mod 7"): the operator
-    // takes both values directly and its result goes to the slot the first push would fill.
+    // Two operands and the binary operator after them, where another operator takes the result
+    // ("a + b * c"): the operator takes both values directly and its result goes on to the next.
     fgPair,
+    // "s = s + t" (or "s & t"): "Push s; PushString|Push t; OperAdd|OperConcat; Store s".
+    fgAppend,
+    // The step of a counting loop, as the dialects lay it out: "PushInteger step; Push v;
+    // OperAdd; Jump T" and at T "Store v; Push v; Push stop; OperLE|OperGE; JumpIfFalse end".
+    fgForStep,
+    // "w = v op (a op b)": "Push v; Push a; Push b; <operator>; <operator>; Store w" with
+    // arithmetic operators (no comparison); w is written, the stack untouched.
+    fgChainStore,
+    // "if (a < b)": two operands, a comparison and a conditional jump, without the Boolean.
+    fgPairJump,
+    // "w = a op b": two operands, an arithmetic operator and a store.
+    fgPairStore,
+    // "a op b" whose result goes on the stack (an argument, an operand of something else).
+    fgPairPush,
 };
+constexpr std::uint8_t kFirstCheckingGroup = fgAppend;
 
 // The operators that have an integer tail in the loop.
 bool IsBinaryOperator(TInstruction op)
@@ -67,6 +83,18 @@ bool IsBinaryOperator(TInstruction op)
     case inOperAdd: case inOperSub: case inOperMul: case inOperDiv: case inOperMod: case inOperAnd:
     case inOperOr: case inOperXor: case inOperEqual: case inOperNE: case inOperLess: case inOperGreater:
     case inOperLE: case inOperGE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The binary operators whose integer tail always gives a number (the comparisons give a truth).
+bool IsArithmeticOperator(TInstruction op)
+{
+    switch (op) {
+    case inOperAdd: case inOperSub: case inOperMul: case inOperDiv: case inOperMod: case inOperAnd:
+    case inOperOr: case inOperXor:
         return true;
     default:
         return false;
@@ -132,17 +160,124 @@ const TSimplifiedCode *AppendStore(const TSimplifiedCode *push)
     return store;
 }
 
+// The store of "w = v op (a op b)" whose first instruction is push, or nil.
+const TSimplifiedCode *ChainStore(const TSimplifiedCode *push)
+{
+    const TSimplifiedCode *a = push->Next;
+    const TSimplifiedCode *b = a ? a->Next : nullptr;
+    const TSimplifiedCode *inner = b ? b->Next : nullptr;
+    const TSimplifiedCode *outer = inner ? inner->Next : nullptr;
+    const TSimplifiedCode *store = outer ? outer->Next : nullptr;
+    if (!IsOperand(push) || !IsOperand(a) || !IsOperand(b) || !inner || !IsArithmeticOperator(inner->OpCode) ||
+        !outer || !IsArithmeticOperator(outer->OpCode) || !store ||
+        (store->OpCode != inStoreVar && store->OpCode != inStoreGlobalVar))
+        return nullptr;
+    return store;
+}
+
+// The value of operand push (a push of a variable or an integer constant) as an integer, for a
+// frame at base; false when it is no Integer or Int64 (or the slot lies outside the stack).
+[[gnu::always_inline]] inline bool ReadOperand(const TSimplifiedCode *push, const Variant *stack, int base,
+                                               std::int64_t &value, bool &is32)
+{
+    if (push->OpCode == inPushInteger) {
+        value = push->valueInt64; // an Int64 constant
+        is32 = false;
+        return true;
+    }
+    const unsigned index = unsigned(push->vInteger + (push->OpCode == inPushVar ? base : 0));
+    if (index >= unsigned(TdiVirtualMachine::kStackSize)) [[unlikely]]
+        return false;
+    const Variant *slot = &stack[index];
+    if (slot->IsByRef()) [[unlikely]]
+        slot = slot->RefTarget();
+    const TVarType t = slot->VType();
+    is32 = t == varInteger;
+    value = slot->RawInt64();
+    return is32 || t == varInt64;
+}
+
+// Writes an integer result into slot, as an Integer where it stays one.
+[[gnu::always_inline]] inline void SetIntegerResult(Variant &slot, std::int64_t value, bool is32)
+{
+    if (is32)
+        slot.SetInteger(std::int32_t(value));
+    else
+        slot.SetInt64(value);
+}
+
+// ReadOperand of the two pushes of a pair.
+[[gnu::always_inline]] inline bool ReadOperands(const TSimplifiedCode *first, const TSimplifiedCode *second,
+                                                const Variant *stack, int base, std::int64_t &a, bool &a32,
+                                                std::int64_t &b, bool &b32)
+{
+    return ReadOperand(first, stack, base, a, a32) && ReadOperand(second, stack, base, b, b32);
+}
+
+// The integer result r of arithmetic operator op on x and y, exactly as the operator's tail in
+// the loop makes it (is32: whether it stays an Integer); false where the tail leaves the
+// operation to the handler (overflow of 64 bits, division by zero or by -1).
+[[gnu::always_inline]] inline bool IntegerArithmetic(TInstruction op, std::int64_t x, std::int64_t y, bool both32, std::int64_t &r,
+                              bool &is32)
+{
+    switch (op) {
+    case inOperAdd:
+        if (__builtin_add_overflow(x, y, &r)) [[unlikely]]
+            return false;
+        is32 = both32 && r >= INT32_MIN && r <= INT32_MAX;
+        return true;
+    case inOperSub:
+        if (__builtin_sub_overflow(x, y, &r)) [[unlikely]]
+            return false;
+        is32 = both32 && r >= INT32_MIN && r <= INT32_MAX;
+        return true;
+    case inOperMul:
+        if (__builtin_mul_overflow(x, y, &r)) [[unlikely]]
+            return false;
+        is32 = both32 && r >= INT32_MIN && r <= INT32_MAX;
+        return true;
+    case inOperDiv:
+    case inOperMod:
+        if (y == 0 || y == -1) [[unlikely]]
+            return false;
+        r = std::int32_t(std::uint32_t(std::uint64_t(op == inOperDiv ? x / y : x % y)));
+        break;
+    case inOperAnd: r = std::int32_t(std::uint32_t(std::uint64_t(x) & std::uint64_t(y))); break;
+    case inOperOr: r = std::int32_t(std::uint32_t(std::uint64_t(x) | std::uint64_t(y))); break;
+    case inOperXor: r = std::int32_t(std::uint32_t(std::uint64_t(x) ^ std::uint64_t(y))); break;
+    default:
+        return false;
+    }
+    is32 = true;
+    return true;
+}
+
 } // namespace
 
 void TdiVirtualMachine::BindFusedGroup(TSimplifiedCode *code)
 {
+    // A group that checks for itself keeps the instruction after it (where control goes on) and its last part (or, for a loop's step, the
+    // stop) in the first instruction's targets, which pushes do not use otherwise. Control then
+    // reaches the next group through one pointer instead of a walk along the list: in a loop the
+    // walk is a chain of dependent loads that the processor cannot overlap from one pass to the
+    // next.
     code->Fused = FusedGroupAt(code);
-    if (code->Fused == fgForStep) {
-        // The loop's head and its stop, so that the step need not walk there each time.
+    const TSimplifiedCode *last = nullptr;
+    switch (code->Fused) {
+    case fgForStep: {
         const TForStep group(code);
-        code->SetTarget(group.store);
+        code->SetTarget(group.test->Next); // the loop's body
         code->SetTarget2(group.stop);
+        return;
     }
+    case fgChainStore: last = ChainStore(code); break;
+    case fgAppend: last = AppendStore(code); break;
+    case fgPairJump: case fgPairStore: last = code->Next->Next->Next; break;
+    case fgPairPush: last = code->Next->Next; break;
+    default: return;
+    }
+    code->SetTarget(last->Next);
+    code->SetTarget2(const_cast<pSimplifiedCode>(last));
 }
 
 std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
@@ -151,12 +286,20 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
         return fgForStep;
     if (AppendStore(code))
         return fgAppend;
+    if (ChainStore(code))
+        return fgChainStore;
     if (code->OpCode == inPushOutput && code->Next && IsBinaryOperator(code->Next->OpCode))
         return fgOperand;
     if (!IsOperand(code) || !code->Next)
         return fgNone;
-    if (IsOperand(code->Next) && code->Next->Next && IsBinaryOperator(code->Next->Next->OpCode))
-        return fgPair;
+    if (IsOperand(code->Next) && code->Next->Next && IsBinaryOperator(code->Next->Next->OpCode)) {
+        const TSimplifiedCode *op = code->Next->Next, *after = op->Next;
+        if (!IsArithmeticOperator(op->OpCode))
+            return after && (after->OpCode == inJumpIfFalse || after->OpCode == inJumpIfTrue) ? fgPairJump : fgPair;
+        if (after && (after->OpCode == inStoreVar || after->OpCode == inStoreGlobalVar))
+            return fgPairStore;
+        return after && IsBinaryOperator(after->OpCode) ? fgPair : fgPairPush;
+    }
     if (IsBinaryOperator(code->Next->OpCode))
         return fgOperand;
     return fgNone;
@@ -179,6 +322,9 @@ bool GroupIncludes(const TSimplifiedCode *code, std::uint8_t group, const TSimpl
     int length = 0;
     switch (group) {
     case fgAppend: length = 4; break;
+    case fgChainStore: length = 6; break;
+    case fgPairJump: case fgPairStore: length = 4; break;
+    case fgPairPush: length = 3; break;
     case fgPair: length = 3; break;
     case fgOperand: length = 2; break;
     default: return false;
@@ -251,6 +397,9 @@ bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     };
     static_assert(std::size(kTails) == kInstructionCount);
+    // The groups that check for themselves, from kFirstCheckingGroup on.
+    static const void *const kCheckingGroups[] = {&&append, &&for_step, &&chain_store, &&pair_jump, &&pair_store, &&pair_push};
+    static_assert(std::size(kCheckingGroups) == fgPairPush - kFirstCheckingGroup + 1);
 
     // The registers of the integer operators (see the arithmetic below).
     std::int64_t x = 0, y = 0, r = 0;
@@ -286,6 +435,31 @@ bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
         goto *kLabels[code->OpCode];                                                                    \
     } while (0)
 #define VD_GO_ON() VD_NEXT(code->Next)
+    // The same where the next instruction is often the start of a counting loop's step or of a
+    // stored operator chain (a loop's body and its step): those groups check for themselves
+    // what the instruction's own entry would, so control goes straight to them.
+#define VD_NEXT_TO_GROUP(n)                                                                             \
+    do {                                                                                                \
+        next = (n);                                                                                     \
+        if (stops(next)) [[unlikely]]                                                                   \
+            goto finished;                                                                              \
+        code = next;                                                                                    \
+        if (code->Fused >= kFirstCheckingGroup)                                                         \
+            goto *kCheckingGroups[code->Fused - kFirstCheckingGroup];                                   \
+        goto *kLabels[code->OpCode];                                                                    \
+    } while (0)
+#define VD_GO_ON_TO_GROUP() VD_NEXT_TO_GROUP(code->Next)
+    // After a group that checks for itself (code) ran: on to the instruction after it. A ranged
+    // run takes the way along the list, which it checks against its range.
+#define VD_LEAVE_GROUP(last)                                                                            \
+    do {                                                                                                \
+        if constexpr (Ranged) {                                                                         \
+            code = (last);                                                                              \
+            VD_GO_ON_TO_GROUP();                                                                        \
+        } else {                                                                                        \
+            VD_NEXT_TO_GROUP(code->Target());                                                           \
+        }                                                                                               \
+    } while (0)
 
     if constexpr (Ranged) {
         if (stops(code)) {
@@ -378,69 +552,170 @@ for_step: {
         for (const TSimplifiedCode *part : {group.push, group.add, group.jump, group.store, group.reload,
                                             group.stop, group.compare, group.test})
             if (stops(const_cast<pSimplifiedCode>(part)))
-                goto plain_PushInteger;
+                goto unfused_PushInteger;
     }
+    // The values live in locals of this block: the loop's shared registers would be written
+    // back to memory for nothing.
     const TSimplifiedCode *const push = code->Next;
     const unsigned index = unsigned(push->vInteger + (push->OpCode == inPushVar ? base : 0));
-    if (index >= unsigned(kStackSize) || !IntegerOperand(stack[index].Deref(), x, both32) ||
-        __builtin_add_overflow(x, code->valueInt64, &r))
-        goto plain_PushInteger;
-    stack[index].SetInt64(r); // the step constant is an Int64: so is the sum
+    std::int64_t value, sum, stopValue;
+    bool is32;
+    if (stackEnd - sp < 2 || index >= unsigned(kStackSize) || !IntegerOperand(stack[index].Deref(), value, is32) ||
+        __builtin_add_overflow(value, code->valueInt64, &sum)) [[unlikely]]
+        goto unfused_PushInteger;
+    // The step constant is an Int64: so is the sum. The variable holds a number or a reference
+    // (its value was just read as one): nothing to let go of before it is overwritten.
+    stack[index].SetPlainInt64(sum);
     const TSimplifiedCode *const stop = code->Target2();
     const TSimplifiedCode *const compare = stop->Next;
-    code = code->Target();
     if (stop->OpCode == inPushInteger) {
-        y = stop->valueInt64;
+        stopValue = stop->valueInt64;
     } else {
         const unsigned stopIndex = unsigned(stop->vInteger + (stop->OpCode == inPushVar ? base : 0));
-        if (stopIndex >= unsigned(kStackSize) || !IntegerOperand(stack[stopIndex].Deref(), y, both32))
+        if (stopIndex >= unsigned(kStackSize) || !IntegerOperand(stack[stopIndex].Deref(), stopValue, is32)) [[unlikely]] {
+            code = TForStep(code).store; // the loop's head has run: the variable holds the sum
             VD_GO_ON();
+        }
     }
+    if (compare->OpCode == inOperLE ? sum <= stopValue : sum >= stopValue) [[likely]]
+        VD_LEAVE_GROUP(compare->Next);
     code = compare->Next;
-    if (compare->OpCode == inOperLE ? r <= y : r >= y)
-        VD_GO_ON();
     VD_NEXT(code->Target());
 }
+
+chain_store: {
+    // "w = v op (a op b)" on Integer and Int64 values: the two operators' result goes straight
+    // into w. Nothing is written before both operators have given their result, so anything
+    // unusual (another kind of value, an overflow, a division by zero, too little room for the
+    // three pushes) runs the first push on its own, and the rest as if never grouped. The values
+    // live in locals of this block: the loop's shared registers would be written back to memory.
+    const pSimplifiedCode a = code->Next, b = a->Next, inner = b->Next, outer = inner->Next, store = code->Target2();
+    if constexpr (Ranged) {
+        if (stops(a) || stops(b) || stops(inner) || stops(outer) || stops(store))
+            goto group_fail;
+    }
+    std::int64_t v, av, bv, innerResult, result;
+    bool v32, a32, b32, inner32, result32;
+    const unsigned target = unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0));
+    if (stackEnd - sp < 3 || target >= unsigned(kStackSize) || !ReadOperand(code, stack, base, v, v32) ||
+        !ReadOperand(a, stack, base, av, a32) || !ReadOperand(b, stack, base, bv, b32) ||
+        !IntegerArithmetic(inner->OpCode, av, bv, a32 && b32, innerResult, inner32) ||
+        !IntegerArithmetic(outer->OpCode, v, innerResult, v32 && inner32, result, result32)) [[unlikely]]
+        goto group_fail;
+    SetIntegerResult(stack[target], result, result32);
+    VD_LEAVE_GROUP(store);
+}
+
+pair_jump: {
+    // "if (a < b)": the comparison of two Integer or Int64 values jumps without the Boolean.
+    const pSimplifiedCode second = code->Next, compare = second->Next, jump = code->Target2();
+    if constexpr (Ranged) {
+        if (stops(second) || stops(compare) || stops(jump))
+            goto group_fail;
+    }
+    std::int64_t av, bv;
+    bool a32, b32;
+    if (stackEnd - sp < 2 || !ReadOperands(code, second, stack, base, av, a32, bv, b32)) [[unlikely]]
+        goto group_fail;
+    bool truth;
+    switch (compare->OpCode) {
+    case inOperEqual: truth = av == bv; break;
+    case inOperNE: truth = av != bv; break;
+    case inOperLess: truth = av < bv; break;
+    case inOperGreater: truth = av > bv; break;
+    case inOperLE: truth = av <= bv; break;
+    default: truth = av >= bv; break; // binding groups only the six comparisons
+    }
+    if (truth == (jump->OpCode == inJumpIfTrue)) {
+        code = jump;
+        VD_NEXT(jump->Target());
+    }
+    VD_LEAVE_GROUP(jump);
+}
+
+pair_store: {
+    // "w = a op b" on Integer and Int64 values: the result goes straight into w.
+    const pSimplifiedCode second = code->Next, op = second->Next, store = code->Target2();
+    if constexpr (Ranged) {
+        if (stops(second) || stops(op) || stops(store))
+            goto group_fail;
+    }
+    std::int64_t av, bv, result;
+    bool a32, b32, result32;
+    const unsigned target = unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0));
+    if (stackEnd - sp < 2 || target >= unsigned(kStackSize) || !ReadOperands(code, second, stack, base, av, a32, bv, b32) ||
+        !IntegerArithmetic(op->OpCode, av, bv, a32 && b32, result, result32)) [[unlikely]]
+        goto group_fail;
+    SetIntegerResult(stack[target], result, result32);
+    VD_LEAVE_GROUP(store);
+}
+
+pair_push: {
+    // "a op b" on Integer and Int64 values: the result goes where the first push would put its
+    // value.
+    const pSimplifiedCode second = code->Next, op = code->Target2();
+    if constexpr (Ranged) {
+        if (stops(second) || stops(op))
+            goto group_fail;
+    }
+    std::int64_t av, bv, result;
+    bool a32, b32, result32;
+    if (stackEnd - sp < 2 || !ReadOperands(code, second, stack, base, av, a32, bv, b32) ||
+        !IntegerArithmetic(op->OpCode, av, bv, a32 && b32, result, result32)) [[unlikely]]
+        goto group_fail;
+    SetIntegerResult(*sp, result, result32);
+    ++sp;
+    VD_LEAVE_GROUP(op);
+}
+
+group_fail:
+    // The push that begins the group runs on its own.
+    if (code->OpCode == inPushInteger)
+        goto unfused_PushInteger;
+    if (unsigned(code->vInteger + (code->OpCode == inPushVar ? base : 0)) >= unsigned(kStackSize) || sp == stackEnd)
+        goto op_Other;
+    if (code->OpCode == inPushVar)
+        goto plain_PushVar;
+    goto plain_PushGlobalVar;
 
 append: {
     // "s = s + t" on Unicode text s and text t: t goes onto the end of s in place. s's text is
     // copied only if somebody else holds it too; the result is what the four instructions make.
-    const pSimplifiedCode right = code->Next, add = right->Next, store = add->Next;
+    const pSimplifiedCode right = code->Next, add = right->Next, store = code->Target2();
     if constexpr (Ranged) {
         if (stops(right) || stops(add) || stops(store))
-            goto plain_append;
+            goto group_fail;
     }
     {
         const bool local = code->OpCode == inPushVar;
         const unsigned index = unsigned(code->vInteger + (local ? base : 0));
-        if (index >= unsigned(kStackSize))
-            goto op_Other;
-        if (stack[index].VType() != varUString)
-            goto plain_append; // by reference, or not Unicode text: the handlers decide
+        if (index >= unsigned(kStackSize) || stackEnd - sp < 2)
+            goto group_fail;
+        if (stack[index].VType() != varUString) {
+            // Numbers add as "w = a + b" does; by reference, or other kinds: the handlers decide.
+            if (right->OpCode != inPushString && add->OpCode == inOperAdd)
+                goto pair_store;
+            goto group_fail;
+        }
         Variant &target = stack[index];
         if (right->OpCode == inPushString) {
             if (target.RawText().size() + right->vString.size() > MaxTextLength())
-                goto plain_append; // the handlers refuse it with the machine's state in place
+                goto group_fail; // the handlers refuse it with the machine's state in place
             target.AppendText(right->vString);
         } else {
             const unsigned from = unsigned(right->vInteger + (right->OpCode == inPushVar ? base : 0));
             if (from >= unsigned(kStackSize) || !stack[from].Deref().IsText())
-                goto plain_append;
+                goto group_fail;
             const Variant &tail = stack[from].Deref();
             if (target.RawText().size() + tail.RawText().size() > MaxTextLength())
-                goto plain_append;
+                goto group_fail;
             if (&tail == &target)
                 target.AppendText(QString(tail.RawText())); // s + s: a copy of what is appended
             else
                 target.AppendText(add->OpCode == inOperConcat ? VariantToText(tail) : tail.RawText());
         }
-        code = store;
-        VD_GO_ON();
+        VD_LEAVE_GROUP(store);
     }
-plain_append:
-    if (code->OpCode == inPushVar)
-        goto plain_PushVar;
-    goto plain_PushGlobalVar;
 }
 
 op_Prepare:
@@ -457,21 +732,23 @@ op_GlobalPrepare: {
 }
 
 op_PushInteger:
+    if (code->Fused >= kFirstCheckingGroup)
+        goto *kCheckingGroups[code->Fused - kFirstCheckingGroup];
+    if (code->Fused != fgNone) // binding groups only pushes of plain constants (vByte 0)
+        goto fused_PushInteger;
+unfused_PushInteger:
     if (code->vByte || sp == stackEnd)
         goto op_Other;
-    if (code->Fused != fgNone)
-        goto fused_PushInteger;
 plain_PushInteger:
     sp->SetInt64(code->valueInt64);
     ++sp;
     VD_GO_ON();
 
 fused_PushInteger:
+    if (sp == stackEnd)
+        goto op_Other;
     failLabel = &&plain_PushInteger;
-    if (code->Fused == fgForStep) {
-        if (stackEnd - sp >= 2)
-            goto for_step;
-    } else if (code->Fused == fgPair) {
+    if (code->Fused == fgPair) {
         x = code->valueInt64; // the constant is an Int64
         both32 = false;
         goto fuse_pair;
@@ -522,6 +799,8 @@ plain_PushOutput:
     VD_GO_ON();
 
 op_PushVar:
+    if (code->Fused >= kFirstCheckingGroup)
+        goto *kCheckingGroups[code->Fused - kFirstCheckingGroup];
     if (unsigned(base + code->vInteger) >= unsigned(kStackSize) || sp == stackEnd)
         goto op_Other;
     if (code->Fused != fgNone)
@@ -532,6 +811,8 @@ plain_PushVar:
     VD_GO_ON();
 
 op_PushGlobalVar:
+    if (code->Fused >= kFirstCheckingGroup)
+        goto *kCheckingGroups[code->Fused - kFirstCheckingGroup];
     if (unsigned(code->vInteger) >= unsigned(kStackSize) || sp == stackEnd)
         goto op_Other;
     if (code->Fused != fgNone)
@@ -546,10 +827,7 @@ fused_push: {
     const bool local = code->OpCode == inPushVar;
     const Variant &value = stack[unsigned(code->vInteger + (local ? base : 0))];
     failLabel = local ? &&plain_PushVar : &&plain_PushGlobalVar;
-    if (code->Fused == fgAppend) {
-        if (stackEnd - sp >= 2)
-            goto append;
-    } else if (code->Fused == fgPair) {
+    if (code->Fused == fgPair) {
         if (IntegerOperand(value.Deref(), x, both32))
             goto fuse_pair;
     } else if (code->Fused == fgOperand && OperandFusion(code, sp, stack, tail) &&
@@ -875,6 +1153,9 @@ finished:
         throw;
     }
 
+#undef VD_LEAVE_GROUP
+#undef VD_GO_ON_TO_GROUP
+#undef VD_NEXT_TO_GROUP
 #undef VD_GO_ON
 #undef VD_NEXT
 }

@@ -9,6 +9,7 @@
 #include "diParser.h"
 
 #include "diParser.Notation.h"
+#include "diParser.Shared.h"
 
 using diparser::Element;
 using diparser::Op;
@@ -198,8 +199,8 @@ void TdiSyntaxParser::PrepareOpenings()
 {
     const char16_t delimiter = StringDelimitter.unicode();
     if (!m_openingsKnown || m_openingsVersion != m_noTerminals.Version() || m_openingsDelimiter != delimiter) {
-        m_openings = diparser::FindOpenings(m_noTerminals, delimiter);
-        m_misses.assign(m_openings.bodies.size() * 3, MissRecord{});
+        m_openings = diparser::SharedOpenings(m_noTerminals, delimiter);
+        m_misses.assign(m_openings->bodies.size() * 3, MissRecord{});
         m_openingsKnown = true;
         m_openingsVersion = m_noTerminals.Version();
         m_openingsDelimiter = delimiter;
@@ -207,7 +208,7 @@ void TdiSyntaxParser::PrepareOpenings()
     // A replay skips the nodes of the walk, and the acceptance of rules that match nothing.
     m_replay = !OnNewNode && !OnRefuseNode;
     for (int i = 0; i < m_noTerminals.Count() && m_replay; ++i)
-        if (m_openings.Of(i, 0).empty && m_noTerminals.GetItem(i)->OnAcceptNode)
+        if (m_openings->Of(i, 0).empty && m_noTerminals.GetItem(i)->OnAcceptNode)
             m_replay = false;
 }
 

@@ -3,7 +3,10 @@
 
 #include "diParser.h"
 
+#include "diBulkMemory.h"
+
 #include "diParser.Notation.h"
+#include "diParser.Shared.h"
 
 // ---------------------------------------------------------------------------------------------
 // TNoTerminal
@@ -31,7 +34,7 @@ void TNoTerminal::AssignNodeScanningEvents(TNodeScanProc before, TNodeScanProc a
 
 void TNoTerminal::Compile() const
 {
-    m_program = std::make_unique<diparser::Program>(diparser::CompileSyntax(m_syntax));
+    m_program = diparser::SharedProgram(m_syntax);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -201,8 +204,9 @@ TNoTerminalNode::TNoTerminalNode(TNoTerminalNodes *collection) : Nodes(this), m_
 
 namespace {
 
-// Blocks of node size, handed out from chunks and kept for reuse. Never freed: a thread that
-// parsed once will parse again, and nodes may still be released while the thread winds down.
+// Blocks of node size, carved from the compiler's bulk chunks and kept for reuse. Never freed:
+// a thread that parsed once will parse again, and nodes may still be released while the
+// thread winds down.
 class NodeBlocks {
 public:
     void *Take()
@@ -218,8 +222,8 @@ public:
 private:
     void Refill()
     {
-        constexpr std::size_t count = 512;
-        auto *chunk = static_cast<std::byte *>(::operator new(count * sizeof(TNoTerminalNode)));
+        constexpr std::size_t count = dibulk::kChunkSize / sizeof(TNoTerminalNode);
+        auto *chunk = static_cast<std::byte *>(dibulk::TakeChunk());
         m_free.reserve(m_free.size() + count);
         for (std::size_t i = count; i-- > 0;)
             m_free.push_back(chunk + i * sizeof(TNoTerminalNode));
@@ -231,6 +235,15 @@ NodeBlocks &ThreadNodeBlocks()
 {
     static thread_local NodeBlocks *blocks = new NodeBlocks;
     return *blocks;
+}
+
+// Nodes given up by a check or by a tree that is no longer needed, ready for the thread's next
+// check in any parser, linked through the nodes themselves. Kept constructed: their child
+// lists keep what they grew to.
+TNoTerminalNode *&ThreadSpareNodes()
+{
+    static thread_local TNoTerminalNode *spares = nullptr;
+    return spares;
 }
 
 } // namespace
@@ -388,24 +401,23 @@ TdiSyntaxParser::~TdiSyntaxParser()
 {
     m_tempNodes = nullptr;
     m_root.reset();
-    for (TNoTerminalNode *node : m_spareNodes)
-        delete node;
 }
 
 TNoTerminalNode *TdiSyntaxParser::NewNode(TNoTerminalNodes *nodes, int noTerminalIndex)
 {
     TNoTerminalNode *node;
-    if (m_spareNodes.empty()) {
+    TNoTerminalNode *&spares = ThreadSpareNodes();
+    if (!spares) {
         node = new TNoTerminalNode(nodes);
-        node->diSyntaxParser = this;
     } else {
-        node = m_spareNodes.back();
-        m_spareNodes.pop_back();
+        node = spares;
+        spares = node->m_nextSpare;
         node->m_owner = nodes;
         node->InputInitialPos = -1;
         node->m_inputFinalPos = -1;
         node->Include = nullptr;
     }
+    node->diSyntaxParser = this;
     node->NoTerminalIndex = noTerminalIndex;
     nodes->m_items.push_back(node);
     return node;
@@ -415,7 +427,10 @@ void TdiSyntaxParser::Recycle(TNoTerminalNode *node)
 {
     RecycleChildren(node);
     node->m_owner = nullptr;
-    m_spareNodes.push_back(node);
+    node->diSyntaxParser = nullptr;
+    TNoTerminalNode *&spares = ThreadSpareNodes();
+    node->m_nextSpare = spares;
+    spares = node;
 }
 
 void TdiSyntaxParser::RecycleChildren(TNoTerminalNode *node)
@@ -446,14 +461,41 @@ void TdiSyntaxParser::SetGrammarText(const QString &text)
 
 void TdiSyntaxParser::SetStrings(const TStrings &lines)
 {
-    m_strings.Assign(lines);
-    SetInputText(m_strings.GetText());
+    if (&lines != &m_strings) {
+        // Assign's steps, with room made for the lines at once.
+        m_strings.BeginUpdate();
+        m_strings.Clear();
+        m_strings.SetCapacity(lines.Count());
+        m_strings.Delimiter = lines.Delimiter;
+        m_strings.QuoteChar = lines.QuoteChar;
+        m_strings.NameValueSeparator = lines.NameValueSeparator;
+        m_strings.StrictDelimiter = lines.StrictDelimiter;
+        m_strings.AddStrings(lines);
+        m_strings.EndUpdate();
+    }
+    SetInputText(JoinedLines());
 }
 
 void TdiSyntaxParser::SetStringsText(const QString &text)
 {
     m_strings.SetText(text);
-    SetInputText(m_strings.GetText());
+    SetInputText(JoinedLines());
+}
+
+// The text of m_strings (each line followed by a line feed), built in one allocation: a large
+// source would otherwise be copied again at every doubling of the text.
+QString TdiSyntaxParser::JoinedLines() const
+{
+    qsizetype length = 0;
+    for (int i = 0; i < m_strings.Count(); ++i)
+        length += m_strings.Get(i).size() + 1;
+    QString text;
+    text.reserve(length);
+    for (int i = 0; i < m_strings.Count(); ++i) {
+        text += m_strings.Get(i);
+        text += QLatin1Char('\n');
+    }
+    return text;
 }
 
 void TdiSyntaxParser::SetInputText(const QString &text)
@@ -543,6 +585,14 @@ void TdiSyntaxParser::Clear()
     m_currentInclude = nullptr;
     m_continueOnRemarks = false;
     RefreshEndPos();
+}
+
+void TdiSyntaxParser::ReleaseTree()
+{
+    if (m_parsing)
+        throw Exception(QStringLiteral("Cannot clear parser when parsing"));
+    if (!m_tempNodes)
+        RecycleChildren(m_root.get());
 }
 
 bool TdiSyntaxParser::TestInputString(int pos, const QString &text, bool caseSensitive) const

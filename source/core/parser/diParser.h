@@ -95,7 +95,7 @@ private:
     void Compile() const;
     TNoTerminals *m_owner;
     QString m_syntax;
-    mutable std::unique_ptr<diparser::Program> m_program;
+    mutable std::shared_ptr<const diparser::Program> m_program; // shared by equal bodies
 };
 
 // The rules of a grammar; rule i comes from line i, rule 0 is the start rule.
@@ -165,7 +165,7 @@ private:
     friend class TNoTerminalNode;
     friend class TdiSyntaxParser;
     // Most nodes have a handful of children: those live inside the node.
-    QVarLengthArray<TNoTerminalNode *, 2> m_items;
+    QVarLengthArray<TNoTerminalNode *, 4> m_items;
 };
 
 // One node of the parse tree: a rule reference that matched.
@@ -220,6 +220,7 @@ private:
 
     TNoTerminalNodes *m_owner;
     int m_inputFinalPos = -1;
+    TNoTerminalNode *m_nextSpare = nullptr; // while kept for reuse
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -339,6 +340,9 @@ public:
 
     // -- checking
     void Clear();
+    // Drops the children of the root (the tree of the last check), keeping the input and the
+    // positions; their nodes serve the thread's next check.
+    void ReleaseTree();
     TParsingResults CheckLanguage();
     bool Parsing() const { return m_parsing; }
     int Effort() const { return m_effort; }
@@ -371,6 +375,7 @@ private:
     struct Match; // result of one match attempt
 
     void SetInputText(const QString &text);
+    QString JoinedLines() const;
     const QString &MainInput() const; // the source, also while an included buffer is read
     void RemarkGuard(const char *operation) const;
     void RefreshEndPos();
@@ -427,8 +432,8 @@ private:
         if (!m_replay || pos >= m_endPos)
             return nullptr;
         const char16_t c = m_in[pos - 1].unicode();
-        const int at = m_openings.ruleBase[std::size_t(ruleIndex)] + bodyId;
-        const diparser::BodyOpening &opening = m_openings.bodies[std::size_t(at)];
+        const int at = m_openings->ruleBase[std::size_t(ruleIndex)] + bodyId;
+        const diparser::BodyOpening &opening = m_openings->bodies[std::size_t(at)];
         if (c >= 128 || opening.first.Has(c) || opening.empty)
             return nullptr;
         const char16_t after = m_in[pos].unicode();
@@ -444,7 +449,7 @@ private:
     // MatchSyntax, recording the failure in miss when it is one.
     void RecordMiss(MissRecord &miss, TNoTerminalNodes *nodes, const TNoTerminal *rule, int bodyId, int pos,
                     int ruleIndex, Match &r);
-    diparser::Openings m_openings;
+    std::shared_ptr<const diparser::Openings> m_openings; // shared by parsers of the same grammar
     bool m_openingsKnown = false;
     unsigned m_openingsVersion = 0;
     char16_t m_openingsDelimiter = 0;
@@ -453,7 +458,8 @@ private:
     void RefuseRemarks(int elementStart);
 
     TNoTerminalNode *NewRoot();
-    // Nodes refused by backtracking are kept for reuse: a check makes and drops many.
+    // Nodes refused by backtracking are kept for reuse by the thread's checks: a check makes
+    // and drops many.
     TNoTerminalNode *NewNode(TNoTerminalNodes *nodes, int noTerminalIndex);
     void Recycle(TNoTerminalNode *node);
     void RecycleChildren(TNoTerminalNode *node);
@@ -493,8 +499,6 @@ private:
     std::vector<std::pair<QString, QString>> m_commentText;
     // whether a character can begin an opener (ASCII upper-cased; other characters are checked)
     std::array<bool, 128> m_openerStart{};
-
-    std::vector<TNoTerminalNode *> m_spareNodes;
 
     // Switches between the main input and included buffers made by the running check, so
     // that backtracking over a remark that entered (or a buffer end that left) an included

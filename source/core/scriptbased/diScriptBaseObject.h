@@ -6,6 +6,10 @@
 // image, so each instance has its own globals. The object runs the unit's main block once, when
 // it is made, and owns its run script. Script forms get their run script the same way
 // (CreateScriptForm), without running the main block.
+//
+// None of this needs a user interface: the script forms themselves, their design loader and
+// their factory live on the user-interface side (source/fmx), which the engine reaches only
+// through the interfaces of diDirova.ScriptBased.h.
 
 #include "diDirova.ScriptBased.h"
 
@@ -49,3 +53,7 @@ void FreeRunScript(TdiDirova *script);
 // Makes className a script class of scripter whose instances run on baseScript, with the
 // constructor "Create" that makes them.
 TdiClass *DefineScriptObjectClass(TdiCustomScripter *scripter, const QString &className, TdiDirova *baseScript);
+
+// The "Create" of script form classes (data: the scripter): the installed form factory's form,
+// with argument 0 as its owner; without a factory the script form class is missing.
+void ScriptFormCreateProc(void *data, TdiVirtualMachine *machine);

@@ -1,7 +1,7 @@
 // Script-based objects, the run scripts of script instances and the classes scripts make
 // instances of.
 
-#include "FMX.ScriptBasedObject.h"
+#include "diScriptBaseObject.h"
 
 #include "diConvert.h"
 #include "diDirova.h"
@@ -199,4 +199,13 @@ TdiClass *DefineScriptObjectClass(TdiCustomScripter *scripter, const QString &cl
     TdiClass *c = scripter->DefineClass(hostClass, className);
     c->FBaseScript = baseScript;
     return c;
+}
+
+void ScriptFormCreateProc(void *, TdiVirtualMachine *machine)
+{
+    TScriptFormFactory *factory = ScriptFormFactory();
+    if (!factory)
+        RaiseScriptFormClassMissing();
+    auto *owner = dynamic_cast<TComponent *>(machine->GetInputArgAsObject(0));
+    machine->ReturnOutputArg(ObjectToVariant(factory->CreateScriptForm(owner, machine)));
 }

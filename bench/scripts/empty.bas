@@ -1,0 +1,1 @@
+' An empty program: what the runner costs before any script work.

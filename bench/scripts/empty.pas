@@ -1,0 +1,3 @@
+// An empty program: what the runner costs before any script work.
+begin
+end.

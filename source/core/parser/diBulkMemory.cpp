@@ -1,0 +1,84 @@
+// The chunk pool behind the compiler's bulk records.
+
+#include "diBulkMemory.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace dibulk {
+namespace {
+
+// One block holds this many chunks; its size is that of a huge page on x86-64 and arm64.
+constexpr std::size_t kBlockSize = 2 * 1024 * 1024;
+constexpr std::size_t kChunksPerBlock = kBlockSize / kChunkSize;
+static_assert(kBlockSize % kChunkSize == 0);
+
+std::byte *NewBlock()
+{
+#if defined(__linux__)
+    // Map twice the size and keep the aligned middle: only an aligned block can be one page.
+    void *mapped = mmap(nullptr, 2 * kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped != MAP_FAILED) {
+        const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+        const std::uintptr_t aligned = (start + kBlockSize - 1) & ~std::uintptr_t(kBlockSize - 1);
+        if (aligned > start)
+            munmap(mapped, aligned - start);
+        const std::uintptr_t end = start + 2 * kBlockSize;
+        if (end > aligned + kBlockSize)
+            munmap(reinterpret_cast<void *>(aligned + kBlockSize), end - aligned - kBlockSize);
+        madvise(reinterpret_cast<void *>(aligned), kBlockSize, MADV_HUGEPAGE); // advice only
+        return reinterpret_cast<std::byte *>(aligned);
+    }
+#endif
+    void *block = std::aligned_alloc(alignof(std::max_align_t), kBlockSize);
+    if (!block)
+        throw std::bad_alloc();
+    return static_cast<std::byte *>(block);
+}
+
+struct Pool {
+    std::mutex lock;
+    std::vector<void *> free;
+};
+
+Pool &ThePool()
+{
+    static Pool *pool = new Pool; // never destroyed: records may be freed during exit
+    return *pool;
+}
+
+} // namespace
+
+void *TakeChunk()
+{
+    Pool &pool = ThePool();
+    std::lock_guard guard(pool.lock);
+    if (pool.free.empty()) {
+        std::byte *block = NewBlock();
+        pool.free.reserve(pool.free.size() + kChunksPerBlock);
+        // Handed out from the start of the block, so a small compile touches only its head.
+        for (std::size_t i = kChunksPerBlock; i-- > 0;)
+            pool.free.push_back(block + i * kChunkSize);
+    }
+    void *chunk = pool.free.back();
+    pool.free.pop_back();
+    return chunk;
+}
+
+void GiveChunk(void *chunk)
+{
+    if (!chunk)
+        return;
+    Pool &pool = ThePool();
+    std::lock_guard guard(pool.lock);
+    pool.free.push_back(chunk);
+}
+
+} // namespace dibulk

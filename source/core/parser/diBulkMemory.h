@@ -1,0 +1,25 @@
+#pragma once
+// Memory for the records a compile makes by the hundred thousand (parse-tree nodes,
+// instructions): fixed-size chunks carved from large blocks that the system may back with
+// huge pages.
+//
+// A compile of a large unit touches tens of megabytes of such records. Taken from the general
+// heap, every fresh 4 KB page costs a page fault, and on a first compile in a process (what
+// opening a project is) those faults cost more than the compile's own work. A large block
+// costs one fault where huge pages are available, and a handful of system calls otherwise.
+// Chunks go back to a shared list when their records are freed, so the units a project
+// compiles one after the other reuse the same memory; blocks are never given back.
+
+#include <cstddef>
+
+namespace dibulk {
+
+constexpr std::size_t kChunkSize = 64 * 1024;
+
+// A chunk of kChunkSize bytes, aligned for any record; its contents are undefined. Safe from
+// any thread.
+void *TakeChunk();
+// Hands a chunk from TakeChunk back for reuse.
+void GiveChunk(void *chunk);
+
+} // namespace dibulk

@@ -1,0 +1,30 @@
+# Fails when the program FILE needs a shared library whose name matches one of FORBIDDEN (a
+# ;-separated list of regular expressions), read from its dynamic section with READELF.
+# The engine's libraries are static, so what they link shows in the program's NEEDED list.
+#   cmake -DREADELF=readelf -DFILE=prog -DFORBIDDEN="Qt6Gui;Qt6Widgets" -P CheckNeeded.cmake
+execute_process(COMMAND "${READELF}" -d "${FILE}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cannot read the dynamic section of ${FILE}")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^[]*\\[[^]\n]+\\]" entries "${dynamic}")
+set(needed "")
+foreach(entry IN LISTS entries)
+  string(REGEX REPLACE ".*\\[([^]]+)\\]" "\\1" library "${entry}")
+  list(APPEND needed "${library}")
+endforeach()
+# Every program of ours needs Qt Core: without it in the list, the list was not read right.
+if(NOT needed MATCHES "libQt6Core")
+  message(FATAL_ERROR "no Qt Core among the libraries ${FILE} needs (${needed}): the dynamic section was misread")
+endif()
+set(found "")
+foreach(pattern IN LISTS FORBIDDEN)
+  foreach(library IN LISTS needed)
+    if(library MATCHES "${pattern}")
+      list(APPEND found "${library}")
+    endif()
+  endforeach()
+endforeach()
+if(found)
+  message(FATAL_ERROR "${FILE} needs ${found}; it needs: ${needed}")
+endif()
+message(STATUS "${FILE} needs: ${needed}")
