@@ -591,7 +591,7 @@ void TdiDialectScript::EmitMethodCall(TElement &e)
                 QStringLiteral("Too many parameters for method '%1'. Expected %2 parameters").arg(e.Name).arg(max),
                 ScanningInputPos());
         } else {
-            if (CheckByRefArgs(e, m->ByRefArgMask, QStringLiteral("Method '%1' expects variable reference"))) {
+            if (CheckByRefArgs(e, m->ByRefArgMask(), QStringLiteral("Method '%1' expects variable reference"))) {
                 FixByRefPushes(e);
                 TSimplifiedCode *code = FIsClassReference ? Emit(inCallClassProc) : Emit(inCallProc);
                 code->vInteger = FIsClassReference ? Scripter()->Classes().PositionOf(m->diClass()) : e.InstanceIndex;

@@ -135,7 +135,7 @@ TEST_F(LibraryTest, ANameNothingAnswersFailsUnlessSilentOrTheHostHandlesIt)
     ASSERT_NE(offered, nullptr);
     EXPECT_NE(scripter->ClassByName(u"TMathsLib")->MethodByName(u"Answer"), nullptr);
     // Members defined while Init runs carry the library's name.
-    EXPECT_EQ(scripter->ClassByName(u"TMathsLib")->MethodByName(u"Answer")->LibContext, QStringLiteral("MathsLib"));
+    EXPECT_EQ(scripter->ClassByName(u"TMathsLib")->MethodByName(u"Answer")->LibContext(), QStringLiteral("MathsLib"));
 }
 
 TEST_F(LibraryTest, AnInitThatRaisesLeavesNothingBehind)

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 struct Registry : ::testing::Test {
@@ -132,7 +135,7 @@ TEST_F(Registry, ParameterHintsNameTheArguments)
     EXPECT_EQ(m->ArgDefs().Items(0).Name, "first");
     EXPECT_EQ(m->ArgDefs().Items(1).Name, "y");
     EXPECT_TRUE(m->IsByRefArg(1));
-    EXPECT_TRUE(m->ByRefArgMask.Test(1));
+    EXPECT_TRUE(m->ByRefArgMask().Test(1));
 }
 
 TEST_F(Registry, SetVarArgsMarksPositionsWithoutAliasing)
@@ -140,7 +143,7 @@ TEST_F(Registry, SetVarArgsMarksPositionsWithoutAliasing)
     TdiClass *k = Plain("K");
     TdiMethod *m = k->DefineMethod("M", 3, tkNone, nullptr, Handler(&dummy));
     m->SetVarArgs({0, 2});
-    EXPECT_EQ(m->ByRefArgMask.LowBits(), 5u);
+    EXPECT_EQ(m->ByRefArgMask().LowBits(), 5u);
     EXPECT_TRUE(m->IsByRefArg(0));
     EXPECT_FALSE(m->IsByRefArg(1));
     EXPECT_TRUE(m->IsByRefArg(2));
@@ -148,16 +151,31 @@ TEST_F(Registry, SetVarArgsMarksPositionsWithoutAliasing)
 
     // A position at or above ArgCount is refused and changes nothing.
     EXPECT_THROW(m->SetVarArgs({1, 3}), EListError);
-    EXPECT_EQ(m->ByRefArgMask.LowBits(), 5u);
+    EXPECT_EQ(m->ByRefArgMask().LowBits(), 5u);
     EXPECT_FALSE(m->IsByRefArg(1));
 
     // Argument 33 has a bit of its own: it is not argument 1.
     TdiMethod *wide = k->DefineMethod("Wide", 40, tkNone, nullptr, Handler(&dummy));
     wide->SetVarArgs({33});
     EXPECT_TRUE(wide->IsByRefArg(33));
-    EXPECT_TRUE(wide->ByRefArgMask.Test(33));
+    EXPECT_TRUE(wide->ByRefArgMask().Test(33));
     EXPECT_FALSE(wide->IsByRefArg(1));
-    EXPECT_FALSE(wide->ByRefArgMask.Test(1));
+    EXPECT_FALSE(wide->ByRefArgMask().Test(1));
+
+    // Arguments past the first 64 are kept apart from the rest of the method: they read back,
+    // are copied and are cleared like the others.
+    TdiMethod *wider = k->DefineMethod("Wider", 210, tkNone, nullptr, Handler(&dummy));
+    wider->SetVarArgs({3, 64, 200});
+    TdiClass *copy = Plain("Copy");
+    copy->SetMethods(k->Methods());
+    for (const TdiMethod *w : {wider, copy->MethodByName(u"Wider")}) {
+        for (int n : {3, 64, 200})
+            EXPECT_TRUE(w->ByRefArgMask().Test(n) && w->IsByRefArg(n)) << n;
+        EXPECT_FALSE(w->ByRefArgMask().Test(63));
+        EXPECT_FALSE(w->ByRefArgMask().Test(201));
+    }
+    wider->SetVarArgs({1});
+    EXPECT_EQ(wider->ByRefArgMask(), TdiArgMask::FromBits(2));
 }
 
 TEST_F(Registry, DefinitionsReachRegisteredDescendantsExceptInternalAndLibraryClasses)
@@ -220,7 +238,7 @@ TEST_F(Registry, ClassesBringTheirAncestorsAndCopiesOfTheirMembers)
     EXPECT_EQ(base->LibContext, "Lib1");
     EXPECT_NE(classes.ClassByName(u"QObject"), nullptr);
     TdiMethod *m = base->DefineMethod("Hello", 0, tkNone, nullptr, Handler(&dummy));
-    EXPECT_EQ(m->LibContext, "Lib1");
+    EXPECT_EQ(m->LibContext(), "Lib1");
     TdiProperty *items = base->DefineProp("Items", tkVariant, Handler(&dummy), TGenericProc(), nullptr, false, 1);
     base->SetDefaultProperty(items);
 
@@ -232,13 +250,13 @@ TEST_F(Registry, ClassesBringTheirAncestorsAndCopiesOfTheirMembers)
     EXPECT_EQ(alias->Ancestor, own);
     EXPECT_EQ(own->Ancestor, base);
     EXPECT_NE(alias->MethodByName(u"hello"), nullptr);
-    EXPECT_EQ(own->MethodByName(u"hello")->LibContext, "Lib2");
+    EXPECT_EQ(own->MethodByName(u"hello")->LibContext(), "Lib2");
     EXPECT_EQ(own->DefaultProperty(), own->PropertyByName(u"Items"));
     EXPECT_EQ(alias->DefaultProperty(), alias->PropertyByName(u"Items"));
 
     // A redefinition keeps an earlier LibContext.
     base->DefineMethod("hello", 1, tkNone, nullptr, Handler(&dummy));
-    EXPECT_EQ(m->LibContext, "Lib1");
+    EXPECT_EQ(m->LibContext(), "Lib1");
 
     // An entry that already has its host class is answered unchanged.
     EXPECT_EQ(classes.AddClass(&TBaseThing::staticMetaObject), base);
@@ -298,7 +316,7 @@ TEST_F(Registry, InheritedMembersReadBackAsCopiesMadeWhenLinked)
         EXPECT_EQ(run->ArgCount(), 1);
         EXPECT_EQ(run->ArgDefs().Items(0).Name, "ACount");
         EXPECT_TRUE(run->Proc == Handler(&dummy));
-        EXPECT_EQ(run->LibContext, c == mid ? "MidLib" : "LeafLib");
+        EXPECT_EQ(run->LibContext(), c == mid ? "MidLib" : "LeafLib");
         EXPECT_EQ(c->MethodByName(u"hello")->ArgCount(), 0);
         EXPECT_NE(c->ClassMethodByName(u"Make"), nullptr);
         EXPECT_EQ(c->ClassMethodByName(u"Run"), nullptr);
@@ -334,15 +352,15 @@ TEST_F(Registry, TablesDefineMethodsAndConstants)
     EXPECT_EQ(make->ArgCount(), 2);
     EXPECT_EQ(make->DefArgCount, 1);
     EXPECT_TRUE(make->IsClassMethod);
-    EXPECT_EQ(make->FResultClass, &TBaseThing::staticMetaObject);
+    EXPECT_EQ(make->FResultClass(), &TBaseThing::staticMetaObject);
     EXPECT_EQ(make->ArgDefs().Items(1).DefaultValueText, "''");
     EXPECT_TRUE(make->Proc == Handler(&dummy));
     TdiMethod *swap = c->MethodByName(u"Swap");
     EXPECT_FALSE(swap->IsByRefArg(0));
     EXPECT_TRUE(swap->IsByRefArg(1));
     EXPECT_EQ(c->MethodByName(u"Count")->ResultDataType, tkInteger);
-    EXPECT_EQ(VariantToInt64(c->PropertyByName(u"clRed")->Value), 0xFF);
-    EXPECT_EQ(VariantToInt64(c->PropertyByName(u"CLHUGE")->Value), 1LL << 40);
+    EXPECT_EQ(VariantToInt64(c->PropertyByName(u"clRed")->Value()), 0xFF);
+    EXPECT_EQ(VariantToInt64(c->PropertyByName(u"CLHUGE")->Value()), 1LL << 40);
 }
 
 TEST_F(Registry, DefaultPropertyReachesDescendantsWithoutOne)
@@ -458,14 +476,14 @@ TEST_F(Registry, ResultTypeNames)
     for (const Case &c : cases)
         EXPECT_EQ(k->DefineMethod("M", 0, c.kind, nullptr, Handler(&dummy))->ResultTypeName(), c.expected);
     TdiMethod *m = k->MethodByName(u"M");
-    m->FResultClassName = "TPoint";
+    m->SetResultClassName("TPoint");
     EXPECT_EQ(m->ResultTypeName(), "TPoint");
-    m->ResultType = QMetaType::fromType<double>();
+    m->SetResultType(QMetaType::fromType<double>());
     EXPECT_EQ(m->ResultTypeName(), "double");
 
-    m->FResultClass = &TTestLib::staticMetaObject;
+    m->SetResultClass(&TTestLib::staticMetaObject);
     EXPECT_TRUE(m->ReturnsLibrary());
-    m->FResultClass = &TBaseThing::staticMetaObject;
+    m->SetResultClass(&TBaseThing::staticMetaObject);
     EXPECT_FALSE(m->ReturnsLibrary());
 }
 
@@ -479,8 +497,8 @@ TEST_F(Registry, AssignCopiesAndRebindsHandlers)
     int foreign = 0;
     TdiMethod *m = src->DefineMethod("M", 2, tkClass, &TBaseThing::staticMetaObject, Handler(&host), true, 1, "a;b");
     m->SetVarArgs({1});
-    m->FResultClassName = "NotCopied";
-    m->LibContext = "NotCopiedEither";
+    m->SetResultClassName("NotCopied");
+    m->SetLibContext("NotCopiedEither");
     TdiMethod *selfBound = src->DefineMethod("Self", 0, tkNone, nullptr, TGenericProc());
     selfBound->Proc = Handler(selfBound);
     TdiMethod *foreignBound = src->DefineMethod("Foreign", 0, tkNone, nullptr, Handler(&foreign));
@@ -494,11 +512,11 @@ TEST_F(Registry, AssignCopiesAndRebindsHandlers)
     EXPECT_EQ(c->DefArgCount, 1);
     EXPECT_TRUE(c->IsClassMethod);
     EXPECT_TRUE(c->IsByRefArg(1));
-    EXPECT_EQ(c->ByRefArgMask, m->ByRefArgMask);
+    EXPECT_EQ(c->ByRefArgMask(), m->ByRefArgMask());
     EXPECT_EQ(c->ArgDefs().Items(1).Name, "b");
-    EXPECT_EQ(c->FResultClass, &TBaseThing::staticMetaObject);
-    EXPECT_TRUE(c->FResultClassName.isEmpty());
-    EXPECT_TRUE(c->LibContext.isEmpty());
+    EXPECT_EQ(c->FResultClass(), &TBaseThing::staticMetaObject);
+    EXPECT_TRUE(c->FResultClassName().isEmpty());
+    EXPECT_TRUE(c->LibContext().isEmpty());
     EXPECT_EQ(c->diClass(), dst);
     EXPECT_EQ(dst->MethodByName(u"self")->Proc.Data, dst->MethodByName(u"self"));
     EXPECT_EQ(dst->MethodByName(u"foreign")->Proc.Data, &foreign);
@@ -508,16 +526,106 @@ TEST_F(Registry, AssignCopiesAndRebindsHandlers)
     p = src->AddProp("Answer", tkVariant, TGenericProc(), TGenericProc());
     p->SetHandlers(Handler(p), TGenericProc(), Variant(42));
     TdiProperty *hostBound = src->DefineProp("H", tkInteger, Handler(&host), Handler(&host));
-    hostBound->FPropertyClassName = "NotCopied";
+    hostBound->SetPropertyClassName("NotCopied");
     dst->SetProperties(src->Properties());
     TdiProperty *pc = dst->PropertyByName(u"answer");
     EXPECT_EQ(pc->Getter.Data, pc);
     EXPECT_EQ(pc->Getter.Code, p->Getter.Code);
-    EXPECT_EQ(pc->Value.RawInt64(), 42);
+    EXPECT_EQ(pc->Value().RawInt64(), 42);
     TdiProperty *hc = dst->PropertyByName(u"h");
     EXPECT_EQ(hc->Getter.Data, &otherHost);
     EXPECT_EQ(hc->Setter.Data, &otherHost);
-    EXPECT_TRUE(hc->FPropertyClassName.isEmpty());
+    EXPECT_TRUE(hc->FPropertyClassName().isEmpty());
+}
+
+TEST_F(Registry, AssignOverAMemberResetsWhatTheSourceLacks)
+{
+    // The target's rarely set fields (result class, entry address, stored value, published
+    // description) are replaced by the source's unset ones, not kept.
+    TdiClass *k = classes.AddClass(&TBaseThing::staticMetaObject);
+    int entry = 0;
+    TdiMethod *rich = k->SetProc("Rich", &entry, 0, tkClass, Handler(&dummy), &TBaseThing::staticMetaObject, false, 0,
+                                 QString());
+    rich->SetResultType(QMetaType::fromType<double>());
+    rich->SetResultVirtualClass(k);
+    TdiMethod *plain = k->DefineMethod("Plain", 0, tkNone, nullptr, Handler(&dummy));
+    rich->Assign(*plain);
+    EXPECT_EQ(rich->Code(), nullptr);
+    EXPECT_EQ(rich->FResultClass(), nullptr);
+    EXPECT_EQ(rich->FResultVirtualClass(), nullptr);
+    EXPECT_FALSE(rich->ResultType().isValid());
+
+    TdiProperty *valued = k->AddConstant("Answer", Variant(42));
+    valued->SetPropInfo(QObject::staticMetaObject.property(0)); // objectName
+    ASSERT_TRUE(valued->PropInfo().isValid());
+    valued->SetPropertyClass(&TBaseThing::staticMetaObject);
+    TdiProperty *bare = k->DefineProp("Bare", tkInteger, Handler(&dummy), TGenericProc());
+    valued->Assign(*bare);
+    EXPECT_TRUE(valued->Value().IsEmpty());
+    EXPECT_FALSE(valued->PropInfo().isValid());
+    EXPECT_EQ(valued->FPropertyClass(), nullptr);
+    EXPECT_EQ(valued->DataType, tkInteger);
+}
+
+TEST_F(Registry, MemberLookupsAgreeWithAPlainScanThroughAddsRenamesAndRemovals)
+{
+    // A fixed pseudo-random run over one class's methods, some of them class methods, with names
+    // that repeat and differ only in case; after every step each lookup must answer what a
+    // backward scan of the list finds.
+    const QStringList pool = {"Run", "RUN", "walk", "Walk", "x", "X1", "Ünit", "ünit", "a_b", "Z", ""};
+    TdiClass *k = Plain("K");
+    std::uint32_t seed = 777;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    auto pick = [&] { return pool[qsizetype(next(std::uint32_t(pool.size())))]; };
+    TdiMethods &methods = k->Methods();
+    for (int step = 0; step < 300; ++step) {
+        const std::uint32_t what = methods.Count() == 0 ? 0 : next(6);
+        if (what <= 3)
+            k->AddMethod(pick(), 0, tkNone, nullptr, Handler(&dummy), next(2) == 0);
+        else if (what == 4)
+            methods.Items(int(next(std::uint32_t(methods.Count()))))->SetName(pick());
+        else
+            methods.Remove(methods.Items(int(next(std::uint32_t(methods.Count())))));
+        for (const QString &probe : pool) {
+            int last = -1, lastClass = -1;
+            for (int i = 0; i < methods.Count(); ++i) {
+                if (SameText(methods.Items(i)->Name(), probe)) {
+                    last = i;
+                    if (methods.Items(i)->IsClassMethod)
+                        lastClass = i;
+                }
+            }
+            ASSERT_EQ(methods.IndexOf(probe), last) << step << " " << probe.toStdString();
+            const TdiMethod *classMethod = k->ClassMethodByName(probe);
+            ASSERT_EQ(classMethod ? classMethod->Index() : -1, lastClass) << step << " " << probe.toStdString();
+        }
+    }
+}
+
+TEST(RegistrySharedText, EachThreadReadsBackWhatItSet)
+{
+    // Library names are shared process-wide; stamping from several threads at once must neither
+    // mix them up nor lose one.
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &wrong] {
+            TdiSharedText text;
+            for (int i = 0; i < 2000; ++i) {
+                const QString expected = QStringLiteral("Lib%1_%2").arg(t).arg(i % 7);
+                text.Set(expected);
+                wrong += text.Get() != expected;
+            }
+            text.Set(QString());
+            wrong += !text.Get().isEmpty();
+        });
+    }
+    for (std::thread &th : threads)
+        th.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(Registry, FindNearTriesThePositionThenWalksOutward)

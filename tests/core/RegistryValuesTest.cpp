@@ -159,7 +159,7 @@ TEST_F(RegistryValues, ObjectsAnswerTheirReferenceWhileTheyLive)
     auto *object = new TOtherThing;
     TdiProperty *p = k->AddObject("Other", object);
     EXPECT_EQ(p->DataType, tkClass);
-    EXPECT_EQ(p->FPropertyClass, &TOtherThing::staticMetaObject);
+    EXPECT_EQ(p->FPropertyClass(), &TOtherThing::staticMetaObject);
     EXPECT_FALSE(p->Writeable());
     EXPECT_EQ(Read(p).RawInt64(), object->Handle());
     EXPECT_EQ(Read(p).VType(), varInt64);

@@ -139,9 +139,9 @@ TEST(RttiTest, ExtendedDefinitionRegistersMembersByVisibility)
     ASSERT_NE(create, nullptr);
     EXPECT_TRUE(create->IsClassMethod);
     EXPECT_EQ(create->ResultDataType, tkClass);
-    EXPECT_EQ(create->FResultClass, &TRttiWidget::staticMetaObject);
-    EXPECT_EQ(c->MethodByName(u"Shifted")->FResultClassName, QStringLiteral("TRttiPoint"));
-    EXPECT_EQ(c->PropertyByName(u"Origin")->FPropertyClassName, QStringLiteral("TRttiPoint"));
+    EXPECT_EQ(create->FResultClass(), &TRttiWidget::staticMetaObject);
+    EXPECT_EQ(c->MethodByName(u"Shifted")->FResultClassName(), QStringLiteral("TRttiPoint"));
+    EXPECT_EQ(c->PropertyByName(u"Origin")->FPropertyClassName(), QStringLiteral("TRttiPoint"));
     ASSERT_NE(host.Classes.ClassByName(u"TRttiPoint"), nullptr); // records a property uses
     EXPECT_EQ(c->DefaultProperty(), c->PropertyByName(u"Items"));
     EXPECT_EQ(c->PropertyByName(u"Items")->IndexCount, 1);

@@ -210,7 +210,7 @@ TEST_F(ScriptClassRegistry, BasisFormStubsAcceptShortCalls)
     const TdiMethod *create = game->MethodByName(u"Create");
     ASSERT_NE(create, nullptr);
     EXPECT_TRUE(create->IsClassMethod);
-    EXPECT_EQ(create->FResultClass, &TvdGameForm::staticMetaObject);
+    EXPECT_EQ(create->FResultClass(), &TvdGameForm::staticMetaObject);
     // The stubs of a class nobody supplied are listed.
     EXPECT_TRUE(missing.contains(QStringLiteral("TvdDrawForm.FormCreate")));
 

@@ -219,7 +219,7 @@ void TdiCustomScripter::AddLibraryInstance(TdiDirovaerLibrary *library, const QS
         if (addMethod) {
             TGenericProc answer{&AnswerLibrary, library};
             TdiMethod *method = InternalClass()->DefineMethod(name, 0, tkClass, library->metaObject(), answer);
-            method->FResultClassName = libName;
+            method->SetResultClassName(libName);
         }
         FLibraryNameUnderRegistration = name;
         library->Init();

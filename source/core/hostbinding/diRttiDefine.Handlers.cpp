@@ -273,7 +273,7 @@ void TdiRttiHandlers::PublishedGetProc(void *data, TdiVirtualMachine *m)
 {
     auto *prop = static_cast<TdiProperty *>(data);
     QObject *q = RequireObject(m, prop->Name());
-    const QMetaProperty &info = prop->PropInfo;
+    const QMetaProperty &info = prop->PropInfo();
     if (prop->DataType == tkMethod) {
         Variant value = Variant::Null();
         if (TdiRegistryHost *host = prop->Scripter())
@@ -310,7 +310,7 @@ void TdiRttiHandlers::PublishedSetProc(void *data, TdiVirtualMachine *m)
 {
     auto *prop = static_cast<TdiProperty *>(data);
     QObject *q = RequireObject(m, prop->Name());
-    const QMetaProperty &info = prop->PropInfo;
+    const QMetaProperty &info = prop->PropInfo();
     const QMetaType type = info.metaType();
     switch (prop->DataType) {
     case tkInteger:

@@ -29,10 +29,10 @@ TGenericProc ProcIf(bool present, TGenericProcCode code, TdiRegistryHost *host)
     return present ? HostProc(code, host) : TGenericProc{};
 }
 
-void StampLib(const TdiClasses &classes, QString &libContext)
+void StampLib(const TdiClasses &classes, TdiProperty &property)
 {
-    if (libContext.isEmpty() && classes.Scripter())
-        libContext = classes.Scripter()->LibraryNameUnderRegistration();
+    if (property.LibContext().isEmpty() && classes.Scripter())
+        property.SetLibContext(classes.Scripter()->LibraryNameUnderRegistration());
 }
 
 TdiClass *FindOrAdd(TdiClasses &classes, const QString &name)
@@ -80,8 +80,8 @@ TdiMethod *RegisterMethod(TdiClass *c, const TRttiMethod &method, const std::vec
     const TRttiMethod &longest = LongestOverload(method, overloads, fewest);
     TdiMethod *m = c->DefineMethod(method.Name, longest.ParamCount(), kind, resultClass, proc,
                                    method.IsClassMethod || method.IsConstructor, longest.ParamCount() - fewest);
-    m->FResultClassName = resultClassName;
-    m->ResultType = method.ReturnType;
+    m->SetResultClassName(resultClassName);
+    m->SetResultType(method.ReturnType);
     std::vector<std::uint8_t> byRef;
     for (int i = 0; i < longest.ParamCount(); ++i) {
         const TRttiParameter &p = longest.Params[std::size_t(i)];
@@ -142,8 +142,8 @@ void DefineProperties(TdiClasses &classes, TdiClass *c, TClass hostClass, const 
                                               ProcIf(p.isWritable(), &TdiRttiHandlers::GenericPropertySetProc, host),
                                               RttiTypeClass(type), false, 0);
             if (prop) {
-                prop->FPropertyClassName = RecordTypeName(type);
-                prop->PropType = type;
+                prop->SetPropertyClassName(RecordTypeName(type));
+                prop->SetPropType(type);
             }
         }
         DefineUsedRecords(classes, type);
@@ -167,8 +167,8 @@ void DefineIndexedProperties(TdiClasses &classes, TdiClass *c, TClass hostClass,
                                               ProcIf(ip.HasWrite(), &TdiRttiHandlers::GenericIndexedSetProc, host),
                                               RttiTypeClass(type), false, indexCount);
             if (prop) {
-                prop->FPropertyClassName = RecordTypeName(type);
-                prop->PropType = type;
+                prop->SetPropertyClassName(RecordTypeName(type));
+                prop->SetPropType(type);
                 if (ip.IsDefault)
                     c->SetDefaultProperty(prop);
             }
@@ -193,7 +193,7 @@ void DefineFields(TdiClasses &classes, TdiClass *c, TClass hostClass, const TDef
                                               HostProc(&TdiRttiHandlers::GenericFieldSetProc, host), RttiTypeClass(type),
                                               false, 0);
             if (prop)
-                prop->FPropertyClassName = RecordTypeName(type);
+                prop->SetPropertyClassName(RecordTypeName(type));
         }
         if (options.Recursive)
             DefineMemberType(classes, type, options);
@@ -213,11 +213,11 @@ TdiProperty *AddByRTTI(TdiProperties &properties, const QMetaProperty &info)
         p->Getter = TGenericProc{&TdiRttiHandlers::PublishedGetProc, p};
     if (info.isWritable())
         p->Setter = TGenericProc{&TdiRttiHandlers::PublishedSetProc, p};
-    p->PropInfo = info;
-    p->PropType = info.metaType();
-    p->FPropertyClass = p->DataType == tkClass ? RttiTypeClass(info.metaType()) : nullptr;
+    p->SetPropInfo(info);
+    p->SetPropType(info.metaType());
+    p->SetPropertyClass(p->DataType == tkClass ? RttiTypeClass(info.metaType()) : nullptr);
     if (TdiClass *c = properties.diClass(); c && c->Registry())
-        StampLib(*c->Registry(), p->LibContext);
+        StampLib(*c->Registry(), *p);
     return p;
 }
 
@@ -357,8 +357,8 @@ TdiClass *DefineRecordByRTTI(TdiClasses &classes, QMetaType recordType)
                                               HostProc(&TdiRttiHandlers::RecordFieldSetProc, host), RttiTypeClass(type),
                                               false, 0);
         if (prop) {
-            prop->FPropertyClassName = RecordTypeName(type);
-            prop->PropType = type;
+            prop->SetPropertyClassName(RecordTypeName(type));
+            prop->SetPropType(type);
         }
     }
     for (const TRttiMethod &method : RttiDeclaredMethods(mo)) {

@@ -118,7 +118,7 @@ void TdiDirovaBasedLibrary::DefineRoutine(TdiRoutineInfo *routine)
     TdiMethod *method = FNewClass->DefineNewMethod(routine->Name(), routine->ArgCount, declared ? tkClass : tkVariant,
                                                    declared ? declared->ClassRef : nullptr, call);
     if (declared)
-        method->FResultVirtualClass = declared;
+        method->SetResultVirtualClass(declared);
     FMethodList.push_back(method);
 
     const int shared = std::min(routine->ArgCount, method->ArgCount());
@@ -126,7 +126,7 @@ void TdiDirovaBasedLibrary::DefineRoutine(TdiRoutineInfo *routine)
         TdiDataDef &def = method->ArgDefs().Items(a);
         if (routine->IsByRefArg(a)) {
             def.Modifier = moVar;
-            method->ByRefArgMask.Set(a);
+            method->SetByRefArg(a);
         }
         if (TdiVariableInfo *v = routine->Variables().GetItem(a)) {
             def.Name = v->VarName();
@@ -145,7 +145,7 @@ void TdiDirovaBasedLibrary::DefineGlobal(TdiVariableInfo *variable)
     if (!property)
         return;
     if (declared)
-        property->FVirtualClass = declared;
+        property->SetVirtualClass(declared);
     FPropList.push_back(property);
 }
 

@@ -42,7 +42,7 @@ bool IsRegisteredObject(const TdiClass *c, const TObject *object)
         return false;
     const Variant handle = ObjectToVariant(object);
     for (const auto &p : c->Properties()) {
-        if (p->Value.VType() == handle.VType() && p->Value.RawInt64() == handle.RawInt64())
+        if (p->Value().VType() == handle.VType() && p->Value().RawInt64() == handle.RawInt64())
             return true;
     }
     return false;

@@ -174,10 +174,10 @@ void TdiMethod::SetArgCount(int count)
 
 QString TdiMethod::ResultTypeName() const
 {
-    if (ResultType.isValid())
-        return QString::fromLatin1(ResultType.name());
-    if (!FResultClassName.isEmpty())
-        return FResultClassName;
+    if (ResultType().isValid())
+        return QString::fromLatin1(ResultType().name());
+    if (!FResultClassName().isEmpty())
+        return FResultClassName();
     switch (ResultDataType) {
     case tkString:
     case tkLString:
@@ -196,7 +196,7 @@ QString TdiMethod::ResultTypeName() const
 
 bool TdiMethod::ReturnsLibrary() const
 {
-    return HostClassInherits(FResultClass, &TdiDirovaerLibrary::staticMetaObject);
+    return HostClassInherits(FResultClass(), &TdiDirovaerLibrary::staticMetaObject);
 }
 
 void TdiMethod::SetVarArgs(std::initializer_list<std::uint8_t> positions)
@@ -211,11 +211,12 @@ void TdiMethod::SetVarArgs(const std::vector<std::uint8_t> &positions)
         CheckListIndex(int(p), m_argCount);
     }
     m_argDefs.Resize(m_argCount);
-    ByRefArgMask.Clear();
+    TdiArgMask mask;
     for (std::uint8_t p : positions) {
         m_argDefs.Items(p).Modifier = moVar;
-        ByRefArgMask.Set(p);
+        mask.Set(p);
     }
+    SetByRefArgMask(mask);
     if (TdiClass *owner = diClass()) {
         for (TdiClass *d : owner->FDescendants) {
             TdiMethod *m = d->MethodByName(m_name);
@@ -236,16 +237,17 @@ void TdiMethod::UpdateParameterHints(const QString &hints)
 }
 
 // Resolves the registry class of a member's value, registering the host class on demand.
-template <typename Member>
+// cache is the member's cache of the answer, read and written through its accessors.
+template <typename Member, typename Cache, typename SetCache>
 static TdiClass *ResolveValueClass(Member *member, TdiTypeKind kind, TClass hostClass, const QString &className,
-                                   TdiClass *&cache)
+                                   Cache cached, SetCache setCache)
 {
     if (kind == tkVariant)
         return GenericVariantClass();
     if (kind != tkClass)
         return nullptr;
-    if (cache)
-        return cache;
+    if (TdiClass *known = cached())
+        return known;
     TdiClasses *registry = RegistryOf(member->diClass());
     TdiRegistryHost *scripter = registry ? registry->Scripter() : nullptr;
     if (!hostClass || !registry || (scripter && scripter->DeferObjectResolution()))
@@ -253,13 +255,88 @@ static TdiClass *ResolveValueClass(Member *member, TdiTypeKind kind, TClass host
     TdiClass *result = nullptr;
     if (registry->TestCheckLoaded(hostClass, result, className) && result)
         result->SetImplicitElement(member);
-    cache = result;
+    setCache(result);
     return result;
 }
 
 TdiClass *TdiMethod::UpdateObjectInfo()
 {
-    return ResolveValueClass(this, ResultDataType, FResultClass, FResultClassName, FResultVirtualClass);
+    return ResolveValueClass(
+        this, ResultDataType, FResultClass(), FResultClassName(), [this] { return FResultVirtualClass(); },
+        [this](TdiClass *c) { SetResultVirtualClass(c); });
+}
+
+TdiMethodExtra &TdiMethod::Extra()
+{
+    if (!m_extra)
+        m_extra = std::make_unique<TdiMethodExtra>();
+    return *m_extra;
+}
+
+// Each setter leaves the extra record unmade while the value it would hold is the default.
+void TdiMethod::SetCode(void *code)
+{
+    if (code || m_extra)
+        Extra().Code = code;
+}
+
+void TdiMethod::SetResultType(QMetaType type)
+{
+    if (type.isValid() || m_extra)
+        Extra().ResultType = type;
+}
+
+void TdiMethod::SetResultClass(TClass resultClass)
+{
+    if (resultClass || m_extra)
+        Extra().ResultClass = resultClass;
+}
+
+const QString &TdiMethod::FResultClassName() const
+{
+    static const QString none;
+    return m_extra ? m_extra->ResultClassName : none;
+}
+
+void TdiMethod::SetResultClassName(const QString &name)
+{
+    if (!name.isEmpty() || m_extra)
+        Extra().ResultClassName = name;
+}
+
+void TdiMethod::SetResultVirtualClass(TdiClass *resultClass)
+{
+    if (resultClass || m_extra)
+        Extra().ResultVirtualClass = resultClass;
+}
+
+TdiArgMask TdiMethod::ByRefArgMask() const
+{
+    TdiArgMask mask = TdiArgMask::FromBits(m_byRefLow);
+    if (m_extra) {
+        for (int w = 1; w < TdiArgMask::Capacity / 64; ++w)
+            mask.SetWord(w, m_extra->HighByRef[w - 1]);
+    }
+    return mask;
+}
+
+void TdiMethod::SetByRefArgMask(const TdiArgMask &mask)
+{
+    m_byRefLow = mask.LowBits();
+    bool high = false;
+    for (int w = 1; w < TdiArgMask::Capacity / 64; ++w)
+        high = high || mask.Word(w) != 0;
+    if (high || m_extra) {
+        for (int w = 1; w < TdiArgMask::Capacity / 64; ++w)
+            Extra().HighByRef[w - 1] = mask.Word(w);
+    }
+}
+
+void TdiMethod::SetByRefArg(int n)
+{
+    TdiArgMask mask = ByRefArgMask();
+    mask.Set(n);
+    SetByRefArgMask(mask);
 }
 
 void TdiMethod::Assign(const TdiMethod &source)
@@ -267,15 +344,15 @@ void TdiMethod::Assign(const TdiMethod &source)
     SetName(source.m_name);
     Proc = Rebind(source.Proc, &source, this, source.m_scripter, m_scripter);
     ResultDataType = source.ResultDataType;
-    ResultType = source.ResultType;
+    SetResultType(source.ResultType());
     m_argCount = source.m_argCount;
     DefArgCount = source.DefArgCount;
-    Code = source.Code;
-    FResultClass = source.FResultClass;
-    FResultVirtualClass = source.FResultVirtualClass;
+    SetCode(source.Code());
+    SetResultClass(source.FResultClass());
+    SetResultVirtualClass(source.FResultVirtualClass());
     m_argDefs.Assign(source.m_argDefs);
     IsClassMethod = source.IsClassMethod;
-    ByRefArgMask = source.ByRefArgMask;
+    SetByRefArgMask(source.ByRefArgMask());
 }
 
 TdiMethod *TdiMethods::Add()
@@ -346,18 +423,82 @@ int TdiProperty::Index() const
 
 QString TdiProperty::PropTypeName() const
 {
-    if (PropType.isValid())
-        return QString::fromLatin1(PropType.name());
-    if (!FPropertyClassName.isEmpty())
-        return FPropertyClassName;
-    if (PropInfo.isValid())
-        return QString::fromLatin1(PropInfo.typeName());
+    if (PropType().isValid())
+        return QString::fromLatin1(PropType().name());
+    if (!FPropertyClassName().isEmpty())
+        return FPropertyClassName();
+    if (PropInfo().isValid())
+        return QString::fromLatin1(PropInfo().typeName());
     return QString();
 }
 
 TdiClass *TdiProperty::UpdateObjectInfo()
 {
-    return ResolveValueClass(this, DataType, FPropertyClass, FPropertyClassName, FVirtualClass);
+    return ResolveValueClass(
+        this, DataType, FPropertyClass(), FPropertyClassName(), [this] { return FVirtualClass(); },
+        [this](TdiClass *c) { SetVirtualClass(c); });
+}
+
+TdiPropertyExtra &TdiProperty::Extra()
+{
+    if (!m_extra)
+        m_extra = std::make_unique<TdiPropertyExtra>();
+    return *m_extra;
+}
+
+// Each setter leaves the extra record unmade while the value it would hold is the default.
+void TdiProperty::SetPropertyClass(TClass propertyClass)
+{
+    if (propertyClass || m_extra)
+        Extra().PropertyClass = propertyClass;
+}
+
+const QString &TdiProperty::FPropertyClassName() const
+{
+    static const QString none;
+    return m_extra ? m_extra->PropertyClassName : none;
+}
+
+void TdiProperty::SetPropertyClassName(const QString &name)
+{
+    if (!name.isEmpty() || m_extra)
+        Extra().PropertyClassName = name;
+}
+
+void TdiProperty::SetVirtualClass(TdiClass *valueClass)
+{
+    if (valueClass || m_extra)
+        Extra().VirtualClass = valueClass;
+}
+
+const QMetaProperty &TdiProperty::PropInfo() const
+{
+    static const QMetaProperty none;
+    return m_extra ? m_extra->PropInfo : none;
+}
+
+void TdiProperty::SetPropInfo(const QMetaProperty &info)
+{
+    if (info.isValid() || m_extra)
+        Extra().PropInfo = info;
+}
+
+void TdiProperty::SetPropType(QMetaType type)
+{
+    if (type.isValid() || m_extra)
+        Extra().PropType = type;
+}
+
+const Variant &TdiProperty::Value() const
+{
+    static const Variant none;
+    return m_extra ? m_extra->Value : none;
+}
+
+void TdiProperty::SetValue(const Variant &value)
+{
+    if (!value.IsEmpty() || m_extra)
+        Extra().Value = value;
 }
 
 void TdiProperty::Assign(const TdiProperty &source)
@@ -366,11 +507,11 @@ void TdiProperty::Assign(const TdiProperty &source)
     DataType = source.DataType;
     Getter = Rebind(source.Getter, &source, this, source.m_scripter, m_scripter);
     Setter = Rebind(source.Setter, &source, this, source.m_scripter, m_scripter);
-    FPropertyClass = source.FPropertyClass;
-    FVirtualClass = source.FVirtualClass;
-    PropInfo = source.PropInfo;
-    PropType = source.PropType;
-    Value = source.Value;
+    SetPropertyClass(source.FPropertyClass());
+    SetVirtualClass(source.FVirtualClass());
+    SetPropInfo(source.PropInfo());
+    SetPropType(source.PropType());
+    SetValue(source.Value());
     IsClassProp = source.IsClassProp;
     IndexCount = source.IndexCount;
 }
@@ -379,7 +520,7 @@ void TdiProperty::SetHandlers(const TGenericProc &getter, const TGenericProc &se
 {
     Getter = getter;
     Setter = setter;
-    Value = value;
+    SetValue(value);
     if (TdiClass *owner = diClass()) {
         for (TdiClass *d : owner->FDescendants) {
             if (TdiProperty *p = d->PropertyByName(m_name))
@@ -396,7 +537,7 @@ TdiProperty *TdiProperties::Add()
 // Published properties come from each class's own description and are never inherited.
 bool TdiProperties::InheritFrom(TdiProperties &ancestor, const QString &libContext)
 {
-    return m_list.InheritFrom(ancestor.m_list, [](const TdiProperty &p) { return !p.PropInfo.isValid(); }, libContext);
+    return m_list.InheritFrom(ancestor.m_list, [](const TdiProperty &p) { return !p.PropInfo().isValid(); }, libContext);
 }
 
 TdiProperty *TdiProperties::PropertyByName(QStringView name) const
@@ -495,11 +636,12 @@ void TdiClass::ForEachPassingDescendant(Fn &&fn)
     }
 }
 
-void TdiClass::StampLibContext(QString &libContext) const
+template <typename Member>
+void TdiClass::StampLibContext(Member &member) const
 {
     TdiRegistryHost *scripter = GetScripter();
-    if (scripter && libContext.isEmpty())
-        libContext = scripter->LibraryNameUnderRegistration();
+    if (scripter && member.LibContext().isEmpty())
+        member.SetLibContext(scripter->LibraryNameUnderRegistration());
 }
 
 void TdiClass::SetDefaultProperty(TdiProperty *property)
@@ -554,16 +696,16 @@ TdiMethod *TdiClass::DefineProcImpl(bool append, const QString &name, void *code
         m_methods->HandDown(m); // descendants that still borrow it keep the old definition
     else
         m = m_methods->Add();
-    StampLibContext(m->LibContext);
+    StampLibContext(*m);
     m->SetName(name);
-    m->Code = code;
+    m->SetCode(code);
     m->SetArgCount(argCount);
     m->DefArgCount = defArgCount;
     m->ResultDataType = resultDataType;
     m->Proc = proc;
-    m->FResultClass = resultClass;
+    m->SetResultClass(resultClass);
     // A redefined result class must be resolved again.
-    m->FResultVirtualClass = nullptr;
+    m->SetResultVirtualClass(nullptr);
     m->IsClassMethod = isClassMethod;
     if (parameterHints)
         m->UpdateParameterHints(*parameterHints);
@@ -621,13 +763,13 @@ TdiProperty *TdiClass::DefinePropImpl(bool append, const QString &name, TdiTypeK
         m_properties->HandDown(p); // descendants that still borrow it keep the old definition
     else
         p = m_properties->Add();
-    StampLibContext(p->LibContext);
+    StampLibContext(*p);
     p->SetName(name);
     p->DataType = dataType;
     p->Getter = getter;
     p->Setter = setter;
-    p->FPropertyClass = propertyClass;
-    p->FVirtualClass = nullptr; // a redefined value class must be resolved again
+    p->SetPropertyClass(propertyClass);
+    p->SetVirtualClass(nullptr); // a redefined value class must be resolved again
     p->IsClassProp = isClassProp;
     p->IndexCount = indexCount;
 
@@ -785,16 +927,16 @@ void TdiClass::SetAncestorByName(const QString &ancestorName)
             for (const auto &m : Ancestor->Methods()) {
                 TdiMethod *copy = m_methods->Add();
                 copy->Assign(*m);
-                StampLibContext(copy->LibContext);
+                StampLibContext(*copy);
             }
         }
         if (!m_properties->InheritFrom(Ancestor->Properties(), libContext)) {
             for (const auto &p : Ancestor->Properties()) {
-                if (p->PropInfo.isValid())
+                if (p->PropInfo().isValid())
                     continue;
                 TdiProperty *copy = m_properties->Add();
                 copy->Assign(*p);
-                StampLibContext(copy->LibContext);
+                StampLibContext(*copy);
             }
         }
     }
@@ -834,12 +976,12 @@ static void ForgetClass(const TdiClasses &registry, const TdiClass *gone)
     // Borrowed members are copied from these, so the owned ones are all there is to mend.
     for (const auto &c : registry) {
         c->Methods().ForEachOwned([gone](TdiMethod *m) {
-            if (m->FResultVirtualClass == gone)
-                m->FResultVirtualClass = nullptr;
+            if (m->FResultVirtualClass() == gone)
+                m->SetResultVirtualClass(nullptr);
         });
         c->Properties().ForEachOwned([gone](TdiProperty *p) {
-            if (p->FVirtualClass == gone)
-                p->FVirtualClass = nullptr;
+            if (p->FVirtualClass() == gone)
+                p->SetVirtualClass(nullptr);
         });
     }
 }

@@ -17,6 +17,7 @@
 #include "diArgMask.h"
 #include "diMemberList.h"
 #include "diOwnedList.h"
+#include "diSharedText.h"
 #include "diRegistryHost.h"
 #include "diVariant.h"
 #include "diCode.h"
@@ -116,6 +117,17 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Methods
 
+// What few methods have, kept out of line and made when first set: a registry holds tens of
+// thousands of methods, and most of them are plain handlers.
+struct TdiMethodExtra {
+    void *Code = nullptr;
+    QMetaType ResultType;
+    TClass ResultClass = nullptr;
+    QString ResultClassName;
+    TdiClass *ResultVirtualClass = nullptr;
+    std::uint64_t HighByRef[TdiArgMask::Capacity / 64 - 1] = {}; // arguments 64 and up
+};
+
 class TdiMethod : public TdiListItem {
 public:
     explicit TdiMethod(TdiMethods *owner);
@@ -126,17 +138,36 @@ public:
     TdiClass *diClass() const;
     int Index() const; // position in the owning class's method list
 
-    TGenericProc Proc;
     TdiTypeKind ResultDataType = tkNone;
-    QMetaType ResultType; // invalid when unset
-    void *Code = nullptr;
     bool IsClassMethod = false;
-    TdiArgMask ByRefArgMask;
     int DefArgCount = 0;
-    TClass FResultClass = nullptr;
-    QString FResultClassName;
-    TdiClass *FResultVirtualClass = nullptr; // cache of the resolved result class
-    QString LibContext;
+
+private:
+    int m_argCount = 0; // here, beside the other small fields, so that none needs padding
+
+public:
+    TGenericProc Proc;
+
+    // Entry address given with the definition; nullptr when unset.
+    void *Code() const { return m_extra ? m_extra->Code : nullptr; }
+    void SetCode(void *code);
+    QMetaType ResultType() const { return m_extra ? m_extra->ResultType : QMetaType(); } // invalid when unset
+    void SetResultType(QMetaType type);
+    TClass FResultClass() const { return m_extra ? m_extra->ResultClass : nullptr; }
+    void SetResultClass(TClass resultClass);
+    const QString &FResultClassName() const;
+    void SetResultClassName(const QString &name);
+    // Cache of the resolved result class.
+    TdiClass *FResultVirtualClass() const { return m_extra ? m_extra->ResultVirtualClass : nullptr; }
+    void SetResultVirtualClass(TdiClass *resultClass);
+    const QString &LibContext() const { return m_libContext.Get(); }
+    void SetLibContext(const QString &libContext) { m_libContext.Set(libContext); }
+
+    // Bit n set when argument n is passed by reference.
+    TdiArgMask ByRefArgMask() const;
+    // Sets the bit of argument n alone (the argument definition is the caller's); n must be
+    // below the mask's capacity.
+    void SetByRefArg(int n);
 
     int ArgCount() const { return m_argCount; }
     void SetArgCount(int count); // ArgDefs follow: exactly count entries
@@ -165,11 +196,16 @@ public:
 
 private:
     friend class TdiMethods;
+    TdiMethodExtra &Extra();
+    void SetByRefArgMask(const TdiArgMask &mask);
+
     TdiMethods *m_owner;
     TdiRegistryHost *m_scripter;
     QString m_name;
-    int m_argCount = 0;
     TdiDataDefs m_argDefs;
+    std::uint64_t m_byRefLow = 0; // arguments 0 to 63; the rest are in the extra record
+    TdiSharedText m_libContext;
+    std::unique_ptr<TdiMethodExtra> m_extra;
 };
 
 class TdiMethods {
@@ -220,6 +256,16 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Properties
 
+// What few properties have, kept out of line and made when first set.
+struct TdiPropertyExtra {
+    TClass PropertyClass = nullptr;
+    QString PropertyClassName;
+    TdiClass *VirtualClass = nullptr;
+    QMetaProperty PropInfo;
+    QMetaType PropType;
+    Variant Value;
+};
+
 class TdiProperty : public TdiListItem {
 public:
     explicit TdiProperty(TdiProperties *owner);
@@ -231,17 +277,27 @@ public:
     int Index() const;
 
     TdiTypeKind DataType = tkNone;
-    TGenericProc Getter;
-    TGenericProc Setter;
-    TClass FPropertyClass = nullptr;
-    QString FPropertyClassName;
-    TdiClass *FVirtualClass = nullptr; // cache of the resolved value class
-    QMetaProperty PropInfo;            // published description; invalid when unset
-    QMetaType PropType;                // invalid when unset
-    Variant Value;
     bool IsClassProp = false;
     int IndexCount = 0;
-    QString LibContext;
+    TGenericProc Getter;
+    TGenericProc Setter;
+
+    TClass FPropertyClass() const { return m_extra ? m_extra->PropertyClass : nullptr; }
+    void SetPropertyClass(TClass propertyClass);
+    const QString &FPropertyClassName() const;
+    void SetPropertyClassName(const QString &name);
+    // Cache of the resolved value class.
+    TdiClass *FVirtualClass() const { return m_extra ? m_extra->VirtualClass : nullptr; }
+    void SetVirtualClass(TdiClass *valueClass);
+    const QMetaProperty &PropInfo() const; // published description; invalid when unset
+    void SetPropInfo(const QMetaProperty &info);
+    QMetaType PropType() const { return m_extra ? m_extra->PropType : QMetaType(); } // invalid when unset
+    void SetPropType(QMetaType type);
+    // Stored value of constants, variables and object properties.
+    const Variant &Value() const;
+    void SetValue(const Variant &value);
+    const QString &LibContext() const { return m_libContext.Get(); }
+    void SetLibContext(const QString &libContext) { m_libContext.Set(libContext); }
 
     bool Writeable() const { return Setter.Code != nullptr; }
     QString PropTypeName() const;
@@ -255,9 +311,13 @@ public:
 
 private:
     friend class TdiProperties;
+    TdiPropertyExtra &Extra();
+
     TdiProperties *m_owner;
     TdiRegistryHost *m_scripter;
     QString m_name;
+    TdiSharedText m_libContext;
+    std::unique_ptr<TdiPropertyExtra> m_extra;
 };
 
 class TdiProperties {
@@ -429,7 +489,8 @@ private:
     TdiProperty *DefinePropImpl(bool append, const QString &name, TdiTypeKind dataType, const TGenericProc &getter,
                                 const TGenericProc &setter, TClass propertyClass, bool isClassProp, int indexCount);
     void SetImplicitElementImpl(const QString &elementName, int elementIndex, bool isMethod, const TdiClass *elementClass);
-    void StampLibContext(QString &libContext) const;
+    template <typename Member>
+    void StampLibContext(Member &member) const;
 
     TdiClasses *m_owner;
     QString m_name;

@@ -13,9 +13,9 @@
 // are removed or cleared, every list that inherits from this one takes all its copies.
 //
 // Owner supplies NewItem() (an empty member of this list) and T supplies Assign (the copy),
-// Name() and the public LibContext the copy is stamped with.
+// Name() and LibContext() / SetLibContext() (the copy is stamped with the list's).
 
-#include "diNameIndex.h"
+#include "diMemberIndex.h"
 #include "diOwnedList.h"
 
 #include <algorithm>
@@ -100,6 +100,7 @@ public:
                 delete reinterpret_cast<T *>(slot);
         }
         m_borrowed = 0;
+        m_inherited = 0;
         m_index.Clear();
         m_dirty = false;
     }
@@ -158,14 +159,18 @@ public:
         std::vector<int> positions;
         positions.reserve(base.m_slots.size());
         for (int k = 0; k < base.Count(); ++k) {
-            const T *origin = base.Peek(k);
-            if (!inherits(*origin))
-                continue;
-            positions.push_back(k);
-            m_slots.push_back(reinterpret_cast<std::uintptr_t>(origin) | 1u);
+            if (inherits(*base.Peek(k)))
+                positions.push_back(k);
         }
-        if (m_slots.empty())
+        if (positions.empty())
             return true;
+        // Room for as many members of its own as the base defined itself: a descendant tends to
+        // add about what its ancestor added, and the doubling of a list that starts out full of
+        // inherited slots would leave most of the second half unused.
+        m_inherited = int(positions.size());
+        m_slots.reserve(positions.size() + std::size_t(std::max(0, base.Count() - base.m_inherited)));
+        for (const int k : positions)
+            m_slots.push_back(reinterpret_cast<std::uintptr_t>(base.Peek(k)) | 1u);
         if (positions.back() != int(positions.size()) - 1)
             m_basePositions = std::move(positions); // else every position maps to itself
         m_base = &base;
@@ -179,7 +184,7 @@ public:
 
     int LastIndexOf(QStringView name) const
     {
-        return LastPosition(name, TdiNameIndex::Hash(name), Count(), TPred{});
+        return LastPosition(name, TdiMemberIndex::Hash(name), Count(), TPred{});
     }
 
     // The newest item of that name that also satisfies pred; nullptr when none.
@@ -187,7 +192,7 @@ public:
     T *LastWhere(QStringView name, const Pred &pred) const
     {
         const TPred p{[](const void *ctx, const T &item) { return (*static_cast<const Pred *>(ctx))(item); }, &pred};
-        const int pos = LastPosition(name, TdiNameIndex::Hash(name), Count(), p);
+        const int pos = LastPosition(name, TdiMemberIndex::Hash(name), Count(), p);
         return pos < 0 ? nullptr : At(pos);
     }
 
@@ -253,7 +258,7 @@ private:
         return reinterpret_cast<const T *>(m_slots[std::size_t(index)] & ~std::uintptr_t(1));
     }
 
-    const TdiNameIndex &Index() const
+    const TdiMemberIndex &Index() const
     {
         if (m_dirty) {
             m_index.Clear();
@@ -288,13 +293,16 @@ private:
     int LastPosition(QStringView name, std::size_t hash, int limit, const TPred &pred) const
     {
         int best = -1;
-        if (const TdiPositions *own = Index().Find(name, hash)) {
-            for (const int *it = own->end(); it != own->begin();) {
-                --it;
-                if (*it < limit && pred(*Peek(*it))) {
-                    best = *it;
-                    break;
-                }
+        if (!name.isEmpty()) {
+            best = Index().Last(
+                name, hash, limit, [this](int at) -> const QString & { return Peek(at)->Name(); },
+                [this, &pred](int at) { return pred(*Peek(at)); });
+        } else {
+            // Unnamed members are not indexed (see diMemberIndex.h).
+            for (int i = std::min(limit, Count()) - 1; i >= 0 && best < 0; --i) {
+                const std::uintptr_t slot = m_slots[std::size_t(i)];
+                if (slot && !IsBorrowed(slot) && Peek(i)->Name().isEmpty() && pred(*Peek(i)))
+                    best = i;
             }
         }
         if (!m_base || m_borrowed == 0)
@@ -329,8 +337,8 @@ private:
         const T *origin = Peek(index);
         std::unique_ptr<T> copy = m_owner->NewItem();
         copy->Assign(*origin);
-        if (copy->LibContext.isEmpty())
-            copy->LibContext = m_libContext;
+        if (copy->LibContext().isEmpty())
+            copy->SetLibContext(m_libContext);
         T *raw = copy.release();
         Position(raw) = index;
         m_slots[std::size_t(index)] = reinterpret_cast<std::uintptr_t>(raw);
@@ -386,7 +394,7 @@ private:
 
     Owner *m_owner;
     mutable std::vector<std::uintptr_t> m_slots; // T* owned, or T* | 1 borrowed from an ancestor
-    mutable TdiNameIndex m_index;                 // the names of the owned slots
+    mutable TdiMemberIndex m_index;               // the names of the owned slots
     mutable bool m_dirty = false;
 
     // Inheritance: slot i < m_baseLimit-derived front borrowed from m_base's position
@@ -394,6 +402,7 @@ private:
     TdiMemberList *m_base = nullptr;
     int m_baseLimit = 0;
     mutable int m_borrowed = 0;
+    int m_inherited = 0; // how many slots the list started with from its base
     std::vector<int> m_basePositions;
     InheritsFn m_inherits = nullptr;
     QString m_libContext;

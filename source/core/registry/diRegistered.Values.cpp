@@ -26,13 +26,13 @@ TdiProperty *PropertyOf(void *data)
 
 void ConstantGetter(void *data, TdiVirtualMachine *machine)
 {
-    machine->ReturnOutputArg(PropertyOf(data)->Value);
+    machine->ReturnOutputArg(PropertyOf(data)->Value());
 }
 
 void ObjectGetter(void *data, TdiVirtualMachine *machine)
 {
     // Through the live-object table: an object that died reads as nil.
-    const Variant &value = PropertyOf(data)->Value;
+    const Variant &value = PropertyOf(data)->Value();
     TObject *object = value.VType() == varInt64 ? TLiveObjects::Find(value.RawInt64()) : VariantToObject(value);
     machine->ReturnOutputArg(Variant(std::int64_t(object ? object->Handle() : 0)));
 }
@@ -110,7 +110,7 @@ struct VariableAccess<bool> {
 template <typename T>
 T &VariableOf(void *data)
 {
-    return *static_cast<T *>(VariantToPointer(PropertyOf(data)->Value));
+    return *static_cast<T *>(VariantToPointer(PropertyOf(data)->Value()));
 }
 
 template <typename T>

@@ -130,9 +130,9 @@ void TdiClassRef::CheckLoaded(TdiLoadedCodeResolver &script) const
             RaiseDefinitionError(QStringLiteral("Class \"%1\" not registered").arg(FElementClassName));
         TClass hostClass = nullptr;
         if (ElementIsMethod)
-            hostClass = script.FindMethodOfLoadedCode(elementClass, ElementIndex, FElementName)->FResultClass;
+            hostClass = script.FindMethodOfLoadedCode(elementClass, ElementIndex, FElementName)->FResultClass();
         else
-            hostClass = script.FindPropertyOfLoadedCode(elementClass, ElementIndex, FElementName)->FPropertyClass;
+            hostClass = script.FindPropertyOfLoadedCode(elementClass, ElementIndex, FElementName)->FPropertyClass();
         if (!hostClass)
             RaiseDefinitionError(QStringLiteral("Member \"%1.%2\" has no object class")
                                      .arg(elementClass->Name(), FElementName));
