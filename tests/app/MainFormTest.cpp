@@ -134,19 +134,6 @@ TEST_F(MainFormTest, RequiredUpdateGatesUntilOneRecheckStartsTheSessionOnce)
     EXPECT_EQ(form->Auth()->Login()->GetVisible(), loginShows);
 }
 
-namespace {
-
-struct RecordingOpener : IUrlOpener {
-    QStringList opened;
-    bool Open(const QString &url) override
-    {
-        opened << url;
-        return true;
-    }
-};
-
-} // namespace
-
 TEST_F(MainFormTest, StoreButtonOpensOnlyAnHttpsAddress)
 {
     server.Script("POST", "Projects/VersControl",

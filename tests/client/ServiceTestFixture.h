@@ -7,14 +7,28 @@
 #include "Vd.ApiClient.h"
 #include "Vd.AppConfig.h"
 #include "Vd.AppSession.h"
+#include "Vd.UrlOpener.h"
 
 #include <optional>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QStringList>
 #include <gtest/gtest.h>
 #include <functional>
 #include <thread>
+
+// Stands in for the browser: records the addresses asked to open; `succeed` false makes
+// every open fail.
+struct RecordingOpener : IUrlOpener {
+    QStringList opened;
+    bool succeed = true;
+    bool Open(const QString &url) override
+    {
+        opened << url;
+        return succeed;
+    }
+};
 
 inline bool WaitUntil(const std::function<bool()> &done, int ms = 20000)
 {

@@ -18,15 +18,6 @@ protected:
     }
 };
 
-struct RecordingOpener : IUrlOpener {
-    QStringList Opened;
-    bool Open(const QString &url) override
-    {
-        Opened << url;
-        return true;
-    }
-};
-
 } // namespace
 
 TEST_F(UpdateService, PostFallsBackToGetOn405)
@@ -95,6 +86,6 @@ TEST_F(UpdateService, OnlyHttpsStoreAddressesOpen)
     for (const char *url : {"   ", "http://s/x", "ftp://s", " https://s/app ", "HTTPS://S/B"})
         TUpdateService::OpenStoreUrl(url);
     TUrlOpener::Set(nullptr);
-    EXPECT_EQ(opener.Opened, QStringList({"https://s/app", "HTTPS://S/B"}));
+    EXPECT_EQ(opener.opened, QStringList({"https://s/app", "HTTPS://S/B"}));
     EXPECT_EQ(TUpdateService::CurrentAppVersion(), "1.0.24");
 }

@@ -8,17 +8,6 @@
 
 namespace {
 
-class RecordingOpener : public IUrlOpener {
-public:
-    bool Open(const QString &url) override
-    {
-        opened << url;
-        return succeed;
-    }
-    QStringList opened;
-    bool succeed = true;
-};
-
 void Tick(TTimer *timer)
 {
     timer->GetOnTimer()(timer);
