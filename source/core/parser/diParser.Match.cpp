@@ -37,6 +37,23 @@ inline bool IsLineBreak(char16_t c)
     return c == u'\r' || c == u'\n';
 }
 
+// Whether a one-character element takes the ASCII character c.
+inline bool CharFits(const Element &e, char16_t c)
+{
+    switch (e.op) {
+    case Op::Char:
+        return Up(c) == e.up;
+    case Op::Digit:
+        return c >= u'0' && c <= u'9';
+    case Op::Letter: {
+        const char16_t u = Up(c);
+        return (u >= u'A' && u <= u'Z') || u == u'_';
+    }
+    default: // AnyChar
+        return true;
+    }
+}
+
 } // namespace
 
 TParsingResults TdiSyntaxParser::CheckLanguage()
@@ -234,6 +251,7 @@ void TdiSyntaxParser::RecordMiss(MissRecord &miss, TNoTerminalNodes *nodes, cons
     const int effort = m_effort;
     const int maxInputPos = m_maxInputPos;
     const int pending = m_pendingRemarkPos;
+    const int nodeCount = nodes->Count();
     // No remark is pending beyond pos: a walk that gives one up clears the mark, seen as 0.
     constexpr int kUnseen = -1;
     m_pendingRemarkPos = kUnseen;
@@ -248,9 +266,11 @@ void TdiSyntaxParser::RecordMiss(MissRecord &miss, TNoTerminalNodes *nodes, cons
     const bool plain = clears || m_pendingRemarkPos == kUnseen;
     if (!clears)
         m_pendingRemarkPos = pending;
-    // Such a walk fails at pos (a blank that needs a line break reports the one before).
-    if (!plain || r.result != srIncorrect || r.inputPos < pos - 1 || r.inputPos > pos ||
-        m_maxInputPos < maxInputPos || m_maxInputPos > pos)
+    // Such a walk fails at pos (a blank that needs a line break reports the one before), or
+    // succeeds there taking nothing.
+    const bool failed = r.result == srIncorrect && r.inputPos >= pos - 1 && r.inputPos <= pos;
+    const bool tookNothing = r.result == srOverFlow && r.inputPos == pos && nodes->Count() == nodeCount;
+    if (!plain || !(failed || tookNothing) || m_maxInputPos < maxInputPos || m_maxInputPos > pos)
         return;
     miss.known = true;
     miss.clearsPending = clears;
@@ -265,6 +285,83 @@ void TdiSyntaxParser::RecordMiss(MissRecord &miss, TNoTerminalNodes *nodes, cons
     miss.recordRule = m_maxNoTerminal;
 }
 
+void TdiSyntaxParser::TookChar(int pos, int syntaxPos, int ruleIndex, Match &r)
+{
+    r.result = srOverFlow; // the input goes on after the character
+    r.inputPos = pos + 1;
+    r.syntaxPos = syntaxPos;
+    r.suggestion = QChar();
+    if (pos + 1 > m_maxInputPos) {
+        m_maxNoTerminal = ruleIndex;
+        m_maxInputPos = pos + 1;
+        m_lastResult = srOverFlow;
+    }
+}
+
+void TdiSyntaxParser::RefusedChar(int pos, int syntaxPos, int ruleIndex, Match &r)
+{
+    r.result = srIncorrect;
+    r.inputPos = pos;
+    r.syntaxPos = syntaxPos;
+    r.suggestion = QChar();
+    if (pos > m_maxInputPos) {
+        m_maxNoTerminal = ruleIndex;
+        m_maxInputPos = pos;
+        m_lastResult = srIncorrect;
+    }
+}
+
+// Identifiers, numbers and keywords are matched a character at a time through bodies like
+// "{@|#|_}", one or two nested matches a character. When neither that character nor the next
+// can begin a remark and the input goes on after it, such a match takes no other road than
+// the character's test: its outcome, the effort and the furthest-failure record it leaves are
+// told here as the walk would leave them. A parser that watches its nodes walks every match.
+bool TdiSyntaxParser::MatchCharBody(const diparser::Program &program, const diparser::Body &body, int pos,
+                                    int ruleIndex, Match &r)
+{
+    if (!m_replay || pos >= m_endPos || m_continueOnRemarks)
+        return false;
+    const char16_t c = m_in[pos - 1].unicode();
+    const char16_t after = m_in[pos].unicode();
+    if (c >= 128 || after >= 128 || m_openerStart[Up(c)] || m_openerStart[Up(after)])
+        return false;
+    const Element &e = program.elements[std::size_t(body.first)];
+    ++m_effort;
+    if (body.shape == diparser::Body::Shape::CharStep) {
+        if (CharFits(e, c))
+            TookChar(pos, e.end, ruleIndex, r);
+        else
+            RefusedChar(pos, e.end - 1, ruleIndex, r);
+        return true;
+    }
+    // A choice: each alternative is one nested match; each refused one gives up a pending
+    // remark and competes for the record at pos.
+    int firstEnd = 0;
+    for (int k = 0; k < e.count; ++k) {
+        const int alternative = program.alternatives[std::size_t(e.arg + k)];
+        const Element &a = program.elements[std::size_t(program.bodies[std::size_t(alternative)].first)];
+        ++m_effort;
+        if (CharFits(a, c)) {
+            if (k > 0)
+                RefuseRemarks(pos);
+            m_pendingRemarkPos = 0;
+            TookChar(pos, e.end, ruleIndex, r);
+            return true;
+        }
+        if (k == 0)
+            firstEnd = a.end;
+        if (pos > m_maxInputPos) {
+            m_maxNoTerminal = ruleIndex;
+            m_maxInputPos = pos;
+            m_lastResult = srIncorrect;
+        }
+    }
+    RefuseRemarks(pos);
+    // Failed alternatives combine to a position in the choice only when there is one.
+    RefusedChar(pos, e.start + (e.count == 1 ? firstEnd - 1 : 0), ruleIndex, r);
+    return true;
+}
+
 // Most alternatives open with a character or a quoted word, and most attempts at them fail on
 // that first character. Such a failure is told here without matching the body: it ends with
 // srIncorrect at pos, touching nothing but the effort count and the furthest-failure record.
@@ -275,6 +372,8 @@ void TdiSyntaxParser::MatchGroup(TNoTerminalNodes *nodes, const TNoTerminal *rul
                                  Match &r)
 {
     const diparser::Body &body = program.bodies[std::size_t(bodyId)];
+    if (body.shape != diparser::Body::Shape::General && MatchCharBody(program, body, pos, ruleIndex, r))
+        return;
     if (body.openingUp && pos < m_endPos && !m_continueOnRemarks) {
         const char16_t c = Up(m_in[pos - 1].unicode());
         const char16_t after = Up(m_in[pos].unicode());
@@ -621,7 +720,8 @@ bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *ru
         case Op::RuleRef: {
             const TNoTerminal *target = m_noTerminals.GetItem(e.arg);
             MissRecord *miss = MissSlot(e.arg, 0, pos);
-            if (miss && miss->known) { // the walk below, without the node it makes and drops
+            if (miss && miss->known && miss->result != srOverFlow) { // the walk below, without
+                                                                      // the node it makes and drops
                 Match sub;
                 ReplayMiss(*miss, pos, sub);
                 Restore(mark);
@@ -638,7 +738,9 @@ bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *ru
             if (OnNewNode)
                 OnNewNode(node);
             Match sub;
-            if (miss)
+            if (miss && miss->known)
+                ReplayMiss(*miss, pos, sub); // a rule matched empty, the node kept
+            else if (miss)
                 RecordMiss(*miss, &node->Nodes, target, 0, pos, e.arg, sub);
             else
                 MatchSyntax(&node->Nodes, target, 0, pos, e.arg, sub);

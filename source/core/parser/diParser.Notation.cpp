@@ -230,6 +230,30 @@ void FindOpeningChar(Program &program, Body &body)
     }
 }
 
+bool TakesOneChar(Op op)
+{
+    return op == Op::Char || op == Op::Letter || op == Op::Digit || op == Op::AnyChar;
+}
+
+void FindShape(Program &program, Body &body)
+{
+    if (body.count != 1)
+        return;
+    const Element &e = program.elements[std::size_t(body.first)];
+    if (TakesOneChar(e.op)) {
+        body.shape = Body::Shape::CharStep;
+        return;
+    }
+    if (e.op != Op::Alternatives)
+        return;
+    for (int k = 0; k < e.count; ++k) {
+        const Body &alternative = program.bodies[std::size_t(program.alternatives[std::size_t(e.arg + k)])];
+        if (alternative.count != 1 || !TakesOneChar(program.elements[std::size_t(alternative.first)].op))
+            return;
+    }
+    body.shape = Body::Shape::CharChoice;
+}
+
 } // namespace
 
 Program CompileSyntax(const QString &syntax)
@@ -237,8 +261,10 @@ Program CompileSyntax(const QString &syntax)
     Program program;
     Compiler(program).CompileBody(syntax, false);
     // CompileBody reserves body 0 first, so the rule body is body 0.
-    for (Body &body : program.bodies)
+    for (Body &body : program.bodies) {
         FindOpeningChar(program, body);
+        FindShape(program, body);
+    }
     return program;
 }
 

@@ -60,6 +60,11 @@ struct Body {
     char16_t openingUp = 0;
     int missSyntaxPos = 0;
     int missAttempts = 0;
+    // Bodies that take exactly one character: a single one-character element (CharStep), or a
+    // single choice among such bodies (CharChoice). The matcher tells their outcome without
+    // walking them (see TdiSyntaxParser::MatchGroup).
+    enum class Shape : std::uint8_t { General, CharStep, CharChoice };
+    Shape shape = Shape::General;
 };
 
 struct Program {

@@ -44,6 +44,7 @@ class TInclude;
 
 namespace diparser {
 struct Program; // a rule body compiled into elements (diParser.Notation.h)
+struct Body;
 }
 
 using TNodeScanProc = std::function<void(TNoTerminalNode *node)>;
@@ -404,12 +405,18 @@ private:
     void MatchGroup(TNoTerminalNodes *nodes, const TNoTerminal *rule, const diparser::Program &program,
                     int bodyId, int pos, int ruleIndex, Match &r);
     void DropNodes(TNoTerminalNodes *nodes, int keep);
+    bool MatchCharBody(const diparser::Program &program, const diparser::Body &body, int pos, int ruleIndex,
+                       Match &r);
+    void TookChar(int pos, int syntaxPos, int ruleIndex, Match &r);
+    void RefusedChar(int pos, int syntaxPos, int ruleIndex, Match &r);
 
-    // A match that fails on a character its body cannot open with takes the same road for
-    // every such character: the first walk is recorded and later ones are replayed. What a
-    // replay must reproduce is the match's result, the effort it counts, whether it gives up
-    // a pending remark, and the furthest-failure record, which depends only on where that
-    // record stood against the position (before the character before, at it, or beyond).
+    // A match at a character its body cannot open with takes the same road for every such
+    // character: it fails, or (for a body that may be empty) succeeds without taking any. The
+    // first walk is recorded and later ones are replayed. What a replay must reproduce is the
+    // match's result, the effort it counts, whether it gives up a pending remark, and the
+    // furthest-failure record, which depends only on where that record stood against the
+    // position (before the character before, at it, or beyond). A success is recorded only
+    // when it leaves no node: the rules it matched empty would need theirs.
     struct MissRecord {
         bool known = false;
         bool clearsPending = false;
@@ -434,7 +441,7 @@ private:
         const char16_t c = m_in[pos - 1].unicode();
         const int at = m_openings->ruleBase[std::size_t(ruleIndex)] + bodyId;
         const diparser::BodyOpening &opening = m_openings->bodies[std::size_t(at)];
-        if (c >= 128 || opening.first.Has(c) || opening.empty)
+        if (c >= 128 || opening.first.Has(c))
             return nullptr;
         const char16_t after = m_in[pos].unicode();
         const char16_t upC = (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
