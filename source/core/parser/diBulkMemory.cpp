@@ -81,4 +81,15 @@ void GiveChunk(void *chunk)
     pool.free.push_back(chunk);
 }
 
+void GiveChunks(void *const *chunks, std::size_t count)
+{
+    if (count == 0)
+        return;
+    Pool &pool = ThePool();
+    std::lock_guard guard(pool.lock);
+    // The first chunk ends on top: the next tree takes them in the order this one did.
+    for (std::size_t i = count; i-- > 0;)
+        pool.free.push_back(chunks[i]);
+}
+
 } // namespace dibulk

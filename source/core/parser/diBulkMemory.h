@@ -21,5 +21,7 @@ constexpr std::size_t kChunkSize = 64 * 1024;
 void *TakeChunk();
 // Hands a chunk from TakeChunk back for reuse.
 void GiveChunk(void *chunk);
+// Hands count chunks back at once.
+void GiveChunks(void *const *chunks, std::size_t count);
 
 } // namespace dibulk

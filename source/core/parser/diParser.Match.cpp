@@ -188,8 +188,7 @@ void TdiSyntaxParser::SkipRemarksAt(int &pos)
 void TdiSyntaxParser::DropNodes(TNoTerminalNodes *nodes, int keep)
 {
     while (nodes->Count() > keep) {
-        TNoTerminalNode *node = nodes->m_items.back();
-        nodes->m_items.pop_back();
+        TNoTerminalNode *node = nodes->PopLast();
         node->m_owner = nullptr;
         if (OnRefuseNode) {
             try {

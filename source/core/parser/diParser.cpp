@@ -145,14 +145,32 @@ void TNoTerminals::LoadFromStrings(const TStrings &lines)
 TNoTerminalNodes::~TNoTerminalNodes()
 {
     Clear();
+    if (m_onHeap)
+        delete[] m_items;
+}
+
+void TNoTerminalNodes::Grow()
+{
+    const int capacity = m_capacity * 2;
+    TNodeArena *arena = Node ? Node->m_arena : nullptr;
+    auto **items = arena ? static_cast<TNoTerminalNode **>(arena->Take(sizeof(TNoTerminalNode *) * std::size_t(capacity)))
+                         : new TNoTerminalNode *[std::size_t(capacity)];
+    std::copy(m_items, m_items + m_count, items);
+    if (m_onHeap)
+        delete[] m_items;
+    m_items = items;
+    m_capacity = capacity;
+    m_onHeap = !arena;
 }
 
 TNoTerminalNode *TNoTerminalNodes::Add(int noTerminalIndex)
 {
-    auto *node = new TNoTerminalNode(this);
+    // A node of a parser's tree lives in its arena, like the nodes the parser makes itself.
+    if (TdiSyntaxParser *parser = Node ? Node->diSyntaxParser : nullptr)
+        return parser->NewNode(this, noTerminalIndex);
+    TNoTerminalNode *node = TNoTerminalNode::NewOffTree(this);
     node->NoTerminalIndex = noTerminalIndex;
-    node->diSyntaxParser = Node ? Node->diSyntaxParser : nullptr;
-    m_items.push_back(node);
+    Push(node);
     return node;
 }
 
@@ -185,14 +203,13 @@ TNoTerminalNode *TNoTerminalNodes::FindByNoTerminalName(const QString &name) con
 
 void TNoTerminalNodes::Clear()
 {
-    while (!m_items.empty())
+    while (m_count > 0)
         TakeLast().reset();
 }
 
 std::unique_ptr<TNoTerminalNode> TNoTerminalNodes::TakeLast()
 {
-    TNoTerminalNode *node = m_items.back();
-    m_items.pop_back();
+    TNoTerminalNode *node = PopLast();
     node->m_owner = nullptr;
     return std::unique_ptr<TNoTerminalNode>(node);
 }
@@ -204,9 +221,8 @@ TNoTerminalNode::TNoTerminalNode(TNoTerminalNodes *collection) : Nodes(this), m_
 
 namespace {
 
-// Blocks of node size, carved from the compiler's bulk chunks and kept for reuse. Never freed:
-// a thread that parsed once will parse again, and nodes may still be released while the
-// thread winds down.
+// Blocks of node size for nodes outside any tree, carved from the compiler's bulk chunks and
+// kept for reuse. Never freed: nodes may still be released while the thread winds down.
 class NodeBlocks {
 public:
     void *Take()
@@ -237,27 +253,19 @@ NodeBlocks &ThreadNodeBlocks()
     return *blocks;
 }
 
-// Nodes given up by a check or by a tree that is no longer needed, ready for the thread's next
-// check in any parser, linked through the nodes themselves. Kept constructed: their child
-// lists keep what they grew to.
-TNoTerminalNode *&ThreadSpareNodes()
-{
-    static thread_local TNoTerminalNode *spares = nullptr;
-    return spares;
-}
-
 } // namespace
 
-void *TNoTerminalNode::operator new(std::size_t size)
+TNoTerminalNode *TNoTerminalNode::NewOffTree(TNoTerminalNodes *collection)
 {
-    Q_ASSERT(size == sizeof(TNoTerminalNode));
-    return ThreadNodeBlocks().Take();
+    return ::new (ThreadNodeBlocks().Take()) TNoTerminalNode(collection);
 }
 
-void TNoTerminalNode::operator delete(void *block)
+void TNoTerminalNode::operator delete(TNoTerminalNode *node, std::destroying_delete_t)
 {
-    if (block)
-        ThreadNodeBlocks().Give(block);
+    const bool inArena = node->m_arena != nullptr;
+    node->~TNoTerminalNode();
+    if (!inArena)
+        ThreadNodeBlocks().Give(node);
 }
 
 TNoTerminalNode::~TNoTerminalNode()
@@ -400,18 +408,18 @@ TdiSyntaxParser::TdiSyntaxParser(TObject *)
 TdiSyntaxParser::~TdiSyntaxParser()
 {
     m_tempNodes = nullptr;
+    ReleaseNodes();
     m_root.reset();
 }
 
 TNoTerminalNode *TdiSyntaxParser::NewNode(TNoTerminalNodes *nodes, int noTerminalIndex)
 {
-    TNoTerminalNode *node;
-    TNoTerminalNode *&spares = ThreadSpareNodes();
-    if (!spares) {
-        node = new TNoTerminalNode(nodes);
+    TNoTerminalNode *node = m_spareNodes;
+    if (!node) {
+        node = ::new (m_nodes.Take(sizeof(TNoTerminalNode))) TNoTerminalNode(nodes);
+        node->m_arena = &m_nodes;
     } else {
-        node = spares;
-        spares = node->m_nextSpare;
+        m_spareNodes = node->m_nextSpare;
         node->m_owner = nodes;
         node->InputInitialPos = -1;
         node->m_inputFinalPos = -1;
@@ -419,30 +427,36 @@ TNoTerminalNode *TdiSyntaxParser::NewNode(TNoTerminalNodes *nodes, int noTermina
     }
     node->diSyntaxParser = this;
     node->NoTerminalIndex = noTerminalIndex;
-    nodes->m_items.push_back(node);
+    nodes->Push(node);
     return node;
 }
 
 void TdiSyntaxParser::Recycle(TNoTerminalNode *node)
 {
-    RecycleChildren(node);
+    if (node->m_arena != &m_nodes) { // not one of the tree's: ends the normal way
+        delete node;
+        return;
+    }
+    TNoTerminalNodes &children = node->Nodes;
+    while (children.m_count > 0)
+        Recycle(children.PopLast());
     node->m_owner = nullptr;
     node->diSyntaxParser = nullptr;
-    TNoTerminalNode *&spares = ThreadSpareNodes();
-    node->m_nextSpare = spares;
-    spares = node;
+    node->m_nextSpare = m_spareNodes;
+    m_spareNodes = node;
 }
 
-void TdiSyntaxParser::RecycleChildren(TNoTerminalNode *node)
+void TdiSyntaxParser::ReleaseNodes()
 {
-    for (TNoTerminalNode *child : node->Nodes.m_items)
-        Recycle(child);
-    node->Nodes.m_items.clear();
+    if (m_root)
+        m_root->Nodes.m_count = 0; // the nodes end with the arena, unvisited
+    m_spareNodes = nullptr;
+    m_nodes.Release();
 }
 
 TNoTerminalNode *TdiSyntaxParser::NewRoot()
 {
-    auto *root = new TNoTerminalNode(nullptr);
+    TNoTerminalNode *root = TNoTerminalNode::NewOffTree(nullptr);
     root->diSyntaxParser = this;
     return root;
 }
@@ -569,7 +583,7 @@ void TdiSyntaxParser::Clear()
     if (m_tempNodes) { // never while the input is rebuilt; free normally then
         m_root = std::unique_ptr<TNoTerminalNode>(NewRoot());
     } else {
-        RecycleChildren(m_root.get());
+        ReleaseNodes();
         m_root->NoTerminalIndex = 0;
         m_root->InputInitialPos = -1;
         m_root->m_inputFinalPos = -1;
@@ -592,7 +606,7 @@ void TdiSyntaxParser::ReleaseTree()
     if (m_parsing)
         throw Exception(QStringLiteral("Cannot clear parser when parsing"));
     if (!m_tempNodes)
-        RecycleChildren(m_root.get());
+        ReleaseNodes();
 }
 
 bool TdiSyntaxParser::TestInputString(int pos, const QString &text, bool caseSensitive) const

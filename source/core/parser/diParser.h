@@ -8,17 +8,18 @@
 //
 // Positions are 1-based and count UTF-16 units of the input. Case folding is ASCII-only.
 
+#include "diParser.Arena.h"
 #include "diParser.Openings.h"
 
 #include "System.Classes.h"
 #include "System.SysUtils.h"
 
 #include <QString>
-#include <QVarLengthArray>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 VD_DECLARE_EXCEPTION(EParserError, Exception)
@@ -150,7 +151,7 @@ public:
 
     // Appends a node sharing the owner's parser, with that rule index.
     TNoTerminalNode *Add(int noTerminalIndex);
-    int Count() const { return int(m_items.size()); }
+    int Count() const { return m_count; }
     TNoTerminalNode *GetItem(int i) const;
     TNoTerminalNode *operator[](int i) const { return GetItem(i); }
     // First child with that rule index, -1 when none.
@@ -165,8 +166,23 @@ public:
 private:
     friend class TNoTerminalNode;
     friend class TdiSyntaxParser;
-    // Most nodes have a handful of children: those live inside the node.
-    QVarLengthArray<TNoTerminalNode *, 4> m_items;
+    void Push(TNoTerminalNode *node)
+    {
+        if (m_count == m_capacity)
+            Grow();
+        m_items[m_count++] = node;
+    }
+    TNoTerminalNode *PopLast() { return m_items[--m_count]; }
+    void Grow();
+
+    // Most nodes have a handful of children: those live inside the node. A longer list lives
+    // in the tree's arena, or on the heap for a node outside any (m_onHeap).
+    static constexpr int kInline = 4;
+    TNoTerminalNode **m_items = m_inline;
+    int m_count = 0;
+    int m_capacity = kInline;
+    bool m_onHeap = false;
+    TNoTerminalNode *m_inline[kInline];
 };
 
 // One node of the parse tree: a rule reference that matched.
@@ -174,9 +190,11 @@ class TNoTerminalNode {
 public:
     explicit TNoTerminalNode(TNoTerminalNodes *collection);
     ~TNoTerminalNode();
-    // Nodes come from a per-thread free list: a check makes and drops hundreds of thousands.
-    static void *operator new(std::size_t size);
-    static void operator delete(void *block);
+    // Nodes of a parser's tree live in its arena (see TNodeArena) and end with the tree; a
+    // node deleted alone is only destroyed there. Nodes outside any tree (a parser's root)
+    // come from a per-thread free list; nodes are made only by the parser and by Nodes.Add.
+    static void *operator new(std::size_t size) = delete;
+    static void operator delete(TNoTerminalNode *node, std::destroying_delete_t);
     TNoTerminalNode(const TNoTerminalNode &) = delete;
     TNoTerminalNode &operator=(const TNoTerminalNode &) = delete;
 
@@ -218,9 +236,11 @@ private:
     friend class TNoTerminalNodes;
     friend class TdiSyntaxParser;
     const QString &Buffer() const;
+    static TNoTerminalNode *NewOffTree(TNoTerminalNodes *collection);
 
     TNoTerminalNodes *m_owner;
     int m_inputFinalPos = -1;
+    TNodeArena *m_arena = nullptr;          // where the node lives; nullptr: the heap
     TNoTerminalNode *m_nextSpare = nullptr; // while kept for reuse
 };
 
@@ -373,6 +393,7 @@ public:
 
 private:
     friend class TNoTerminalNode;
+    friend class TNoTerminalNodes;
     struct Match; // result of one match attempt
 
     void SetInputText(const QString &text);
@@ -465,15 +486,18 @@ private:
     void RefuseRemarks(int elementStart);
 
     TNoTerminalNode *NewRoot();
-    // Nodes refused by backtracking are kept for reuse by the thread's checks: a check makes
-    // and drops many.
+    // The tree's nodes come from m_nodes; nodes refused by backtracking are kept for reuse by
+    // the running check: a check makes and drops many.
     TNoTerminalNode *NewNode(TNoTerminalNodes *nodes, int noTerminalIndex);
     void Recycle(TNoTerminalNode *node);
-    void RecycleChildren(TNoTerminalNode *node);
+    // Ends the tree below the root at once: its nodes and their lists live in m_nodes.
+    void ReleaseNodes();
     void ShiftNodes(TNoTerminalNode *changed, int oldFinal, int delta);
 
     bool m_parsing = false;
     int m_effort = 0;
+    TNodeArena m_nodes; // declared before m_root: the root's list refers to nodes in it
+    TNoTerminalNode *m_spareNodes = nullptr;
     std::unique_ptr<TNoTerminalNode> m_root;
     TNoTerminals m_noTerminals;
     TStringList m_grammar;
