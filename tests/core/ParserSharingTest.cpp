@@ -1,9 +1,11 @@
-// What parsers share: nodes handed from one parser's tree to another's check, and the compiled
-// rules of a grammar that several parsers load.
+// What parsers share: the memory of one parser's released tree serving another's check, and
+// the compiled rules of a grammar that several parsers load.
 
 #include "diParser.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -28,7 +30,7 @@ bool OwnedBy(const TNoTerminalNode *node, const TdiSyntaxParser *parser)
 
 const QString kList = QStringLiteral("<list>:<item>[(, <item>)] \n<item>:{<call>|<name>}\n<call>:<name>\"(\"<list>\")\"\n<name>:@[(@)]");
 
-TEST(ParserSharing, NodesOfAReleasedTreeServeTheNextCheckOfAnyParser)
+TEST(ParserSharing, MemoryOfAReleasedTreeServesTheNextCheckOfAnyParser)
 {
     const QString text = QStringLiteral("a, f(b, g(c, d)), e");
     TdiSyntaxParser first;
@@ -37,7 +39,7 @@ TEST(ParserSharing, NodesOfAReleasedTreeServeTheNextCheckOfAnyParser)
     ASSERT_EQ(first.CheckLanguage().Result, srCorrect);
     const QString expected = TreeDump(first.Node());
 
-    // Another grammar's deeper trees, made and released in between, leave their nodes for reuse.
+    // Another grammar's deeper trees, made and released in between, leave their memory for reuse.
     {
         TdiSyntaxParser other;
         other.SetGrammarText(QStringLiteral("<p>:(<w> )\n<w>:@[(<c>)]\n<c>:{@|#}"));
@@ -55,6 +57,81 @@ TEST(ParserSharing, NodesOfAReleasedTreeServeTheNextCheckOfAnyParser)
     ASSERT_EQ(again.CheckLanguage().Result, srCorrect);
     EXPECT_EQ(TreeDump(again.Node()), expected);
     EXPECT_TRUE(OwnedBy(again.Node(), &again));
+}
+
+// A tree of a few thousand nodes, one of them with thousands of children: it spans several
+// chunks of the arena, and its longest child list is too large for one.
+const QString kWords = QStringLiteral("<s>:<p>\n<p>:(<w> )\n<w>:@[(<c>)]\n<c>:{@|#}");
+
+QString Words(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("w%1x ").arg(i);
+    return text;
+}
+
+TEST(ParserSharing, ReleasingOneTreeLeavesTheOthersWhole)
+{
+    TdiSyntaxParser kept;
+    kept.SetGrammarText(kWords);
+    kept.SetStringsText(Words(3000));
+    ASSERT_EQ(kept.CheckLanguage().Result, srCorrect);
+    ASSERT_EQ(kept.Node()->Nodes[0]->Nodes.Count(), 3000);
+    const QString expected = TreeDump(kept.Node());
+
+    for (int round = 0; round < 3; ++round) {
+        // Consecutive checks in one parser, each releasing the last tree; a tree grown by hand
+        // and partly freed node by node is released like any other.
+        TdiSyntaxParser busy;
+        busy.SetGrammarText(kWords);
+        for (int words : {2500, 10, 4000}) {
+            busy.SetStringsText(Words(words));
+            ASSERT_EQ(busy.CheckLanguage().Result, srCorrect);
+            TNoTerminalNode *list = busy.Node()->Nodes[0];
+            ASSERT_EQ(list->Nodes.Count(), words);
+            list->Nodes.Add(1)->Nodes.Add(2);
+            list->Nodes[0]->Nodes.Clear();
+            list->Nodes.TakeLast().reset();
+        }
+        busy.ReleaseTree();
+        EXPECT_EQ(busy.Node()->Nodes.Count(), 0);
+    }
+    EXPECT_EQ(TreeDump(kept.Node()), expected);
+    EXPECT_TRUE(OwnedBy(kept.Node(), &kept));
+}
+
+TEST(ParserSharing, ThreadsCheckAndReleaseTreesSideBySide)
+{
+    TdiSyntaxParser reference;
+    reference.SetGrammarText(kWords);
+    reference.SetStringsText(Words(1500));
+    ASSERT_EQ(reference.CheckLanguage().Result, srCorrect);
+    const QString expected = TreeDump(reference.Node());
+
+    bool same[2] = {true, true};
+    auto work = [&](int slot) {
+        for (int round = 0; round < 20; ++round) {
+            TdiSyntaxParser p;
+            p.SetGrammarText(kWords);
+            p.SetStringsText(Words(1500));
+            same[slot] = same[slot] && p.CheckLanguage().Result == srCorrect && TreeDump(p.Node()) == expected;
+            if (round % 2)
+                p.ReleaseTree(); // else the tree ends with the parser
+        }
+    };
+    std::thread a(work, 0);
+    std::thread b(work, 1);
+    a.join();
+    b.join();
+    EXPECT_TRUE(same[0]);
+    EXPECT_TRUE(same[1]);
+
+    // A tree made on one thread and released on another.
+    std::thread([&] { reference.ReleaseTree(); }).join();
+    reference.SetStringsText(Words(1500));
+    ASSERT_EQ(reference.CheckLanguage().Result, srCorrect);
+    EXPECT_EQ(TreeDump(reference.Node()), expected);
 }
 
 TEST(ParserSharing, ParsersOfOneGrammarKeepTheirOwnRules)
