@@ -71,7 +71,11 @@ TParsingResults TdiSyntaxParser::CheckLanguage()
         if (!open.isEmpty() && open[0].unicode() < m_openerStart.size())
             m_openerStart[open[0].unicode()] = true;
     }
-    PrepareOpenings();
+    // Replays need the grammar's openings, worked out when a match first asks: a check that
+    // never gets to one (an empty unit) skips them.
+    m_shortcuts = !OnNewNode && !OnRefuseNode;
+    m_replay = false;
+    m_replayUndecided = m_shortcuts;
     m_root->NoTerminalIndex = 0;
     m_root->InputInitialPos = 1;
 
@@ -211,6 +215,20 @@ void TdiSyntaxParser::RefuseRemarks(int elementStart)
     }
 }
 
+bool TdiSyntaxParser::DecideReplay()
+{
+    if (!m_replayUndecided)
+        return false;
+    m_replayUndecided = false;
+    PrepareOpenings();
+    // A replay skips the nodes of the walk, and the acceptance of rules that match nothing.
+    m_replay = true;
+    for (int i = 0; i < m_noTerminals.Count() && m_replay; ++i)
+        if (m_openings->Of(i, 0).empty && m_noTerminals.GetItem(i)->OnAcceptNode)
+            m_replay = false;
+    return m_replay;
+}
+
 void TdiSyntaxParser::PrepareOpenings()
 {
     const char16_t delimiter = StringDelimitter.unicode();
@@ -221,11 +239,6 @@ void TdiSyntaxParser::PrepareOpenings()
         m_openingsVersion = m_noTerminals.Version();
         m_openingsDelimiter = delimiter;
     }
-    // A replay skips the nodes of the walk, and the acceptance of rules that match nothing.
-    m_replay = !OnNewNode && !OnRefuseNode;
-    for (int i = 0; i < m_noTerminals.Count() && m_replay; ++i)
-        if (m_openings->Of(i, 0).empty && m_noTerminals.GetItem(i)->OnAcceptNode)
-            m_replay = false;
 }
 
 void TdiSyntaxParser::ReplayMiss(const MissRecord &miss, int pos, Match &r)
@@ -318,7 +331,7 @@ void TdiSyntaxParser::RefusedChar(int pos, int syntaxPos, int ruleIndex, Match &
 bool TdiSyntaxParser::MatchCharBody(const diparser::Program &program, const diparser::Body &body, int pos,
                                     int ruleIndex, Match &r)
 {
-    if (!m_replay || pos >= m_endPos || m_continueOnRemarks)
+    if (!m_shortcuts || pos >= m_endPos || m_continueOnRemarks)
         return false;
     const char16_t c = m_in[pos - 1].unicode();
     const char16_t after = m_in[pos].unicode();

@@ -76,66 +76,16 @@ void TNoTerminals::RaiseIndexError(int index)
     throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
 }
 
-namespace {
-
-// Replaces every rule reference outside double quotes by "<index>".
-QString CompileReferences(const TNoTerminals &rules, const TNoTerminal &rule)
-{
-    const QString &body = rule.SyntaxText;
-    QString out;
-    out.reserve(body.size());
-    bool quoted = false;
-    qsizetype i = 0;
-    while (i < body.size()) {
-        const QChar c = body[i];
-        if (c == u'"')
-            quoted = !quoted;
-        if (quoted || c != u'<') {
-            out += c;
-            ++i;
-            continue;
-        }
-        const qsizetype close = body.indexOf(u'>', i + 1);
-        if (close < 0) { // left as written: matching reports the open group
-            out += body.mid(i);
-            break;
-        }
-        const QString name = body.mid(i + 1, close - i - 1);
-        const int index = rules.IndexOf(name);
-        if (index < 0)
-            throw EParserError(QStringLiteral("Incorrect grammar. Unknown rule '%1' on '%2'")
-                                   .arg(name, rule.IdS));
-        out += u'<';
-        out += QString::number(index);
-        out += u'>';
-        i = close + 1;
-    }
-    return out;
-}
-
-} // namespace
-
 void TNoTerminals::LoadFromStrings(const TStrings &lines)
 {
     Clear();
-    for (int n = 0; n < lines.Count(); ++n) {
-        const QString line = lines.Get(n);
-        const qsizetype lt = line.indexOf(u'<');
-        const qsizetype gt = line.indexOf(u'>');
-        const qsizetype colon = line.indexOf(u':');
-        const QString name = (lt >= 0 && gt > lt) ? line.mid(lt + 1, gt - lt - 1) : QString();
-        const QString flags = (gt >= 0 && colon > gt) ? line.mid(gt + 1, colon - gt - 1) : QString();
-        const QString body = colon >= 0 ? line.mid(colon + 1) : QString();
-        TNoTerminal *rule = Add(name, body);
-        rule->SyntaxText = body;
-        rule->ReverseScanning = flags.contains(u'R');
-    }
-    try {
-        for (auto &rule : m_items)
-            rule->SetSyntax(CompileReferences(*this, *rule));
-    } catch (...) {
-        Clear();
-        throw;
+    // The dialects load the same few grammars for every unit: each text is read once.
+    const std::shared_ptr<const diparser::LoadedGrammar> grammar = diparser::SharedGrammar(lines);
+    m_items.reserve(grammar->size());
+    for (const diparser::LoadedRule &loaded : *grammar) {
+        TNoTerminal *rule = Add(loaded.name, loaded.syntax);
+        rule->SyntaxText = loaded.text;
+        rule->ReverseScanning = loaded.reverse;
     }
 }
 

@@ -452,12 +452,13 @@ private:
         int recordRule = 0;
     };
     void PrepareOpenings();
+    bool DecideReplay(); // false when the running check does not replay
     // The record slot of a match of the body at pos, or null when the match must be walked:
     // the body may open with the character there, a remark may begin at it or after it (that
     // calls out), or the input ends there.
     MissRecord *MissSlot(int ruleIndex, int bodyId, int pos)
     {
-        if (!m_replay || pos >= m_endPos)
+        if (pos >= m_endPos || (!m_replay && !DecideReplay()))
             return nullptr;
         const char16_t c = m_in[pos - 1].unicode();
         const int at = m_openings->ruleBase[std::size_t(ruleIndex)] + bodyId;
@@ -481,7 +482,9 @@ private:
     bool m_openingsKnown = false;
     unsigned m_openingsVersion = 0;
     char16_t m_openingsDelimiter = 0;
-    bool m_replay = false;            // the running check may replay failures
+    bool m_shortcuts = false;       // the running check may take shortcuts: it watches no node
+    bool m_replay = false;          // the running check replays
+    bool m_replayUndecided = false; // whether it may is decided when first asked
     std::vector<MissRecord> m_misses; // three per body of m_openings
     void RefuseRemarks(int elementStart);
 
