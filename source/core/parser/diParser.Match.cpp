@@ -374,6 +374,34 @@ bool TdiSyntaxParser::MatchCharBody(const diparser::Program &program, const dipa
     return true;
 }
 
+// Optional parts such as " as <class>", " ;" or " , <id>" open with a blank run and a
+// character, and are tried after every name and value: the run is taken, and a mismatch on the
+// character after it ends the match there, whatever the run's length. When neither the run nor
+// that character nor the next can begin a remark and the input goes on after it, that failure
+// is told here as the walk would leave it.
+bool TdiSyntaxParser::MissAfterBlanks(const diparser::Body &body, int pos, int ruleIndex, Match &r)
+{
+    if (!m_shortcuts || m_continueOnRemarks)
+        return false;
+    int at = pos;
+    for (; at < m_endPos; ++at) {
+        const char16_t c = m_in[at - 1].unicode();
+        if (c > 32)
+            break;
+        if (m_openerStart[c])
+            return false;
+    }
+    if (at >= m_endPos || at == pos) // the input ends there, or no run: the plain road
+        return false;
+    const char16_t c = Up(m_in[at - 1].unicode());
+    const char16_t after = Up(m_in[at].unicode());
+    if (c >= 128 || after >= 128 || c == body.blankOpeningUp || m_openerStart[c] || m_openerStart[after])
+        return false;
+    m_effort += body.blankMissAttempts;
+    RefusedChar(at, body.blankMissSyntaxPos, ruleIndex, r);
+    return true;
+}
+
 // Most alternatives open with a character or a quoted word, and most attempts at them fail on
 // that first character. Such a failure is told here without matching the body: it ends with
 // srIncorrect at pos, touching nothing but the effort count and the furthest-failure record.
@@ -385,6 +413,8 @@ void TdiSyntaxParser::MatchGroup(TNoTerminalNodes *nodes, const TNoTerminal *rul
 {
     const diparser::Body &body = program.bodies[std::size_t(bodyId)];
     if (body.shape != diparser::Body::Shape::General && MatchCharBody(program, body, pos, ruleIndex, r))
+        return;
+    if (body.blankOpeningUp && MissAfterBlanks(body, pos, ruleIndex, r))
         return;
     if (body.openingUp && pos < m_endPos && !m_continueOnRemarks) {
         const char16_t c = Up(m_in[pos - 1].unicode());

@@ -207,27 +207,37 @@ private:
 
 namespace {
 
-// Fills the first-character fields of a body: it opens with a character, itself or inside
-// quoted words (one nested match each).
-void FindOpeningChar(Program &program, Body &body)
+// Whether the elements of a body from `from` open with a character, itself or inside quoted
+// words (one nested match each): that character upper-cased, the syntax position a mismatch on
+// it reports, and the matches it takes to get there.
+bool OpeningChar(const Program &program, const Body &body, int from, char16_t &up, int &syntaxPos, int &attempts)
 {
     int depth = 1;
-    int syntaxPos = 0; // the offsets of the enclosing quoted words, added up
+    int offset = 0; // the offsets of the enclosing quoted words, added up
     const Body *at = &body;
-    while (at->count > 0) {
-        const Element &e = program.elements[std::size_t(at->first)];
+    for (int index = from; index < at->count;) {
+        const Element &e = program.elements[std::size_t(at->first + index)];
         if (e.op == Op::Char) {
-            body.openingUp = e.up;
-            body.missSyntaxPos = syntaxPos + e.end - 1;
-            body.missAttempts = depth;
-            return;
+            up = e.up;
+            syntaxPos = offset + e.end - 1;
+            attempts = depth;
+            return true;
         }
         if (e.op != Op::Literal)
-            return;
-        syntaxPos += e.start;
+            return false;
+        offset += e.start;
         ++depth;
         at = &program.bodies[std::size_t(e.arg)];
+        index = 0;
     }
+    return false;
+}
+
+void FindOpeningChar(Program &program, Body &body)
+{
+    OpeningChar(program, body, 0, body.openingUp, body.missSyntaxPos, body.missAttempts);
+    if (body.count > 1 && program.elements[std::size_t(body.first)].op == Op::Blank)
+        OpeningChar(program, body, 1, body.blankOpeningUp, body.blankMissSyntaxPos, body.blankMissAttempts);
 }
 
 bool TakesOneChar(Op op)

@@ -60,6 +60,10 @@ struct Body {
     char16_t openingUp = 0;
     int missSyntaxPos = 0;
     int missAttempts = 0;
+    // The same for a body that opens with a blank run and then such a character.
+    char16_t blankOpeningUp = 0;
+    int blankMissSyntaxPos = 0;
+    int blankMissAttempts = 0;
     // Bodies that take exactly one character: a single one-character element (CharStep), or a
     // single choice among such bodies (CharChoice). The matcher tells their outcome without
     // walking them (see TdiSyntaxParser::MatchGroup).

@@ -3,8 +3,6 @@
 
 #include "diParser.h"
 
-#include "diBulkMemory.h"
-
 #include "diParser.Notation.h"
 #include "diParser.Shared.h"
 
@@ -169,45 +167,10 @@ std::unique_ptr<TNoTerminalNode> TNoTerminalNodes::TakeLast()
 
 TNoTerminalNode::TNoTerminalNode(TNoTerminalNodes *collection) : Nodes(this), m_owner(collection) {}
 
-namespace {
-
-// Blocks of node size for nodes outside any tree, carved from the compiler's bulk chunks and
-// kept for reuse. Never freed: nodes may still be released while the thread winds down.
-class NodeBlocks {
-public:
-    void *Take()
-    {
-        if (m_free.empty())
-            Refill();
-        void *block = m_free.back();
-        m_free.pop_back();
-        return block;
-    }
-    void Give(void *block) { m_free.push_back(block); }
-
-private:
-    void Refill()
-    {
-        constexpr std::size_t count = dibulk::kChunkSize / sizeof(TNoTerminalNode);
-        auto *chunk = static_cast<std::byte *>(dibulk::TakeChunk());
-        m_free.reserve(m_free.size() + count);
-        for (std::size_t i = count; i-- > 0;)
-            m_free.push_back(chunk + i * sizeof(TNoTerminalNode));
-    }
-    std::vector<void *> m_free;
-};
-
-NodeBlocks &ThreadNodeBlocks()
-{
-    static thread_local NodeBlocks *blocks = new NodeBlocks;
-    return *blocks;
-}
-
-} // namespace
-
 TNoTerminalNode *TNoTerminalNode::NewOffTree(TNoTerminalNodes *collection)
 {
-    return ::new (ThreadNodeBlocks().Take()) TNoTerminalNode(collection);
+    // A parser's root, or a node added to a list outside any parser: a few, from the heap.
+    return ::new (::operator new(sizeof(TNoTerminalNode))) TNoTerminalNode(collection);
 }
 
 void TNoTerminalNode::operator delete(TNoTerminalNode *node, std::destroying_delete_t)
@@ -215,7 +178,7 @@ void TNoTerminalNode::operator delete(TNoTerminalNode *node, std::destroying_del
     const bool inArena = node->m_arena != nullptr;
     node->~TNoTerminalNode();
     if (!inArena)
-        ThreadNodeBlocks().Give(node);
+        ::operator delete(node);
 }
 
 TNoTerminalNode::~TNoTerminalNode()

@@ -192,7 +192,7 @@ public:
     ~TNoTerminalNode();
     // Nodes of a parser's tree live in its arena (see TNodeArena) and end with the tree; a
     // node deleted alone is only destroyed there. Nodes outside any tree (a parser's root)
-    // come from a per-thread free list; nodes are made only by the parser and by Nodes.Add.
+    // come from the heap; nodes are made only by the parser and by Nodes.Add.
     static void *operator new(std::size_t size) = delete;
     static void operator delete(TNoTerminalNode *node, std::destroying_delete_t);
     TNoTerminalNode(const TNoTerminalNode &) = delete;
@@ -429,6 +429,7 @@ private:
     bool MatchCharBody(const diparser::Program &program, const diparser::Body &body, int pos, int ruleIndex,
                        Match &r);
     void TookChar(int pos, int syntaxPos, int ruleIndex, Match &r);
+    bool MissAfterBlanks(const diparser::Body &body, int pos, int ruleIndex, Match &r);
     void RefusedChar(int pos, int syntaxPos, int ruleIndex, Match &r);
 
     // A match at a character its body cannot open with takes the same road for every such
