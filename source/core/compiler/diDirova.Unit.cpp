@@ -58,6 +58,7 @@ TdiDirova::~TdiDirova()
             // Freeing a unit never fails; what Clear could not release goes with the unit.
         }
     }
+    ClearStacks(); // what a compile that failed left on them, and the spare elements
     TFileClass::ReleaseUnitFiles(static_cast<IdiScriptHost *>(this));
     try {
         UnregisterAllLibraries();
@@ -163,6 +164,7 @@ void TdiDirova::Clear()
 void TdiDirova::ClearCode()
 {
     ClearLabels();
+    FNames.Clear();
     ClearStacks();
     FCodePool.Clear();
     FBindingWords.clear();

@@ -58,6 +58,9 @@ public:
 class TdiVariableInfo {
 public:
     explicit TdiVariableInfo(TdiVariablesInfo *owner) : m_owner(owner) {}
+    // A large unit declares thousands: they come from bulk blocks (diRecordBlocks.h).
+    static void *operator new(std::size_t size);
+    static void operator delete(void *block);
 
     const QString &VarName() const { return m_varName; }
     void SetVarName(const QString &name);
@@ -146,6 +149,8 @@ private:
 class TdiRoutineInfo : public TdiListItem {
 public:
     explicit TdiRoutineInfo(TdiRoutinesInfo *owner);
+    static void *operator new(std::size_t size);
+    static void operator delete(void *block);
 
     TdiVariablesInfo &Variables() { return m_variables; }
     const TdiVariablesInfo &Variables() const { return m_variables; }

@@ -213,10 +213,12 @@ public:
     // positions of the other nodes.
     void ChangeNodeString(const QString &s);
 
+    // The buffer the node's positions refer to (the source or an included text).
+    const QString &Buffer() const;
+
 private:
     friend class TNoTerminalNodes;
     friend class TdiSyntaxParser;
-    const QString &Buffer() const;
 
     TNoTerminalNodes *m_owner;
     int m_inputFinalPos = -1;
