@@ -77,6 +77,10 @@ void TdiDialectScript::ResetCounters()
         *counter = FCounterInit;
     FCurrentLoop = lsNone;
     FThereIsAnySubrot = false;
+    // Lists an earlier compile left unreleased (an error stopped it) are of no use now.
+    FPushVarList = nullptr;
+    FLastPushVarList = nullptr;
+    FPushVarListObjects.clear();
 }
 
 TSimplifiedCode *TdiDialectScript::Emit(TInstruction opCode)

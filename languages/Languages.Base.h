@@ -268,6 +268,7 @@ protected:
     bool FThereIsAnySubrot = false;
     // Every list of by-reference pushes made while compiling; an element frees its own.
     std::vector<std::unique_ptr<std::vector<TSimplifiedCode *>>> FPushVarListObjects;
+    std::vector<std::unique_ptr<std::vector<TSimplifiedCode *>>> FSparePushVarLists; // released, empty
     std::vector<TSimplifiedCode *> *FPushVarList = nullptr;
     std::vector<TSimplifiedCode *> *FLastPushVarList = nullptr;
     int FCounterInit = 0;
@@ -281,7 +282,7 @@ protected:
 private:
     void LoadUnits(TNoTerminalNode *node, bool isDefault);
     void ResetCounters();
-    TInstruction OperatorCode(const QString &token) const;
+    TInstruction OperatorCode(QStringView token) const;
     std::uint8_t OperatorLevel(int code) const;
     void EmitPendingOperator();
 

@@ -197,7 +197,7 @@ void TdiDirova::ExpandDebugInfo(bool requiresCompilation)
         // Line starts of the parsed text; a position p (1-based) lies on the line whose start
         // is the last one at or before it.
         const QString &input = FParser->Input();
-        const auto *text = reinterpret_cast<const char16_t *>(input.utf16());
+        const auto *text = reinterpret_cast<const char16_t *>(input.constData());
         const std::size_t lineCount = std::size_t(std::count(text, text + input.size(), u'\n'));
         // 1-based positions of the line feeds, in memory the parse tree just gave back.
         TdiCompileArena arena;

@@ -94,6 +94,15 @@ void TdiDirova::RequireMachine() const
 // ---------------------------------------------------------------------------------------------
 // The source guard
 
+const TStrings &TdiDirova::SourceCode() const
+{
+    if (FSourceLinesStale) {
+        FSourceCode.Assign(FParser->Strings());
+        FSourceLinesStale = false;
+    }
+    return FSourceCode;
+}
+
 void TdiDirova::SetSourceCode(const TStrings &lines)
 {
     if (FRollingBack)
@@ -102,10 +111,13 @@ void TdiDirova::SetSourceCode(const TStrings &lines)
         // Roll back to the last accepted text (the parser keeps it), then refuse.
         FRollingBack = true;
         FSourceCode.Assign(FParser->Strings());
+        FSourceLinesStale = false;
         FRollingBack = false;
         RaiseScripterFatal(QStringLiteral("Cannot change script source code while script is running."));
     }
     FSourceCode.Assign(lines);
+    FSourceLinesStale = false;
+    FParser->SetStrings(FSourceCode);
     SourceChanged();
 }
 
@@ -117,14 +129,15 @@ void TdiDirova::SetSourceText(const QString &text)
         SetSourceCode(lines); // refused the same way
         return;
     }
-    // Split straight into the unit's lines: no second list to copy them from.
-    FSourceCode.SetText(text);
+    // The parser splits the text into its lines; ours are copied from them when asked for.
+    FSourceCode.Clear();
+    FSourceLinesStale = true;
+    FParser->SetStringsText(text);
     SourceChanged();
 }
 
 void TdiDirova::SourceChanged()
 {
-    FParser->SetStrings(FSourceCode);
     if (FRefactor)
         FRefactor->SetDirtySource();
     Clear();

@@ -114,10 +114,10 @@ public:
     // --- Source text --------------------------------------------------------------------------
     // Every change goes through the source guard: while the machine runs it is rolled back and
     // refused with EdiDirovaerFatal; otherwise the parser follows it and the unit is cleared.
-    const TStrings &SourceCode() const { return FSourceCode; }
+    const TStrings &SourceCode() const;
     void SetSourceCode(const TStrings &lines);
     void SetSourceText(const QString &text);
-    QString SourceText() const { return FSourceCode.GetText(); }
+    QString SourceText() const { return SourceCode().GetText(); }
 
     const QString &UnitName() const { return FUnitName; }
     void SetUnitName(const QString &name) { FUnitName = name; }
@@ -393,7 +393,10 @@ private:
     int FNameCounter = 0;
     TdiRoutineInfo *FCurrentRoutine = nullptr;
     bool FIsDebugScript = false;
-    TStringList FSourceCode;
+    // The lines of the source. Set as one text, they are split by the parser alone and copied
+    // here (sharing the strings) only when asked for.
+    mutable TStringList FSourceCode;
+    mutable bool FSourceLinesStale = false;
     TdiCodePool FCodePool;
     TSimplifiedCode *FFirstInstruction = nullptr;
     TSimplifiedCode *FLastInstruction = nullptr;

@@ -77,7 +77,7 @@ public:
         U32(std::uint32_t(v.size()));
         // UTF-16 units, low byte first.
         if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-            m_out.Append(reinterpret_cast<const char *>(v.utf16()), std::size_t(v.size()) * 2);
+            m_out.Append(reinterpret_cast<const char *>(v.constData()), std::size_t(v.size()) * 2);
         } else {
             for (QChar c : v) {
                 const char16_t u = c.unicode();

@@ -479,7 +479,11 @@ void TdiSyntaxParser::SetStrings(const TStrings &lines)
 void TdiSyntaxParser::SetStringsText(const QString &text)
 {
     m_strings.SetText(text);
-    SetInputText(JoinedLines());
+    // A text of whole lines ended by line feeds is its own join: share it.
+    if (text.endsWith(u'\n') && !text.contains(u'\r'))
+        SetInputText(text);
+    else
+        SetInputText(JoinedLines());
 }
 
 // The text of m_strings (each line followed by a line feed), built in one allocation: a large
