@@ -114,11 +114,7 @@ TdiVariableInfo *TdiDialectScript::DeclareHidden(const QString &name)
 
 int TdiDialectScript::RoutineIndex(const TdiRoutineInfo *routine) const
 {
-    const TdiRoutinesInfo &routines = ScriptInfo().Routines();
-    for (int i = 0; i < routines.Count(); ++i)
-        if (routines.At(i) == routine)
-            return i;
-    return -1;
+    return ScriptInfo().Routines().PositionOf(routine);
 }
 
 QString TdiDialectScript::EndSubLabel(const TdiRoutineInfo *routine) const

@@ -106,7 +106,7 @@ void TdiDialectScript::CompileElement(TNoTerminalNode *codeNode, TDataOperation 
     const TNoTerminalNode *argList = element->Nodes[kArgList];
     e.ArgCount = argList->Nodes.Count();
     e.IdxCount = element->Nodes[kIndexing]->Nodes.Count();
-    e.HasArgList = e.ArgCount > 0 || !TokenView(argList).trimmed().isEmpty();
+    e.HasArgList = e.ArgCount > 0 || !argList->InputTokenView().trimmed().isEmpty();
     const TNoTerminalNode *parent = element->ParentNode();
     e.HasUpnode = parent && parent->NoTerminalIndex == element->NoTerminalIndex;
     e.HasSubNode = LastChild(element) != codeNode;

@@ -21,9 +21,18 @@ constexpr int kNumberMask = 0xFFFFF;
 
 TInstruction TdiDialectScript::OperatorCode(QStringView token) const
 {
+    // The table's tokens are upper case; the token's letters are folded as they are compared.
+    auto same = [token](const char16_t *text) {
+        qsizetype i = 0;
+        for (; text[i]; ++i) {
+            if (i == token.size() || FoldNameChar(token[i].unicode()) != FoldNameChar(text[i]))
+                return false;
+        }
+        return i == token.size();
+    };
     for (int i = 0; i < kOperatorTableSize; ++i) {
         const char16_t *text = (*FOperators)[i].Token;
-        if (text && *text && SameName(token, QStringView(text))) // the table's tokens are upper case
+        if (text && *text && same(text))
             return TInstruction(inOperNE + i);
     }
     return inPrepare; // no such operator: the grammars admit none
@@ -64,7 +73,7 @@ void TdiDialectScript::OperatorAfter(TNoTerminalNode *node)
     };
     // The node's text is nearly always the operator alone, found in place; one that is no
     // operator as it stands is cut before a remark in it first.
-    TInstruction code = OperatorCode(trimEnd(TokenView(node)));
+    TInstruction code = OperatorCode(trimEnd(node->InputTokenView()));
     if (code == inPrepare) {
         const QString token = node->StrToken();
         code = OperatorCode(trimEnd(token));

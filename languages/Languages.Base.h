@@ -16,7 +16,6 @@
 // template. Generators find the rules they inspect by name (Rules()), so a dialect whose
 // grammar numbers its rules differently still shares them.
 
-#include "Languages.Identifiers.h"
 #include "diDirova.h"
 
 #include <QString>
@@ -235,7 +234,7 @@ protected:
     QString EndSubLabel(const TdiRoutineInfo *routine) const;
     int RoutineIndex(const TdiRoutineInfo *routine) const;
     // The text of an identifier node, shared with its other occurrences in this compile.
-    QString NameOf(const TNoTerminalNode *node) { return InternName(TokenView(node)); }
+    QString NameOf(const TNoTerminalNode *node) { return InternName(node->InputTokenView()); }
     static QString Numbered(const char *prefix, int n) { return QLatin1String(prefix) + QString::number(n); }
 
     // Compile-time stack values that are pointers.

@@ -47,11 +47,3 @@ bool IsMemberName(const TNoTerminalNode *node)
     const TNoTerminalNode *grandparent = parent ? parent->ParentNode() : nullptr;
     return grandparent && parent->NoTerminalIndex == grandparent->NoTerminalIndex;
 }
-
-QStringView TokenView(const TNoTerminalNode *node)
-{
-    const QString &buffer = node->Buffer();
-    const int from = qMax(node->InputInitialPos, 1);
-    const int to = qMin(node->InputFinalPos(), int(buffer.size()));
-    return to >= from ? QStringView(buffer).mid(from - 1, to - from + 1) : QStringView();
-}

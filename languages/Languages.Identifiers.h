@@ -2,8 +2,6 @@
 // What the dialects' <id> rule accepts: a name that is no reserved word, or any name after a
 // dot.
 
-#include <QStringView>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -34,5 +32,3 @@ private:
 };
 // An <id> that names a member after a dot: the element rules nest inside themselves there.
 bool IsMemberName(const TNoTerminalNode *node);
-// The text of a node in its buffer, without copying it (InputToken's text).
-QStringView TokenView(const TNoTerminalNode *node);

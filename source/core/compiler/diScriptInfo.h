@@ -216,6 +216,8 @@ public:
 
     // The FIRST routine of that name (ignoring ASCII case); -1 when none.
     int IndexOf(QStringView name) const { return m_list.FirstIndexOf(name); }
+    // The routine's position in the list; -1 when it is none of these.
+    int PositionOf(const TdiRoutineInfo *routine) const { return m_list.PositionOf(routine); }
     void GetNames(QStringList &names) const;
 
     void Assign(const TdiRoutinesInfo &source);

@@ -298,6 +298,14 @@ QString TNoTerminalNode::InputToken() const
     return to >= from ? buffer.mid(from - 1, to - from + 1) : QString();
 }
 
+QStringView TNoTerminalNode::InputTokenView() const
+{
+    const QString &buffer = Buffer();
+    const int from = qMax(InputInitialPos, 1);
+    const int to = qMin(m_inputFinalPos, int(buffer.size()));
+    return to >= from ? QStringView(buffer).mid(from - 1, to - from + 1) : QStringView();
+}
+
 QChar TNoTerminalNode::GetInputChar(int i) const
 {
     const QString &buffer = Buffer();

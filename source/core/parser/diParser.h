@@ -198,6 +198,8 @@ public:
     QString InputToken() const;
     // InputToken cut before the first remark opener in it.
     QString StrToken() const;
+    // InputToken's text in place, without a copy; valid while the buffer is unchanged.
+    QStringView InputTokenView() const;
     // The character at InputInitialPos + i of the node's buffer (i = 0: the first one).
     QChar GetInputChar(int i) const;
 
@@ -213,12 +215,10 @@ public:
     // positions of the other nodes.
     void ChangeNodeString(const QString &s);
 
-    // The buffer the node's positions refer to (the source or an included text).
-    const QString &Buffer() const;
-
 private:
     friend class TNoTerminalNodes;
     friend class TdiSyntaxParser;
+    const QString &Buffer() const;
 
     TNoTerminalNodes *m_owner;
     int m_inputFinalPos = -1;
