@@ -3,12 +3,12 @@
 #include "diVirtualMachine.h"
 
 #include "diConvert.h"
+#include "diNativeStack.h"
 
 #include <QStringList>
 #include <algorithm>
 #include <cstdint>
 #include <exception>
-#include <pthread.h>
 #include <new>
 
 namespace {
@@ -20,15 +20,12 @@ namespace {
 std::uintptr_t NativeStackMark()
 {
     thread_local const std::uintptr_t mark = [] {
-        pthread_attr_t attr;
-        void *low = nullptr;
-        std::size_t size = 0;
-        if (pthread_getattr_np(pthread_self(), &attr) != 0)
+        const TNativeStackBounds stack = CurrentThreadStackBounds();
+        if (!stack.Known())
             return std::uintptr_t(0);
-        pthread_attr_getstack(&attr, &low, &size);
-        pthread_attr_destroy(&attr);
+        const std::size_t size = stack.High - stack.Low;
         const std::size_t reserve = std::max<std::size_t>(size / 8, 256 * 1024);
-        return size > reserve ? reinterpret_cast<std::uintptr_t>(low) + reserve : std::uintptr_t(0);
+        return size > reserve ? stack.Low + reserve : std::uintptr_t(0);
     }();
     return mark;
 }
