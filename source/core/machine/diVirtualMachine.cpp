@@ -95,10 +95,30 @@ void TdiVirtualMachine::Clear()
     FInitialStackTop = 0;
     FStackTop = 0;
     FTempStackTop = 0;
-    for (Variant &slot : FProcStack)
-        slot.SetNull();
+    if (FProcStack) {
+        for (int i = 0; i < kStackSize; ++i)
+            FProcStack[i].SetNull();
+    }
     for (Variant &slot : FTempStack)
         slot.Clear();
+}
+
+void TdiVirtualMachine::MakeStack()
+{
+    FStackStorage = std::make_unique<Variant[]>(kStackSize);
+    FProcStack = FStackStorage.get();
+}
+
+const Variant &TdiVirtualMachine::StackSlot(int index) const
+{
+    static const Variant empty;
+    return FProcStack ? FProcStack[index] : empty;
+}
+
+Variant &TdiVirtualMachine::StackSlot(int index)
+{
+    EnsureStack();
+    return FProcStack[index];
 }
 
 void TdiVirtualMachine::StackOverflow()
@@ -177,6 +197,8 @@ int TdiVirtualMachine::GlobalSlotCount() const
 
 void TdiVirtualMachine::ClearStackAbove(int first)
 {
+    if (!FProcStack)
+        return;
     for (int i = std::max(first, 0); i < kStackSize; ++i)
         FProcStack[i].SetNull();
 }
@@ -184,6 +206,7 @@ void TdiVirtualMachine::ClearStackAbove(int first)
 Variant TdiVirtualMachine::Run(const QString &label, Variant *args, int count, bool byName)
 {
     CheckNativeStack();
+    EnsureStack();
     const TRunDepth depth;
     FScript->DoBeforeExecute(*this, label);
     CheckNotHalting();
@@ -308,6 +331,7 @@ pSimplifiedCode TdiVirtualMachine::EntryPoint(const QString &label)
 
 void TdiVirtualMachine::InitializeGlobals(bool callBeforeExecute)
 {
+    EnsureStack();
     if (!FScript->IsCompiled() || FPrepareInstruction)
         return;
     if (callBeforeExecute)
