@@ -350,6 +350,9 @@ TEST_F(ProjectRunnerTest, ANotificationWithoutAnswerTimesOutAndTheLateAnswerIsLo
     server.ReleaseAll();
     ASSERT_TRUE(WaitUntil([&] { return log.last() == "[Notify] Sent: " + kProjectUser; }));
 
+    // The mails below are answered: they wait as long as the runner does, since a round trip to
+    // the stand-in on a busy machine can take longer than the short wait above.
+    ProjectRunner().WaitTimes.SendMs = TProjectRunner::TWaitTimes{}.SendMs;
     EXPECT_TRUE(ProjectRunner().HandleSendMailNoReplay("Konu", "Metin", "a@b.c"));
     EXPECT_EQ(log.last(), "[Mail] E-posta gönderildi.");
     EXPECT_FALSE(ProjectRunner().HandleSendMailNoReplay("Konu", "Metin", ""));

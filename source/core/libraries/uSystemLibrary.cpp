@@ -6,6 +6,7 @@
 #include "diScripter.h"
 #include "uSystemLibrary.Routines.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -139,6 +140,14 @@ const TReadOnlyProperty kProperties[] = {
     {u"LastExceptionCol", tkInteger, &Thunk<&LastExceptionCol>},
 };
 
+// A name or hint text of the tables above as a QString that refers to the table instead of
+// copying it: the tables live as long as the program, and a scripter's creation then allocates
+// nothing for the texts of its standard routines.
+QString StaticText(const char16_t *text)
+{
+    return QString::fromRawData(reinterpret_cast<const QChar *>(text), qsizetype(std::char_traits<char16_t>::length(text)));
+}
+
 } // namespace
 
 void TdiSystemLibrary::Init()
@@ -146,10 +155,10 @@ void TdiSystemLibrary::Init()
     TdiClass *own = FScripter->DefineClass(&TdiSystemLibrary::staticMetaObject);
     for (const TRoutine &r : kRoutines) {
         TdiMethod *method =
-            own->DefineMethod(QString::fromUtf16(r.Name), r.ArgCount, r.Result,
+            own->DefineMethod(StaticText(r.Name), r.ArgCount, r.Result,
                               r.Handler == &Thunk<&AssignFile> ? &TFileClass::staticMetaObject : nullptr,
                               TGenericProc{r.Handler, this}, false, r.DefArgCount,
-                              r.Hints ? QString::fromUtf16(r.Hints) : QString());
+                              r.Hints ? StaticText(r.Hints) : QString());
         if (r.ByRef) {
             std::vector<std::uint8_t> positions;
             for (std::uint8_t n = 0; n < 8; ++n) {
@@ -160,7 +169,7 @@ void TdiSystemLibrary::Init()
         }
     }
     for (const TReadOnlyProperty &p : kProperties)
-        own->DefineProp(QString::fromUtf16(p.Name), p.Kind, TGenericProc{p.Getter, this}, TGenericProc{});
+        own->DefineProp(StaticText(p.Name), p.Kind, TGenericProc{p.Getter, this}, TGenericProc{});
 
     // Every registered class inherits these two. Host classes all descend from QObject, so the
     // root class carries them, and "TObject" is the name scripts know it by.

@@ -156,6 +156,7 @@ void TdiVirtualMachine::InProcessExecute(const QString &scriptText)
 void TdiVirtualMachine::ExecuteDebugCode(pSimplifiedCode first, int reserved, int globalLow, int globalHigh,
                                          const std::function<void()> &inPlace)
 {
+    EnsureStack();
     // Everything the debug code may move: registers, the result slot, the globals it owns.
     struct TSaved {
         bool paused, callExecHook, autoPause;

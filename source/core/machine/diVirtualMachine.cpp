@@ -3,12 +3,12 @@
 #include "diVirtualMachine.h"
 
 #include "diConvert.h"
+#include "diNativeStack.h"
 
 #include <QStringList>
 #include <algorithm>
 #include <cstdint>
 #include <exception>
-#include <pthread.h>
 #include <new>
 
 namespace {
@@ -20,15 +20,12 @@ namespace {
 std::uintptr_t NativeStackMark()
 {
     thread_local const std::uintptr_t mark = [] {
-        pthread_attr_t attr;
-        void *low = nullptr;
-        std::size_t size = 0;
-        if (pthread_getattr_np(pthread_self(), &attr) != 0)
+        const TNativeStackBounds stack = CurrentThreadStackBounds();
+        if (!stack.Known())
             return std::uintptr_t(0);
-        pthread_attr_getstack(&attr, &low, &size);
-        pthread_attr_destroy(&attr);
+        const std::size_t size = stack.High - stack.Low;
         const std::size_t reserve = std::max<std::size_t>(size / 8, 256 * 1024);
-        return size > reserve ? reinterpret_cast<std::uintptr_t>(low) + reserve : std::uintptr_t(0);
+        return size > reserve ? stack.Low + reserve : std::uintptr_t(0);
     }();
     return mark;
 }
@@ -98,10 +95,30 @@ void TdiVirtualMachine::Clear()
     FInitialStackTop = 0;
     FStackTop = 0;
     FTempStackTop = 0;
-    for (Variant &slot : FProcStack)
-        slot.SetNull();
+    if (FProcStack) {
+        for (int i = 0; i < kStackSize; ++i)
+            FProcStack[i].SetNull();
+    }
     for (Variant &slot : FTempStack)
         slot.Clear();
+}
+
+void TdiVirtualMachine::MakeStack()
+{
+    FStackStorage = std::make_unique<Variant[]>(kStackSize);
+    FProcStack = FStackStorage.get();
+}
+
+const Variant &TdiVirtualMachine::StackSlot(int index) const
+{
+    static const Variant empty;
+    return FProcStack ? FProcStack[index] : empty;
+}
+
+Variant &TdiVirtualMachine::StackSlot(int index)
+{
+    EnsureStack();
+    return FProcStack[index];
 }
 
 void TdiVirtualMachine::StackOverflow()
@@ -180,6 +197,8 @@ int TdiVirtualMachine::GlobalSlotCount() const
 
 void TdiVirtualMachine::ClearStackAbove(int first)
 {
+    if (!FProcStack)
+        return;
     for (int i = std::max(first, 0); i < kStackSize; ++i)
         FProcStack[i].SetNull();
 }
@@ -187,6 +206,7 @@ void TdiVirtualMachine::ClearStackAbove(int first)
 Variant TdiVirtualMachine::Run(const QString &label, Variant *args, int count, bool byName)
 {
     CheckNativeStack();
+    EnsureStack();
     const TRunDepth depth;
     FScript->DoBeforeExecute(*this, label);
     CheckNotHalting();
@@ -311,6 +331,7 @@ pSimplifiedCode TdiVirtualMachine::EntryPoint(const QString &label)
 
 void TdiVirtualMachine::InitializeGlobals(bool callBeforeExecute)
 {
+    EnsureStack();
     if (!FScript->IsCompiled() || FPrepareInstruction)
         return;
     if (callBeforeExecute)

@@ -150,8 +150,11 @@ public:
     int MaxPauseStackLevel() const { return FMaxPauseStackLevel; }
     bool AutoPause() const { return FAutoPause; }
     pSimplifiedCode StopInstruction() const { return FStopInstruction; }
-    // Slot i of the value stack (absolute); for tests and the debugger.
-    const Variant &StackSlot(int index) const { return FProcStack[index]; }
+    // Slot i of the value stack (absolute); for tests, the debugger and the host's view of a
+    // unit's variables. Reading a machine that has no stack yet gives an empty value; the
+    // writable slot makes the stack.
+    const Variant &StackSlot(int index) const;
+    Variant &StackSlot(int index);
 
     TNotifyEvent OnExecHook;
     TNotifyEvent OnPauseChanged;
@@ -224,7 +227,11 @@ protected:
     IdiScriptHost *FScript;
     TObject *FCurrentObject = nullptr;
     std::int64_t FCurrentClass = 0;
-    Variant FProcStack[kStackSize];
+    // The value stack, kStackSize slots. It is made when the machine first needs it (a run, the
+    // globals' set-up, a writable slot), so that a unit that is compiled and never run costs no
+    // stack (about 96 KB); nil until then. Made once and never moved: references into it stay
+    // valid.
+    Variant *FProcStack = nullptr;
     int FStackTop = 0;
     int FStackBase = 0;
     int FInputBase = 0;
@@ -272,6 +279,14 @@ protected:
 
 private:
     friend class TdiTryRunner;
+
+    std::unique_ptr<Variant[]> FStackStorage;
+    void EnsureStack()
+    {
+        if (!FProcStack) [[unlikely]]
+            MakeStack();
+    }
+    void MakeStack();
 
     // Stack access with the bounds checked: compiled code may come from a stored image.
     Variant &Slot(int index)
