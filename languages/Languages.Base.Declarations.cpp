@@ -77,6 +77,10 @@ void TdiDialectScript::ResetCounters()
         *counter = FCounterInit;
     FCurrentLoop = lsNone;
     FThereIsAnySubrot = false;
+    // Lists an earlier compile left unreleased (an error stopped it) are of no use now.
+    FPushVarList = nullptr;
+    FLastPushVarList = nullptr;
+    FPushVarListObjects.clear();
 }
 
 TSimplifiedCode *TdiDialectScript::Emit(TInstruction opCode)
@@ -110,11 +114,7 @@ TdiVariableInfo *TdiDialectScript::DeclareHidden(const QString &name)
 
 int TdiDialectScript::RoutineIndex(const TdiRoutineInfo *routine) const
 {
-    const TdiRoutinesInfo &routines = ScriptInfo().Routines();
-    for (int i = 0; i < routines.Count(); ++i)
-        if (routines.At(i) == routine)
-            return i;
-    return -1;
+    return ScriptInfo().Routines().PositionOf(routine);
 }
 
 QString TdiDialectScript::EndSubLabel(const TdiRoutineInfo *routine) const
@@ -143,7 +143,7 @@ TNoTerminalNode *TdiDialectScript::LastChild(const TNoTerminalNode *node)
 
 void TdiDialectScript::IdAfter(TNoTerminalNode *node)
 {
-    PushStackValue(stIdentifierList, node->InputToken());
+    PushStackValue(stIdentifierList, NameOf(node));
 }
 
 void TdiDialectScript::GlobalDeclBefore(TNoTerminalNode *node)
@@ -283,7 +283,7 @@ void TdiDialectScript::InputArgsAfter(TNoTerminalNode *node)
             if (varName == type || !varName->Nodes.Count())
                 continue;
             const TNoTerminalNode *id = varName->Nodes[0];
-            TdiVariableInfo *v = routine->DeclareVariable(id->InputToken(), id->InputInitialPos, argIndex, modifier);
+            TdiVariableInfo *v = routine->DeclareVariable(NameOf(id), id->InputInitialPos, argIndex, modifier);
             if (type) {
                 v->TypeDecl = type->InputToken();
                 v->SetTypeFromString(v->TypeDecl);
@@ -379,7 +379,7 @@ void TdiDialectScript::VarListAfter(TNoTerminalNode *node)
         const TNoTerminalNode *id = node->Nodes[i];
         if (id->NoTerminalIndex != FRules.Id)
             continue;
-        TdiVariableInfo *v = DeclareVariable(id->InputToken(), -1, moNone, global, id->InputInitialPos);
+        TdiVariableInfo *v = DeclareVariable(NameOf(id), -1, moNone, global, id->InputInitialPos);
         if (type) {
             v->SetTypeFromString(type->InputToken());
             v->TypeDecl = type->InputToken();
@@ -398,7 +398,7 @@ void TdiDialectScript::ConstExprAfter(TNoTerminalNode *node)
 {
     const TNoTerminalNode *name = node->Nodes[0];
     TdiVariableInfo *v =
-        DeclareVariable(name->InputToken(), -1, moConst, CurrentRoutine() == nullptr, name->InputInitialPos);
+        DeclareVariable(NameOf(name), -1, moConst, CurrentRoutine() == nullptr, name->InputInitialPos);
     EmitStoreVar(v, true);
 }
 

@@ -28,7 +28,12 @@ enum ElementChild { kId = 0, kArgList = 1, kIndexing = 2, kCode = 3 };
 void TdiDialectScript::ArgListBefore(TNoTerminalNode *node)
 {
     PushPointer(stContext, FPushVarList);
-    FPushVarListObjects.push_back(std::make_unique<std::vector<TSimplifiedCode *>>());
+    if (FSparePushVarLists.empty()) {
+        FPushVarListObjects.push_back(std::make_unique<std::vector<TSimplifiedCode *>>());
+    } else {
+        FPushVarListObjects.push_back(std::move(FSparePushVarLists.back()));
+        FSparePushVarLists.pop_back();
+    }
     FPushVarList = FPushVarListObjects.back().get();
     if (node->Nodes.Count()) {
         PushPointer(stContext, FCurrentClass);
@@ -71,10 +76,16 @@ void TdiDialectScript::IndexingAfter(TNoTerminalNode *node)
 
 void TdiDialectScript::ReleasePushVarList(std::vector<TSimplifiedCode *> *list)
 {
-    auto it = std::find_if(FPushVarListObjects.begin(), FPushVarListObjects.end(),
-                           [list](const auto &owned) { return owned.get() == list; });
-    if (it != FPushVarListObjects.end())
-        FPushVarListObjects.erase(it);
+    // The list released is nearly always the newest; it is kept for the next argument list.
+    for (auto it = FPushVarListObjects.end(); it != FPushVarListObjects.begin();) {
+        --it;
+        if (it->get() == list) {
+            (*it)->clear();
+            FSparePushVarLists.push_back(std::move(*it));
+            FPushVarListObjects.erase(it);
+            return;
+        }
+    }
 }
 
 void TdiDialectScript::CallCodeBefore(TNoTerminalNode *node) { CompileElement(node, doExec); }
@@ -95,7 +106,7 @@ void TdiDialectScript::CompileElement(TNoTerminalNode *codeNode, TDataOperation 
     const TNoTerminalNode *argList = element->Nodes[kArgList];
     e.ArgCount = argList->Nodes.Count();
     e.IdxCount = element->Nodes[kIndexing]->Nodes.Count();
-    e.HasArgList = e.ArgCount > 0 || !argList->InputToken().trimmed().isEmpty();
+    e.HasArgList = e.ArgCount > 0 || !argList->InputTokenView().trimmed().isEmpty();
     const TNoTerminalNode *parent = element->ParentNode();
     e.HasUpnode = parent && parent->NoTerminalIndex == element->NoTerminalIndex;
     e.HasSubNode = LastChild(element) != codeNode;

@@ -19,11 +19,20 @@ constexpr int kNumberMask = 0xFFFFF;
 
 } // namespace
 
-TInstruction TdiDialectScript::OperatorCode(const QString &token) const
+TInstruction TdiDialectScript::OperatorCode(QStringView token) const
 {
+    // The table's tokens are upper case; the token's letters are folded as they are compared.
+    auto same = [token](const char16_t *text) {
+        qsizetype i = 0;
+        for (; text[i]; ++i) {
+            if (i == token.size() || FoldNameChar(token[i].unicode()) != FoldNameChar(text[i]))
+                return false;
+        }
+        return i == token.size();
+    };
     for (int i = 0; i < kOperatorTableSize; ++i) {
         const char16_t *text = (*FOperators)[i].Token;
-        if (text && *text && token == QStringView(text))
+        if (text && *text && same(text))
             return TInstruction(inOperNE + i);
     }
     return inPrepare; // no such operator: the grammars admit none
@@ -57,13 +66,21 @@ void TdiDialectScript::ExpressionAfter(TNoTerminalNode *)
 
 void TdiDialectScript::OperatorAfter(TNoTerminalNode *node)
 {
-    QString token = node->StrToken();
-    while (!token.isEmpty() && token.back().unicode() < 33)
-        token.chop(1);
-    const TInstruction code = OperatorCode(UpperCase(token));
+    auto trimEnd = [](QStringView text) {
+        while (!text.isEmpty() && text.back().unicode() < 33)
+            text.chop(1);
+        return text;
+    };
+    // The node's text is nearly always the operator alone, found in place; one that is no
+    // operator as it stands is cut before a remark in it first.
+    TInstruction code = OperatorCode(trimEnd(node->InputTokenView()));
     if (code == inPrepare) {
-        CompileError(QStringLiteral("Unknown operator '%1'").arg(token), ScanningInputPos());
-        return;
+        const QString token = node->StrToken();
+        code = OperatorCode(trimEnd(token));
+        if (code == inPrepare) {
+            CompileError(QStringLiteral("Unknown operator '%1'").arg(trimEnd(token)), ScanningInputPos());
+            return;
+        }
     }
     if (FOperatorCount >= kNumberMask) {
         // The operator number must fit its 20 bits, or two "@Oper" labels would share a name.

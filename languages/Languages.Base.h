@@ -233,6 +233,8 @@ protected:
     // The label that ends routine r: "@EndSub" + r.
     QString EndSubLabel(const TdiRoutineInfo *routine) const;
     int RoutineIndex(const TdiRoutineInfo *routine) const;
+    // The text of an identifier node, shared with its other occurrences in this compile.
+    QString NameOf(const TNoTerminalNode *node) { return InternName(node->InputTokenView()); }
     static QString Numbered(const char *prefix, int n) { return QLatin1String(prefix) + QString::number(n); }
 
     // Compile-time stack values that are pointers.
@@ -265,6 +267,7 @@ protected:
     bool FThereIsAnySubrot = false;
     // Every list of by-reference pushes made while compiling; an element frees its own.
     std::vector<std::unique_ptr<std::vector<TSimplifiedCode *>>> FPushVarListObjects;
+    std::vector<std::unique_ptr<std::vector<TSimplifiedCode *>>> FSparePushVarLists; // released, empty
     std::vector<TSimplifiedCode *> *FPushVarList = nullptr;
     std::vector<TSimplifiedCode *> *FLastPushVarList = nullptr;
     int FCounterInit = 0;
@@ -278,7 +281,7 @@ protected:
 private:
     void LoadUnits(TNoTerminalNode *node, bool isDefault);
     void ResetCounters();
-    TInstruction OperatorCode(const QString &token) const;
+    TInstruction OperatorCode(QStringView token) const;
     std::uint8_t OperatorLevel(int code) const;
     void EmitPendingOperator();
 

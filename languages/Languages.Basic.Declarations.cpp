@@ -132,7 +132,7 @@ void TdiBasicScript::InputArgsAfter(TNoTerminalNode *node)
         const TNoTerminalNode *id = parameter->Nodes[0];
         const TNoTerminalNode *type = LastChild(parameter);
         const TdiArgumentModifier modifier = parameter->NoTerminalIndex == brByRef ? moVar : moNone;
-        TdiVariableInfo *v = routine->DeclareVariable(id->InputToken(), id->InputInitialPos, argIndex++, modifier);
+        TdiVariableInfo *v = routine->DeclareVariable(NameOf(id), id->InputInitialPos, argIndex++, modifier);
         if (type->NoTerminalIndex == brArgType) {
             v->TypeDecl = type->InputToken();
             v->SetTypeFromString(v->TypeDecl);
@@ -217,7 +217,7 @@ void TdiBasicScript::VarDeclAfter(TNoTerminalNode *node)
             if (id->NoTerminalIndex != brId)
                 continue;
             ++names;
-            TdiVariableInfo *v = DeclareVariable(id->InputToken(), -1, moNone, global, id->InputInitialPos);
+            TdiVariableInfo *v = DeclareVariable(NameOf(id), -1, moNone, global, id->InputInitialPos);
             v->Visibility = visibility;
             if (typeIndex >= 0) {
                 v->TypeDecl = list->Nodes[typeIndex]->InputToken();
@@ -250,7 +250,7 @@ void TdiBasicScript::ConstDeclAfter(TNoTerminalNode *node)
         return;
     const TNoTerminalNode *name = node->Nodes[0];
     TdiVariableInfo *v =
-        DeclareVariable(name->InputToken(), -1, moConst, CurrentRoutine() == nullptr, name->InputInitialPos);
+        DeclareVariable(NameOf(name), -1, moConst, CurrentRoutine() == nullptr, name->InputInitialPos);
     EmitStoreVar(v, true);
     PopStackValue(stIdentifierList);
 }

@@ -7,6 +7,8 @@
 //   bench_engine register [CLASSES] [MEMBERS]  registers CLASSES x MEMBERS (500 x 100) into
 //                                          fresh scripters: "time: <ms>" and "bytes: <n>"
 //   bench_engine dump FILE                 compiles FILE and lists its instructions
+//   bench_engine image FILE                compiles FILE and writes its compiled image to
+//                                          standard output (to compare builds byte for byte)
 //   bench_engine compile DIALECT [LINES]   compiles (parses, generates and binds) a generated
 //                                          unit of LINES lines (10000) several times and prints
 //                                          "time: <ms>" for one compile and "lines/s: <n>"
@@ -83,7 +85,9 @@ void RegisterRttiCounter(TdiCustomScripter &scripter, TBenchRttiCounter &counter
     scripter.AddObject(QStringLiteral("RttiCounter"), &counter);
 }
 
-int RunFile(const QString &file, bool dumpOnly, int fillerClasses = 0)
+enum class TRunMode { Run, Dump, Image };
+
+int RunFile(const QString &file, TRunMode mode, int fillerClasses = 0)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -105,7 +109,12 @@ int RunFile(const QString &file, bool dumpOnly, int fillerClasses = 0)
     scripter.SetSourceCode(QString::fromUtf8(f.readAll()));
     scripter.Compile();
     scripter.SolveAbsoluteAddressing();
-    if (dumpOnly) {
+    if (mode == TRunMode::Image) {
+        const QByteArray image = scripter.SaveCodeToStream();
+        std::fwrite(image.constData(), 1, std::size_t(image.size()), stdout);
+        return 0;
+    }
+    if (mode == TRunMode::Dump) {
         int i = 0;
         for (const TSimplifiedCode *c = scripter.CurrentScript()->FirstInstruction(); c; c = c->Next, ++i)
             std::printf("%d %s %d %d %s\n", i, qPrintable(InstructionName(c->OpCode)), c->vInteger, int(c->vByte),
@@ -384,6 +393,7 @@ void PrintUsage(FILE *out)
     std::fputs("usage: bench_engine run FILE\n"
                "       bench_engine run FILE CLASSES\n"
                "       bench_engine dump FILE\n"
+               "       bench_engine image FILE\n"
                "       bench_engine register [CLASSES] [MEMBERS]\n"
                "       bench_engine compile mrv|pas|bas [LINES]\n"
                "       bench_engine coldcompile mrv|pas|bas [LINES]\n"
@@ -398,13 +408,15 @@ int main(int argc, char **argv)
     TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TBenchMachine>);
     try {
         if (argc == 3 && std::strcmp(argv[1], "run") == 0)
-            return RunFile(QString::fromLocal8Bit(argv[2]), false);
+            return RunFile(QString::fromLocal8Bit(argv[2]), TRunMode::Run);
         if (argc == 4 && std::strcmp(argv[1], "run") == 0)
-            return RunFile(QString::fromLocal8Bit(argv[2]), false, std::atoi(argv[3]));
+            return RunFile(QString::fromLocal8Bit(argv[2]), TRunMode::Run, std::atoi(argv[3]));
         if (argc >= 2 && argc <= 4 && std::strcmp(argv[1], "register") == 0)
             return RegisterScale(argc >= 3 ? std::atoi(argv[2]) : 500, argc == 4 ? std::atoi(argv[3]) : 100);
         if (argc == 3 && std::strcmp(argv[1], "dump") == 0)
-            return RunFile(QString::fromLocal8Bit(argv[2]), true);
+            return RunFile(QString::fromLocal8Bit(argv[2]), TRunMode::Dump);
+        if (argc == 3 && std::strcmp(argv[1], "image") == 0)
+            return RunFile(QString::fromLocal8Bit(argv[2]), TRunMode::Image);
         if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "compile") == 0)
             return CompileUnit(QString::fromLocal8Bit(argv[2]), argc == 4 ? std::atoi(argv[3]) : 10000);
         if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "coldcompile") == 0)

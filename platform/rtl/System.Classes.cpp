@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <climits>
 
 // ---------------------------------------------------------------------------------------------
 // TStrings
@@ -135,6 +136,8 @@ void TStrings::SetText(const QString &text)
     Clear();
     const QChar *p = text.constData();
     const qsizetype n = text.size();
+    // A long text (a script unit) would otherwise regrow the list a dozen times.
+    ReserveLines(int(std::min<qsizetype>(text.count(u'\n') + 1, INT_MAX)));
     qsizetype start = 0, i = 0;
     while (i < n) {
         const char16_t c = p[i].unicode();

@@ -69,6 +69,8 @@ public:
     // Lines joined with LineBreak after each; setting splits at CR, LF and CRLF.
     QString GetText() const;
     virtual void SetText(const QString &text);
+    // A hint before that many lines are added at once; nothing by default.
+    virtual void ReserveLines(int count) { (void)count; }
     // Items separated by Delimiter; items with blanks, quotes or delimiters are quoted.
     QString GetDelimitedText() const;
     void SetDelimitedText(const QString &text);
@@ -129,6 +131,7 @@ public:
         if (capacity > Count())
             m_items.reserve(std::size_t(capacity));
     }
+    void ReserveLines(int count) override { SetCapacity(count); }
     bool GetCaseSensitive() const { return m_caseSensitive; }
     void SetCaseSensitive(bool value);
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 class CompilerTest : public ::testing::Test {
@@ -63,6 +65,30 @@ TEST_F(CompilerTest, LabelsPatchForwardAndBackwardReferences)
     unit.ReferenceLabel(QStringLiteral("@End"));
     unit.DefineLabel(QStringLiteral("@End"));
     EXPECT_EQ(unit.LastInstruction()->vInteger, unit.InstructionCount());
+}
+
+// Enough labels to regrow the index several times and fill several chunks of label records:
+// every forward reference is patched by its own label, found again in another case.
+TEST_F(CompilerTest, ManyLabelsKeepTheirOwnReferences)
+{
+    constexpr int kLabels = 5000;
+    unit.AppendInstruction(inPrepare);
+    std::vector<TSimplifiedCode *> jumps;
+    for (int n = 0; n < kLabels; ++n) {
+        unit.AppendInstruction(inJump);
+        EXPECT_EQ(unit.ReferenceLabel(QStringLiteral("@Label%1").arg(n)), 0);
+        jumps.push_back(unit.LastInstruction());
+    }
+    for (int n = kLabels - 1; n >= 0; --n) {
+        unit.DefineLabel(QStringLiteral("@LABEL%1").arg(n));
+        unit.AppendInstruction(inRet);
+    }
+    for (int n = 0; n < kLabels; ++n) {
+        // Label n was defined when 2 * kLabels - n instructions existed.
+        ASSERT_EQ(jumps[std::size_t(n)]->vInteger, 2 * kLabels - n) << n;
+    }
+    unit.AppendInstruction(inJump);
+    EXPECT_EQ(unit.ReferenceLabel(QStringLiteral("@label0")), 2 * kLabels);
 }
 
 TEST_F(CompilerTest, DetachAndAttachMoveTheLastInstruction)
@@ -248,6 +274,43 @@ TEST_F(CompilerTest, ExpandedPositionsPackLineAndColumn)
     }
     ASSERT_NE(call, nullptr);
     EXPECT_EQ(InstructionRow(call), 1); // 0-based readers
+    EXPECT_EQ(InstructionCol(call), 2);
+}
+
+// A unit set from one text keeps the lines the text splits into, whatever ends them, and
+// parses them each followed by a line feed.
+TEST_F(CompilerTest, ASourceTextBecomesLinesAndTheParsedInput)
+{
+    struct Row {
+        QString text;
+        QStringList lines;
+    };
+    const Row rows[] = {
+        {QStringLiteral("a := 1;\nPrint(a)\n"), {QStringLiteral("a := 1;"), QStringLiteral("Print(a)")}},
+        {QStringLiteral("a := 1;\nPrint(a)"), {QStringLiteral("a := 1;"), QStringLiteral("Print(a)")}},
+        {QStringLiteral("a := 1;\r\nPrint(a)\r\n"), {QStringLiteral("a := 1;"), QStringLiteral("Print(a)")}},
+        {QStringLiteral("a := 1;\rPrint(a)\n\n"), {QStringLiteral("a := 1;"), QStringLiteral("Print(a)"), QString()}},
+        {QString(), {}},
+    };
+    for (const Row &row : rows) {
+        unit.SetSourceText(row.text);
+        QStringList lines;
+        for (int i = 0; i < unit.SourceCode().Count(); ++i)
+            lines << unit.SourceCode().Get(i);
+        EXPECT_EQ(lines, row.lines) << row.text.toStdString();
+        EXPECT_EQ(unit.Parser().Input(), row.lines.isEmpty() ? QString() : row.lines.join(u'\n') + u'\n')
+            << row.text.toStdString();
+    }
+    // Positions count in the parsed input: the call on the second line of a CRLF text.
+    host.Run(QStringLiteral("a := 1;\r\n  Print(a)\r\n"));
+    EXPECT_EQ(host.Printed, QStringList{QStringLiteral("1")});
+    const TSimplifiedCode *call = nullptr;
+    for (const TSimplifiedCode *code = unit.FirstInstruction(); code; code = code->Next) {
+        if (code->OpCode == inCallProc)
+            call = code;
+    }
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(InstructionRow(call), 1);
     EXPECT_EQ(InstructionCol(call), 2);
 }
 

@@ -9,14 +9,9 @@
 #include "System.SysUtils.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
-
-// Label names compare ignoring ASCII case: they are indexed by their upper-cased form.
-QString LabelKey(const QString &name)
-{
-    return UpperCase(name);
-}
 
 struct FlagGuard {
     bool &silent;
@@ -108,6 +103,8 @@ void TdiDirova::InternalCompile(bool silent)
     FParser->ScanSyntaxTree();
     FParser->ReleaseTree(); // the code is made; the next unit's check reuses the nodes
     ResolveCallLabels();
+    ClearLabels(); // every jump has its target
+    FNames.Clear(); // the names live on in the symbol table and the code
 
     FCompiled = !silent;
     FSilentCompiled = true;
@@ -123,23 +120,24 @@ void TdiDirova::InternalCompile(bool silent)
 
 void TdiDirova::ResolveCallLabels()
 {
-    for (const auto &label : FLabels) {
-        if (label->Refs.empty())
+    for (int i = 0; i < FLabels.Count(); ++i) {
+        TLabelSpec *label = &FLabels.At(i);
+        if (!label->HasRefs())
             continue;
         if (FIsDebugScript) {
             // A watch script calls the routines of the script it watches by their entries.
-            if (TdiRoutineInfo *routine = FScriptInfo->RoutineByName(label->Name);
+            if (TdiRoutineInfo *routine = FScriptInfo->RoutineByName(label->Name());
                 routine && routine->DeclarationInstruction) {
-                for (const TAddress &ref : label->Refs) {
-                    ref.Code->vInteger = kForeignCallTarget;
-                    ref.Code->SetTarget(routine->DeclarationInstruction);
+                for (const TLabelRef *ref = label->FirstRef; ref; ref = ref->Next) {
+                    ref->Code->vInteger = kForeignCallTarget;
+                    ref->Code->SetTarget(routine->DeclarationInstruction);
                 }
-                label->Refs.clear();
+                label->ClearRefs();
                 continue;
             }
         }
-        CompileError(QStringLiteral("Unknown method ou subroutine: '%1'").arg(label->Name),
-                     label->Refs.front().Code->vDebugInfo);
+        CompileError(QStringLiteral("Unknown method ou subroutine: '%1'").arg(label->Name()),
+                     label->FirstRef->Code->vDebugInfo);
     }
 }
 
@@ -148,19 +146,32 @@ void TdiDirova::ResolveCallLabels()
 // find the words as compiled when it runs again.
 void TdiDirova::RecordBindingWords()
 {
-    FBindingWords.clear();
+    auto isMemberCall = [](const TSimplifiedCode *code) {
+        return code->OpCode == inCallProc || code->OpCode == inCallClassProc;
+    };
+    std::size_t calls = 0;
     for (TSimplifiedCode *code = FFirstInstruction; code; code = code->Next) {
-        if (code->OpCode == inCallProc || code->OpCode == inCallClassProc)
-            FBindingWords[code] = code->vSave2;
+        calls += isMemberCall(code);
         if (code == FLastInstruction)
             break;
     }
+    FBindingWords.clear();
+    FBindingWords.reserve(calls);
+    for (TSimplifiedCode *code = FFirstInstruction; code; code = code->Next) {
+        if (isMemberCall(code))
+            FBindingWords.emplace_back(code, code->vSave2);
+        if (code == FLastInstruction)
+            break;
+    }
+    std::sort(FBindingWords.begin(), FBindingWords.end(),
+              [](const auto &a, const auto &b) { return std::less<>()(a.first, b.first); });
 }
 
 bool TdiDirova::BindingWordOf(const TSimplifiedCode *code, std::int64_t &word) const
 {
-    auto it = FBindingWords.find(code);
-    if (it == FBindingWords.end())
+    auto it = std::lower_bound(FBindingWords.begin(), FBindingWords.end(), code,
+                               [](const auto &entry, const TSimplifiedCode *c) { return std::less<>()(entry.first, c); });
+    if (it == FBindingWords.end() || it->first != code)
         return false;
     word = it->second;
     return true;
@@ -186,10 +197,15 @@ void TdiDirova::ExpandDebugInfo(bool requiresCompilation)
         // Line starts of the parsed text; a position p (1-based) lies on the line whose start
         // is the last one at or before it.
         const QString &input = FParser->Input();
-        std::vector<int> lineFeeds; // 1-based positions of the line feeds
+        const auto *text = reinterpret_cast<const char16_t *>(input.constData());
+        const std::size_t lineCount = std::size_t(std::count(text, text + input.size(), u'\n'));
+        // 1-based positions of the line feeds, in memory the parse tree just gave back.
+        TdiCompileArena arena;
+        int *lineFeeds = arena.MakeArray<int>(lineCount);
+        std::size_t lines = 0;
         for (int i = 0; i < input.size(); ++i) {
-            if (input.at(i) == u'\n')
-                lineFeeds.push_back(i + 1);
+            if (text[i] == u'\n')
+                lineFeeds[lines++] = i + 1;
         }
         // Consecutive instructions lie close together in the text: the line is found by
         // moving from the previous one's.
@@ -199,7 +215,7 @@ void TdiDirova::ExpandDebugInfo(bool requiresCompilation)
             int line = 1;
             int col = 0;
             if (p > 0) {
-                while (before < lineFeeds.size() && lineFeeds[before] < p)
+                while (before < lines && lineFeeds[before] < p)
                     ++before;
                 while (before > 0 && lineFeeds[before - 1] >= p)
                     --before;
@@ -254,39 +270,26 @@ void TdiDirova::AttachInstruction(TSimplifiedCode *code)
 // ---------------------------------------------------------------------------------------------
 // Labels
 
-TLabelSpec *TdiDirova::FindOrAddLabel(const QString &name)
+int TdiDirova::ReferenceLabel(QStringView name)
 {
-    const QString key = LabelKey(name);
-    if (TLabelSpec *label = FLabelIndex.value(key))
-        return label;
-    auto label = std::make_unique<TLabelSpec>();
-    label->Name = name;
-    TLabelSpec *raw = label.get();
-    FLabels.push_back(std::move(label));
-    FLabelIndex.insert(key, raw);
-    return raw;
-}
-
-int TdiDirova::ReferenceLabel(const QString &name)
-{
-    TLabelSpec *label = FindOrAddLabel(name);
+    TLabelSpec *label = FLabels.FindOrAdd(name);
     if (!FLastInstruction)
         RaiseInternalError(QStringLiteral("Label '%1' referenced before any instruction").arg(name));
     if (label->Address >= 0) {
         FLastInstruction->vInteger = std::int32_t(label->Address + 1);
         return FLastInstruction->vInteger;
     }
-    label->Refs.push_back(TAddress{FCodeLine, FLastInstruction});
+    FLabels.AddRef(label, FCodeLine, FLastInstruction);
     return 0;
 }
 
-void TdiDirova::DefineLabel(const QString &name)
+void TdiDirova::DefineLabel(QStringView name)
 {
-    TLabelSpec *label = FindOrAddLabel(name);
+    TLabelSpec *label = FLabels.FindOrAdd(name);
     label->Address = FCodeLine;
-    for (const TAddress &ref : label->Refs)
-        ref.Code->vInteger = std::int32_t(label->Address + 1);
-    label->Refs.clear();
+    for (const TLabelRef *ref = label->FirstRef; ref; ref = ref->Next)
+        ref->Code->vInteger = std::int32_t(label->Address + 1);
+    label->ClearRefs();
 }
 
 QString TdiDirova::NewLabelName(QChar prefix)
@@ -296,8 +299,7 @@ QString TdiDirova::NewLabelName(QChar prefix)
 
 void TdiDirova::ClearLabels()
 {
-    FLabels.clear();
-    FLabelIndex.clear();
+    FLabels.Clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -305,7 +307,13 @@ void TdiDirova::ClearLabels()
 
 void TdiDirova::PushStackValue(TStackType stack, const Variant &value)
 {
-    auto *element = new TStackElement;
+    // Elements are pushed and popped by the hundred thousand in a large unit: popped ones are
+    // kept and pushed again.
+    TStackElement *element = FSpareElements;
+    if (element)
+        FSpareElements = element->Previous;
+    else
+        element = new TStackElement;
     element->Previous = FStackTops[stack];
     element->Element = value;
     if (value.IsNull())
@@ -331,8 +339,12 @@ TStackElement *TdiDirova::PopElement(TStackType stack)
 
 Variant TdiDirova::PopStackValue(TStackType stack)
 {
-    std::unique_ptr<TStackElement> top(PopElement(stack));
-    return std::move(top->Element);
+    TStackElement *top = PopElement(stack);
+    Variant value = std::move(top->Element);
+    top->Element = Variant();
+    top->Previous = FSpareElements;
+    FSpareElements = top;
+    return value;
 }
 
 QString TdiDirova::PopStackString(TStackType stack)
@@ -380,6 +392,16 @@ void TdiDirova::ClearStacks()
             delete top;
             top = previous;
         }
+    }
+    FreeSpareElements();
+}
+
+void TdiDirova::FreeSpareElements()
+{
+    while (FSpareElements) {
+        TStackElement *previous = FSpareElements->Previous;
+        delete FSpareElements;
+        FSpareElements = previous;
     }
 }
 

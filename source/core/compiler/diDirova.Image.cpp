@@ -57,7 +57,7 @@ public:
     void Text(const QString &text)
     {
         if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-            m_out.Append(reinterpret_cast<const char *>(text.utf16()), std::size_t(text.size()) * 2);
+            m_out.Append(reinterpret_cast<const char *>(text.constData()), std::size_t(text.size()) * 2);
         } else {
             for (QChar c : text) {
                 char unit[2];

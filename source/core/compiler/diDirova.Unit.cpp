@@ -58,6 +58,7 @@ TdiDirova::~TdiDirova()
             // Freeing a unit never fails; what Clear could not release goes with the unit.
         }
     }
+    ClearStacks(); // what a compile that failed left on them, and the spare elements
     TFileClass::ReleaseUnitFiles(static_cast<IdiScriptHost *>(this));
     try {
         UnregisterAllLibraries();
@@ -93,6 +94,15 @@ void TdiDirova::RequireMachine() const
 // ---------------------------------------------------------------------------------------------
 // The source guard
 
+const TStrings &TdiDirova::SourceCode() const
+{
+    if (FSourceLinesStale) {
+        FSourceCode.Assign(FParser->Strings());
+        FSourceLinesStale = false;
+    }
+    return FSourceCode;
+}
+
 void TdiDirova::SetSourceCode(const TStrings &lines)
 {
     if (FRollingBack)
@@ -101,10 +111,13 @@ void TdiDirova::SetSourceCode(const TStrings &lines)
         // Roll back to the last accepted text (the parser keeps it), then refuse.
         FRollingBack = true;
         FSourceCode.Assign(FParser->Strings());
+        FSourceLinesStale = false;
         FRollingBack = false;
         RaiseScripterFatal(QStringLiteral("Cannot change script source code while script is running."));
     }
     FSourceCode.Assign(lines);
+    FSourceLinesStale = false;
+    FParser->SetStrings(FSourceCode);
     SourceChanged();
 }
 
@@ -116,14 +129,15 @@ void TdiDirova::SetSourceText(const QString &text)
         SetSourceCode(lines); // refused the same way
         return;
     }
-    // Split straight into the unit's lines: no second list to copy them from.
-    FSourceCode.SetText(text);
+    // The parser splits the text into its lines; ours are copied from them when asked for.
+    FSourceCode.Clear();
+    FSourceLinesStale = true;
+    FParser->SetStringsText(text);
     SourceChanged();
 }
 
 void TdiDirova::SourceChanged()
 {
-    FParser->SetStrings(FSourceCode);
     if (FRefactor)
         FRefactor->SetDirtySource();
     Clear();
@@ -163,6 +177,7 @@ void TdiDirova::Clear()
 void TdiDirova::ClearCode()
 {
     ClearLabels();
+    FNames.Clear();
     ClearStacks();
     FCodePool.Clear();
     FBindingWords.clear();

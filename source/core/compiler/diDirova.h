@@ -15,6 +15,8 @@
 #include "diCode.h"
 #include "diCodePool.h"
 #include "diImageBytes.h"
+#include "diLabels.h"
+#include "diNameTable.h"
 #include "diMachineHost.h"
 #include "diParser.h"
 #include "diRegistered.h"
@@ -61,19 +63,6 @@ struct TStackElement {
     TStackElement *Previous = nullptr;
     Variant Element;
     int Index = 0;
-};
-
-// A pending reference to a label that was not defined yet.
-struct TAddress {
-    std::int64_t Address = 0;          // the code line when the reference was made
-    TSimplifiedCode *Code = nullptr;   // the instruction whose vInteger gets the target
-};
-
-// A named jump target. Address is -1 while undefined, else the code line at its definition.
-struct TLabelSpec {
-    QString Name;
-    std::int64_t Address = -1;
-    std::vector<TAddress> Refs; // pending references, in the order they were made
 };
 
 // How an identifier is used where the compiler met it.
@@ -125,10 +114,10 @@ public:
     // --- Source text --------------------------------------------------------------------------
     // Every change goes through the source guard: while the machine runs it is rolled back and
     // refused with EdiDirovaerFatal; otherwise the parser follows it and the unit is cleared.
-    const TStrings &SourceCode() const { return FSourceCode; }
+    const TStrings &SourceCode() const;
     void SetSourceCode(const TStrings &lines);
     void SetSourceText(const QString &text);
-    QString SourceText() const { return FSourceCode.GetText(); }
+    QString SourceText() const { return SourceCode().GetText(); }
 
     const QString &UnitName() const { return FUnitName; }
     void SetUnitName(const QString &name) { FUnitName = name; }
@@ -206,9 +195,11 @@ public:
 
     // Makes the last appended instruction jump to the label: answers the target it got
     // (Address + 1 of a defined label) or 0 when the label is defined later, which patches it.
-    int ReferenceLabel(const QString &name);
+    int ReferenceLabel(QStringView name);
     // Defines (or moves) the label at the current code line and patches pending references.
-    void DefineLabel(const QString &name);
+    void DefineLabel(QStringView name);
+    // The compile's shared copy of an identifier's text (diNameTable.h).
+    QString InternName(QStringView text) { return FNames.Intern(text); }
     // A fresh compiler-made label or hidden-variable name: prefix + number counted per compile.
     QString NewLabelName(QChar prefix = u'@');
 
@@ -375,7 +366,7 @@ private:
     void ClearCode();
     void ClearLabels();
     void ClearStacks();
-    TLabelSpec *FindOrAddLabel(const QString &name);
+    void FreeSpareElements();
     TStackElement *PopElement(TStackType stack);
     void RecordBindingWords();
     void RequireMachine() const;
@@ -395,13 +386,17 @@ private:
     std::unique_ptr<TdiVirtualMachines> FVirtualMachines;
     TdiVirtualMachine *FVirtualMachine = nullptr;
     TStackElement *FStackTops[kStackTypeCount] = {};
+    TStackElement *FSpareElements = nullptr; // popped elements, pushed again before new ones
     int FCodeLine = -1;
-    std::vector<std::unique_ptr<TLabelSpec>> FLabels;
-    QHash<QString, TLabelSpec *> FLabelIndex; // by upper-cased name
+    TdiLabelTable FLabels; // while compiling
+    TdiNameTable FNames;   // while compiling
     int FNameCounter = 0;
     TdiRoutineInfo *FCurrentRoutine = nullptr;
     bool FIsDebugScript = false;
-    TStringList FSourceCode;
+    // The lines of the source. Set as one text, they are split by the parser alone and copied
+    // here (sharing the strings) only when asked for.
+    mutable TStringList FSourceCode;
+    mutable bool FSourceLinesStale = false;
     TdiCodePool FCodePool;
     TSimplifiedCode *FFirstInstruction = nullptr;
     TSimplifiedCode *FLastInstruction = nullptr;
@@ -424,7 +419,8 @@ private:
     bool FCompiling = false;
     bool FClearing = false;
     bool FCheckNamesWhenBinding = false;
-    std::unordered_map<const TSimplifiedCode *, std::int64_t> FBindingWords;
+    // Member calls and their binding words, sorted by instruction address.
+    std::vector<std::pair<const TSimplifiedCode *, std::int64_t>> FBindingWords;
     int FNameCounterInit = 0;
     TdiRoutineInfo *FDebugMainRoutine = nullptr;
     std::unique_ptr<TdiDirovaBreaks> FBreaks;

@@ -21,6 +21,11 @@ public:
 
     void Append(const char *bytes, std::size_t size)
     {
+        if (size <= dibulk::kChunkSize - m_used && !m_chunks.empty()) {
+            std::memcpy(m_chunks.back() + m_used, bytes, size);
+            m_used += size;
+            return;
+        }
         while (size > 0) {
             if (m_used == dibulk::kChunkSize || m_chunks.empty())
                 NewChunk();

@@ -57,27 +57,45 @@ public:
         U8(std::uint8_t(n));
         m_out.Append(name, n);
     }
+    // A property's name, its value tag and up to four bytes of value, in one append: a large
+    // unit's symbol table writes tens of thousands of them.
+    void Head(const char *name, std::uint8_t tag, const std::uint32_t *value = nullptr)
+    {
+        const std::size_t n = std::strlen(name);
+        if (n > kShortName) {
+            Name(name);
+            U8(tag);
+            if (value)
+                U32(*value);
+            return;
+        }
+        char buffer[1 + kShortName + 1 + 4];
+        std::size_t at = 0;
+        buffer[at++] = char(n);
+        std::memcpy(buffer + at, name, n);
+        at += n;
+        buffer[at++] = char(tag);
+        if (value) {
+            for (int i = 0; i < 4; ++i)
+                buffer[at++] = char(*value >> (8 * i));
+        }
+        m_out.Append(buffer, at);
+    }
     void Int(const char *name, std::int32_t v)
     {
-        Name(name);
-        U8(vaInt);
-        U32(std::uint32_t(v));
+        const auto value = std::uint32_t(v);
+        Head(name, vaInt, &value);
     }
-    void Bool(const char *name, bool v)
-    {
-        Name(name);
-        U8(v ? vaTrue : vaFalse);
-    }
+    void Bool(const char *name, bool v) { Head(name, v ? vaTrue : vaFalse); }
     void Text(const char *name, const QString &v)
     {
         if (v.isEmpty())
             return;
-        Name(name);
-        U8(vaText);
-        U32(std::uint32_t(v.size()));
+        const auto size = std::uint32_t(v.size());
+        Head(name, vaText, &size);
         // UTF-16 units, low byte first.
         if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-            m_out.Append(reinterpret_cast<const char *>(v.utf16()), std::size_t(v.size()) * 2);
+            m_out.Append(reinterpret_cast<const char *>(v.constData()), std::size_t(v.size()) * 2);
         } else {
             for (QChar c : v) {
                 const char16_t u = c.unicode();
@@ -88,8 +106,7 @@ public:
     }
     void Ident(const char *name, const char *ident)
     {
-        Name(name);
-        U8(vaIdent);
+        Head(name, vaIdent);
         Name(ident);
     }
     void Binary(const char *name, const QByteArray &v)
@@ -102,6 +119,7 @@ public:
     void End() { U8(vaEnd); }
 
 private:
+    static constexpr std::size_t kShortName = 64;
     TdiImageBytes &m_out;
 };
 

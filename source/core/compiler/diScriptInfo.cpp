@@ -3,6 +3,7 @@
 #include "diScriptInfo.h"
 
 #include "diErrors.h"
+#include "diRecordBlocks.h"
 
 #include <array>
 #include <utility>
@@ -192,8 +193,37 @@ TdiVariableInfo *TdiVariablesInfo::GetItem(int index) const
     return At(index);
 }
 
+using TVariableBlocks = TdiRecordBlocks<sizeof(TdiVariableInfo), alignof(TdiVariableInfo)>;
+using TRoutineBlocks = TdiRecordBlocks<sizeof(TdiRoutineInfo), alignof(TdiRoutineInfo)>;
+
+void *TdiVariableInfo::operator new(std::size_t size)
+{
+    Q_ASSERT(size == sizeof(TdiVariableInfo));
+    (void)size;
+    return TVariableBlocks::Take();
+}
+
+void TdiVariableInfo::operator delete(void *block)
+{
+    TVariableBlocks::Give(block);
+}
+
+void *TdiRoutineInfo::operator new(std::size_t size)
+{
+    Q_ASSERT(size == sizeof(TdiRoutineInfo));
+    (void)size;
+    return TRoutineBlocks::Take();
+}
+
+void TdiRoutineInfo::operator delete(void *block)
+{
+    TRoutineBlocks::Give(block);
+}
+
 TdiVariableInfo *TdiVariablesInfo::Add()
 {
+    if (m_items.empty())
+        m_items.reserve(8); // a routine's arguments and locals: one block instead of four
     m_items.push_back(std::make_unique<TdiVariableInfo>(this));
     m_items.back()->m_position = Count() - 1;
     if (m_indexed)

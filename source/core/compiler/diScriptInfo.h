@@ -58,6 +58,9 @@ public:
 class TdiVariableInfo {
 public:
     explicit TdiVariableInfo(TdiVariablesInfo *owner) : m_owner(owner) {}
+    // A large unit declares thousands: they come from bulk blocks (diRecordBlocks.h).
+    static void *operator new(std::size_t size);
+    static void operator delete(void *block);
 
     const QString &VarName() const { return m_varName; }
     void SetVarName(const QString &name);
@@ -146,6 +149,8 @@ private:
 class TdiRoutineInfo : public TdiListItem {
 public:
     explicit TdiRoutineInfo(TdiRoutinesInfo *owner);
+    static void *operator new(std::size_t size);
+    static void operator delete(void *block);
 
     TdiVariablesInfo &Variables() { return m_variables; }
     const TdiVariablesInfo &Variables() const { return m_variables; }
@@ -211,6 +216,8 @@ public:
 
     // The FIRST routine of that name (ignoring ASCII case); -1 when none.
     int IndexOf(QStringView name) const { return m_list.FirstIndexOf(name); }
+    // The routine's position in the list; -1 when it is none of these.
+    int PositionOf(const TdiRoutineInfo *routine) const { return m_list.PositionOf(routine); }
     void GetNames(QStringList &names) const;
 
     void Assign(const TdiRoutinesInfo &source);

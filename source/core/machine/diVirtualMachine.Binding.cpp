@@ -3,7 +3,41 @@
 
 #include "diVirtualMachine.h"
 
+#include "diBulkMemory.h"
+
 #include <vector>
+
+namespace {
+
+// The instructions by list position. A large unit has tens of thousands: the table lives in
+// chunks of the bulk memory, which a compile has just given back, instead of a fresh heap
+// block whose every page would fault in a new process.
+class TInstructionTable {
+public:
+    ~TInstructionTable()
+    {
+        for (pSimplifiedCode *chunk : m_chunks)
+            dibulk::GiveChunk(chunk);
+    }
+    void Add(pSimplifiedCode code)
+    {
+        if (m_count % kPerChunk == 0) {
+            m_chunks.reserve(m_chunks.size() + 1);
+            m_chunks.push_back(static_cast<pSimplifiedCode *>(dibulk::TakeChunk()));
+        }
+        m_chunks.back()[m_count % kPerChunk] = code;
+        ++m_count;
+    }
+    int Count() const { return int(m_count); }
+    pSimplifiedCode operator[](std::size_t i) const { return m_chunks[i / kPerChunk][i % kPerChunk]; }
+
+private:
+    static constexpr std::size_t kPerChunk = dibulk::kChunkSize / sizeof(pSimplifiedCode);
+    std::vector<pSimplifiedCode *> m_chunks;
+    std::size_t m_count = 0;
+};
+
+} // namespace
 
 void TdiVirtualMachine::SolveAbsoluteAddressing()
 {
@@ -12,11 +46,10 @@ void TdiVirtualMachine::SolveAbsoluteAddressing()
     if (!FScript->IsCompiled())
         FScript->Compile();
 
-    std::vector<pSimplifiedCode> table;
-    table.reserve(std::size_t(std::max(FScript->InstructionCount(), 0)));
+    TInstructionTable table;
     for (pSimplifiedCode code = FScript->FirstInstruction(); code; code = code->Next)
-        table.push_back(code);
-    const int count = int(table.size());
+        table.Add(code);
+    const int count = table.Count();
     // A position that is not smaller than the instruction count binds to nil.
     auto at = [&](int position) { return position >= 0 && position < count ? table[std::size_t(position)] : nullptr; };
 
@@ -59,8 +92,8 @@ void TdiVirtualMachine::SolveAbsoluteAddressing()
         if (code->OpCode == inStoreVarString || code->OpCode == inStoreVarRefString || code->OpCode == inVarTestString)
             code->vString2 = code->vString.left(code->vInteger3);
     }
-    for (TSimplifiedCode *code : table)
-        BindFusedGroup(code);
+    for (int i = 0; i < count; ++i)
+        BindFusedGroup(table[std::size_t(i)]);
     FScript->SetAddressesSolved(true);
     FFastSolving = true;
 }

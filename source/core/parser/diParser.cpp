@@ -298,6 +298,14 @@ QString TNoTerminalNode::InputToken() const
     return to >= from ? buffer.mid(from - 1, to - from + 1) : QString();
 }
 
+QStringView TNoTerminalNode::InputTokenView() const
+{
+    const QString &buffer = Buffer();
+    const int from = qMax(InputInitialPos, 1);
+    const int to = qMin(m_inputFinalPos, int(buffer.size()));
+    return to >= from ? QStringView(buffer).mid(from - 1, to - from + 1) : QStringView();
+}
+
 QChar TNoTerminalNode::GetInputChar(int i) const
 {
     const QString &buffer = Buffer();
@@ -479,7 +487,11 @@ void TdiSyntaxParser::SetStrings(const TStrings &lines)
 void TdiSyntaxParser::SetStringsText(const QString &text)
 {
     m_strings.SetText(text);
-    SetInputText(JoinedLines());
+    // A text of whole lines ended by line feeds is its own join: share it.
+    if (text.endsWith(u'\n') && !text.contains(u'\r'))
+        SetInputText(text);
+    else
+        SetInputText(JoinedLines());
 }
 
 // The text of m_strings (each line followed by a line feed), built in one allocation: a large

@@ -198,6 +198,8 @@ public:
     QString InputToken() const;
     // InputToken cut before the first remark opener in it.
     QString StrToken() const;
+    // InputToken's text in place, without a copy; valid while the buffer is unchanged.
+    QStringView InputTokenView() const;
     // The character at InputInitialPos + i of the node's buffer (i = 0: the first one).
     QChar GetInputChar(int i) const;
 
