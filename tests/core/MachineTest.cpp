@@ -193,6 +193,46 @@ TEST(MachineTest, DeepRecursionOverflowsCleanlyAndTheMachineGoesOn)
     EXPECT_EQ(machine.DebugStackLevel(), 0);
 }
 
+// Values left on the stack by a deep run are released when the run ends, however far up the
+// stack they lie, and a later shallow run still starts from a clean stack.
+TEST(MachineTest, ARunLeavesNoValuesOnTheStack)
+{
+    TTestUnit unit(QStringLiteral(R"(
+      main:
+        Prepare 0
+        PushVar -1
+        Call @rec b=1
+        PushOutput 0
+        Ret
+      rec:
+        Prepare 1 s='Rec'
+        PushString s=kept
+        StoreVar 0
+        PushVar -1
+        PushInteger v=0
+        OperGreater
+        JumpIfFalse @done
+        PushVar -1
+        PushInteger v=1
+        OperSub
+        Call @rec b=1
+      done:
+        PushVar 0
+        Ret
+    )"));
+    TTestMachine machine(unit);
+    const auto textSlots = [&machine] {
+        int count = 0;
+        for (int i = 0; i < TdiVirtualMachine::kStackSize; ++i)
+            count += machine.StackSlot(i).IsText() ? 1 : 0;
+        return count;
+    };
+    for (const int depth : {600, 3, 0}) {
+        EXPECT_EQ(VariantToText(machine.Execute(Variant(depth))), QStringLiteral("kept")) << depth;
+        EXPECT_EQ(textSlots(), 0) << depth;
+    }
+}
+
 TEST(MachineTest, StackLimitsOfPrepareAndTheSideStack)
 {
     TTestUnit unit(QStringLiteral(R"(

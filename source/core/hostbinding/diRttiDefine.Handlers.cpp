@@ -15,6 +15,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <typeinfo>
 #include <memory>
 
@@ -24,7 +25,9 @@ namespace {
 // live as long as the program and what they describe never changes, so an answer never goes
 // stale; the cache only forgets entries that another member pushes out. An entry keeps its
 // name, so a name whose text is shared with the entry is the same name: the check is a
-// comparison of two pointers.
+// comparison of two pointers. The entries are made on the first lookup rather than inside the
+// thread-local object: a thread's static storage is zeroed when the thread starts, which for
+// 256 entries a cache would cost every process and thread several fresh pages at start-up.
 template <typename V>
 class TMemberCache {
 public:
@@ -34,7 +37,9 @@ public:
         auto h = std::size_t(reinterpret_cast<std::uintptr_t>(mo) >> 4) ^
                  std::size_t(reinterpret_cast<std::uintptr_t>(name.constData()) >> 3);
         h ^= h >> 11;
-        Entry &e = m_entries[h % m_entries.size()];
+        if (!m_entries) [[unlikely]]
+            m_entries = std::make_unique<std::array<Entry, kSize>>();
+        Entry &e = (*m_entries)[h % kSize];
         if (e.Class != mo || e.Name.constData() != name.constData() || e.Name.size() != name.size() ||
             e.Name.isNull()) {
             e.Value = make();
@@ -50,7 +55,8 @@ private:
         QString Name;
         V Value{};
     };
-    std::array<Entry, 256> m_entries;
+    static constexpr std::size_t kSize = 256;
+    std::unique_ptr<std::array<Entry, kSize>> m_entries;
 };
 
 // A call of one overload, worked out once: where its method is and how its values travel. Fast

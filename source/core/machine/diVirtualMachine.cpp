@@ -95,19 +95,11 @@ void TdiVirtualMachine::Clear()
     FInitialStackTop = 0;
     FStackTop = 0;
     FTempStackTop = 0;
-    if (FProcStack) {
-        for (int i = 0; i < kStackSize; ++i)
-            FProcStack[i].SetNull();
-    }
+    ClearStackAbove(0);
     for (Variant &slot : FTempStack)
         slot.Clear();
 }
 
-void TdiVirtualMachine::MakeStack()
-{
-    FStackStorage = std::make_unique<Variant[]>(kStackSize);
-    FProcStack = FStackStorage.get();
-}
 
 const Variant &TdiVirtualMachine::StackSlot(int index) const
 {
@@ -199,7 +191,10 @@ void TdiVirtualMachine::ClearStackAbove(int first)
 {
     if (!FProcStack)
         return;
-    for (int i = std::max(first, 0); i < kStackSize; ++i)
+    // Slots on pages no run has written are still zero bytes, an Empty that owns nothing: only
+    // the written pages are cleared, so that a short run costs only the pages it used.
+    const int end = FStackStorage.TouchedEnd(std::max(first, 0));
+    for (int i = std::max(first, 0); i < end; ++i)
         FProcStack[i].SetNull();
 }
 
