@@ -17,7 +17,6 @@
 #include <map>
 #include <memory>
 #include <typeinfo>
-#include <memory>
 
 namespace {
 

@@ -95,11 +95,19 @@ void TdiVirtualMachine::Clear()
     FInitialStackTop = 0;
     FStackTop = 0;
     FTempStackTop = 0;
-    ClearStackAbove(0);
+    if (FProcStack) {
+        for (int i = 0; i < kStackSize; ++i)
+            FProcStack[i].SetNull();
+    }
     for (Variant &slot : FTempStack)
         slot.Clear();
 }
 
+void TdiVirtualMachine::MakeStack()
+{
+    FStackStorage = std::make_unique<Variant[]>(kStackSize);
+    FProcStack = FStackStorage.get();
+}
 
 const Variant &TdiVirtualMachine::StackSlot(int index) const
 {
@@ -191,10 +199,7 @@ void TdiVirtualMachine::ClearStackAbove(int first)
 {
     if (!FProcStack)
         return;
-    // Slots on pages no run has written are still zero bytes, an Empty that owns nothing: only
-    // the written pages are cleared, so that a short run costs only the pages it used.
-    const int end = FStackStorage.TouchedEnd(std::max(first, 0));
-    for (int i = std::max(first, 0); i < end; ++i)
+    for (int i = std::max(first, 0); i < kStackSize; ++i)
         FProcStack[i].SetNull();
 }
 

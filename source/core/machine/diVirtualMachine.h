@@ -280,19 +280,7 @@ protected:
 private:
     friend class TdiTryRunner;
 
-    // The value stack's memory: fresh zero pages, each given to the process only when a run
-    // first writes to it (see diValueStack.cpp).
-    struct TValueStackStorage {
-        Variant *memory = nullptr;
-        bool mapped = false;     // from mmap rather than calloc
-        bool pagesKnown = false; // whether TouchedEnd can tell the written pages apart
-        TValueStackStorage() = default;
-        TValueStackStorage(const TValueStackStorage &) = delete;
-        TValueStackStorage &operator=(const TValueStackStorage &) = delete;
-        ~TValueStackStorage();
-        int TouchedEnd(int first) const;
-    };
-    TValueStackStorage FStackStorage;
+    std::unique_ptr<Variant[]> FStackStorage;
     void EnsureStack()
     {
         if (!FProcStack) [[unlikely]]
