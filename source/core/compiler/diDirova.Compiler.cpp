@@ -200,7 +200,7 @@ void TdiDirova::ExpandDebugInfo(bool requiresCompilation)
         const auto *text = reinterpret_cast<const char16_t *>(input.constData());
         const std::size_t lineCount = std::size_t(std::count(text, text + input.size(), u'\n'));
         // 1-based positions of the line feeds, in memory the parse tree just gave back.
-        TdiCompileArena arena;
+        TBulkArena arena;
         int *lineFeeds = arena.MakeArray<int>(lineCount);
         std::size_t lines = 0;
         for (int i = 0; i < input.size(); ++i) {

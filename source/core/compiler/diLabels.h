@@ -7,7 +7,7 @@
 // in the compile's arena, and the index (label numbers, folding ASCII case on the fly) fits
 // one chunk for ten thousand labels. A lookup allocates nothing.
 
-#include "diCompileArena.h"
+#include "diBulkArena.h"
 #include "diRecordPool.h"
 
 #include <QStringView>
@@ -56,7 +56,7 @@ private:
     void Grow();
 
     TdiRecordPool<TLabelSpec> m_labels;
-    TdiCompileArena m_arena;
+    TBulkArena m_arena;
     std::uint32_t *m_slots = nullptr; // label number + 1, 0 when empty; a power of two
     std::size_t m_capacity = 0;
 };

@@ -100,8 +100,8 @@ TNoTerminalNodes::~TNoTerminalNodes()
 void TNoTerminalNodes::Grow()
 {
     const int capacity = m_capacity * 2;
-    TNodeArena *arena = Node ? Node->m_arena : nullptr;
-    auto **items = arena ? static_cast<TNoTerminalNode **>(arena->Take(sizeof(TNoTerminalNode *) * std::size_t(capacity)))
+    TBulkArena *arena = Node ? Node->m_arena : nullptr;
+    auto **items = arena ? static_cast<TNoTerminalNode **>(arena->Allocate(sizeof(TNoTerminalNode *) * std::size_t(capacity)))
                          : new TNoTerminalNode *[std::size_t(capacity)];
     std::copy(m_items, m_items + m_count, items);
     if (m_onHeap)
@@ -337,7 +337,7 @@ TNoTerminalNode *TdiSyntaxParser::NewNode(TNoTerminalNodes *nodes, int noTermina
 {
     TNoTerminalNode *node = m_spareNodes;
     if (!node) {
-        node = ::new (m_nodes.Take(sizeof(TNoTerminalNode))) TNoTerminalNode(nodes);
+        node = ::new (m_nodes.Allocate(sizeof(TNoTerminalNode))) TNoTerminalNode(nodes);
         node->m_arena = &m_nodes;
     } else {
         m_spareNodes = node->m_nextSpare;

@@ -8,7 +8,7 @@
 //
 // Positions are 1-based and count UTF-16 units of the input. Case folding is ASCII-only.
 
-#include "diParser.Arena.h"
+#include "diBulkArena.h"
 #include "diParser.Openings.h"
 
 #include "System.Classes.h"
@@ -190,7 +190,7 @@ class TNoTerminalNode {
 public:
     explicit TNoTerminalNode(TNoTerminalNodes *collection);
     ~TNoTerminalNode();
-    // Nodes of a parser's tree live in its arena (see TNodeArena) and end with the tree; a
+    // Nodes of a parser's tree live in its arena (see TBulkArena) and end with the tree; a
     // node deleted alone is only destroyed there. Nodes outside any tree (a parser's root)
     // come from the heap; nodes are made only by the parser and by Nodes.Add.
     static void *operator new(std::size_t size) = delete;
@@ -242,7 +242,7 @@ private:
 
     TNoTerminalNodes *m_owner;
     int m_inputFinalPos = -1;
-    TNodeArena *m_arena = nullptr;          // where the node lives; nullptr: the heap
+    TBulkArena *m_arena = nullptr;          // where the node lives; nullptr: the heap
     TNoTerminalNode *m_nextSpare = nullptr; // while kept for reuse
 };
 
@@ -502,7 +502,7 @@ private:
 
     bool m_parsing = false;
     int m_effort = 0;
-    TNodeArena m_nodes; // declared before m_root: the root's list refers to nodes in it
+    TBulkArena m_nodes; // declared before m_root: the root's list refers to nodes in it
     TNoTerminalNode *m_spareNodes = nullptr;
     std::unique_ptr<TNoTerminalNode> m_root;
     TNoTerminals m_noTerminals;

@@ -1,11 +1,12 @@
 #pragma once
-// Memory for the short-lived records of one compile (labels, their pending references and
-// names, lookup tables): bumped out of chunks of the bulk memory and freed all at once when
-// the compile is done.
+// Bump memory for records that end together: a parser's tree, or the short-lived records of
+// one compile (labels, their pending references and names, lookup tables).
 //
-// A compile of a large unit makes such records by the ten thousand. One heap block each would
-// cost an allocation apiece and, in a fresh process, a page fault for every few dozen; chunks
-// come back from the shared pool already touched once a unit has been compiled.
+// A check or compile of a large unit makes such records by the hundred thousand. One heap block
+// each would cost an allocation apiece and, in a fresh process, a page fault for every few
+// dozen. They are bumped out of chunks of the bulk memory instead, and Release hands the chunks
+// back in one go without visiting a record: the next user, in this thread or another, bumps
+// through the same warm memory.
 
 #include <cstddef>
 #include <new>
@@ -13,12 +14,12 @@
 #include <utility>
 #include <vector>
 
-class TdiCompileArena {
+class TBulkArena {
 public:
-    TdiCompileArena() = default;
-    ~TdiCompileArena() { Release(); }
-    TdiCompileArena(const TdiCompileArena &) = delete;
-    TdiCompileArena &operator=(const TdiCompileArena &) = delete;
+    TBulkArena() = default;
+    ~TBulkArena() { Release(); }
+    TBulkArena(const TBulkArena &) = delete;
+    TBulkArena &operator=(const TBulkArena &) = delete;
 
     // Uninitialised storage that lives until Release. align must be a power of two no greater
     // than that of std::max_align_t.
@@ -48,14 +49,14 @@ public:
         return static_cast<T *>(Allocate(sizeof(T) * count, alignof(T)));
     }
 
-    // Frees everything made since the last Release.
+    // Ends everything allocated since the last Release: the chunks go back to the shared pool.
     void Release();
 
 private:
     void *AllocateSlow(std::size_t size);
 
     std::vector<void *> m_chunks; // from the bulk pool
-    std::vector<void *> m_large;  // requests larger than a chunk's share, from the heap
+    std::vector<void *> m_large;  // blocks too large for a chunk, from the heap
     std::byte *m_next = nullptr;
     std::byte *m_end = nullptr;
 };
