@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 const char *const kCounterUnit = R"(
@@ -224,13 +226,73 @@ TEST(MachineTest, ARunLeavesNoValuesOnTheStack)
     const auto textSlots = [&machine] {
         int count = 0;
         for (int i = 0; i < TdiVirtualMachine::kStackSize; ++i)
-            count += machine.StackSlot(i).IsText() ? 1 : 0;
+            count += std::as_const(machine).StackSlot(i).IsText() ? 1 : 0;
         return count;
     };
     for (const int depth : {600, 3, 0}) {
         EXPECT_EQ(VariantToText(machine.Execute(Variant(depth))), QStringLiteral("kept")) << depth;
         EXPECT_EQ(textSlots(), 0) << depth;
     }
+}
+
+// The stack takes slots into use as runs reach them. A slot however far up that a run (or the
+// host) wrote is cleared and released like the rest, one never written reads as it always did
+// (Empty before the first run, Null after), and a shallow run leaves most of the stack untouched.
+TEST(MachineTest, SlotsFarUpTheStackAreClearedAndReleased)
+{
+    TTestUnit unit(QStringLiteral(R"(
+      main:
+        Prepare 0
+        PushString s=far
+        StoreVar 2500
+        PushInteger v=1
+        Ret
+      short:
+        Prepare 1 s='Short'
+        PushInteger v=2
+        Ret
+    )"));
+    for (const bool stepping : {false, true}) {
+        TTestMachine machine(unit);
+        if (stepping) {
+            machine.SetCallExecHookEvent(true);
+            machine.OnExecHook = [](TdiVirtualMachine *) {};
+        }
+        const TdiVirtualMachine &reader = machine;
+        EXPECT_EQ(reader.StackSlot(2999).VType(), varEmpty);
+        EXPECT_EQ(VariantToInteger(machine.ExecuteSubroutine(QStringLiteral("Short"))), 2);
+        EXPECT_LT(machine.StackSlotsInUse(), 200) << stepping;
+        EXPECT_TRUE(reader.StackSlot(2999).IsNull());
+        EXPECT_TRUE(reader.StackSlot(5).IsNull());
+
+        EXPECT_EQ(VariantToInteger(machine.Execute()), 1);
+        EXPECT_GT(machine.StackSlotsInUse(), 2500);
+        EXPECT_TRUE(reader.StackSlot(2500).IsNull()) << stepping;
+
+        // What the host puts in a slot beyond those in use is released by Clear and teardown.
+        QString held = QStringLiteral("held");
+        held.detach();
+        machine.StackSlot(2998) = Variant(held);
+        EXPECT_FALSE(held.isDetached());
+        machine.Clear();
+        EXPECT_TRUE(held.isDetached());
+        EXPECT_TRUE(reader.StackSlot(2998).IsNull());
+        machine.StackSlot(2997) = Variant(held);
+        EXPECT_FALSE(held.isDetached());
+    }
+}
+
+TEST(MachineTest, TeardownReleasesWhatTheStackHolds)
+{
+    TTestUnit unit(QString::fromLatin1(kCounterUnit));
+    QString held = QStringLiteral("held");
+    held.detach();
+    {
+        TTestMachine machine(unit);
+        machine.StackSlot(2990) = Variant(held);
+        EXPECT_FALSE(held.isDetached());
+    }
+    EXPECT_TRUE(held.isDetached());
 }
 
 TEST(MachineTest, StackLimitsOfPrepareAndTheSideStack)

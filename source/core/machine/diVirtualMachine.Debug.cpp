@@ -172,9 +172,11 @@ void TdiVirtualMachine::ExecuteDebugCode(pSimplifiedCode first, int reserved, in
                        FCurrentOutputArgIndex, FDebugStackLevel, FTempStackTop, FInTryExcept, FIndexBase,
                        FCurrentObject, FCurrentClass};
     const bool outputInStack = unsigned(FOutputBase) < unsigned(kStackSize);
-    const Variant result = outputInStack ? FProcStack[FOutputBase] : Variant();
+    const Variant result = outputInStack ? Slot(FOutputBase) : Variant();
     globalLow = std::max(globalLow, 0);
     globalHigh = std::min(globalHigh, kStackSize);
+    if (globalHigh > FStackLimit)
+        UseSlotsBelow(globalHigh);
     std::vector<Variant> globals;
     for (int i = globalLow; i < globalHigh; ++i)
         globals.push_back(FProcStack[i]);

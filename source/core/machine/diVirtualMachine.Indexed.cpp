@@ -109,6 +109,7 @@ bool TdiVirtualMachine::ReadDefaultProperty(const Variant &value, int firstIndex
     const int outputSlot = FIndexBase + count;
     if (outputSlot >= kStackSize)
         StackOverflow();
+    Slot(outputSlot);
     const int savedOutputBase = FOutputBase;
     const int savedOutputIndex = FCurrentOutputArgIndex;
     FCurrentInputArgBase = indexSlot;
@@ -177,6 +178,7 @@ void TdiVirtualMachine::WriteIndexedValue(Variant &targetSlot, int firstIndex, c
             const int indexCount = property.IndexCount;
             if (valueSlot < 0 || valueSlot + 1 + std::max(count, indexCount) >= kStackSize)
                 StackOverflow();
+            Slot(valueSlot + 1 + std::max(count, indexCount));
             FProcStack[valueSlot] = value;
             for (int j = 0; j < indexCount; ++j)
                 FProcStack[valueSlot + 1 + j] = Variant(FProcStack[valueSlot + firstIndex + j]);

@@ -41,6 +41,8 @@ void TdiVirtualMachine::ReserveSlots(int count)
 {
     if (count < 0 || count > kStackSize - FStackTop)
         StackOverflow();
+    if (FStackTop + count > FStackLimit) [[unlikely]]
+        UseSlotsBelow(FStackTop + count);
     for (int i = 0; i < count; ++i)
         FProcStack[FStackTop + i].SetNull();
     FStackTop += count;
@@ -679,8 +681,8 @@ TObject *TdiVirtualMachine::ObjectOfSlot(const Variant &slot) const
 {
     const TSimplifiedCode *code = FCurrentInstruction;
     FCurrentOutputArgIndex = FOutputBase = FStackTop;
-    if (FOutputBase >= kStackSize) [[unlikely]]
-        StackOverflow(); // the result slot must exist
+    if (FOutputBase >= FStackLimit) [[unlikely]]
+        SlotBeyondLimit(FOutputBase); // the result slot must exist: "Stack overflow" beyond the stack
     Drop(code->vInteger1);
     FCurrentArrayIndexBase = FStackTop;
     if (classCall) {
@@ -722,7 +724,7 @@ TObject *TdiVirtualMachine::ObjectOfSlot(const Variant &slot) const
 {
     const TSimplifiedCode *code = FCurrentInstruction;
     const int top = FStackTop;
-    if (top >= kStackSize || code->vInteger1 != 0 || !code->vProc.Code || !code->vProc.Data ||
+    if (top >= FStackLimit || code->vInteger1 != 0 || !code->vProc.Code || !code->vProc.Data ||
         !FProcStack[top].IsPlain()) [[unlikely]]
         return CallNativeGeneral(classCall);
     int argBase, rest;

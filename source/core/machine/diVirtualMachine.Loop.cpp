@@ -177,8 +177,8 @@ const TSimplifiedCode *ChainStore(const TSimplifiedCode *push)
 
 // The value of operand push (a push of a variable or an integer constant) as an integer, for a
 // frame at base; false when it is no Integer or Int64 (or the slot lies outside the stack).
-[[gnu::always_inline]] inline bool ReadOperand(const TSimplifiedCode *push, const Variant *stack, int base,
-                                               std::int64_t &value, bool &is32)
+[[gnu::always_inline]] inline bool ReadOperand(const TSimplifiedCode *push, const Variant *stack, unsigned inUse,
+                                               int base, std::int64_t &value, bool &is32)
 {
     if (push->OpCode == inPushInteger) {
         value = push->valueInt64; // an Int64 constant
@@ -186,7 +186,7 @@ const TSimplifiedCode *ChainStore(const TSimplifiedCode *push)
         return true;
     }
     const unsigned index = unsigned(push->vInteger + (push->OpCode == inPushVar ? base : 0));
-    if (index >= unsigned(TdiVirtualMachine::kStackSize)) [[unlikely]]
+    if (index >= inUse) [[unlikely]]
         return false;
     const Variant *slot = &stack[index];
     if (slot->IsByRef()) [[unlikely]]
@@ -208,10 +208,10 @@ const TSimplifiedCode *ChainStore(const TSimplifiedCode *push)
 
 // ReadOperand of the two pushes of a pair.
 [[gnu::always_inline]] inline bool ReadOperands(const TSimplifiedCode *first, const TSimplifiedCode *second,
-                                                const Variant *stack, int base, std::int64_t &a, bool &a32,
-                                                std::int64_t &b, bool &b32)
+                                                const Variant *stack, unsigned inUse, int base, std::int64_t &a,
+                                                bool &a32, std::int64_t &b, bool &b32)
 {
-    return ReadOperand(first, stack, base, a, a32) && ReadOperand(second, stack, base, b, b32);
+    return ReadOperand(first, stack, inUse, base, a, a32) && ReadOperand(second, stack, inUse, base, b, b32);
 }
 
 // The integer result r of arithmetic operator op on x and y, exactly as the operator's tail in
@@ -361,7 +361,11 @@ template <bool Ranged>
 bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
 {
     Variant *const stack = FProcStack;
-    Variant *const stackEnd = FProcStack + kStackSize;
+    // The slots in use (see diValueStack.cpp): every index and push stays below them, and one
+    // that does not goes to the handler, which takes more into use. A handler may have done so:
+    // the two are read again after each.
+    unsigned inUse = unsigned(FStackLimit);
+    Variant *stackEnd = stack + inUse;
     Variant *sp = stack + FStackTop;
     int base = FStackBase; // the frame base, as a slot number
     pSimplifiedCode code = start;
@@ -480,7 +484,10 @@ op_Other:
     FCurrentInstruction = code;
     FNextInstruction = code->Next;
     code->Compute.Code(code->Compute.Data, this);
-after_handler:
+    // The handler may have taken more slots into use.
+    inUse = unsigned(FStackLimit);
+    stackEnd = stack + inUse;
+after_inline_call: // an inline call's routine has ended: only handlers take slots into use
     if (FStepFlags != 0) [[unlikely]] {
         DebugStep();
         if constexpr (Ranged) {
@@ -491,6 +498,8 @@ after_handler:
                 return true;
             // The rest of the called routine runs one step at a time, as its own loop would.
             RunLoop();
+            inUse = unsigned(FStackLimit);
+            stackEnd = stack + inUse;
             goto call_return;
         }
     }
@@ -532,7 +541,7 @@ fuse_pair: {
         y = second->valueInt64; // an Int64 constant
     } else {
         const unsigned index = unsigned(second->vInteger + (second->OpCode == inPushVar ? base : 0));
-        if (index >= unsigned(kStackSize) || !IntegerOperand(stack[index].Deref(), y, second32))
+        if (index >= inUse || !IntegerOperand(stack[index].Deref(), y, second32))
             goto *failLabel;
     }
     both32 = both32 && second32;
@@ -560,7 +569,7 @@ for_step: {
     const unsigned index = unsigned(push->vInteger + (push->OpCode == inPushVar ? base : 0));
     std::int64_t value, sum, stopValue;
     bool is32;
-    if (stackEnd - sp < 2 || index >= unsigned(kStackSize) || !IntegerOperand(stack[index].Deref(), value, is32) ||
+    if (stackEnd - sp < 2 || index >= inUse || !IntegerOperand(stack[index].Deref(), value, is32) ||
         __builtin_add_overflow(value, code->valueInt64, &sum)) [[unlikely]]
         goto unfused_PushInteger;
     // The step constant is an Int64: so is the sum. The variable holds a number or a reference
@@ -572,7 +581,7 @@ for_step: {
         stopValue = stop->valueInt64;
     } else {
         const unsigned stopIndex = unsigned(stop->vInteger + (stop->OpCode == inPushVar ? base : 0));
-        if (stopIndex >= unsigned(kStackSize) || !IntegerOperand(stack[stopIndex].Deref(), stopValue, is32)) [[unlikely]] {
+        if (stopIndex >= inUse || !IntegerOperand(stack[stopIndex].Deref(), stopValue, is32)) [[unlikely]] {
             code = TForStep(code).store; // the loop's head has run: the variable holds the sum
             VD_GO_ON();
         }
@@ -597,8 +606,8 @@ chain_store: {
     std::int64_t v, av, bv, innerResult, result;
     bool v32, a32, b32, inner32, result32;
     const unsigned target = unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0));
-    if (stackEnd - sp < 3 || target >= unsigned(kStackSize) || !ReadOperand(code, stack, base, v, v32) ||
-        !ReadOperand(a, stack, base, av, a32) || !ReadOperand(b, stack, base, bv, b32) ||
+    if (stackEnd - sp < 3 || target >= inUse || !ReadOperand(code, stack, inUse, base, v, v32) ||
+        !ReadOperand(a, stack, inUse, base, av, a32) || !ReadOperand(b, stack, inUse, base, bv, b32) ||
         !IntegerArithmetic(inner->OpCode, av, bv, a32 && b32, innerResult, inner32) ||
         !IntegerArithmetic(outer->OpCode, v, innerResult, v32 && inner32, result, result32)) [[unlikely]]
         goto group_fail;
@@ -615,7 +624,7 @@ pair_jump: {
     }
     std::int64_t av, bv;
     bool a32, b32;
-    if (stackEnd - sp < 2 || !ReadOperands(code, second, stack, base, av, a32, bv, b32)) [[unlikely]]
+    if (stackEnd - sp < 2 || !ReadOperands(code, second, stack, inUse, base, av, a32, bv, b32)) [[unlikely]]
         goto group_fail;
     bool truth;
     switch (compare->OpCode) {
@@ -643,7 +652,7 @@ pair_store: {
     std::int64_t av, bv, result;
     bool a32, b32, result32;
     const unsigned target = unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0));
-    if (stackEnd - sp < 2 || target >= unsigned(kStackSize) || !ReadOperands(code, second, stack, base, av, a32, bv, b32) ||
+    if (stackEnd - sp < 2 || target >= inUse || !ReadOperands(code, second, stack, inUse, base, av, a32, bv, b32) ||
         !IntegerArithmetic(op->OpCode, av, bv, a32 && b32, result, result32)) [[unlikely]]
         goto group_fail;
     SetIntegerResult(stack[target], result, result32);
@@ -660,7 +669,7 @@ pair_push: {
     }
     std::int64_t av, bv, result;
     bool a32, b32, result32;
-    if (stackEnd - sp < 2 || !ReadOperands(code, second, stack, base, av, a32, bv, b32) ||
+    if (stackEnd - sp < 2 || !ReadOperands(code, second, stack, inUse, base, av, a32, bv, b32) ||
         !IntegerArithmetic(op->OpCode, av, bv, a32 && b32, result, result32)) [[unlikely]]
         goto group_fail;
     SetIntegerResult(*sp, result, result32);
@@ -672,7 +681,7 @@ group_fail:
     // The push that begins the group runs on its own.
     if (code->OpCode == inPushInteger)
         goto unfused_PushInteger;
-    if (unsigned(code->vInteger + (code->OpCode == inPushVar ? base : 0)) >= unsigned(kStackSize) || sp == stackEnd)
+    if (unsigned(code->vInteger + (code->OpCode == inPushVar ? base : 0)) >= inUse || sp == stackEnd)
         goto op_Other;
     if (code->OpCode == inPushVar)
         goto plain_PushVar;
@@ -689,7 +698,7 @@ append: {
     {
         const bool local = code->OpCode == inPushVar;
         const unsigned index = unsigned(code->vInteger + (local ? base : 0));
-        if (index >= unsigned(kStackSize) || stackEnd - sp < 2)
+        if (index >= inUse || stackEnd - sp < 2)
             goto group_fail;
         if (stack[index].VType() != varUString) {
             // Numbers add as "w = a + b" does; by reference, or other kinds: the handlers decide.
@@ -706,7 +715,7 @@ append: {
                 target.AppendText(tail);
         } else {
             const unsigned from = unsigned(right->vInteger + (right->OpCode == inPushVar ? base : 0));
-            if (from >= unsigned(kStackSize) || !stack[from].Deref().IsText())
+            if (from >= inUse || !stack[from].Deref().IsText())
                 goto group_fail;
             const Variant &tail = stack[from].Deref();
             if (target.RawText().size() + tail.RawText().size() > MaxTextLength())
@@ -787,7 +796,7 @@ op_PushConst:
 
 op_PushOutput: {
     const unsigned index = unsigned(FOutputBase + code->vInteger);
-    if (index >= unsigned(kStackSize) || sp == stackEnd)
+    if (index >= inUse || sp == stackEnd)
         goto op_Other;
     // An operator after it takes a routine's integer result where it lies (above the stack top,
     // where nothing reads it again) instead of having it moved onto the stack.
@@ -805,7 +814,7 @@ plain_PushOutput:
 op_PushVar:
     if (code->Fused >= kFirstCheckingGroup)
         goto *kCheckingGroups[code->Fused - kFirstCheckingGroup];
-    if (unsigned(base + code->vInteger) >= unsigned(kStackSize) || sp == stackEnd)
+    if (unsigned(base + code->vInteger) >= inUse || sp == stackEnd)
         goto op_Other;
     if (code->Fused != fgNone)
         goto fused_push;
@@ -817,7 +826,7 @@ plain_PushVar:
 op_PushGlobalVar:
     if (code->Fused >= kFirstCheckingGroup)
         goto *kCheckingGroups[code->Fused - kFirstCheckingGroup];
-    if (unsigned(code->vInteger) >= unsigned(kStackSize) || sp == stackEnd)
+    if (unsigned(code->vInteger) >= inUse || sp == stackEnd)
         goto op_Other;
     if (code->Fused != fgNone)
         goto fused_push;
@@ -846,7 +855,7 @@ fused_push: {
 op_PushIdxVar:
 op_PushGlobalIdxVar: {
     const unsigned index = unsigned(code->vInteger + (code->OpCode == inPushIdxVar ? base : 0));
-    if (index >= unsigned(kStackSize) || code->vByte != 1 || sp == stack || !ReadIndexedDirect(stack[index], sp[-1]))
+    if (index >= inUse || code->vByte != 1 || sp == stack || !ReadIndexedDirect(stack[index], sp[-1]))
         goto op_Other;
     VD_GO_ON();
 }
@@ -854,7 +863,7 @@ op_PushGlobalIdxVar: {
 op_StoreIdxVar:
 op_StoreGlobalIdxVar: {
     const unsigned index = unsigned(code->vInteger + (code->OpCode != inStoreGlobalIdxVar ? base : 0));
-    if (index >= unsigned(kStackSize) || code->vByte != 1 || sp - stack < 2 ||
+    if (index >= inUse || code->vByte != 1 || sp - stack < 2 ||
         !WriteIndexedDirect(stack[index], sp[-1], sp[-2]))
         goto op_Other;
     sp -= 2;
@@ -872,7 +881,7 @@ op_Drop: {
 op_StoreVar:
 op_StoreGlobalVar: {
     const unsigned index = unsigned(code->vInteger + (code->OpCode == inStoreVar ? base : 0));
-    if (index >= unsigned(kStackSize) || sp == stack)
+    if (index >= inUse || sp == stack)
         goto op_Other;
     --sp;
     stack[index] = std::move(*sp);
@@ -881,7 +890,7 @@ op_StoreGlobalVar: {
 
 op_StoreVarInteger: {
     const unsigned index = unsigned(base + code->vInteger);
-    if (code->vByte || index >= unsigned(kStackSize))
+    if (code->vByte || index >= inUse)
         goto op_Other;
     stack[index].SetInt64(code->valueInt64);
     VD_GO_ON();
@@ -889,7 +898,7 @@ op_StoreVarInteger: {
 
 op_StoreVarDouble: {
     const unsigned index = unsigned(base + code->vInteger);
-    if (index >= unsigned(kStackSize))
+    if (index >= inUse)
         goto op_Other;
     stack[index].SetDouble(code->vDouble);
     VD_GO_ON();
@@ -898,7 +907,7 @@ op_StoreVarDouble: {
 op_CopyVar: {
     const unsigned from = unsigned(base + code->vInteger);
     const unsigned to = unsigned(base + code->vInteger2);
-    if (from >= unsigned(kStackSize) || to >= unsigned(kStackSize))
+    if (from >= inUse || to >= inUse)
         goto op_Other;
     const Variant &value = stack[from].Deref();
     if (!value.IsPlain())
@@ -1001,7 +1010,7 @@ store_number: {
     const pSimplifiedCode store = op->Next;
     if (store && (store->OpCode == inStoreGlobalVar || store->OpCode == inStoreVar) && !stops(store)) {
         const unsigned index = unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0));
-        if (index < unsigned(kStackSize)) {
+        if (index < inUse) {
             if (resultIsInteger)
                 stack[index].SetInteger(std::int32_t(r));
             else
@@ -1132,7 +1141,7 @@ call_return: __attribute__((unused)); // a ranged run makes no inline calls
         const int argCount = frame.argCount;
         LeaveFrame(frame.saved);
         Drop(argCount);
-        goto after_handler; // the call instruction has run
+        goto after_inline_call; // the call instruction has run
     }
 
 op_Ret:

@@ -77,6 +77,7 @@ TdiVirtualMachine::TdiVirtualMachine(IdiScriptHost *script)
 TdiVirtualMachine::~TdiVirtualMachine()
 {
     Clear();
+    DestroyStack();
     FDebugWatches.reset();
     FBreakPoints.reset();
 }
@@ -95,30 +96,9 @@ void TdiVirtualMachine::Clear()
     FInitialStackTop = 0;
     FStackTop = 0;
     FTempStackTop = 0;
-    if (FProcStack) {
-        for (int i = 0; i < kStackSize; ++i)
-            FProcStack[i].SetNull();
-    }
+    ClearStackAbove(0);
     for (Variant &slot : FTempStack)
         slot.Clear();
-}
-
-void TdiVirtualMachine::MakeStack()
-{
-    FStackStorage = std::make_unique<Variant[]>(kStackSize);
-    FProcStack = FStackStorage.get();
-}
-
-const Variant &TdiVirtualMachine::StackSlot(int index) const
-{
-    static const Variant empty;
-    return FProcStack ? FProcStack[index] : empty;
-}
-
-Variant &TdiVirtualMachine::StackSlot(int index)
-{
-    EnsureStack();
-    return FProcStack[index];
 }
 
 void TdiVirtualMachine::StackOverflow()
@@ -193,14 +173,6 @@ Variant TdiVirtualMachine::ExecuteSubroutineByName(const QString &label, std::ve
 int TdiVirtualMachine::GlobalSlotCount() const
 {
     return std::max(FScript->GlobalCount(), FInitialized ? FInitialStackTop : 0);
-}
-
-void TdiVirtualMachine::ClearStackAbove(int first)
-{
-    if (!FProcStack)
-        return;
-    for (int i = std::max(first, 0); i < kStackSize; ++i)
-        FProcStack[i].SetNull();
 }
 
 Variant TdiVirtualMachine::Run(const QString &label, Variant *args, int count, bool byName)

@@ -155,6 +155,9 @@ public:
     // writable slot makes the stack.
     const Variant &StackSlot(int index) const;
     Variant &StackSlot(int index);
+    // How many slots from the bottom runs have taken into use: what clearing visits and what the
+    // stack costs in memory (the rest is untouched zero pages).
+    int StackSlotsInUse() const { return FStackLimit; }
 
     TNotifyEvent OnExecHook;
     TNotifyEvent OnPauseChanged;
@@ -230,8 +233,11 @@ protected:
     // The value stack, kStackSize slots. It is made when the machine first needs it (a run, the
     // globals' set-up, a writable slot), so that a unit that is compiled and never run costs no
     // stack (about 96 KB); nil until then. Made once and never moved: references into it stay
-    // valid.
+    // valid. Only the slots below FStackLimit are in use (see diValueStack.cpp): every write
+    // goes below it, and a check that finds an index at or above it (the same check that refuses
+    // an index beyond the stack) takes more slots into use first.
     Variant *FProcStack = nullptr;
+    int FStackLimit = 0;
     int FStackTop = 0;
     int FStackBase = 0;
     int FInputBase = 0;
@@ -280,19 +286,40 @@ protected:
 private:
     friend class TdiTryRunner;
 
-    std::unique_ptr<Variant[]> FStackStorage;
+    // The stack's memory is taken from the system as zero pages, which cost the process nothing
+    // until a slot on them is first written; slots are taken into use a few pages' worth at a
+    // time, as runs reach them, and clearing and teardown go only as far as FStackLimit, so that
+    // a short run costs only the pages it used.
+    struct TStackMemory {
+        Variant *memory = nullptr;
+        TStackMemory() = default;
+        TStackMemory(const TStackMemory &) = delete;
+        TStackMemory &operator=(const TStackMemory &) = delete;
+        ~TStackMemory();
+    };
+    TStackMemory FStackMemory;
+    // The lowest slot a clearing has reached since the stack was made: a slot at or above it
+    // that is taken into use starts as Null (what the clearing would have left there), one below
+    // it as Empty (what a new stack holds).
+    int FNullFrom = kStackSize;
     void EnsureStack()
     {
         if (!FProcStack) [[unlikely]]
             MakeStack();
     }
     void MakeStack();
+    // Ends the slots' lifetimes (the machine's teardown, after Clear).
+    void DestroyStack();
+    // Takes the slots below end (at most kStackSize) into use.
+    void UseSlotsBelow(int end);
+    // Slot index for writing, taken into use if it was not; indices outside the stack raise.
+    [[gnu::noinline]] Variant &SlotBeyondLimit(int index);
 
     // Stack access with the bounds checked: compiled code may come from a stored image.
     Variant &Slot(int index)
     {
-        if (unsigned(index) >= unsigned(kStackSize)) [[unlikely]]
-            BadSlot(index);
+        if (unsigned(index) >= unsigned(FStackLimit)) [[unlikely]]
+            return SlotBeyondLimit(index);
         return FProcStack[index];
     }
     Variant &Local(int k) { return Slot(FStackBase + k); }
@@ -305,21 +332,21 @@ private:
     }
     void Push(const Variant &value)
     {
-        if (FStackTop >= kStackSize) [[unlikely]]
-            StackOverflow();
+        if (FStackTop >= FStackLimit) [[unlikely]]
+            SlotBeyondLimit(FStackTop);
         FProcStack[FStackTop++] = value;
     }
     void Push(Variant &&value)
     {
-        if (FStackTop >= kStackSize) [[unlikely]]
-            StackOverflow();
+        if (FStackTop >= FStackLimit) [[unlikely]]
+            SlotBeyondLimit(FStackTop);
         FProcStack[FStackTop++] = std::move(value);
     }
     // The slot a push fills, for writing a number into it in place.
     Variant &PushSlot()
     {
-        if (FStackTop >= kStackSize) [[unlikely]]
-            StackOverflow();
+        if (FStackTop >= FStackLimit) [[unlikely]]
+            SlotBeyondLimit(FStackTop);
         return FProcStack[FStackTop++];
     }
     void Drop(int count)
@@ -527,8 +554,11 @@ inline std::int32_t TdiVirtualMachine::GetInputArgAsInteger(int index) const
 
 inline void TdiVirtualMachine::ReturnOutputArg(const Variant &value)
 {
-    if (unsigned(FOutputBase) >= unsigned(kStackSize)) [[unlikely]]
-        StackOverflow();
+    if (unsigned(FOutputBase) >= unsigned(FStackLimit)) [[unlikely]] {
+        if (unsigned(FOutputBase) >= unsigned(kStackSize))
+            StackOverflow();
+        SlotBeyondLimit(FOutputBase);
+    }
     FProcStack[FOutputBase] = value;
 }
 
