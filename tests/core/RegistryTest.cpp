@@ -138,6 +138,40 @@ TEST_F(Registry, ParameterHintsNameTheArguments)
     EXPECT_TRUE(m->ByRefArgMask().Test(1));
 }
 
+// Methods registered with the same hints share their entries, which the hints fill when first
+// read: a write to one method's entries (a redefinition, a by-reference mark) is its own, and
+// threads reading entries nobody has read yet all see them filled.
+TEST_F(Registry, SharedHintsAreReadOnFirstUseAndCopiedOnWrite)
+{
+    const QString hints = QStringLiteral("ALeft: Integer; ARight: string = 'r'");
+    TdiClass *k = Plain("Shared");
+    TdiMethod *a = k->DefineMethod("A", 2, tkNone, nullptr, Handler(&dummy), false, 0, hints);
+    TdiMethod *b = k->DefineMethod("B", 2, tkNone, nullptr, Handler(&dummy), false, 0, hints);
+    a->SetVarArgs({1});
+    k->DefineMethod("A", 2, tkNone, nullptr, Handler(&dummy), false, 0, "X");
+    EXPECT_EQ(a->ArgDefs().Items(0).Name, "X");
+    EXPECT_EQ(a->ArgDefs().Items(1).Modifier, moVar);
+    const TdiMethod *readOnly = b;
+    EXPECT_EQ(readOnly->ArgDefs().Items(0).Name, "ALeft");
+    EXPECT_EQ(readOnly->ArgDefs().Items(1).DefaultValueText, "'r'");
+    EXPECT_EQ(readOnly->ArgDefs().Items(1).Modifier, moNone);
+
+    const QString fresh = QStringLiteral("P1: Integer; P2: Double; P3");
+    std::vector<TdiMethod *> methods;
+    for (int i = 0; i < 8; ++i)
+        methods.push_back(k->DefineMethod(QStringLiteral("T%1").arg(i), 3, tkNone, nullptr, Handler(&dummy), false, 0, fresh));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (const TdiMethod *m : methods)
+        readers.emplace_back([m, &wrong] {
+            const TdiDataDefs &defs = m->ArgDefs();
+            wrong += defs.Items(0).Name != "P1" || defs.Items(1).DataTypeName != "Double" || defs.Items(2).Name != "P3";
+        });
+    for (std::thread &t : readers)
+        t.join();
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(Registry, SetVarArgsMarksPositionsWithoutAliasing)
 {
     TdiClass *k = Plain("K");

@@ -7,77 +7,121 @@
 #include "diLibrary.h"
 #include "diRegistered.h"
 
+#include <QHashFunctions>
+
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 // ---------------------------------------------------------------------------------------------
 // Argument definitions
 
-std::vector<TdiDataDef> &TdiDataDefs::Made()
-{
-    if (!m_items)
-        m_items = std::make_shared<std::vector<TdiDataDef>>(std::size_t(m_count));
-    else if (m_items.use_count() > 1)
-        m_items = std::make_shared<std::vector<TdiDataDef>>(*m_items); // shared: this one writes its own
-    return *m_items;
-}
+// The entries of one or more methods. Entries made from hints hold the hints until the first
+// read or write, which reads them in (once, also when several threads ask at the same time).
+struct TdiDataDefs::TEntries {
+    explicit TEntries(std::size_t count) : Defs(count) {}
+    TEntries(std::size_t count, const QString &hints) : Hints(hints), Count(count), Pending(true) {}
+    TEntries(const TEntries &) = delete;
+    TEntries &operator=(const TEntries &) = delete;
+
+    std::vector<TdiDataDef> &Read();
+
+    std::vector<TdiDataDef> Defs;
+    QString Hints;
+    std::size_t Count = 0; // of the entries the hints fill
+    bool Pending = false;  // set once when made: Defs still to be made from Hints
+    std::once_flag ReadOnce;
+};
 
 namespace {
 
-// Reads `name[:type][=default];...` into the entries, from the first on, as far as both go.
-void ParseHints(const QString &hints, std::vector<TdiDataDef> &defs)
+// Without the blanks and control characters at either end.
+QStringView Trimmed(QStringView text)
 {
-    QString rest = Trim(hints);
+    while (!text.isEmpty() && text.front().unicode() <= 32)
+        text = text.mid(1);
+    while (!text.isEmpty() && text.back().unicode() <= 32)
+        text.chop(1);
+    return text;
+}
+
+// Reads `name[:type][=default];...` into the entries, from the first on, as far as both go.
+void ParseHints(QStringView hints, std::vector<TdiDataDef> &defs)
+{
+    QStringView rest = Trimmed(hints);
     std::size_t index = 0;
     while (!rest.isEmpty() && index < defs.size()) {
-        QString part;
-        qsizetype semi = rest.indexOf(u';');
+        QStringView part = rest;
+        const qsizetype semi = rest.indexOf(u';');
         if (semi < 0) {
-            part = rest;
-            rest.clear();
+            rest = QStringView();
         } else {
             part = rest.left(semi);
-            rest.remove(0, semi + 1);
+            rest = rest.mid(semi + 1);
         }
-        QString defaultText;
-        qsizetype eq = part.indexOf(u'=');
-        if (eq >= 0) {
-            defaultText = Trim(part.mid(eq + 1));
+        QStringView defaultText;
+        if (const qsizetype eq = part.indexOf(u'='); eq >= 0) {
+            defaultText = Trimmed(part.mid(eq + 1));
             part.truncate(eq);
         }
-        QString typeName;
-        qsizetype colon = part.indexOf(u':');
-        if (colon >= 0) {
-            typeName = Trim(part.mid(colon + 1));
+        QStringView typeName;
+        if (const qsizetype colon = part.indexOf(u':'); colon >= 0) {
+            typeName = Trimmed(part.mid(colon + 1));
             part.truncate(colon);
         }
         TdiDataDef &def = defs[index];
-        def.Name = Trim(part);
-        def.DataTypeName = typeName;
-        def.DefaultValueText = defaultText;
+        def.Name = Trimmed(part).toString();
+        def.DataTypeName = typeName.toString();
+        def.DefaultValueText = defaultText.toString();
         ++index;
     }
 }
 
 // The entries hints give a method with count arguments and no entries of its own yet, made once
 // per process (registrations happen on several threads, hence the lock).
-std::shared_ptr<std::vector<TdiDataDef>> SharedHints(const QString &hints, int count)
+std::shared_ptr<TdiDataDefs::TEntries> SharedHints(const QString &hints, int count)
 {
+    struct THash {
+        std::size_t operator()(const std::pair<QString, int> &key) const
+        {
+            return qHash(key.first) ^ (std::size_t(key.second) * 0x9E3779B97F4A7C15u);
+        }
+    };
     static std::mutex lock;
-    static std::map<std::pair<QString, int>, std::shared_ptr<std::vector<TdiDataDef>>> made;
+    static std::unordered_map<std::pair<QString, int>, std::shared_ptr<TdiDataDefs::TEntries>, THash> made;
     const std::lock_guard<std::mutex> guard(lock);
-    std::shared_ptr<std::vector<TdiDataDef>> &defs = made[{hints, count}];
-    if (!defs) {
-        defs = std::make_shared<std::vector<TdiDataDef>>(std::size_t(count));
-        ParseHints(hints, *defs);
-    }
+    std::shared_ptr<TdiDataDefs::TEntries> &defs = made[{hints, count}];
+    if (!defs)
+        defs = std::make_shared<TdiDataDefs::TEntries>(std::size_t(count), hints);
     return defs;
 }
 
 } // namespace
+
+std::vector<TdiDataDef> &TdiDataDefs::TEntries::Read()
+{
+    if (Pending)
+        std::call_once(ReadOnce, [this] {
+            Defs.resize(Count);
+            ParseHints(Hints, Defs);
+        });
+    return Defs;
+}
+
+std::vector<TdiDataDef> &TdiDataDefs::Made()
+{
+    if (!m_items) {
+        m_items = std::make_shared<TEntries>(std::size_t(m_count));
+    } else if (m_items.use_count() > 1) {
+        // Shared: this one writes its own.
+        auto own = std::make_shared<TEntries>(0);
+        own->Defs = m_items->Read();
+        m_items = std::move(own);
+    }
+    return m_items->Read();
+}
 
 void TdiDataDefs::UpdateFromHints(const QString &hints)
 {
@@ -100,7 +144,7 @@ const TdiDataDef &TdiDataDefs::Items(int index) const
 {
     CheckListIndex(index, Count());
     static const TdiDataDef empty;
-    return m_items ? (*m_items)[std::size_t(index)] : empty;
+    return m_items ? m_items->Read()[std::size_t(index)] : empty;
 }
 
 TdiDataDef &TdiDataDefs::Add(const QString &name, TdiTypeKind dataType, TdiArgumentModifier modifier)

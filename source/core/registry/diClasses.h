@@ -103,15 +103,19 @@ public:
         m_items = source.m_items;
     }
     // Reads `name[:type][=default];...` into the first entries. Methods registered with the same
-    // hints share one set of entries (a runtime names "AOwner: TComponent" hundreds of times).
+    // hints share one set of entries (a runtime names "AOwner: TComponent" hundreds of times),
+    // and the hints are read when an entry is first asked for: most registered methods are never
+    // looked at that closely.
     void UpdateFromHints(const QString &hints);
+
+    struct TEntries;
 
 private:
     std::vector<TdiDataDef> &Made();
     int m_count = 0;
     // Null while every entry is empty; shared (and copied before a write) between methods with
     // the same entries.
-    std::shared_ptr<std::vector<TdiDataDef>> m_items;
+    std::shared_ptr<TEntries> m_items;
 };
 
 // ---------------------------------------------------------------------------------------------
