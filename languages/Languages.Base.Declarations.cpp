@@ -24,9 +24,9 @@ TdiDialectScript::TdiDialectScript(TdiDirovas *collection) : TdiDirova(collectio
 
 TdiDialectScript::~TdiDialectScript() = default;
 
-void TdiDialectScript::LoadGrammar(const char *grammarText)
+void TdiDialectScript::LoadGrammar(const diparser::BuiltGrammar &grammar)
 {
-    Parser().SetGrammarText(QString::fromLatin1(grammarText));
+    Parser().SetBuiltGrammar(grammar);
     const TNoTerminals &rules = Parser().NoTerminals();
     auto ruleOf = [&rules](const char *name) { return rules.IndexOf(QLatin1String(name)); };
     FRules.Main = ruleOf("main");
