@@ -66,9 +66,11 @@ void TNoTerminals::Clear()
 
 int TNoTerminals::IndexOf(const QString &name) const
 {
-    for (int i = 0; i < Count(); ++i)
-        if (SameText(m_items[std::size_t(i)]->IdS, name))
+    for (int i = 0; i < Count(); ++i) {
+        const QString &id = m_items[std::size_t(i)]->IdS;
+        if (id.size() == name.size() && SameText(id, name)) // most names differ in length
             return i;
+    }
     return -1;
 }
 
