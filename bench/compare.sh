@@ -58,9 +58,10 @@ engine="$build/bench/engine/bench_engine"
 rusage="$build/bench/rusage/bench_rusage"
 vdrun="$build/tools/vdrun/vdrun"
 runtime="$build/bench/runtime/bench_runtime"
+qtfloor="$build/bench/qtfloor/bench_qtfloor"
 for tool in "$engine" "$rusage"; do
   [[ -x "$tool" ]] || { echo "compare.sh: $tool not found; build it first:" >&2
-    echo "  cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build-rel --target bench_engine bench_rusage vdrun bench_runtime" >&2
+    echo "  cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build-rel --target bench_engine bench_rusage vdrun bench_runtime bench_qtfloor" >&2
     exit 2; }
 done
 [[ -r "$expected_file" ]] || { echo "compare.sh: cannot read $expected_file" >&2; exit 2; }
@@ -225,13 +226,16 @@ if ((${#programs[@]})); then
 fi
 
 # Start-up: the console runner on an empty program of each dialect against the peers' empty
-# runs; whole process only.
+# runs, and against a program that only links Qt Core (what the loader costs before any work
+# of ours); whole process only.
 if want startup; then
   if [[ ! -x "$vdrun" ]]; then
     echo "startup: skipped ($vdrun not built)"
   else
     specs=()
     for dia in mrv pas bas; do specs+=("vdrun empty.$dia=$(q "$vdrun" "$scripts/empty.$dia")"); done
+    # The floor: a program that links only Qt Core, as vdrun does.
+    [[ -x "$qtfloor" ]] && specs+=("Qt Core alone=$(q "$qtfloor")")
     [[ -n "$lua" ]] && specs+=("lua5.4 -e ''=$(q "$lua" -e '')")
     [[ -n "$python" ]] && specs+=("python3 -c ''=$(q "$python" -c '')" "python3 -S -c ''=$(q "$python" -S -c '')")
     start_rounds=$((rounds < 20 && !check_only ? 20 : rounds))
