@@ -1,8 +1,12 @@
 // The three dialect grammars: they load whole, and a corpus of small programs in each dialect
 // parses (no code generators bound), while broken programs fail at the right row and column.
 
+#include "Languages.Basic.h"
 #include "Languages.GrammarTables.h"
 #include "Languages.Grammars.h"
+#include "Languages.MRV.h"
+#include "Languages.MRVPascal.h"
+#include "diScripter.h"
 #include "diParser.Built.h"
 #include "diParser.Notation.h"
 #include "diParser.h"
@@ -283,6 +287,26 @@ TEST(Grammars, BuiltTablesAreWhatTheTextGives)
         // The lines of the text are still there for whoever asks.
         ASSERT_EQ(built.Grammar().Count(), want.Count());
         EXPECT_EQ(built.Grammar().Get(0), text.Grammar().Get(0));
+    }
+}
+
+// Each dialect's units load its grammar from the tables and keep the string delimiter the
+// openings were worked out for: a dialect that fell back to its text would only be slower.
+TEST(Grammars, DialectsUseTheirBuiltTables)
+{
+    const struct {
+        TdiScriptClass scriptClass;
+        const diparser::BuiltGrammar *tables;
+    } dialects[] = {
+        {TdiMRVScript::ScriptClass(), &MRVGrammarTables},
+        {TdiMRVPascalScript::ScriptClass(), &MRVPascalGrammarTables},
+        {TdiBasicScript::ScriptClass(), &BasicGrammarTables},
+    };
+    for (const auto &d : dialects) {
+        TdiCustomScripter scripter(d.scriptClass);
+        const TdiSyntaxParser &parser = scripter.CurrentScript()->Parser();
+        EXPECT_EQ(parser.NoTerminals().Built(), d.tables);
+        EXPECT_EQ(parser.StringDelimitter.unicode(), d.tables->delimiter);
     }
 }
 
