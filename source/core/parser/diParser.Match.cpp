@@ -307,7 +307,7 @@ void TdiSyntaxParser::RecordMiss(MissRecord &miss, TNoTerminalNodes *nodes, cons
     miss.result = r.result;
     miss.recordResult = m_lastResult;
     miss.suggestion = r.suggestion;
-    miss.inputDelta = r.inputPos - pos;
+    miss.inputDelta = std::int8_t(r.inputPos - pos);
     miss.syntaxPos = r.syntaxPos;
     miss.effort = m_effort - effort;
     miss.recordDelta = m_maxInputPos - pos;

@@ -454,14 +454,15 @@ private:
     // furthest-failure record, which depends only on where that record stood against the
     // position (before the character before, at it, or beyond). A success is recorded only
     // when it leaves no node: the rules it matched empty would need theirs.
+    // Packed into 24 bytes: a parser keeps three per body of the rules it reaches.
     struct MissRecord {
         bool known = false;
         bool clearsPending = false;
         bool recordSet = false;
-        TSyntaxResult result = srNotDefined;
-        TSyntaxResult recordResult = srNotDefined;
+        TSyntaxResult result : 8 = srNotDefined;
+        TSyntaxResult recordResult : 8 = srNotDefined;
+        std::int8_t inputDelta = 0; // -1 or 0: such a walk ends at the position or the one before
         QChar suggestion;
-        int inputDelta = 0;
         int syntaxPos = 0;
         int effort = 0;
         int recordDelta = 0;
