@@ -24,9 +24,9 @@ TdiDialectScript::TdiDialectScript(TdiDirovas *collection) : TdiDirova(collectio
 
 TdiDialectScript::~TdiDialectScript() = default;
 
-void TdiDialectScript::LoadGrammar(const char *grammarText)
+void TdiDialectScript::LoadGrammar(const diparser::BuiltGrammar &grammar)
 {
-    Parser().SetGrammarText(QString::fromLatin1(grammarText));
+    Parser().SetBuiltGrammar(grammar);
     const TNoTerminals &rules = Parser().NoTerminals();
     auto ruleOf = [&rules](const char *name) { return rules.IndexOf(QLatin1String(name)); };
     FRules.Main = ruleOf("main");
@@ -53,10 +53,13 @@ void TdiDialectScript::LoadGrammar(const char *grammarText)
 
 void TdiDialectScript::BindGenerators(const TRuleBinding *table, int count)
 {
-    auto handler = [this](TDialectGenerator g) -> TNodeScanProc {
+    // The handler refers to the generator in the table (static data), so that it is two
+    // pointers, which a std::function keeps in place instead of on the heap.
+    auto handler = [this](const TDialectGenerator &g) -> TNodeScanProc {
         if (!g)
             return {};
-        return [this, g](TNoTerminalNode *node) { (this->*g)(node); };
+        const TDialectGenerator *generator = &g;
+        return [this, generator](TNoTerminalNode *node) { (this->**generator)(node); };
     };
     for (int i = 0; i < count; ++i)
         Parser().NoTerminals().GetItem(table[i].Rule)->AssignNodeScanningEvents(handler(table[i].Before),

@@ -87,7 +87,9 @@ public:
 
 protected:
     // Construction steps of a dialect: load the grammar, then bind the generators.
-    void LoadGrammar(const char *grammarText);
+    // The grammar comes as the tables it was compiled into when the program was built.
+    void LoadGrammar(const diparser::BuiltGrammar &grammar);
+    // The table must outlive the dialect (the dialects' tables are static data).
     void BindGenerators(const TRuleBinding *table, int count);
     void SetOperatorTable(const TOperatorTable *table) { FOperators = table; }
     void SetKeywordConstants(const TKeywordConstants *words) { FKeywordConstants = words; }

@@ -3,7 +3,7 @@
 
 #include "Languages.Basic.h"
 
-#include "Languages.Grammars.h"
+#include "Languages.GrammarTables.h"
 
 #include "System.SysUtils.h"
 
@@ -117,7 +117,7 @@ const QString kPriorDelims = QStringLiteral(" :\r\n");
 
 TdiBasicScript::TdiBasicScript(TdiDirovas *collection) : TdiDirectiveScript(collection)
 {
-    LoadGrammar(BasicGrammar);
+    LoadGrammar(BasicGrammarTables);
     BindGenerators(kBindings, int(std::size(kBindings)));
     Parser().NoTerminals().GetItem(brId)->OnAcceptNode = [this](TNoTerminalNode *node) { return IdAccept(node); };
     Parser().StringDelimitter = QLatin1Char('"');

@@ -2,7 +2,7 @@
 
 #include "Languages.MRV.h"
 
-#include "Languages.Grammars.h"
+#include "Languages.GrammarTables.h"
 #include "Languages.Identifiers.h"
 
 #include "System.SysUtils.h"
@@ -92,7 +92,7 @@ std::span<const TRuleBinding> MRVRuleBindings()
 
 TdiMRVScript::TdiMRVScript(TdiDirovas *collection) : TdiDialectScript(collection)
 {
-    LoadGrammar(MRVGrammar);
+    LoadGrammar(MRVGrammarTables);
     BindGenerators(kBindings, int(std::size(kBindings)));
     Parser().NoTerminals().GetItem(kIdRule)->OnAcceptNode = [this](TNoTerminalNode *node) { return IdAccept(node); };
     Parser().StringDelimitter = QLatin1Char('\'');

@@ -3,7 +3,7 @@
 
 #include "Languages.MRVPascal.h"
 
-#include "Languages.Grammars.h"
+#include "Languages.GrammarTables.h"
 #include "Languages.MRV.h"
 
 #include "System.SysUtils.h"
@@ -38,7 +38,7 @@ const TReservedWords kReserved(kReservedWords);
 
 TdiMRVPascalScript::TdiMRVPascalScript(TdiDirovas *collection) : TdiDirectiveScript(collection)
 {
-    LoadGrammar(MRVPascalGrammar);
+    LoadGrammar(MRVPascalGrammarTables);
     // The Pascal grammar numbers its rules as Mirovan's does, so the binding table is Mirovan's.
     const std::span<const TRuleBinding> bindings = MRVRuleBindings();
     BindGenerators(bindings.data(), int(bindings.size()));

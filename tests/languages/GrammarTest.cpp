@@ -1,7 +1,13 @@
 // The three dialect grammars: they load whole, and a corpus of small programs in each dialect
 // parses (no code generators bound), while broken programs fail at the right row and column.
 
+#include "Languages.Basic.h"
+#include "Languages.GrammarTables.h"
 #include "Languages.Grammars.h"
+#include "Languages.MRV.h"
+#include "Languages.MRVPascal.h"
+#include "diScripter.h"
+#include "diParser.Built.h"
 #include "diParser.Notation.h"
 #include "diParser.h"
 #include "ParsingResultsCompare.h"
@@ -14,6 +20,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <tuple>
 #include <set>
 
 namespace {
@@ -21,6 +29,7 @@ namespace {
 struct Dialect {
     const char *name;      // folder and file extension of its corpus
     const char *grammar;
+    const diparser::BuiltGrammar *tables;
     std::size_t characters; // of the grammar text, line breaks included
     int rules;
     int idRule;            // the rule whose nodes are identifiers
@@ -40,17 +49,17 @@ std::set<QString> Words(std::initializer_list<const char *> words)
 const std::vector<Dialect> &Dialects()
 {
     static const std::vector<Dialect> dialects = {
-        {"mrv", MRVGrammar, 3508, 73, 52, u'\'',
+        {"mrv", MRVGrammar, &MRVGrammarTables, 3508, 73, 52, u'\'',
          {{"(*", "*)", ""}, {"/*", "*/", ""}, {"//", "\n", ""}},
          Words({"{", "}", "var", "try", "except", "finally", "do", "if", "then", "while", "for", "repeat",
                 "until", "case", "with", "not", "&&", "||", "xor", "div", "mod", "shl", "shr", "is", "as",
                 "void", "function", "program", "to", "step", "const", "forward"})},
-        {"pas", MRVPascalGrammar, 3462, 73, 52, u'\'',
+        {"pas", MRVPascalGrammar, &MRVPascalGrammarTables, 3462, 73, 52, u'\'',
          {{"/*", "*/", ""}, {"(*", "*)", ""}, {"//", "\n", ""}},
          Words({"begin", "end", "var", "try", "except", "finally", "do", "if", "then", "while", "for",
                 "repeat", "until", "case", "with", "not", "and", "or", "xor", "div", "mod", "shl", "shr",
                 "is", "as", "procedure", "function", "program", "to", "step", "const", "forward"})},
-        {"bas", BasicGrammar, 3783, 81, 56, u'"',
+        {"bas", BasicGrammar, &BasicGrammarTables, 3783, 81, 56, u'"',
          {{"'", "\n", ""}, {"REM ", "\n", " :\r\n"}, {"#", "\n", " :\r\n"}},
          Words({"sub", "uses", "imports", "function", "end", "if", "then", "else", "elseif", "do", "loop",
                 "until", "for", "to", "while", "step", "next", "select", "case", "with", "dim", "const",
@@ -60,11 +69,17 @@ const std::vector<Dialect> &Dialects()
     return dialects;
 }
 
+enum class From { Tables, Text };
+
 // A parser set up the way the dialect's script class sets it up, minus the code generators:
-// grammar, string delimiter, remark pairs and the reserved-word check on identifiers.
-void Prepare(TdiSyntaxParser &p, const Dialect &d)
+// grammar (from its built tables, as the dialects load it, or from its text), string
+// delimiter, remark pairs and the reserved-word check on identifiers.
+void Prepare(TdiSyntaxParser &p, const Dialect &d, From from = From::Tables)
 {
-    p.SetGrammarText(QString::fromLatin1(d.grammar));
+    if (from == From::Tables)
+        p.SetBuiltGrammar(*d.tables);
+    else
+        p.SetGrammarText(QString::fromLatin1(d.grammar));
     p.StringDelimitter = d.delimiter;
     p.Comments = TSyntaxComments();
     for (const TSyntaxComment &c : d.comments)
@@ -179,14 +194,14 @@ QString TreeDump(const TNoTerminalNode *node)
 // walked again; a parser that watches its nodes walks every attempt. Both must agree on every
 // field of the result, on the effort and on the tree, for whole programs and for every prefix
 // cut at a line end or in mid-line, and for the programs with a stray character put in (which
-// fail in all manner of places).
+// fail in all manner of places). The replaying parser reads its openings from the built tables.
 TEST(Grammars, ReplayedFailuresMatchWalkedOnes)
 {
     for (const Dialect &d : Dialects()) {
         TdiSyntaxParser fast;
         TdiSyntaxParser walked;
-        Prepare(fast, d);
-        Prepare(walked, d);
+        Prepare(fast, d, From::Tables);
+        Prepare(walked, d, From::Text);
         int nodesSeen = 0;
         walked.OnNewNode = [&nodesSeen](TNoTerminalNode *) { ++nodesSeen; };
         auto compare = [&](const QString &text, const std::string &where) {
@@ -209,6 +224,145 @@ TEST(Grammars, ReplayedFailuresMatchWalkedOnes)
             }
         }
         EXPECT_GT(nodesSeen, 0);
+    }
+}
+
+auto Fields(const diparser::Element &e)
+{
+    return std::tuple(int(e.op), int(e.fault), e.ch, e.up, e.start, e.end, e.arg, e.count);
+}
+
+auto Fields(const diparser::Body &b)
+{
+    return std::tuple(b.first, b.count, b.openingUp, b.missSyntaxPos, b.missAttempts, b.blankOpeningUp,
+                      b.blankMissSyntaxPos, b.blankMissAttempts, int(b.shape));
+}
+
+// The tables the build wrote for each dialect are what a parser works out from the grammar's
+// text: the rules, their programs, and the openings for the delimiter the dialect sets. A
+// grammar edited without the tables made again fails here (the build makes them again).
+TEST(Grammars, BuiltTablesAreWhatTheTextGives)
+{
+    for (const Dialect &d : Dialects()) {
+        SCOPED_TRACE(d.name);
+        const diparser::BuiltGrammar &tables = *d.tables;
+        EXPECT_TRUE(diparser::IsCurrent(tables));
+        EXPECT_EQ(tables.delimiter, d.delimiter.unicode());
+        TdiSyntaxParser text;
+        text.SetGrammarText(QString::fromLatin1(d.grammar));
+        TdiSyntaxParser built;
+        built.SetBuiltGrammar(tables);
+        const TNoTerminals &want = text.NoTerminals();
+        const TNoTerminals &got = built.NoTerminals();
+        ASSERT_EQ(got.Built(), &tables);
+        ASSERT_EQ(got.Count(), want.Count());
+        ASSERT_EQ(tables.ruleCount, want.Count());
+        const diparser::Openings openings = diparser::FindOpenings(want, d.delimiter.unicode());
+        ASSERT_EQ(std::size_t(tables.bodyCount), openings.bodies.size());
+        for (int r = 0; r < want.Count(); ++r) {
+            SCOPED_TRACE(r);
+            const TNoTerminal &a = *want[r];
+            const TNoTerminal &b = *got[r];
+            EXPECT_EQ(b.IdS, a.IdS);
+            EXPECT_EQ(b.SyntaxText, a.SyntaxText);
+            EXPECT_EQ(b.Syntax(), a.Syntax());
+            EXPECT_EQ(b.ReverseScanning, a.ReverseScanning);
+            const diparser::Program &pa = a.Compiled();
+            const diparser::Program &pb = b.Compiled();
+            ASSERT_EQ(pb.elements.size(), pa.elements.size());
+            for (std::size_t i = 0; i < pa.elements.size(); ++i)
+                EXPECT_EQ(Fields(pb.elements[i]), Fields(pa.elements[i])) << "element " << i;
+            ASSERT_EQ(pb.bodies.size(), pa.bodies.size());
+            for (std::size_t i = 0; i < pa.bodies.size(); ++i) {
+                EXPECT_EQ(Fields(pb.bodies[i]), Fields(pa.bodies[i])) << "body " << i;
+                EXPECT_EQ(tables.ruleBase[r], openings.ruleBase[std::size_t(r)]);
+                const diparser::BodyOpening &oa = openings.Of(r, int(i));
+                const diparser::BodyOpening &ob = tables.openings[tables.ruleBase[r] + int(i)];
+                EXPECT_EQ(ob.first.bits[0], oa.first.bits[0]) << "body " << i;
+                EXPECT_EQ(ob.first.bits[1], oa.first.bits[1]) << "body " << i;
+                EXPECT_EQ(ob.empty, oa.empty) << "body " << i;
+            }
+            EXPECT_TRUE(std::ranges::equal(pb.alternatives, pa.alternatives));
+        }
+        // The lines of the text are still there for whoever asks.
+        ASSERT_EQ(built.Grammar().Count(), want.Count());
+        EXPECT_EQ(built.Grammar().Get(0), text.Grammar().Get(0));
+    }
+}
+
+// Each dialect's units load its grammar from the tables and keep the string delimiter the
+// openings were worked out for: a dialect that fell back to its text would only be slower.
+TEST(Grammars, DialectsUseTheirBuiltTables)
+{
+    const struct {
+        TdiScriptClass scriptClass;
+        const diparser::BuiltGrammar *tables;
+    } dialects[] = {
+        {TdiMRVScript::ScriptClass(), &MRVGrammarTables},
+        {TdiMRVPascalScript::ScriptClass(), &MRVPascalGrammarTables},
+        {TdiBasicScript::ScriptClass(), &BasicGrammarTables},
+    };
+    for (const auto &d : dialects) {
+        TdiCustomScripter scripter(d.scriptClass);
+        const TdiSyntaxParser &parser = scripter.CurrentScript()->Parser();
+        EXPECT_EQ(parser.NoTerminals().Built(), d.tables);
+        EXPECT_EQ(parser.StringDelimitter.unicode(), d.tables->delimiter);
+    }
+}
+
+// Tables that no longer describe their text are not used: the grammar is read from the text.
+TEST(Grammars, StaleTablesAreLeftForTheText)
+{
+    diparser::BuiltGrammar stale = MRVGrammarTables;
+    stale.textHash ^= 1;
+    TdiSyntaxParser p;
+    p.SetBuiltGrammar(stale);
+    EXPECT_EQ(p.NoTerminals().Built(), nullptr);
+    ASSERT_EQ(p.NoTerminals().Count(), MRVGrammarTables.ruleCount);
+    p.StringDelimitter = u'\'';
+    p.SetStringsText(QStringLiteral("var s;\n{\n  s = 'a';\n}\n"));
+    EXPECT_EQ(p.CheckLanguage().Result, srCorrect);
+}
+
+// A built grammar changed after loading (a rule's body, the string delimiter) has its openings
+// worked out again: the replaying parser agrees with one that walks every attempt on the
+// changed grammar loaded from its text.
+TEST(Grammars, BuiltGrammarChangedAfterLoadingIsWorkedOutAgain)
+{
+    const Dialect &mrv = Dialects()[0];
+    struct Case {
+        const char *what;
+        std::function<void(TdiSyntaxParser &)> change;
+        const char *source;
+    } cases[] = {
+        {"a statement that opens with a new character",
+         [](TdiSyntaxParser &p) {
+             TNoTerminal *statement = p.NoTerminals()[p.NoTerminals().IndexOf(QStringLiteral("statement"))];
+             statement->SetSyntax(QStringLiteral("{!|") + statement->Syntax().mid(1));
+         },
+         "var a;\n{\n  a = 1;\n  !;\n  !;\n}\n"},
+        {"strings between double quotes", [](TdiSyntaxParser &p) { p.StringDelimitter = u'"'; },
+         "var s;\n{\n  s = \"a\";\n  s = \"b\";\n}\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TdiSyntaxParser fast;
+        TdiSyntaxParser walked;
+        Prepare(fast, mrv, From::Tables);
+        Prepare(walked, mrv, From::Text);
+        walked.OnNewNode = [](TNoTerminalNode *) {};
+        // The first check works the unchanged grammar's openings out.
+        fast.SetStringsText(QStringLiteral("{ }"));
+        ASSERT_EQ(fast.CheckLanguage().Result, srCorrect);
+        c.change(fast);
+        c.change(walked);
+        fast.SetStringsText(QString::fromLatin1(c.source));
+        walked.SetStringsText(QString::fromLatin1(c.source));
+        const TParsingResults a = fast.CheckLanguage();
+        const TParsingResults b = walked.CheckLanguage();
+        EXPECT_EQ(a.Result, srCorrect);
+        ExpectSameCheck(a, fast.Effort(), b, walked.Effort(), c.what);
+        EXPECT_EQ(TreeDump(fast.Node()), TreeDump(walked.Node()));
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "diParser.h"
 
+#include "diParser.Built.h"
 #include "diParser.Notation.h"
 #include "diParser.Shared.h"
 
@@ -224,7 +225,7 @@ bool TdiSyntaxParser::DecideReplay()
     // A replay skips the nodes of the walk, and the acceptance of rules that match nothing.
     m_replay = true;
     for (int i = 0; i < m_noTerminals.Count() && m_replay; ++i)
-        if (m_openings->Of(i, 0).empty && m_noTerminals.GetItem(i)->OnAcceptNode)
+        if (m_openings.Of(i, 0).empty && m_noTerminals.GetItem(i)->OnAcceptNode)
             m_replay = false;
     return m_replay;
 }
@@ -233,12 +234,28 @@ void TdiSyntaxParser::PrepareOpenings()
 {
     const char16_t delimiter = StringDelimitter.unicode();
     if (!m_openingsKnown || m_openingsVersion != m_noTerminals.Version() || m_openingsDelimiter != delimiter) {
-        m_openings = diparser::SharedOpenings(m_noTerminals, delimiter);
-        m_misses.assign(m_openings->bodies.size() * 3, MissRecord{});
+        const diparser::BuiltGrammar *built = m_noTerminals.Built();
+        if (built && built->delimiter == delimiter) {
+            m_foundOpenings.reset();
+            m_openings = {built->ruleBase, built->openings, built->ruleCount, built->bodyCount};
+        } else {
+            m_foundOpenings = diparser::SharedOpenings(m_noTerminals, delimiter);
+            m_openings = {m_foundOpenings->ruleBase.data(), m_foundOpenings->bodies.data(),
+                          int(m_foundOpenings->ruleBase.size()), int(m_foundOpenings->bodies.size())};
+        }
+        m_misses.clear();
+        m_misses.resize(std::size_t(m_openings.ruleCount));
         m_openingsKnown = true;
         m_openingsVersion = m_noTerminals.Version();
         m_openingsDelimiter = delimiter;
     }
+}
+
+TdiSyntaxParser::MissRecord *TdiSyntaxParser::NewMissRecords(int ruleIndex)
+{
+    auto &records = m_misses[std::size_t(ruleIndex)];
+    records = std::make_unique<MissRecord[]>(std::size_t(m_openings.BodiesOf(ruleIndex)) * 3);
+    return records.get();
 }
 
 void TdiSyntaxParser::ReplayMiss(const MissRecord &miss, int pos, Match &r)
@@ -290,7 +307,7 @@ void TdiSyntaxParser::RecordMiss(MissRecord &miss, TNoTerminalNodes *nodes, cons
     miss.result = r.result;
     miss.recordResult = m_lastResult;
     miss.suggestion = r.suggestion;
-    miss.inputDelta = r.inputPos - pos;
+    miss.inputDelta = std::int8_t(r.inputPos - pos);
     miss.syntaxPos = r.syntaxPos;
     miss.effort = m_effort - effort;
     miss.recordDelta = m_maxInputPos - pos;

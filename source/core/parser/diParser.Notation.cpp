@@ -58,19 +58,19 @@ std::vector<QString> SplitAlternatives(const QString &inner)
 
 class Compiler {
 public:
-    explicit Compiler(Program &program) : m_program(program) {}
+    explicit Compiler(CompiledProgram &program) : m_program(program) {}
 
     // Compiles text as a body and returns its id. Nested bodies get their ids first; the
     // body's own elements are appended last so that they stay contiguous.
     int CompileBody(const QString &text, bool literal)
     {
-        const int id = int(m_program.bodies.size());
-        m_program.bodies.emplace_back();
+        const int id = int(m_program.ownBodies.size());
+        m_program.ownBodies.emplace_back();
         std::vector<Element> own = literal ? LiteralElements(text) : Elements(text);
-        Body &body = m_program.bodies[std::size_t(id)];
-        body.first = int(m_program.elements.size());
+        Body &body = m_program.ownBodies[std::size_t(id)];
+        body.first = int(m_program.ownElements.size());
         body.count = int(own.size());
-        m_program.elements.insert(m_program.elements.end(), own.begin(), own.end());
+        m_program.ownElements.insert(m_program.ownElements.end(), own.begin(), own.end());
         return id;
     }
 
@@ -188,9 +188,9 @@ private:
             ids.reserve(parts.size());
             for (const QString &part : parts)
                 ids.push_back(CompileBody(part, false));
-            e.arg = int(m_program.alternatives.size());
+            e.arg = int(m_program.ownAlternatives.size());
             e.count = int(ids.size());
-            m_program.alternatives.insert(m_program.alternatives.end(), ids.begin(), ids.end());
+            m_program.ownAlternatives.insert(m_program.ownAlternatives.end(), ids.begin(), ids.end());
             break;
         }
         default:
@@ -200,7 +200,7 @@ private:
         return close + 1;
     }
 
-    Program &m_program;
+    CompiledProgram &m_program;
 };
 
 } // namespace
@@ -233,7 +233,7 @@ bool OpeningChar(const Program &program, const Body &body, int from, char16_t &u
     return false;
 }
 
-void FindOpeningChar(Program &program, Body &body)
+void FindOpeningChar(const Program &program, Body &body)
 {
     OpeningChar(program, body, 0, body.openingUp, body.missSyntaxPos, body.missAttempts);
     if (body.count > 1 && program.elements[std::size_t(body.first)].op == Op::Blank)
@@ -245,7 +245,7 @@ bool TakesOneChar(Op op)
     return op == Op::Char || op == Op::Letter || op == Op::Digit || op == Op::AnyChar;
 }
 
-void FindShape(Program &program, Body &body)
+void FindShape(const Program &program, Body &body)
 {
     if (body.count != 1)
         return;
@@ -266,16 +266,17 @@ void FindShape(Program &program, Body &body)
 
 } // namespace
 
-Program CompileSyntax(const QString &syntax)
+CompiledProgram::CompiledProgram(const QString &syntax)
 {
-    Program program;
-    Compiler(program).CompileBody(syntax, false);
+    Compiler(*this).CompileBody(syntax, false);
     // CompileBody reserves body 0 first, so the rule body is body 0.
-    for (Body &body : program.bodies) {
-        FindOpeningChar(program, body);
-        FindShape(program, body);
+    elements = ownElements;
+    bodies = ownBodies;
+    alternatives = ownAlternatives;
+    for (Body &body : ownBodies) {
+        FindOpeningChar(*this, body);
+        FindShape(*this, body);
     }
-    return program;
 }
 
 QString FaultMessage(Fault fault, const QString &ruleName)

@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace diparser {
@@ -71,14 +72,25 @@ struct Body {
     Shape shape = Shape::General;
 };
 
+// What the matcher reads of a rule body. The parts live in a CompiledProgram, or in the tables
+// a built-in grammar is compiled into with the program (diParser.Built.h).
 struct Program {
-    std::vector<Element> elements;
-    std::vector<Body> bodies;      // body 0 is the rule body itself
-    std::vector<int> alternatives; // body ids, per Alternatives element
+    std::span<const Element> elements;
+    std::span<const Body> bodies;      // body 0 is the rule body itself
+    std::span<const int> alternatives; // body ids, per Alternatives element
 };
 
-// Cuts a compiled rule body (references already turned into "<index>") into a program.
-Program CompileSyntax(const QString &syntax);
+// A compiled rule body (references already turned into "<index>") cut into a program that
+// holds its own parts. Neither copied nor moved: the views refer to its own vectors.
+struct CompiledProgram : Program {
+    explicit CompiledProgram(const QString &syntax);
+    CompiledProgram(const CompiledProgram &) = delete;
+    CompiledProgram &operator=(const CompiledProgram &) = delete;
+
+    std::vector<Element> ownElements;
+    std::vector<Body> ownBodies;
+    std::vector<int> ownAlternatives;
+};
 
 // The message of a Malformed element, for the rule named ruleName.
 QString FaultMessage(Fault fault, const QString &ruleName);

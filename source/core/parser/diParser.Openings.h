@@ -61,6 +61,18 @@ struct Openings {
     BodyOpening &Of(int rule, int body) { return bodies[std::size_t(ruleBase[std::size_t(rule)] + body)]; }
 };
 
+// Openings kept elsewhere (in an Openings, or in a built grammar's tables).
+struct OpeningsView {
+    const int *ruleBase = nullptr;
+    const BodyOpening *bodies = nullptr;
+    int ruleCount = 0;
+    int bodyCount = 0;
+
+    const BodyOpening &Of(int rule, int body) const { return bodies[ruleBase[rule] + body]; }
+    // The bodies of a rule.
+    int BodiesOf(int rule) const { return (rule + 1 < ruleCount ? ruleBase[rule + 1] : bodyCount) - ruleBase[rule]; }
+};
+
 // Works out the openings of every body of every rule; delimiter is the string delimiter.
 Openings FindOpenings(const TNoTerminals &rules, char16_t delimiter);
 

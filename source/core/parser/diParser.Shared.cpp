@@ -32,7 +32,7 @@ struct Cache {
                 return it.value();
         }
         // Made outside the lock: making may take the lock of the other cache.
-        auto made = std::make_shared<const T>(make());
+        std::shared_ptr<const T> made = make();
         std::lock_guard guard(lock);
         if (entries.size() >= kMaxEntries)
             entries.clear();
@@ -119,12 +119,12 @@ std::shared_ptr<const LoadedGrammar> SharedGrammar(const TStrings &lines)
         key += u':';
         key += line;
     }
-    return CacheOf<LoadedGrammar>().Get(key, [&] { return LoadGrammar(lines); });
+    return CacheOf<LoadedGrammar>().Get(key, [&] { return std::make_shared<const LoadedGrammar>(LoadGrammar(lines)); });
 }
 
 std::shared_ptr<const Program> SharedProgram(const QString &syntax)
 {
-    return CacheOf<Program>().Get(syntax, [&] { return CompileSyntax(syntax); });
+    return CacheOf<CompiledProgram>().Get(syntax, [&] { return std::make_shared<const CompiledProgram>(syntax); });
 }
 
 std::shared_ptr<const Openings> SharedOpenings(const TNoTerminals &rules, char16_t delimiter)
@@ -135,7 +135,7 @@ std::shared_ptr<const Openings> SharedOpenings(const TNoTerminals &rules, char16
         key += rules.GetItem(r)->Syntax();
         key += QChar(u'\n'); // never inside a body: a body is the rest of one line
     }
-    return CacheOf<Openings>().Get(key, [&] { return FindOpenings(rules, delimiter); });
+    return CacheOf<Openings>().Get(key, [&] { return std::make_shared<const Openings>(FindOpenings(rules, delimiter)); });
 }
 
 } // namespace diparser

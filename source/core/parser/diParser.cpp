@@ -3,6 +3,7 @@
 
 #include "diParser.h"
 
+#include "diParser.Built.h"
 #include "diParser.Notation.h"
 #include "diParser.Shared.h"
 
@@ -58,14 +59,18 @@ void TNoTerminals::Delete(int index)
 void TNoTerminals::Clear()
 {
     m_items.clear();
+    m_built = nullptr;
+    m_builtPrograms.reset();
     ++m_version;
 }
 
 int TNoTerminals::IndexOf(const QString &name) const
 {
-    for (int i = 0; i < Count(); ++i)
-        if (SameText(m_items[std::size_t(i)]->IdS, name))
+    for (int i = 0; i < Count(); ++i) {
+        const QString &id = m_items[std::size_t(i)]->IdS;
+        if (id.size() == name.size() && SameText(id, name)) // most names differ in length
             return i;
+    }
     return -1;
 }
 
@@ -85,6 +90,26 @@ void TNoTerminals::LoadFromStrings(const TStrings &lines)
         rule->SyntaxText = loaded.text;
         rule->ReverseScanning = loaded.reverse;
     }
+}
+
+void TNoTerminals::LoadBuilt(const diparser::BuiltGrammar &grammar)
+{
+    Clear();
+    // The texts refer to the tables' characters; a rule changed later gets its own.
+    auto text = [&grammar](int at, int length) { return QString::fromRawData(reinterpret_cast<const QChar *>(grammar.chars + at), length); };
+    m_builtPrograms = std::make_unique<diparser::Program[]>(std::size_t(grammar.ruleCount));
+    m_items.reserve(std::size_t(grammar.ruleCount));
+    for (int r = 0; r < grammar.ruleCount; ++r) {
+        const diparser::BuiltRule &built = grammar.rules[r];
+        TNoTerminal *rule = Add(text(built.name, built.nameLength), text(built.syntax, built.syntaxLength));
+        rule->SyntaxText = text(built.text, built.textLength);
+        rule->ReverseScanning = built.reverse;
+        m_builtPrograms[std::size_t(r)] = diparser::ProgramOf(grammar, r);
+        // No owner to share: the views live as long as these rules, and the tables for ever.
+        rule->m_program = std::shared_ptr<const diparser::Program>(std::shared_ptr<const void>(), &m_builtPrograms[std::size_t(r)]);
+    }
+    m_built = &grammar;
+    m_builtVersion = m_version;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -382,16 +407,38 @@ TNoTerminalNode *TdiSyntaxParser::NewRoot()
     return root;
 }
 
+const TStringList &TdiSyntaxParser::Grammar() const
+{
+    if (m_grammarUncut) {
+        m_grammar.SetText(QString::fromLatin1(m_grammarUncut->text, m_grammarUncut->textLength));
+        m_grammarUncut = nullptr;
+    }
+    return m_grammar;
+}
+
 void TdiSyntaxParser::SetGrammar(const TStrings &lines)
 {
+    m_grammarUncut = nullptr;
     m_grammar.Assign(lines);
     m_noTerminals.LoadFromStrings(m_grammar);
 }
 
 void TdiSyntaxParser::SetGrammarText(const QString &text)
 {
+    m_grammarUncut = nullptr;
     m_grammar.SetText(text);
     m_noTerminals.LoadFromStrings(m_grammar);
+}
+
+void TdiSyntaxParser::SetBuiltGrammar(const diparser::BuiltGrammar &grammar)
+{
+    if (!diparser::IsCurrent(grammar)) {
+        SetGrammarText(QString::fromLatin1(grammar.text, grammar.textLength));
+        return;
+    }
+    m_grammar.Clear();
+    m_grammarUncut = &grammar;
+    m_noTerminals.LoadBuilt(grammar);
 }
 
 void TdiSyntaxParser::SetStrings(const TStrings &lines)

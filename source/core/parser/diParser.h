@@ -46,6 +46,7 @@ class TInclude;
 namespace diparser {
 struct Program; // a rule body compiled into elements (diParser.Notation.h)
 struct Body;
+struct BuiltGrammar; // a grammar compiled when the program is built (diParser.Built.h)
 }
 
 using TNodeScanProc = std::function<void(TNoTerminalNode *node)>;
@@ -94,6 +95,7 @@ public:
     }
 
 private:
+    friend class TNoTerminals;
     void Compile() const;
     TNoTerminals *m_owner;
     QString m_syntax;
@@ -117,6 +119,11 @@ public:
     // Replaces every rule by the lines of a grammar text; raises EParserError when a body names
     // a rule the grammar does not have.
     void LoadFromStrings(const TStrings &lines);
+    // Replaces every rule by those of a grammar compiled when the program was built; its
+    // tables must outlive the rules (they are static data).
+    void LoadBuilt(const diparser::BuiltGrammar &grammar);
+    // The built grammar the rules are, while no rule was added, removed or changed since.
+    const diparser::BuiltGrammar *Built() const { return m_version == m_builtVersion ? m_built : nullptr; }
     // Raises EListError out of range.
     TNoTerminal *GetItem(int index) const
     {
@@ -134,6 +141,9 @@ private:
     [[noreturn]] static void RaiseIndexError(int index);
     std::vector<std::unique_ptr<TNoTerminal>> m_items;
     unsigned m_version = 0;
+    const diparser::BuiltGrammar *m_built = nullptr;
+    unsigned m_builtVersion = 0;
+    std::unique_ptr<diparser::Program[]> m_builtPrograms; // the rules' views of m_built's tables
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -334,9 +344,12 @@ public:
     QString ClassName() const override { return QStringLiteral("TdiSyntaxParser"); }
 
     // -- grammar
-    const TStringList &Grammar() const { return m_grammar; }
+    const TStringList &Grammar() const;
     void SetGrammar(const TStrings &lines);   // reloads the rules
     void SetGrammarText(const QString &text); // the same from one text
+    // The same from a grammar compiled when the program was built: its rules, programs and
+    // openings come from its tables, or from its text when they are stale.
+    void SetBuiltGrammar(const diparser::BuiltGrammar &grammar);
     TNoTerminals &NoTerminals() { return m_noTerminals; }
     const TNoTerminals &NoTerminals() const { return m_noTerminals; }
 
@@ -441,14 +454,15 @@ private:
     // furthest-failure record, which depends only on where that record stood against the
     // position (before the character before, at it, or beyond). A success is recorded only
     // when it leaves no node: the rules it matched empty would need theirs.
+    // Packed into 24 bytes: a parser keeps three per body of the rules it reaches.
     struct MissRecord {
         bool known = false;
         bool clearsPending = false;
         bool recordSet = false;
-        TSyntaxResult result = srNotDefined;
-        TSyntaxResult recordResult = srNotDefined;
+        TSyntaxResult result : 8 = srNotDefined;
+        TSyntaxResult recordResult : 8 = srNotDefined;
+        std::int8_t inputDelta = 0; // -1 or 0: such a walk ends at the position or the one before
         QChar suggestion;
-        int inputDelta = 0;
         int syntaxPos = 0;
         int effort = 0;
         int recordDelta = 0;
@@ -464,8 +478,7 @@ private:
         if (pos >= m_endPos || (!m_replay && !DecideReplay()))
             return nullptr;
         const char16_t c = m_in[pos - 1].unicode();
-        const int at = m_openings->ruleBase[std::size_t(ruleIndex)] + bodyId;
-        const diparser::BodyOpening &opening = m_openings->bodies[std::size_t(at)];
+        const diparser::BodyOpening &opening = m_openings.Of(ruleIndex, bodyId);
         if (c >= 128 || opening.first.Has(c))
             return nullptr;
         const char16_t after = m_in[pos].unicode();
@@ -475,20 +488,27 @@ private:
             m_pendingRemarkPos > pos)
             return nullptr;
         const int slot = m_maxInputPos < pos - 1 ? 0 : (m_maxInputPos == pos - 1 ? 1 : 2);
-        return &m_misses[std::size_t(at * 3 + slot)];
+        MissRecord *records = m_misses[std::size_t(ruleIndex)].get();
+        if (!records)
+            records = NewMissRecords(ruleIndex);
+        return &records[bodyId * 3 + slot];
     }
+    MissRecord *NewMissRecords(int ruleIndex);
     void ReplayMiss(const MissRecord &miss, int pos, Match &r);
     // MatchSyntax, recording the failure in miss when it is one.
     void RecordMiss(MissRecord &miss, TNoTerminalNodes *nodes, const TNoTerminal *rule, int bodyId, int pos,
                     int ruleIndex, Match &r);
-    std::shared_ptr<const diparser::Openings> m_openings; // shared by parsers of the same grammar
+    diparser::OpeningsView m_openings;                        // a built grammar's, or m_foundOpenings
+    std::shared_ptr<const diparser::Openings> m_foundOpenings; // shared by parsers of the same grammar
     bool m_openingsKnown = false;
     unsigned m_openingsVersion = 0;
     char16_t m_openingsDelimiter = 0;
     bool m_shortcuts = false;       // the running check may take shortcuts: it watches no node
     bool m_replay = false;          // the running check replays
     bool m_replayUndecided = false; // whether it may is decided when first asked
-    std::vector<MissRecord> m_misses; // three per body of m_openings
+    // Three per body of m_openings, by rule; a rule's are made when it first misses: a short
+    // source reaches few rules.
+    std::vector<std::unique_ptr<MissRecord[]>> m_misses;
     void RefuseRemarks(int elementStart);
 
     TNoTerminalNode *NewRoot();
@@ -506,7 +526,8 @@ private:
     TNoTerminalNode *m_spareNodes = nullptr;
     std::unique_ptr<TNoTerminalNode> m_root;
     TNoTerminals m_noTerminals;
-    TStringList m_grammar;
+    mutable TStringList m_grammar; // the lines of a built grammar are cut on first request
+    mutable const diparser::BuiltGrammar *m_grammarUncut = nullptr;
     QString m_input;
     const QChar *m_in = nullptr; // m_input's characters, kept in step with it
     TStringList m_strings;
