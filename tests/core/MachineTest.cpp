@@ -279,6 +279,10 @@ TEST(MachineTest, SlotsFarUpTheStackAreClearedAndReleased)
         EXPECT_TRUE(reader.StackSlot(2998).IsNull());
         machine.StackSlot(2997) = Variant(held);
         EXPECT_FALSE(held.isDetached());
+
+        // A writable slot outside the stack is refused, not handed out.
+        EXPECT_THROW(machine.StackSlot(TdiVirtualMachine::kStackSize), EdiStackOverflow);
+        EXPECT_ANY_THROW(machine.StackSlot(-1));
     }
 }
 
