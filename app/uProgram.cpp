@@ -2,6 +2,7 @@
 
 #include "FMX.Forms.h"
 #include "Vd.AppConfig.h"
+#include "Vd.ComponentFamilies.h"
 #include "uGlobalExceptionHandler.h"
 #include "uMacInterop.h"
 #include "uMainForm.h"
@@ -15,6 +16,7 @@ void StoreAppVersion()
 TFrmMain *CreateMainWindow()
 {
     Application()->SetOnException(&TGlobalExceptionHandler::HandleCaught);
+    VdInstallComponentFamilies();
     auto *form = new TFrmMain;
     Application()->SetMainForm(form);
     form->Show();

@@ -9,6 +9,7 @@
 
 #include "RuntimeMode.h"
 
+#include "Vd.ComponentFamilies.h"
 #include "Vd.EngineScriptRuntime.h"
 #include "Vd.ScriptRegistry.h"
 
@@ -106,6 +107,7 @@ int RunThroughRuntime(int argc, char **argv, const char *file)
     QApplication app(argc, argv);
     // The component layers fill the registry's family slots and add their class lookups here,
     // before anything registers; then the form-text reader learns the streaming classes.
+    VdInstallComponentFamilies();
     TVdScriptRegistry::InitializeProcess();
 
     const QString path = QString::fromLocal8Bit(file);
