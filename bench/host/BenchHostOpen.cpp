@@ -170,6 +170,7 @@ int main(int argc, char **argv)
     };
     double residentBefore = 0;
     double residentAfterFirst = 0;
+    double orderGrowth = 0; // the first ordering, in the fresh process
     std::map<QString, std::vector<double>> times;
     TVdSessionManager manager;
     for (int run = 0; run < runs; ++run) {
@@ -182,9 +183,12 @@ int main(int argc, char **argv)
 
         if (run == 0)
             residentBefore = ResidentMb();
+        const double residentBeforeOrder = ResidentMb();
         clock.restart();
         const QList<TVdLoadUnit> ordered = PrepareUnits(*project);
         times["order (alone)"].push_back(clock.nsecsElapsed() / 1e6);
+        if (run == 0)
+            orderGrowth = ResidentMb() - residentBeforeOrder;
         if (run > 0) { // the validator's tables come from the previous open's registry
             clock.restart();
             QStringList issues;
@@ -237,7 +241,9 @@ int main(int argc, char **argv)
                              "compile Main", "run+first form", "total after fetch"})
         if (!times[part].empty())
             std::printf("  %-20s %8.1f\n", part, Median(times[part]));
-    std::printf("memory (MB): resident before the first open %.1f, after it %.1f, after the last %.1f, peak %.1f\n",
-                residentBefore, residentAfterFirst, ResidentMb(), PeakResidentMb());
+    std::printf("memory (MB): resident before the first open %.1f, after it %.1f, after the last %.1f, peak %.1f;\n"
+                "             the first ordering (alone) grew it by %.1f\n",
+                residentBefore, residentAfterFirst, ResidentMb(), std::max(PeakResidentMb(), ResidentMb()),
+                orderGrowth);
     return 0;
 }
