@@ -2,6 +2,7 @@
 
 #include "System.DateUtils.h"
 #include "System.Net.HttpClient.h"
+#include "Vd.ApiReply.h"
 #include "Vd.AppConfig.h"
 #include "Vd.AppSession.h"
 #include "Vd.Workers.h"
@@ -10,6 +11,7 @@
 #include <QDebug>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <vector>
 
@@ -35,11 +37,15 @@ struct ApiRequest {
     Verb Method = Verb::Get;
     QString Endpoint;
     QByteArray Body;
-    bool CarriesToken = false; // fixed when the request is made
+    // The session when the request was made: the token it carries (empty: none) and the
+    // session's generation. A sign-out or another sign-in after the call changes neither.
+    QString Token;
+    quint64 Generation = 0;
     bool Confirm = false;      // confirm the session before sending
     bool Quiet = false;
     TApiSuccess OnSuccess;
     TApiError OnError;
+    bool CarriesToken() const { return !Token.isEmpty(); }
 };
 
 struct Outcome {
@@ -58,6 +64,15 @@ Outcome Failed(const QString &message, int status)
     return o;
 }
 
+// One session confirmation on the wire; the requests that need the same token confirmed wait
+// for it and share its answer.
+struct Confirmation {
+    QString Token;
+    bool Done = false;
+    std::exception_ptr Error;
+    QString NewToken;
+};
+
 // The client's process-wide state: the pool, the trust record, the busy handler and the count
 // of running workers.
 struct ApiState {
@@ -65,16 +80,25 @@ struct ApiState {
     std::condition_variable PoolPulse;
     std::vector<std::unique_ptr<THTTPClient>> Pool;
 
-    std::mutex TrustLock; // also serialises confirmations
+    // Held for moments only, never across a request.
+    std::mutex TrustLock;
+    std::condition_variable TrustPulse; // a confirmation ended
     QString TrustedToken;
     qint64 TrustedAtMs = 0; // 0: never
+    std::shared_ptr<struct Confirmation> InFlight; // at most one confirmation on the wire
+    // The last refresh: a request made with the old token goes out with the new one.
+    QString RefreshedFrom;
+    QString RefreshedTo;
 
     std::mutex ActivityLock;
     TApiActivity OnApiActivity;
 
     ApiState()
     {
-        TWorkers::AddClosingHandler([this] { PoolPulse.notify_all(); });
+        TWorkers::AddClosingHandler([this] {
+            PoolPulse.notify_all();
+            TrustPulse.notify_all();
+        });
         for (int i = 0; i < TApiClient::PoolSize; ++i) {
             auto client = std::make_unique<THTTPClient>();
             client->ConnectionTimeout = TApiClient::ConnectionTimeoutMs;
@@ -166,10 +190,10 @@ QString ReadNewToken(const TJSONObject &o)
     return {};
 }
 
-void ValidateSession(THTTPClient &client, QString &checkedToken)
+// Asks the platform about token; the refreshed token it handed out, or empty. Stores nothing.
+QString ValidateSession(THTTPClient &client, const QString &token)
 {
-    checkedToken = TAppSession::Token();
-    const IHTTPResponse resp = client.Get(TApiClient::BuildUrl(kSessionCheckPath), AuthHeaders(checkedToken));
+    const IHTTPResponse resp = client.Get(TApiClient::BuildUrl(kSessionCheckPath), AuthHeaders(token));
     if (resp.StatusCode == 401 || resp.StatusCode == 403)
         throw ESessionValidation(QStringLiteral("Oturum doğrulanamadı."));
     if (resp.StatusCode < 200 || resp.StatusCode > 299)
@@ -190,27 +214,100 @@ void ValidateSession(THTTPClient &client, QString &checkedToken)
             newToken = ReadNewToken(*root);
     }
     if (!newToken.isEmpty()) {
-        // The new token counts even when the session file cannot take it (the store reports
-        // that itself): the request goes on with it.
-        TAppSession::SetSessionToken(newToken);
-        return;
+        // A token we could neither send nor store (a line break, a NUL, megabytes) is a failed
+        // check, not a session.
+        if (!TAppSession::IsTokenText(newToken))
+            throw ESessionValidation(QStringLiteral("Oturum doğrulanamadı."));
+        return newToken;
     }
     if (!status)
-        throw ESessionValidation(message.isEmpty() ? QStringLiteral("Oturum geçersiz.") : message);
+        throw ESessionValidation(TApiReply::ShownText(message.isEmpty() ? QStringLiteral("Oturum geçersiz.") : message));
+    return {};
 }
 
-void EnsureSessionTrusted(THTTPClient &client, QString &checkedToken)
+bool TrustedNow(const ApiState &s, const QString &token)
+{
+    const qint64 elapsedMs = NowMs() - s.TrustedAtMs;
+    const bool lapsed = elapsedMs < 0 || elapsedMs / 1000 >= TApiClient::TrustWindowSeconds;
+    return token == s.TrustedToken && s.TrustedAtMs != 0 && !lapsed;
+}
+
+// The token a request made with token goes out with: the refreshed one when a confirmation
+// replaced it meanwhile.
+QString CurrentFor(const QString &token)
 {
     ApiState &s = State();
     std::lock_guard lock(s.TrustLock);
-    const QString token = TAppSession::Token();
-    const qint64 elapsedMs = NowMs() - s.TrustedAtMs;
-    const bool lapsed = elapsedMs < 0 || elapsedMs / 1000 >= TApiClient::TrustWindowSeconds;
-    if (token == s.TrustedToken && s.TrustedAtMs != 0 && !lapsed)
-        return;
-    ValidateSession(client, checkedToken);
-    s.TrustedToken = TAppSession::Token();
-    s.TrustedAtMs = NowMs();
+    return !token.isEmpty() && token == s.RefreshedFrom ? s.RefreshedTo : token;
+}
+
+// Waits, without holding the lock, until the confirmation has ended (or the application closes).
+void WaitFor(std::unique_lock<std::mutex> &lock, const std::shared_ptr<Confirmation> &c)
+{
+    ApiState &s = State();
+    while (!c->Done && !TWorkers::Closing())
+        s.TrustPulse.wait_for(lock, std::chrono::milliseconds(1000));
+    if (!c->Done)
+        throw Exception(QStringLiteral("The application is closing"));
+}
+
+// Makes sure the platform has confirmed token (of the session generation) within the trust
+// window; the token to send, a refreshed one when the confirmation handed one out. The refresh
+// is stored only while that session is still the current one. No lock is held while the
+// confirmation is on the wire: the main thread's sign-in and sign-out never wait for it.
+QString EnsureSessionTrusted(THTTPClient &client, const QString &token, quint64 generation)
+{
+    ApiState &s = State();
+    std::unique_lock lock(s.TrustLock);
+    while (true) {
+        if (TrustedNow(s, token))
+            return token;
+        const std::shared_ptr<Confirmation> running = s.InFlight;
+        if (!running)
+            break;
+        WaitFor(lock, running);
+        if (running->Token == token) { // that was our question: its answer is ours
+            if (running->Error)
+                std::rethrow_exception(running->Error);
+            return running->NewToken.isEmpty() ? token : running->NewToken;
+        }
+    }
+    const auto mine = std::make_shared<Confirmation>();
+    mine->Token = token;
+    s.InFlight = mine;
+    lock.unlock();
+
+    QString newToken;
+    std::exception_ptr error;
+    bool stored = true;
+    try {
+        newToken = ValidateSession(client, token);
+        if (!newToken.isEmpty())
+            stored = TAppSession::RefreshToken(generation, newToken); // false: the session has changed
+    } catch (...) {
+        error = std::current_exception();
+    }
+
+    lock.lock();
+    mine->Done = true;
+    mine->Error = error;
+    mine->NewToken = newToken;
+    s.InFlight.reset();
+    if (!error && stored && generation == TAppSession::Generation()) {
+        s.TrustedToken = newToken.isEmpty() ? token : newToken;
+        s.TrustedAtMs = NowMs();
+        if (!newToken.isEmpty()) {
+            s.RefreshedFrom = token;
+            s.RefreshedTo = newToken;
+        }
+    }
+    s.TrustPulse.notify_all();
+    lock.unlock();
+    if (error)
+        std::rethrow_exception(error);
+    // A refresh for a session that has ended since is not stored, but this request, made for
+    // that session, still goes out with it.
+    return newToken.isEmpty() ? token : newToken;
 }
 
 void ResetTrust()
@@ -225,10 +322,11 @@ void ResetTrust()
 
 IHTTPResponse Send(THTTPClient &client, const ApiRequest &r, QString &sentToken)
 {
+    // The token of the call, not of this moment: a sign-out right after the call does not
+    // strip it. Only a refresh of that very token replaces it.
+    sentToken = CurrentFor(r.Token);
     if (r.Confirm)
-        EnsureSessionTrusted(client, sentToken);
-    // Built now, not when the request was made: a token refreshed meanwhile is the one sent.
-    sentToken = r.CarriesToken ? TAppSession::Token() : QString();
+        sentToken = EnsureSessionTrusted(client, sentToken, r.Generation); // a refusal names sentToken
     TNetHeaders headers = AuthHeaders(sentToken);
     const QString url = TApiClient::BuildUrl(r.Endpoint);
     switch (r.Method) {
@@ -280,7 +378,7 @@ void Complete(const ApiRequest &r, Outcome &o)
     } else {
         // Only a refusal of the token held now ends the session: a 401 for a token that a
         // sign-in or a refresh has replaced meanwhile says nothing about the new one.
-        if (!r.Quiet && r.CarriesToken && o.Status == 401 && !o.SentToken.isEmpty()
+        if (!r.Quiet && r.CarriesToken() && o.Status == 401 && !o.SentToken.isEmpty()
             && o.SentToken == TAppSession::Token()) {
             ResetTrust();
             if (TAppSession::MarkExpiredOnce())
@@ -332,7 +430,9 @@ ApiRequest MakeRequest(Verb method, const QString &endpoint, TApiSuccess onSucce
     ApiRequest r;
     r.Method = method;
     r.Endpoint = endpoint;
-    r.CarriesToken = TAppSession::HasToken();
+    const TSessionSnapshot session = TAppSession::Snapshot();
+    r.Token = session.Token;
+    r.Generation = session.Generation;
     r.OnSuccess = std::move(onSuccess);
     r.OnError = std::move(onError);
     return r;
@@ -379,8 +479,9 @@ void TApiClient::PostJsonText(const QString &endpoint, const QString &bodyText, 
 {
     ApiRequest r = MakeRequest(Verb::Post, endpoint, std::move(onSuccess), std::move(onError));
     r.Body = bodyText.toUtf8();
-    r.CarriesToken = r.CarriesToken && !IsPublicPath(endpoint);
-    r.Confirm = r.CarriesToken && !SameText(endpoint, kSessionCheckPath);
+    if (IsPublicPath(endpoint))
+        r.Token.clear();
+    r.Confirm = r.CarriesToken() && !SameText(endpoint, kSessionCheckPath);
     RunRequest(std::move(r));
 }
 
@@ -396,14 +497,14 @@ void TApiClient::PostJsonQuiet(const QString &endpoint, const QString &bodyText,
 void TApiClient::GetJson(const QString &endpoint, TApiSuccess onSuccess, TApiError onError)
 {
     ApiRequest r = MakeRequest(Verb::Get, endpoint, std::move(onSuccess), std::move(onError));
-    r.Confirm = r.CarriesToken && !SameText(endpoint, kSessionCheckPath);
+    r.Confirm = r.CarriesToken() && !SameText(endpoint, kSessionCheckPath);
     RunRequest(std::move(r));
 }
 
 void TApiClient::DeleteJson(const QString &endpoint, TApiSuccess onSuccess, TApiError onError)
 {
     ApiRequest r = MakeRequest(Verb::Delete, endpoint, std::move(onSuccess), std::move(onError));
-    r.Confirm = r.CarriesToken;
+    r.Confirm = r.CarriesToken();
     RunRequest(std::move(r));
 }
 

@@ -2,6 +2,8 @@
 
 #include "Vd.ApiClient.h"
 
+#include <QDebug>
+
 bool TApiReply::Status(const TJSONValue *reply)
 {
     const TJSONObject *o = reply ? reply->AsObject() : nullptr;
@@ -47,4 +49,13 @@ QString TApiReply::FailureText(const QString &body, int status, const QString &f
     if (!message.isEmpty())
         return message;
     return status == 401 && !text401.isEmpty() ? text401 : fallback;
+}
+
+QString TApiReply::ShownText(const QString &text)
+{
+    if (text.size() <= MaxShownChars)
+        return text;
+    qWarning("A server text of %lld characters was cut for display: %s...", static_cast<long long>(text.size()),
+             qUtf8Printable(text.left(MaxLoggedChars)));
+    return text.left(MaxShownChars - 1) + QChar(0x2026);
 }

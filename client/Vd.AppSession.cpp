@@ -1,6 +1,7 @@
 #include "Vd.AppSession.h"
 
 #include "System.IniFiles.h"
+#include "Vd.OwnFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,8 +9,6 @@
 #include <QStandardPaths>
 #include <QDebug>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -25,6 +24,7 @@ struct SessionState {
     QString DisplayName;
     bool Remember = false;
     bool ExpiryNotified = false;
+    quint64 Generation = 1;
     bool WriteFailed = false; // the last save failed and was reported; the next success re-arms it
     std::function<void()> OnSessionExpired;
 };
@@ -36,22 +36,6 @@ SessionState &State()
 }
 
 using Guard = std::lock_guard<std::recursive_mutex>;
-
-// A session file holds a bearer token: one that another user could have written, or that
-// others can read, is not ours to trust.
-QString UntrustedReason(const QString &path)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return QStringLiteral("it cannot be examined");
-    if (!S_ISREG(st.st_mode))
-        return QStringLiteral("it is not a regular file");
-    if (st.st_uid != ::geteuid())
-        return QStringLiteral("it belongs to another user");
-    if (st.st_mode & (S_IRWXG | S_IRWXO))
-        return QStringLiteral("other users can read or write it");
-    return {};
-}
 
 template <typename T>
 T Read(T SessionState::*field)
@@ -75,14 +59,22 @@ bool TAppSession::LoadSession()
     const QString path = SessionFilePath();
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         return false;
-    if (const QString reason = UntrustedReason(path); !reason.isEmpty()) {
+    // A session file holds a bearer token: one that another user could have written, or that
+    // others can read, is not ours to trust.
+    if (const QString reason = TOwnFile::UntrustedReason(path); !reason.isEmpty()) {
         qWarning("Session file %s ignored: %s", qUtf8Printable(path), qUtf8Printable(reason));
         return false;
     }
     try {
         TMemIniFile ini(path);
         if (ini.ReadBool(kSection, QStringLiteral("Remember"), false)) {
-            s.Token = ini.ReadString(kSection, QStringLiteral("Token"), QString());
+            const QString token = ini.ReadString(kSection, QStringLiteral("Token"), QString());
+            if (!token.isEmpty() && !TAppSession::IsTokenText(token)) {
+                qWarning("Session file %s ignored: its token is not usable", qUtf8Printable(path));
+                return false;
+            }
+            s.Token = token;
+            ++s.Generation;
             s.Guid = ini.ReadString(kSection, QStringLiteral("Guid"), QString());
             s.Email = ini.ReadString(kSection, QStringLiteral("Email"), QString());
             s.Remember = !s.Token.isEmpty();
@@ -107,7 +99,10 @@ bool TAppSession::SaveSession()
     try {
         QDir().mkpath(QFileInfo(path).absolutePath());
         // A file we would not load is not read either: its other sections are not carried over.
-        const bool keepOld = QFileInfo::exists(path) && UntrustedReason(path).isEmpty();
+        const bool keepOld = QFileInfo::exists(path) && TOwnFile::UntrustedReason(path).isEmpty();
+        // Written as a new regular file: a link in its place goes, its target stays untouched.
+        if (QString reason; !TOwnFile::Claim(path, &reason))
+            throw Exception(reason);
         TMemIniFile ini(path);
         if (!keepOld)
             ini.Clear();
@@ -132,8 +127,8 @@ void TAppSession::DeleteSessionFile()
 {
     Guard lock(State().Lock);
     const QString path = SessionFilePath();
-    if (QFile::exists(path))
-        QFile::remove(path);
+    if (QFile::exists(path) || QFileInfo(path).isSymLink())
+        QFile::remove(path); // a link itself, never its target
 }
 
 bool TAppSession::HasToken()
@@ -156,7 +151,43 @@ bool TAppSession::SetSessionToken(const QString &token)
     Guard lock(s.Lock);
     s.Token = token;
     s.ExpiryNotified = false;
+    ++s.Generation;
     return SaveSession();
+}
+
+bool TAppSession::RefreshToken(quint64 generation, const QString &token)
+{
+    SessionState &s = State();
+    Guard lock(s.Lock);
+    if (generation != s.Generation || s.Token.isEmpty())
+        return false;
+    // The same session goes on with a new token: its generation stays.
+    s.Token = token;
+    s.ExpiryNotified = false;
+    SaveSession(); // a save that fails still leaves the token in use
+    return true;
+}
+
+quint64 TAppSession::Generation()
+{
+    return Read(&SessionState::Generation);
+}
+
+TSessionSnapshot TAppSession::Snapshot()
+{
+    SessionState &s = State();
+    Guard lock(s.Lock);
+    return {s.Token, s.Generation};
+}
+
+bool TAppSession::IsTokenText(const QString &token)
+{
+    if (token.isEmpty() || token.size() > MaxTokenLength)
+        return false;
+    for (const QChar c : token)
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F)
+            return false;
+    return true;
 }
 
 bool TAppSession::SetSessionEmail(const QString &email)
@@ -193,7 +224,18 @@ void TAppSession::ClearSession()
     s.ProjectUserGuid.clear();
     s.DisplayName.clear();
     s.Remember = false;
+    ++s.Generation;
     DeleteSessionFile();
+}
+
+bool TAppSession::ClearSessionOf(quint64 generation)
+{
+    SessionState &s = State();
+    Guard lock(s.Lock);
+    if (generation != s.Generation)
+        return false;
+    ClearSession();
+    return true;
 }
 
 bool TAppSession::MarkExpiredOnce()

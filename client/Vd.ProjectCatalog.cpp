@@ -2,6 +2,7 @@
 
 #include "System.JSON.h"
 #include "System.SysUtils.h"
+#include "Vd.OwnFile.h"
 
 #include <QSaveFile>
 
@@ -41,6 +42,9 @@ void SaveProjectsFile(const QString &fileName, const QList<TVdProject> &projects
     TJSONArray all;
     for (const TVdProject &p : projects)
         all.Add(ProjectToJson(p));
+    // A new regular file: a link in its place goes, never what it points to.
+    if (QString reason; !TOwnFile::Claim(fileName, &reason))
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason));
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));

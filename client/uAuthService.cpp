@@ -94,11 +94,20 @@ QString ReadAccountTypeName(const TJSONObject *item)
     return {};
 }
 
-void CheckAccountType(TAuthReady onSuccess, TAuthError onError, const QString &freshToken);
+void CheckAccountType(TAuthReady onSuccess, TAuthError onError, bool freshSignIn);
 
 // A sign-in the platform accepted: store the session, trust it, then insist on an app-user account.
-void CompleteSignIn(const QString &token, const QString &email, TAuthSuccess onSuccess, TAuthError onError)
+void CompleteSignIn(const QString &token, const QString &email, const QString &failureText, TAuthSuccess onSuccess,
+                    TAuthError onError)
 {
+    if (!TAppSession::IsTokenText(token)) {
+        // A token no request could carry and no file could keep is no sign-in.
+        qWarning("A sign-in answered with an unusable token (%lld characters); it was refused",
+                 static_cast<long long>(token.size()));
+        if (onError)
+            onError(failureText);
+        return;
+    }
     const bool saved = TAppSession::SetSessionToken(token) && (email.isEmpty() || TAppSession::SetSessionEmail(email));
     if (!saved) {
         // The member asked to be remembered and cannot be: the sign-in ends here, with nothing
@@ -114,7 +123,7 @@ void CompleteSignIn(const QString &token, const QString &email, TAuthSuccess onS
             if (onSuccess)
                 onSuccess(token);
         },
-        onError, token);
+        onError, true);
 }
 
 QString SocialFailureText(bool apple)
@@ -135,7 +144,7 @@ void CompleteSocialLogin(const TJSONValue *reply, bool apple, const QString &idT
         QString mail = Trim(email);
         if (mail.isEmpty())
             mail = TAuthService::ReadJwtEmail(idToken);
-        CompleteSignIn(token, mail, std::move(onSuccess), std::move(onError));
+        CompleteSignIn(token, mail, SocialFailureText(apple), std::move(onSuccess), std::move(onError));
         return;
     }
     QString text;
@@ -148,7 +157,7 @@ void CompleteSocialLogin(const TJSONValue *reply, bool apple, const QString &idT
     if (text.isEmpty())
         text = SocialFailureText(apple);
     if (onError)
-        onError(text);
+        onError(TApiReply::ShownText(text));
 }
 
 void SocialLogin(bool apple, const QString &idToken, std::unique_ptr<TJSONObject> body, const QString &email,
@@ -168,9 +177,10 @@ std::unique_ptr<TJSONValue> TextOrNull(const QString &s)
     return std::make_unique<TJSONString>(t);
 }
 
-void RejectAppUser(const TAuthError &onError, const QString &message)
+// Ends the session the check was asked about; one started since then stays.
+void RejectAppUser(quint64 generation, const TAuthError &onError, const QString &message)
 {
-    TAppSession::ClearSession();
+    TAppSession::ClearSessionOf(generation);
     if (onError)
         onError(message);
 }
@@ -215,7 +225,7 @@ void TAuthService::Login(const QString &AUser, const QString &APassword, TAuthSu
             const TJSONObject *record = TApiReply::FirstDataRecord(reply);
             const QString token = record ? record->GetString(QStringLiteral("jwtToken")) : QString();
             if (TApiReply::Status(reply) && !token.isEmpty()) {
-                CompleteSignIn(token, email, AOnSuccess, AOnError);
+                CompleteSignIn(token, email, QStringLiteral("Giriş başarısız."), AOnSuccess, AOnError);
             } else if (AOnError) {
                 AOnError(TApiReply::MessageOr(reply, QStringLiteral("Giriş başarısız.")));
             }
@@ -310,12 +320,19 @@ void TAuthService::ChangePassword(const QString &AEmail, const QString &AConfirm
 
 void TAuthService::CheckSession(TAuthMessage AOnValid, TAuthError AOnInvalid)
 {
+    // The answer is about the session of this moment: a refreshed token is stored only while
+    // that session is current (not after a sign-out, nor over another member's sign-in).
+    const quint64 generation = TAppSession::Generation();
     TApiClient::GetJson(
         QStringLiteral("Auth/SessionKontrol"),
-        [AOnValid, AOnInvalid](TJSONValue *reply) {
+        [AOnValid, AOnInvalid, generation](TJSONValue *reply) {
             const QString newToken = ReadNewToken(reply);
             if (!newToken.isEmpty()) {
-                TAppSession::SetSessionToken(newToken);
+                if (!TAppSession::IsTokenText(newToken) || !TAppSession::RefreshToken(generation, newToken)) {
+                    if (AOnInvalid)
+                        AOnInvalid(kSessionInvalid);
+                    return;
+                }
                 if (AOnValid)
                     AOnValid(TApiReply::Message(reply));
             } else if (TApiReply::Status(reply)) {
@@ -330,23 +347,25 @@ void TAuthService::CheckSession(TAuthMessage AOnValid, TAuthError AOnInvalid)
 
 void TAuthService::EnsureAppUser(TAuthReady AOnSuccess, TAuthError AOnError)
 {
-    CheckAccountType(std::move(AOnSuccess), std::move(AOnError), QString());
+    CheckAccountType(std::move(AOnSuccess), std::move(AOnError), false);
 }
 
 namespace {
 
-// freshToken: the token a sign-in has just stored, empty for a remembered session. A fresh
-// token whose account type could not be confirmed is not kept, whatever the reason; a
-// remembered session survives a check that got no answer.
-void CheckAccountType(TAuthReady AOnSuccess, TAuthError AOnError, const QString &freshToken)
+// freshSignIn: the check follows a sign-in that has just stored its token (else it checks a
+// remembered session). A fresh token whose account type could not be confirmed is not kept,
+// whatever the reason; a remembered session survives a check that got no answer. Either way
+// only the session the check was asked about is cleared: one made since then stays.
+void CheckAccountType(TAuthReady AOnSuccess, TAuthError AOnError, bool freshSignIn)
 {
+    const quint64 generation = TAppSession::Generation();
     TApiClient::GetJson(
         QStringLiteral("Auth/GetAccountType"),
-        [AOnSuccess, AOnError](TJSONValue *reply) {
+        [AOnSuccess, AOnError, generation](TJSONValue *reply) {
             const bool isObject = reply && reply->IsObject();
             if (!isObject || !TApiReply::Status(reply)) {
                 const QString message = Trim(TApiReply::Message(reply));
-                RejectAppUser(AOnError, message.isEmpty() ? kSessionInvalid : message);
+                RejectAppUser(generation, AOnError, message.isEmpty() ? kSessionInvalid : message);
                 return;
             }
             if (SameText(ReadAccountTypeName(TApiReply::DataItem(reply)), QStringLiteral("AppUser"))) {
@@ -355,17 +374,13 @@ void CheckAccountType(TAuthReady AOnSuccess, TAuthError AOnError, const QString 
                 return;
             }
             ShowNotice(QStringLiteral("Lütfen kullanıcı hesabı ile giriş yapın. Bu bir developer hesabıdır."));
-            RejectAppUser(AOnError, QString());
+            RejectAppUser(generation, AOnError, QString());
         },
-        [AOnError, freshToken](const QString &body, int status) {
+        [AOnError, freshSignIn, generation](const QString &body, int status) {
             const QString text = TApiReply::FailureText(body, status, QStringLiteral("İşlem sırasında bir hata oluştu."),
                                                         kSessionInvalid);
-            if (!freshToken.isEmpty()) {
-                // Only the session of this sign-in goes: one made since then stays.
-                if (TAppSession::Token() == freshToken)
-                    TAppSession::ClearSession();
-                if (AOnError)
-                    AOnError(text);
+            if (freshSignIn) {
+                RejectAppUser(generation, AOnError, text);
                 return;
             }
             // Only the platform's refusal ends the session; no answer or a server fault keeps the
@@ -375,7 +390,7 @@ void CheckAccountType(TAuthReady AOnSuccess, TAuthError AOnError, const QString 
                     AOnError(text);
                 return;
             }
-            RejectAppUser(AOnError, text);
+            RejectAppUser(generation, AOnError, text);
         });
 }
 

@@ -363,6 +363,33 @@ QStringList TVdAssetManager::ListScriptAssets(const QString &projectFilesFolder)
     return ListAssets(projectFilesFolder);
 }
 
+namespace {
+
+// A picture address from the asset list that a picture loader may open: a web address as it
+// is, or a file of the project's own files folder (symbolic links resolved) as a file URL.
+QString SafePictureUrl(const QString &address, const QString &firm, const QString &project)
+{
+    const QUrl url(address);
+    if (IsHttpUrl(address))
+        return url.isValid() && !url.host().isEmpty() ? address : QString();
+    QString path;
+    if (url.isLocalFile())
+        path = url.toLocalFile();
+    else if (url.scheme().isEmpty() || url.scheme().size() == 1) // a path (a drive letter aside)
+        path = address;
+    else
+        return {}; // any other scheme
+    if (firm.isEmpty() || project.isEmpty())
+        return {};
+    const QString folder = QFileInfo(TVdSystemGlobals::ProjectFilesPath(firm, project)).canonicalFilePath();
+    const QString file = QFileInfo(QDir(folder).absoluteFilePath(path)).canonicalFilePath();
+    if (folder.isEmpty() || file.isEmpty() || !file.startsWith(folder + QLatin1Char('/')))
+        return {};
+    return QUrl::fromLocalFile(file).toString();
+}
+
+} // namespace
+
 QString TVdAssetManager::ResolvePictureUrl(const QString &fileName)
 {
     const QString name = Trim(fileName);
@@ -374,7 +401,10 @@ QString TVdAssetManager::ResolvePictureUrl(const QString &fileName)
     TPictureCache &cache = Cache();
     if (!cache.Loaded || cache.ProjectKey != key)
         LoadAssetList(key);
-    return cache.Urls.value(LowerCase(name));
+    const auto found = cache.Urls.constFind(LowerCase(name));
+    if (found == cache.Urls.constEnd())
+        return {};
+    return SafePictureUrl(*found, Trim(runner.CurrentFirmGuid()), Trim(runner.CurrentProjectGuid()));
 }
 
 void TVdAssetManager::ClearPictureUrlCache()

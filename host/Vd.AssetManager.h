@@ -39,7 +39,10 @@ public:
                                   const QString &suggestedFileName);
     static QStringList ListScriptAssets(const QString &projectFilesFolder);
 
-    // The platform URL of a bare asset file name of the open project, or empty.
+    // The platform URL of a bare asset file name of the open project, or empty. Only an
+    // http(s) address, or a file inside the open project's files folder (answered as a
+    // "file://" URL of its real path), is ever answered: an asset list that names any other
+    // place (file:///etc/passwd, a link out of the folder, another scheme) gives empty.
     static QString ResolvePictureUrl(const QString &fileName);
     static void ClearPictureUrlCache();
 

@@ -3,6 +3,7 @@
 #include "System.JSON.h"
 #include "System.SysUtils.Format.h"
 #include "Vd.ApiClient.h"
+#include "Vd.ApiReply.h"
 #include "Vd.UiLan.h"
 
 #include <array>
@@ -48,16 +49,18 @@ QString OrWhenBlank(const QString &text, const char *bilingual)
     return Trim(text).isEmpty() ? Localized(bilingual) : text;
 }
 
-// List and save: a request that did not complete passes its message as it is.
+// List and save: a request that did not complete passes its message as it is. A reply body
+// reaches the script cut to a readable length (a server can answer megabytes).
 QString RequestFailure(const QString &message, int status)
 {
-    return status < 1 ? message : Format(QStringLiteral("HTTP %d: %s"), {status, message});
+    return status < 1 ? message : Format(QStringLiteral("HTTP %d: %s"), {status, TApiReply::ShownText(message)});
 }
 
 // Query and mail: the same, with a text of their own for a blank message.
 QString RequestFailureOr(const QString &message, int status, const char *blankBilingual)
 {
-    return status < 1 ? OrWhenBlank(message, blankBilingual) : Format(QStringLiteral("HTTP %d: %s"), {status, message});
+    return status < 1 ? OrWhenBlank(message, blankBilingual)
+                      : Format(QStringLiteral("HTTP %d: %s"), {status, TApiReply::ShownText(message)});
 }
 
 TApiError ErrorRelay(TCloudListError onError, QString (*text)(const QString &, int))

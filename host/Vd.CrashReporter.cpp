@@ -118,6 +118,11 @@ QString BuildRecord(const QString &reportId, const QString &kind, const QString 
 
 bool EnsureQueueFolder(const QString &folder)
 {
+    // Records are written into a folder of our own, never through a link to another one.
+    if (QFileInfo(folder).isSymLink()) {
+        qWarning("Crash queue %s is a link; no record is written", qUtf8Printable(folder));
+        return false;
+    }
     if (!QDir().mkpath(folder))
         return false;
     QFile::setPermissions(folder, kOwnerOnly | QFileDevice::ExeOwner);
@@ -312,20 +317,36 @@ QString TCrashReporter::QueueFolder()
 
 QString TCrashReporter::RedactSecrets(const QString &message)
 {
-    // The value runs to the next blank, separator or quote: what a connection string or a
-    // query string would put after it.
-    static const QRegularExpression secret(QStringLiteral(R"((?i)\b(password|pwd)(\s*=\s*)("[^"]*"|'[^']*'|[^\s;&,"']*))"));
-    QString out;
-    qsizetype last = 0;
-    auto it = secret.globalMatch(message);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        out += message.mid(last, m.capturedStart(3) - last);
-        out += QStringLiteral("***");
-        last = m.capturedEnd(3);
+    // A named secret: passwords, tokens of every kind (jwtToken, access_token...), secrets and
+    // API keys, written "name=value", "name: value" or as a JSON member ("name":"value"). The
+    // value runs to the next blank, separator or quote: what a connection string, a query
+    // string or a JSON text would put after it.
+    static const QRegularExpression named(QStringLiteral(
+        R"((?i)\b(password|passwd|pwd|secret|client_secret|[a-z_]*token|api[_-]?key|apikey|authorization)\b)"
+        R"((["']?\s*[=:]\s*)("[^"]*"|'[^']*'|[^\s;&,"'}\]]*))"));
+    // A bearer value, wherever it stands ("Authorization: Bearer ...", a log line).
+    static const QRegularExpression bearer(QStringLiteral(R"((?i)\b(bearer)(\s+)([A-Za-z0-9\-._~+/]+=*))"));
+
+    QString text = message;
+    // The session's own token, in whatever form it appears.
+    const QString token = TAppSession::Token();
+    if (token.size() >= 8)
+        text.replace(token, QStringLiteral("***"));
+    for (const QRegularExpression *re : {&bearer, &named}) {
+        QString out;
+        qsizetype last = 0;
+        for (auto it = re->globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (m.capturedLength(3) == 0 || m.captured(3) == QLatin1String("***"))
+                continue;
+            out += QStringView(text).mid(last, m.capturedStart(3) - last);
+            out += QStringLiteral("***");
+            last = m.capturedEnd(3);
+        }
+        out += QStringView(text).mid(last);
+        text = out;
     }
-    out += message.mid(last);
-    return out;
+    return text;
 }
 
 void TCrashReporter::CaptureUnhandled(const std::exception *e)

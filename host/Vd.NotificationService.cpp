@@ -3,6 +3,7 @@
 #include "System.IniFiles.h"
 #include "System.JSON.h"
 #include "Vd.ApiClient.h"
+#include "Vd.OwnFile.h"
 #include "Vd.ProjectRunner.h"
 #include "Vd.ScriptNotification.h"
 
@@ -130,6 +131,9 @@ QString GetDeviceId()
     ini->WriteString(kDeviceSection, kDeviceKey, id);
     try {
         QDir().mkpath(QFileInfo(path).absolutePath());
+        // A new regular file: a link in its place goes, its target stays untouched.
+        if (QString reason; !TOwnFile::Claim(path, &reason))
+            throw Exception(reason);
         ini->UpdateFile();
     } catch (const Exception &) {
         // Nowhere to keep it: this call still has an identifier, the next one tries again.

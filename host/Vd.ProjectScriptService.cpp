@@ -4,6 +4,7 @@
 #include "System.SysUtils.Format.h"
 #include "System.SysUtils.h"
 #include "Vd.ApiClient.h"
+#include "Vd.ApiReply.h"
 #include "Vd.UiLan.h"
 
 #include <QHash>
@@ -21,6 +22,16 @@ QString ConnectFailed()
 {
     return Localize(QStringLiteral(
         "Could not connect to the server. Check your connection.|Sunucuya bağlanılamadı. Bağlantınızı kontrol edin."));
+}
+
+// A request that did not complete: the client's own reason (a reply too large to take) or no
+// connection.
+QString Unanswered(const QString &message)
+{
+    if (message == TApiClient::ReplyTooLargeText())
+        return Localize(QStringLiteral("The server's reply is too large; the request could not be completed.|")
+                        + TApiClient::ReplyTooLargeText());
+    return ConnectFailed();
 }
 
 QString UserDataFailed()
@@ -90,7 +101,7 @@ bool TProjectScriptService::ReadModuleReply(const TJSONValue *reply, const QStri
             rows.append(ReadRow(items->Items(i)));
         return true;
     }
-    error = o ? o->GetString(QStringLiteral("message")) : QString();
+    error = TApiReply::ShownText(o ? o->GetString(QStringLiteral("message")) : QString());
     if (error.isEmpty())
         error = Localize(QStringLiteral("Could not load project script parameters (|Proje script parametreleri alınamadı ("))
                 + moduleName + QStringLiteral(").");
@@ -122,9 +133,9 @@ void TProjectScriptService::FetchModule(const QString &firmGuid, const QString &
             if (!onError)
                 return;
             if (status == 0)
-                return onError(ConnectFailed());
+                return onError(Unanswered(message));
             const auto o = TJSONObject::ParseObject(message);
-            const QString text = o ? o->GetString(QStringLiteral("message")) : QString();
+            const QString text = TApiReply::ShownText(o ? o->GetString(QStringLiteral("message")) : QString());
             onError(!text.isEmpty() ? text
                                     : Localize(QStringLiteral("An error occurred while loading project script parameters "
                                                               "(|Proje script parametreleri alınırken bir hata oluştu ("))
@@ -282,9 +293,9 @@ bool TProjectScriptService::IsIdentityError(const QString &message)
 
 QString TProjectScriptService::TranslateUserDataError(const QString &message, int status)
 {
-    g_lastUserDataErrorRaw = message;
+    g_lastUserDataErrorRaw = message.left(TApiReply::MaxLoggedChars);
     if (status == 0)
-        return ConnectFailed();
+        return Unanswered(message);
     const auto o = TJSONObject::ParseObject(message);
     QString text = o ? o->GetString(QStringLiteral("message")) : QString();
     if (Trim(text).isEmpty())
@@ -292,7 +303,7 @@ QString TProjectScriptService::TranslateUserDataError(const QString &message, in
     if (IsIdentityText(text) || IsIdentityText(message))
         return AccessDeniedMessage();
     if (!Trim(text).isEmpty() && !Trim(text).startsWith(QLatin1Char('{')))
-        return text;
+        return TApiReply::ShownText(text);
     return UserDataFailed();
 }
 
@@ -322,7 +333,7 @@ void TProjectScriptService::FetchProjectUserData(const QString &firmGuid, const 
             if (IsIdentityError(message))
                 message = AccessDeniedMessage();
             if (onError)
-                onError(message);
+                onError(TApiReply::ShownText(message));
         },
         [onError](const QString &message, int status) {
             const QString text = TranslateUserDataError(message, status);

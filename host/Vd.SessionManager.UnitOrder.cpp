@@ -7,7 +7,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include <functional>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -25,22 +26,55 @@ bool IsIdentifier(const QString &name)
     return re.match(name).hasMatch();
 }
 
-// The lower-cased words of the text that stand before a dot (white space allowed between): the
-// qualifiers of qualified names. Scanning once beats one expression per project unit.
+bool IsWordChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
+}
+
+bool IsBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == ' ' || u == '\t' || u == '\n' || u == '\r' || u == '\f' || u == '\v';
+}
+
+// Calls f(word, qualifier) for every word of the text once, in order: qualifier when a dot
+// follows it (white space allowed between), as in a qualified name.
+template <typename F>
+void ForEachWord(const QString &text, F &&f)
+{
+    const qsizetype n = text.size();
+    const QChar *c = text.constData();
+    qsizetype i = 0;
+    while (i < n) {
+        if (!IsWordChar(c[i])) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < n && IsWordChar(c[i]))
+            ++i;
+        qsizetype k = i;
+        while (k < n && IsBlank(c[k]))
+            ++k;
+        f(QStringView(c + start, i - start), k < n && c[k] == QLatin1Char('.'));
+    }
+}
+
+// The lower-cased words of the text that stand before a dot: the qualifiers of qualified names.
 QSet<QString> Qualifiers(const QString &stripped)
 {
-    static const QRegularExpression re(QStringLiteral(R"(\b(\w+)\s*\.)"));
     QSet<QString> words;
-    for (auto it = re.globalMatch(stripped); it.hasNext();)
-        words.insert(LowerCase(it.next().captured(1)));
+    ForEachWord(stripped, [&](QStringView word, bool qualifier) {
+        if (qualifier)
+            words.insert(word.toString().toLower());
+    });
     return words;
 }
 
 // The same question for a name that is no plain identifier (a name with a dot or a blank).
-bool UsedAsQualifier(const QString &stripped, const QString &name, const QSet<QString> &qualifiers)
+bool UsedAsQualifier(const QString &stripped, const QString &name)
 {
-    if (IsIdentifier(name))
-        return qualifiers.contains(LowerCase(name));
     const QRegularExpression re(QStringLiteral(R"(\b)") + QRegularExpression::escape(name) + QStringLiteral(R"(\s*\.)"),
                                 QRegularExpression::CaseInsensitiveOption);
     return re.match(stripped).hasMatch();
@@ -64,20 +98,13 @@ QStringList UnitVariables(const QString &stripped)
     return names;
 }
 
-bool Listed(const QString &usesList, const QString &name)
+// The lower-cased entries of a uses list, as written ("Lib in 'lib.pas'" stays whole).
+QSet<QString> ListedNames(const QString &usesList)
 {
+    QSet<QString> names;
     for (const QString &piece : usesList.split(QLatin1Char(',')))
-        if (SameText(Trim(piece), name))
-            return true;
-    return false;
-}
-
-bool ContainsText(const QStringList &names, const QString &name)
-{
-    for (const QString &n : names)
-        if (SameText(n, name))
-            return true;
-    return false;
+        names.insert(LowerCase(Trim(piece)));
+    return names;
 }
 
 bool IsMain(const TVdScriptUnit &unit)
@@ -94,22 +121,51 @@ QString PlainSpaces(const QString &text)
     return result;
 }
 
-QString AddImplicitUses(const QString &source, const QString &unitName, const TVdProject &project)
+TVdUnitNames::TVdUnitNames(const TVdProject &project)
+{
+    FNames.reserve(project.Units.size());
+    for (qsizetype i = 0; i < project.Units.size(); ++i) {
+        const QString name = Trim(project.Units[i].UnitName);
+        FNames.append(name);
+        if (name.isEmpty())
+            continue;
+        if (IsIdentifier(name))
+            FIdentifiers[LowerCase(name)].append(i);
+        else
+            FOthers.append(i);
+    }
+}
+
+QString AddImplicitUses(const QString &source, const QString &unitName, const TVdUnitNames &names)
 {
     const QRegularExpressionMatch uses = UsesClause().match(source);
     const QString usesList = uses.hasMatch() ? uses.captured(1) : QString();
     const QString stripped = TVdScriptValidator::StripStringsAndComments(source);
-    const QStringList excluded = UnitVariables(stripped);
-    const QSet<QString> qualifiers = Qualifiers(stripped);
+
+    // The units it calls, in project order: found through its own qualifiers, not by asking
+    // about every unit of the project.
+    QList<qsizetype> called;
+    for (const QString &qualifier : Qualifiers(stripped))
+        if (const auto at = names.FIdentifiers.constFind(qualifier); at != names.FIdentifiers.constEnd())
+            called += *at;
+    for (qsizetype i : names.FOthers)
+        if (UsedAsQualifier(stripped, names.FNames[i]))
+            called.append(i);
+    if (called.isEmpty())
+        return source;
+    std::sort(called.begin(), called.end());
+
+    QSet<QString> excluded;
+    for (const QString &variable : UnitVariables(stripped))
+        excluded.insert(LowerCase(variable));
+    const QSet<QString> listed = ListedNames(usesList);
+    const QString self = LowerCase(Trim(unitName));
 
     QString added;
-    for (const TVdScriptUnit &unit : project.Units) {
-        const QString name = Trim(unit.UnitName);
-        if (name.isEmpty() || SameText(name, unitName) || ContainsText(excluded, name))
-            continue;
-        if (!UsedAsQualifier(stripped, name, qualifiers))
-            continue;
-        if (!usesList.isEmpty() && Listed(usesList, name))
+    for (qsizetype i : called) {
+        const QString &name = names.FNames[i];
+        const QString lower = LowerCase(name);
+        if (lower == self || excluded.contains(lower) || (!usesList.isEmpty() && listed.contains(lower)))
             continue;
         if (!added.isEmpty())
             added += QLatin1Char(',');
@@ -128,6 +184,11 @@ QString AddImplicitUses(const QString &source, const QString &unitName, const TV
     return QStringLiteral("uses ") + added + QStringLiteral(";\n") + result;
 }
 
+QString AddImplicitUses(const QString &source, const QString &unitName, const TVdProject &project)
+{
+    return AddImplicitUses(source, unitName, TVdUnitNames(project));
+}
+
 QString FormClassOf(const TVdScriptUnit &unit)
 {
     if (Trim(unit.DesignResource).isEmpty())
@@ -141,33 +202,29 @@ QString FormClassOf(const TVdScriptUnit &unit)
     return cls;
 }
 
-QList<TVdScriptUnit> OrderUnits(const TVdProject &project)
+QList<TVdLoadUnit> PrepareUnits(const TVdProject &project)
 {
     const QList<TVdScriptUnit> &units = project.Units;
     const qsizetype count = units.size();
+    const TVdUnitNames names(project);
 
     QHash<QString, qsizetype> index; // lower-cased trimmed name → position; the later one wins
-    QList<QString> formClasses(count);
+    QHash<QString, QList<qsizetype>> formClasses; // lower-cased form class → positions
     for (qsizetype i = 0; i < count; ++i) {
         const QString name = LowerCase(Trim(units[i].UnitName));
         if (!name.isEmpty())
             index.insert(name, i);
-        formClasses[i] = FormClassOf(units[i]);
+        if (const QString cls = FormClassOf(units[i]); !cls.isEmpty())
+            formClasses[LowerCase(cls)].append(i);
     }
 
-    enum class Mark { NotVisited, InProgress, Done };
-    QList<Mark> marks(count, Mark::NotVisited);
-    QList<qsizetype> finished;
-    finished.reserve(count);
-
-    // Depth first: a unit is finished after the units it depends on. A unit met again while
-    // in progress is not waited for, which breaks cycles.
-    std::function<void(qsizetype)> visit = [&](qsizetype i) {
-        if (marks[i] != Mark::NotVisited)
-            return;
-        marks[i] = Mark::InProgress;
-        const QString text = AddImplicitUses(PlainSpaces(units[i].SourceCode), units[i].UnitName, project);
-
+    QList<QString> texts(count);
+    // The units unit i waits for, in the order they are visited: its uses clause as written
+    // (implicit uses included), then the units whose form class it mentions, in project order.
+    const auto dependencies = [&](qsizetype i) {
+        texts[i] = AddImplicitUses(PlainSpaces(units[i].SourceCode), units[i].UnitName, names);
+        const QString &text = texts[i];
+        QList<qsizetype> deps;
         const QRegularExpressionMatch uses = UsesClause().match(text);
         if (uses.hasMatch())
             for (const QString &piece : uses.captured(1).split(QLatin1Char(','))) {
@@ -180,32 +237,71 @@ QList<TVdScriptUnit> OrderUnits(const TVdProject &project)
                     }
                 const auto at = index.constFind(LowerCase(entry));
                 if (at != index.constEnd() && *at != i)
-                    visit(*at);
+                    deps.append(*at);
             }
-
-        // Every word of the text once, for the form class look-ups.
-        static const QRegularExpression word(QStringLiteral(R"(\w+)"));
-        QSet<QString> words;
-        const QString stripped = TVdScriptValidator::StripStringsAndComments(text);
-        for (auto it = word.globalMatch(stripped); it.hasNext();)
-            words.insert(LowerCase(it.next().captured(0)));
-        for (qsizetype j = 0; j < count; ++j)
-            if (j != i && !formClasses[j].isEmpty() && words.contains(LowerCase(formClasses[j])))
-                visit(j);
-
-        marks[i] = Mark::Done;
-        finished.append(i);
+        if (!formClasses.isEmpty()) {
+            QList<qsizetype> forms;
+            ForEachWord(TVdScriptValidator::StripStringsAndComments(text), [&](QStringView word, bool) {
+                if (const auto at = formClasses.constFind(word.toString().toLower()); at != formClasses.constEnd())
+                    for (qsizetype j : *at)
+                        if (j != i)
+                            forms.append(j);
+            });
+            std::sort(forms.begin(), forms.end());
+            forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+            deps += forms;
+        }
+        return deps;
     };
-    for (qsizetype i = 0; i < count; ++i)
-        visit(i);
 
-    QList<TVdScriptUnit> ordered;
+    // Depth first, on a stack of our own (a chain of thousands of units must not exhaust the
+    // thread's): a unit is finished after the units it depends on. A unit met again while in
+    // progress is not waited for, which breaks cycles.
+    enum class Mark : quint8 { NotVisited, InProgress, Done };
+    QList<Mark> marks(count, Mark::NotVisited);
+    QList<qsizetype> finished;
+    finished.reserve(count);
+    struct Frame {
+        qsizetype Unit;
+        QList<qsizetype> Deps;
+        qsizetype Next = 0;
+    };
+    std::vector<Frame> stack;
+    const auto enter = [&](qsizetype i) {
+        marks[i] = Mark::InProgress;
+        stack.push_back({i, dependencies(i), 0});
+    };
+    for (qsizetype root = 0; root < count; ++root) {
+        if (marks[root] != Mark::NotVisited)
+            continue;
+        enter(root);
+        while (!stack.empty()) {
+            Frame &top = stack.back();
+            if (top.Next < top.Deps.size()) {
+                const qsizetype j = top.Deps[top.Next++];
+                if (marks[j] == Mark::NotVisited)
+                    enter(j); // top may move: not used after this
+                continue;
+            }
+            marks[top.Unit] = Mark::Done;
+            finished.append(top.Unit);
+            stack.pop_back();
+        }
+    }
+
+    QList<TVdLoadUnit> ordered;
     ordered.reserve(count);
-    for (qsizetype i : finished)
-        if (!IsMain(units[i]))
-            ordered.append(units[i]);
-    for (qsizetype i : finished)
-        if (IsMain(units[i]))
-            ordered.append(units[i]);
+    for (bool mainUnits : {false, true})
+        for (qsizetype i : finished)
+            if (IsMain(units[i]) == mainUnits)
+                ordered.append({units[i], std::move(texts[i])});
+    return ordered;
+}
+
+QList<TVdScriptUnit> OrderUnits(const TVdProject &project)
+{
+    QList<TVdScriptUnit> ordered;
+    for (TVdLoadUnit &u : PrepareUnits(project))
+        ordered.append(std::move(u.Unit));
     return ordered;
 }

@@ -107,17 +107,19 @@ void TVdSessionManager::LoadAndCompile(const TVdProject &project, TVdRuntimeLogE
 
 void TVdSessionManager::LoadUnits(const TVdProject &project, const TVdRuntimeLogEvent &logHandler)
 {
-    const QList<TVdScriptUnit> units = OrderUnits(project);
+    // Ordered once; each unit's text with its uses clause completed comes with it.
+    const QList<TVdLoadUnit> prepared = PrepareUnits(project);
     // Every unit's declarations are known before the first unit is checked.
-    for (const TVdScriptUnit &unit : units)
-        TVdScriptValidator::RegisterUserDeclaredNames(unit.UnitName, unit.SourceCode);
+    for (const TVdLoadUnit &u : prepared)
+        TVdScriptValidator::RegisterUserDeclaredNames(u.Unit.UnitName, u.Unit.SourceCode);
 
     // One unit at a time: checked, then loaded.
-    for (const TVdScriptUnit &unit : units) {
+    for (const TVdLoadUnit &u : prepared) {
+        const TVdScriptUnit &unit = u.Unit;
         if (logHandler)
             logHandler(Format(Localize(QStringLiteral("[Validate] Checking unit: %s|[Doğrulama] Unit kontrol ediliyor: %s")),
                               {unit.UnitName}));
-        const QString text = AddImplicitUses(PlainSpaces(unit.SourceCode), unit.UnitName, project);
+        const QString &text = u.Text;
         QStringList issues;
         TVdScriptValidator::FindUnknownMembers(unit.UnitName, text, issues);
         if (!issues.isEmpty()) {

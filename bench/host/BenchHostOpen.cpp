@@ -1,8 +1,12 @@
-// Opening a 50-unit project the way a member does: the units fetched from the in-process
-// platform stand-in, then ordered, validated, loaded and compiled, and the entry unit run until
-// its first form is on screen (offscreen). Prints the median wall time of each part.
+// Opening a project the way a member does: the units fetched from the in-process platform
+// stand-in, then ordered, validated, loaded and compiled, and the entry unit run until its
+// first form is on screen (offscreen). Prints the median wall time of each part and the
+// process's memory.
 //
-//   bench_host [runs]   (default 10)
+//   bench_host [runs] [units]   (default 10 runs of a 50-unit project)
+//
+// The project is Main, then libraries (half the units, each calling the previous one by
+// qualified name: a chain), then forms of six buttons calling into the libraries.
 
 #include "PlatformStandIn.h"
 #include "Vd.ApiClient.h"
@@ -20,7 +24,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,8 +37,8 @@
 
 namespace {
 
-constexpr int kForms = 24;
-constexpr int kLibraries = 25; // with Main: 50 units
+int g_libraries = 25; // with Main and the forms: 50 units
+int g_forms = 24;
 
 // A library of a few routines, each calling the previous library by qualified name.
 QString LibrarySource(int i)
@@ -58,7 +65,7 @@ QString FormCode(int i)
     for (int c = 0; c < 6; ++c)
         s += QStringLiteral("procedure Button%1Click(Sender);\nbegin\n  VandrelLog(IntToStr(Lib%2.F%1(%1)));\nend;\n\n")
                  .arg(c)
-                 .arg(i % kLibraries);
+                 .arg(i % g_libraries);
     return s + QStringLiteral("begin\nend.\n");
 }
 
@@ -84,9 +91,9 @@ void Seed(TPlatformStandIn &server)
         };
         row("PROJECT.SCRIPT", "MAIN", "", QStringLiteral("uses Form0;\nvar f;\nbegin\n  f := TForm0.Create(nil);\n"
                                                          "  VandrelLog(f);\nend.\n"));
-        for (int i = 0; i < kLibraries; ++i)
+        for (int i = 0; i < g_libraries; ++i)
             row("PROJECT.SCRIPT.UNIT", QStringLiteral("Lib%1").arg(i), "MRLibrary", LibrarySource(i));
-        for (int i = 0; i < kForms; ++i) {
+        for (int i = 0; i < g_forms; ++i) {
             row("PROJECT.SCRIPT.UNIT", QStringLiteral("Form%1.dfm").arg(i), "MRFormDesign", FormDesign(i));
             row("PROJECT.SCRIPT.UNIT", QStringLiteral("Form%1").arg(i), "MRFormCode", FormCode(i));
         }
@@ -108,6 +115,23 @@ std::optional<TVdProject> Fetch()
     return project;
 }
 
+// The resident set now and at its peak, in MB.
+double ResidentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+double PeakResidentMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -119,6 +143,9 @@ double Median(std::vector<double> v)
 int main(int argc, char **argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const int units = argc > 2 ? std::max(3, std::atoi(argv[2])) : 50;
+    g_libraries = units / 2;
+    g_forms = units - 1 - g_libraries;
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -133,12 +160,17 @@ int main(int argc, char **argv)
     TApiClient::TrustCurrentToken();
     Seed(server);
 
-    // The parts, by the run-log line that ends each.
+    // The parts, by the run-log line that ends each. Form units, and the libraries they use,
+    // are compiled as they are loaded: that is inside "validate+load+forms"; "compile Main" is
+    // the entry unit alone.
     const std::vector<std::pair<const char *, const char *>> marks = {
         {"prepare", "[Session] Running"},
-        {"validate+load", "[Compile] Compiling"},
-        {"compile", "[Run] Starting unit"},
+        {"validate+load+forms", "[Compile] Compiling"},
+        {"compile Main", "[Run] Starting unit"},
     };
+    double residentBefore = 0;
+    double residentAfterFirst = 0;
+    double orderGrowth = 0; // the first ordering, in the fresh process
     std::map<QString, std::vector<double>> times;
     TVdSessionManager manager;
     for (int run = 0; run < runs; ++run) {
@@ -149,17 +181,21 @@ int main(int argc, char **argv)
             return 1;
         times["fetch"].push_back(clock.nsecsElapsed() / 1e6);
 
+        if (run == 0)
+            residentBefore = ResidentMb();
+        const double residentBeforeOrder = ResidentMb();
         clock.restart();
-        const QList<TVdScriptUnit> ordered = OrderUnits(*project);
+        const QList<TVdLoadUnit> ordered = PrepareUnits(*project);
         times["order (alone)"].push_back(clock.nsecsElapsed() / 1e6);
+        if (run == 0)
+            orderGrowth = ResidentMb() - residentBeforeOrder;
         if (run > 0) { // the validator's tables come from the previous open's registry
             clock.restart();
             QStringList issues;
-            for (const TVdScriptUnit &u : ordered)
-                TVdScriptValidator::RegisterUserDeclaredNames(u.UnitName, u.SourceCode);
-            for (const TVdScriptUnit &u : ordered)
-                TVdScriptValidator::FindUnknownMembers(u.UnitName, AddImplicitUses(u.SourceCode, u.UnitName, *project),
-                                                       issues);
+            for (const TVdLoadUnit &u : ordered)
+                TVdScriptValidator::RegisterUserDeclaredNames(u.Unit.UnitName, u.Unit.SourceCode);
+            for (const TVdLoadUnit &u : ordered)
+                TVdScriptValidator::FindUnknownMembers(u.Unit.UnitName, u.Text, issues);
             times["validate (alone)"].push_back(clock.nsecsElapsed() / 1e6);
         }
 
@@ -192,11 +228,22 @@ int main(int argc, char **argv)
         times["total after fetch"].push_back(total);
         TObject::Free(form);
         manager.CloseSession();
+        // The closed session's objects go now, as the event loop of the program would delete
+        // them: processEvents() alone leaves deferred deletes pending, and every open would
+        // find the previous ones still alive.
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (run == 0)
+            residentAfterFirst = ResidentMb();
     }
-    std::printf("opening a %d-unit project, median of %d runs (ms)\n", kForms + kLibraries + 1, runs);
-    for (const char *part : {"fetch", "order (alone)", "validate (alone)", "prepare", "validate+load", "compile", "run+first form",
-                             "total after fetch"})
-        std::printf("  %-18s %8.1f\n", part, Median(times[part]));
+    std::printf("opening a %d-unit project, median of %d runs (ms)\n", g_forms + g_libraries + 1, runs);
+    for (const char *part : {"fetch", "order (alone)", "validate (alone)", "prepare", "validate+load+forms",
+                             "compile Main", "run+first form", "total after fetch"})
+        if (!times[part].empty())
+            std::printf("  %-20s %8.1f\n", part, Median(times[part]));
+    std::printf("memory (MB): resident before the first open %.1f, after it %.1f, after the last %.1f, peak %.1f;\n"
+                "             the first ordering (alone) grew it by %.1f\n",
+                residentBefore, residentAfterFirst, ResidentMb(), std::max(PeakResidentMb(), ResidentMb()),
+                orderGrowth);
     return 0;
 }

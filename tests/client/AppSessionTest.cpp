@@ -6,6 +6,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -203,4 +204,60 @@ TEST_F(AppSession, AFileThatCannotBeWrittenIsReportedOnceAndMemoryStays)
     EXPECT_FALSE(TAppSession::SetSessionToken("t2")); // a new failure after a success is reported again
     EXPECT_EQ(log.Lines().size(), 2);
     QDir().rmdir(path);
+}
+
+TEST_F(AppSession, TheFileIsWrittenAsARegularFileOfOurOwnAndReadOnlyWhenSound)
+{
+    const QString path = TAppSession::SessionFilePath();
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString victim = QDir(folder).filePath("notes.txt");
+    struct Case {
+        const char *name;
+        QByteArray file;   // the session file before the start ("" for none)
+        bool link = false; // the session file is a link to notes.txt, which holds `file`
+        int mode = 0600;
+        bool restored;
+    } cases[] = {
+        {"a sound file", "[Session]\nToken=tok-1\nRemember=1\n", false, 0600, true},
+        {"a link to another file of the user", "[Session]\nToken=tok-1\nRemember=1\n", true, 0600, false},
+        // (the superuser reads it all the same)
+        {"an unreadable file", "[Session]\nToken=tok-1\nRemember=1\n", false, 0000, ::geteuid() == 0},
+        {"a token with a tab", "[Session]\nToken=tok\t1\nRemember=1\n", false, 0600, false},
+        {"a token with a control character", "[Session]\nToken=tok\x01" "1\nRemember=1\n", false, 0600, false},
+        {"a token far too long", "[Session]\nToken=" + QByteArray(TAppSession::MaxTokenLength + 1, 'x') + "\nRemember=1\n",
+         false, 0600, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(folder);
+        {
+            QFile f(c.link ? victim : path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.file);
+        }
+        ::chmod(QFile::encodeName(c.link ? victim : path).constData(), c.mode);
+        if (c.link) {
+            ASSERT_TRUE(QFile::link(victim, path));
+        }
+        EXPECT_EQ(TAppSession::LoadSession(), c.restored);
+        EXPECT_EQ(TAppSession::HasToken(), c.restored);
+
+        // Whatever stood there, a save writes a private regular file and nothing else.
+        TAppSession::SetRemember(true);
+        TAppSession::SetSessionToken("tok-2");
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(TMemIniFile(path).ReadString("Session", "Token", ""), "tok-2");
+        if (c.link) {
+            QFile f(victim);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), c.file); // the link's target is untouched
+        }
+        TAppSession::ClearSession();
+        EXPECT_FALSE(QFileInfo::exists(path));
+        QFile::remove(victim);
+    }
 }

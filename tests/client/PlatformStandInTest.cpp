@@ -7,8 +7,10 @@
 #include "uAuthService.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
+#include <mutex>
 
 namespace {
 
@@ -20,6 +22,12 @@ TPlatformStandIn::Options Seeded()
     o.Seed = TStandInData::LoadSeed(QStringLiteral(VD_TEST_SOURCE_DIR) + "/examples/platform");
     return o;
 }
+
+// What the stand-in printed of the mail it "sent".
+struct MailLines {
+    std::mutex Lock;
+    QStringList Lines;
+};
 
 const QString kFirm = "0b7e4c1a-2d35-4f3e-9a61-7d1f2c3b4a01";
 const QString kHello = "1c8f5d2b-3e46-4a4f-8b72-8e2a3d4c5b01";
@@ -72,7 +80,15 @@ protected:
         return text;
     }
 
-    TPlatformStandIn server{Seeded()};
+    std::shared_ptr<MailLines> mailLog = std::make_shared<MailLines>();
+    TPlatformStandIn server{[log = mailLog] {
+        TPlatformStandIn::Options o = Seeded();
+        o.MailLog = [log](const QString &line) {
+            std::lock_guard lock(log->Lock);
+            log->Lines << line;
+        };
+        return o;
+    }()};
     TApiBaseUrlTestOverride url{server.BaseUrl()};
 };
 
@@ -207,7 +223,7 @@ TEST_F(PlatformStandIn, CloudDataNotificationsMailAndCrashReportsAreKept)
     });
 }
 
-TEST_F(PlatformStandIn, TheGooglePageHandsCodesOnlyToALoopbackListener)
+TEST_F(PlatformStandIn, TheGooglePageSignsInOnlyTheAccountChosenOnItsForm)
 {
     const QString page = server.GoogleAuthorizationEndpoint()
                          + "?client_id=c&response_type=code&code_challenge=abc&code_challenge_method=S256&state=s1"
@@ -218,7 +234,7 @@ TEST_F(PlatformStandIn, TheGooglePageHandsCodesOnlyToALoopbackListener)
         const char *redirect;
         int status;
     } cases[] = {
-        {"http%3A%2F%2F127.0.0.1%3A49281%2F", 302},
+        {"http%3A%2F%2F127.0.0.1%3A49281%2F", 200},
         {"https%3A%2F%2Fevil.example%2F", 400},
         {"http%3A%2F%2Flocalhost%3A49281%2F", 400},
         {"http%3A%2F%2F127.0.0.1%2F", 400},
@@ -228,11 +244,102 @@ TEST_F(PlatformStandIn, TheGooglePageHandsCodesOnlyToALoopbackListener)
         const IHTTPResponse r = browser.Get(page + c.redirect);
         EXPECT_EQ(r.StatusCode, c.status) << c.redirect;
     }
-    int codes = 0;
+    // The page is a choice among the seed's Google accounts; "login_hint" picks nobody.
+    const QString loopback = cases[0].redirect;
+    const IHTTPResponse hinted = browser.Get(page + loopback + "&login_hint=someone%40else.example");
+    EXPECT_EQ(hinted.StatusCode, 200);
+    EXPECT_TRUE(hinted.HeaderValue("Location").isEmpty());
+    const QString form = hinted.ContentAsString();
+    EXPECT_TRUE(form.contains(R"(value="demo@vandrel.app")")) << form.toStdString();
+    EXPECT_FALSE(form.contains("someone@else.example"));
+    int codes = -1;
     server.With([&](TPlatformStandIn::Data &d) { codes = d.GoogleCodes.size(); });
-    EXPECT_EQ(codes, 1);
-    const QUrl location(browser.Get(page + cases[0].redirect).HeaderValue("Location"));
+    EXPECT_EQ(codes, 0);
+
+    const QString ticket = QRegularExpression(R"re(name="ticket" value="([^"]+)")re").match(form).captured(1);
+    ASSERT_FALSE(ticket.isEmpty());
+    const auto choose = [&](const QString &body) {
+        return browser.Post(server.Origin() + "/o/oauth2/v2/auth/choose", body.toUtf8(),
+                            {{"Content-Type", "application/x-www-form-urlencoded"}});
+    };
+    const struct {
+        QString body;
+        int status;
+    } answers[] = {
+        {"account=demo%40vandrel.app", 400},                               // no ticket
+        {"ticket=choice-forged&account=demo%40vandrel.app", 400},          // a ticket the page never gave
+        {"ticket=" + ticket + "&account=someone%40else.example", 400},     // an account it did not offer
+        {"ticket=" + ticket + "&account=demo%40vandrel.app", 400},         // the ticket was spent above
+    };
+    for (const auto &a : answers)
+        EXPECT_EQ(choose(a.body).StatusCode, a.status) << a.body.toStdString();
+
+    const QString fresh = QRegularExpression(R"re(name="ticket" value="([^"]+)")re")
+                              .match(browser.Get(page + loopback).ContentAsString())
+                              .captured(1);
+    const IHTTPResponse chosen = choose("ticket=" + fresh + "&account=demo%40vandrel.app");
+    ASSERT_EQ(chosen.StatusCode, 302);
+    const QUrl location(chosen.HeaderValue("Location"));
     EXPECT_EQ(location.toString(QUrl::RemoveQuery), "http://127.0.0.1:49281/");
     EXPECT_EQ(QUrlQuery(location).queryItemValue("state"), "s1");
     EXPECT_TRUE(QUrlQuery(location).queryItemValue("code").startsWith("code-"));
+    EXPECT_EQ(choose("ticket=" + fresh + "&account=demo%40vandrel.app").StatusCode, 400); // once
+}
+
+TEST_F(PlatformStandIn, MailedCodesRunOutAndExpire)
+{
+    const auto post = [&](const char *path, const QString &body) { return Call("POST", path, body); };
+    ASSERT_TRUE(post("Auth/MemberRegister", R"({"displayName":"Ada","email":"ada@x.org","password":"secret1"})")
+                    .startsWith(R"({"status":true)"));
+    const QString activate = R"({"email":"ada@x.org","activationCode":"%1"})";
+    const QString code = Code(LastMailText());
+    const QString wrong = code == "00000" ? "11111" : "00000";
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_EQ(post("Auth/ValMemActCode", activate.arg(wrong)), R"({"status":false,"message":"Doğrulama kodu hatalı."})");
+    EXPECT_EQ(post("Auth/ValMemActCode", activate.arg(wrong)),
+              R"({"status":false,"message":"Çok fazla hatalı deneme yapıldı. Yeni bir kod isteyin."})");
+    // The right code comes too late: the code is gone.
+    EXPECT_EQ(post("Auth/ValMemActCode", activate.arg(code)), R"({"status":false,"message":"Doğrulama kodu hatalı."})");
+
+    // A new code starts over, and expires.
+    ASSERT_TRUE(post("Auth/ValMemResendActCode", R"({"email":"ada@x.org"})").startsWith(R"({"status":true)"));
+    server.With([](TPlatformStandIn::Data &d) { d.FindMember("ada@x.org")->ActivationExpiresMs = 1; });
+    EXPECT_EQ(post("Auth/ValMemActCode", activate.arg(Code(LastMailText()))),
+              R"({"status":false,"message":"Doğrulama kodunun süresi doldu. Yeni bir kod isteyin."})");
+    ASSERT_TRUE(post("Auth/ValMemResendActCode", R"({"email":"ada@x.org"})").startsWith(R"({"status":true)"));
+    EXPECT_EQ(post("Auth/ValMemActCode", activate.arg(Code(LastMailText()))),
+              R"({"status":true,"message":"Hesabınız doğrulandı. Giriş yapabilirsiniz."})");
+
+    // Recovery codes the same.
+    ASSERT_TRUE(post("Auth/RecoverPassword", R"({"email":"ada@x.org"})").startsWith(R"({"status":true)"));
+    const QString change = R"({"email":"ada@x.org","confirmCode":"%1","newPassword":"newpass","reNewPassword":"newpass"})";
+    const QString recovery = Code(LastMailText());
+    for (int i = 1; i <= 4; ++i)
+        post("Auth/ChangePassword", change.arg(recovery == "00000" ? "11111" : "00000"));
+    EXPECT_EQ(post("Auth/ChangePassword", change.arg(recovery == "00000" ? "11111" : "00000")),
+              R"({"status":false,"message":"Çok fazla hatalı deneme yapıldı. Yeni bir kod isteyin."})");
+    EXPECT_EQ(post("Auth/ChangePassword", change.arg(recovery)), R"({"status":false,"message":"Doğrulama kodu hatalı."})");
+
+    // Every mailed code was printed for a person to read.
+    std::lock_guard lock(mailLog->Lock);
+    EXPECT_EQ(mailLog->Lines.size(), 4);
+    EXPECT_TRUE(mailLog->Lines.last().startsWith("mail to ada@x.org: Vandrel şifre sıfırlama: "));
+    EXPECT_TRUE(mailLog->Lines.last().endsWith(recovery));
+}
+
+TEST_F(PlatformStandIn, AUserExcludedFromANotificationIsExcludedWhateverTheLetterCase)
+{
+    SignIn("demo@vandrel.app", "demo1234");
+    QString me;
+    server.With([&](TPlatformStandIn::Data &d) {
+        for (const TStandInMembership &m : d.Memberships)
+            if (m.ProjectGuid == kHello && m.MemberGuid == d.FindMember("demo@vandrel.app")->Guid)
+                me = m.UserGuid;
+    });
+    ASSERT_FALSE(me.isEmpty());
+    const QString ids = QString(R"("firmGuid":"%1","projectGuid":"%2")").arg(kFirm, kHello);
+    for (const QString &excluded : {me.toUpper(), me.toLower()})
+        EXPECT_EQ(Call("POST", "Notification/SendToProjectExcept",
+                       "{" + ids + R"(,"title":"T","body":"B","excludedUserGuids":")" + excluded + R"("})"),
+                  R"({"status":false,"message":"Bildirim gönderilecek kullanıcı bulunamadı."})");
 }

@@ -172,14 +172,23 @@ TEST_F(StandInProgram, AMemberSignsInSeesHisProjectsJoinsOneAndMarksAFavourite)
 
 TEST_F(StandInProgram, GoogleSignInRunsEndToEndWithoutABrowser)
 {
-    // In place of the browser: follow the authorization page's redirect to the loopback
-    // listener, as a browser would after the member chose his account.
+    // In place of the browser and the person: the authorization page's form is answered with
+    // the seed's Google account, and its redirect followed to the loopback listener.
     struct PageFollower : IUrlOpener {
         bool Open(const QString &url) override
         {
             THTTPClient page;
             page.FollowRedirects = false;
-            const IHTTPResponse r = page.Get(url);
+            const IHTTPResponse form = page.Get(url);
+            const QString ticket = QRegularExpression(R"re(name="ticket" value="([^"]+)")re")
+                                       .match(form.ContentAsString())
+                                       .captured(1);
+            if (form.StatusCode != 200 || ticket.isEmpty())
+                return false;
+            const IHTTPResponse r = page.Post(QUrl(url).adjusted(QUrl::RemovePath | QUrl::RemoveQuery).toString()
+                                                  + "/o/oauth2/v2/auth/choose",
+                                              ("ticket=" + ticket + "&account=demo%40vandrel.app").toUtf8(),
+                                              {{"Content-Type", "application/x-www-form-urlencoded"}});
             if (r.StatusCode != 302)
                 return false;
             THTTPClient listener; // plain http on 127.0.0.1, as the redirect names it
@@ -205,4 +214,21 @@ TEST_F(StandInProgram, GoogleSignInRunsEndToEndWithoutABrowser)
     EXPECT_TRUE(signedIn->value().startsWith("ok: tok-")) << signedIn->value().toStdString();
     EXPECT_EQ(TAppSession::Email(), kDemo); // read from the stand-in's identity token
     EXPECT_EQ(Projects().size(), 4);
+}
+
+TEST(StandInProgramHelp, HelpPrintsTheUsageAndSucceeds)
+{
+    QProcess help;
+    help.start(QStringLiteral(VD_TEST_BINARY_DIR) + "/tools/standin/standin", {"--help"});
+    ASSERT_TRUE(help.waitForFinished(10000));
+    EXPECT_EQ(help.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(help.exitCode(), 0);
+    const QString out = QString::fromUtf8(help.readAllStandardOutput());
+    EXPECT_TRUE(out.startsWith("usage: standin")) << out.toStdString();
+    EXPECT_TRUE(out.contains("--token-lifetime <seconds>"));
+
+    QProcess wrong;
+    wrong.start(QStringLiteral(VD_TEST_BINARY_DIR) + "/tools/standin/standin", {"--token-refresh", "soon"});
+    ASSERT_TRUE(wrong.waitForFinished(10000));
+    EXPECT_EQ(wrong.exitCode(), 2);
 }

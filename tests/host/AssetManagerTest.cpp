@@ -103,6 +103,44 @@ TEST_F(AssetManagerTest, AssetListShapesAndFailedLoads)
     EXPECT_EQ(RequestsTo("Assets/GetAssets").size(), 2);
 }
 
+TEST_F(AssetManagerTest, PicturesResolveOnlyToWebAddressesAndTheProjectsOwnFiles)
+{
+    const QString folder = TVdSystemGlobals::ProjectFilesPath(kFirm, kProject);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    Write(folder + "/inside.png", "PNG");
+    QFile::remove(folder + "/out.png");
+    ASSERT_TRUE(QFile::link("/etc/hosts", folder + "/out.png")); // a link out of the folder
+    const QString list = QString::fromUtf8(R"json({"status":true,"data":[
+        {"url":"https://cdn.example/a.png","name":"web.png"},
+        {"url":"file:///etc/passwd","name":"passwd.png"},
+        {"url":"/etc/hosts","name":"hosts.png"},
+        {"url":"../../../../etc/hosts","name":"climb.png"},
+        {"url":"ftp://h/x.png","name":"ftp.png"},
+        {"url":"javascript:alert(1)","name":"js.png"},
+        {"url":"file://%1/out.png","name":"out.png"},
+        {"url":"file://%1/inside.png","name":"inside.png"},
+        {"url":"inside.png","name":"relative.png"}]})json").arg(folder);
+    server.Script("POST", "Assets/GetAssets", {200, list.toUtf8()});
+    const struct {
+        const char *name;
+        QString url;
+    } cases[] = {
+        {"web.png", "https://cdn.example/a.png"},
+        {"passwd.png", ""},
+        {"hosts.png", ""},
+        {"climb.png", ""},
+        {"ftp.png", ""},
+        {"js.png", ""},
+        {"out.png", ""},
+        {"inside.png", "file://" + real + "/inside.png"},
+        {"relative.png", "file://" + real + "/inside.png"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TVdAssetManager::ResolvePictureUrl(c.name), c.url) << c.name;
+    QFile::remove(folder + "/out.png");
+}
+
 TEST_F(AssetManagerTest, AddsDownloadsAndLocalFilesUnderSafeNames)
 {
     const QString base = dir.filePath("assets");

@@ -1,5 +1,6 @@
 #include "HostServiceFixture.h"
 #include "Vd.CloudDataService.h"
+#include "Vd.ApiReply.h"
 
 #include "System.JSON.h"
 
@@ -248,4 +249,13 @@ TEST_F(CloudDataServiceTest, RequestsThatDoNotCompletePassTheClientText)
     TApiBaseUrlTestOverride closed(QStringLiteral("http://127.0.0.1:%1/services").arg(TPlatformStandIn::ClosedPort()));
     EXPECT_EQ(FetchList(2).error, TApiClient::ConnectFailedText());
     EXPECT_EQ(Query("SELECT 1").error, TApiClient::ConnectFailedText());
+}
+
+TEST_F(CloudDataServiceTest, AServerFaultOfMegabytesIsCutForTheScript)
+{
+    server.Script("POST", "Types/listoff", {500, QByteArray(3 * 1024 * 1024, 'x')});
+    const QString error = FetchList(7).error.value_or("");
+    EXPECT_TRUE(error.startsWith("HTTP 500: xxx")) << error.left(40).toStdString();
+    EXPECT_EQ(error.size(), QString("HTTP 500: ").size() + TApiReply::MaxShownChars);
+    EXPECT_TRUE(error.endsWith(QChar(0x2026)));
 }

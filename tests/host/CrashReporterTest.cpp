@@ -186,3 +186,31 @@ TEST_F(CrashReporterTest, UploadsWhileSignedInAndDeletesWhatWasAccepted)
     EXPECT_TRUE(Files().isEmpty());
     EXPECT_EQ(RequestsTo("Diagnostics/CrashReport").size(), 1);
 }
+
+TEST_F(CrashReporterTest, SecretsAreMaskedWhereverTheyStand)
+{
+    TAppSession::SetSessionToken("eyJhbGciOi.session-token.sig");
+    const struct {
+        const char *message, *masked;
+    } cases[] = {
+        {"Password=hunter2;Database=x", "Password=***;Database=x"},
+        {"GET /x?token=abc123&page=2", "GET /x?token=***&page=2"},
+        {"access_token: 'a b c' refresh_token=r1", "access_token: *** refresh_token=***"},
+        {R"(reply {"jwtToken":"tok-XYZ","status":true})", R"(reply {"jwtToken":***,"status":true})"},
+        {"Authorization: Bearer tok-XYZ.abc/def== failed", "Authorization: *** *** failed"},
+        {"header was bearer tok-XYZ", "header was bearer ***"},
+        {"api_key=K1 apikey:K2 API-KEY = K3 client_secret=S", "api_key=*** apikey:*** API-KEY = *** client_secret=***"},
+        {"sent eyJhbGciOi.session-token.sig to the server", "sent *** to the server"},
+        {"the token expired; no secret here", "the token expired; no secret here"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TCrashReporter::RedactSecrets(QString::fromUtf8(c.message)), QString::fromUtf8(c.masked)) << c.message;
+
+    // The record on disk and the upload hold the masked text only.
+    const EConvertError e("call failed: Bearer tok-XYZ token=zq7secret");
+    TCrashReporter::CaptureUnhandled(&e);
+    const auto record = OnlyRecord();
+    ASSERT_TRUE(record);
+    EXPECT_FALSE(record->ToJSON().contains("tok-XYZ"));
+    EXPECT_FALSE(record->ToJSON().contains("zq7secret"));
+}

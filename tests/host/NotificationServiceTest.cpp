@@ -5,6 +5,7 @@
 #include "System.IniFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <optional>
 
@@ -35,6 +36,27 @@ TEST_F(NotificationServiceTest, DeviceKeyFileIsMadeOnceAndKept)
         << id.toStdString();
     EXPECT_EQ(GetDeviceId(), id);
     EXPECT_EQ(TMemIniFile(DeviceKeyFilePath()).ReadString("Device", "Id", ""), id);
+}
+
+TEST_F(NotificationServiceTest, TheDeviceKeyFileNeverWritesThroughALink)
+{
+    const QString path = DeviceKeyFilePath();
+    const QString victim = QFileInfo(path).absolutePath() + "/victim.ini";
+    QFile::remove(path);
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Other]\nKey=1\n");
+    }
+    ASSERT_TRUE(QFile::link(victim, path));
+    const QString id = GetDeviceId();
+    EXPECT_FALSE(id.isEmpty());
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(TMemIniFile(path).ReadString("Device", "Id", ""), id);
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "[Other]\nKey=1\n");
+    QFile::remove(victim);
 }
 
 TEST_F(NotificationServiceTest, DeviceTokenRegistration)

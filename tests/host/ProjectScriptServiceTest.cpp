@@ -3,6 +3,7 @@
 
 #include "HostFixture.h"
 #include "Vd.ProjectScriptService.h"
+#include "Vd.ApiReply.h"
 
 #include "System.JSON.h"
 
@@ -234,4 +235,32 @@ TEST_F(ProjectScriptService, ProjectUserData)
 
     TApiBaseUrlTestOverride closed{QStringLiteral("http://127.0.0.1:%1/services").arg(TPlatformStandIn::ClosedPort())};
     EXPECT_EQ(UserData("Prefs").error, "Could not connect to the server. Check your connection.");
+}
+
+TEST_F(ProjectScriptService, TheServerTextReachesThePersonWholeOnlyWhenItIsShort)
+{
+    // A reply too large to take names that reason, for the modules and for the user data.
+    server.Script("POST", "Params/MemberListOfFirmProjectParams",
+                  {200, QByteArray(TApiClient::MaxReplyBytes + 1, ' ')});
+    EXPECT_EQ(Build().error.value_or(""), "The server's reply is too large; the request could not be completed.");
+    server.Script("GET", "Params/ProjectUserData", {200, QByteArray(TApiClient::MaxReplyBytes + 1, ' ')});
+    EXPECT_EQ(UserData("Prefs").error.value_or(""), "The server's reply is too large; the request could not be completed.");
+
+    // A message of megabytes is cut to a readable length.
+    const QString huge(2 * 1024 * 1024, QLatin1Char('x'));
+    const TPlatformStandIn::Reply replies[] = {
+        {500, R"({"message":")" + huge.toUtf8() + R"("})"},
+        {200, R"({"status":false,"message":")" + huge.toUtf8() + R"("})"},
+    };
+    for (const TPlatformStandIn::Reply &reply : replies) {
+        server.Script("POST", "Params/MemberListOfFirmProjectParams", reply);
+        server.Script("GET", "Params/ProjectUserData", reply);
+        for (const QString &error : {Build().error.value_or(""), UserData("Prefs").error.value_or("")}) {
+            EXPECT_EQ(error.size(), TApiReply::MaxShownChars) << reply.Status;
+            EXPECT_TRUE(error.endsWith(QChar(0x2026)));
+            EXPECT_TRUE(error.startsWith("xxxx"));
+        }
+    }
+    server.Script("GET", "Params/ProjectUserData", {500, huge.toUtf8()}); // a body that is no JSON
+    EXPECT_EQ(UserData("Prefs").error.value_or("").size(), TApiReply::MaxShownChars);
 }

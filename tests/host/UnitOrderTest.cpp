@@ -3,6 +3,7 @@
 
 #include "Vd.SessionManager.UnitOrder.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,4 +83,28 @@ TEST(UnitOrder, DependenciesFirstAndMainLast)
     // A mention inside a comment orders nothing.
     EXPECT_EQ(Order(Project({{"A", "// TForm2", ""}, {"Form2", "", "object Form2: TForm2\nend"}})),
               QStringList({"A", "Form2"}));
+}
+
+TEST(UnitOrder, AChainOfThousandsOfUnitsIsOrderedQuicklyAndWithoutDeepRecursion)
+{
+    // Main calls the last library; each library calls the one before it by qualified name, and
+    // the units come in the reverse of their load order (the deepest dependency last).
+    constexpr int kUnits = 5000;
+    TVdProject p;
+    p.Units.append({"Main", QStringLiteral("begin Lib%1.F; end.").arg(kUnits - 1), ""});
+    for (int i = kUnits - 1; i >= 0; --i)
+        p.Units.append({QStringLiteral("Lib%1").arg(i),
+                        i > 0 ? QStringLiteral("procedure F; begin Lib%1.F; end;").arg(i - 1) : QStringLiteral("procedure F; begin end;"),
+                        ""});
+    QElapsedTimer clock;
+    clock.start();
+    const QList<TVdLoadUnit> prepared = PrepareUnits(p);
+    EXPECT_LT(clock.elapsed(), 5000);
+    ASSERT_EQ(prepared.size(), kUnits + 1);
+    for (int i = 0; i < kUnits; ++i)
+        ASSERT_EQ(prepared[i].Unit.UnitName, QStringLiteral("Lib%1").arg(i));
+    EXPECT_EQ(prepared.last().Unit.UnitName, "Main");
+    // The text loaded is the completed one.
+    EXPECT_EQ(prepared[2].Text, "uses Lib1;\nprocedure F; begin Lib1.F; end;");
+    EXPECT_EQ(prepared.last().Text, AddImplicitUses(p.Units[0].SourceCode, "Main", p));
 }

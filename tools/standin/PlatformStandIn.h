@@ -72,7 +72,26 @@ public:
         QByteArray KeyPem;
         Data Seed;
         bool KeepLog = true; // the program keeps none: it would grow, and holds request bodies
+        // Over TLS, a request must have arrived whole (headers and body) this long after its
+        // connection's handshake began, or the connection is cut: a client that trickles a
+        // header line every few seconds cannot hold a server thread for long.
+        int RequestArrivalMs = 15000;
+        // Each single read waits at most this long.
+        int ReadTimeoutMs = 5000;
+        // Tokens: 0 lives for ever; else a token ends this long after it was issued.
+        int TokenLifetimeSeconds = 0;
+        // The session check hands out a new token once the token is this old (0: never).
+        int TokenRefreshSeconds = 0;
+        // Mailed codes are printed to this (with the no-reply mails); none when unset.
+        std::function<void(const QString &)> MailLog;
     };
+
+    // The largest body a route takes: the public sign-in routes little, a member's routes a
+    // megabyte, the cloud saves more. A larger body is refused (413) before it is read, as is a
+    // member route's body without a valid token (401).
+    static constexpr qint64 PublicBodyLimit = 64 * 1024;
+    static constexpr qint64 MemberBodyLimit = 1024 * 1024;
+    static constexpr qint64 LargeBodyLimit = 16 * 1024 * 1024;
 
     explicit TPlatformStandIn(Scheme scheme = Scheme::Http);
     explicit TPlatformStandIn(Options options);
@@ -114,6 +133,14 @@ public:
     using MemberHandler =
         std::function<Reply(Data &data, Member &member, const Request &req, const TJSONObject &body)>;
     void MemberRoute(const QString &method, const QString &path, MemberHandler handler);
+    // The largest body of a route (PublicBodyLimit, MemberBodyLimit unless set here).
+    void BodyLimit(const QString &method, const QString &path, qint64 bytes);
+    // The options the stand-in was started with.
+    const Options &Settings() const;
+    // A new token for the member of that e-mail, with the stand-in's lifetime.
+    QString IssueToken(Data &data, const QString &email);
+    // Prints a line through the MailLog option, when set.
+    void LogMail(const QString &line) const;
     // A fixed reply for every request of that method and path, until Unscript.
     void Script(const QString &method, const QString &path, Reply reply);
     void Unscript(const QString &method, const QString &path);
@@ -139,6 +166,7 @@ private:
     void AddProjectRoutes();
     void AddServiceRoutes();
     void AddGoogleRoutes();
+    void Guard();
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -7,7 +7,10 @@
 
 #include <openssl/rand.h>
 
+#include <QDateTime>
 #include <QRegularExpression>
+
+#include <optional>
 
 using namespace standin;
 
@@ -16,6 +19,12 @@ namespace {
 const QString kBadLogin = QStringLiteral("E-posta veya şifre hatalı.");
 const QString kUnknownEmail = QStringLiteral("Bu e-posta adresiyle kayıtlı bir hesap bulunamadı.");
 const QString kBadCode = QStringLiteral("Doğrulama kodu hatalı.");
+const QString kCodeExpired = QStringLiteral("Doğrulama kodunun süresi doldu. Yeni bir kod isteyin.");
+const QString kCodeSpent = QStringLiteral("Çok fazla hatalı deneme yapıldı. Yeni bir kod isteyin.");
+
+// A mailed code is good for a quarter of an hour and five wrong tries.
+constexpr qint64 kCodeLifetimeMs = 15 * 60 * 1000;
+constexpr int kCodeAttempts = 5;
 
 // The five digits a member types into the verification row.
 QString NewCode()
@@ -26,11 +35,43 @@ QString NewCode()
     return QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0'));
 }
 
-QString NewToken(TStandInData &data, const TStandInMember &member)
+// Checks a typed code against the member's code of that kind; a wrong code spends one try,
+// and a code whose tries are spent or whose time is up is gone.
+std::optional<Reply> CheckCode(QString &code, qint64 &expiresMs, int &attempts, const QString &typed)
 {
-    const QString token = QStringLiteral("tok-") + NewGuid();
-    data.Tokens.insert(token, member.Email);
-    return token;
+    if (code.isEmpty())
+        return Refused(kBadCode);
+    if (QDateTime::currentMSecsSinceEpoch() >= expiresMs) {
+        code.clear();
+        return Refused(kCodeExpired);
+    }
+    if (attempts >= kCodeAttempts) {
+        code.clear();
+        return Refused(kCodeSpent);
+    }
+    if (Trim(typed) != code) {
+        if (++attempts >= kCodeAttempts) {
+            code.clear();
+            return Refused(kCodeSpent);
+        }
+        return Refused(kBadCode);
+    }
+    code.clear();
+    return std::nullopt;
+}
+
+void NewActivationCode(TStandInMember &m)
+{
+    m.ActivationCode = NewCode();
+    m.ActivationExpiresMs = QDateTime::currentMSecsSinceEpoch() + kCodeLifetimeMs;
+    m.ActivationAttempts = 0;
+}
+
+void NewRecoveryCode(TStandInMember &m)
+{
+    m.RecoveryCode = NewCode();
+    m.RecoveryExpiresMs = QDateTime::currentMSecsSinceEpoch() + kCodeLifetimeMs;
+    m.RecoveryAttempts = 0;
 }
 
 Reply TokenReply(const QString &token)
@@ -40,11 +81,15 @@ Reply TokenReply(const QString &token)
     return Ok(QStringLiteral("Giriş başarılı."), Rows(std::move(row)));
 }
 
-void SendMail(TStandInData &data, const QString &to, const QString &subject, const QString &text)
+// "Mails" a text: kept with the stand-in's mail and printed to its log, so a person trying the
+// program can read the code.
+void SendMail(const TPlatformStandIn &server, TStandInData &data, const QString &to, const QString &subject,
+              const QString &text)
 {
     TJSONObject mail;
     mail.AddPair("recipients", to).AddPair("subject", subject).AddPair("bodyText", text).AddPair("sent", NowIso());
     data.Mail.append(mail.ToJSON().toUtf8());
+    server.LogMail(QStringLiteral("mail to %1: %2: %3").arg(to, subject, text));
 }
 
 bool LooksLikeEmail(const QString &email)
@@ -91,7 +136,7 @@ void TPlatformStandIn::AddAccountRoutes()
         QString token;
         With([&](Data &data) {
             if (Member *m = data.FindMember(user))
-                token = NewToken(data, *m);
+                token = IssueToken(data, m->Email);
         });
         return token.isEmpty() ? Refused(kBadLogin, 401) : TokenReply(token);
     });
@@ -115,14 +160,14 @@ void TPlatformStandIn::AddAccountRoutes()
         m.DisplayName = displayName;
         m.UserName = email.section(QLatin1Char('@'), 0, 0);
         m.Activated = false;
-        m.ActivationCode = NewCode();
+        NewActivationCode(m);
         bool taken = false;
         With([&](Data &data) {
             taken = data.FindMember(email) != nullptr;
             if (taken)
                 return;
             data.Members.append(m);
-            SendMail(data, email, QStringLiteral("Vandrel doğrulama kodu"),
+            SendMail(*this, data, email, QStringLiteral("Vandrel doğrulama kodu"),
                      QStringLiteral("Doğrulama kodunuz: ") + m.ActivationCode);
         });
         return taken ? Refused(QStringLiteral("Bu e-posta adresi zaten kayıtlı."))
@@ -142,27 +187,27 @@ void TPlatformStandIn::AddAccountRoutes()
         });
     };
 
-    byEmail("Auth/ValMemResendActCode", [](Data &data, Member &m, const TJSONObject &) {
+    byEmail("Auth/ValMemResendActCode", [this](Data &data, Member &m, const TJSONObject &) {
         if (m.Activated)
             return Refused(QStringLiteral("Hesabınız zaten doğrulanmış."));
-        m.ActivationCode = NewCode();
-        SendMail(data, m.Email, QStringLiteral("Vandrel doğrulama kodu"), QStringLiteral("Doğrulama kodunuz: ") + m.ActivationCode);
+        NewActivationCode(m);
+        SendMail(*this, data, m.Email, QStringLiteral("Vandrel doğrulama kodu"), QStringLiteral("Doğrulama kodunuz: ") + m.ActivationCode);
         return Ok(QStringLiteral("Doğrulama kodu e-postanıza gönderildi."));
     });
 
     byEmail("Auth/ValMemActCode", [](Data &, Member &m, const TJSONObject &body) {
         if (m.Activated)
             return Ok(QStringLiteral("Hesabınız zaten doğrulanmış."));
-        if (m.ActivationCode.isEmpty() || Trim(body.GetString("activationCode")) != m.ActivationCode)
-            return Refused(kBadCode);
+        if (auto refused = CheckCode(m.ActivationCode, m.ActivationExpiresMs, m.ActivationAttempts,
+                                     body.GetString("activationCode")))
+            return *refused;
         m.Activated = true;
-        m.ActivationCode.clear();
         return Ok(QStringLiteral("Hesabınız doğrulandı. Giriş yapabilirsiniz."));
     });
 
-    byEmail("Auth/RecoverPassword", [](Data &data, Member &m, const TJSONObject &) {
-        m.RecoveryCode = NewCode();
-        SendMail(data, m.Email, QStringLiteral("Vandrel şifre sıfırlama"),
+    byEmail("Auth/RecoverPassword", [this](Data &data, Member &m, const TJSONObject &) {
+        NewRecoveryCode(m);
+        SendMail(*this, data, m.Email, QStringLiteral("Vandrel şifre sıfırlama"),
                  QStringLiteral("Şifre sıfırlama kodunuz: ") + m.RecoveryCode);
         return Ok(QStringLiteral("Şifre sıfırlama kodu e-postanıza gönderildi."));
     });
@@ -173,10 +218,9 @@ void TPlatformStandIn::AddAccountRoutes()
             return Refused(QStringLiteral("Şifreler eşleşmiyor."));
         if (password.size() < 6)
             return Refused(QStringLiteral("Şifre en az 6 karakter olmalı."));
-        if (m.RecoveryCode.isEmpty() || Trim(body.GetString("confirmCode")) != m.RecoveryCode)
-            return Refused(kBadCode);
+        if (auto refused = CheckCode(m.RecoveryCode, m.RecoveryExpiresMs, m.RecoveryAttempts, body.GetString("confirmCode")))
+            return *refused;
         m.PasswordHash = HashPassword(password);
-        m.RecoveryCode.clear();
         m.Activated = true; // the code proved the address
         EndSessions(data, m.Email); // every session of the old password ends
         return Ok(QStringLiteral("Şifreniz güncellendi."));
@@ -203,7 +247,7 @@ void TPlatformStandIn::AddAccountRoutes()
                 m = &data.Members.last();
             }
             m->Activated = true;
-            reply = TokenReply(NewToken(data, *m));
+            reply = TokenReply(IssueToken(data, m->Email));
         });
         return reply;
     });
@@ -214,12 +258,19 @@ void TPlatformStandIn::AddAccountRoutes()
         return Refused(QStringLiteral("Apple ile giriş doğrulanamadı."));
     });
 
-    MemberRoute("GET", "Auth/SessionKontrol", [](Data &data, Member &member, const Request &, const TJSONObject &) {
+    MemberRoute("GET", "Auth/SessionKontrol", [this](Data &data, Member &member, const Request &req, const TJSONObject &) {
         auto row = std::make_unique<TJSONObject>();
+        const QString token = req.Authorization.mid(QStringLiteral("Bearer ").size());
+        const qint64 refreshMs = qint64(Settings().TokenRefreshSeconds) * 1000;
         if (!data.NextRefreshedToken.isEmpty()) {
             data.Tokens.insert(data.NextRefreshedToken, member.Email);
+            data.TokenIssuedMs.insert(data.NextRefreshedToken, QDateTime::currentMSecsSinceEpoch());
             row->AddPair("newJwtToken", data.NextRefreshedToken);
             data.NextRefreshedToken.clear();
+        } else if (refreshMs > 0 && data.TokenIssuedMs.contains(token)
+                   && data.TokenIssuedMs.value(token) + refreshMs <= QDateTime::currentMSecsSinceEpoch()) {
+            // Old enough: a new token; the old one lives out its own lifetime.
+            row->AddPair("newJwtToken", IssueToken(data, member.Email));
         }
         return Ok(QString(), Rows(std::move(row)));
     });

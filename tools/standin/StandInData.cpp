@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -155,7 +156,12 @@ TStandInMember *TStandInData::FindMember(const QString &email)
 TStandInMember *TStandInData::MemberOfToken(const QString &token)
 {
     const QString email = Tokens.value(token);
-    return token.isEmpty() || email.isEmpty() ? nullptr : FindMember(email);
+    if (token.isEmpty() || email.isEmpty())
+        return nullptr;
+    if (TokenLifetimeMs > 0 && TokenIssuedMs.contains(token)
+        && TokenIssuedMs.value(token) + TokenLifetimeMs <= QDateTime::currentMSecsSinceEpoch())
+        return nullptr; // expired
+    return FindMember(email);
 }
 
 TStandInProject *TStandInData::FindProject(const QString &guid)
@@ -218,7 +224,16 @@ TStandInData TStandInData::LoadSeed(const QString &folder)
             throw Exception(QStringLiteral("a member needs an e-mail and a password hash"));
         data.Members.append(m);
     });
-    data.GoogleAccount = Text(*root, "googleAccount", data.Members.isEmpty() ? QString() : data.Members[0].Email);
+    // The accounts the stand-in's Google page offers: "googleAccounts", or the one "googleAccount".
+    if (const TJSONArray *accounts = root->GetValue(QStringLiteral("googleAccounts"))
+                                         ? root->GetValue(QStringLiteral("googleAccounts"))->AsArray()
+                                         : nullptr) {
+        for (int i = 0; i < accounts->Count(); ++i)
+            if (const QString account = Trim(accounts->Items(i)->Value()); !account.isEmpty())
+                data.GoogleAccounts.append(account);
+    }
+    if (const QString account = Trim(Text(*root, "googleAccount")); !account.isEmpty() && !data.GoogleAccounts.contains(account))
+        data.GoogleAccounts.append(account);
     EachObject(*root, "firms", [&](const TJSONObject &o) {
         data.Firms.append({Text(o, "guid"), Text(o, "name"), UpperCase(Text(o, "code"))});
     });

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 struct TStandInMember {
     QString Email;
@@ -20,6 +21,11 @@ struct TStandInMember {
     bool Activated = true;
     QString ActivationCode; // mailed at registration and on request
     QString RecoveryCode;   // mailed by a password recovery
+    // A code is good until it expires or its wrong attempts run out (a new code starts over).
+    qint64 ActivationExpiresMs = 0;
+    int ActivationAttempts = 0;
+    qint64 RecoveryExpiresMs = 0;
+    int RecoveryAttempts = 0;
     QString MemberPoint = QStringLiteral("0");
     QString Biography;
     QString Website;
@@ -93,6 +99,8 @@ struct TStandInVersion {
 struct TStandInData {
     QList<TStandInMember> Members;
     QMap<QString, QString> Tokens; // token → member e-mail
+    QMap<QString, qint64> TokenIssuedMs; // token → when it was issued (tokens of the seed: absent)
+    qint64 TokenLifetimeMs = 0;          // 0: tokens never end
     QList<TStandInFirm> Firms;
     QList<TStandInProject> Projects;
     QList<TStandInMembership> Memberships;
@@ -107,13 +115,22 @@ struct TStandInData {
     TStandInVersion Version;
     // The next session check answers with this new token (then it is cleared).
     QString NextRefreshedToken;
-    // The stand-in's Google: the account its authorization page signs in, the codes it issued
+    // The stand-in's Google: the accounts its authorization page offers, the codes it issued
     // (code → (challenge, ID token)) and the ID tokens it issued (token → e-mail).
-    QString GoogleAccount;
+    QStringList GoogleAccounts;
+    // The authorization page's open choices: ticket → the request's redirect, state and challenge.
+    struct GoogleChoice {
+        QString Redirect;
+        QString State;
+        QString Challenge;
+        qint64 ExpiresMs = 0;
+    };
+    QMap<QString, GoogleChoice> GoogleChoices;
     QMap<QString, QPair<QString, QString>> GoogleCodes;
     QMap<QString, QString> GoogleIdTokens;
 
     TStandInMember *FindMember(const QString &email);
+    // The member of a live token: known, and not older than TokenLifetimeMs.
     TStandInMember *MemberOfToken(const QString &token);
     TStandInProject *FindProject(const QString &guid);
     TStandInMembership *FindMembership(const QString &memberGuid, const QString &projectGuid);

@@ -1,19 +1,25 @@
 // A stand-in of Google's side of the installed-application sign-in: the authorization page
-// signs in the stand-in's Google account at once and redirects to the application's loopback
-// listener with a code; the token endpoint exchanges the code, with the PKCE verifier, for an
-// ID token that the platform's "Auth/GoogleLogin" accepts.
+// asks which of the seed's Google accounts to use (a form), and only the form's answer, with
+// the ticket the page handed out for this one request, redirects to the application's
+// loopback listener with a code; the token endpoint exchanges the code, with the PKCE
+// verifier, for an ID token that the platform's "Auth/GoogleLogin" accepts. Nothing in the
+// authorization request itself ("login_hint" included) picks the account.
 
 #include "StandInReplies.h"
 
 #include "System.SysUtils.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QUrl>
 #include <QUrlQuery>
 
 using namespace standin;
 
 namespace {
+
+// How long the account choice of one authorization request stays open.
+constexpr qint64 kChoiceLifetimeMs = 10 * 60 * 1000;
 
 QString Base64Url(const QByteArray &bytes)
 {
@@ -57,19 +63,60 @@ void TPlatformStandIn::AddGoogleRoutes()
         if (req.Param("response_type") != QLatin1String("code") || req.Param("code_challenge_method") != QLatin1String("S256")
             || challenge.isEmpty() || req.Param("client_id").isEmpty())
             return Page(400, QStringLiteral("This page needs client_id, response_type=code and an S256 code challenge."));
+        const QString ticket = QStringLiteral("choice-") + NewGuid();
+        QStringList accounts;
+        With([&](Data &data) {
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            for (auto it = data.GoogleChoices.begin(); it != data.GoogleChoices.end();)
+                it = it->ExpiresMs < now ? data.GoogleChoices.erase(it) : std::next(it);
+            data.GoogleChoices.insert(ticket, {redirect.toString(), req.Param("state"), challenge, now + kChoiceLifetimeMs});
+            accounts = data.GoogleAccounts;
+        });
+        QString options;
+        for (const QString &account : accounts)
+            options += QStringLiteral("<p><button type=\"submit\" name=\"account\" value=\"%1\">%1</button></p>\n")
+                           .arg(account.toHtmlEscaped());
+        if (accounts.isEmpty())
+            options = QStringLiteral("<p>Bu stand-in'de Google hesabı yok.</p>\n");
+        const QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Google</title></head>"
+                                            "<body><h1>Bir hesap seçin</h1>\n<form method=\"post\" action=\"/o/oauth2/v2/auth/choose\">\n"
+                                            "<input type=\"hidden\" name=\"ticket\" value=\"%1\">\n%2"
+                                            "<p><button type=\"submit\" name=\"cancel\" value=\"1\">İptal</button></p>\n"
+                                            "</form></body></html>")
+                                 .arg(ticket, options);
+        return Reply{200, html.toUtf8(), 0, "text/html; charset=utf-8"};
+    });
+
+    // The form's answer: the account a person picked, for the request its ticket names.
+    Route("POST", "/o/oauth2/v2/auth/choose", [this](const Request &req) {
+        const QUrlQuery form(QString::fromUtf8(req.Body).replace(QLatin1Char('+'), QLatin1Char(' ')));
+        const QString ticket = form.queryItemValue(QStringLiteral("ticket"), QUrl::FullyDecoded);
+        const QString account = form.queryItemValue(QStringLiteral("account"), QUrl::FullyDecoded);
+        const bool cancel = !form.queryItemValue(QStringLiteral("cancel")).isEmpty();
+        Data::GoogleChoice choice;
+        bool known = false;
+        With([&](Data &data) {
+            // A ticket is good once, and only for the accounts the page offered.
+            const auto it = data.GoogleChoices.constFind(ticket);
+            if (it == data.GoogleChoices.constEnd() || it->ExpiresMs < QDateTime::currentMSecsSinceEpoch())
+                return;
+            choice = *it;
+            data.GoogleChoices.remove(ticket);
+            known = cancel || data.GoogleAccounts.contains(account);
+        });
+        if (!known)
+            return Page(400, QStringLiteral("Bu seçim geçersiz veya süresi dolmuş. Girişi uygulamadan yeniden başlatın."));
         QUrlQuery answer;
-        QString account;
-        With([&](Data &data) { account = req.Param("login_hint").isEmpty() ? data.GoogleAccount : req.Param("login_hint"); });
-        if (account.isEmpty()) {
+        if (cancel) {
             answer.addQueryItem(QStringLiteral("error"), QStringLiteral("access_denied"));
         } else {
             const QString idToken = MakeIdToken(account);
             With([&](Data &data) { data.GoogleIdTokens.insert(idToken, account); });
-            answer.addQueryItem(QStringLiteral("code"), IssueGoogleCode(challenge, idToken));
+            answer.addQueryItem(QStringLiteral("code"), IssueGoogleCode(choice.Challenge, idToken));
         }
-        if (!req.Param("state").isEmpty())
-            answer.addQueryItem(QStringLiteral("state"), req.Param("state"));
-        QUrl target = redirect;
+        if (!choice.State.isEmpty())
+            answer.addQueryItem(QStringLiteral("state"), choice.State);
+        QUrl target(choice.Redirect);
         target.setQuery(answer);
         Reply reply = Page(302, QStringLiteral("Giriş yapılıyor…"));
         reply.Headers.insert("Location", target.toEncoded());

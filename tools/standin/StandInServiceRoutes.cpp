@@ -118,6 +118,7 @@ void TPlatformStandIn::AddServiceRoutes()
             return Ok(QString(), std::move(rows));
         });
         // The save body is an array of records, each carrying its firm and project.
+        BodyLimit("POST", store + QStringLiteral("/insertupdate"), LargeBodyLimit); // many records at once
         MemberRoute("POST", store + QStringLiteral("/insertupdate"), [store](Data &data, Member &member, const Request &req, const TJSONObject &) {
             const auto parsed = TJSONValue::ParseJSONValue(req.Body);
             TJSONArray *records = parsed ? parsed->AsArray() : nullptr;
@@ -166,12 +167,14 @@ void TPlatformStandIn::AddServiceRoutes()
         return Ok(QString(), std::move(sets));
     });
 
-    MemberRoute("POST", "Mail/SendNoReplay", [](Data &data, Member &member, const Request &, const TJSONObject &body) {
+    MemberRoute("POST", "Mail/SendNoReplay", [this](Data &data, Member &member, const Request &, const TJSONObject &body) {
         if (!data.MembershipIn(member.Guid, body.GetString("firmGuid"), body.GetString("projectGuid")))
             return Refused(kNotMember);
         if (Trim(body.GetString("recipients")).isEmpty())
             return Refused(QStringLiteral("Alıcı belirtilmedi."));
         data.Mail.append(body.ToJSON().toUtf8());
+        LogMail(QStringLiteral("mail to %1: %2\n%3")
+                    .arg(body.GetString("recipients"), body.GetString("subject"), body.GetString("bodyText")));
         return Ok(QStringLiteral("E-posta gönderildi."));
     });
 
@@ -212,8 +215,9 @@ void TPlatformStandIn::AddServiceRoutes()
                 return Refused(kNotMember);
             QStringList to = toAll ? ProjectUsers(data, m->ProjectGuid) : QStringList{Trim(body.GetString("toUserGuid"))};
             if (except)
+                // GUIDs compare ignoring letter case, as delivery compares them.
                 for (const QString &excluded : body.GetString("excludedUserGuids").split(QRegularExpression("[,;]")))
-                    to.removeAll(Trim(excluded));
+                    to.removeIf([guid = Trim(excluded)](const QString &user) { return SameText(user, guid); });
             const int sent = Notify(data, *m, to, body.GetString("title"), body.GetString("body"));
             if (sent == 0)
                 return Refused(QStringLiteral("Bildirim gönderilecek kullanıcı bulunamadı."));

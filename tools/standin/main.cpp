@@ -2,14 +2,17 @@
 // the platform.
 //
 //   standin [--seed <folder>] [--state <folder>] [--port <n>]
+//           [--token-lifetime <seconds>] [--token-refresh <seconds>]
 //   standin --hash-password <password>
+//   standin --help
 //
 // It serves the platform's API and a stand-in of Google's sign-in on 127.0.0.1 over TLS,
 // seeded from the seed folder (by default the repository's examples/platform). Its
 // certificate authority and server certificate live in the state folder (by default
 // ~/.local/share/vandrel-standin), made on the first start; a client built with
 // VD_PLATFORM_STANDIN trusts that authority. It prints the address it serves, then runs until
-// SIGINT or SIGTERM.
+// SIGINT or SIGTERM; every code or mail it "sends" is printed too, so a person can finish a
+// registration or a password recovery by hand.
 
 #include "PlatformStandIn.h"
 #include "StandInCertificates.h"
@@ -30,16 +33,44 @@ struct Arguments {
     QString Seed = QStringLiteral(VD_STANDIN_SEED);
     QString State;
     int Port = 0;
+    int TokenLifetime = 0;
+    int TokenRefresh = 0;
     QString HashPassword;
 };
 
+const char kUsage[] =
+    "usage: standin [--seed <folder>] [--state <folder>] [--port <n>]\n"
+    "               [--token-lifetime <seconds>] [--token-refresh <seconds>]\n"
+    "       standin --hash-password <password>\n"
+    "       standin --help\n"
+    "\n"
+    "Serves the platform's API and a stand-in of Google's sign-in on https://127.0.0.1:<port>/services\n"
+    "(port 0 or none: a free one, printed at start) until Ctrl-C.\n"
+    "\n"
+    "  --seed <folder>            the data to serve (default: the repository's examples/platform)\n"
+    "  --state <folder>           where the certificate authority and the server certificate live\n"
+    "                             (default: ~/.local/share/vandrel-standin)\n"
+    "  --port <n>                 the port on 127.0.0.1\n"
+    "  --token-lifetime <seconds> a member's token ends this long after it was issued (default: never)\n"
+    "  --token-refresh <seconds>  the session check hands out a new token once the token is this old\n"
+    "                             (default: never)\n"
+    "  --hash-password <password> prints the hash a seed member needs, and exits\n"
+    "\n"
+    "Activation and recovery codes, and the project's no-reply mails, are printed here.\n";
+
 [[noreturn]] void Usage(const char *problem)
 {
-    std::fprintf(stderr,
-                 "standin: %s\nusage: standin [--seed <folder>] [--state <folder>] [--port <n>]\n"
-                 "       standin --hash-password <password>\n",
-                 problem);
+    std::fprintf(stderr, "standin: %s\n%s", problem, kUsage);
     std::exit(2);
+}
+
+int Seconds(const QString &value)
+{
+    bool ok = false;
+    const int n = value.toInt(&ok);
+    if (!ok || n < 0)
+        Usage("a time is a number of seconds, 0 or more");
+    return n;
 }
 
 Arguments Parse(const QStringList &args)
@@ -49,6 +80,10 @@ Arguments Parse(const QStringList &args)
                   .filePath(QStringLiteral("vandrel-standin"));
     for (int i = 1; i < args.size(); ++i) {
         const QString &name = args[i];
+        if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+            std::printf("%s", kUsage);
+            std::exit(0);
+        }
         if (i + 1 >= args.size())
             Usage("an option needs a value");
         const QString value = args[++i];
@@ -61,6 +96,10 @@ Arguments Parse(const QStringList &args)
             a.Port = value.toInt(&ok);
             if (!ok || a.Port < 0 || a.Port > 65535)
                 Usage("the port is a number from 0 to 65535");
+        } else if (name == QLatin1String("--token-lifetime")) {
+            a.TokenLifetime = Seconds(value);
+        } else if (name == QLatin1String("--token-refresh")) {
+            a.TokenRefresh = Seconds(value);
         } else if (name == QLatin1String("--hash-password")) {
             a.HashPassword = value;
         } else {
@@ -97,6 +136,12 @@ int main(int argc, char **argv)
         options.KeyPem = authority.Server.KeyPem;
         options.Seed = TStandInData::LoadSeed(args.Seed);
         options.KeepLog = false;
+        options.TokenLifetimeSeconds = args.TokenLifetime;
+        options.TokenRefreshSeconds = args.TokenRefresh;
+        options.MailLog = [](const QString &line) {
+            std::printf("standin: %s\n", qUtf8Printable(line));
+            std::fflush(stdout);
+        };
         TPlatformStandIn server(std::move(options));
         std::printf("standin: serving %s\nstandin: authority %s\n", qUtf8Printable(server.BaseUrl()),
                     qUtf8Printable(QDir(args.State).absoluteFilePath(QStringLiteral("ca.pem"))));
