@@ -62,11 +62,12 @@ object InventoryForm: TInventoryForm
     Text = 'Güncelle'
     OnClick = BtnUpdateClick
   end
-  object ListItems: TListBox
+  object MemoItems: TMemo
     Position.X = 16
     Position.Y = 134
     Width = 508
     Height = 200
+    ReadOnly = True
   end
   object EdText: TEdit
     Position.X = 16

@@ -11,17 +11,19 @@ begin
   LblStatus.Text := 'Parolayı yazıp envanteri açın.';
 end;
 
+// The inventory, one line per item, read row by row.
 procedure ShowItems;
-var q;
+var q, lines;
 begin
-  ListItems.Clear;
+  lines := '';
   q := Vandrel.DBSQLiteQueryWith('select name, qty from items order by name');
   q.OpenOrExecute;
   while q.Found do
   begin
-    ListItems.AddItem(q.FieldText('name') + ': ' + q.FieldText('qty') + ' adet');
+    lines := lines + q.FieldText('name') + ': ' + q.FieldText('qty') + ' adet' + #13#10;
     q.NextRow;
   end;
+  MemoItems.Text := lines;
 end;
 
 procedure BtnOpenClick(Sender);
@@ -32,14 +34,14 @@ begin
     Exit;
   end;
   try
-    Vandrel.DBSQLiteConnect(AppFilesPath + 'envanter.db', EdPassword.Text);
+    Vandrel.DBSQLiteConnect(Vandrel.AppFilesPath + 'envanter.db', EdPassword.Text);
     Vandrel.DBSQLiteExec('create table if not exists items(name text primary key, qty integer not null)');
     Opened := True;
     LblStatus.Text := 'Envanter açık.';
     ShowItems;
   except
     Opened := False;
-    ListItems.Clear;
+    MemoItems.Text := '';
     LblStatus.Text := 'Açılamadı: parola yanlış olabilir.';
   end;
 end;
