@@ -10,6 +10,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # run-time library, GUI layer
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
+  # the web browser control's engine, and the open UI font the shell uses where its own is missing
+  qt6-webengine-dev fonts-inter
   # UI pack: charts, QR codes (zbar decodes them in the tests)
   qt6-charts-dev libqt6opengl6-dev libqrencode-dev libzbar-dev
   # JSON, HTTP, TLS

@@ -18,6 +18,7 @@
 #include "FMX.Platform.h"
 #include "FMX.SearchBox.h"
 #include "FMX.StdCtrls.h"
+#include "FMX.WebBrowser.h"
 #include "System.Sensors.Components.h"
 
 #include <QApplication>
@@ -797,6 +798,7 @@ void RegisterFmxTypes()
         qRegisterMetaType<TOnCalcContentBoundsEvent>("TOnCalcContentBoundsEvent");
         qRegisterMetaType<TSensorChoosingEvent>("TSensorChoosingEvent");
         qRegisterMetaType<TOnDidFinishTaking>("TOnDidFinishTaking");
+        qRegisterMetaType<TWebBrowserShouldStartLoadWithRequest>("TWebBrowserShouldStartLoadWithRequest");
         return true;
     }();
     (void)done;
@@ -842,6 +844,7 @@ void RegisterFmxClasses()
     RegisterClass<TListBoxItem>();
     RegisterClass<TDateEdit>();
     RegisterClass<TComboColorBox>();
+    RegisterClass<TWebBrowser>();
     RegisterClass<TForm>();
     // Non-visual classes
     RegisterClass<TTimer>();
