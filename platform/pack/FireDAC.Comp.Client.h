@@ -92,9 +92,12 @@ private:
     int FRowsAffected = 0;
 };
 
+// Found answers whether the query is open with a current row and never moves the cursor, so
+// "while Q.Found do ... Q.NextRow" ends after the last row; GetFound rewinds to the first row
+// first.
 class TvdSQLiteQuery : public TFDQuery {
     Q_OBJECT
-    Q_PROPERTY(bool Found READ GetFound)
+    Q_PROPERTY(bool Found READ Found)
 
 public:
     Q_INVOKABLE explicit TvdSQLiteQuery(TComponent *owner = nullptr) : TFDQuery(owner) {}
@@ -106,7 +109,8 @@ public:
     // Raise the data set's field-not-found error for an unknown name.
     Q_INVOKABLE QString FieldText(const QString &AFieldName) const { return FieldByName(AFieldName)->AsString(); }
     Q_INVOKABLE int FieldInteger(const QString &AFieldName) const { return FieldByName(AFieldName)->AsInteger(); }
-    // When open: back to the first row, then whether there is one. (Reading Found does this.)
+    bool Found() const { return Active() && !Eof(); }
+    // When open: back to the first row, then whether there is one.
     Q_INVOKABLE bool GetFound();
     // Runs the statement without a result set; raises on error.
     Q_INVOKABLE void Exec() { ExecSQL(); }

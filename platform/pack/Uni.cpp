@@ -5,6 +5,11 @@
 #include <sybdb.h>
 #include <sybfront.h>
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -69,6 +74,24 @@ bool IsPlainHostName(const QString &host)
             || c == QLatin1Char('=') || c == QLatin1Char('\\') || c == QLatin1Char('/'))
             return false;
     return true;
+}
+
+// The first address of the family for a host name, as numeric text; empty when there is none.
+QString ResolveHost(const QString &host, int family)
+{
+    addrinfo hints{};
+    hints.ai_family = family;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &found) != 0 || !found)
+        return {};
+    char text[INET6_ADDRSTRLEN] = {};
+    const void *address = found->ai_family == AF_INET6
+                              ? static_cast<const void *>(&reinterpret_cast<sockaddr_in6 *>(found->ai_addr)->sin6_addr)
+                              : static_cast<const void *>(&reinterpret_cast<sockaddr_in *>(found->ai_addr)->sin_addr);
+    const bool ok = inet_ntop(found->ai_family, address, text, sizeof text) != nullptr;
+    freeaddrinfo(found);
+    return ok ? QString::fromLatin1(text) : QString();
 }
 
 QVariant CellValue(DBPROCESS *proc, int column)
@@ -142,11 +165,29 @@ TUniConnection::TLogin TUniConnection::Snapshot() const
     login.Database = FDatabase;
     login.User = FUsername;
     login.Password = FPassword;
-    login.ApplicationName = FSpecificOptions->Values(QStringLiteral("ApplicationName"));
-    login.WorkstationID = FSpecificOptions->Values(QStringLiteral("WorkstationID"));
-    bool ok = false;
-    const int timeout = FSpecificOptions->Values(QStringLiteral("ConnectionTimeout")).toInt(&ok);
-    login.TimeoutSeconds = ok && timeout > 0 ? timeout : 5;
+    // Each option is its own value from here on; none is ever joined into a connection string.
+    const auto option = [this](const char *name) { return FSpecificOptions->Values(QLatin1String(name)); };
+    const auto number = [&option](const char *name, int fallback) {
+        bool ok = false;
+        const int value = option(name).trimmed().toInt(&ok);
+        return ok ? value : fallback;
+    };
+    login.ApplicationName = option("ApplicationName");
+    login.WorkstationID = option("WorkstationID");
+    login.Language = option("Language");
+    if (!Trim(option("Charset")).isEmpty())
+        login.Charset = Trim(option("Charset"));
+    const int timeout = number("ConnectionTimeout", 5);
+    login.TimeoutSeconds = timeout > 0 ? timeout : 5;
+    login.CommandTimeout = std::max(0, number("CommandTimeout", 0));
+    const int packet = number("PacketSize", 0);
+    if (packet != 0 && (packet < 512 || packet > 32767))
+        throw EDatabaseError(QStringLiteral("SQL Server: invalid packet size %1 (512 to 32767)").arg(packet));
+    login.PacketSize = packet;
+    const QString ipVersion = Trim(option("IPVersion"));
+    login.AddressFamily = SameText(ipVersion, QStringLiteral("ivIPv6"))   ? AF_INET6
+                          : SameText(ipVersion, QStringLiteral("ivBoth")) ? AF_UNSPEC
+                                                                          : AF_INET;
     return login;
 }
 
@@ -163,9 +204,12 @@ void *TUniConnection::OpenSession(const TLogin &values, QString &error)
                         && SetLoginField(login, values.ApplicationName, DBSETAPP)
                         && SetLoginField(login, values.WorkstationID, DBSETHOST)
                         && SetLoginField(login, values.Database, DBSETDBNAME)
-                        && SetLoginField(login, QStringLiteral("UTF-8"), DBSETCHARSET)
+                        && SetLoginField(login, values.Language, DBSETNATLANG)
+                        && SetLoginField(login, values.Charset, DBSETCHARSET)
+                        && (values.PacketSize == 0 || dbsetllong(login, values.PacketSize, DBSETPACKET) == SUCCEED)
                         // TDS 7.4 logins ask the server for encryption in their pre-login (the
-                        // driver's default level is "request"; DB-Library has no per-login switch).
+                        // driver's default level is "request"; DB-Library has no per-login switch
+                        // to require it, so Encrypt=True asks the same way).
                         && dbsetlversion(login, DBVERSION_74) == SUCCEED;
     if (!filled) {
         dbloginfree(login);
@@ -175,12 +219,26 @@ void *TUniConnection::OpenSession(const TLogin &values, QString &error)
     // The login time-out is the driver's one process-wide setting.
     dbsetlogintime(values.TimeoutSeconds);
     // The host was checked to carry no separator, so it cannot name another port or server.
-    const QString target = values.Instance.isEmpty() ? QStringLiteral("%1:%2").arg(values.Host).arg(values.Port)
-                                                     : values.Host + QLatin1Char('\\') + values.Instance;
+    QString host = values.Host;
+    // IPv4: the address is looked up here, so the driver never tries another family first.
+    if (values.AddressFamily == AF_INET) {
+        host = ResolveHost(values.Host, AF_INET);
+        if (host.isEmpty()) {
+            dbloginfree(login);
+            error = QStringLiteral("SQL Server: no IPv4 address for %1").arg(values.Host);
+            return nullptr;
+        }
+    }
+    const QString target = values.Instance.isEmpty() ? QStringLiteral("%1:%2").arg(host).arg(values.Port)
+                                                     : host + QLatin1Char('\\') + values.Instance;
     DBPROCESS *proc = dbopen(login, target.toUtf8().constData());
     dbloginfree(login);
-    if (!proc)
+    if (!proc) {
         error = TakeDriverMessage(QStringLiteral("SQL Server: unable to connect to %1").arg(target));
+        return nullptr;
+    }
+    if (values.CommandTimeout > 0)
+        dbsetopt(proc, DBSETTIME, QByteArray::number(values.CommandTimeout).constData(), 0);
     return proc;
 }
 
@@ -316,14 +374,19 @@ bool TvdSQLServerConnection::BoolOption(const QString &name) const
 void TvdSQLServerConnection::SetAutoTranslate(bool v)
 {
     FAutoTranslateAssigned = true;
-    SetTextOption(QStringLiteral("AutoTranslate"), v ? QStringLiteral("True") : QStringLiteral("False"));
+    SetBoolOption(QStringLiteral("AutoTranslate"), v);
 }
 
-int TvdSQLServerConnection::ConnectionTimeout() const
+void TvdSQLServerConnection::SetBoolOption(const QString &name, bool value)
+{
+    SetTextOption(name, value ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+int TvdSQLServerConnection::IntOption(const QString &name, int defaultValue) const
 {
     bool ok = false;
-    const int value = TextOption(QStringLiteral("ConnectionTimeout")).toInt(&ok);
-    return ok ? value : 5;
+    const int value = TextOption(name).trimmed().toInt(&ok);
+    return ok ? value : defaultValue;
 }
 
 void TvdSQLServerConnection::SetConnectionTimeout(int v)

@@ -5,7 +5,9 @@
 // (SpecificOptions, "name=value" lines) and hands each to the driver as its own login field, so
 // no value can change another. The server may carry the "tcp:" prefix; "np:" and "lpc:" name
 // transports this driver does not have. Every login asks the server for encryption (TDS 7.4
-// pre-login).
+// pre-login), whatever the option Encrypt says: DB-Library has no per-login switch that would
+// require it. The host is looked up for an IPv4 address
+// here unless the option IPVersion says "ivIPv6" or "ivBoth" (then the driver looks it up).
 //
 // Opening is split so that the slow part can run on a worker: Snapshot (calling thread) copies
 // the settings, OpenSession (any thread) makes the link, Attach (calling thread) installs it.
@@ -60,8 +62,12 @@ public:
         QString Host;     // without the transport prefix
         QString Instance; // after a backslash, or empty
         int Port = 0;
-        QString Database, User, Password, ApplicationName, WorkstationID;
-        int TimeoutSeconds = 5;
+        QString Database, User, Password, ApplicationName, WorkstationID, Language;
+        QString Charset = QStringLiteral("UTF-8");
+        int TimeoutSeconds = 5;  // login
+        int CommandTimeout = 0;  // seconds a statement may take; 0 waits
+        int PacketSize = 0;      // 0: the driver's
+        int AddressFamily = 0;   // AF_INET, AF_INET6 or AF_UNSPEC (either)
     };
     // Raises EDatabaseError for a server text the driver cannot use.
     TLogin Snapshot() const;
@@ -111,31 +117,127 @@ private:
     std::vector<std::vector<QVariant>> FPending;
 };
 
-// The script's SQL Server connection: provider options as plain properties.
+// A SQL Server query whose Found answers whether it is open and has rows.
+class TvdSQLQuery : public TUniQuery {
+    Q_OBJECT
+    Q_PROPERTY(bool Found READ Found)
+
+public:
+    Q_INVOKABLE explicit TvdSQLQuery(TComponent *owner = nullptr) : TUniQuery(owner) {}
+
+    bool Found() const { return Active() && !IsEmpty(); }
+};
+
+// The script's SQL Server connection: its provider options as plain properties. Each property
+// reads and writes the option of its name in SpecificOptions and keeps no value of its own:
+// texts (a blank one removes the option), Booleans ("True" or "False"; only "True", case
+// ignored, reads true) and integers (decimal; an absent or unreadable option reads as the
+// default: CommandTimeout 0, ConnectionTimeout 5, LockTimeout 2000, PacketSize 4096).
+//
+// Of the options, the driver is given ApplicationName, WorkstationID, Language, Charset,
+// PacketSize, ConnectionTimeout (the login time-out), CommandTimeout and IPVersion; the others
+// (Encrypt included: every login asks for encryption) are kept for scripts and have no
+// counterpart in DB-Library.
+#define VD_TEXT_OPTION(Name)                                                                       \
+    QString Name() const { return TextOption(QStringLiteral(#Name)); }                            \
+    void Set##Name(const QString &v) { SetTextOption(QStringLiteral(#Name), v); }
+#define VD_BOOL_OPTION(Name)                                                                       \
+    bool Name() const { return BoolOption(QStringLiteral(#Name)); }                               \
+    void Set##Name(bool v) { SetBoolOption(QStringLiteral(#Name), v); }
+#define VD_INT_OPTION(Name, Default)                                                               \
+    int Name() const { return IntOption(QStringLiteral(#Name), Default); }                        \
+    void Set##Name(int v) { SetTextOption(QStringLiteral(#Name), QString::number(v)); }
+
 class TvdSQLServerConnection : public TUniConnection {
     Q_OBJECT
+    Q_PROPERTY(QString AccessToken READ AccessToken WRITE SetAccessToken)
+    Q_PROPERTY(QString ApplicationIntent READ ApplicationIntent WRITE SetApplicationIntent)
     Q_PROPERTY(QString ApplicationName READ ApplicationName WRITE SetApplicationName)
-    Q_PROPERTY(QString WorkstationID READ WorkstationID WRITE SetWorkstationID)
+    Q_PROPERTY(QString Authentication READ Authentication WRITE SetAuthentication)
+    Q_PROPERTY(QString Charset READ Charset WRITE SetCharset)
+    Q_PROPERTY(QString FailoverPartner READ FailoverPartner WRITE SetFailoverPartner)
+    Q_PROPERTY(QString HostNameInCertificate READ HostNameInCertificate WRITE SetHostNameInCertificate)
+    Q_PROPERTY(QString HttpAuthenticationType READ HttpAuthenticationType WRITE SetHttpAuthenticationType)
+    Q_PROPERTY(QString HttpPassword READ HttpPassword WRITE SetHttpPassword)
+    Q_PROPERTY(QString HttpToken READ HttpToken WRITE SetHttpToken)
+    Q_PROPERTY(QString HttpUrl READ HttpUrl WRITE SetHttpUrl)
+    Q_PROPERTY(QString HttpUsername READ HttpUsername WRITE SetHttpUsername)
+    Q_PROPERTY(QString InitialFileName READ InitialFileName WRITE SetInitialFileName)
     Q_PROPERTY(QString IPVersion READ IPVersion WRITE SetIPVersion)
+    Q_PROPERTY(QString Language READ Language WRITE SetLanguage)
+    Q_PROPERTY(QString MSOLEDBEncryptType READ MSOLEDBEncryptType WRITE SetMSOLEDBEncryptType)
+    Q_PROPERTY(QString MSOLEDBVersion READ MSOLEDBVersion WRITE SetMSOLEDBVersion)
+    Q_PROPERTY(QString NativeClientVersion READ NativeClientVersion WRITE SetNativeClientVersion)
+    Q_PROPERTY(QString NetworkLibrary READ NetworkLibrary WRITE SetNetworkLibrary)
+    Q_PROPERTY(QString Provider READ Provider WRITE SetProvider)
+    Q_PROPERTY(QString ServerCertificate READ ServerCertificate WRITE SetServerCertificate)
+    Q_PROPERTY(QString WorkstationID READ WorkstationID WRITE SetWorkstationID)
     Q_PROPERTY(bool AutoTranslate READ AutoTranslate WRITE SetAutoTranslate)
     Q_PROPERTY(bool Encrypt READ Encrypt WRITE SetEncrypt)
+    Q_PROPERTY(bool ForceCreateDatabase READ ForceCreateDatabase WRITE SetForceCreateDatabase)
+    Q_PROPERTY(bool HttpTrustServerCertificate READ HttpTrustServerCertificate WRITE SetHttpTrustServerCertificate)
+    Q_PROPERTY(bool MultipleActiveResultSets READ MultipleActiveResultSets WRITE SetMultipleActiveResultSets)
+    Q_PROPERTY(bool MultipleConnections READ MultipleConnections WRITE SetMultipleConnections)
+    Q_PROPERTY(bool MultiSubnetFailover READ MultiSubnetFailover WRITE SetMultiSubnetFailover)
+    Q_PROPERTY(bool PersistSecurityInfo READ PersistSecurityInfo WRITE SetPersistSecurityInfo)
+    Q_PROPERTY(bool QuotedIdentifier READ QuotedIdentifier WRITE SetQuotedIdentifier)
+    Q_PROPERTY(bool TrustSelfSignedCertificate READ TrustSelfSignedCertificate WRITE SetTrustSelfSignedCertificate)
+    Q_PROPERTY(bool TrustServerCertificate READ TrustServerCertificate WRITE SetTrustServerCertificate)
+    Q_PROPERTY(bool UseHttp READ UseHttp WRITE SetUseHttp)
+    Q_PROPERTY(bool UseNoBrowseTable READ UseNoBrowseTable WRITE SetUseNoBrowseTable)
+    Q_PROPERTY(bool UseWideMemos READ UseWideMemos WRITE SetUseWideMemos)
+    Q_PROPERTY(bool UuidWithBraces READ UuidWithBraces WRITE SetUuidWithBraces)
+    Q_PROPERTY(int CommandTimeout READ CommandTimeout WRITE SetCommandTimeout)
     Q_PROPERTY(int ConnectionTimeout READ ConnectionTimeout WRITE SetConnectionTimeout)
+    Q_PROPERTY(int LockTimeout READ LockTimeout WRITE SetLockTimeout)
+    Q_PROPERTY(int PacketSize READ PacketSize WRITE SetPacketSize)
 
 public:
     Q_INVOKABLE explicit TvdSQLServerConnection(TComponent *owner = nullptr) : TUniConnection(owner) {}
 
-    QString ApplicationName() const { return TextOption(QStringLiteral("ApplicationName")); }
-    void SetApplicationName(const QString &v) { SetTextOption(QStringLiteral("ApplicationName"), v); }
-    QString WorkstationID() const { return TextOption(QStringLiteral("WorkstationID")); }
-    void SetWorkstationID(const QString &v) { SetTextOption(QStringLiteral("WorkstationID"), v); }
-    QString IPVersion() const { return TextOption(QStringLiteral("IPVersion")); }
-    void SetIPVersion(const QString &v) { SetTextOption(QStringLiteral("IPVersion"), v); }
+    VD_TEXT_OPTION(AccessToken)
+    VD_TEXT_OPTION(ApplicationIntent)
+    VD_TEXT_OPTION(ApplicationName)
+    VD_TEXT_OPTION(Authentication)
+    VD_TEXT_OPTION(Charset)
+    VD_TEXT_OPTION(FailoverPartner)
+    VD_TEXT_OPTION(HostNameInCertificate)
+    VD_TEXT_OPTION(HttpAuthenticationType)
+    VD_TEXT_OPTION(HttpPassword)
+    VD_TEXT_OPTION(HttpToken)
+    VD_TEXT_OPTION(HttpUrl)
+    VD_TEXT_OPTION(HttpUsername)
+    VD_TEXT_OPTION(InitialFileName)
+    VD_TEXT_OPTION(IPVersion)
+    VD_TEXT_OPTION(Language)
+    VD_TEXT_OPTION(MSOLEDBEncryptType)
+    VD_TEXT_OPTION(MSOLEDBVersion)
+    VD_TEXT_OPTION(NativeClientVersion)
+    VD_TEXT_OPTION(NetworkLibrary)
+    VD_TEXT_OPTION(Provider)
+    VD_TEXT_OPTION(ServerCertificate)
+    VD_TEXT_OPTION(WorkstationID)
     bool AutoTranslate() const { return BoolOption(QStringLiteral("AutoTranslate")); }
     void SetAutoTranslate(bool v);
-    bool Encrypt() const { return BoolOption(QStringLiteral("Encrypt")); }
-    void SetEncrypt(bool v) { SetTextOption(QStringLiteral("Encrypt"), v ? QStringLiteral("True") : QStringLiteral("False")); }
-    int ConnectionTimeout() const;
+    VD_BOOL_OPTION(Encrypt)
+    VD_BOOL_OPTION(ForceCreateDatabase)
+    VD_BOOL_OPTION(HttpTrustServerCertificate)
+    VD_BOOL_OPTION(MultipleActiveResultSets)
+    VD_BOOL_OPTION(MultipleConnections)
+    VD_BOOL_OPTION(MultiSubnetFailover)
+    VD_BOOL_OPTION(PersistSecurityInfo)
+    VD_BOOL_OPTION(QuotedIdentifier)
+    VD_BOOL_OPTION(TrustSelfSignedCertificate)
+    VD_BOOL_OPTION(TrustServerCertificate)
+    VD_BOOL_OPTION(UseHttp)
+    VD_BOOL_OPTION(UseNoBrowseTable)
+    VD_BOOL_OPTION(UseWideMemos)
+    VD_BOOL_OPTION(UuidWithBraces)
+    VD_INT_OPTION(CommandTimeout, 0)
+    int ConnectionTimeout() const { return IntOption(QStringLiteral("ConnectionTimeout"), 5); }
     void SetConnectionTimeout(int v);
+    VD_INT_OPTION(LockTimeout, 2000)
+    VD_INT_OPTION(PacketSize, 4096)
 
     // Disconnects, fills the defaults that were not set through the properties, and opens.
     Q_INVOKABLE void Connect();
@@ -145,7 +247,13 @@ private:
     // A blank value removes the option.
     void SetTextOption(const QString &name, const QString &value);
     bool BoolOption(const QString &name) const;
+    void SetBoolOption(const QString &name, bool value);
+    int IntOption(const QString &name, int defaultValue) const;
 
     bool FConnectionTimeoutAssigned = false;
     bool FAutoTranslateAssigned = false;
 };
+
+#undef VD_TEXT_OPTION
+#undef VD_BOOL_OPTION
+#undef VD_INT_OPTION

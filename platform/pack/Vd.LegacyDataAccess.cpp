@@ -28,3 +28,23 @@ QString TVdLegacyDataAccessRegistry::SelectedValue(int formTemplate, const QStri
     const QByteArray property = QByteArray("Rec_") + kKinds[formTemplate] + '_' + part;
     return SelectedInfo().property(property.constData()).toString();
 }
+
+TVdJsonQuery *TOpenFormParams::CustomDataSource() const
+{
+    return qobject_cast<TVdJsonQuery *>(FCustomDataSource.data());
+}
+
+void TOpenFormParams::SetCustomDataSource(TVdJsonQuery *v)
+{
+    FCustomDataSource = v;
+}
+
+TCommonCustomForm *TOpenFormParams::OwnerForm() const
+{
+    return qobject_cast<TCommonCustomForm *>(FOwnerForm.data());
+}
+
+void TOpenFormParams::SetOwnerForm(TCommonCustomForm *v)
+{
+    FOwnerForm = v;
+}

@@ -1,16 +1,45 @@
 #pragma once
 // The legacy business-form vocabulary that the global object hands to the host: the parameter
-// object of a form opening and the register of the records last selected in legacy forms.
+// object of a form opening, the register of the records last selected in legacy forms, and a
+// data source with two free tags.
 //
-// Both are plain storage for scripts; the host reads the form kind and the custom form name
-// of an opening, and the global object's form-variable query reads the register.
+// The parameters and the register are plain storage for scripts; the host reads the form kind
+// and the custom form name of an opening, and the global object's form-variable query reads the
+// register. The parameters hold the custom data source and the owner form weakly: a freed one
+// reads back as nil.
 
+#include "Data.DB.h"
+#include "FMX.Forms.h"
 #include "System.Classes.h"
+#include "Vd.JsonQuery.h"
 
-// The legacy business-form kinds, in their fixed order (the ordinals travel as numbers).
+#include <QPointer>
+
+class TdiCustomScripter;
+
+// The enumerations of an opening, in their fixed order (the ordinals travel as numbers).
 enum class TFormTemplate : quint8 {
     ftNone, ftItems, ftProducts, ftCustomers, ftTasks, ftEmployees, ftThreads, ftTypes, ftMembers, ftGroups,
     ftMasters, ftActivities, ftThreadDetails, ftBaseCustoms, ftThreadsView, ftSurexams
+};
+enum class TFormDisplayType : quint8 {
+    fdtNone, fdtSingle, fdtBasket, fdtGuide, fdtBasketPopup, fdtBasketCheckList, fdtBasketWithMaster
+};
+enum class TFormListObject : quint8 { loDefault, loProListView, loAlListView, loTmListView };
+enum class TFormRecordOption : quint8 { froReadOnly, froAddNew, froAddNewDetail, froUpdate };
+enum class TFormFilterOption : quint8 { ffoNoFilter, ffoDoFilter, ffoDoFilterWithEmpty };
+
+// A data source with two tags that nothing in the system reads.
+class TVDDataSource : public TDataSource {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+
+public:
+    Q_INVOKABLE explicit TVDDataSource(TComponent *owner = nullptr) : TDataSource(owner) {}
+
+    int VdTagInt = 0;
+    QString VdTagStr;
 };
 
 class TOpenFormParams : public TPersistent {
@@ -22,6 +51,7 @@ class TOpenFormParams : public TPersistent {
     Q_PROPERTY(int RecordOption READ RecordOption WRITE SetRecordOption)
     Q_PROPERTY(int FilterOption READ FilterOption WRITE SetFilterOption)
     Q_PROPERTY(QString QueryFilter MEMBER QueryFilter)
+    Q_PROPERTY(TVdJsonQuery *CustomDataSource READ CustomDataSource WRITE SetCustomDataSource)
     Q_PROPERTY(bool CustomDataSourceDirectRefreshable MEMBER CustomDataSourceDirectRefreshable)
     Q_PROPERTY(QString CustomDataProcedureName MEMBER CustomDataProcedureName)
     Q_PROPERTY(QString CustomFormName MEMBER CustomFormName)
@@ -34,6 +64,7 @@ class TOpenFormParams : public TPersistent {
     Q_PROPERTY(QString CustomFormReferenceFieldName MEMBER CustomFormReferenceFieldName)
     Q_PROPERTY(QString CustomParamID MEMBER CustomParamID)
     Q_PROPERTY(bool CustomBackFormValuesOverWrite MEMBER CustomBackFormValuesOverWrite)
+    Q_PROPERTY(TCommonCustomForm *OwnerForm READ OwnerForm WRITE SetOwnerForm)
 
 public:
     Q_INVOKABLE explicit TOpenFormParams(QObject *owner = nullptr) { Q_UNUSED(owner); }
@@ -48,6 +79,10 @@ public:
     void SetRecordOption(int v) { FRecordOption = quint8(v); }
     int FilterOption() const { return FFilterOption; }
     void SetFilterOption(int v) { FFilterOption = quint8(v); }
+    TVdJsonQuery *CustomDataSource() const;
+    void SetCustomDataSource(TVdJsonQuery *v);
+    TCommonCustomForm *OwnerForm() const;
+    void SetOwnerForm(TCommonCustomForm *v);
 
     QString QueryFilter;
     bool CustomDataSourceDirectRefreshable = false;
@@ -69,6 +104,8 @@ private:
     quint8 FOpenListObject = 0;
     quint8 FRecordOption = 0;
     quint8 FFilterOption = 0;
+    QPointer<QObject> FCustomDataSource;
+    QPointer<QObject> FOwnerForm;
 };
 
 // The records last selected in legacy forms: GUID, code and name per record kind.
@@ -161,6 +198,11 @@ public:
 class TVdLegacyDataAccessRegistry {
 public:
     TVdLegacyDataAccessRegistry() = delete;
+
+    // Makes the data-access classes, the form constants and "vdTemplateValues" visible to one
+    // scripter. Defined by the component library (components/services), which fills the
+    // script registry's LegacyDataAccess slot with it.
+    static void RegisterTo(TdiCustomScripter *scripter);
 
     // The process's register (scripts fill it).
     static TPSelectedInfo &SelectedInfo();

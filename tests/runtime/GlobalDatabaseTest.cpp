@@ -3,6 +3,7 @@
 // connect to a closed loopback port that fails in time while the event loop keeps running.
 
 #include "GlobalObjectScripts.h"
+#include "LoopbackPort.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,31 +11,6 @@
 #include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace {
-
-// A loopback port that nothing listens on.
-int ClosedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 1;
-    if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
-        && getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    close(fd); // nothing listens there now
-    return port;
-}
-
-} // namespace
 
 TEST_F(GlobalObjectScripts, EncryptedSqliteFileRoundTripsToJsonAndKeepsItsKey)
 {
@@ -70,7 +46,7 @@ TEST_F(GlobalObjectScripts, EncryptedSqliteFileRoundTripsToJsonAndKeepsItsKey)
                                  "q = Vandrel.DBSQLiteQueryWith('select a from t order by a'); Out(q.OpenOrExecute); "
                                  "q.NextRow; Out(q.FieldInteger('a')); Out(q.Found); Out(q.FieldText('A')); "
                                  "q.NextRow; q.NextRow; Out(q.EndOfRows); }")),
-              QStringList({"False", "True", "5", "True", "1", "True"}));
+              QStringList({"False", "True", "5", "True", "5", "True"})); // Found leaves the cursor where it is
 
     // A password of blanks is a key like any other, not "no encryption".
     const QString blanks = Path("blanks.db");
@@ -146,7 +122,7 @@ TEST_F(GlobalObjectScripts, SqlServerConnectToAClosedPortAnswersFalseWithTheDriv
     const QStringList out =
         Run(QStringLiteral("{ Out(Vandrel.DBSQLServerConnect('', '127.0.0.1', 'sa', 'secret', 'db', %1)); "
                            "Out(Vandrel.DBLastError); Out(Vandrel.GlobalResult); Out(Vandrel.DBSQLServerConnection.Server); }")
-                .arg(ClosedPort()));
+                .arg(ClosedLoopbackPort()));
     ASSERT_EQ(out.size(), 4) << out.join('\n').toStdString();
     EXPECT_EQ(out[0], "False");
     EXPECT_FALSE(out[1].isEmpty());
@@ -207,7 +183,7 @@ TEST_F(GlobalObjectScripts, SqlServerConnectTimesOutWhileTimersKeepTicking)
 
 TEST_F(GlobalObjectScripts, SqlServerServerNamesAndUnsafeValues)
 {
-    const int port = ClosedPort();
+    const int port = ClosedLoopbackPort();
     TvdSQLServerConnection &connection = *Global().DBSQLServerConnection();
     const struct {
         const char *server, *kept;

@@ -1,0 +1,112 @@
+#include "Vd.LegacyDataAccessRegistry.h"
+
+#include "FireDAC.Comp.Client.h"
+#include "Uni.h"
+#include "Vd.JsonQuery.h"
+
+#include "diConvert.h"
+#include "diRegistryTable.h"
+#include "diScripter.h"
+#include "diVirtualMachine.h"
+
+namespace {
+
+using M = TdiVirtualMachine;
+
+template <typename T>
+T *Self(M *m)
+{
+    return dynamic_cast<T *>(m->CurrentObject());
+}
+
+void OpenOrExecuteProc(void *, M *m)
+{
+    auto *self = Self<TvdSQLiteQuery>(m);
+    m->ReturnOutputArg(Variant(self ? self->OpenOrExecute() : false));
+}
+
+void JsonQueryPostProc(void *, M *m)
+{
+    // The DoDateSQL argument changes nothing for a JSON query: its dates are texts already.
+    if (auto *self = Self<TVdJsonQuery>(m))
+        self->Post();
+}
+
+void JsonQueryFieldsProc(void *, M *m)
+{
+    auto *self = Self<TVdJsonQuery>(m);
+    m->ReturnOutputArg(ObjectToVariant(self ? self->Fields(m->GetInputArgAsInteger(0)) : nullptr));
+}
+
+void FieldNameProc(void *, M *m)
+{
+    auto *self = Self<TField>(m);
+    m->ReturnOutputArg(Variant(self ? self->FieldName() : QString()));
+}
+
+void ConnectProc(void *, M *m)
+{
+    if (auto *self = Self<TvdSQLServerConnection>(m))
+        self->Connect();
+}
+
+const TdiMethodRow kSQLiteQueryMethods[] = {
+    {u"OpenOrExecute", 0, tkVariant, &OpenOrExecuteProc, false, 0, nullptr},
+};
+const TdiMethodRow kJsonQueryMethods[] = {
+    {u"Post", 1, tkNone, &JsonQueryPostProc, false, 1, u"DoDateSQL:Boolean"},
+};
+const TdiMethodRow kConnectionMethods[] = {
+    {u"Connect", 0, tkNone, &ConnectProc, false, 0, nullptr},
+};
+
+// The form constants, in the order of their enumerations.
+const TdiConstantRow kFormConstants[] = {
+    {u"ftNone", 0}, {u"ftItems", 1}, {u"ftProducts", 2}, {u"ftCustomers", 3}, {u"ftTasks", 4}, {u"ftEmployees", 5},
+    {u"ftThreads", 6}, {u"ftTypes", 7}, {u"ftMembers", 8}, {u"ftGroups", 9}, {u"ftMasters", 10},
+    {u"ftActivities", 11}, {u"ftThreadDetails", 12}, {u"ftBaseCustoms", 13}, {u"ftThreadsView", 14},
+    {u"ftSurexams", 15},
+    {u"fdtNone", 0}, {u"fdtSingle", 1}, {u"fdtBasket", 2}, {u"fdtGuide", 3}, {u"fdtBasketPopup", 4},
+    {u"fdtBasketCheckList", 5}, {u"fdtBasketWithMaster", 6},
+    {u"loDefault", 0}, {u"loProListView", 1}, {u"loAlListView", 2}, {u"loTmListView", 3},
+    {u"froReadOnly", 0}, {u"froAddNew", 1}, {u"froAddNewDetail", 2}, {u"froUpdate", 3},
+    {u"ffoNoFilter", 0}, {u"ffoDoFilter", 1}, {u"ffoDoFilterWithEmpty", 2},
+};
+static_assert(std::size(kFormConstants) == 34);
+
+int g_handlerTag; // a handler needs data to count as assigned
+void *const kData = &g_handlerTag;
+
+} // namespace
+
+void TVdLegacyDataAccessRegistry::RegisterTo(TdiCustomScripter *scripter)
+{
+    if (!scripter)
+        return;
+    const auto define = [scripter](TClass hostClass, const char16_t *name) {
+        return scripter->DefineClassByRTTI(hostClass, RowText(name), kDefaultVisibilityFilter, false, roInclude);
+    };
+    define(&TOpenFormParams::staticMetaObject, u"TOpenFormParams");
+    define(&TVDDataSource::staticMetaObject, u"TVDDataSource");
+    define(&TvdSQLQuery::staticMetaObject, u"TvdSQLQuery");
+    DefineMethodRows(*define(&TvdSQLiteQuery::staticMetaObject, u"TvdSQLiteQuery"), kSQLiteQueryMethods, kData);
+
+    TdiClass *jsonQuery = define(&TVdJsonQuery::staticMetaObject, u"TVdJSonQuery");
+    DefineMethodRows(*jsonQuery, kJsonQueryMethods, kData);
+    jsonQuery->DefineProp(QStringLiteral("Fields"), tkClass, TGenericProc{&JsonQueryFieldsProc, kData}, TGenericProc{},
+                          &TField::staticMetaObject, false, 1);
+    scripter->DefineClass(&TField::staticMetaObject, QStringLiteral("TField"))
+        ->DefineProp(QStringLiteral("FieldName"), tkString, TGenericProc{&FieldNameProc, kData}, TGenericProc{});
+
+    define(&TPSelectedInfo::staticMetaObject, u"TPSelectedInfo");
+    define(&TUniConnection::staticMetaObject, u"TUniConnection");
+    DefineMethodRows(*define(&TvdSQLServerConnection::staticMetaObject, u"TvdSQLServerConnection"), kConnectionMethods,
+                     kData);
+    // The field-panel procedures (FieldsToPanel, PanelToFields) join here once the field panel
+    // exists.
+    define(&TUniQuery::staticMetaObject, u"TUniQuery");
+
+    TdiClass *system = scripter->SystemLibrary();
+    AddConstantRows(*system, kFormConstants);
+    system->AddObject(QStringLiteral("vdTemplateValues"), &SelectedInfo());
+}
