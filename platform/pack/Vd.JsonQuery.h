@@ -30,6 +30,11 @@ public:
 
     // Rebuilds the columns and rows from the JSON text.
     Q_INVOKABLE void UpdateDataset();
+    using TFDMemTable::Post;
+    // Posts; with DoDateSQL, first rewrites every text field whose name holds "DATE" (not
+    // "DATEEXPL", case ignored) and whose text reads as an ISO 8601 or local date-time as
+    // "yyyy-mm-dd hh:nn:ss" in local time. Texts that read neither way stay as they are.
+    Q_INVOKABLE void Post(bool DoDateSQL);
     // Soft delete when a "Rec_Deleted" field exists (sets it to 1), else an ordinary delete.
     Q_INVOKABLE void Delete() override;
     Q_INVOKABLE bool IfFieldExists(const QString &AFieldName) const { return FindField(AFieldName) != nullptr; }

@@ -339,10 +339,11 @@ class DomBuilder {
 public:
     using json = nlohmann::json;
 
-    // Deeper nesting than this is refused: the tree is freed recursively.
-    static constexpr size_t MaxDepth = 1000;
+    // Deeper nesting is refused: the tree is freed recursively.
+    static constexpr size_t MaxDepth = size_t(TJSONValue::MaxDepth);
 
     std::unique_ptr<TJSONValue> root;
+    bool tooDeep = false;
 
     bool null() { return put(std::make_unique<TJSONNull>()); }
     bool boolean(bool v) { return put(std::make_unique<TJSONBool>(v)); }
@@ -388,8 +389,10 @@ private:
     }
     bool open(std::unique_ptr<TJSONValue> v)
     {
-        if (m_stack.size() >= MaxDepth)
+        if (m_stack.size() >= MaxDepth) {
+            tooDeep = true;
             return false;
+        }
         m_stack.push_back(attach(std::move(v)));
         return true;
     }
@@ -405,7 +408,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<TJSONValue> TJSONValue::ParseJSONValue(const QByteArray &utf8)
+std::unique_ptr<TJSONValue> TJSONValue::ParseJSONValue(const QByteArray &utf8, ParseError *error)
 {
     DomBuilder builder;
     bool ok = false;
@@ -414,6 +417,8 @@ std::unique_ptr<TJSONValue> TJSONValue::ParseJSONValue(const QByteArray &utf8)
     } catch (const std::exception &) {
         ok = false;
     }
+    if (error)
+        *error = ok ? ParseError::None : builder.tooDeep ? ParseError::TooDeep : ParseError::Syntax;
     if (!ok)
         return nullptr;
     return std::move(builder.root);

@@ -57,9 +57,12 @@ public:
     std::unique_ptr<TJSONValue> Clone() const;
 
     // Parses JSON text; nullptr when it is not exactly one JSON value (white space around it
-    // is allowed).
+    // is allowed). Containers nested deeper than MaxDepth are refused; error, when given, tells
+    // why a parse failed.
+    enum class ParseError { None, Syntax, TooDeep };
+    static constexpr int MaxDepth = 1000;
     static std::unique_ptr<TJSONValue> ParseJSONValue(const QString &text);
-    static std::unique_ptr<TJSONValue> ParseJSONValue(const QByteArray &utf8);
+    static std::unique_ptr<TJSONValue> ParseJSONValue(const QByteArray &utf8, ParseError *error = nullptr);
 
     // Appends v as JSON text to out.
     static void Write(const TJSONValue &v, QString &out, bool asciiOnly);

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The JSON rows side by side: a 10 MB array of 50,000 objects read into TVdJsonQuery against
+# Debian's python3 doing json.loads and building a list of dicts of the rows, DataSetToJSONString
+# against json.dumps of that list, and the legacy library's parse and print against
+# nlohmann-json's parse and dump. Medians of CPU time (each runner's own process timer).
+#
+#   bench/services/compare-json.sh [--build DIR] [--runs N]
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(dirname "$(dirname "$here")")"
+build="$root/build-rel"
+runs=5
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --build) build="$2"; shift 2 ;;
+    --runs) runs="$2"; shift 2 ;;
+    *) echo "compare-json.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+bench="$build/bench/services/bench_json"
+[[ -x "$bench" ]] || { echo "compare-json.sh: build bench_json first (cmake --build $build --target bench_json)" >&2; exit 2; }
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+doc="$tmp/rows.json"
+"$bench" write "$doc"
+"$bench" run "$doc" "$runs" > "$tmp/ours"
+/usr/bin/python3 - "$doc" "$runs" > "$tmp/python" <<'PY'
+import json, sys, time
+text = open(sys.argv[1], encoding="utf-8").read()
+runs = int(sys.argv[2])
+def median(work):
+    times = []
+    for _ in range(runs):
+        start = time.process_time()
+        result = work()
+        times.append((time.process_time() - start) * 1000)
+        del result
+    times.sort()
+    return times[len(times) // 2]
+load = median(lambda: [dict(row) for row in json.loads(text)])
+rows = [dict(row) for row in json.loads(text)]
+assert len(rows) == 50000
+dump = median(lambda: json.dumps(rows, separators=(",", ":")))
+print(f"load {load:.1f}\ndump {dump:.1f}")
+PY
+get() { awk -v k="$1" '$1 == k { print $2 }' "$2"; }
+ql=$(get jsonquery_load "$tmp/ours"); qd=$(get jsonquery_dump "$tmp/ours")
+lp=$(get legacy_parse_print "$tmp/ours"); nl=$(get nlohmann_parse_dump "$tmp/ours")
+pl=$(get load "$tmp/python"); pd=$(get dump "$tmp/python")
+printf '| row | ours (ms) | other (ms) | ratio |\n| --- | --- | --- | --- |\n'
+printf '| 10 MB into TVdJsonQuery / python3 json.loads + list of dicts | %s | %s | %.2f |\n' "$ql" "$pl" "$(echo "$ql / $pl" | bc -l)"
+printf '| DataSetToJSONString / json.dumps | %s | %s | %.2f |\n' "$qd" "$pd" "$(echo "$qd / $pd" | bc -l)"
+printf '| legacy parse + print / nlohmann parse + dump | %s | %s | %.2f |\n' "$lp" "$nl" "$(echo "$lp / $nl" | bc -l)"
