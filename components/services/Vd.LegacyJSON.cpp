@@ -19,15 +19,15 @@ namespace {
     throw Exception(message);
 }
 
-// A deep copy of value for storing in a container: JSON null for none. Refuses a copy that
-// would nest deeper than the parser accepts, so no tree of the library outgrows what its
-// recursive writers and destructors handle.
+// A deep copy of value for storing in a container: JSON null for none. Refuses a copy that,
+// inside its container, would nest deeper than the parser accepts, so no tree of the library
+// outgrows what its recursive writers and destructors handle.
 std::unique_ptr<TJSONValue> CopyForStore(const TJSONValue *value, int depth = 0)
 {
     if (!value)
         return std::make_unique<TJSONNull>();
     if (const TJSONObject *object = value->AsObject()) {
-        if (depth >= TJSONValue::MaxDepth)
+        if (depth + 1 >= TJSONValue::MaxDepth)
             Fail(QStringLiteral("JSON nesting is deeper than %1 levels").arg(TJSONValue::MaxDepth));
         auto copy = std::make_unique<TJSONObject>();
         for (int i = 0; i < object->Count(); ++i)
@@ -35,7 +35,7 @@ std::unique_ptr<TJSONValue> CopyForStore(const TJSONValue *value, int depth = 0)
         return copy;
     }
     if (const TJSONArray *array = value->AsArray()) {
-        if (depth >= TJSONValue::MaxDepth)
+        if (depth + 1 >= TJSONValue::MaxDepth)
             Fail(QStringLiteral("JSON nesting is deeper than %1 levels").arg(TJSONValue::MaxDepth));
         auto copy = std::make_unique<TJSONArray>();
         for (int i = 0; i < array->Count(); ++i)

@@ -34,8 +34,8 @@ protected:
         defs.Add("Flag", TFieldType::ftInteger);
         defs.Add("Locked", TFieldType::ftInteger);
         m_data.CreateDataSet();
-        m_data.FieldByName("Locked")->SetReadOnly(true);
         m_data.AppendRecord({7, 1, 1.25, "Ada", "n", true, EncodeDateTime(2020, 5, 6, 0, 0, 0, 0), "beta", 0, 42});
+        m_data.FieldByName("Locked")->SetReadOnly(true);
     }
 
     // A control of class T named name, placed under parent.
@@ -68,10 +68,14 @@ QString ErrorOf(const std::function<void()> &fn)
 
 TEST_F(FieldPanel, RecordIntoControlsAndBack)
 {
+    auto *name = Add<TEdit>(&m_panel, "name");
     auto *inner = Add<TLayout>(Add<TLayout>(&m_panel, "L1"), "L2");
     auto *qty = Add<TNumberBox>(inner, "QTY"); // three levels deep
-    auto *name = Add<TEdit>(&m_panel, "name");
-    Add<TEdit>(inner, "Name"); // met later depth-first: never used
+    qty->SetValueType(TNumValueType::Float);
+    qty->SetMin(-100);
+    auto *shadow = new TEdit(inner); // owned elsewhere, so the name may repeat
+    shadow->SetName("Name");
+    shadow->SetParent(inner); // met later depth-first: never used
     auto *active = Add<TCheckBox>(&m_panel, "Active");
     auto *flag = Add<TSwitch>(&m_panel, "fLaG"); // an integer field fed by a switch
     auto *born = Add<TDateEdit>(&m_panel, "Born");
@@ -87,6 +91,7 @@ TEST_F(FieldPanel, RecordIntoControlsAndBack)
     FieldsToPanel(&m_data, &m_panel);
     EXPECT_EQ(qty->GetValue(), 7);
     EXPECT_EQ(name->GetText(), "Ada");
+    EXPECT_EQ(shadow->GetText(), "");
     EXPECT_TRUE(active->GetIsChecked());
     EXPECT_FALSE(flag->GetIsChecked());
     EXPECT_FALSE(born->GetIsEmpty());

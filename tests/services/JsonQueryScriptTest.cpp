@@ -1,9 +1,12 @@
 // The JSON data set as scripts use it: the indexed Fields with a field's name, Post with and
 // without the date normalisation, and the field panel's global procedures.
 
+#include "Vd.ComponentFamilies.h"
 #include "Vd.FieldPanel.h"
+#include "Vd.ScriptRegistry.h"
 #include "Vd.Scripter.h"
 #include "Vd.SystemGlobals.h"
+#include "Vd.VandrelRttiBridge.h"
 
 #include "diConvert.h"
 #include "diVirtualMachine.h"
@@ -26,13 +29,15 @@ protected:
         qputenv("HOME", m_home.path().toUtf8());
         TVdSystemGlobals::ReleaseAll();
         m_scripter.OptionExplicit = false;
+        VdInstallComponentFamilies();
+        TVdScriptRegistry::RegisterTo(&m_scripter);
         RegisterFieldPanel(&m_scripter);
-        TVdSystemGlobals::RegisterTo(&m_scripter);
         m_scripter.DefineMethod("Out", 1, tkNone, nullptr, TGenericProc{&OutProc, &m_out});
     }
     void TearDown() override
     {
         TVdSystemGlobals::ReleaseAll();
+        TVandrelRttiBridge::ReleaseAll();
         qputenv("HOME", m_savedHome);
     }
 
@@ -60,10 +65,10 @@ protected:
 TEST_F(JsonQueryScripts, FieldsPostAndThePanel)
 {
     EXPECT_EQ(Run(R"({
-        q = VandrelDataSetFromJSON('[{"Ad":"x","KayitDate":"x","Adet":1}]');
+        q = VandrelDataSetFromJSON('[{"Ad":"x","KayitDate":"2020-01-01T00:00:00Z","Adet":1}]');
         Out(q.Fields[0].FieldName);
         Out(q.Fields[2].FieldName);
-        Out(q.Fields[3] = nil);
+        Out(q.Fields[3] == nil);
         Out(q.RowCount);
         q.Edit;
         q.FieldByName('KayitDate').AsString = '2024-01-02';

@@ -277,7 +277,7 @@ TEST(LegacyJSON, ScriptsReachTheClasses)
         Out(p.Key + '=' + pv.ToString);
         o.Free;
         Out(v.ToString);
-        { try TVDJSONArray.CreateFromJSON('{}'); except Out(LastError()); }
+        try TVDJSONArray.CreateFromJSON('{}'); except Out(LastError()); }
         v.Free; n.Free; arr.Free; f.Free; p.Free; pv.Free;
     })"));
     try {
