@@ -87,7 +87,8 @@ TEST(JsonQuery, PostWithDatesNormalisesTheDateTexts)
         {"Note", "2024-01-02T03:04:05Z", "2024-01-02T03:04:05Z"},              // no "DATE" in the name
     };
     for (const auto &c : cases) {
-        const QString json = QStringLiteral(R"([{"%1":"x"}])").arg(QString::fromLatin1(c.field));
+        // Texts may not outgrow the size their column was inferred with.
+        const QString json = QStringLiteral(R"([{"%1":"%2"}])").arg(QString::fromLatin1(c.field), QString(30, u'x'));
         for (const bool doDates : {true, false}) {
             std::unique_ptr<TVdJsonQuery> q(TVdJsonQuery::CreateFromJSON(json));
             q->Edit();
@@ -98,7 +99,7 @@ TEST(JsonQuery, PostWithDatesNormalisesTheDateTexts)
         }
     }
     // A date in the system's short format is rewritten too; numbers and null fields are not touched.
-    std::unique_ptr<TVdJsonQuery> q(TVdJsonQuery::CreateFromJSON(R"([{"DATE1":"","DATE2":null,"DATE3":5}])"));
+    std::unique_ptr<TVdJsonQuery> q(TVdJsonQuery::CreateFromJSON(R"([{"DATE1":"0000-00-00 00:00:00","DATE2":null,"DATE3":5}])"));
     q->Edit();
     q->Fields(0)->SetAsString(DateToStr(EncodeDate(2023, 11, 9)));
     q->Post(true);
