@@ -91,6 +91,11 @@ int main(int argc, char **argv)
     const QString text = QString::fromUtf8(bytes); // the text as callers hold it
     const int runs = argc > 3 ? std::max(1, atoi(argv[3])) : 5;
 
+    if (argc > 4 && QByteArrayView(argv[4]) == "legacy_parse") { // one row alone, in a fresh process
+        std::unique_ptr<TVDJSONArray> parsed;
+        std::printf("legacy_parse %.1f\n", Median(runs, [&] { parsed.reset(); }, [&] { parsed.reset(TVDJSONArray::CreateFromJSON(text)); }));
+        return 0;
+    }
     std::unique_ptr<TVdJsonQuery> query;
     const double load = Median(runs, [&] { query.reset(); }, [&] { query.reset(TVdJsonQuery::CreateFromJSON(text)); });
     if (query->RowCount() != 50000 || query->FieldCount() != 9)
@@ -105,6 +110,10 @@ int main(int argc, char **argv)
         std::unique_ptr<TVDJSONArray> array(TVDJSONArray::CreateFromJSON(text));
         printed = array->ToJSONString();
     });
+    // The legacy row's two halves, for the reader of the figures.
+    std::unique_ptr<TVDJSONArray> parsed;
+    const double legacyParse = Median(runs, [&] { parsed.reset(); }, [&] { parsed.reset(TVDJSONArray::CreateFromJSON(text)); });
+    const double legacyPrint = Median(runs, [&] { printed.clear(); }, [&] { printed = parsed->ToJSONString(); });
     std::string dumped;
     const double nlohmann = Median(runs, [&] { dumped.clear(); }, [&] {
         dumped = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd()).dump();
@@ -112,7 +121,8 @@ int main(int argc, char **argv)
     if (printed.toUtf8().size() != qsizetype(dumped.size()))
         std::fprintf(stderr, "note: the legacy text and nlohmann's differ in length\n");
 
-    std::printf("jsonquery_load %.1f\njsonquery_dump %.1f\nlegacy_parse_print %.1f\nnlohmann_parse_dump %.1f\n", load,
-                dump, legacy, nlohmann);
+    std::printf("jsonquery_load %.1f\njsonquery_dump %.1f\nlegacy_parse_print %.1f\nnlohmann_parse_dump %.1f\n"
+                "legacy_parse %.1f\nlegacy_print %.1f\n",
+                load, dump, legacy, nlohmann, legacyParse, legacyPrint);
     return 0;
 }

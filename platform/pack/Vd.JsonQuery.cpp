@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -297,22 +299,40 @@ void InferJsonColumns(std::vector<TJsonColumn> &columns)
     }
 }
 
-std::unique_ptr<TJSONValue> FieldToJsonValue(const TField &field)
+// Appends one field of the current row as its JSON value: null; integers and floats as
+// numbers (a float with no JSON text, NaN or an infinity, as null); Booleans as true or false;
+// everything else as the field's text, with characters outside printable ASCII as \u escapes.
+void FieldToJsonValue(const TField &field, QString &out)
 {
-    const QVariant value = field.Value();
-    if (value.isNull())
-        return std::make_unique<TJSONNull>();
+    if (field.IsNull()) {
+        out += QLatin1String("null");
+        return;
+    }
+    char buf[32];
     switch (field.DataType()) {
     case TFieldType::ftSmallint: case TFieldType::ftInteger: case TFieldType::ftWord: case TFieldType::ftAutoInc:
-    case TFieldType::ftLargeint: case TFieldType::ftLongWord: case TFieldType::ftShortint: case TFieldType::ftByte:
-        return std::make_unique<TJSONNumber>(field.AsLargeInt());
+    case TFieldType::ftLargeint: case TFieldType::ftLongWord: case TFieldType::ftShortint: case TFieldType::ftByte: {
+        const auto res = std::to_chars(buf, buf + sizeof buf, field.AsLargeInt());
+        out += QLatin1String(buf, res.ptr - buf);
+        return;
+    }
     case TFieldType::ftBoolean:
-        return std::make_unique<TJSONBool>(field.AsBoolean());
+        out += field.AsBoolean() ? QLatin1String("true") : QLatin1String("false");
+        return;
     case TFieldType::ftFloat: case TFieldType::ftCurrency: case TFieldType::ftBCD: case TFieldType::ftFMTBcd:
-    case TFieldType::ftExtended: case TFieldType::ftSingle:
-        return std::make_unique<TJSONNumber>(field.AsFloat());
+    case TFieldType::ftExtended: case TFieldType::ftSingle: {
+        const double value = field.AsFloat();
+        if (!std::isfinite(value)) {
+            out += QLatin1String("null");
+            return;
+        }
+        const auto res = std::to_chars(buf, buf + sizeof buf, value); // the shortest text that reads back
+        out += QLatin1String(buf, res.ptr - buf);
+        return;
+    }
     default:
-        return std::make_unique<TJSONString>(field.AsString());
+        TJSONValue::WriteString(field.AsString(), out, true);
+        return;
     }
 }
 
@@ -328,13 +348,26 @@ TVdJsonQuery::~TVdJsonQuery() = default;
 TVdJsonQuery *TVdJsonQuery::CreateFromJSON(const QString &json)
 {
     auto query = std::make_unique<TVdJsonQuery>();
-    query->FJSON->SetText(json);
+    query->FPendingJSON = json;
+    query->FJSONPending = true;
     query->UpdateDataset();
     return query.release();
 }
 
+TStringList *TVdJsonQuery::JSON() const
+{
+    if (FJSONPending) {
+        FJSON->SetText(FPendingJSON);
+        FPendingJSON.clear();
+        FJSONPending = false;
+    }
+    return FJSON.get();
+}
+
 void TVdJsonQuery::SetJSON(TStringList *list)
 {
+    FPendingJSON.clear();
+    FJSONPending = false;
     if (!list)
         FJSON->SetText(QStringLiteral("[]"));
     else if (list != FJSON.get())
@@ -348,7 +381,7 @@ void TVdJsonQuery::UpdateDataset()
     FieldDefs().Clear();
     TJsonRowsReader reader;
     {
-        const QByteArray utf8 = FJSON->GetText().toUtf8();
+        const QByteArray utf8 = (FJSONPending ? FPendingJSON : FJSON->GetText()).toUtf8();
         bool ok = false;
         try {
             ok = nlohmann::json::sax_parse(utf8.constBegin(), utf8.constEnd(), &reader);
@@ -455,19 +488,30 @@ QString TVdJsonQuery::Value(int ARow, int AFieldIndex)
 
 QString TVdJsonQuery::DataSetToJSONString(TDataSet *dataSet)
 {
-    TJSONArray rows;
+    QString out = QStringLiteral("[");
     if (dataSet && dataSet->Active()) {
+        // The members' names, quoted and escaped once.
+        std::vector<QString> names;
+        for (int i = 0; i < dataSet->FieldCount(); ++i) {
+            QString name;
+            TJSONValue::WriteString(dataSet->Fields(i)->FieldName(), name, true);
+            names.push_back(name + QLatin1Char(':'));
+        }
         const int remembered = dataSet->RecNo();
         dataSet->DisableControls();
         try {
             dataSet->First();
+            bool first = true;
             while (!dataSet->Eof()) {
-                auto row = std::make_unique<TJSONObject>();
+                out += first ? QLatin1String("{") : QLatin1String(",{");
+                first = false;
                 for (int i = 0; i < dataSet->FieldCount(); ++i) {
-                    const TField &field = *dataSet->Fields(i);
-                    row->AddPair(field.FieldName(), FieldToJsonValue(field));
+                    if (i)
+                        out += QLatin1Char(',');
+                    out += names[std::size_t(i)];
+                    FieldToJsonValue(*dataSet->Fields(i), out);
                 }
-                rows.Add(std::move(row));
+                out += QLatin1Char('}');
                 dataSet->Next();
             }
             if (remembered > 0 && dataSet->RecordCount() >= remembered)
@@ -478,5 +522,6 @@ QString TVdJsonQuery::DataSetToJSONString(TDataSet *dataSet)
         }
         dataSet->EnableControls();
     }
-    return rows.ToJSON();
+    out += QLatin1Char(']');
+    return out;
 }

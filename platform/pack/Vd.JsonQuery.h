@@ -24,7 +24,7 @@ public:
     static TVdJsonQuery *CreateFromJSON(const QString &json);
 
     bool Found() const { return Active() && RecNo() > 0 && RecNo() <= RecordCount(); }
-    TStringList *JSON() const { return FJSON.get(); }
+    TStringList *JSON() const;
     // nullptr loads "[]", the list itself reloads, another list is copied in; then reloads.
     void SetJSON(TStringList *list);
 
@@ -51,5 +51,10 @@ public:
     static QString DataSetToJSONString(TDataSet *dataSet);
 
 private:
+    // The text a load came from. CreateFromJSON keeps the caller's text as it is and fills the
+    // list only when someone asks for it, so a large result is not split into lines and joined
+    // again on the way in.
     std::unique_ptr<TStringList> FJSON;
+    mutable QString FPendingJSON;
+    mutable bool FJSONPending = false;
 };
