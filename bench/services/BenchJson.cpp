@@ -3,7 +3,8 @@
 // text beside nlohmann-json alone. bench/services/compare-json.sh runs it beside python3.
 //
 //   bench_json write FILE        writes the document
-//   bench_json run FILE [runs]   prints "row ms" lines: the median CPU time of each row
+//   bench_json run FILE [runs] [query|legacy|nlohmann]
+//                                prints "row ms" lines: the median CPU time of each row
 
 #include "Vd.JsonQuery.h"
 #include "Vd.LegacyJSON.h"
@@ -91,38 +92,41 @@ int main(int argc, char **argv)
     const QString text = QString::fromUtf8(bytes); // the text as callers hold it
     const int runs = argc > 3 ? std::max(1, atoi(argv[3])) : 5;
 
-    if (argc > 4 && QByteArrayView(argv[4]) == "legacy_parse") { // one row alone, in a fresh process
-        std::unique_ptr<TVDJSONArray> parsed;
-        std::printf("legacy_parse %.1f\n", Median(runs, [&] { parsed.reset(); }, [&] { parsed.reset(TVDJSONArray::CreateFromJSON(text)); }));
-        return 0;
+    // A group of rows runs alone when named, so that one group's freed memory does not shape
+    // the next group's allocations: "query" (load and dump), "legacy" (parse and print, and the
+    // two halves), "nlohmann"; all three by default.
+    const QByteArray group = argc > 4 ? QByteArray(argv[4]) : QByteArray();
+    auto want = [&](const char *name) { return group.isEmpty() || group == name; };
+
+    if (want("query")) {
+        std::unique_ptr<TVdJsonQuery> query;
+        const double load = Median(runs, [&] { query.reset(); }, [&] { query.reset(TVdJsonQuery::CreateFromJSON(text)); });
+        if (query->RowCount() != 50000 || query->FieldCount() != 9)
+            return 1;
+        QString written;
+        const double dump = Median(runs, [&] { written.clear(); }, [&] { written = TVdJsonQuery::DataSetToJSONString(query.get()); });
+        if (written.size() < 1000000)
+            return 1;
+        std::printf("jsonquery_load %.1f\njsonquery_dump %.1f\n", load, dump);
     }
-    std::unique_ptr<TVdJsonQuery> query;
-    const double load = Median(runs, [&] { query.reset(); }, [&] { query.reset(TVdJsonQuery::CreateFromJSON(text)); });
-    if (query->RowCount() != 50000 || query->FieldCount() != 9)
-        return 1;
-    QString written;
-    const double dump = Median(runs, [&] { written.clear(); }, [&] { written = TVdJsonQuery::DataSetToJSONString(query.get()); });
-    if (written.size() < 1000000)
-        return 1;
-
-    QString printed;
-    const double legacy = Median(runs, [&] { printed.clear(); }, [&] {
-        std::unique_ptr<TVDJSONArray> array(TVDJSONArray::CreateFromJSON(text));
-        printed = array->ToJSONString();
-    });
-    // The legacy row's two halves, for the reader of the figures.
-    std::unique_ptr<TVDJSONArray> parsed;
-    const double legacyParse = Median(runs, [&] { parsed.reset(); }, [&] { parsed.reset(TVDJSONArray::CreateFromJSON(text)); });
-    const double legacyPrint = Median(runs, [&] { printed.clear(); }, [&] { printed = parsed->ToJSONString(); });
-    std::string dumped;
-    const double nlohmann = Median(runs, [&] { dumped.clear(); }, [&] {
-        dumped = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd()).dump();
-    });
-    if (printed.toUtf8().size() != qsizetype(dumped.size()))
-        std::fprintf(stderr, "note: the legacy text and nlohmann's differ in length\n");
-
-    std::printf("jsonquery_load %.1f\njsonquery_dump %.1f\nlegacy_parse_print %.1f\nnlohmann_parse_dump %.1f\n"
-                "legacy_parse %.1f\nlegacy_print %.1f\n",
-                load, dump, legacy, nlohmann, legacyParse, legacyPrint);
+    if (want("legacy")) {
+        QString printed;
+        const double legacy = Median(runs, [&] { printed.clear(); }, [&] {
+            std::unique_ptr<TVDJSONArray> array(TVDJSONArray::CreateFromJSON(text));
+            printed = array->ToJSONString();
+        });
+        // The row's two halves, for the reader of the figures (freeing the tree is in neither).
+        std::unique_ptr<TVDJSONArray> parsed;
+        const double parse = Median(runs, [&] { parsed.reset(); }, [&] { parsed.reset(TVDJSONArray::CreateFromJSON(text)); });
+        const double print = Median(runs, [&] { printed.clear(); }, [&] { printed = parsed->ToJSONString(); });
+        std::printf("legacy_parse_print %.1f\nlegacy_parse %.1f\nlegacy_print %.1f\n", legacy, parse, print);
+    }
+    if (want("nlohmann")) {
+        std::string dumped;
+        const double nlohmann = Median(runs, [&] { dumped.clear(); }, [&] {
+            dumped = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd()).dump();
+        });
+        std::printf("nlohmann_parse_dump %.1f\n", nlohmann);
+    }
     return 0;
 }

@@ -4,16 +4,18 @@
 # against json.dumps of that list, and the legacy library's parse and print against
 # nlohmann-json's parse and dump. Medians of CPU time (each runner's own process timer).
 #
-#   bench/services/compare-json.sh [--build DIR] [--runs N]
+#   bench/services/compare-json.sh [--build DIR] [--runs N] [--cpu N]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$(dirname "$here")")"
 build="$root/build-rel"
 runs=5
+cpu=""
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --build) build="$2"; shift 2 ;;
     --runs) runs="$2"; shift 2 ;;
+    --cpu) cpu="$2"; shift 2 ;;
     *) echo "compare-json.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -23,8 +25,11 @@ tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 doc="$tmp/rows.json"
 "$bench" write "$doc"
-"$bench" run "$doc" "$runs" > "$tmp/ours"
-/usr/bin/python3 - "$doc" "$runs" > "$tmp/python" <<'PY'
+# One process per group of rows, all on one CPU (the one idle longest since boot unless --cpu).
+cpu="${cpu:-$(awk '/^cpu[0-9]/ { print $5, substr($1, 4) }' /proc/stat | sort -n | tail -1 | cut -d' ' -f2)}"
+run() { taskset -c "$cpu" "$@"; }
+for group in query legacy nlohmann; do run "$bench" run "$doc" "$runs" "$group"; done > "$tmp/ours"
+run /usr/bin/python3 - "$doc" "$runs" > "$tmp/python" <<'PY'
 import json, sys, time
 text = open(sys.argv[1], encoding="utf-8").read()
 runs = int(sys.argv[2])

@@ -504,7 +504,6 @@ QString TVdJsonQuery::DataSetToJSONString(TDataSet *dataSet)
             bool first = true;
             while (!dataSet->Eof()) {
                 out += first ? QLatin1String("{") : QLatin1String(",{");
-                first = false;
                 for (int i = 0; i < dataSet->FieldCount(); ++i) {
                     if (i)
                         out += QLatin1Char(',');
@@ -512,6 +511,9 @@ QString TVdJsonQuery::DataSetToJSONString(TDataSet *dataSet)
                     FieldToJsonValue(*dataSet->Fields(i), out);
                 }
                 out += QLatin1Char('}');
+                if (first && dataSet->RecordCount() > 1) // room for rows like the first and a tenth, within 64 M
+                    out.reserve(std::min<qsizetype>(out.size() * dataSet->RecordCount() * 11 / 10, qsizetype(1) << 26));
+                first = false;
                 dataSet->Next();
             }
             if (remembered > 0 && dataSet->RecordCount() >= remembered)

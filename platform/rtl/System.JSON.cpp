@@ -328,10 +328,19 @@ void TJSONValue::Write(const TJSONValue &v, QString &out, bool asciiOnly)
     case Kind::Array: {
         const TJSONArray *a = v.AsArray();
         out += QLatin1Char('[');
+        const qsizetype start = out.size();
         for (int i = 0; i < a->Count(); ++i) {
             if (i)
                 out += QLatin1Char(',');
             Write(*a->Items(i), out, asciiOnly);
+            // Arrays of rows: room for elements like the first and a tenth, within 64 M, so a
+            // long text is not copied on every doubling.
+            if (i == 0 && a->Count() > 16) {
+                const qsizetype wanted = std::min<qsizetype>(
+                    out.size() + (out.size() - start + 1) * (a->Count() - 1) * 11 / 10, qsizetype(1) << 26);
+                if (wanted > out.capacity())
+                    out.reserve(wanted);
+            }
         }
         out += QLatin1Char(']');
         break;
