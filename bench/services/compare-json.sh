@@ -53,6 +53,7 @@ ql=$(get jsonquery_load "$tmp/ours"); qd=$(get jsonquery_dump "$tmp/ours")
 lp=$(get legacy_parse_print "$tmp/ours"); nl=$(get nlohmann_parse_dump "$tmp/ours")
 pl=$(get load "$tmp/python"); pd=$(get dump "$tmp/python")
 printf '| row | ours (ms) | other (ms) | ratio |\n| --- | --- | --- | --- |\n'
-printf '| 10 MB into TVdJsonQuery / python3 json.loads + list of dicts | %s | %s | %.2f |\n' "$ql" "$pl" "$(echo "$ql / $pl" | bc -l)"
-printf '| DataSetToJSONString / json.dumps | %s | %s | %.2f |\n' "$qd" "$pd" "$(echo "$qd / $pd" | bc -l)"
-printf '| legacy parse + print / nlohmann parse + dump | %s | %s | %.2f |\n' "$lp" "$nl" "$(echo "$lp / $nl" | bc -l)"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+printf '| 10 MB into TVdJsonQuery / python3 json.loads + list of dicts | %s | %s | %s |\n' "$ql" "$pl" "$(ratio "$ql" "$pl")"
+printf '| DataSetToJSONString / json.dumps | %s | %s | %s |\n' "$qd" "$pd" "$(ratio "$qd" "$pd")"
+printf '| legacy parse + print / nlohmann parse + dump | %s | %s | %s |\n' "$lp" "$nl" "$(ratio "$lp" "$nl")"

@@ -46,6 +46,12 @@ TEST(JsonQuery, ShapesAndInferredColumns)
     };
     for (const auto &c : cases)
         EXPECT_EQ(Describe(QString::fromUtf8(c.json)), QString::fromUtf8(c.described)) << c.json;
+    // Nesting far too deep, in the rows or in a member, loads nothing rather than overflowing.
+    EXPECT_EQ(Describe(QString(100000, u'[') + QString(100000, u']')), " -> []");
+    EXPECT_EQ(Describe(QStringLiteral(R"([{"a":%1%2}])").arg(QString(100000, u'['), QString(100000, u']'))), " -> []");
+    // A member nested within the limit is kept as its text.
+    EXPECT_EQ(Describe(QStringLiteral(R"([{"a":%1%2}])").arg(QString(900, u'['), QString(900, u']'))),
+              QStringLiteral("a:S:1800 -> [{\"a\":\"%1%2\"}]").arg(QString(900, u'['), QString(900, u']')));
 }
 
 TEST(JsonQuery, CursorAccessorsAndSoftDelete)
