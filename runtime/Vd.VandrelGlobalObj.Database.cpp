@@ -320,6 +320,28 @@ const TdiMethodRow kDatabaseRows[] = {
     {u"DBSQLiteExec", 1, tkVariant, &DBSQLiteExecProc, false, 1, u"SQLStr:String"},
 };
 
+// The JSON data set's script members beside its type information: Post with the optional
+// date normalisation, the indexed Fields and a field's name.
+void JsonQueryPostProc(void *, M *m)
+{
+    if (auto *query = dynamic_cast<TVdJsonQuery *>(m->CurrentObject()))
+        query->Post(m->InputArgCount() > 0 && m->GetInputArgAsBoolean(0));
+}
+
+void JsonQueryFieldsProc(void *, M *m)
+{
+    auto *query = dynamic_cast<TVdJsonQuery *>(m->CurrentObject());
+    m->ReturnOutputArg(ObjectToVariant(query ? query->Fields(m->GetArrayIndexAsInteger(0)) : nullptr));
+}
+
+void FieldNameProc(void *, M *m)
+{
+    const auto *field = dynamic_cast<TField *>(m->CurrentObject());
+    m->ReturnOutputArg(Variant(field ? field->FieldName() : QString()));
+}
+
+int g_jsonQueryTag = 0; // data makes a handler assigned
+
 } // namespace
 
 std::span<const TdiMethodRow> VdGlobalObjDatabaseRows()
@@ -341,4 +363,13 @@ void VdDefineDatabaseClasses(TdiCustomScripter *scripter)
     };
     for (const auto &c : classes)
         scripter->DefineClassByRTTI(c.Class, QString::fromLatin1(c.Name), kDefaultVisibilityFilter, true, roInclude);
+
+    TdiClass *query = scripter->DefineClassByRTTI(&TVdJsonQuery::staticMetaObject, QStringLiteral("TVdJSonQuery"),
+                                                  kDefaultVisibilityFilter, false, roInclude);
+    query->DefineMethod(QStringLiteral("Post"), 1, tkNone, nullptr, TGenericProc{&JsonQueryPostProc, &g_jsonQueryTag},
+                        false, 1, QStringLiteral("DoDateSQL:Boolean"));
+    query->DefineProp(QStringLiteral("Fields"), tkClass, TGenericProc{&JsonQueryFieldsProc, &g_jsonQueryTag},
+                      TGenericProc{}, &TField::staticMetaObject, false, 1);
+    scripter->DefineClassByRTTI(&TField::staticMetaObject, QStringLiteral("TField"), kDefaultVisibilityFilter, false, roInclude)
+        ->DefineProp(QStringLiteral("FieldName"), tkString, TGenericProc{&FieldNameProc, &g_jsonQueryTag}, TGenericProc{});
 }

@@ -2,6 +2,7 @@
 
 #include "FireDAC.Comp.Client.h"
 #include "Uni.h"
+#include "Vd.FieldPanel.h"
 #include "Vd.JsonQuery.h"
 
 #include "diConvert.h"
@@ -25,25 +26,6 @@ void OpenOrExecuteProc(void *, M *m)
     m->ReturnOutputArg(Variant(self ? self->OpenOrExecute() : false));
 }
 
-void JsonQueryPostProc(void *, M *m)
-{
-    // The DoDateSQL argument changes nothing for a JSON query: its dates are texts already.
-    if (auto *self = Self<TVdJsonQuery>(m))
-        self->Post();
-}
-
-void JsonQueryFieldsProc(void *, M *m)
-{
-    auto *self = Self<TVdJsonQuery>(m);
-    m->ReturnOutputArg(ObjectToVariant(self ? self->Fields(m->GetInputArgAsInteger(0)) : nullptr));
-}
-
-void FieldNameProc(void *, M *m)
-{
-    auto *self = Self<TField>(m);
-    m->ReturnOutputArg(Variant(self ? self->FieldName() : QString()));
-}
-
 void ConnectProc(void *, M *m)
 {
     if (auto *self = Self<TvdSQLServerConnection>(m))
@@ -52,9 +34,6 @@ void ConnectProc(void *, M *m)
 
 const TdiMethodRow kSQLiteQueryMethods[] = {
     {u"OpenOrExecute", 0, tkVariant, &OpenOrExecuteProc, false, 0, nullptr},
-};
-const TdiMethodRow kJsonQueryMethods[] = {
-    {u"Post", 1, tkNone, &JsonQueryPostProc, false, 1, u"DoDateSQL:Boolean"},
 };
 const TdiMethodRow kConnectionMethods[] = {
     {u"Connect", 0, tkNone, &ConnectProc, false, 0, nullptr},
@@ -91,19 +70,15 @@ void TVdLegacyDataAccessRegistry::RegisterTo(TdiCustomScripter *scripter)
     define(&TvdSQLQuery::staticMetaObject, u"TvdSQLQuery");
     DefineMethodRows(*define(&TvdSQLiteQuery::staticMetaObject, u"TvdSQLiteQuery"), kSQLiteQueryMethods, kData);
 
-    TdiClass *jsonQuery = define(&TVdJsonQuery::staticMetaObject, u"TVdJSonQuery");
-    DefineMethodRows(*jsonQuery, kJsonQueryMethods, kData);
-    jsonQuery->DefineProp(QStringLiteral("Fields"), tkClass, TGenericProc{&JsonQueryFieldsProc, kData}, TGenericProc{},
-                          &TField::staticMetaObject, false, 1);
-    scripter->DefineClass(&TField::staticMetaObject, QStringLiteral("TField"))
-        ->DefineProp(QStringLiteral("FieldName"), tkString, TGenericProc{&FieldNameProc, kData}, TGenericProc{});
+    // The JSON data set's own script members (Post with its date argument, the indexed Fields,
+    // a field's name) are the runtime's, defined with its type information.
+    define(&TVdJsonQuery::staticMetaObject, u"TVdJSonQuery");
 
     define(&TPSelectedInfo::staticMetaObject, u"TPSelectedInfo");
     define(&TUniConnection::staticMetaObject, u"TUniConnection");
     DefineMethodRows(*define(&TvdSQLServerConnection::staticMetaObject, u"TvdSQLServerConnection"), kConnectionMethods,
                      kData);
-    // The field-panel procedures (FieldsToPanel, PanelToFields) join here once the field panel
-    // exists.
+    RegisterFieldPanel(scripter);
     define(&TUniQuery::staticMetaObject, u"TUniQuery");
 
     TdiClass *system = scripter->SystemLibrary();

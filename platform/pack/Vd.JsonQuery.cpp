@@ -1,93 +1,338 @@
 #include "Vd.JsonQuery.h"
 
+#include "System.DateUtils.Format.h"
 #include "System.JSON.h"
 #include "System.SysUtils.h"
 
 #include <QHash>
 
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
 namespace {
 
 constexpr int kMaxTextSize = 0x7FFF;
 
-// The text a cell gets from a JSON value: nested values as their JSON text.
-QString JsonValueToText(const TJSONValue *value)
-{
-    if (!value || value->IsNull())
-        return {};
-    if (value->IsObject() || value->IsArray())
-        return value->ToJSON();
-    return value->Value();
-}
+// One cell as read: its JSON kind and what the column needs of it once its type is known.
+struct TJsonCell {
+    enum Kind : quint8 { Absent, Null, False, True, Number, Text };
+    Kind kind = Absent;
+    bool whole = false; // an integer number, kept in integer (its text is made when needed)
+    double number = 0;
+    qint64 integer = 0;
+    QString text; // a string unescaped, a fractional number as written, a nested value's JSON text
 
-// The column kind a value asks for; ftUnknown for null.
-TFieldType JsonValueFieldType(const TJSONValue *value)
+    QString AsText() const { return whole ? QString::number(integer) : text; }
+};
+
+// The length of an integer's decimal text.
+int DecimalLength(qint64 v)
 {
-    if (!value || value->IsNull())
-        return TFieldType::ftUnknown;
-    if (value->IsNumber())
-        return TFieldType::ftFloat;
-    if (value->IsBoolean())
-        return TFieldType::ftBoolean;
-    return TFieldType::ftWideString;
+    int length = v < 0 ? 2 : 1;
+    for (quint64 u = v < 0 ? 0 - quint64(v) : quint64(v); u >= 10; u /= 10)
+        ++length;
+    return length;
 }
 
 struct TJsonColumn {
     QString Name;
+    std::string Utf8Name; // the name as the parser hands keys over, for a compare without decoding
     TFieldType Type = TFieldType::ftUnknown;
     int Size = 0;
 };
 
-std::vector<TJsonColumn> InferJsonColumns(const TJSONArray &rows)
+// The column kind a value asks for; ftUnknown for null.
+TFieldType JsonValueFieldType(TJsonCell::Kind kind)
 {
-    std::vector<TJsonColumn> columns;
-    QHash<QString, int> byFoldedName;
-    for (int r = 0; r < rows.Count(); ++r) {
-        const TJSONObject *row = rows.Items(r)->AsObject();
-        if (!row)
-            continue;
-        for (int p = 0; p < row->Count(); ++p) {
-            const TJSONPair &pair = row->Pairs(p);
-            const QString folded = UpperCase(pair.JsonString);
-            auto it = byFoldedName.find(folded);
-            if (it == byFoldedName.end()) {
-                it = byFoldedName.insert(folded, int(columns.size()));
-                columns.push_back({pair.JsonString});
-            }
-            TJsonColumn &column = columns[std::size_t(*it)];
-            const TFieldType kind = JsonValueFieldType(pair.JsonValue.get());
-            if (kind != TFieldType::ftUnknown) {
-                if (column.Type == TFieldType::ftUnknown)
-                    column.Type = kind;
-                else if (column.Type != kind)
-                    column.Type = TFieldType::ftWideString;
-            }
-            column.Size = std::max<int>(column.Size, int(JsonValueToText(pair.JsonValue.get()).size()));
-        }
+    switch (kind) {
+    case TJsonCell::Absent:
+    case TJsonCell::Null: return TFieldType::ftUnknown;
+    case TJsonCell::Number: return TFieldType::ftFloat;
+    case TJsonCell::False:
+    case TJsonCell::True: return TFieldType::ftBoolean;
+    default: return TFieldType::ftWideString;
     }
+}
+
+// Reads the rows straight from the parser's events, without a document tree: the rows array
+// (the value itself, or the first "data" member of an object when that is an array), one row
+// per object element, one column per member name met (case ignored, spelled as first met).
+// Each member's kind and text length widen its column (InferJsonColumns finishes the types);
+// a row keeps the value of the first member spelled exactly like its column. Nested objects
+// and arrays become their JSON text. The whole text is still parsed: bad text reads nothing.
+class TJsonRowsReader {
+public:
+    using json = nlohmann::json;
+
+    std::vector<TJsonColumn> Columns;
+    std::vector<std::vector<TJsonCell>> Rows;
+    bool TooDeep = false;
+
+    bool null() { return Scalar(Cell(TJsonCell::Null)); }
+    bool boolean(bool v) { return Scalar(Cell(v ? TJsonCell::True : TJsonCell::False)); }
+    bool number_integer(json::number_integer_t v)
+    {
+        TJsonCell cell = Cell(TJsonCell::Number);
+        cell.whole = true;
+        cell.integer = qint64(v);
+        cell.number = double(v);
+        return Scalar(std::move(cell));
+    }
+    bool number_unsigned(json::number_unsigned_t v)
+    {
+        if (v <= json::number_unsigned_t(std::numeric_limits<qint64>::max()))
+            return number_integer(json::number_integer_t(v));
+        TJsonCell cell = Cell(TJsonCell::Number);
+        cell.number = double(v);
+        cell.text = QString::number(quint64(v));
+        return Scalar(std::move(cell));
+    }
+    bool number_float(json::number_float_t v, const json::string_t &text)
+    {
+        TJsonCell cell = Cell(TJsonCell::Number);
+        cell.number = v;
+        cell.text = QString::fromLatin1(text.data(), qsizetype(text.size()));
+        return Scalar(std::move(cell));
+    }
+    bool string(json::string_t &v)
+    {
+        TJsonCell cell = Cell(TJsonCell::Text);
+        cell.text = QString::fromUtf8(v.data(), qsizetype(v.size()));
+        return Scalar(std::move(cell));
+    }
+    bool binary(json::binary_t &) { return false; }
+    bool start_object(std::size_t) { return Open(true); }
+    bool end_object() { return Close(); }
+    bool start_array(std::size_t) { return Open(false); }
+    bool end_array() { return Close(); }
+    bool key(json::string_t &k)
+    {
+        if (m_nested.empty()) {
+            if (m_depth == m_rowsDepth + 1 && m_inRow)
+                m_column = ColumnOf(k);
+            else if (m_depth == 1 && m_rowsDepth < 0 && !m_dataSeen)
+                m_dataKey = k == "data";
+        } else {
+            m_nestedKey = QString::fromStdString(k);
+        }
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) { return false; }
+
+private:
+    // The column of a member name: the column at the member's place in the last row is tried
+    // first (rows mostly repeat their members in order), then the case-insensitive lookup.
+    int ColumnOf(const std::string &key)
+    {
+        const std::size_t place = m_memberIndex++;
+        if (place < m_columnAtPlace.size()) {
+            const int guess = m_columnAtPlace[place];
+            if (guess >= 0 && Columns[std::size_t(guess)].Utf8Name == key) {
+                m_exact = true;
+                return guess;
+            }
+        }
+        const QString name = QString::fromStdString(key);
+        const QString folded = name.toCaseFolded();
+        auto it = m_byFoldedName.constFind(folded);
+        int column;
+        if (it == m_byFoldedName.constEnd()) {
+            column = int(Columns.size());
+            m_byFoldedName.insert(folded, column);
+            Columns.push_back({name, key});
+        } else {
+            column = *it;
+        }
+        m_exact = Columns[std::size_t(column)].Utf8Name == key;
+        if (place >= m_columnAtPlace.size())
+            m_columnAtPlace.resize(place + 1, -1);
+        m_columnAtPlace[place] = column;
+        return column;
+    }
+
+    // One member's value reaches its column and, when spelled exactly like it, its cell.
+    void Member(TJsonCell &&cell)
+    {
+        TJsonColumn &column = Columns[std::size_t(m_column)];
+        const TFieldType kind = JsonValueFieldType(cell.kind);
+        if (kind != TFieldType::ftUnknown) {
+            if (column.Type == TFieldType::ftUnknown)
+                column.Type = kind;
+            else if (column.Type != kind)
+                column.Type = TFieldType::ftWideString;
+        }
+        const int length = cell.kind == TJsonCell::False ? 5
+                           : cell.kind == TJsonCell::True ? 4
+                           : cell.whole                   ? DecimalLength(cell.integer)
+                                                          : int(cell.text.size());
+        column.Size = std::max(column.Size, length);
+        if (!m_exact)
+            return;
+        std::vector<TJsonCell> &row = Rows.back();
+        if (row.size() <= std::size_t(m_column))
+            row.resize(std::size_t(m_column) + 1);
+        if (row[std::size_t(m_column)].kind == TJsonCell::Absent)
+            row[std::size_t(m_column)] = std::move(cell);
+    }
+
+    static TJsonCell Cell(TJsonCell::Kind kind)
+    {
+        TJsonCell cell;
+        cell.kind = kind;
+        return cell;
+    }
+
+    bool Scalar(TJsonCell &&cell)
+    {
+        if (!m_nested.empty()) {
+            std::unique_ptr<TJSONValue> value;
+            switch (cell.kind) {
+            case TJsonCell::Null: value = std::make_unique<TJSONNull>(); break;
+            case TJsonCell::False: value = std::make_unique<TJSONBool>(false); break;
+            case TJsonCell::True: value = std::make_unique<TJSONBool>(true); break;
+            case TJsonCell::Number: value = TJSONNumber::FromText(cell.AsText()); break;
+            default: value = std::make_unique<TJSONString>(std::move(cell.text)); break;
+            }
+            Attach(std::move(value));
+            return true;
+        }
+        if (m_depth == m_rowsDepth + 1 && m_inRow) {
+            Member(std::move(cell));
+        } else if (m_depth == 1 && m_dataKey) {
+            m_dataSeen = true; // "data" that is not an array: no rows
+            m_dataKey = false;
+        }
+        return true;
+    }
+
+    bool Open(bool object)
+    {
+        if (++m_depth > TJSONValue::MaxDepth) {
+            TooDeep = true;
+            return false;
+        }
+        if (!m_nested.empty() || (m_inRow && m_depth == m_rowsDepth + 2)) {
+            std::unique_ptr<TJSONValue> value;
+            if (object)
+                value = std::make_unique<TJSONObject>();
+            else
+                value = std::make_unique<TJSONArray>();
+            TJSONValue *raw = value.get();
+            Attach(std::move(value));
+            m_nested.push_back(raw);
+            return true;
+        }
+        if (m_depth == 1) {
+            if (!object)
+                m_rowsDepth = 1;
+        } else if (m_depth == 2 && m_dataKey) {
+            m_dataSeen = true;
+            m_dataKey = false;
+            if (!object)
+                m_rowsDepth = 2;
+        } else if (object && m_depth == m_rowsDepth + 1) {
+            m_inRow = true;
+            m_memberIndex = 0;
+            Rows.emplace_back().reserve(Columns.size());
+        }
+        return true;
+    }
+
+    bool Close()
+    {
+        if (!m_nested.empty()) {
+            m_nested.pop_back();
+            if (m_nested.empty()) {
+                TJsonCell cell;
+                cell.kind = TJsonCell::Text;
+                cell.text = m_nestedRoot->ToJSON();
+                m_nestedRoot.reset();
+                Member(std::move(cell));
+            }
+        } else if (m_depth == m_rowsDepth + 1) {
+            m_inRow = false;
+        } else if (m_depth == m_rowsDepth) {
+            m_rowsDepth = -2; // the rows are read; what follows is only checked
+        }
+        --m_depth;
+        return true;
+    }
+
+    void Attach(std::unique_ptr<TJSONValue> value)
+    {
+        if (m_nested.empty())
+            m_nestedRoot = std::move(value);
+        else if (TJSONObject *o = m_nested.back()->AsObject())
+            o->AddPair(m_nestedKey, std::move(value));
+        else
+            m_nested.back()->AsArray()->Add(std::move(value));
+    }
+
+    int m_depth = 0;
+    int m_rowsDepth = -1; // the depth of the rows array; -1 before it is found, -2 after it
+    bool m_dataKey = false;
+    bool m_dataSeen = false;
+    bool m_inRow = false;
+    bool m_exact = false;
+    int m_column = -1;
+    std::size_t m_memberIndex = 0;
+    std::vector<int> m_columnAtPlace;
+    QHash<QString, int> m_byFoldedName;
+    // A nested member value being built, to be written as its JSON text.
+    std::unique_ptr<TJSONValue> m_nestedRoot;
+    std::vector<TJSONValue *> m_nested;
+    QString m_nestedKey;
+};
+
+// Finishes the column types the reader widened: a column never typed is a wide string; a
+// wide string's size is kept within 1..32,767; other kinds have no size.
+void InferJsonColumns(std::vector<TJsonColumn> &columns)
+{
     for (TJsonColumn &column : columns) {
         if (column.Type == TFieldType::ftUnknown)
             column.Type = TFieldType::ftWideString;
         column.Size = column.Type == TFieldType::ftWideString ? std::clamp(column.Size, 1, kMaxTextSize) : 0;
     }
-    return columns;
 }
 
-std::unique_ptr<TJSONValue> FieldToJsonValue(const TField &field)
+// Appends one field of the current row as its JSON value: null; integers and floats as
+// numbers (a float with no JSON text, NaN or an infinity, as null); Booleans as true or false;
+// everything else as the field's text, with characters outside printable ASCII as \u escapes.
+void FieldToJsonValue(const TField &field, QString &out)
 {
-    const QVariant value = field.Value();
-    if (value.isNull())
-        return std::make_unique<TJSONNull>();
+    if (field.IsNull()) {
+        out += QLatin1String("null");
+        return;
+    }
+    char buf[32];
     switch (field.DataType()) {
     case TFieldType::ftSmallint: case TFieldType::ftInteger: case TFieldType::ftWord: case TFieldType::ftAutoInc:
-    case TFieldType::ftLargeint: case TFieldType::ftLongWord: case TFieldType::ftShortint: case TFieldType::ftByte:
-        return std::make_unique<TJSONNumber>(field.AsLargeInt());
+    case TFieldType::ftLargeint: case TFieldType::ftLongWord: case TFieldType::ftShortint: case TFieldType::ftByte: {
+        const auto res = std::to_chars(buf, buf + sizeof buf, field.AsLargeInt());
+        out += QLatin1String(buf, res.ptr - buf);
+        return;
+    }
     case TFieldType::ftBoolean:
-        return std::make_unique<TJSONBool>(field.AsBoolean());
+        out += field.AsBoolean() ? QLatin1String("true") : QLatin1String("false");
+        return;
     case TFieldType::ftFloat: case TFieldType::ftCurrency: case TFieldType::ftBCD: case TFieldType::ftFMTBcd:
-    case TFieldType::ftExtended: case TFieldType::ftSingle:
-        return std::make_unique<TJSONNumber>(field.AsFloat());
+    case TFieldType::ftExtended: case TFieldType::ftSingle: {
+        const double value = field.AsFloat();
+        if (!std::isfinite(value)) {
+            out += QLatin1String("null");
+            return;
+        }
+        const auto res = std::to_chars(buf, buf + sizeof buf, value); // the shortest text that reads back
+        out += QLatin1String(buf, res.ptr - buf);
+        return;
+    }
     default:
-        return std::make_unique<TJSONString>(field.AsString());
+        TJSONValue::WriteString(field.AsString(), out, true);
+        return;
     }
 }
 
@@ -103,13 +348,26 @@ TVdJsonQuery::~TVdJsonQuery() = default;
 TVdJsonQuery *TVdJsonQuery::CreateFromJSON(const QString &json)
 {
     auto query = std::make_unique<TVdJsonQuery>();
-    query->FJSON->SetText(json);
+    query->FPendingJSON = json;
+    query->FJSONPending = true;
     query->UpdateDataset();
     return query.release();
 }
 
+TStringList *TVdJsonQuery::JSON() const
+{
+    if (FJSONPending) {
+        FJSON->SetText(FPendingJSON);
+        FPendingJSON.clear();
+        FJSONPending = false;
+    }
+    return FJSON.get();
+}
+
 void TVdJsonQuery::SetJSON(TStringList *list)
 {
+    FPendingJSON.clear();
+    FJSONPending = false;
     if (!list)
         FJSON->SetText(QStringLiteral("[]"));
     else if (list != FJSON.get())
@@ -121,45 +379,69 @@ void TVdJsonQuery::UpdateDataset()
 {
     Close();
     FieldDefs().Clear();
-    const std::unique_ptr<TJSONValue> parsed = TJSONValue::ParseJSONValue(FJSON->GetText());
-    if (!parsed)
-        return;
-    const TJSONArray *rows = parsed->AsArray();
-    if (!rows) {
-        const TJSONObject *object = parsed->AsObject();
-        const TJSONValue *data = object ? object->GetValue(QStringLiteral("data")) : nullptr;
-        rows = data ? data->AsArray() : nullptr;
+    TJsonRowsReader reader;
+    {
+        const QByteArray utf8 = (FJSONPending ? FPendingJSON : FJSON->GetText()).toUtf8();
+        bool ok = false;
+        try {
+            ok = nlohmann::json::sax_parse(utf8.constBegin(), utf8.constEnd(), &reader);
+        } catch (const std::exception &) {
+            ok = false;
+        }
+        if (!ok)
+            return;
     }
-    if (!rows || rows->Count() == 0)
-        return;
-    const std::vector<TJsonColumn> columns = InferJsonColumns(*rows);
+    std::vector<TJsonColumn> &columns = reader.Columns;
     if (columns.empty())
         return;
+    InferJsonColumns(columns);
     for (const TJsonColumn &column : columns)
         FieldDefs().Add(column.Name, column.Type, column.Size);
     CreateDataSet();
     DisableControls();
-    for (int r = 0; r < rows->Count(); ++r) {
-        const TJSONObject *row = rows->Items(r)->AsObject();
-        if (!row)
-            continue;
-        QVariantList values;
-        values.reserve(int(columns.size()));
-        for (const TJsonColumn &column : columns) {
-            const TJSONValue *value = row->GetValue(column.Name);
-            if (!value || value->IsNull())
-                values.append(QVariant());
-            else if (column.Type == TFieldType::ftBoolean)
-                values.append(SameText(value->Value(), QStringLiteral("true")));
-            else if (column.Type == TFieldType::ftFloat)
-                values.append(value->AsDouble());
-            else
-                values.append(JsonValueToText(value));
+    // The values are already of their field's family: they go to the store as they are. A
+    // text longer than its column's clamped size is kept whole rather than cut.
+    for (std::vector<TJsonCell> &row : reader.Rows) {
+        std::vector<QVariant> values(columns.size());
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            TJsonCell &cell = row[c];
+            if (cell.kind == TJsonCell::Absent || cell.kind == TJsonCell::Null)
+                continue;
+            switch (columns[c].Type) {
+            case TFieldType::ftBoolean: values[c] = cell.kind == TJsonCell::True; break;
+            case TFieldType::ftFloat: values[c] = cell.number; break;
+            default:
+                values[c] = cell.kind == TJsonCell::True    ? QStringLiteral("true")
+                            : cell.kind == TJsonCell::False ? QStringLiteral("false")
+                            : cell.whole                    ? QString::number(cell.integer)
+                                                            : std::move(cell.text);
+                break;
+            }
         }
-        AppendRecord(values);
+        StoreInsert(StoredCount(), std::move(values));
+        row = {};
     }
-    First();
+    Resync();
     EnableControls();
+}
+
+void TVdJsonQuery::Post(bool DoDateSQL)
+{
+    if (DoDateSQL && (State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert)) {
+        for (int i = 0; i < FieldCount(); ++i) {
+            TField &field = *Fields(i);
+            if (field.DataType() != TFieldType::ftString && field.DataType() != TFieldType::ftWideString)
+                continue;
+            const QString name = UpperCase(field.FieldName());
+            if (!name.contains(u"DATE") || name.contains(u"DATEEXPL") || field.IsNull())
+                continue;
+            const QString text = field.AsString();
+            TDateTime value = 0;
+            if (TryISO8601ToDate(text, value, false) || TryStrToDateTime(text, value))
+                field.SetAsString(FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), value));
+        }
+    }
+    Post();
 }
 
 void TVdJsonQuery::Delete()
@@ -206,19 +488,32 @@ QString TVdJsonQuery::Value(int ARow, int AFieldIndex)
 
 QString TVdJsonQuery::DataSetToJSONString(TDataSet *dataSet)
 {
-    TJSONArray rows;
+    QString out = QStringLiteral("[");
     if (dataSet && dataSet->Active()) {
+        // The members' names, quoted and escaped once.
+        std::vector<QString> names;
+        for (int i = 0; i < dataSet->FieldCount(); ++i) {
+            QString name;
+            TJSONValue::WriteString(dataSet->Fields(i)->FieldName(), name, true);
+            names.push_back(name + QLatin1Char(':'));
+        }
         const int remembered = dataSet->RecNo();
         dataSet->DisableControls();
         try {
             dataSet->First();
+            bool first = true;
             while (!dataSet->Eof()) {
-                auto row = std::make_unique<TJSONObject>();
+                out += first ? QLatin1String("{") : QLatin1String(",{");
                 for (int i = 0; i < dataSet->FieldCount(); ++i) {
-                    const TField &field = *dataSet->Fields(i);
-                    row->AddPair(field.FieldName(), FieldToJsonValue(field));
+                    if (i)
+                        out += QLatin1Char(',');
+                    out += names[std::size_t(i)];
+                    FieldToJsonValue(*dataSet->Fields(i), out);
                 }
-                rows.Add(std::move(row));
+                out += QLatin1Char('}');
+                if (first && dataSet->RecordCount() > 1) // room for rows like the first and a tenth, within 64 M
+                    out.reserve(std::min<qsizetype>(out.size() * dataSet->RecordCount() * 11 / 10, qsizetype(1) << 26));
+                first = false;
                 dataSet->Next();
             }
             if (remembered > 0 && dataSet->RecordCount() >= remembered)
@@ -229,5 +524,6 @@ QString TVdJsonQuery::DataSetToJSONString(TDataSet *dataSet)
         }
         dataSet->EnableControls();
     }
-    return rows.ToJSON();
+    out += QLatin1Char(']');
+    return out;
 }

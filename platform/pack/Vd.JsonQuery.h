@@ -24,12 +24,17 @@ public:
     static TVdJsonQuery *CreateFromJSON(const QString &json);
 
     bool Found() const { return Active() && RecNo() > 0 && RecNo() <= RecordCount(); }
-    TStringList *JSON() const { return FJSON.get(); }
+    TStringList *JSON() const;
     // nullptr loads "[]", the list itself reloads, another list is copied in; then reloads.
     void SetJSON(TStringList *list);
 
     // Rebuilds the columns and rows from the JSON text.
     Q_INVOKABLE void UpdateDataset();
+    using TFDMemTable::Post;
+    // Posts; with DoDateSQL, first rewrites every text field whose name holds "DATE" (not
+    // "DATEEXPL", case ignored) and whose text reads as an ISO 8601 or local date-time as
+    // "yyyy-mm-dd hh:nn:ss" in local time. Texts that read neither way stay as they are.
+    Q_INVOKABLE void Post(bool DoDateSQL);
     // Soft delete when a "Rec_Deleted" field exists (sets it to 1), else an ordinary delete.
     Q_INVOKABLE void Delete() override;
     Q_INVOKABLE bool IfFieldExists(const QString &AFieldName) const { return FindField(AFieldName) != nullptr; }
@@ -46,5 +51,10 @@ public:
     static QString DataSetToJSONString(TDataSet *dataSet);
 
 private:
+    // The text a load came from. CreateFromJSON keeps the caller's text as it is and fills the
+    // list only when someone asks for it, so a large result is not split into lines and joined
+    // again on the way in.
     std::unique_ptr<TStringList> FJSON;
+    mutable QString FPendingJSON;
+    mutable bool FJSONPending = false;
 };

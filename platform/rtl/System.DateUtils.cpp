@@ -1,6 +1,8 @@
 #include "System.DateUtils.h"
 #include "System.SysUtils.h"
 
+#include <QTimeZone>
+
 #include <cmath>
 
 namespace {
@@ -186,6 +188,34 @@ QDateTime DateTimeToQDateTime(TDateTime value)
     int y, mo, d, h, mi, s, ms;
     DecodeDateTime(value, y, mo, d, h, mi, s, ms);
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
+}
+
+bool TryISO8601ToDate(const QString &text, TDateTime &value, bool returnUTC)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() < 10) // a date at least: Qt would read "2024" alone
+        return false;
+    QDateTime parsed = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
+    if (!parsed.isValid())
+        return false;
+    if (parsed.timeSpec() == Qt::LocalTime)
+        parsed.setTimeZone(QTimeZone::utc());
+    value = QDateTimeToDateTime(returnUTC ? parsed.toUTC() : parsed.toLocalTime());
+    return true;
+}
+
+QString DateToISO8601(TDateTime value)
+{
+    int y, mo, d, h, mi, s, ms;
+    DecodeDateTime(value, y, mo, d, h, mi, s, ms);
+    return QStringLiteral("%1-%2-%3T%4:%5:%6.%7Z")
+        .arg(y, 4, 10, QLatin1Char('0'))
+        .arg(mo, 2, 10, QLatin1Char('0'))
+        .arg(d, 2, 10, QLatin1Char('0'))
+        .arg(h, 2, 10, QLatin1Char('0'))
+        .arg(mi, 2, 10, QLatin1Char('0'))
+        .arg(s, 2, 10, QLatin1Char('0'))
+        .arg(ms, 3, 10, QLatin1Char('0'));
 }
 
 TDateTime Now()

@@ -45,6 +45,12 @@ TDateTime Time();
 
 TDateTime QDateTimeToDateTime(const QDateTime &value); // wall-clock fields, no zone shift
 QDateTime DateTimeToQDateTime(TDateTime value);        // local time
+// ISO 8601 texts: a date, optionally "T" and a time with optional fraction and zone ("Z" or
+// "+hh:mm"). A text without a zone is taken as UTC. The result is the UTC wall clock when
+// returnUTC, else the local one; false for any other text.
+bool TryISO8601ToDate(const QString &text, TDateTime &value, bool returnUTC = true);
+// value (a UTC wall clock) as "yyyy-mm-ddThh:nn:ss.zzzZ".
+QString DateToISO8601(TDateTime value);
 // Milliseconds since the Unix epoch of a UTC TDateTime, and back.
 std::int64_t DateTimeToUnixMs(TDateTime value);
 TDateTime UnixMsToDateTime(std::int64_t ms);

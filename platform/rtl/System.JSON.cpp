@@ -6,7 +6,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 // ---- values -----------------------------------------------------------------------------------
 
@@ -47,6 +49,8 @@ QString TJSONValue::AsString(const QString &def) const
 
 qint64 TJSONValue::AsInt64(qint64 def) const
 {
+    if (IsNumber() && static_cast<const TJSONNumber *>(this)->IsInteger())
+        return static_cast<const TJSONNumber *>(this)->Integer();
     if (!IsNumber() && !IsString())
         return def;
     const QString text = Value();
@@ -71,6 +75,8 @@ int TJSONValue::AsInt(int def) const
 
 double TJSONValue::AsDouble(double def) const
 {
+    if (IsNumber() && static_cast<const TJSONNumber *>(this)->IsInteger())
+        return double(static_cast<const TJSONNumber *>(this)->Integer());
     if (!IsNumber() && !IsString())
         return def;
     bool ok = false;
@@ -92,7 +98,21 @@ bool TJSONValue::AsBoolean(bool def) const
     return def;
 }
 
-TJSONNumber::TJSONNumber(qint64 value) : TJSONValue(Kind::Number), m_text(QString::number(value)) {}
+std::unique_ptr<TJSONNumber> TJSONNumber::Copy() const
+{
+    return m_isInteger ? std::make_unique<TJSONNumber>(m_integer) : FromText(m_text);
+}
+
+void TJSONNumber::AppendTo(QString &out) const
+{
+    if (!m_isInteger) {
+        out += m_text;
+        return;
+    }
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, m_integer);
+    out += QLatin1String(buf, res.ptr - buf);
+}
 
 TJSONNumber::TJSONNumber(double value) : TJSONValue(Kind::Number)
 {
@@ -236,7 +256,7 @@ std::unique_ptr<TJSONValue> TJSONValue::Clone() const
     case Kind::Null: return std::make_unique<TJSONNull>();
     case Kind::False: return std::make_unique<TJSONBool>(false);
     case Kind::True: return std::make_unique<TJSONBool>(true);
-    case Kind::Number: return TJSONNumber::FromText(Value());
+    case Kind::Number: return static_cast<const TJSONNumber *>(this)->Copy();
     case Kind::String: return std::make_unique<TJSONString>(Value());
     case Kind::Object: {
         auto copy = std::make_unique<TJSONObject>();
@@ -261,21 +281,28 @@ std::unique_ptr<TJSONValue> TJSONValue::Clone() const
 void TJSONValue::WriteString(const QString &s, QString &out, bool asciiOnly)
 {
     static const char hex[] = "0123456789ABCDEF";
-    out.reserve(out.size() + s.size() + 2);
+    // Runs that need no escape go in with one append; the text grows by its own doubling.
+    const QChar *chars = s.constData();
+    const qsizetype n = s.size();
+    qsizetype run = 0;
     out += QLatin1Char('"');
-    for (const QChar ch : s) {
-        const char16_t c = ch.unicode();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = chars[i].unicode();
+        if (c != u'"' && c != u'\\' && c >= 32 && (!asciiOnly || c <= 127))
+            continue;
+        if (i > run)
+            out.append(chars + run, i - run);
+        run = i + 1;
         if (c == u'"' || c == u'\\') {
-            out += QLatin1Char('\\');
-            out += ch;
-        } else if (c < 32 || (asciiOnly && c > 127)) {
-            const char esc[6] = {'\\', 'u', hex[(c >> 12) & 15], hex[(c >> 8) & 15],
-                                 hex[(c >> 4) & 15], hex[c & 15]};
-            out += QLatin1String(esc, 6);
+            const char esc[2] = {'\\', char(c)};
+            out += QLatin1String(esc, 2);
         } else {
-            out += ch;
+            const char esc[6] = {'\\', 'u', hex[(c >> 12) & 15], hex[(c >> 8) & 15], hex[(c >> 4) & 15], hex[c & 15]};
+            out += QLatin1String(esc, 6);
         }
     }
+    if (n > run)
+        out.append(chars + run, n - run);
     out += QLatin1Char('"');
 }
 
@@ -301,14 +328,26 @@ void TJSONValue::Write(const TJSONValue &v, QString &out, bool asciiOnly)
     case Kind::Array: {
         const TJSONArray *a = v.AsArray();
         out += QLatin1Char('[');
+        const qsizetype start = out.size();
         for (int i = 0; i < a->Count(); ++i) {
             if (i)
                 out += QLatin1Char(',');
             Write(*a->Items(i), out, asciiOnly);
+            // Arrays of rows: room for elements like the first and a tenth, within 64 M, so a
+            // long text is not copied on every doubling.
+            if (i == 0 && a->Count() > 16) {
+                const qsizetype wanted = std::min<qsizetype>(
+                    out.size() + (out.size() - start + 1) * (a->Count() - 1) * 11 / 10, qsizetype(1) << 26);
+                if (wanted > out.capacity())
+                    out.reserve(wanted);
+            }
         }
         out += QLatin1Char(']');
         break;
     }
+    case Kind::Number:
+        static_cast<const TJSONNumber &>(v).AppendTo(out);
+        break;
     default:
         out += v.Value();
         break;
@@ -339,10 +378,11 @@ class DomBuilder {
 public:
     using json = nlohmann::json;
 
-    // Deeper nesting than this is refused: the tree is freed recursively.
-    static constexpr size_t MaxDepth = 1000;
+    // Deeper nesting is refused: the tree is freed recursively.
+    static constexpr size_t MaxDepth = size_t(TJSONValue::MaxDepth);
 
     std::unique_ptr<TJSONValue> root;
+    bool tooDeep = false;
 
     bool null() { return put(std::make_unique<TJSONNull>()); }
     bool boolean(bool v) { return put(std::make_unique<TJSONBool>(v)); }
@@ -360,7 +400,16 @@ public:
     bool start_object(std::size_t) { return open(std::make_unique<TJSONObject>()); }
     bool key(json::string_t &k)
     {
-        m_key = QString::fromStdString(k);
+        // Rows of objects repeat their member names: a name met before is shared, not decoded
+        // and allocated again.
+        auto it = m_keys.find(k);
+        if (it != m_keys.end()) {
+            m_key = it->second;
+        } else {
+            m_key = QString::fromStdString(k);
+            if (m_keys.size() < 4096)
+                m_keys.emplace(k, m_key);
+        }
         return true;
     }
     bool end_object() { return close(); }
@@ -388,24 +437,42 @@ private:
     }
     bool open(std::unique_ptr<TJSONValue> v)
     {
-        if (m_stack.size() >= MaxDepth)
+        if (m_stack.size() >= MaxDepth) {
+            tooDeep = true;
             return false;
+        }
+        // Siblings mostly have the same size (rows of one shape): room for as many members as
+        // the last container closed at this depth had.
+        if (m_stack.size() < m_lastCount.size() && m_lastCount[m_stack.size()] > 0) {
+            const int n = m_lastCount[m_stack.size()];
+            if (TJSONObject *o = v->AsObject())
+                o->Reserve(n);
+            else if (TJSONArray *a = v->AsArray())
+                a->Reserve(n);
+        }
         m_stack.push_back(attach(std::move(v)));
         return true;
     }
     bool close()
     {
+        const TJSONValue *v = m_stack.back();
         m_stack.pop_back();
+        const int n = v->IsObject() ? v->AsObject()->Count() : v->AsArray()->Count();
+        if (m_lastCount.size() <= m_stack.size())
+            m_lastCount.resize(m_stack.size() + 1, 0);
+        m_lastCount[m_stack.size()] = std::min(n, 64);
         return true;
     }
 
     std::vector<TJSONValue *> m_stack;
+    std::vector<int> m_lastCount; // members of the container last closed, by depth
     QString m_key;
+    std::unordered_map<std::string, QString> m_keys;
 };
 
 } // namespace
 
-std::unique_ptr<TJSONValue> TJSONValue::ParseJSONValue(const QByteArray &utf8)
+std::unique_ptr<TJSONValue> TJSONValue::ParseJSONValue(const QByteArray &utf8, ParseError *error)
 {
     DomBuilder builder;
     bool ok = false;
@@ -414,6 +481,8 @@ std::unique_ptr<TJSONValue> TJSONValue::ParseJSONValue(const QByteArray &utf8)
     } catch (const std::exception &) {
         ok = false;
     }
+    if (error)
+        *error = ok ? ParseError::None : builder.tooDeep ? ParseError::TooDeep : ParseError::Syntax;
     if (!ok)
         return nullptr;
     return std::move(builder.root);

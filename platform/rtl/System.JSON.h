@@ -57,9 +57,12 @@ public:
     std::unique_ptr<TJSONValue> Clone() const;
 
     // Parses JSON text; nullptr when it is not exactly one JSON value (white space around it
-    // is allowed).
+    // is allowed). Containers nested deeper than MaxDepth are refused; error, when given, tells
+    // why a parse failed.
+    enum class ParseError { None, Syntax, TooDeep };
+    static constexpr int MaxDepth = 1000;
     static std::unique_ptr<TJSONValue> ParseJSONValue(const QString &text);
-    static std::unique_ptr<TJSONValue> ParseJSONValue(const QByteArray &utf8);
+    static std::unique_ptr<TJSONValue> ParseJSONValue(const QByteArray &utf8, ParseError *error = nullptr);
 
     // Appends v as JSON text to out.
     static void Write(const TJSONValue &v, QString &out, bool asciiOnly);
@@ -83,18 +86,26 @@ public:
 
 class TJSONNumber : public TJSONValue {
 public:
-    explicit TJSONNumber(qint64 value);
+    explicit TJSONNumber(qint64 value) : TJSONValue(Kind::Number), m_integer(value), m_isInteger(true) {}
     explicit TJSONNumber(int value) : TJSONNumber(qint64(value)) {}
     explicit TJSONNumber(double value);
     // The text must already be a JSON number; it is kept as given.
     static std::unique_ptr<TJSONNumber> FromText(const QString &text);
 
-    QString Value() const override { return m_text; }
+    QString Value() const override { return m_isInteger ? QString::number(m_integer) : m_text; }
+    // Whole numbers made from an integer keep it as such (their text is made when asked for).
+    bool IsInteger() const { return m_isInteger; }
+    qint64 Integer() const { return m_integer; }
+    std::unique_ptr<TJSONNumber> Copy() const;
+    // Appends the number's text to out.
+    void AppendTo(QString &out) const;
 
 private:
     struct TextTag {};
     TJSONNumber(TextTag, QString text) : TJSONValue(Kind::Number), m_text(std::move(text)) {}
     QString m_text;
+    qint64 m_integer = 0;
+    bool m_isInteger = false;
 };
 
 class TJSONString : public TJSONValue {
@@ -133,6 +144,9 @@ public:
     TJSONObject &AddPair(const QString &name, double value);
     TJSONObject &AddPair(const QString &name, bool value);
 
+    // Room for n members without growing.
+    void Reserve(int n) { m_pairs.reserve(std::size_t(n)); }
+
     // Removes and returns the first member of that name (nullptr when absent).
     std::unique_ptr<TJSONValue> RemovePair(const QString &name);
 
@@ -158,6 +172,8 @@ public:
     TJSONArray &Add(bool value);
 
     std::unique_ptr<TJSONValue> Remove(int index);
+    // Room for n elements without growing.
+    void Reserve(int n) { m_items.reserve(std::size_t(n)); }
 
 private:
     std::vector<std::unique_ptr<TJSONValue>> m_items;

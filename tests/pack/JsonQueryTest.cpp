@@ -2,6 +2,8 @@
 
 #include "Vd.JsonQuery.h"
 
+#include "System.DateUtils.Format.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -44,6 +46,12 @@ TEST(JsonQuery, ShapesAndInferredColumns)
     };
     for (const auto &c : cases)
         EXPECT_EQ(Describe(QString::fromUtf8(c.json)), QString::fromUtf8(c.described)) << c.json;
+    // Nesting far too deep, in the rows or in a member, loads nothing rather than overflowing.
+    EXPECT_EQ(Describe(QString(100000, u'[') + QString(100000, u']')), " -> []");
+    EXPECT_EQ(Describe(QStringLiteral(R"([{"a":%1%2}])").arg(QString(100000, u'['), QString(100000, u']'))), " -> []");
+    // A member nested within the limit is kept as its text.
+    EXPECT_EQ(Describe(QStringLiteral(R"([{"a":%1%2}])").arg(QString(900, u'['), QString(900, u']'))),
+              QStringLiteral("a:S:1800 -> [{\"a\":\"%1%2\"}]").arg(QString(900, u'['), QString(900, u']')));
 }
 
 TEST(JsonQuery, CursorAccessorsAndSoftDelete)
@@ -65,4 +73,61 @@ TEST(JsonQuery, CursorAccessorsAndSoftDelete)
     q->Close();
     EXPECT_EQ(q->GetJSONString(), "[]");
     EXPECT_FALSE(q->Found());
+}
+
+TEST(JsonQuery, PostWithDatesNormalisesTheDateTexts)
+{
+    // Local wall-clock text of an instant, as the date normalisation writes it.
+    auto local = [](const char *iso) {
+        return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toLocalTime().toString("yyyy-MM-dd hh:mm:ss");
+    };
+    const struct {
+        const char *field, *text;
+        QString stored;
+    } cases[] = {
+        {"InvoiceDate", "2024-01-02T03:04:05+02:00", local("2024-01-02T03:04:05+02:00")},
+        {"due_date", "2024-06-30T23:59:00Z", local("2024-06-30T23:59:00Z")},
+        {"UPDATE", "2024-01-02", "2024-01-02 00:00:00"},
+        {"DateExplanation", "2024-01-02T03:04:05Z", "2024-01-02T03:04:05Z"}, // "DATEEXPL" stays
+        {"ShipDate", "soon", "soon"},                                          // unparsable stays
+        {"Note", "2024-01-02T03:04:05Z", "2024-01-02T03:04:05Z"},              // no "DATE" in the name
+    };
+    for (const auto &c : cases) {
+        // Texts may not outgrow the size their column was inferred with.
+        const QString json = QStringLiteral(R"([{"%1":"%2"}])").arg(QString::fromLatin1(c.field), QString(30, u'x'));
+        for (const bool doDates : {true, false}) {
+            std::unique_ptr<TVdJsonQuery> q(TVdJsonQuery::CreateFromJSON(json));
+            q->Edit();
+            q->Fields(0)->SetAsString(QString::fromLatin1(c.text));
+            q->Post(doDates);
+            EXPECT_EQ(q->State(), TDataSetState::dsBrowse);
+            EXPECT_EQ(q->Fields(0)->AsString(), doDates ? c.stored : QString::fromLatin1(c.text)) << c.field;
+        }
+    }
+    // A date in the system's short format is rewritten too; numbers and null fields are not touched.
+    std::unique_ptr<TVdJsonQuery> q(TVdJsonQuery::CreateFromJSON(R"([{"DATE1":"0000-00-00 00:00:00","DATE2":null,"DATE3":5}])"));
+    q->Edit();
+    q->Fields(0)->SetAsString(DateToStr(EncodeDate(2023, 11, 9)));
+    q->Post(true);
+    EXPECT_EQ(q->GetJSONString(), R"([{"DATE1":"2023-11-09 00:00:00","DATE2":null,"DATE3":5}])");
+}
+
+TEST(JsonQuery, WritesTypedValuesAndEscapes)
+{
+    TFDMemTable t;
+    t.FieldDefs().Add("i", TFieldType::ftInteger);
+    t.FieldDefs().Add("b", TFieldType::ftBoolean);
+    t.FieldDefs().Add("d", TFieldType::ftDate);
+    t.FieldDefs().Add("s", TFieldType::ftWideString, 20);
+    t.CreateDataSet();
+    t.AppendRecord({3, false, EncodeDate(2024, 2, 1), QString::fromUtf8("Çay\n\"ı\"")});
+    t.AppendRecord({QVariant(), true, QVariant(), QVariant()});
+    t.First();
+    const QString dateText = t.Fields(2)->AsString(); // dates go out in the display format
+    t.SetRecNo(2);
+    const QString json = TVdJsonQuery::DataSetToJSONString(&t);
+    EXPECT_EQ(json, QStringLiteral(R"([{"i":3,"b":false,"d":"%1","s":"\u00C7ay\u000A\"\u0131\""},)"
+                                   R"({"i":null,"b":true,"d":null,"s":null}])")
+                        .arg(dateText));
+    EXPECT_EQ(t.RecNo(), 2);
 }

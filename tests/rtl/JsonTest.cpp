@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST(Json, ParseKeepsOrderDuplicatesAndNumberText)
 {
     auto v = TJSONValue::ParseJSONValue(QStringLiteral(
@@ -76,4 +78,42 @@ TEST(Json, CloneAndRemove)
     EXPECT_EQ(v->ToJSON(), R"({"c":3})");
     EXPECT_EQ(copy->ToJSON(), R"({"a":[1,{"b":2}],"c":3})");
     EXPECT_FALSE(TJSONObject::ParseObject("[1]"));
+}
+
+TEST(Json, ParseErrorTellsTooDeepFromBadText)
+{
+    TJSONValue::ParseError error = TJSONValue::ParseError::None;
+    EXPECT_FALSE(TJSONValue::ParseJSONValue(QByteArray(100000, '['), &error));
+    EXPECT_EQ(error, TJSONValue::ParseError::TooDeep);
+    EXPECT_FALSE(TJSONValue::ParseJSONValue(QByteArray("[1,"), &error));
+    EXPECT_EQ(error, TJSONValue::ParseError::Syntax);
+    EXPECT_TRUE(TJSONValue::ParseJSONValue(QByteArray(1000, '[') + QByteArray(1000, ']'), &error));
+    EXPECT_EQ(error, TJSONValue::ParseError::None);
+}
+
+TEST(Json, WholeNumbersAndRowsOfObjectsRoundTrip)
+{
+    // Rows of one shape (names shared while reading, room made from the last sibling), more
+    // than the writer's first-row estimate covers, with whole numbers at their limits.
+    QString text = QStringLiteral("[");
+    for (int i = 0; i < 40; ++i)
+        text += QStringLiteral(R"(%1{"id":%2,"neg":-9223372036854775808,"max":9223372036854775807,"u":18446744073709551615,)"
+                               R"("f":%3.50,"s":"%4","n":[%2,{"k":%2}]})")
+                    .arg(i ? "," : "")
+                    .arg(i)
+                    .arg(i)
+                    .arg(QString(i, u'ş'));
+    text += QLatin1Char(']');
+    auto v = TJSONValue::ParseJSONValue(text);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->ToString(), text);
+    EXPECT_EQ(v->Clone()->ToString(), text);
+    const TJSONObject *row = v->AsArray()->Items(39)->AsObject();
+    EXPECT_EQ(row->GetValue("id")->AsInt64(), 39);
+    EXPECT_EQ(row->GetValue("id")->AsDouble(), 39.0);
+    EXPECT_EQ(row->GetValue("neg")->AsInt64(), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(row->GetValue("max")->Value(), "9223372036854775807");
+    EXPECT_EQ(row->GetValue("u")->AsInt64(-1), -1); // beyond qint64
+    EXPECT_EQ(row->GetValue("f")->Value(), "39.50");
+    EXPECT_EQ(TJSONNumber(qint64(-5)).Value(), "-5");
 }

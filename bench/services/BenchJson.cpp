@@ -1,0 +1,132 @@
+// The JSON rows of the services: a 10 MB array of 50,000 objects read into TVdJsonQuery and
+// written back with DataSetToJSONString, and the legacy library's parse and print of the same
+// text beside nlohmann-json alone. bench/services/compare-json.sh runs it beside python3.
+//
+//   bench_json write FILE        writes the document
+//   bench_json run FILE [runs] [query|legacy|nlohmann]
+//                                prints "row ms" lines: the median CPU time of each row
+
+#include "Vd.JsonQuery.h"
+#include "Vd.LegacyJSON.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// 50,000 rows of about 200 bytes: numbers, texts with Turkish letters, a Boolean, a null.
+QByteArray Document()
+{
+    static const char *const cities[] = {"İstanbul", "Ankara", "İzmir", "Bursa", "Eskişehir", "Çanakkale", "Muğla"};
+    QByteArray out;
+    out.reserve(11 * 1024 * 1024);
+    out += '[';
+    for (int i = 0; i < 50000; ++i) {
+        if (i)
+            out += ',';
+        out += QStringLiteral(R"({"id":%1,"name":"Müşteri %1","city":"%2","price":%3,"qty":%4,"active":%5,)"
+                              R"("note":"Sipariş %1 için açıklama: teslimat haftaiçi, kapıda ödeme yok.",)"
+                              R"("created":"2024-%6-%7T10:%8:00Z","parent":null})")
+                   .arg(i)
+                   .arg(QString::fromUtf8(cities[i % 7]))
+                   .arg(double(i % 1000) + 0.25 * (i % 4), 0, 'f', 2)
+                   .arg(i % 37)
+                   .arg(i % 3 ? QStringLiteral("true") : QStringLiteral("false"))
+                   .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                   .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                   .arg(i % 60, 2, 10, QLatin1Char('0'))
+                   .toUtf8();
+    }
+    out += ']';
+    return out;
+}
+
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double Median(int runs, const std::function<void()> &setup, const std::function<void()> &work)
+{
+    std::vector<double> times;
+    for (int r = 0; r < runs; ++r) {
+        setup();
+        const double start = CpuMs();
+        work();
+        times.push_back(CpuMs() - start);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc >= 3 && QByteArrayView(argv[1]) == "write") {
+        QFile file(QString::fromLocal8Bit(argv[2]));
+        if (!file.open(QIODevice::WriteOnly) || file.write(Document()) < 0)
+            return 1;
+        return 0;
+    }
+    if (argc < 3 || QByteArrayView(argv[1]) != "run") {
+        std::fprintf(stderr, "usage: bench_json write FILE | run FILE [runs]\n");
+        return 2;
+    }
+    QFile file(QString::fromLocal8Bit(argv[2]));
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray bytes = file.readAll();
+    const QString text = QString::fromUtf8(bytes); // the text as callers hold it
+    const int runs = argc > 3 ? std::max(1, atoi(argv[3])) : 5;
+
+    // A group of rows runs alone when named, so that one group's freed memory does not shape
+    // the next group's allocations: "query" (load and dump), "legacy" (parse and print, and the
+    // two halves), "nlohmann"; all three by default.
+    const QByteArray group = argc > 4 ? QByteArray(argv[4]) : QByteArray();
+    auto want = [&](const char *name) { return group.isEmpty() || group == name; };
+
+    if (want("query")) {
+        std::unique_ptr<TVdJsonQuery> query;
+        const double load = Median(runs, [&] { query.reset(); }, [&] { query.reset(TVdJsonQuery::CreateFromJSON(text)); });
+        if (query->RowCount() != 50000 || query->FieldCount() != 9)
+            return 1;
+        QString written;
+        const double dump = Median(runs, [&] { written.clear(); }, [&] { written = TVdJsonQuery::DataSetToJSONString(query.get()); });
+        if (written.size() < 1000000)
+            return 1;
+        std::printf("jsonquery_load %.1f\njsonquery_dump %.1f\n", load, dump);
+    }
+    if (want("legacy")) {
+        QString printed;
+        const double legacy = Median(runs, [&] { printed.clear(); }, [&] {
+            std::unique_ptr<TVDJSONArray> array(TVDJSONArray::CreateFromJSON(text));
+            printed = array->ToJSONString();
+        });
+        // The row's two halves, for the reader of the figures (freeing the tree is in neither).
+        std::unique_ptr<TVDJSONArray> parsed;
+        const double parse = Median(runs, [&] { parsed.reset(); }, [&] { parsed.reset(TVDJSONArray::CreateFromJSON(text)); });
+        const double print = Median(runs, [&] { printed.clear(); }, [&] { printed = parsed->ToJSONString(); });
+        std::printf("legacy_parse_print %.1f\nlegacy_parse %.1f\nlegacy_print %.1f\n", legacy, parse, print);
+    }
+    if (want("nlohmann")) {
+        std::string dumped;
+        const double nlohmann = Median(runs, [&] { dumped.clear(); }, [&] {
+            dumped = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd()).dump();
+        });
+        std::printf("nlohmann_parse_dump %.1f\n", nlohmann);
+    }
+    return 0;
+}
