@@ -29,6 +29,9 @@ constexpr TAlphaColor White{0xFFFFFFFF};
 } // namespace ShellColors
 
 extern const QString ShellFontFamily; // "Segoe UI"
+// Where the system has no "Segoe UI", the open UI font Inter stands in for it (once per
+// process, for every text that asks for that family); the kit's builders call it.
+void UseShellFont();
 
 // A status text for the member, or an error to show (Sender is the view).
 VD_EVENT_TYPE(TAppStatusEvent, TObject *, const QString &, bool);

@@ -1,11 +1,18 @@
 #pragma once
-// Helpers of the shell's tests: where grabs go, and reading colours off an image.
+// Helpers of the shell's tests: where grabs go, reading colours off an image, and what a
+// control's opacity went through.
 
+#include "FMX.Ani.h"
 #include "FMX.Forms.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QImage>
 #include <QRgb>
+
+#include <functional>
 
 // Grabs go to <build>/shell-grabs for a look by eye; they are not part of the tree.
 inline QString GrabFolder()
@@ -41,4 +48,35 @@ inline int CountNear(const QImage &image, const QRect &region, TAlphaColor color
             if (ColorDistance(image.pixel(x, y), color) <= tolerance)
                 ++count;
     return count;
+}
+
+// What a control's opacity went through while an action's animations ran for real (the tests
+// otherwise finish every animation at once, which would hide a dip or a fade that never ran).
+struct TOpacityTrace {
+    float Lowest = 1;
+    float Final = 1;
+};
+
+inline TOpacityTrace TraceOpacity(TControl *AControl, const std::function<void()> &AAction, int AMs = 600)
+{
+    TAnimation::SetFinishAtOnce(false);
+    TOpacityTrace trace;
+    const QPointer<TControl> control(AControl);
+    AAction();
+    QElapsedTimer clock;
+    clock.start();
+    while (control && clock.elapsed() < AMs) {
+        trace.Lowest = std::min(trace.Lowest, control->GetOpacity());
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    if (control)
+        trace.Final = control->GetOpacity();
+    TAnimation::SetFinishAtOnce(true);
+    return trace;
+}
+
+// A rectangle for a failure message: "x,y w×h".
+inline std::string RectText(const QRectF &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
 }
