@@ -59,6 +59,7 @@ TEST_F(AuthTest, StatusBannerShowsForFourSecondsThenFades)
         TraceOpacity(shell->Status(), [&] { shell->ShowStatus(nullptr, QStringLiteral("Hata oldu."), true); }, 400);
     EXPECT_EQ(timer->GetInterval(), 4000);
     EXPECT_LT(trace.Lowest, 0.2f);
+    EXPECT_EQ(trace.Targets, QList<float>{1});
     EXPECT_FLOAT_EQ(trace.Final, 1);
     EXPECT_EQ(shell->StatusText(), QStringLiteral("Hata oldu."));
     EXPECT_TRUE(shell->StatusIsError());
@@ -234,4 +235,43 @@ TEST_F(AuthTest, TheRegistrationViewScrollsToItsLastLine)
     const QRectF lastLine = QRectF(view->LocalToAbsolute(QPointF(0, view->GetHeight() - 30)),
                                    view->LocalToAbsolute(QPointF(view->GetWidth(), view->GetHeight())));
     EXPECT_TRUE(box.contains(lastLine)) << RectText(lastLine) << " in " << RectText(box);
+}
+
+TEST_F(AuthTest, TheWebLinkViewShowsARealPage)
+{
+    // The real engine, with a page from the stand-in on 127.0.0.1 in place of the legal site.
+    server.Route("GET", "kullanim-kosullari", [](const TPlatformStandIn::Request &) {
+        return TPlatformStandIn::Reply(
+            200,
+            QStringLiteral("<!DOCTYPE html><html><head><meta charset='utf-8'><title>Kullanım Koşulları</title></head>"
+                           "<body style='margin:0;font-family:sans-serif;background:#eff6ff'>"
+                           "<h1 style='background:#1d4ed8;color:#fff;margin:0;padding:24px'>Kullanım Koşulları</h1>"
+                           "<p style='padding:0 24px'>Hizmeti kullanırken hesabınızı güvende tutun.</p></body></html>")
+                .toUtf8(),
+            0, "text/html; charset=utf-8");
+    });
+    host->SetClientSize(390, 844);
+    shell->Layout();
+    TWebLinkView *page = shell->WebLink();
+    bool loaded = false;
+    struct TLoaded : QObject {
+        bool *Flag;
+        void Finished(TObject *) { *Flag = true; }
+    } listener;
+    listener.Flag = &loaded;
+    page->Browser()->SetOnDidFinishLoad(TNotifyEvent::Bind<&TLoaded::Finished>(&listener));
+    ASSERT_TRUE(page->Open(QStringLiteral("Kullanım Koşulları"), server.BaseUrl() + "/kullanim-kosullari"));
+    page->SetVisible(true);
+    page->BringToFront();
+    ASSERT_TRUE(WaitUntil([&] { return loaded; }, 30000)) << page->Browser()->LastError().toStdString();
+    EXPECT_EQ(page->Browser()->EvaluateJavaScriptAndWait("document.title").toString(), "Kullanım Koşulları");
+    // The heading's blue band shows below the view's title bar.
+    QImage shot;
+    EXPECT_TRUE(WaitUntil([&] {
+        shot = host->MakeScreenshot();
+        return CountNear(shot, QRect(0, 60, 390, 60), TAlphaColor(0xFF1D4ED8), 30) > 5000;
+    }, 10000));
+    shot.save(GrabFolder() + QStringLiteral("/auth-weblink-real.png"));
+    page->DeactivateBrowser();
+    EXPECT_EQ(page->Browser()->GetURL(), "about:blank");
 }

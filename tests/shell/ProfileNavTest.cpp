@@ -163,10 +163,10 @@ TEST_F(ProfileViewTest, ButtonsReportAndTheUpdateLinkOpensOnlyHttps)
     view->OnLogout = logouts.Event();
     view->OnDeleteAccount = deletes.Event();
     // Each press dips its button and brings it back (the way down and the way back start
-    // together, so the dip is shallow).
+    // together, so how deep the dip shows depends on the frames).
     for (TRectangle *button : {view->LogoutButton(), view->DeleteButton()}) {
         const TOpacityTrace trace = TraceOpacity(button, [button] { button->Click(); });
-        EXPECT_LT(trace.Lowest, 0.98f);
+        EXPECT_FLOAT_EQ(trace.LowestTarget(), 0.6f);
         EXPECT_FLOAT_EQ(trace.Final, 1);
     }
     EXPECT_EQ(logouts.Count, 1);
@@ -225,7 +225,7 @@ TEST_F(BottomNavTest, TabsReportTheirItemAndMarkThemselves)
     const TOpacityTrace trace = TraceOpacity(nav->AddButton(), [&] { nav->AddButton()->Click(); });
     EXPECT_EQ(reported.back(), TNavItem::niAdd);
     EXPECT_EQ(nav->GetActiveItem(), TNavItem::niApps);
-    EXPECT_LT(trace.Lowest, 0.9f) << "the add button answers the press";
+    EXPECT_FLOAT_EQ(trace.LowestTarget(), 0.72f) << "the add button answers the press";
     EXPECT_FLOAT_EQ(trace.Final, 1);
 
     // Setting the item marks without reporting; the add item marks no tab.

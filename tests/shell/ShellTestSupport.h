@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QRgb>
 
+#include <algorithm>
 #include <functional>
 
 // Grabs go to <build>/shell-grabs for a look by eye; they are not part of the tree.
@@ -55,17 +56,33 @@ inline int CountNear(const QImage &image, const QRect &region, TAlphaColor color
 struct TOpacityTrace {
     float Lowest = 1;
     float Final = 1;
+    // Where the opacity animations the action started were going.
+    QList<float> Targets;
+    float LowestTarget() const { return Targets.isEmpty() ? 1 : *std::min_element(Targets.begin(), Targets.end()); }
 };
 
+// Samples for at least AMs and on until the control's animations have ended (a loaded machine
+// may start them late), at most 5 s.
 inline TOpacityTrace TraceOpacity(TControl *AControl, const std::function<void()> &AAction, int AMs = 600)
 {
     TAnimation::SetFinishAtOnce(false);
     TOpacityTrace trace;
     const QPointer<TControl> control(AControl);
+    const auto animating = [&control] {
+        for (TFmxObject *child : control->ChildList())
+            if (auto *animation = qobject_cast<TAnimation *>(child); animation && animation->GetRunning())
+                return true;
+        return false;
+    };
     AAction();
+    if (control)
+        for (TFmxObject *child : control->ChildList())
+            if (auto *animation = qobject_cast<TFloatAnimation *>(child);
+                animation && animation->GetRunning() && animation->GetPropertyName() == QLatin1String("Opacity"))
+                trace.Targets << animation->GetStopValue();
     QElapsedTimer clock;
     clock.start();
-    while (control && clock.elapsed() < AMs) {
+    while (control && (clock.elapsed() < AMs || animating()) && clock.elapsed() < 5000) {
         trace.Lowest = std::min(trace.Lowest, control->GetOpacity());
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
