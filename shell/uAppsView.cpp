@@ -774,7 +774,9 @@ void TAppsView::RefreshClick(TObject *)
 
 void TAppsView::BannerClick(TObject *)
 {
-    TUrlOpener::OpenInBrowser(DocumentationUrl());
+    // Without a browser to open it in, the member hears so at once.
+    if (!TUrlOpener::OpenInBrowser(DocumentationUrl()))
+        OnStatus(this, PageNotOpenedMessage(), true);
 }
 
 void TAppsView::SearchChanged(TObject *)

@@ -51,7 +51,7 @@ bool TWebLinkView::Open(const QString &ATitle, const QString &AUrl)
         return true;
     } catch (...) {
         FBrowser->SetVisible(false);
-        ReportStatus(QStringLiteral("Sayfa açılamadı. Bağlantınızı kontrol edin."), true);
+        ReportStatus(PageNotOpenedMessage(), true);
         return false;
     }
 }

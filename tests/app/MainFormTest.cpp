@@ -321,6 +321,37 @@ TEST_F(MainFormTest, UnhandledExceptionShowsTheErrorCardAndWritesOneCrashRecord)
     EXPECT_EQ(QueuedCrashRecords(), 1);
 }
 
+TEST_F(MainFormTest, AScriptErrorNamesItsSourcePositionOnce)
+{
+    Start();
+    struct Failing : QObject {
+        bool event(QEvent *) override
+        {
+            throw EZeroDivide(QStringLiteral("Division by zero. Source position: 3,5"));
+        }
+    } failing;
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&failing, &event);
+    ASSERT_TRUE(form->Overlays()->ProjectErrorCard());
+    TLabel *detail = nullptr;
+    std::function<void(TFmxObject *)> find = [&](TFmxObject *o) {
+        if (auto *label = dynamic_cast<TLabel *>(o); label && label->objectName() == "ProjectErrorDetail")
+            detail = label;
+        for (TFmxObject *child : o->ChildList())
+            find(child);
+    };
+    find(form->Overlays()->ProjectErrorCard());
+    ASSERT_NE(detail, nullptr);
+    const QString shown = detail->GetText();
+    const QString position = TranslateRuntimeError("Error: x. Source position: 3,5").Position;
+    ASSERT_FALSE(position.isEmpty());
+    EXPECT_EQ(shown.count(position), 1) << shown.toStdString();
+    EXPECT_EQ(form->Overlays()->ProjectErrorText().count(position), 1)
+        << form->Overlays()->ProjectErrorText().toStdString();
+    // The technical detail keeps the raw text, position included.
+    EXPECT_TRUE(form->Overlays()->ProjectErrorText().contains("EZeroDivide: Division by zero. Source position: 3,5"));
+}
+
 TEST(GlobalExceptionHandler, FriendlyTextFollowsTheMessage)
 {
     // An empty message keeps the translator's summary as it is.

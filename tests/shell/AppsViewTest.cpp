@@ -406,6 +406,10 @@ TEST_F(AppsViewTest, TopBarAvatarAndRefresh)
     TUrlOpener::Set(&urls);
     view->BannerClick(nullptr);
     EXPECT_EQ(urls.opened, QStringList({TAppsView::DocumentationUrl()}));
+    EXPECT_EQ(statuses, QStringList());
+    urls.succeed = false; // no browser: the member is told at once
+    view->BannerClick(nullptr);
+    EXPECT_EQ(statuses, QStringList({"!" + PageNotOpenedMessage()}));
 
     view->SetSearchEditNativeVisible(false);
     EXPECT_FALSE(view->SearchEdit()->GetVisible());
