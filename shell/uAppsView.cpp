@@ -366,7 +366,7 @@ void TAppsView::BuildTile(int AIndex)
     tile.CodeButton->SetVisible(HasJoinCode(FEntries[size_t(AIndex)]));
     CreateIcon(card, tile.CodeButton, TAppIcon::aiKey, TRectF(14, 10, 30, 26), ShellColors::Accent, 1.7f)
         ->SetHitTest(false);
-    tile.CodeLabel = CreateLabel(card, tile.CodeButton, QStringLiteral("Katılım Kodu"), TRectF(34, 0, 206, 36),
+    tile.CodeLabel = CreateLabel(card, tile.CodeButton, QStringLiteral("Aktivasyon Kodu"), TRectF(34, 0, 206, 36),
                                  ShellColors::Accent, true, TTextAlign::Center, 11.5f);
     tile.LeaveButton = MakeControl<TRectangle>(card, tile.Panel);
     tile.LeaveButton->SetBounds(14, 14, 212, 36);

@@ -275,3 +275,25 @@ TEST_F(SignOutTest, ACardsCodeButtonOpensTheCodeDialogWithTheCombinedCode)
     ASSERT_TRUE(form->ActivationDialog()->IsOpen());
     EXPECT_EQ(form->ActivationDialog()->Code(), "FIRMA-PROJE");
 }
+
+TEST_F(SignOutTest, TheAddButtonLeavesTheProfilesLastLineAndTheBannerClear)
+{
+    AddMember("a@vandrel.app", "Ayşe", "Demo");
+    Start();
+    SignIn("a@vandrel.app");
+    Settle();
+    const auto windowRect = [](TControl *c) {
+        return QRectF(c->LocalToAbsolute(QPointF(0, 0)), c->LocalToAbsolute(QPointF(c->GetWidth(), c->GetHeight())));
+    };
+    for (const QSize size : {QSize(390, 900), QSize(1100, 800), QSize(1280, 1024)}) {
+        SCOPED_TRACE(size.width());
+        form->SetClientSize(size.width(), size.height());
+        form->Nav()->OnNavigate(form->Nav(), TNavItem::niProfile);
+        form->Profile()->ScrollBox()->ScrollBy(0, -10000); // the end of the page
+        const QRectF add = windowRect(form->Nav()->AddButton());
+        EXPECT_FALSE(windowRect(form->Profile()->VersionLabel()).intersects(add));
+        form->ShowShellStatus(form.get(), "Projeye katıldın.", false);
+        EXPECT_FALSE(windowRect(form->AppStatus()).intersects(add));
+        EXPECT_FALSE(windowRect(form->AppStatus()).intersects(windowRect(form->Nav())));
+    }
+}
