@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include <utility>
+
 namespace {
 
 class TQtAppDialogs : public IAppDialogs {
@@ -24,8 +26,20 @@ public:
             if (AOnResult)
                 AOnResult(box->clickedButton() == box->button(QMessageBox::Yes));
         });
+        m_open.removeAll(nullptr);
+        m_open << box;
         box->open();
     }
+
+    void DismissQuestions() override
+    {
+        for (const QPointer<QMessageBox> &box : std::exchange(m_open, {}))
+            if (box)
+                box->reject();
+    }
+
+private:
+    QList<QPointer<QMessageBox>> m_open;
 };
 
 IAppDialogs *g_dialogs = nullptr;

@@ -12,6 +12,8 @@ public:
     virtual void ShowMessage(const QString &AText) = 0;
     // A warning with Yes and No, No the default; AOnResult(true) only for Yes. Returns at once.
     virtual void AskWarningYesNo(const QString &AText, std::function<void(bool AYes)> AOnResult) = 0;
+    // Takes down the questions still open, each answered No (a sign-out).
+    virtual void DismissQuestions() {}
 };
 
 class TAppDialogs {

@@ -13,7 +13,6 @@ namespace {
 
 constexpr float kFadeSeconds = 0.18f;
 constexpr int kStatusShowMs = 4000;
-constexpr float kNavHeight = 76;
 
 } // namespace
 
@@ -83,7 +82,10 @@ void TFrmMain::ShowSignedInStatus(const QString &AText, bool AIsError)
     FAppStatus->Fill()->SetColor(TAlphaColor(AIsError ? 0xFFFFECE9 : 0xFFE5F7EF));
     FAppStatusLabel->TextSettings()->SetFontColor(TAlphaColor(AIsError ? 0xFFDD5745 : 0xFF1FAA6D));
     FAppStatusLabel->SetText(AText);
-    FAppStatus->SetBounds((FAppRoot->GetWidth() - 304) / 2, FAppRoot->GetHeight() - kNavHeight - 54, 304, 42);
+    // Above the bottom bar and clear of its add button, which stands out above the bar.
+    const float barTop = FNav->GetVisible() ? FNav->Position()->GetY() : FAppRoot->GetHeight();
+    const float addTop = barTop + (FNav->GetVisible() ? FNav->AddButton()->Position()->GetY() : 0);
+    FAppStatus->SetBounds((FAppRoot->GetWidth() - 304) / 2, std::min(barTop, addTop) - 12 - 42, 304, 42);
     FAppStatus->SetVisible(true);
     FAppStatus->BringToFront();
     FAppStatusTimer->SetEnabled(false);
@@ -108,6 +110,8 @@ void TFrmMain::QuietRequest(TObject *)
 
 void TFrmMain::HandleSignedIn(const QString &AEmail)
 {
+    ++FMemberSession;
+    const quint64 session = FMemberSession;
     FUserEmail = AEmail;
     FProfile->SetEmail(AEmail);
     RegisterPushNotifications();
@@ -116,16 +120,16 @@ void TFrmMain::HandleSignedIn(const QString &AEmail)
     const QPointer<TFrmMain> self(this);
     // The handshake completes whether or not the profile loads; an open waits for it.
     TMemberService::GetProfile(
-        [self](const TMemberProfile &p) {
-            if (!self || !TAppSession::HasToken())
+        [self, session](const TMemberProfile &p) {
+            if (!self || self->FMemberSession != session || !TAppSession::HasToken())
                 return;
             self->FProfile->SetProfile(p.DisplayName, p.UserName, p.Name, p.Surname, p.MemberProjectGuid,
                                        p.MemberStatus, p.MemberPoint, p.MemberBiography, p.MemberWebsite);
             TAppSession::SetProjectUser(p.MemberProjectGuid, p.DisplayName);
             self->FSession->CompleteHandshake();
         },
-        [self](const QString &) {
-            if (self && TAppSession::HasToken())
+        [self, session](const QString &) {
+            if (self && self->FMemberSession == session && TAppSession::HasToken())
                 self->FSession->CompleteHandshake();
         });
     RefreshProjects(this);
@@ -190,17 +194,18 @@ void TFrmMain::RefreshProjects(TObject *)
     // The list may show the busy overlay while it loads.
     FServiceLoadingSuppressed = false;
     const QPointer<TFrmMain> self(this);
+    const quint64 session = FMemberSession;
     TProjectService::GetMemberProjects(
-        [self](const QList<TMemberProject> &projects) {
-            if (!self)
+        [self, session](const QList<TMemberProject> &projects) {
+            if (!self || self->FMemberSession != session)
                 return;
             self->FServiceLoadingSuppressed = true;
             self->FOverlays->HideServiceLoading();
             self->FApps->SetProjects(projects);
             self->FApps->SetRefreshEnabled(true);
         },
-        [self](const QString &message) {
-            if (!self)
+        [self, session](const QString &message) {
+            if (!self || self->FMemberSession != session)
                 return;
             self->FServiceLoadingSuppressed = true;
             self->FOverlays->HideServiceLoading();

@@ -438,6 +438,9 @@ void TFrmMain::BeginLogout(const QString &AStatusText, bool AIsError, bool AHasS
     if (FLogoutStarted)
         return;
     FLogoutStarted = true;
+    // From here on no reply belongs to the member leaving (a refused list's own text would
+    // otherwise stand in for the reason of the logout).
+    ++FMemberSession;
     FOverlays->HideProjectRunning();
     FOverlays->HideProjectLoading();
     TProjectRunner &runner = ProjectRunner();
@@ -468,6 +471,16 @@ void TFrmMain::FinishLogout()
     FLogoutStatusIsError = false;
     TNotificationService::UnregisterDeviceToken(PushDeviceToken(), nullptr, nullptr);
     TAppSession::ClearSession();
+    // Nothing of this member stays for the next: every dialog and card goes, the list and the
+    // profile are emptied (their replies were dropped from the start of the logout).
+    FUserEmail.clear();
+    TAppDialogs::Get().DismissQuestions();
+    FJoin->Dismiss();
+    FLeave->Dismiss();
+    FActivation->Close(this);
+    FOverlays->CloseProjectError(this);
+    FApps->Forget();
+    FProfile->SetEmail(QString());
     FSession->Reset();
     FServiceRequestCount = 0;
     FServiceLoadingSuppressed = false;
@@ -485,16 +498,18 @@ void TFrmMain::FinishLogout()
 void TFrmMain::DeleteAccount(TObject *)
 {
     const QPointer<TFrmMain> self(this);
-    TAppDialogs::Get().AskWarningYesNo(kDeleteQuestion, [self](bool yes) {
-        if (!self || !yes)
+    const quint64 session = FMemberSession;
+    const auto current = [self, session] { return self && self->FMemberSession == session; };
+    TAppDialogs::Get().AskWarningYesNo(kDeleteQuestion, [current, self](bool yes) {
+        if (!yes || !current())
             return;
         TMemberService::DeleteAccount(
-            [self](const QString &message) {
-                if (self)
+            [current, self](const QString &message) {
+                if (current())
                     self->BeginLogout(message, false, true);
             },
-            [self](const QString &message) {
-                if (self)
+            [current, self](const QString &message) {
+                if (current())
                     self->ShowShellStatus(self, message, true);
             });
     });

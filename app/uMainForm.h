@@ -72,6 +72,7 @@ public:
     int ServiceRequestCount() const { return FServiceRequestCount; }
     bool ServiceLoadingSuppressed() const { return FServiceLoadingSuppressed; }
     bool LogoutStarted() const { return FLogoutStarted; }
+    quint64 MemberSession() const { return FMemberSession; }
     QString UserEmail() const { return FUserEmail; }
     bool KeyboardVisible() const { return FKeyboardVisible; }
     float KeyboardExtraContent() const { return FKeyboardExtraContent; }
@@ -81,6 +82,7 @@ public:
     TTimer *KeyboardFocusTimer() const { return FKeyboardFocusTimer; }
 
     // The operations the shell's events reach (public for tests).
+    void ShowUpdateGate(const QString &ATitle, const QString &AMessage, const QString &AStoreUrl);
     void RecheckUpdateClick(TObject *Sender);
     void StoreButtonClick(TObject *Sender);
     void HandleApiActivity(bool AStarted);
@@ -105,7 +107,6 @@ private:
     // Start-up and the version gate.
     void StartSession();
     void RequestVersionCheck(bool AStartSession);
-    void ShowUpdateGate(const QString &ATitle, const QString &AMessage, const QString &AStoreUrl);
     void BuildUpdateGate();
     void RegisterAppEventHandler();
     bool HandleAppEvent(int AEvent);
@@ -148,6 +149,9 @@ private:
     TLabel *FAppStatusLabel = nullptr;
     TTimer *FAppStatusTimer = nullptr;
     QString FUserEmail;
+    // Moves on with every sign-in and sign-out: a reply applies only to the member session it
+    // was asked for.
+    quint64 FMemberSession = 0;
     TRectF FSafeAreaInsets;
     bool FLogoutStarted = false;
     bool FLogoutHasStatus = false;

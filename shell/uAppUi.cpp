@@ -4,11 +4,24 @@
 #include "System.SysUtils.h"
 
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QLineEdit>
 
 #include <cmath>
 
 const QString ShellFontFamily = QStringLiteral("Segoe UI");
+
+void UseShellFont()
+{
+    static const bool installed = [] {
+        const QString standIn = QStringLiteral("Inter");
+        if (QFontDatabase::hasFamily(ShellFontFamily) || !QFontDatabase::hasFamily(standIn))
+            return false;
+        QFont::insertSubstitution(ShellFontFamily, standIn);
+        return true;
+    }();
+    (void)installed;
+}
 
 namespace {
 
@@ -135,6 +148,7 @@ void StyleLabel(TLabel *ALabel, const QString &AText, TAlphaColor AColor, bool A
 {
     // Our labels draw their text as it stands (an ampersand shows as itself) and take no
     // font or colour from a style, so only the settings below matter.
+    UseShellFont();
     ALabel->SetText(AText);
     TTextSettings *settings = ALabel->TextSettings();
     settings->Font()->SetFamily(ShellFontFamily);
@@ -158,6 +172,7 @@ TLabel *CreateLabel(TComponent *AOwner, TFmxObject *AParent, const QString &ATex
 TEdit *CreateInputField(TComponent *AOwner, TFmxObject *AParent, const QString &APrompt, const TRectF &ABounds,
                         TRectangle *&ABox, bool APassword)
 {
+    UseShellFont();
     ABox = Make<TRectangle>(AOwner, AParent);
     Place(ABox, ABounds);
     SetBoxLook(ABox, ShellColors::FieldFill, ShellColors::Line, 1);

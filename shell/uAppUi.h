@@ -29,6 +29,14 @@ constexpr TAlphaColor White{0xFFFFFFFF};
 } // namespace ShellColors
 
 extern const QString ShellFontFamily; // "Segoe UI"
+// Where the system has no "Segoe UI", the open UI font Inter stands in for it (once per
+// process, for every text that asks for that family); the kit's builders call it.
+void UseShellFont();
+// What the shell reports when a web page cannot be opened (no browser, no engine).
+inline QString PageNotOpenedMessage()
+{
+    return QStringLiteral("Sayfa açılamadı. Bağlantınızı kontrol edin.");
+}
 
 // A status text for the member, or an error to show (Sender is the view).
 VD_EVENT_TYPE(TAppStatusEvent, TObject *, const QString &, bool);

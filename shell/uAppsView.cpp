@@ -40,6 +40,25 @@ constexpr TAlphaColor kDanger{0xFFDD5745};
 constexpr TAlphaColor kHeart{0xFFEF7E64};
 constexpr float kGap = 8;
 constexpr float kPanelHeight = 58;
+// A project with a join code gets a code button in its panel: beside the leave button when
+// each can be this wide, else above it in a row of its own.
+constexpr float kCodeRowHeight = 44;
+constexpr float kMinHalfButton = 130;
+
+bool HasJoinCode(const TAppEntry &AEntry)
+{
+    return !Trim(AEntry.Badge).isEmpty() || !Trim(AEntry.ProjectActivationCode).isEmpty();
+}
+
+bool CodeBesideLeave(float ACardWidth)
+{
+    return (ACardWidth - 28 - 8) / 2 >= kMinHalfButton;
+}
+
+float PanelHeightFor(const TAppEntry &AEntry, float ACardWidth)
+{
+    return kPanelHeight + (HasJoinCode(AEntry) && !CodeBesideLeave(ACardWidth) ? kCodeRowHeight : 0);
+}
 
 constexpr TAlphaColor kAccents[] = {TAlphaColor(0xFF3B82F6), TAlphaColor(0xFF16A34A), TAlphaColor(0xFFF59E0B),
                                     TAlphaColor(0xFF7C3AED), TAlphaColor(0xFF0891B2), TAlphaColor(0xFFDB2777)};
@@ -336,6 +355,19 @@ void TAppsView::BuildTile(int AIndex)
     tile.PanelDivider->SetBounds(14, 6, 212, 1);
     SetPlainFill(tile.PanelDivider, ShellColors::CardOutline);
     tile.PanelDivider->SetHitTest(false);
+    // The join code of the project, for the member to pass on (the code dialog shows and copies it).
+    tile.CodeButton = MakeControl<TRectangle>(card, tile.Panel);
+    tile.CodeButton->SetBounds(14, 14, 212, 36);
+    SetCornerRadius(tile.CodeButton, 12);
+    SetPlainFill(tile.CodeButton, TAlphaColor(0xFFEFF6FF));
+    AttachPressFeedback(tile.CodeButton);
+    tile.CodeButton->SetTag(AIndex);
+    tile.CodeButton->SetOnClick(TNotifyEvent::Bind<&TAppsView::CodeClick>(this));
+    tile.CodeButton->SetVisible(HasJoinCode(FEntries[size_t(AIndex)]));
+    CreateIcon(card, tile.CodeButton, TAppIcon::aiKey, TRectF(14, 10, 30, 26), ShellColors::Accent, 1.7f)
+        ->SetHitTest(false);
+    tile.CodeLabel = CreateLabel(card, tile.CodeButton, QStringLiteral("Aktivasyon Kodu"), TRectF(34, 0, 206, 36),
+                                 ShellColors::Accent, true, TTextAlign::Center, 11.5f);
     tile.LeaveButton = MakeControl<TRectangle>(card, tile.Panel);
     tile.LeaveButton->SetBounds(14, 14, 212, 36);
     SetCornerRadius(tile.LeaveButton, 12);
@@ -399,6 +431,15 @@ void TAppsView::SetProjects(const QList<TMemberProject> &AProjects)
     for (int i = 0; i < int(FEntries.size()); ++i)
         BuildTile(i);
     RenderList();
+}
+
+void TAppsView::Forget()
+{
+    ++FMemberGeneration;
+    FFavoriteBusy = false;
+    FSearchEdit->SetText(QString());
+    SetProjects({});
+    FScroll->ScrollToTop();
 }
 
 void TAppsView::RenderList()
@@ -512,7 +553,7 @@ void TAppsView::RefreshLayout()
     float rowTallest = 0;
     for (int index : FOrder) {
         TAppTile &tile = FTiles[index];
-        const float height = base + (index == FExpandedIndex ? kPanelHeight : 0);
+        const float height = base + (index == FExpandedIndex ? PanelHeightFor(FEntries[size_t(index)], cw) : 0);
         tile.Card->SetBounds(column * (cw + kGap), y, cw, height);
         LayoutTileContent(FEntries[index], tile, cw, base);
         if (tile.Panel->GetVisible())
@@ -558,10 +599,22 @@ void TAppsView::LayoutTileContent(const TAppEntry &AEntry, TAppTile &ATile, floa
 
 void TAppsView::LayoutTilePanel(TAppTile &ATile, float AWidth, float ABaseHeight)
 {
-    ATile.Panel->SetBounds(0, ABaseHeight, AWidth, kPanelHeight);
     ATile.PanelDivider->SetBounds(14, 6, AWidth - 28, 1);
-    ATile.LeaveButton->SetBounds(14, 14, AWidth - 28, 36);
-    ATile.LeaveLabel->SetBounds(34, 0, AWidth - 68, 36);
+    float leaveLeft = 14, leaveTop = 14;
+    if (ATile.CodeButton->GetVisible()) {
+        if (CodeBesideLeave(AWidth)) {
+            const float half = (AWidth - 28 - 8) / 2;
+            ATile.CodeButton->SetBounds(14, 14, half, 36);
+            leaveLeft = 14 + half + 8;
+        } else {
+            ATile.CodeButton->SetBounds(14, 14, AWidth - 28, 36);
+            leaveTop = 14 + kCodeRowHeight;
+        }
+        ATile.CodeLabel->SetBounds(34, 0, ATile.CodeButton->GetWidth() - 40, 36);
+    }
+    ATile.LeaveButton->SetBounds(leaveLeft, leaveTop, AWidth - 14 - leaveLeft, 36);
+    ATile.LeaveLabel->SetBounds(34, 0, ATile.LeaveButton->GetWidth() - 40, 36);
+    ATile.Panel->SetBounds(0, ABaseHeight, AWidth, leaveTop + 36 + 8);
 }
 
 void TAppsView::CollapseExpanded()
@@ -627,14 +680,15 @@ void TAppsView::FavoriteClick(TObject *Sender)
     FFavoriteBusy = true;
     OnQuietRequest(this);
     const QPointer<TAppsView> self(this);
+    const quint64 generation = FMemberGeneration;
     TProjectService::ToggleFavorite(
         guid, newValue,
-        [self, index, guid, newValue] {
-            if (self)
+        [self, generation, index, guid, newValue] {
+            if (self && self->FMemberGeneration == generation)
                 self->FavoriteReplied(index, guid, newValue);
         },
-        [self](const QString &message) {
-            if (self)
+        [self, generation](const QString &message) {
+            if (self && self->FMemberGeneration == generation)
                 self->FavoriteFailed(message);
         });
 }
@@ -678,16 +732,29 @@ void TAppsView::MoreClick(TObject *Sender)
     FadeIn(tile.Panel, 0.14f);
 }
 
-void TAppsView::LeaveClick(TObject *Sender)
+bool TAppsView::TakePanelEntry(TObject *Sender, TAppEntry &AEntry)
 {
     CollapseExpanded();
     RefreshLayout();
     int index = -1;
     if (!ValidTag(Sender, index))
-        return;
-    const TAppEntry entry = FEntries[index];
-    if (OnLeaveProject)
+        return false;
+    AEntry = FEntries[index];
+    return true;
+}
+
+void TAppsView::LeaveClick(TObject *Sender)
+{
+    TAppEntry entry;
+    if (TakePanelEntry(Sender, entry) && OnLeaveProject)
         OnLeaveProject(entry);
+}
+
+void TAppsView::CodeClick(TObject *Sender)
+{
+    TAppEntry entry;
+    if (TakePanelEntry(Sender, entry) && OnActivationCode)
+        OnActivationCode(entry);
 }
 
 void TAppsView::AvatarClick(TObject *)
@@ -707,7 +774,9 @@ void TAppsView::RefreshClick(TObject *)
 
 void TAppsView::BannerClick(TObject *)
 {
-    TUrlOpener::OpenInBrowser(DocumentationUrl());
+    // Without a browser to open it in, the member hears so at once.
+    if (!TUrlOpener::OpenInBrowser(DocumentationUrl()))
+        OnStatus(this, PageNotOpenedMessage(), true);
 }
 
 void TAppsView::SearchChanged(TObject *)

@@ -74,6 +74,8 @@ public:
     static QString DocumentationUrl();
 
     void SetProjects(const QList<TMemberProject> &AProjects);
+    // A sign-out: no cards, no search text, and a favourite reply still on its way is dropped.
+    void Forget();
     void ShowApplications();
     void ShowFavorites();
     void ShowRecent();
@@ -90,7 +92,7 @@ public:
     TNotifyEvent OnProfile;
     TAppEntryEvent OnOpenProject;
     TAppEntryEvent OnLeaveProject;
-    // Part of the view's interface for the main form; no element of this view raises it.
+    // The code button of a card's panel (shown for a project with a join code).
     TAppEntryEvent OnActivationCode;
     TNotifyEvent OnRefresh;
     TNotifyEvent OnQuietRequest;
@@ -106,6 +108,7 @@ public:
     void FavoriteClick(TObject *Sender);
     void MoreClick(TObject *Sender);
     void LeaveClick(TObject *Sender);
+    void CodeClick(TObject *Sender);
     void AvatarClick(TObject *Sender);
     void RefreshClick(TObject *Sender);
     void BannerClick(TObject *Sender);
@@ -152,6 +155,8 @@ private:
     void FavoriteReplied(int AIndex, const QString &AProjectGuid, bool ANewValue);
     void FavoriteFailed(const QString &AMessage);
     void LeaveSearch();
+    // A tap on a button of a card's panel: the panel closes; the card's entry when the tap is valid.
+    bool TakePanelEntry(TObject *Sender, TAppEntry &AEntry);
     bool ValidTag(TObject *Sender, int &AIndex) const;
     void SearchChanged(TObject *Sender);
     void ViewportChanged(TObject *Sender);
@@ -191,6 +196,8 @@ private:
     qint64 FLastScrollTick = 0;
     int FExpandedIndex = -1;
     bool FFavoriteBusy = false;
+    // Moves on with every Forget: favourite replies of an earlier member are stale.
+    quint64 FMemberGeneration = 0;
 
     // Layout bookkeeping.
     int FColumns = 1;

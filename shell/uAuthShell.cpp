@@ -244,7 +244,7 @@ void TAuthShell::Layout()
         FCardShadow->SetEnabled(false);
         FTabs->Position()->SetPoint(QPointF(35, O + 70));
         FHostScroll->Position()->SetPoint(QPointF(35, O + (tabs ? 134 : 74)));
-        FStatus->Position()->SetPoint(QPointF(35, FCardHeight - 4 + O));
+        FStatus->Position()->SetPoint(QPointF(35, StatusTop()));
         scale = std::min({AW / kDesktopWidth, AH / canvasHeight, 1.0f});
         FCanvas->Position()->SetPoint(
             QPointF((W - kDesktopWidth * scale) / 2, (H - canvasHeight * scale) / 2));
@@ -267,11 +267,25 @@ void TAuthShell::Layout()
         FTabs->Position()->SetPoint(QPointF(43, 20));
         // The view's top follows the tabs here too, so a window that left desktop mode keeps it.
         FHostScroll->Position()->SetPoint(QPointF(43, tabs ? 84 : 24));
-        FStatus->Position()->SetPoint(QPointF(43, FBannerTop));
+        FStatus->Position()->SetPoint(QPointF(43, StatusTop()));
         FCanvas->Position()->SetPoint(QPointF((W - kCompactWidth * scale) / 2, T));
     }
     FCanvas->Scale()->SetPoint(QPointF(scale, scale));
     ResizeHost();
+}
+
+float TAuthShell::NominalStatusTop() const
+{
+    return FDesktopMode ? FCardHeight - 4 + FDesktopOffsetY : FBannerTop;
+}
+
+float TAuthShell::StatusTop() const
+{
+    // The view's nominal place lies below the card whenever the window is shorter than the
+    // view wants (the login's 730 in a 726-high card at 390 x 900): the banner then sits at the
+    // card's foot, over the view, never outside what is seen.
+    const float lowest = FCard->GetHeight() - FStatus->GetHeight() - 12;
+    return std::max(0.0f, std::min(NominalStatusTop(), lowest));
 }
 
 void TAuthShell::ResizeHost()
@@ -279,7 +293,13 @@ void TAuthShell::ResizeHost()
     const float scrollTop = FHostScroll->Position()->GetY();
     const float scrollHeight = std::max(100.0f, FCard->GetHeight() - scrollTop - 20);
     FHostScroll->SetHeight(scrollHeight);
-    FHostContent->SetHeight(std::max(scrollHeight, FStatus->Position()->GetY() - scrollTop - 10));
+    // The content holds the whole view (its last link included) and the room the banner has
+    // under it at its nominal place.
+    float contentHeight = std::max(scrollHeight, NominalStatusTop() - scrollTop - 10);
+    for (TFmxObject *child : FHostContent->ChildList())
+        if (auto *view = dynamic_cast<TControl *>(child); view && view->GetVisible())
+            contentHeight = std::max(contentHeight, view->Position()->GetY() + view->GetHeight());
+    FHostContent->SetHeight(contentHeight);
 }
 
 void TAuthShell::ApplySafeArea(const TRectF &AInsets)
@@ -322,7 +342,6 @@ void TAuthShell::SwitchTo(TControl *AView)
     FTabs->SetVisible(tabs);
     const float top = FDesktopMode ? FDesktopOffsetY + (tabs ? 134 : 74) : (tabs ? 84 : 24);
     FHostScroll->Position()->SetY(top);
-    ResizeHost();
     HideStatus();
     if (FCurrentView)
         FCurrentView->SetVisible(false);
@@ -331,6 +350,7 @@ void TAuthShell::SwitchTo(TControl *AView)
             control->SetVisible(false);
     SlideIn(AView, 8);
     FCurrentView = AView;
+    ResizeHost(); // the content now holds the new view whole
 }
 
 void TAuthShell::ShowLogin(TObject *)
@@ -392,8 +412,10 @@ void TAuthShell::OpenWebPage(TObject *Sender, const QString &ATitle, const QStri
 {
     FWebLink->OnBack = Sender == FLogin ? TNotifyEvent::Bind<&TAuthShell::ShowLogin>(this)
                                         : TNotifyEvent::Bind<&TAuthShell::ShowRegister>(this);
-    FWebLink->Open(ATitle, AUrl);
-    SwitchTo(FWebLink);
+    // A page that cannot be opened leaves the member where they were, with the reason in the
+    // banner (the page view would cover it).
+    if (FWebLink->Open(ATitle, AUrl))
+        SwitchTo(FWebLink);
 }
 
 void TAuthShell::HandleStatus(TObject *Sender, const QString &AText, bool AIsError)
@@ -444,6 +466,9 @@ void TAuthShell::CompleteVerification(TObject *)
 
 bool TAuthShell::HandleTab(bool AShift)
 {
+    // Signed in, the canvas is hidden: its views no longer own the Tab key.
+    if (!FCanvas->GetVisible())
+        return false;
     if (FCurrentView == FLogin) {
         FLogin->NavigateEditFocus(AShift);
         return true;
@@ -481,7 +506,7 @@ void TAuthShell::ShowStatus(TObject *, const QString &AText, bool AIsError)
         FStatusLabel = nullptr;
     }
     // The banner's resting place comes from the layout, not from where a running slide left it.
-    const float top = FDesktopMode ? FCardHeight - 4 + FDesktopOffsetY : FBannerTop;
+    const float top = StatusTop();
     FStatus->SetOpacity(0);
     FStatus->Position()->SetY(top + 6);
     FStatus->SetVisible(true);

@@ -68,6 +68,9 @@ private:
     void BuildCard();
     void SwitchTo(TControl *AView);
     void ResizeHost();
+    // Where the current view wants the banner, and where it goes: inside the visible card.
+    float NominalStatusTop() const;
+    float StatusTop() const;
     void ShowRegister(TObject *Sender);
     void ShowRecover(TObject *Sender);
     void OpenTerms(TObject *Sender);

@@ -157,6 +157,13 @@ void TJoinProjectDialog::Close(TObject *)
     OnVisibilityChanged(this);
 }
 
+void TJoinProjectDialog::Dismiss()
+{
+    ++FRequestGeneration;
+    FBusy = false;
+    Close(this);
+}
+
 void TJoinProjectDialog::MarkBox(TRectangle *ABox, bool AError)
 {
     if (ABox)
@@ -229,17 +236,18 @@ void TJoinProjectDialog::SubmitJoinProject(TObject *)
     FBusy = true;
     FSubmitLabel->SetText(kSendingCaption);
     const QPointer<TJoinProjectDialog> self(this);
+    const quint64 generation = FRequestGeneration;
     TProjectJoinService::JoinProject(
         firm + QLatin1Char('-') + project, QSysInfo::prettyProductName(), QString(),
-        [self](const QString &message) {
-            if (!self)
+        [self, generation](const QString &message) {
+            if (!self || self->FRequestGeneration != generation)
                 return;
             self->FBusy = false;
             self->Close(self);
             self->OnJoined(self, message);
         },
-        [self](const QString &message) {
-            if (!self)
+        [self, generation](const QString &message) {
+            if (!self || self->FRequestGeneration != generation)
                 return;
             self->FBusy = false;
             if (!self->IsOpen())

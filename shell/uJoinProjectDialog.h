@@ -21,6 +21,8 @@ public:
 
     void Show();
     void Close(TObject *Sender);
+    // Closes the dialog even while its request runs (a sign-out); that request's reply is dropped.
+    void Dismiss();
     bool IsOpen() const { return FOverlay != nullptr; }
     // The join dialog ignores the hardware-back key.
     bool TryHardwareBack() { return false; }
@@ -64,6 +66,8 @@ private:
     TRectangle *FSubmitButton = nullptr;
     TLabel *FSubmitLabel = nullptr;
     bool FBusy = false;
+    // Moves on with every Dismiss: replies to the requests sent before are stale.
+    quint64 FRequestGeneration = 0;
     // Setting a filtered text re-enters the change handler; the inner call has nothing to do.
     bool FApplyingCode = false;
     QPointer<TLayout> FInertOverlay;

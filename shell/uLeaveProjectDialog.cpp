@@ -70,6 +70,13 @@ void TLeaveProjectDialog::Close(TObject *)
     OnVisibilityChanged(this);
 }
 
+void TLeaveProjectDialog::Dismiss()
+{
+    ++FRequestGeneration;
+    FBusy = false;
+    Close(this);
+}
+
 bool TLeaveProjectDialog::TryHardwareBack()
 {
     if (!IsOpen() || FBusy)
@@ -87,17 +94,18 @@ void TLeaveProjectDialog::SubmitLeaveProject(TObject *)
     FSubmitButton->SetEnabled(false);
     FSubmitLabel->SetText(kLeavingCaption);
     const QPointer<TLeaveProjectDialog> self(this);
+    const quint64 generation = FRequestGeneration;
     TProjectJoinService::LeaveProject(
         FTarget.FirmGuid, FTarget.ProjectGuid,
-        [self](const QString &message) {
-            if (!self)
+        [self, generation](const QString &message) {
+            if (!self || self->FRequestGeneration != generation)
                 return;
             self->FBusy = false;
             self->Close(self);
             self->OnLeft(self, message);
         },
-        [self](const QString &message) {
-            if (!self)
+        [self, generation](const QString &message) {
+            if (!self || self->FRequestGeneration != generation)
                 return;
             self->FBusy = false;
             if (!self->IsOpen())

@@ -22,6 +22,8 @@ public:
 
     void Show(const TLeaveTarget &ATarget);
     void Close(TObject *Sender);
+    // Closes the dialog even while its request runs (a sign-out); that request's reply is dropped.
+    void Dismiss();
     bool IsOpen() const { return FOverlay != nullptr; }
     // Back closes the dialog when it is open and no request runs.
     bool TryHardwareBack();
@@ -50,6 +52,8 @@ private:
     TLabel *FSubmitLabel = nullptr;
     TLabel *FTitleLabel = nullptr;
     bool FBusy = false;
+    // Moves on with every Dismiss: replies to the requests sent before are stale.
+    quint64 FRequestGeneration = 0;
     TLeaveTarget FTarget;
     QPointer<TLayout> FInertOverlay;
 };

@@ -4,6 +4,8 @@
 #include "uAppUi.h"
 #include "uUpdateService.h"
 
+#include <QFontMetricsF>
+
 namespace {
 
 constexpr TAlphaColor kNavy{0xFF102A56};
@@ -196,6 +198,26 @@ TRectangle *TProfileView::BuildActionButton(const QString &ACaption, TAppIcon AI
     return button;
 }
 
+void TProfileView::PlaceIconAndCaption(TPath *AIcon, TLabel *ACaption, float AWidth, float AIconX)
+{
+    // The icon keeps its place beside the centred caption while the caption leaves room; a
+    // wider font (or a narrower button) moves the icon out of its way, and when even that does
+    // not fit, the caption is centred in what is left right of the icon.
+    constexpr float gap = 8, edge = 12;
+    const float textWidth =
+        float(QFontMetricsF(ACaption->TextSettings()->Font()->ToQFont()).horizontalAdvance(ACaption->GetText()));
+    const float iconWidth = AIcon->GetWidth();
+    const float x = std::min(AIconX, (AWidth - textWidth) / 2 - gap - iconWidth);
+    if (x >= edge) {
+        AIcon->Position()->SetX(x);
+        ACaption->SetBounds(0, 16, AWidth, 22);
+        return;
+    }
+    AIcon->Position()->SetX(edge);
+    const float left = edge + iconWidth + gap;
+    ACaption->SetBounds(left, 16, std::max(0.0f, AWidth - left - edge), 22);
+}
+
 void TProfileView::ShowInitial(const QString &AText)
 {
     FInitial->SetText(AText);
@@ -313,12 +335,10 @@ void TProfileView::RefreshLayout()
     FPrefCard->SetBounds(0, y, pw, FPrefCard->GetHeight());
     y += FPrefCard->GetHeight() + 28;
     FLogoutButton->SetBounds(0, y, pw, kButtonHeight);
-    FLogoutIcon->Position()->SetX(pw / 2 - 80);
-    FLogoutText->SetBounds(0, 16, pw, 22);
+    PlaceIconAndCaption(FLogoutIcon, FLogoutText, pw, pw / 2 - 80);
     y += 66;
     FDeleteButton->SetBounds(0, y, pw, kButtonHeight);
-    FDeleteIcon->Position()->SetX(pw / 2 - 116);
-    FDeleteText->SetBounds(0, 16, pw, 22);
+    PlaceIconAndCaption(FDeleteIcon, FDeleteText, pw, pw / 2 - 116);
     y += 72;
     FVersion->SetBounds(0, y, pw, 20);
 

@@ -46,6 +46,10 @@ public:
     TLabel *AccountValue(int i) const { return FAccountValues[i]; }
     TRectangle *LogoutButton() const { return FLogoutButton; }
     TRectangle *DeleteButton() const { return FDeleteButton; }
+    TPath *LogoutIcon() const { return FLogoutIcon; }
+    TLabel *LogoutText() const { return FLogoutText; }
+    TPath *DeleteIcon() const { return FDeleteIcon; }
+    TLabel *DeleteText() const { return FDeleteText; }
     TLabel *VersionLabel() const { return FVersion; }
     TVertScrollBox *ScrollBox() const { return FScroll; }
 
@@ -58,6 +62,7 @@ private:
     TRectangle *BuildActionButton(const QString &ACaption, TAppIcon AIcon, bool AFilled, TNotifyEvent AOnClick,
                                   TPath *&AIconControl, TLabel *&AText);
     void ShowInitial(const QString &AText);
+    void PlaceIconAndCaption(TPath *AIcon, TLabel *ACaption, float AWidth, float AIconX);
     void ResetMemberTexts();
     void Resized(TObject *Sender);
 

@@ -83,6 +83,8 @@ void TProjectSession::Reset()
     FHandshakeDone = false;
     FAwaitingClose = false;
     SetOpening(false);
+    // The console outlives a sign-out, but the next member never sees it nor its lines.
+    HideDevConsole();
 }
 
 // --- Opening --------------------------------------------------------------------------------
@@ -211,6 +213,8 @@ void TProjectSession::StartProject(const TAppEntry &AEntry, int AMemberProfile, 
     if (projectUser.isEmpty())
         projectUser = TAppSession::ProjectUserGuid();
     TAppSession::SetProjectUser(projectUser, TAppSession::DisplayName());
+    // A console kept from an earlier project starts empty and shows when this one asks for it.
+    HideDevConsole();
 
     const QPointer<TProjectSession> self(this);
     TProjectRunner &runner = ProjectRunner();
@@ -223,29 +227,32 @@ void TProjectSession::StartProject(const TAppEntry &AEntry, int AMemberProfile, 
             self->HandleProjectClosed();
     };
     const QString title = AEntry.Title;
+    // After a logout the project may still report (its close can be deferred): none of it
+    // reaches the next member's screen.
+    const quint64 generation = FGeneration;
     runner.OpenProject(
         AEntry.FirmGuid, AEntry.ProjectGuid, title, AMemberProfile,
-        [self](const QString &text) {
-            if (self && self->FDevConsole)
+        [self, generation](const QString &text) {
+            if (self && self->IsCurrent(generation) && self->FDevConsole)
                 self->FDevConsole->AddLine(text); // lines before the console exists are dropped
         },
-        [self] {
-            if (!self)
+        [self, generation] {
+            if (!self || !self->IsCurrent(generation))
                 return;
             self->SetOpening(false);
             self->FOverlays->HideProjectLoading();
             self->FOverlays->ShowProjectRunning();
         },
-        [self, title](const QString &message) {
-            if (!self)
+        [self, generation, title](const QString &message) {
+            if (!self || !self->IsCurrent(generation))
                 return;
             self->SetOpening(false);
             self->FOverlays->HideProjectLoading();
             self->FOverlays->HideProjectRunning();
             self->FOverlays->ShowProjectError(title, message, QString(), true);
         },
-        [self] {
-            if (self)
+        [self, generation] {
+            if (self && self->IsCurrent(generation))
                 self->ShowDevConsole();
         });
 }
@@ -323,8 +330,18 @@ TDevConsolePanel *TProjectSession::ShowDevConsole()
         FDevConsole = new TDevConsolePanel(FHost);
         FDevConsole->SetParent(FHost);
     }
+    FDevConsole->SetVisible(true);
     FDevConsole->BringToFront();
     return FDevConsole;
+}
+
+void TProjectSession::HideDevConsole()
+{
+    if (!FDevConsole)
+        return;
+    FDevConsole->ClearLines();
+    FDevConsole->SetExpanded(false);
+    FDevConsole->SetVisible(false);
 }
 
 void TProjectSession::FreeDevConsole()

@@ -61,6 +61,8 @@ private:
     void HandleProjectClosed();
     TDevConsolePanel *ShowDevConsole();
     void FreeDevConsole();
+    // Empties and hides the console without freeing it.
+    void HideDevConsole();
 
     // Closing the open project before another opens. True when none is open afterwards;
     // false when the close was deferred (the pending open then resumes when it finishes).

@@ -237,7 +237,13 @@ void TShellOverlays::ShowProjectError(const QString &AProjectName, const QString
         old->RemoveFreeNotification(this);
         delete old;
     }
-    const QString detail = ProjectErrorDetail(AMessage, AUseScriptTranslator);
+    const bool runtime = AProjectName == kRuntimeErrorName;
+    // The runtime card's text is explained already (the friendly text, the position, the raw
+    // detail): through the translator again it would be explained twice and name its position
+    // three times.
+    const QString detail = runtime && !LooksLikePlatformReply(AMessage)
+                               ? AMessage
+                               : ProjectErrorDetail(AMessage, AUseScriptTranslator);
     FProjectErrorText = Trim(ACopyText).isEmpty() ? AMessage : ACopyText;
     FProjectErrorCopyLabel = nullptr;
 
@@ -252,7 +258,6 @@ void TShellOverlays::ShowProjectError(const QString &AProjectName, const QString
     overlay->BringToFront();
     FProjectError = overlay;
 
-    const bool runtime = AProjectName == kRuntimeErrorName;
     Dim(FHost, overlay, TAlphaColor(0x990A1B3A));
     TRectangle *card = CenteredCard(FHost, overlay, 340, 390, 24, 20);
     AddShadow(card, kShadow, 0.28f, 8, 90, 0.55f);
@@ -341,7 +346,7 @@ void TShellOverlays::ShowRuntimeError(const QString &AFriendlyMessage, const QSt
     QString text = Trim(AFriendlyMessage);
     const QString position = Trim(APosition);
     const QString detail = Trim(ATechnicalDetail);
-    if (!position.isEmpty())
+    if (!position.isEmpty() && !text.contains(position))
         text += QStringLiteral("\n\nKonum: ") + position;
     if (!detail.isEmpty() && !text.contains(QStringLiteral("Teknik ayrıntı:")))
         text += QStringLiteral("\n\nTeknik ayrıntı:\n") + detail;

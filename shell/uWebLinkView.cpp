@@ -35,33 +35,40 @@ TWebLinkView::TWebLinkView(TComponent *AOwner) : TAppView(AOwner)
     rule->SetHeight(1);
     SetBoxLook(rule, ShellColors::CardOutline, ShellColors::CardOutline, 0);
 
-    FBrowser = new TAppWebBrowser(this);
+    FBrowser = new TWebBrowser(this);
     FBrowser->SetParent(this);
     FBrowser->SetAlign(TAlignLayout::Client);
     FBrowser->SetVisible(false);
 }
 
-void TWebLinkView::Open(const QString &ATitle, const QString &AUrl)
+bool TWebLinkView::Open(const QString &ATitle, const QString &AUrl)
 {
     try {
         FTitle->SetText(ATitle);
         FUrl = AUrl;
         FBrowser->SetVisible(true);
         FBrowser->Navigate(AUrl);
+        return true;
     } catch (...) {
-        ReportStatus(QStringLiteral("Sayfa açılamadı. Bağlantınızı kontrol edin."), true);
+        FBrowser->SetVisible(false);
+        ReportStatus(PageNotOpenedMessage(), true);
+        return false;
     }
 }
 
 void TWebLinkView::DeactivateBrowser()
 {
-    if (!FBrowser)
+    // A hidden browser shows no page; one that never showed a page has nothing to blank (and
+    // no engine to start for it).
+    if (!FBrowser || !FBrowser->GetVisible())
         return;
-    try {
-        FBrowser->Stop();
-        FBrowser->Navigate(QStringLiteral("about:blank"));
-    } catch (...) {
-        // A page that will not stop is hidden all the same.
+    if (FBrowser->View()) {
+        try {
+            FBrowser->Stop();
+            FBrowser->Navigate(QStringLiteral("about:blank"));
+        } catch (...) {
+            // A page that will not stop is hidden all the same.
+        }
     }
     FBrowser->SetVisible(false);
 }

@@ -5,6 +5,7 @@
 
 #include "System.SysUtils.h"
 #include "Vd.CrashReporter.h"
+#include "Vd.ErrorTranslator.h"
 #include "Vd.ProjectRunner.h"
 #include "Vd.UrlOpener.h"
 #include "uAppDialogs.h"
@@ -92,7 +93,7 @@ TEST_F(MainFormTest, RefusedRememberedAccountGoesBackToTheLoginWithTheReason)
     Start();
     EXPECT_TRUE(LoginShown());
     EXPECT_TRUE(form->Auth()->StatusIsError());
-    EXPECT_FALSE(form->Auth()->StatusText().isEmpty());
+    EXPECT_EQ(form->Auth()->StatusText(), "Bu bir developer hesabıdır.");
 }
 
 TEST_F(MainFormTest, RequiredUpdateGatesUntilOneRecheckStartsTheSessionOnce)
@@ -143,10 +144,28 @@ TEST_F(MainFormTest, StoreButtonOpensOnlyAnHttpsAddress)
     Start();
     ASSERT_TRUE(form->UpdateGateVisible());
     form->StoreButtonClick(nullptr);
-    TUrlOpener::Set(nullptr);
     ASSERT_EQ(opener.opened.size(), 1);
     EXPECT_TRUE(opener.opened[0].startsWith("https://")) << qPrintable(opener.opened[0]);
-    EXPECT_NE(opener.opened[0], "http://s/x");
+
+    // The main form's own rule, whatever the update service passed on: what is not an https
+    // address becomes the public site.
+    const struct {
+        const char *storeUrl;
+        QString kept;
+    } cases[] = {
+        {"http://s/x", TFrmMain::PublicSiteUrl},
+        {"", TFrmMain::PublicSiteUrl},
+        {"ftp://store.example/app", TFrmMain::PublicSiteUrl},
+        {"  HTTPS://store.example/app  ", "HTTPS://store.example/app"},
+    };
+    for (const auto &c : cases) {
+        form->ShowUpdateGate("Yeni sürüm", "Güncelleyin.", QString::fromUtf8(c.storeUrl));
+        EXPECT_EQ(form->UpdateStoreUrl(), c.kept) << c.storeUrl;
+        opener.opened.clear();
+        form->StoreButtonClick(nullptr);
+        EXPECT_EQ(opener.opened, QStringList{c.kept}) << c.storeUrl;
+    }
+    TUrlOpener::Set(nullptr);
 }
 
 TEST_F(MainFormTest, ReturnAfterAnHourChecksTheVersionOnceWithoutANewSession)
@@ -302,12 +321,45 @@ TEST_F(MainFormTest, UnhandledExceptionShowsTheErrorCardAndWritesOneCrashRecord)
     EXPECT_EQ(QueuedCrashRecords(), 1);
 }
 
+TEST_F(MainFormTest, AScriptErrorNamesItsSourcePositionOnce)
+{
+    Start();
+    struct Failing : QObject {
+        bool event(QEvent *) override
+        {
+            throw EZeroDivide(QStringLiteral("Division by zero. Source position: 3,5"));
+        }
+    } failing;
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&failing, &event);
+    ASSERT_TRUE(form->Overlays()->ProjectErrorCard());
+    TLabel *detail = nullptr;
+    std::function<void(TFmxObject *)> find = [&](TFmxObject *o) {
+        if (auto *label = dynamic_cast<TLabel *>(o); label && label->objectName() == "ProjectErrorDetail")
+            detail = label;
+        for (TFmxObject *child : o->ChildList())
+            find(child);
+    };
+    find(form->Overlays()->ProjectErrorCard());
+    ASSERT_NE(detail, nullptr);
+    const QString shown = detail->GetText();
+    const QString position = TranslateRuntimeError("Error: x. Source position: 3,5").Position;
+    ASSERT_FALSE(position.isEmpty());
+    EXPECT_EQ(shown.count(position), 1) << shown.toStdString();
+    EXPECT_EQ(form->Overlays()->ProjectErrorText().count(position), 1)
+        << form->Overlays()->ProjectErrorText().toStdString();
+    // The technical detail keeps the raw text, position included.
+    EXPECT_TRUE(form->Overlays()->ProjectErrorText().contains("EZeroDivide: Division by zero. Source position: 3,5"));
+}
+
 TEST(GlobalExceptionHandler, FriendlyTextFollowsTheMessage)
 {
     // An empty message keeps the translator's summary as it is.
     const Exception empty;
     EXPECT_EQ(TGlobalExceptionHandler::RawText(empty), "[HATA] Exception: ");
-    EXPECT_NE(TGlobalExceptionHandler::FriendlyText(empty), "Kod çalıştırılırken beklenmeyen bir hata oluştu.");
+    const QString summary = TranslateRuntimeError(TGlobalExceptionHandler::RawText(empty)).Summary;
+    EXPECT_FALSE(summary.isEmpty());
+    EXPECT_EQ(TGlobalExceptionHandler::FriendlyText(empty), summary);
     const EConvertError convert(QStringLiteral("bad"));
     EXPECT_EQ(TGlobalExceptionHandler::FriendlyText(convert), "Kod çalıştırılırken beklenmeyen bir hata oluştu.");
 }

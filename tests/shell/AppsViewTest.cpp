@@ -317,9 +317,13 @@ TEST_F(AppsViewTest, TheActionPanelOpensOneCardAtATimeAndOffersLeaving)
     view->MoreClick(stok.MoreButton);
     EXPECT_EQ(view->ExpandedIndex(), 1);
     EXPECT_TRUE(stok.Panel->GetVisible());
-    EXPECT_FLOAT_EQ(stok.Card->GetHeight(), 58 + 58);
+    // The card makes room for its panel (58 for the leave button; a project with a join code
+    // adds its code button beside it, or above it on a narrow card).
+    EXPECT_GE(stok.Panel->GetHeight(), 58);
+    EXPECT_FLOAT_EQ(stok.Card->GetHeight(), 58 + stok.Panel->GetHeight());
     EXPECT_EQ(stok.MoreButton->Fill()->GetColor(), TAlphaColor(0xFF3B82F6));
-    EXPECT_FLOAT_EQ(Tile("Kasa").Card->Position()->GetY(), stok.Card->Position()->GetY() + 116 + 8);
+    EXPECT_FLOAT_EQ(Tile("Kasa").Card->Position()->GetY(),
+                    stok.Card->Position()->GetY() + stok.Card->GetHeight() + 8);
     GrabForm(*host, "apps-panel");
 
     view->MoreClick(Tile("Kasa").MoreButton); // another card's panel replaces it
@@ -339,6 +343,41 @@ TEST_F(AppsViewTest, TheActionPanelOpensOneCardAtATimeAndOffersLeaving)
     view->CardClick(stok.Card);
     EXPECT_EQ(view->ExpandedIndex(), -1);
     EXPECT_EQ(opened, QStringList({"Stok"}));
+}
+
+TEST_F(AppsViewTest, APanelOffersTheJoinCodeOfAProjectThatHasOne)
+{
+    QList<TMemberProject> projects = LoadProjects();
+    ASSERT_GE(projects.size(), 2);
+    projects[0].FirmActivationCode = QStringLiteral("FIRMA");
+    projects[0].ProjectActivationCode = QStringLiteral("PROJE");
+    projects[1].FirmActivationCode.clear();
+    projects[1].ProjectActivationCode.clear();
+    QStringList codes;
+    view->OnActivationCode = [&](const TAppEntry &e) { codes << e.Badge + "-" + e.ProjectActivationCode; };
+    for (const float width : {390.0f, 300.0f}) {
+        SCOPED_TRACE(width);
+        view->SetBounds(0, 0, width, 800);
+        view->SetProjects(projects);
+        const TAppTile &coded = view->Tiles()[0];
+        const TAppTile &plain = view->Tiles()[1];
+        EXPECT_TRUE(coded.CodeButton->GetVisible());
+        EXPECT_FALSE(plain.CodeButton->GetVisible());
+
+        view->MoreClick(coded.MoreButton);
+        // Both buttons fit the opened card, side by side or one above the other, apart.
+        const QRectF code = coded.CodeButton->BoundsRect(), leave = coded.LeaveButton->BoundsRect();
+        EXPECT_FALSE(code.intersects(leave)) << RectText(code) << " " << RectText(leave);
+        EXPECT_LE(coded.Panel->Position()->GetY() + leave.bottom(), coded.Card->GetHeight());
+        EXPECT_LE(leave.right(), coded.Card->GetWidth() - 14);
+        view->CodeClick(coded.CodeButton);
+        EXPECT_EQ(view->ExpandedIndex(), -1);
+
+        view->MoreClick(plain.MoreButton);
+        EXPECT_FLOAT_EQ(plain.Card->GetHeight(), 58 + 58) << "without a code the panel keeps its height";
+        view->MoreClick(plain.MoreButton);
+    }
+    EXPECT_EQ(codes, QStringList({"FIRMA-PROJE", "FIRMA-PROJE"}));
 }
 
 TEST_F(AppsViewTest, TopBarAvatarAndRefresh)
@@ -367,6 +406,10 @@ TEST_F(AppsViewTest, TopBarAvatarAndRefresh)
     TUrlOpener::Set(&urls);
     view->BannerClick(nullptr);
     EXPECT_EQ(urls.opened, QStringList({TAppsView::DocumentationUrl()}));
+    EXPECT_EQ(statuses, QStringList());
+    urls.succeed = false; // no browser: the member is told at once
+    view->BannerClick(nullptr);
+    EXPECT_EQ(statuses, QStringList({"!" + PageNotOpenedMessage()}));
 
     view->SetSearchEditNativeVisible(false);
     EXPECT_FALSE(view->SearchEdit()->GetVisible());

@@ -2,7 +2,7 @@
 // document views, and that only a sign-in the session store confirms reaches the main form.
 
 #include "AuthTestFixture.h"
-#include "Vd.UrlOpener.h"
+#include "FakeWebBrowserViews.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +54,13 @@ TEST_F(AuthTest, StatusBannerShowsForFourSecondsThenFades)
 
     Tick(timer); // 4 s later: the fade starts
     EXPECT_EQ(timer->GetInterval(), 220);
-    shell->ShowStatus(nullptr, QStringLiteral("Hata oldu."), true); // a new text: the wait starts again
+    // A new text: the wait starts again, and the banner fades in anew from nothing.
+    const TOpacityTrace trace =
+        TraceOpacity(shell->Status(), [&] { shell->ShowStatus(nullptr, QStringLiteral("Hata oldu."), true); }, 400);
     EXPECT_EQ(timer->GetInterval(), 4000);
-    EXPECT_FLOAT_EQ(shell->Status()->GetOpacity(), 1);
+    EXPECT_LT(trace.Lowest, 0.2f);
+    EXPECT_EQ(trace.Targets, QList<float>{1});
+    EXPECT_FLOAT_EQ(trace.Final, 1);
     EXPECT_EQ(shell->StatusText(), QStringLiteral("Hata oldu."));
     EXPECT_TRUE(shell->StatusIsError());
 
@@ -85,30 +89,39 @@ TEST_F(AuthTest, APlatformMessageCannotPassForASignIn)
 
 TEST_F(AuthTest, WebPagesAndTheMarketingTextKeepWhatWasTyped)
 {
-    RecordingOpener opener;
-    TUrlOpener::Set(&opener);
+    TFakeWebBrowserViews views;
+    shell->RegisterTab()->Click();
+    shell->LoginTab()->Click();
+    EXPECT_EQ(views.Count(), 0) << "moving between views starts no web engine";
     shell->Login()->EmailEdit()->SetText(QStringLiteral("kalsin@x.io"));
     EXPECT_FALSE(shell->HandleHardwareBack()); // an in-card view does not answer it
+
+    // Without a web engine the page cannot open: the member stays on the login with the reason
+    // in the banner, which no page view covers.
+    views.Unavailable = true;
+    shell->Login()->OnTerms(shell->Login());
+    EXPECT_EQ(shell->CurrentView(), shell->Login());
+    EXPECT_FALSE(shell->WebLink()->GetVisible());
+    EXPECT_EQ(shell->StatusText(), QStringLiteral("Sayfa açılamadı. Bağlantınızı kontrol edin."));
+    EXPECT_TRUE(shell->StatusIsError());
+    views.Unavailable = false;
 
     shell->Login()->OnTerms(shell->Login());
     EXPECT_EQ(shell->CurrentView(), shell->WebLink());
     EXPECT_EQ(shell->WebLink()->Title()->GetText(), QStringLiteral("Kullanım Koşulları"));
     shell->Login()->OnPrivacy(shell->Login()); // a second page replaces the first
-    EXPECT_EQ(shell->WebLink()->Browser()->URL(), TAuthShell::PrivacyUrl);
-    EXPECT_EQ(opener.opened, QStringList({TAuthShell::TermsUrl, TAuthShell::PrivacyUrl}));
+    EXPECT_EQ(shell->WebLink()->Browser()->GetURL(), TAuthShell::PrivacyUrl);
+    ASSERT_NE(views.Last(), nullptr);
+    EXPECT_EQ(views.Last()->Calls,
+              QStringList({"Navigate " + TAuthShell::TermsUrl, "Navigate " + TAuthShell::PrivacyUrl}));
     GrabForm(*host, QStringLiteral("auth-weblink"));
 
     EXPECT_TRUE(shell->HandleHardwareBack());
     EXPECT_EQ(shell->CurrentView(), shell->Login());
-    EXPECT_EQ(shell->WebLink()->Browser()->URL(), QStringLiteral("about:blank"));
+    EXPECT_EQ(views.Last()->Calls.mid(2), QStringList({"Stop", "Navigate about:blank"}));
+    EXPECT_EQ(shell->WebLink()->Browser()->GetURL(), QStringLiteral("about:blank"));
     EXPECT_FALSE(shell->WebLink()->Browser()->GetVisible());
     EXPECT_EQ(shell->Login()->EmailEdit()->GetText(), QStringLiteral("kalsin@x.io"));
-
-    // A page that cannot be opened says so.
-    opener.succeed = false;
-    shell->Login()->OnTerms(shell->Login());
-    EXPECT_EQ(shell->StatusText(), QStringLiteral("Sayfa açılamadı. Bağlantınızı kontrol edin."));
-    TUrlOpener::Set(nullptr);
 
     // Registration → marketing text → back: the fields and consents stay.
     shell->RegisterTab()->Click();
@@ -152,3 +165,113 @@ TEST_F(AuthTest, TabKeyWalksTheFieldsOfTheCurrentView)
 }
 
 } // namespace
+
+namespace {
+
+// The banner's rectangle in the window's coordinates, and the card's.
+QRectF WindowRect(TControl *control)
+{
+    return QRectF(control->LocalToAbsolute(QPointF(0, 0)),
+                  control->LocalToAbsolute(QPointF(control->GetWidth(), control->GetHeight())));
+}
+
+} // namespace
+
+TEST_F(AuthTest, TheBannerStaysInsideTheVisibleCardAtEveryWindowSizeAndView)
+{
+    const QSize sizes[] = {{390, 900}, {390, 844}, {390, 700}, {1280, 800}, {1100, 800}, {760, 650}, {1024, 1400}};
+    const struct {
+        const char *view;
+        std::function<void()> open;
+    } views[] = {
+        {"login", [&] { shell->ShowLogin(nullptr); }},
+        {"registration", [&] { shell->RegisterTab()->Click(); }},
+        {"recovery", [&] { shell->Login()->OnRecover(shell->Login()); }},
+        {"marketing", [&] { shell->Register()->OnMarketing(shell->Register()); }},
+    };
+    for (const QSize size : sizes) {
+        host->SetClientSize(size.width(), size.height());
+        shell->Layout();
+        for (const auto &v : views) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2x%3").arg(v.view).arg(size.width()).arg(size.height()).toStdString());
+            v.open();
+            shell->ShowStatus(nullptr, QStringLiteral("Sunucuya ulaşılamadı."), true);
+            const QRectF banner = WindowRect(shell->Status());
+            const QRectF card = WindowRect(shell->Card());
+            EXPECT_TRUE(card.contains(banner)) << RectText(banner) << " in " << RectText(card);
+            EXPECT_TRUE(QRectF(0, 0, size.width(), size.height()).contains(banner)) << RectText(banner);
+        }
+    }
+}
+
+TEST_F(AuthTest, ASignInFailureShowsItsReasonInsideTheWindowPhoneAndDesktop)
+{
+    server.AddMemberWithToken(QStringLiteral("uye@vandrel.app"), QStringLiteral("dogru1"));
+    for (const QSize size : {QSize(390, 900), QSize(1280, 800)}) {
+        host->SetClientSize(size.width(), size.height());
+        shell->Layout();
+        shell->ShowLogin(nullptr);
+        shell->Login()->SignIn(QStringLiteral("uye@vandrel.app"), QStringLiteral("yanlis1"));
+        Settle();
+        ASSERT_TRUE(shell->StatusIsError());
+        ASSERT_FALSE(shell->StatusText().isEmpty());
+        const QRectF banner = WindowRect(shell->Status());
+        EXPECT_TRUE(WindowRect(shell->Card()).contains(banner)) << size.width();
+        EXPECT_TRUE(QRectF(0, 0, size.width(), size.height()).contains(banner)) << size.width();
+        GrabForm(*host, QStringLiteral("auth-banner-%1x%2").arg(size.width()).arg(size.height()));
+    }
+}
+
+TEST_F(AuthTest, TheRegistrationViewScrollsToItsLastLine)
+{
+    host->SetClientSize(390, 900);
+    shell->Layout();
+    shell->RegisterTab()->Click();
+    TVertScrollBox *scroll = shell->HostScroll();
+    TRegisterView *view = shell->Register();
+    ASSERT_GT(view->GetHeight(), scroll->GetHeight()) << "the view is taller than its window here";
+    scroll->ScrollBy(0, -10000); // as far down as it goes
+    const QRectF box = WindowRect(scroll);
+    const QRectF lastLine = QRectF(view->LocalToAbsolute(QPointF(0, view->GetHeight() - 30)),
+                                   view->LocalToAbsolute(QPointF(view->GetWidth(), view->GetHeight())));
+    EXPECT_TRUE(box.contains(lastLine)) << RectText(lastLine) << " in " << RectText(box);
+}
+
+TEST_F(AuthTest, TheWebLinkViewShowsARealPage)
+{
+    // The real engine, with a page from the stand-in on 127.0.0.1 in place of the legal site.
+    server.Route("GET", "kullanim-kosullari", [](const TPlatformStandIn::Request &) {
+        return TPlatformStandIn::Reply(
+            200,
+            QStringLiteral("<!DOCTYPE html><html><head><meta charset='utf-8'><title>Kullanım Koşulları</title></head>"
+                           "<body style='margin:0;font-family:sans-serif;background:#eff6ff'>"
+                           "<h1 style='background:#1d4ed8;color:#fff;margin:0;padding:24px'>Kullanım Koşulları</h1>"
+                           "<p style='padding:0 24px'>Hizmeti kullanırken hesabınızı güvende tutun.</p></body></html>")
+                .toUtf8(),
+            0, "text/html; charset=utf-8");
+    });
+    host->SetClientSize(390, 844);
+    shell->Layout();
+    TWebLinkView *page = shell->WebLink();
+    bool loaded = false;
+    struct TLoaded : QObject {
+        bool *Flag;
+        void Finished(TObject *) { *Flag = true; }
+    } listener;
+    listener.Flag = &loaded;
+    page->Browser()->SetOnDidFinishLoad(TNotifyEvent::Bind<&TLoaded::Finished>(&listener));
+    ASSERT_TRUE(page->Open(QStringLiteral("Kullanım Koşulları"), server.BaseUrl() + "/kullanim-kosullari"));
+    page->SetVisible(true);
+    page->BringToFront();
+    ASSERT_TRUE(WaitUntil([&] { return loaded; }, 30000)) << page->Browser()->LastError().toStdString();
+    EXPECT_EQ(page->Browser()->EvaluateJavaScriptAndWait("document.title").toString(), "Kullanım Koşulları");
+    // The heading's blue band shows below the view's title bar.
+    QImage shot;
+    EXPECT_TRUE(WaitUntil([&] {
+        shot = host->MakeScreenshot();
+        return CountNear(shot, QRect(0, 60, 390, 60), TAlphaColor(0xFF1D4ED8), 30) > 5000;
+    }, 10000));
+    shot.save(GrabFolder() + QStringLiteral("/auth-weblink-real.png"));
+    page->DeactivateBrowser();
+    EXPECT_EQ(page->Browser()->GetURL(), "about:blank");
+}

@@ -2,9 +2,13 @@
 // navigation bar (tabs, the add button, the active mark and the bottom inset).
 
 #include "SignedInFixture.h"
+#include "uAppUi.h"
 #include "uBottomNav.h"
 #include "uProfileView.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <gtest/gtest.h>
 
 namespace {
@@ -119,16 +123,54 @@ TEST_F(ProfileViewTest, LayoutCentresAColumnOfClampedWidth)
     EXPECT_EQ(view->VersionLabel()->GetText(), "Vandrel App Mobile · Sürüm 1.0.24");
 }
 
+TEST_F(ProfileViewTest, ActionCaptionsNeverRunIntoTheirIcons)
+{
+    // The shell's font stands in for "Segoe UI" where the system has none.
+    const QFont shellFont = view->DeleteText()->TextSettings()->Font()->ToQFont();
+    if (!QFontDatabase::hasFamily(ShellFontFamily))
+        EXPECT_EQ(QFontInfo(shellFont).family(), "Inter");
+
+    // With it, and with a font a few per cent wider, at a phone, a narrow and a desktop width.
+    for (const QString family : {ShellFontFamily, QStringLiteral("DejaVu Sans")}) {
+        for (const float width : {390.0f, 300.0f, 1100.0f}) {
+            SCOPED_TRACE((family + QStringLiteral(" at %1").arg(width)).toStdString());
+            for (TLabel *caption : {view->LogoutText(), view->DeleteText()})
+                caption->TextSettings()->Font()->SetFamily(family);
+            view->SetBounds(0, 0, width, 800);
+            view->RefreshLayout();
+            const struct {
+                TPath *icon;
+                TLabel *caption;
+            } pairs[] = {{view->LogoutIcon(), view->LogoutText()}, {view->DeleteIcon(), view->DeleteText()}};
+            for (const auto &pair : pairs) {
+                const QFont font = pair.caption->TextSettings()->Font()->ToQFont();
+                const float textWidth = float(QFontMetricsF(font).horizontalAdvance(pair.caption->GetText()));
+                const float textLeft = pair.caption->Position()->GetX() + (pair.caption->GetWidth() - textWidth) / 2;
+                const float iconRight = pair.icon->Position()->GetX() + pair.icon->GetWidth();
+                const float buttonWidth = pair.caption->ParentControl()->GetWidth();
+                EXPECT_GE(textLeft - iconRight, 4) << pair.caption->GetText().toStdString();
+                EXPECT_GE(pair.icon->Position()->GetX(), 0);
+                EXPECT_LE(textLeft + textWidth, buttonWidth) << pair.caption->GetText().toStdString();
+            }
+        }
+    }
+    GrabForm(*host, QStringLiteral("profile-font"));
+}
+
 TEST_F(ProfileViewTest, ButtonsReportAndTheUpdateLinkOpensOnlyHttps)
 {
     EventCounter logouts, deletes;
     view->OnLogout = logouts.Event();
     view->OnDeleteAccount = deletes.Event();
-    view->LogoutButton()->Click();
-    view->DeleteButton()->Click();
+    // Each press dips its button and brings it back (the way down and the way back start
+    // together, so how deep the dip shows depends on the frames).
+    for (TRectangle *button : {view->LogoutButton(), view->DeleteButton()}) {
+        const TOpacityTrace trace = TraceOpacity(button, [button] { button->Click(); });
+        EXPECT_FLOAT_EQ(trace.LowestTarget(), 0.6f);
+        EXPECT_FLOAT_EQ(trace.Final, 1);
+    }
     EXPECT_EQ(logouts.Count, 1);
     EXPECT_EQ(deletes.Count, 1);
-    EXPECT_FLOAT_EQ(view->LogoutButton()->GetOpacity(), 1); // the press dip comes back
 
     UrlRecorder urls;
     TUrlOpener::Set(&urls);
@@ -180,10 +222,11 @@ TEST_F(BottomNavTest, TabsReportTheirItemAndMarkThemselves)
     EXPECT_EQ(nav->TabLabel(1)->TextSettings()->GetFontColor(), TAlphaColor(0xFF95A1B0));
 
     // The add button asks for the join dialog and leaves the mark where it was.
-    nav->AddButton()->Click();
+    const TOpacityTrace trace = TraceOpacity(nav->AddButton(), [&] { nav->AddButton()->Click(); });
     EXPECT_EQ(reported.back(), TNavItem::niAdd);
     EXPECT_EQ(nav->GetActiveItem(), TNavItem::niApps);
-    EXPECT_FLOAT_EQ(nav->AddButton()->GetOpacity(), 1);
+    EXPECT_FLOAT_EQ(trace.LowestTarget(), 0.72f) << "the add button answers the press";
+    EXPECT_FLOAT_EQ(trace.Final, 1);
 
     // Setting the item marks without reporting; the add item marks no tab.
     reported.clear();

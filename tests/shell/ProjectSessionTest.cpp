@@ -382,6 +382,38 @@ TEST_F(ProjectSessionTest, ALogoutWhileWaitingWinsOverThePendingOpen)
     EXPECT_FALSE(ErrorShown());
 }
 
+TEST_F(ProjectSessionTest, ALogoutHidesTheConsoleAndTheNextProjectStartsWithAnEmptyOne)
+{
+    OpenFormProject();
+    TDevConsolePanel *console = session->DevConsole();
+    ASSERT_NE(console, nullptr);
+    ASSERT_TRUE(console->GetVisible());
+    ASSERT_GE(console->ListBox()->Count(), 1);
+
+    // As the main form's logout does: the runner's close callbacks and the running overlay go,
+    // the controller resets.
+    TProjectRunner &runner = ProjectRunner();
+    runner.OnClosed = runner.OnClosing = nullptr;
+    overlays->HideProjectRunning();
+    session->Reset();
+    EXPECT_EQ(session->DevConsole(), console) << "a logout does not free the console";
+    EXPECT_FALSE(console->GetVisible());
+    EXPECT_EQ(console->ListBox()->Count(), 0);
+    EXPECT_EQ(console->HeaderLabel()->GetText(), "Konsol");
+    runner.CloseProject();
+    ASSERT_TRUE(Await([] { return !Running(); }, 5000));
+
+    // The next member's project: the console comes back with this project's lines alone.
+    session->CompleteHandshake();
+    OpenFormProject();
+    ASSERT_EQ(session->DevConsole(), console);
+    EXPECT_TRUE(console->GetVisible());
+    int opening = 0;
+    for (int i = 0; i < console->ListBox()->Count(); ++i)
+        opening += console->ListBox()->ItemByIndex(i)->GetText().contains("Form açılıyor") ? 1 : 0;
+    EXPECT_EQ(opening, 1);
+}
+
 // The console on its own: the cap, the header and the two states.
 class DevConsoleTest : public SignedInTest {};
 

@@ -15,9 +15,10 @@ public:
     bool Open(const QString &url) override
     {
         opened << url;
-        return true;
+        return succeed;
     }
     QStringList opened;
+    bool succeed = true; // false: as on a machine with no browser
 };
 
 // Counts the calls of a notify event bound to it.
