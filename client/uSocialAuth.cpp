@@ -193,7 +193,12 @@ void TSocialAuthEngine::StartGoogle()
                             + QStringLiteral("&code_challenge=") + Enc(challenge)
                             + QStringLiteral("&code_challenge_method=S256&state=") + Enc(FState)
                             + QStringLiteral("&prompt=select_account");
-        TUrlOpener::OpenInBrowser(url);
+        if (!TUrlOpener::OpenInBrowser(url)) {
+            // Nothing will ever reach the listener: say so now instead of after the time-out.
+            StopLoopback();
+            DeliverError(QStringLiteral("Google giriş sayfası tarayıcıda açılamadı."));
+            return;
+        }
         if (!FSignInTimer) {
             FSignInTimer = std::make_unique<QTimer>();
             FSignInTimer->setSingleShot(true);

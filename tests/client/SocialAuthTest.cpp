@@ -14,10 +14,11 @@ namespace {
 // Records the authorization addresses the engine opens instead of starting a browser.
 struct BrowserStandIn : IUrlOpener {
     QStringList Opened;
+    bool Opens = true; // false: the system has no browser to open the address in
     bool Open(const QString &url) override
     {
         Opened << url;
-        return true;
+        return Opens;
     }
     QString Param(const QString &name) const
     {
@@ -192,6 +193,18 @@ TEST_F(ServiceTest, GoogleSignInWithPkce)
         EXPECT_TRUE(busy.Result->value().Text.startsWith("Yerel Google giriş dinleyicisi açılamadı: "));
         ::close(fd);
     }
+
+    // 6. No browser opens the page: the failure comes at once, long before the time-out, and
+    //    the listener is closed again.
+    settings.SignInTimeoutMs = 60000;
+    TSocialAuth::SetGoogleSettings(settings);
+    browser.Opens = false;
+    Sink noBrowser;
+    TSocialAuth::RequestGoogle(noBrowser.Google(), noBrowser.Cancel(), noBrowser.Error());
+    ASSERT_TRUE(noBrowser.Wait(5000));
+    EXPECT_EQ(noBrowser.Result->value().Kind, "error");
+    EXPECT_EQ(noBrowser.Result->value().Text, "Google giriş sayfası tarayıcıda açılamadı.");
+    EXPECT_THROW(Redirect("/?code=x"), ENetHTTPClientException);
     TUrlOpener::Set(nullptr);
 }
 
