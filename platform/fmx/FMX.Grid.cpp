@@ -18,7 +18,7 @@ void TColumn::SetWidth(float width)
         grid->Repaint();
 }
 
-TStringGrid::TStringGrid(TComponent *owner) : TControl(owner)
+TStringGrid::TStringGrid(TComponent *owner) : TGrid(owner)
 {
     SetWidth(320);
     SetHeight(200);

@@ -39,7 +39,16 @@ public:
     explicit TStringColumn(TComponent *owner = nullptr) : TColumn(owner) {}
 };
 
-class TStringGrid : public TControl {
+// The grid base: what every grid of the layer shares (today only its place in the class tree,
+// so scripts can name a grid by its generic class).
+class TGrid : public TControl {
+    Q_OBJECT
+
+public:
+    explicit TGrid(TComponent *owner = nullptr) : TControl(owner) {}
+};
+
+class TStringGrid : public TGrid {
     Q_OBJECT
     Q_PROPERTY(int RowCount READ GetRowCount WRITE SetRowCount)
     Q_PROPERTY(int ColumnCount READ ColumnCount)
