@@ -1,37 +1,21 @@
 #pragma once
-// The vocabulary of event binding: TBasisEvent names the kinds of event that a script's
-// AddNewEvent(AControl, AEventType, AProcName) binds to a routine (the bridge binds each kind by
-// property name, so a kind names a property of controls it does not know), and the legacy
-// registry publishes the names as script constants with these ordinals.
-//
-// TBasisControl is a bare control that remembers the form it belongs to and the last event
+// TBasisControl: a bare control that remembers the form it belongs to and the last event
 // reported to it through Event.
+//
+// The event kinds themselves (TBasisEvent, tbeOnClick = 0 ... tbeOnKeyDown = 39) are the
+// vocabulary of the bridge's event binding and live beside it (Vd.VandrelRttiBridge.Events.h);
+// scripts know them as the constants of the same names.
 
 #include "FMX.Controls.h"
 #include "FMX.Forms.h"
+#include "Vd.VandrelRttiBridge.Events.h"
 
-namespace VdBasis {
-Q_NAMESPACE
-enum class TBasisEvent {
-    tbeOnClick, tbeOnEnter, tbeOnExit, tbeOnItemClick, tbeOnChange, tbeOnChangeTracking, tbeOnGetQRCode,
-    tbeOnTimer, tbeOnFormResize, tbeOnFormActivate, tbeOnFormClose, tbeOnFormCloseQuery, tbeOnFormDeactivate,
-    tbeOnFormHide, tbeOnFormShow, tbeOnFormKeyDown, tbeOnFormKeyUp, tbeOnFormBackground, tbeOnFormTerminate,
-    tbeOnMotionSensorChoosing, tbeOnMotionSensorStateChanged, tbeOnMQTTStatusChanged, tbeOnMQTTPublishReceived,
-    tbeOnVirtualKeyboardShown, tbeOnVirtualKeyboardHidden, tbeOnGridCellClick, tbeOnGesture, tbeOnMouseDown,
-    tbeOnMouseMove, tbeOnMouseUp, tbeOnProGridCellClick, tbeOnProGridCellDblClick, tbeOnMQTTClientConnected,
-    tbeOnMQTTClientDisconnected, tbeOnMQTTClientMessage, tbeOnProWebBrowserBeforeNavigate,
-    tbeOnProWebBrowserNavigateComplete, tbeOnTap, tbeOnKeyUp, tbeOnKeyDown
-};
-Q_ENUM_NS(TBasisEvent)
-} // namespace VdBasis
-using VdBasis::TBasisEvent;
-
-static_assert(int(TBasisEvent::tbeOnKeyDown) == 39);
+static_assert(int(tbeOnKeyDown) == 39 && int(tbeOnClick) == 0);
 
 class TBasisControl : public TControl {
     Q_OBJECT
     Q_PROPERTY(TForm *OwnerForm READ OwnerForm)
-    Q_PROPERTY(VdBasis::TBasisEvent LastBasisEvent READ LastBasisEvent)
+    Q_PROPERTY(int LastBasisEvent READ LastBasisEventOrdinal)
     Q_PROPERTY(QString LastEventCode READ LastEventCode)
 
 public:
@@ -40,13 +24,15 @@ public:
 
     TForm *OwnerForm() const { return FOwnerForm; }
     TBasisEvent LastBasisEvent() const { return FLastBasisEvent; }
+    int LastBasisEventOrdinal() const { return int(FLastBasisEvent); }
     QString LastEventCode() const { return FLastEventCode; }
 
     // Remembers the kind and the text reported with it; nothing else.
-    Q_INVOKABLE void Event(VdBasis::TBasisEvent basisEvent, const QString &xCode);
+    void Event(TBasisEvent basisEvent, const QString &xCode);
+    Q_INVOKABLE void Event(int basisEvent, const QString &xCode) { Event(TBasisEvent(basisEvent), xCode); }
 
 private:
     TForm *FOwnerForm = nullptr;
-    TBasisEvent FLastBasisEvent = TBasisEvent::tbeOnClick;
+    TBasisEvent FLastBasisEvent = tbeOnClick;
     QString FLastEventCode;
 };

@@ -20,7 +20,7 @@ class TColumn : public TFmxObject {
     Q_PROPERTY(float Width READ GetWidth WRITE SetWidth)
 
 public:
-    explicit TColumn(TComponent *owner = nullptr) : TFmxObject(owner) {}
+    Q_INVOKABLE explicit TColumn(TComponent *owner = nullptr) : TFmxObject(owner) {}
 
     QString GetHeader() const { return m_header; }
     void SetHeader(const QString &header);

@@ -208,7 +208,7 @@ TEST(NativeControls, GridCellsOutsideTheGridReadEmptyAndADetachedButtonFreesItsN
     EXPECT_EQ(onForm.OwnerForm(), &form);
     TBasisControl loose(grid);
     EXPECT_EQ(loose.OwnerForm(), nullptr);
-    loose.Event(TBasisEvent::tbeOnKeyDown, QStringLiteral("k"));
+    loose.Event(tbeOnKeyDown, QStringLiteral("k"));
     EXPECT_EQ(int(loose.LastBasisEvent()), 39);
     EXPECT_EQ(loose.LastEventCode(), "k");
 }

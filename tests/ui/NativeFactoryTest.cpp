@@ -9,6 +9,9 @@
 #include "Vd.ScriptStringList.h"
 
 #include "FMX.Forms.h"
+#include "System.SysUtils.Format.h"
+
+#include <QFile>
 
 namespace {
 
@@ -226,6 +229,49 @@ TEST_F(NativeFactory, ACurrentObjectOrParentThatIsNoComponentIsAnInvalidCast)
     const TCommonCustomForm *form = forms.back();
     for (int i = 0; i < form->ComponentCount(); ++i) // nothing was made
         EXPECT_EQ(dynamic_cast<TVdPanel *>(form->Components(i)), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The demo project of the platform stand-in builds its whole form from script: it runs, and its
+// button adds what the edits hold to the grid.
+TEST(NativeFactoryDemo, TheDemoFormAddsARowFromItsEditsWhenTheButtonIsClicked)
+{
+    QFile file(qEnvironmentVariable("VD_SOURCE_DIR") + QStringLiteral("/examples/platform/projects/native-form/Main.pas"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    TFormatSettings comma = TFormatSettings::Invariant();
+    comma.DecimalSeparator = u',';
+    TFormatSettingsScope scope(comma);
+    TUiScriptHost host;
+    host.Run(QString::fromUtf8(file.readAll()));
+    TForm *form = nullptr;
+    for (TObject *object : host.created)
+        if (!form)
+            form = dynamic_cast<TForm *>(object);
+    ASSERT_NE(form, nullptr);
+    auto *name = dynamic_cast<TvdEdit *>(form->FindComponent(QStringLiteral("NameEdit")));
+    auto *price = dynamic_cast<TvdEdit *>(form->FindComponent(QStringLiteral("PriceEdit")));
+    auto *grid = dynamic_cast<TvdStringGrid *>(form->FindComponent(QStringLiteral("Items")));
+    auto *add = dynamic_cast<TvdButton *>(form->FindComponent(QStringLiteral("AddButton")));
+    auto *info = dynamic_cast<TvdLabel *>(form->FindComponent(QStringLiteral("Info")));
+    ASSERT_TRUE(name && price && grid && add && info);
+    EXPECT_EQ(grid->ColumnCount(), 4);
+    EXPECT_TRUE(price->IsFloat());
+
+    add->Click(); // nothing typed yet
+    EXPECT_EQ(grid->GetRowCount(), 0);
+    name->SetText(QStringLiteral("Kalem"));
+    price->SetText(QStringLiteral("12,5"));
+    add->Click();
+    ASSERT_EQ(grid->GetRowCount(), 1);
+    EXPECT_EQ(grid->GetCellValue(0, 0), "Kalem");
+    EXPECT_EQ(grid->GetCellValue(1, 0), "12,5");
+    EXPECT_EQ(grid->GetCellValue(3, 0), QStringLiteral("İstanbul (34)"));
+    EXPECT_EQ(info->GetText(), QStringLiteral("Eklendi: 'Kalem'"));
+    TObject::Free(form);
+    ProcessDeferred();
 }
 
 } // namespace

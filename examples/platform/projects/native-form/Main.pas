@@ -66,9 +66,9 @@ begin
 end;
 
 procedure AddColumn(AHeader: String; AWidth: Integer);
-var C: TStringColumn;
+var C: TColumn;
 begin
-  C := TStringColumn.Create(F);
+  C := TColumn.Create(F);
   C.Header := AHeader;
   C.Width := AWidth;
   C.Parent := Grid;
@@ -84,7 +84,7 @@ begin
   Fill(NameEdit);
 
   Row := NewRow('PriceRow', 'Fiyat');
-  PriceEdit := F.AddNewEdit(Row, 'PriceEdit', '0,00');
+  PriceEdit := F.AddNewEdit(Row, 'PriceEdit', 'Birim fiyat');
   PriceEdit.VdTypeOfField := taFloat;
   Fill(PriceEdit);
 
