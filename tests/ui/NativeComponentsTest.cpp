@@ -9,6 +9,8 @@
 #include "Vd.LegacyBasisControl.h"
 #include "Vd.NativeComponents.h"
 
+#include "Vd.DesignerCatalog.h"
+
 #include "FMX.Forms.h"
 #include "System.SysUtils.Format.h"
 #include "diScripter.h"
@@ -257,6 +259,32 @@ TEST(AnimatedImage, GifAndWebPAnimationsLoadAndRunWhileOthersAreRefused)
     EXPECT_THROW(image.LoadFromFile(qEnvironmentVariable("VD_SOURCE_DIR") + QStringLiteral("/CMakeLists.txt")),
                  EBitmapLoadingFailed);
     EXPECT_FALSE(image.RunningAnimation());
+}
+
+} // namespace
+
+namespace {
+
+// The designer catalogue's rows of the native wrappers resolve to the library's classes, each
+// of which a design can make.
+TEST(DesignerCatalogue, TheWrapperRowsResolveToClassesThatMakeComponents)
+{
+    QStringList unresolved;
+    int resolved = 0;
+    for (const TVdDesignerComponentInfo &info : DesignerComponentCatalog()) {
+        if (!info.ClassName.startsWith(u"TVd", Qt::CaseInsensitive) || info.ClassName.startsWith(u"TVdPro", Qt::CaseInsensitive))
+            continue;
+        if (!info.CompClass) {
+            unresolved << info.ClassName;
+            continue;
+        }
+        ++resolved;
+        TComponent *made = info.CompClass->Create(nullptr);
+        EXPECT_EQ(made->ClassName().compare(info.ClassName, Qt::CaseInsensitive), 0) << info.ClassName.toStdString();
+        TObject::Free(made);
+    }
+    EXPECT_EQ(resolved, 33);
+    EXPECT_EQ(unresolved, QStringList({"TVdWebBrowser"})); // the network library's
 }
 
 } // namespace
