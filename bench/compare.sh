@@ -10,7 +10,7 @@
 # --build       the build folder holding bench/engine/bench_engine, bench/rusage/bench_rusage and
 #               tools/vdrun/vdrun (default build-rel: configure it with -DCMAKE_BUILD_TYPE=Release)
 # --only        one group: fib, loop, concat, array, call, prop, startup, coldcompile,
-#               coldproject, compile (warm), registry or spine
+#               coldproject, compile (warm), registry, spine or factory
 # --cpu         the CPU every measured process runs on (taskset); default: the least busy CPU of
 #               the last second. The CPUs of a shared machine differ in speed from moment to
 #               moment, and ratios are only fair when all runners use the same one.
@@ -49,7 +49,7 @@ while [[ $# -gt 0 ]]; do
 done
 [[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "compare.sh: --runs takes a positive number" >&2; exit 2; }
 case "$only" in
-  ""|fib|loop|concat|array|call|prop|startup|coldcompile|coldproject|compile|registry|spine) ;;
+  ""|fib|loop|concat|array|call|prop|startup|coldcompile|coldproject|compile|registry|spine|factory) ;;
   *) echo "compare.sh: --only $only: no such group" >&2; exit 2 ;;
 esac
 build="$(cd "$build" 2>/dev/null && pwd)" || { echo "compare.sh: no build folder $build" >&2; exit 2; }
@@ -369,6 +369,14 @@ if want spine && [[ -x "$runtime" ]]; then
   spine_row spine ""
   spine_row "spine 500" "; with a 500 x 100 stand-in family" 11 500 100
   if ((check_only)); then echo "ok  spine"; else echo; fi
+fi
+
+# The factory row: 1,000 native factory calls on one form (buttons, edits, labels, panels, each
+# named), the script's run alone; target < 100 ms.
+if want factory && [[ -x "$runtime" ]]; then
+  turns factory "*" "$rounds" "engine=$(q "$runtime" factory 3 1000)"
+  if ((check_only)); then echo "ok  factory"; else
+    printf '%-10s %-4s %12s   (1,000 AddNew* calls on one form)\n\n' factory - "$(med factory engine run)"; fi
 fi
 
 if ((check_only)); then

@@ -14,6 +14,8 @@ PACKAGES=(
   qt6-webengine-dev fonts-inter
   # UI pack: charts, QR codes (zbar decodes them in the tests)
   qt6-charts-dev libqt6opengl6-dev libqrencode-dev libzbar-dev
+  # animated pictures: WebP (and more) readers for Qt's image and movie loaders
+  qt6-image-formats-plugins
   # JSON, HTTP, TLS
   nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl
   # databases: SQLite with page encryption, SQL Server

@@ -1,6 +1,7 @@
 // Runtime benchmarks: what a project open pays before its first unit compiles.
 //
 //   bench_runtime spine [scripters] [classes members]
+//   bench_runtime factory [runs] [calls]
 //
 // Makes fresh scripters with the whole script API registered (every family the program fills)
 // and ready to compile, as the runtime's Prepare does, after one warm-up scripter has done the
@@ -10,7 +11,12 @@
 // registered) and "prime: <ms>" (median of the validator's table of known members built from
 // it) on standard error, and "bytes: <n>" (heap one registered scripter holds) on standard
 // output.
+//
+// factory: a script makes calls controls on one form through the native factory (buttons,
+// edits, labels and panels in turn, each named); prints "time: <ms>", the median of runs of the
+// script's run alone (compiled before, the form freed after).
 
+#include "Vd.ComponentFamilies.h"
 #include "Vd.ScriptRegistry.h"
 #include "Vd.ScriptValidator.h"
 #include "Vd.Scripter.h"
@@ -115,12 +121,44 @@ int Spine(int scripters)
     return 0;
 }
 
+int Factory(int runs, int calls)
+{
+    const QString source = QStringLiteral(
+        "var F: TForm; I: Integer;\n"
+        "begin\n"
+        "  F := TForm.Create(nil);\n"
+        "  for I := 1 to %1 do\n"
+        "    case I mod 4 of\n"
+        "      0: F.AddNewButton(F, 'B' + IntToStr(I), 'Button');\n"
+        "      1: F.AddNewEdit(F, 'E' + IntToStr(I), 'Prompt');\n"
+        "      2: F.AddNewLabel(F, 'L' + IntToStr(I), 'Label');\n"
+        "      3: F.AddNewPanel(F, 'P' + IntToStr(I));\n"
+        "    end;\n"
+        "  F.Free;\n"
+        "end.").arg(calls);
+    TVdScripter scripter;
+    TVdScriptRegistry::RegisterTo(&scripter);
+    TdiDirova *unit = scripter.AddScriptOf(slMRVPascal, source);
+    scripter.SetCurrentScript(unit);
+    scripter.Compile();
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const double start = CpuMs();
+        scripter.Execute();
+        times.push_back(CpuMs() - start);
+    }
+    std::fprintf(stderr, "time: %.3f\n", Median(times));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc < 2 || std::strcmp(argv[1], "spine") != 0) {
-        std::fprintf(stderr, "usage: bench_runtime spine [scripters]\n");
+    const bool spine = argc >= 2 && std::strcmp(argv[1], "spine") == 0;
+    const bool factory = argc >= 2 && std::strcmp(argv[1], "factory") == 0;
+    if (!spine && !factory) {
+        std::fprintf(stderr, "usage: bench_runtime spine [scripters] [classes members] | factory [runs] [calls]\n");
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -128,8 +166,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     RegisterFmxClasses();
     InitializeScripterEngine();
-    // The program's start-up: the component families fill the registry's slots here.
+    // The program's start-up: the component families fill the registry's slots.
+    VdInstallComponentFamilies();
     TVdScriptRegistry::InitializeProcess();
+    if (factory)
+        return Factory(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 11, argc >= 4 ? std::max(1, std::atoi(argv[3])) : 1000);
     if (argc >= 5) {
         g_classes = std::max(0, std::atoi(argv[3]));
         g_members = std::max(0, std::atoi(argv[4]));

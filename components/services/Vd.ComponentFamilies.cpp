@@ -3,12 +3,15 @@
 #include "Vd.LegacyCryptoRegistry.h"
 #include "Vd.LegacyDataAccessRegistry.h"
 #include "Vd.LegacyJSON.h"
+#include "Vd.NativeFmxRegistry.h"
 #include "Vd.ScriptRegistry.h"
 
 void VdInstallComponentFamilies()
 {
     TVdScriptFamilies &families = TVdScriptRegistry::Families();
     // One line per family, in the order of the slots:
+    TVdNativeFmxRegistry::Install(); // the UI library's classes and procedures, before any scripter
+    families.NativeFmx = &TVdNativeFmxRegistry::RegisterTo;
     families.LegacyJSON = &TVdLegacyJSONRegistry::RegisterTo;
     families.LegacyCrypto = &TVdLegacyCryptoRegistry::RegisterTo;
     families.LegacyDataAccess = &TVdLegacyDataAccessRegistry::RegisterTo;

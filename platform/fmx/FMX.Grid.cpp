@@ -18,7 +18,7 @@ void TColumn::SetWidth(float width)
         grid->Repaint();
 }
 
-TStringGrid::TStringGrid(TComponent *owner) : TControl(owner)
+TStringGrid::TStringGrid(TComponent *owner) : TGrid(owner)
 {
     SetWidth(320);
     SetHeight(200);
@@ -120,19 +120,23 @@ void TStringGrid::MouseUp(TMouseButton button, TShiftState shift, float x, float
 
 void TStringGrid::Paint(QPainter &painter)
 {
+    // Lines in a light grey, texts in dark ink (the header's a little softer).
+    const QColor line(0xD0, 0xD4, 0xDA), ink(0x1F, 0x29, 0x37), headerInk(0x4B, 0x55, 0x63);
     painter.fillRect(LocalRect(), Qt::white);
-    painter.setPen(QColor(0xD0, 0xD4, 0xDA));
     const auto columns = ColumnList();
     float x = 0;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const float w = columns[i]->GetWidth();
         painter.fillRect(QRectF(x, 0, w, m_rowHeight), QColor(0xF1, 0xF3, 0xF6));
+        painter.setPen(headerInk);
         painter.drawText(QRectF(x + 4, 0, w - 8, m_rowHeight), Qt::AlignVCenter | Qt::AlignLeft, columns[i]->GetHeader());
         for (int r = 0; r < m_rowCount; ++r) {
             const QRectF cell(x, m_rowHeight * (r + 1), w, m_rowHeight);
             if (cell.top() > GetHeight())
                 break;
+            painter.setPen(line);
             painter.drawRect(cell);
+            painter.setPen(ink);
             painter.drawText(cell.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, Cells(int(i), r));
         }
         x += w;

@@ -20,7 +20,7 @@ class TColumn : public TFmxObject {
     Q_PROPERTY(float Width READ GetWidth WRITE SetWidth)
 
 public:
-    explicit TColumn(TComponent *owner = nullptr) : TFmxObject(owner) {}
+    Q_INVOKABLE explicit TColumn(TComponent *owner = nullptr) : TFmxObject(owner) {}
 
     QString GetHeader() const { return m_header; }
     void SetHeader(const QString &header);
@@ -39,7 +39,16 @@ public:
     explicit TStringColumn(TComponent *owner = nullptr) : TColumn(owner) {}
 };
 
-class TStringGrid : public TControl {
+// The grid base: what every grid of the layer shares (today only its place in the class tree,
+// so scripts can name a grid by its generic class).
+class TGrid : public TControl {
+    Q_OBJECT
+
+public:
+    explicit TGrid(TComponent *owner = nullptr) : TControl(owner) {}
+};
+
+class TStringGrid : public TGrid {
     Q_OBJECT
     Q_PROPERTY(int RowCount READ GetRowCount WRITE SetRowCount)
     Q_PROPERTY(int ColumnCount READ ColumnCount)

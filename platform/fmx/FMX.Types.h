@@ -348,6 +348,24 @@ private:
     bool m_aligning = false;
 };
 
+// A read-only view of an object's children, as the framework's Children property gives it:
+// Count and Items in child order (nil out of range). It follows the object's current children.
+class TFmxChildrenList : public TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(int Count READ Count)
+
+public:
+    explicit TFmxChildrenList(const TFmxObject *owner = nullptr) : m_owner(owner) {}
+    int Count() const { return m_owner ? m_owner->ChildrenCount() : 0; }
+    Q_INVOKABLE TFmxObject *Items(int index) const
+    {
+        return m_owner && index >= 0 && index < Count() ? m_owner->ChildList()[std::size_t(index)] : nullptr;
+    }
+
+private:
+    const TFmxObject *m_owner;
+};
+
 // Calls OnTimer every Interval milliseconds while Enabled.
 class TTimer : public TFmxObject {
     Q_OBJECT

@@ -51,3 +51,51 @@ void TMemoryStream::SaveToFile(const QString &fileName) const
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(m_data) != m_data.size())
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
 }
+
+// ---------------------------------------------------------------------------------------------
+// TFileStream
+
+TFileStream::TFileStream(const QString &fileName, int mode) : m_file(fileName)
+{
+    const int access = mode & 0x0003;
+    if ((mode & fmCreate) == fmCreate) {
+        if (!m_file.open(QIODevice::ReadWrite | QIODevice::Truncate))
+            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, m_file.errorString()));
+        return;
+    }
+    // Writing changes the file in place: a write-only open would empty it first.
+    const QIODevice::OpenMode openMode = access == fmOpenRead ? QIODevice::ReadOnly
+                                                              : QIODevice::ReadWrite | QIODevice::ExistingOnly;
+    if (!m_file.open(openMode))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, m_file.errorString()));
+}
+
+TFileStream::~TFileStream() = default;
+
+void TFileStream::SetSize(qint64 size)
+{
+    if (m_file.resize(std::max<qint64>(0, size)) && m_position > size)
+        m_position = size;
+}
+
+qint64 TFileStream::Read(char *buffer, qint64 count)
+{
+    if (count <= 0 || !m_file.seek(m_position))
+        return 0;
+    const qint64 read = m_file.read(buffer, count);
+    if (read <= 0)
+        return 0;
+    m_position += read;
+    return read;
+}
+
+qint64 TFileStream::Write(const char *buffer, qint64 count)
+{
+    if (count <= 0 || !m_file.seek(m_position))
+        return 0;
+    const qint64 written = m_file.write(buffer, count);
+    if (written <= 0)
+        return 0;
+    m_position += written;
+    return written;
+}

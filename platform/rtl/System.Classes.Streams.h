@@ -1,10 +1,13 @@
 #pragma once
-// Streams: a memory stream that scripts can hold (a persistent object, so its class is known at
-// run time), with the members the script API uses.
+// Streams: a memory stream, a byte stream and a file stream that scripts can hold (persistent
+// objects, so their classes are known at run time), with the members the script API uses.
 
 #include "System.Classes.h"
 
 #include <QByteArray>
+#include <QFile>
+
+#include <memory>
 
 class TStream : public TPersistent {
     Q_OBJECT
@@ -48,4 +51,42 @@ public:
 
 private:
     QByteArray m_data;
+};
+
+// A memory stream over a byte array given at creation.
+class TBytesStream : public TMemoryStream {
+    Q_OBJECT
+    Q_PROPERTY(QByteArray Bytes READ Bytes)
+
+public:
+    Q_INVOKABLE TBytesStream() = default;
+    Q_INVOKABLE explicit TBytesStream(const QByteArray &bytes) { SetData(bytes); }
+    QByteArray Bytes() const { return Data(); }
+};
+
+// Open modes of a file stream, as scripts number them.
+constexpr quint16 fmCreate = 0xFF00;
+constexpr quint16 fmOpenRead = 0x0000;
+constexpr quint16 fmOpenWrite = 0x0001;
+constexpr quint16 fmOpenReadWrite = 0x0002;
+
+// A stream over a file: fmCreate makes (or empties) the file, fmOpenRead reads it,
+// fmOpenWrite and fmOpenReadWrite change it in place. A file that cannot be opened raises
+// EFCreateError (fmCreate) or EFOpenError.
+class TFileStream : public TStream {
+    Q_OBJECT
+    Q_PROPERTY(QString FileName READ FileName)
+
+public:
+    Q_INVOKABLE TFileStream(const QString &fileName, int mode);
+    ~TFileStream() override;
+
+    QString FileName() const { return m_file.fileName(); }
+    qint64 GetSize() const override { return m_file.size(); }
+    void SetSize(qint64 size) override;
+    qint64 Read(char *buffer, qint64 count) override;
+    qint64 Write(const char *buffer, qint64 count) override;
+
+private:
+    QFile m_file;
 };

@@ -1,0 +1,649 @@
+#pragma once
+// The native wrappers: the classes scripts get in place of the framework's and the UI pack's
+// controls. The native factory makes them and the central registry defines them for scripts
+// from their meta-objects.
+//
+// Most wrappers only add two free storage properties, VdTagInt (0) and VdTagStr (empty), that
+// nothing in the system reads. Those with behaviour of their own:
+// - TvdComboBox keeps a value per item (AddItem, ValueByIndex, GetValueIndex);
+// - TvdEdit has an input kind (VdTypeOfField: filter, keyboard, the Is... tests, IsNull), the
+//   SQL quoting of its text and Tab navigation between the form's edits;
+// - TVdNumberBox has "-" and "+" step buttons;
+// - TVdImage places its picture as its own pro settings say;
+// - TvdLabel, TvdButton, TvdEdit and TVdPanel have Left/Top helpers; TvdButton can Detach;
+// - TVdMotionSensor answers accelerations and directions with fixed thresholds;
+// - TvdStringGrid reads cells with a range check;
+// - TvdCanvas draws on a control's canvas; TvdControl is a named handle;
+// - TVdStringList (the runtime's) and TvdCanvas tell the object-destroyed hook when they go.
+// The list view, chart, layouts and page control keep their framework behaviour here.
+
+#include "FMX.Ani.h"
+#include "FMX.DateTimeCtrls.h"
+#include "FMX.Edit.h"
+#include "FMX.Grid.h"
+#include "FMX.Layouts.h"
+#include "FMX.ListBox.h"
+#include "FMX.ListView.h"
+#include "FMX.Media.h"
+#include "FMX.Memo.h"
+#include "FMX.NumberBox.h"
+#include "FMX.Objects.h"
+#include "FMX.SearchBox.h"
+#include "FMX.StdCtrls.h"
+#include "System.Sensors.Components.h"
+#include "Ux.Chart.h"
+#include "Ux.HTMLText.h"
+#include "Ux.Memo.h"
+#include "Ux.PageControl.h"
+#include "Ux.QRCode.h"
+#include "Ux.RadioGroup.h"
+
+#include "Vd.ProSettings.h"
+
+#include <QPointer>
+
+namespace VdNative {
+Q_NAMESPACE
+enum class TVdTypeOfField { taString, taText, taNone, taFloat, taInteger, taDate, taTime, taShortTime, taImage, taForFloat };
+Q_ENUM_NS(TVdTypeOfField)
+enum class TVdAutoResizeDirection { ardNone, ardHorizontal, ardVertical };
+Q_ENUM_NS(TVdAutoResizeDirection)
+} // namespace VdNative
+using VdNative::TVdAutoResizeDirection;
+using VdNative::TVdTypeOfField;
+
+// The two storage properties, written out in each class (moc reads no macros).
+#define VD_TAG_FIELDS                                                                                \
+public:                                                                                              \
+    int VdTagInt = 0;                                                                                \
+    QString VdTagStr;
+
+// ---------------------------------------------------------------------------------------------
+// Plain wrappers
+
+class TvdSwitch : public TSwitch {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    VD_TAG_FIELDS
+public:
+    explicit TvdSwitch(TComponent *owner = nullptr) : TSwitch(owner) {}
+};
+
+class TVdCheckBox : public TCheckBox {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    VD_TAG_FIELDS
+public:
+    explicit TVdCheckBox(TComponent *owner = nullptr) : TCheckBox(owner) {}
+};
+
+class TVdRadioButton : public TRadioButton {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    VD_TAG_FIELDS
+public:
+    explicit TVdRadioButton(TComponent *owner = nullptr) : TRadioButton(owner) {}
+};
+
+class TVdExpander : public TExpander {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    VD_TAG_FIELDS
+public:
+    explicit TVdExpander(TComponent *owner = nullptr) : TExpander(owner) {}
+};
+
+class TVdMemo : public TMemo {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    VD_TAG_FIELDS
+public:
+    explicit TVdMemo(TComponent *owner = nullptr) : TMemo(owner) {}
+};
+
+class TVdTimer : public TTimer {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    VD_TAG_FIELDS
+public:
+    explicit TVdTimer(TComponent *owner = nullptr) : TTimer(owner) {}
+};
+
+class TVdScaledLayout : public TScaledLayout {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    VD_TAG_FIELDS
+public:
+    explicit TVdScaledLayout(TComponent *owner = nullptr) : TScaledLayout(owner) {}
+};
+
+class TVdFramedScrollBox : public TFramedScrollBox {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    VD_TAG_FIELDS
+public:
+    explicit TVdFramedScrollBox(TComponent *owner = nullptr) : TFramedScrollBox(owner) {}
+};
+
+class TVdVertScrollBox : public TVertScrollBox {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    VD_TAG_FIELDS
+public:
+    explicit TVdVertScrollBox(TComponent *owner = nullptr) : TVertScrollBox(owner) {}
+};
+
+class TVdHorzScrollBox : public THorzScrollBox {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    VD_TAG_FIELDS
+public:
+    explicit TVdHorzScrollBox(TComponent *owner = nullptr) : THorzScrollBox(owner) {}
+};
+
+class TVdLayout : public TLayout {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    VD_TAG_FIELDS
+public:
+    explicit TVdLayout(TComponent *owner = nullptr) : TLayout(owner) {}
+};
+
+class TVdMenuFrame : public TVdLayout {
+    Q_OBJECT
+public:
+    explicit TVdMenuFrame(TComponent *owner = nullptr) : TVdLayout(owner) {}
+};
+
+class TVDGridLayout : public TGridLayout {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    VD_TAG_FIELDS
+public:
+    explicit TVDGridLayout(TComponent *owner = nullptr) : TGridLayout(owner) {}
+};
+
+class TVdFlowLayout : public TFlowLayout {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    VD_TAG_FIELDS
+public:
+    explicit TVdFlowLayout(TComponent *owner = nullptr) : TFlowLayout(owner) {}
+};
+
+class TvdListView : public TListView {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    VD_TAG_FIELDS
+public:
+    explicit TvdListView(TComponent *owner = nullptr) : TListView(owner) {}
+};
+
+class TVdPageControlContainer : public TUxPageControlContainer {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    VD_TAG_FIELDS
+public:
+    explicit TVdPageControlContainer(TComponent *owner = nullptr) : TUxPageControlContainer(owner) {}
+};
+
+// Its pages hold TVdPageControlContainer.
+class TVdPageControl : public TUxPageControl {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    VD_TAG_FIELDS
+public:
+    explicit TVdPageControl(TComponent *owner = nullptr) : TUxPageControl(owner) {}
+    // Adds a page with an empty tab text; answers its container.
+    Q_INVOKABLE TVdPageControlContainer *AddContainer();
+
+protected:
+    TUxPageControlContainer *CreatePageContainer(TComponent *owner) override;
+};
+
+class TVdMediaPlayer : public TMediaPlayer {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    VD_TAG_FIELDS
+public:
+    explicit TVdMediaPlayer(TComponent *owner = nullptr) : TMediaPlayer(owner) {}
+};
+
+class TVdBitMapListAnimation : public TBitmapListAnimation {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    VD_TAG_FIELDS
+public:
+    explicit TVdBitMapListAnimation(TComponent *owner = nullptr) : TBitmapListAnimation(owner) {}
+};
+
+class TVdRadioGroup : public TUxRadioGroup {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    VD_TAG_FIELDS
+public:
+    explicit TVdRadioGroup(TComponent *owner = nullptr) : TUxRadioGroup(owner) {}
+};
+
+class TVdHTMLText : public TUxHTMLText {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    VD_TAG_FIELDS
+public:
+    explicit TVdHTMLText(TComponent *owner = nullptr) : TUxHTMLText(owner) {}
+};
+
+// Text reads and writes the memo's lines as one text.
+class TVdSyntaxMemo : public TUxMemo {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    VD_TAG_FIELDS
+public:
+    explicit TVdSyntaxMemo(TComponent *owner = nullptr) : TUxMemo(owner) {}
+};
+
+class TVdQRCodeGenerator : public TUxQRCode {
+    Q_OBJECT
+public:
+    explicit TVdQRCodeGenerator(TComponent *owner = nullptr) : TUxQRCode(owner) {}
+};
+
+class TVdChart : public TUxChart {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    VD_TAG_FIELDS
+public:
+    explicit TVdChart(TComponent *owner = nullptr) : TUxChart(owner) {}
+};
+
+// ---------------------------------------------------------------------------------------------
+// Wrappers with behaviour
+
+// A combo box with a value per item; items and values correspond by index through AddItem.
+class TvdComboBox : public TComboBox {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    VD_TAG_FIELDS
+public:
+    explicit TvdComboBox(TComponent *owner = nullptr);
+    ~TvdComboBox() override;
+
+    Q_INVOKABLE void AddItem(const QString &text, const QString &value = QString());
+    // Empty out of range.
+    Q_INVOKABLE QString ValueByIndex(int index) const;
+    Q_INVOKABLE QString GetItemIndex(int index) const;
+    Q_INVOKABLE QString GetValueIndex(int index) const { return ValueByIndex(index); }
+    // Empty both lists; nothing is chosen.
+    Q_INVOKABLE void Clear();
+    Q_INVOKABLE void ClearItems() { Clear(); }
+
+private:
+    TStringList *FValues;
+};
+
+// Left/Top as the position; vdSetPosition sets both.
+#define VD_POSITION_MEMBERS                                                                          \
+public:                                                                                              \
+    Q_INVOKABLE float GetLeft() const { return Position()->GetX(); }                             \
+    Q_INVOKABLE float GetTop() const { return Position()->GetY(); }                              \
+    Q_INVOKABLE void SetLeft(float value) { Position()->SetX(value); }                               \
+    Q_INVOKABLE void SetTop(float value) { Position()->SetY(value); }                                \
+    Q_INVOKABLE void vdSetPosition(int posLeft, int posTop)                                          \
+    {                                                                                                \
+        SetLeft(float(posLeft));                                                                     \
+        SetTop(float(posTop));                                                                       \
+    }
+
+class TvdLabel : public TLabel {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    Q_PROPERTY(QString Caption READ GetCaption WRITE SetCaption)
+    Q_PROPERTY(QString BtTag READ GetBtTag WRITE SetVdTag)
+    Q_PROPERTY(QString VdTag READ GetVdTag WRITE SetVdTag)
+    Q_PROPERTY(TControl *BtFocusControl MEMBER FBtFocusControl)
+    Q_PROPERTY(TControl *VdFocusControl MEMBER FVdFocusControl)
+    Q_PROPERTY(float Left READ GetLeft WRITE SetLeft)
+    Q_PROPERTY(float Top READ GetTop WRITE SetTop)
+    VD_TAG_FIELDS
+    VD_POSITION_MEMBERS
+public:
+    explicit TvdLabel(TComponent *owner = nullptr) : TLabel(owner) {}
+
+    Q_INVOKABLE QString GetCaption() const { return GetText(); }
+    Q_INVOKABLE void SetCaption(const QString &value) { SetText(value); }
+    QString GetBtTag() const { return FBtTag; }
+    QString GetVdTag() const { return FVdTag; }
+    // Both tags, so they always read the same after a write.
+    Q_INVOKABLE void SetVdTag(const QString &value) { FBtTag = FVdTag = value; }
+
+private:
+    QString FBtTag, FVdTag;
+    TControl *FBtFocusControl = nullptr;
+    TControl *FVdFocusControl = nullptr;
+};
+
+class TvdButton : public TButton {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    Q_PROPERTY(QString Caption READ GetCaption WRITE SetCaption)
+    Q_PROPERTY(QString BtTag READ GetBtTag WRITE SetVdTag)
+    Q_PROPERTY(QString VdTag READ GetVdTag WRITE SetVdTag)
+    Q_PROPERTY(float Left READ GetLeft WRITE SetLeft)
+    Q_PROPERTY(float Top READ GetTop WRITE SetTop)
+    VD_TAG_FIELDS
+    VD_POSITION_MEMBERS
+public:
+    explicit TvdButton(TComponent *owner = nullptr) : TButton(owner) {}
+
+    Q_INVOKABLE QString GetCaption() const { return GetText(); }
+    Q_INVOKABLE void SetCaption(const QString &value) { SetText(value); }
+    QString GetBtTag() const { return FBtTag; }
+    QString GetVdTag() const { return FVdTag; }
+    Q_INVOKABLE void SetVdTag(const QString &value) { FBtTag = FVdTag = value; }
+    // Unparents, hides and unnames the button (its name is free for a new control).
+    Q_INVOKABLE void Detach();
+
+private:
+    QString FBtTag, FVdTag;
+};
+
+class TVdPanel : public TPanel {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    Q_PROPERTY(float Left READ GetLeft WRITE SetLeft)
+    Q_PROPERTY(float Top READ GetTop WRITE SetTop)
+    VD_TAG_FIELDS
+    VD_POSITION_MEMBERS
+public:
+    explicit TVdPanel(TComponent *owner = nullptr) : TPanel(owner) {}
+};
+
+// An edit with an input kind. The kind sets the typing filter and the touch keyboard; the Is...
+// tests name the kind, and IsNull tells whether the trimmed text is no value of the kind (with
+// the process's format settings). Tab and Shift+Tab move between the form's edits.
+class TvdEdit : public TEdit {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    Q_PROPERTY(VdNative::TVdTypeOfField VdTypeOfField READ GetVdTypeOfField WRITE SetVdTypeOfField)
+    Q_PROPERTY(QString SQLText READ SQLText)
+    Q_PROPERTY(bool IsNull READ IsNull)
+    Q_PROPERTY(bool IsString READ IsString)
+    Q_PROPERTY(bool IsText READ IsText)
+    Q_PROPERTY(bool IsNone READ IsNone)
+    Q_PROPERTY(bool IsFloat READ IsFloat)
+    Q_PROPERTY(bool IsInteger READ IsInteger)
+    Q_PROPERTY(bool IsDate READ IsDate)
+    Q_PROPERTY(bool IsTime READ IsTime)
+    Q_PROPERTY(bool IsShortTime READ IsShortTime)
+    Q_PROPERTY(bool IsImage READ IsImage)
+    Q_PROPERTY(bool IsForFloat READ IsForFloat)
+    Q_PROPERTY(float Left READ GetLeft WRITE SetLeft)
+    Q_PROPERTY(float Top READ GetTop WRITE SetTop)
+    VD_TAG_FIELDS
+    VD_POSITION_MEMBERS
+public:
+    explicit TvdEdit(TComponent *owner = nullptr);
+
+    TVdTypeOfField GetVdTypeOfField() const { return FVdTypeOfField; }
+    Q_INVOKABLE void SetVdTypeOfField(VdNative::TVdTypeOfField value);
+
+    // The text in single quotes, every single quote doubled.
+    QString SQLText() const;
+    bool IsNull() const;
+    bool IsString() const { return FVdTypeOfField == TVdTypeOfField::taString; }
+    bool IsText() const { return FVdTypeOfField == TVdTypeOfField::taText; }
+    bool IsNone() const { return FVdTypeOfField == TVdTypeOfField::taNone; }
+    bool IsFloat() const { return FVdTypeOfField == TVdTypeOfField::taFloat; }
+    bool IsInteger() const { return FVdTypeOfField == TVdTypeOfField::taInteger; }
+    bool IsDate() const { return FVdTypeOfField == TVdTypeOfField::taDate; }
+    bool IsTime() const { return FVdTypeOfField == TVdTypeOfField::taTime; }
+    bool IsShortTime() const { return FVdTypeOfField == TVdTypeOfField::taShortTime; }
+    bool IsImage() const { return FVdTypeOfField == TVdTypeOfField::taImage; }
+    bool IsForFloat() const { return FVdTypeOfField == TVdTypeOfField::taForFloat; }
+
+    void KeyDown(Word &key, QChar &keyChar, TShiftState shift) override;
+
+private:
+    TVdTypeOfField FVdTypeOfField = TVdTypeOfField::taString;
+};
+
+// A number box with "-" and "+" buttons that step by HorzIncrement (1 when that is 0 or less),
+// clamped to Min..Max.
+class TVdNumberBox : public TNumberBox {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    VD_TAG_FIELDS
+public:
+    explicit TVdNumberBox(TComponent *owner = nullptr);
+
+    TButton *DecreaseButton() const { return FBtnDecrease; }
+    TButton *IncreaseButton() const { return FBtnIncrease; }
+
+private:
+    void StepClick(TObject *sender);
+
+    TButton *FBtnIncrease;
+    TButton *FBtnDecrease;
+};
+
+class TvdRectangle : public TRectangle {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    Q_PROPERTY(float Thickness READ GetThickness WRITE SetThickness)
+    VD_TAG_FIELDS
+public:
+    explicit TvdRectangle(TComponent *owner = nullptr) : TRectangle(owner) {}
+    float GetThickness() const { return Stroke()->GetThickness(); }
+    void SetThickness(float value) { Stroke()->SetThickness(value); }
+};
+
+class TVdCircle : public TCircle {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    Q_PROPERTY(float Thickness READ GetThickness WRITE SetThickness)
+    VD_TAG_FIELDS
+public:
+    explicit TVdCircle(TComponent *owner = nullptr) : TCircle(owner) {}
+    float GetThickness() const { return Stroke()->GetThickness(); }
+    void SetThickness(float value) { Stroke()->SetThickness(value); }
+};
+
+// An image placed as its own pro settings say: Stretch, else Fit, else Original.
+class TVdImage : public TImage {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    Q_PROPERTY(TVdProSettings *vdProSettings READ GetvdProSettings WRITE SetvdProSettings)
+    VD_TAG_FIELDS
+public:
+    explicit TVdImage(TComponent *owner = nullptr);
+    ~TVdImage() override;
+
+    TVdProSettings *GetvdProSettings() const { return FVdProSettings; }
+    // Copies settings into the image's own object; nil or the own object re-applies at once.
+    Q_INVOKABLE void SetvdProSettings(TVdProSettings *settings);
+
+private:
+    void SettingsChanged(TObject *sender);
+    void ApplyWrapMode();
+
+    TVdProSettings *FVdProSettings;
+};
+
+class TVdDateEdit : public TDateEdit {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    Q_PROPERTY(QString DateStr READ DateStr)
+    VD_TAG_FIELDS
+public:
+    explicit TVdDateEdit(TComponent *owner = nullptr) : TDateEdit(owner) {}
+    QString DateStr() const;
+};
+
+// Accelerations of the sensor (0 without one) and directions: 1 or 2 past a hundredfold
+// acceleration of 11 either way, else 0.
+class TVdMotionSensor : public TMotionSensor {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    VD_TAG_FIELDS
+public:
+    explicit TVdMotionSensor(TComponent *owner = nullptr) : TMotionSensor(owner) {}
+
+    Q_INVOKABLE double SensorAccelerationX() const;
+    Q_INVOKABLE double SensorAccelerationY() const;
+    // Left (1) or right (2).
+    Q_INVOKABLE int GetDirectionX() const;
+    // Up (1) or down (2).
+    Q_INVOKABLE int GetDirectionY() const;
+};
+
+class TvdStringGrid : public TStringGrid {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    Q_PROPERTY(int ColorControlColID MEMBER FColorControlColID)
+    Q_PROPERTY(QString ColorControlCellValue MEMBER FColorControlCellValue)
+    Q_PROPERTY(bool VDUseDefaultDrawCell MEMBER FVDUseDefaultDrawCell)
+    Q_PROPERTY(int SelectedRow MEMBER FSelectedRow)
+    VD_TAG_FIELDS
+public:
+    explicit TvdStringGrid(TComponent *owner = nullptr) : TStringGrid(owner) {}
+    // Empty outside the grid.
+    Q_INVOKABLE QString GetCellValue(int column, int row) const;
+
+private:
+    int FColorControlColID = 0;
+    QString FColorControlCellValue;
+    bool FVDUseDefaultDrawCell = false;
+    int FSelectedRow = 0;
+};
+
+// An image that shows a file's first picture as a still (Play and Stop do nothing).
+class TvdGIFImage : public TImage {
+    Q_OBJECT
+public:
+    explicit TvdGIFImage(TComponent *owner = nullptr) : TImage(owner) {}
+    Q_INVOKABLE void LoadFromFile(const QString &fileName);
+    Q_INVOKABLE void Play() {}
+    Q_INVOKABLE void Stop() {}
+};
+
+// A plain component owned by the form: a handle scripts name and rename.
+class TvdControl : public TComponent {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    VD_TAG_FIELDS
+public:
+    explicit TvdControl(TComponent *owner = nullptr) : TComponent(owner) {}
+    Q_INVOKABLE QString ComponentName() const { return GetName(); }
+    Q_INVOKABLE void SetName(const QString &name) { TComponent::SetName(name); }
+    Q_INVOKABLE QString GetClassName() const { return ClassName(); }
+};
+
+// Draws on the canvas of a bound control: its paint canvas while it paints, else its form's.
+// Drawing before a control is bound does nothing. Tells the destroyed hook when it goes.
+class TvdCanvas : public TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(TCanvas *Canvas READ Canvas)
+    Q_PROPERTY(TCanvas *fCanvas READ Canvas)
+    Q_PROPERTY(TControl *MyControl READ MyControl)
+    Q_PROPERTY(TControl *fmyControl READ MyControl)
+    Q_PROPERTY(QString JSON READ ToJSON WRITE FromJSON)
+
+public:
+    Q_INVOKABLE TvdCanvas() = default;
+    ~TvdCanvas() override;
+
+    TCanvas *Canvas() const;
+    TControl *MyControl() const { return FMyControlValue; }
+
+    Q_INVOKABLE void AssignControl(TControl *control);
+    Q_INVOKABLE void BeginScene();
+    Q_INVOKABLE void EndScene();
+    Q_INVOKABLE void DrawArc(const TPointF &center, const TPointF &radius, float startAngle, float sweepAngle,
+                             float opacity);
+    Q_INVOKABLE void DrawEllipse(const TRectF &rect, float opacity);
+    Q_INVOKABLE void DrawLine(const TPointF &pt1, const TPointF &pt2, float opacity);
+    Q_INVOKABLE void DrawRect(const TRectF &rect, float xRadius, float yRadius, Fmx::TCorners corners, float opacity);
+    Q_INVOKABLE QString ToJSON() const;
+    Q_INVOKABLE void FromJSON(const QString &value);
+    Q_INVOKABLE void Log() const;
+    Q_INVOKABLE void SaveToJSONFile(const QString &fileName) const;
+    Q_INVOKABLE void LoadFromJSONFile(const QString &fileName);
+
+private:
+    QPointer<TControl> FMyControlValue;
+};
+
+class QMovie;
+
+// An animated picture (GIF, WebP, animated PNG: what the image readers can play), drawn fitted
+// into the control and looping by default. The four queries report the animation's state.
+class TVdAnimatedImage : public TControl {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    VD_TAG_FIELDS
+public:
+    explicit TVdAnimatedImage(TComponent *owner = nullptr);
+    ~TVdAnimatedImage() override;
+
+    // Loads and starts the file's animation; a file no reader can open shows nothing and
+    // raises the bitmap loading error.
+    Q_INVOKABLE void LoadFromFile(const QString &fileName);
+
+    // True when the picture is held at one place of the animation (a still picture or a stopped
+    // animation).
+    Q_INVOKABLE bool FixedProgress() const;
+    Q_INVOKABLE bool Loop() const { return FLoop; }
+    Q_INVOKABLE void SetLoop(bool loop) { FLoop = loop; }
+    // 0 to 1 through the animation.
+    Q_INVOKABLE double Progress() const;
+    Q_INVOKABLE bool RunningAnimation() const;
+    Q_INVOKABLE int FrameCount() const;
+
+protected:
+    void Paint(QPainter &painter) override;
+
+private:
+    void FrameChanged(int frame);
+
+    QMovie *FMovie = nullptr;
+    bool FLoop = true;
+};
+
+#undef VD_TAG_FIELDS
+#undef VD_POSITION_MEMBERS
