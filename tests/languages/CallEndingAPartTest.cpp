@@ -13,14 +13,6 @@
 
 namespace {
 
-TTally &TallyOf(TdiVirtualMachine *m)
-{
-    auto *tally = dynamic_cast<TTally *>(m->CurrentObject());
-    if (!tally)
-        throw Exception(QStringLiteral("not a tally"));
-    return *tally;
-}
-
 // Runs source with the host object Tally (method Add(n), property Value); what it showed, joined
 // by "|", then the error's text after " !! " when it failed.
 template <typename TScript>
