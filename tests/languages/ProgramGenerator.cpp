@@ -26,6 +26,7 @@ struct Scope {
     bool inFinally = false; // no exit: control does not leave a finally part by a jump
     int jumpFloor = 0;      // break and continue need a loop above this many (those of a finally part)
     int tries = 0;          // enclosing try bodies: a raise mostly goes where one catches it
+    bool recursive = false; // the routine may call itself, guarded by a0 > 0 with a0 - 1
     int depth = 0;
 };
 
@@ -109,6 +110,10 @@ private:
             (t == Type::Int ? s.ints : s.strs).push_back(r.params.back().name);
             s.assignable.push_back(r.params.back().name);
         }
+        // A recursive routine counts down its first parameter, which it never sets.
+        s.recursive = params > 0 && r.params[0].type == Type::Int && !r.params[0].byRef && Chance(35);
+        if (s.recursive)
+            s.assignable.erase(s.assignable.begin());
         r.locals = {"x0", "t0", "c0"};
         s.ints.push_back("x0");
         s.strs.push_back("t0");
@@ -250,11 +255,11 @@ private:
         return Type::Int;
     }
 
-    Stmt CallStatement(const Scope &s)
+    Stmt CallStatement(const Scope &s, int routine = -1)
     {
         Stmt st;
         st.kind = Stmt::CallStmt;
-        const Expr call = CallOf(s, Below(Callable(s)));
+        const Expr call = CallOf(s, routine >= 0 ? routine : Below(Callable(s)));
         st.name = m_program.routines[std::size_t(call.routine)].name;
         st.e = call;
         return st;
@@ -330,6 +335,16 @@ private:
             }
             if (!compound)
                 continue;
+            if (roll < 112 && s.recursive) {
+                st.kind = Stmt::If;
+                st.e = Node(Expr::Binary, Type::Bool, {VarOf("a0", Type::Int), IntLit(0)}, ">");
+                st.blocks.push_back(Nested(s, Below(2)));
+                Stmt self = CallStatement(s, s.routine);
+                self.e.args[0] = Node(Expr::Binary, Type::Int, {VarOf("a0", Type::Int), IntLit(1)}, "-");
+                st.blocks[0].push_back(std::move(self));
+                st.blocks.push_back(Block());
+                return st;
+            }
             if (roll < 122) {
                 st.kind = Stmt::If;
                 st.e = BoolExpr(s, 0, true);
@@ -739,6 +754,7 @@ struct Value {
 constexpr std::int64_t kLimit = 1000000000;
 constexpr std::size_t kTextLimit = 200;
 constexpr int kStepLimit = 200000;
+constexpr int kDepthLimit = 60; // nested calls, well inside the machine's own limit
 
 class Evaluator {
 public:
@@ -780,6 +796,7 @@ private:
     std::vector<std::string> m_shown;
     std::string m_lastMessage;
     int m_steps = 0;
+    int m_depth = 0;
 
     Value &Slot(const std::string &name)
     {
@@ -940,8 +957,11 @@ private:
         }
         for (const std::string &local : r.locals)
             frame.vars.emplace(local, Value());
+        if (m_depth >= kDepthLimit)
+            throw Invalid();
         Frame *const saved = m_frame;
         m_frame = &frame;
+        ++m_depth;
         try {
             RunBlock(r.body);
         } catch (const ExitSignal &) {
@@ -951,9 +971,11 @@ private:
             throw Invalid();
         } catch (...) {
             m_frame = saved;
+            --m_depth;
             throw;
         }
         m_frame = saved;
+        --m_depth;
         return frame.result; // unset when the routine set none: reading it is refused
     }
 
