@@ -1,10 +1,10 @@
 #pragma once
 // Random script programs for differential testing: a seed gives a terminating program from a
 // small grammar (integers, texts, Booleans, an array, routines with parameters and results,
-// some recursive,
-// if/case/for/while/repeat, break/continue/exit, try-except and try-finally with Raise), which
-// prints as Mirovan, Pascal and Basic source, and a reference evaluator of its own tells what
-// the program shows. A reducer shrinks a failing program while a predicate still holds.
+// some recursive, if/case/for/while/repeat, break/continue/exit, try-except and try-finally
+// with Raise), which prints as Mirovan, Pascal and Basic source, and a reference evaluator of
+// its own tells what the program shows. A reducer shrinks a failing program while a predicate
+// still holds.
 
 #include <cstdint>
 #include <functional>
