@@ -19,6 +19,8 @@
 #include "System.SysUtils.Format.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QString>
 
 #include <cstring>
@@ -195,6 +197,15 @@ void FormatText(const std::uint8_t *data, std::size_t size)
 
 bool RunTarget(const std::string &target, const std::uint8_t *data, std::size_t size)
 {
+    // No event loop runs between inputs: what an input left to deferred deletion (forms and
+    // their controls) goes now, so that memory stays flat and leak detection stays meaningful.
+    struct DeferredDeletes {
+        ~DeferredDeletes()
+        {
+            if (QCoreApplication::instance())
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    } drain;
     if (target == "mrv" || target == "pas" || target == "bas")
         CompileAndRun(target, data, size);
     else if (target == "image")

@@ -7,8 +7,26 @@
 # it to tests/fuzz/crashes/<target>/, where the test suite replays it.
 #
 #   scripts/fuzz.sh [SECONDS]          environment: PARALLEL, TARGETS="mrv pas ..."
+#
+# The program generator instead: random programs run as Mirovan, Pascal and Basic, fast and
+# stepped, against the generator's reference evaluator, for SECONDS (default 600); prints how
+# many ran clean and, for each failure, the smallest program that still fails. It uses the
+# ordinary build (BUILD_DIR, default build/); SEED picks the first seed.
+#
+#   scripts/fuzz.sh programs [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = "programs" ]; then
+  BUILD_DIR="${BUILD_DIR:-build}"
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD_DIR" -j"${JOBS:-$(nproc)}" --target test_languages
+  export VD_GENERATED_SECONDS="${2:-600}"
+  if [ -n "${SEED:-}" ]; then export VD_GENERATED_SEED="$SEED"; fi
+  QT_QPA_PLATFORM=offscreen "$BUILD_DIR/tests/languages/test_languages" \
+    --gtest_filter='GeneratedPrograms.OpenEnded' --gtest_brief=1
+  exit $?
+fi
 
 SECONDS_TOTAL="${1:-600}"
 PARALLEL="${PARALLEL:-2}"

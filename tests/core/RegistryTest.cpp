@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <thread>
 
 namespace {
@@ -687,6 +688,10 @@ TEST_F(Registry, FindNearTriesThePositionThenWalksOutward)
     k->AddMethod("Run", 0, tkNone, nullptr, Handler(&dummy));
     k->AddMethod("Walk", 0, tkNone, nullptr, Handler(&dummy));
     EXPECT_EQ(k->Methods().FindNear(0, u"walk"), 1);
+    // A position a stored image gives may lie anywhere: far from the list it answers at once.
+    EXPECT_EQ(k->Methods().FindNear(INT_MAX, u"run"), 0);
+    EXPECT_EQ(k->Methods().FindNear(INT_MIN, u"walk"), 1);
+    EXPECT_EQ(k->Methods().FindNear(INT_MAX, u"fly"), -1);
     k->AddProp("Size", tkInteger, Handler(&dummy), TGenericProc());
     EXPECT_EQ(k->Properties().FindNear(3, u"size"), 0);
 }

@@ -64,4 +64,17 @@ TEST(FuzzReplay, EveryFoundInputEndsNormally)
         GTEST_SKIP() << "no inputs to replay";
 }
 
+// Between inputs no event loop runs: each input's deferred deletes are done before the next one,
+// or a long run would keep every form it read alive.
+TEST(FuzzReplay, DeferredDeletesRunWithEachInput)
+{
+    bool destroyed = false;
+    QObject *left = new QObject;
+    QObject::connect(left, &QObject::destroyed, [&destroyed] { destroyed = true; });
+    left->deleteLater();
+    const QByteArray design = "object Form1: TForm\n  Caption = 'x'\nend\n";
+    fuzz::RunTarget("design", reinterpret_cast<const std::uint8_t *>(design.constData()), std::size_t(design.size()));
+    EXPECT_TRUE(destroyed);
+}
+
 } // namespace

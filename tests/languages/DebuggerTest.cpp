@@ -126,6 +126,26 @@ TEST(Debugger, TraceIntoEntersTheCalledRoutineAndStepOverDoesNot)
     EXPECT_EQ(over.stops.back().line, 10); // the call ran whole; stepping went on after it
 }
 
+// Stepping through a call that ends a try part, by any kind of step, comes back to the part's
+// end and goes on with the rest of the routine, as the run does.
+TEST(Debugger, StepsThroughACallEndingATryPart)
+{
+    const QString source = QStringLiteral(
+        "procedure P(v);\nbegin\n  ShowMessage(v);\nend;\n"                                     // 1-4
+        "procedure R;\nbegin\n  try\n    P('a');\n  finally\n    P('f');\n  end;\n"            // 5-11
+        "  ShowMessage('c');\nend;\n"                                                          // 12-13
+        "begin\n  R;\n  ShowMessage('end');\nend.");                                            // 14-17
+    for (void (TdiVirtualMachine::*step)() : {&TdiVirtualMachine::DebugTraceInto, &TdiVirtualMachine::DebugStepOver,
+                                              &TdiVirtualMachine::DebugTraceIntoLine,
+                                              &TdiVirtualMachine::DebugStepOverLine}) {
+        Debugged d(source);
+        d.BreakOnLine(8);
+        d.policy = Debugged::StepTimes(40, step);
+        EXPECT_EQ(d.Run(), QStringList({"a", "f", "c", "end"}));
+        EXPECT_GT(d.stops.size(), 1u);
+    }
+}
+
 TEST(Debugger, LineStepsStopOnTheNextLineAtTheirDepth)
 {
     // StepOverLine from the main block never stops inside Twice.

@@ -22,6 +22,15 @@ public:
     int Value = 0;
 };
 
+// The tally a member handler runs on (the machine's current object).
+inline TTally &TallyOf(TdiVirtualMachine *m)
+{
+    auto *tally = dynamic_cast<TTally *>(m->CurrentObject());
+    if (!tally)
+        throw Exception(QStringLiteral("not a tally"));
+    return *tally;
+}
+
 // The texts of the host being built or run.
 inline QStringList *&ShownTexts()
 {

@@ -20,14 +20,6 @@
 
 namespace {
 
-TTally &TallyOf(TdiVirtualMachine *m)
-{
-    auto *tally = dynamic_cast<TTally *>(m->CurrentObject());
-    if (!tally)
-        throw Exception(QStringLiteral("not a tally"));
-    return *tally;
-}
-
 // What a host registers around the tally: its class with Value and Add, and the object Tally.
 // Shifted puts a class in front of the tally's class and a property and a method in front of
 // its members, so that every position an image of a plain host stores is off by one there.
@@ -211,6 +203,32 @@ TEST(Image, LoadedCodeNamingWhatIsMissingFailsWhenBound)
             EXPECT_EQ(e.OriginalMessage, QStringLiteral("File library Main: ") + QLatin1String(c.error)) << c.source;
         }
     }
+}
+
+// A member position far beyond the class's members (the largest a binding word holds) still
+// binds by name, without walking the distance.
+TEST(Image, MemberPositionFarBeyondTheListBindsByName)
+{
+    ImageHost writer;
+    QByteArray image = writer.Compile(QStringLiteral("{ Tally.Add(3); Tally.Add(4); }"));
+    // Every call of Add (a record's first text is its member name) names position 32767.
+    int patched = 0;
+    for (const qsizetype at : InstructionRecords(image)) {
+        if (at >= image.size() || std::uint8_t(image[at + 8]) != inCallProc ||
+            QString::fromUtf16(reinterpret_cast<const char16_t *>(image.constData() + at + 40), I32At(image, at)) !=
+                QLatin1String("Add"))
+            continue;
+        const auto bound = qFromLittleEndian<std::int64_t>(image.constData() + at + 32);
+        qToLittleEndian<std::int64_t>((bound & ~(std::int64_t(0x7FFF) << 2)) | (std::int64_t(0x7FFF) << 2),
+                                      image.data() + at + 32);
+        ++patched;
+    }
+    ASSERT_EQ(patched, 2);
+
+    ImageHost reader(kPlain | rShifted);
+    reader.Unit().LoadCodeFromStream(image);
+    reader.Execute();
+    EXPECT_EQ(reader.Tally.Value, 7);
 }
 
 // Objects added for one unit live in the unit's own class; a copy that adds them in another

@@ -242,14 +242,6 @@ TEST(Mirovan, WatchScriptCompiles)
     EXPECT_EQ(host.CompileErrorOf(QString(text).replace(QStringLiteral("a + 1"), QStringLiteral("2 + 1"))), QString());
 }
 
-TTally &TallyOf(TdiVirtualMachine *m)
-{
-    auto *tally = dynamic_cast<TTally *>(m->CurrentObject());
-    if (!tally)
-        throw Exception(QStringLiteral("not a tally"));
-    return *tally;
-}
-
 TEST(Mirovan, MembersOfAHostObjectAndWithStatements)
 {
     MirovanHost host;

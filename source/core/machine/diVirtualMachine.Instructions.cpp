@@ -635,7 +635,7 @@ void TdiVirtualMachine::DoVarTestVar()
 
 void TdiVirtualMachine::DoCall()
 {
-    const TSimplifiedCode *call = FCurrentInstruction;
+    const pSimplifiedCode call = FCurrentInstruction;
     const pSimplifiedCode target = call->Target();
     if (!target)
         RaiseInternalError(QStringLiteral("Call to a routine that does not exist"));
@@ -643,6 +643,11 @@ void TdiVirtualMachine::DoCall()
     FCurrentInstruction = target;
     FOutputBase = FStackTop + target->vInteger;
     InternalExecute(argCount);
+    // The callee's loop ended with its own instruction register cleared; the caller's is the
+    // call again, as after any other instruction. Only a halt leaves it cleared, which is how
+    // the loops around (a try part's among them) tell a halt from the end of their range.
+    if (!FHalted)
+        FCurrentInstruction = call;
     Drop(argCount);
 }
 

@@ -208,7 +208,14 @@ public:
             return index;
         if (LastIndexOf(name) < 0)
             return -1;
-        for (long long d = 1;; ++d) {
+        // A stored image may name any position at all: the steps at which both candidates lie
+        // outside the list match nothing, so the walk starts where the nearer end is reached.
+        long long first = 1;
+        if (index >= count)
+            first = (long long)index - count + 1;
+        else if (index < 0)
+            first = -(long long)index;
+        for (long long d = std::max(first, 1LL);; ++d) {
             const long long lo = index - d, hi = index + d;
             if (lo < 0 && hi >= count)
                 return -1;
