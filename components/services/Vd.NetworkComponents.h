@@ -1,0 +1,73 @@
+#pragma once
+// Two small network components scripts place on their forms:
+// - TVdHttp: plain GET and form POST; a failure comes back as an "Error: ..." text, never raised.
+// - TVdWebBrowser: the web browser with a fix for pages whose links would open a new window:
+//   100 ms after the last page finished loading, every link with target "_blank" is switched to
+//   "_self", so it opens in the same view. A script that binds its own finished-loading
+//   handler takes the place of the component's and so ends the fix.
+//
+// Main thread only.
+
+#include "FMX.Types.h"
+#include "FMX.WebBrowser.h"
+#include "System.Classes.h"
+#include "System.Net.HttpClient.h"
+
+#include <QString>
+
+class TVdHttp : public TComponent {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt READ GetVdTagInt WRITE SetVdTagInt)
+    Q_PROPERTY(QString VdTagStr READ GetVdTagStr WRITE SetVdTagStr)
+    Q_PROPERTY(int ConnectTimeout READ GetConnectTimeout WRITE SetConnectTimeout)
+    Q_PROPERTY(int ReadTimeout READ GetReadTimeout WRITE SetReadTimeout)
+
+public:
+    Q_INVOKABLE explicit TVdHttp(TComponent *owner = nullptr);
+    QString ClassName() const override { return QStringLiteral("TVdHttp"); }
+
+    // The body of the reply, or "Error: " and the reason.
+    QString GetRequest(const QString &url);
+    // Posts the name=value entries of params as a form.
+    QString PostRequest(const QString &url, const TStrings *params);
+
+    int GetVdTagInt() const { return m_tagInt; }
+    void SetVdTagInt(int v) { m_tagInt = v; }
+    QString GetVdTagStr() const { return m_tagStr; }
+    void SetVdTagStr(const QString &v) { m_tagStr = v; }
+    int GetConnectTimeout() const { return m_http.ConnectionTimeout; }
+    void SetConnectTimeout(int ms) { m_http.ConnectionTimeout = ms; }
+    int GetReadTimeout() const { return m_http.ResponseTimeout; }
+    void SetReadTimeout(int ms) { m_http.ResponseTimeout = ms; }
+
+private:
+    int m_tagInt = 0;
+    QString m_tagStr;
+    THTTPClient m_http;
+};
+
+class TVdWebBrowser : public TWebBrowser {
+    Q_OBJECT
+
+public:
+    static constexpr int kFixDelayMs = 100;
+
+    Q_INVOKABLE explicit TVdWebBrowser(TComponent *owner = nullptr);
+    QString ClassName() const override { return QStringLiteral("TVdWebBrowser"); }
+
+    // Switches every link of the page with target "_blank" to "_self".
+    void ApplyLegacyNavigationFix();
+    // What the script "Navigate" opens for text: nothing ("") for blank text; the address of a
+    // Markdown link "[label](address)"; "https://" in front of an address without a scheme.
+    static QString NavigationTarget(const QString &text);
+    // Opens what NavigationTarget gives for text; nothing for blank text.
+    void NavigateText(const QString &text);
+
+    TTimer *FixTimer() const { return m_fixTimer; }
+
+private:
+    void FinishedLoading(TObject *sender);
+    void FixTimerTick(TObject *sender);
+
+    TTimer *m_fixTimer = nullptr;
+};
