@@ -1,5 +1,7 @@
 #include "Vd.NetworkComponents.h"
 
+#include "Vd.VandrelRttiBridge.h"
+
 #include <QUrl>
 
 // --- TVdHttp ------------------------------------------------------------------------------------
@@ -89,4 +91,200 @@ void TVdWebBrowser::NavigateText(const QString &text)
         return;
     SetURL(url);
     Navigate();
+}
+
+// --- TvdRemoteService ---------------------------------------------------------------------------
+
+namespace {
+
+// The first element of a non-empty array when it is an object, or the value itself when it is
+// one; nullptr otherwise.
+const TJSONObject *FirstObject(const TJSONValue *value)
+{
+    if (!value)
+        return nullptr;
+    if (const TJSONArray *array = value->AsArray())
+        return array->Count() > 0 ? array->Items(0)->AsObject() : nullptr;
+    return value->AsObject();
+}
+
+QString MemberText(const TJSONObject *object, const char *name, bool *present = nullptr)
+{
+    const TJSONValue *v = object->GetValue(QString::fromLatin1(name));
+    if (present)
+        *present = v != nullptr;
+    return v && !v->IsNull() && !v->IsObject() && !v->IsArray() ? v->Value() : QString();
+}
+
+} // namespace
+
+TvdRemoteService::TvdRemoteService(TComponent *owner) : TComponent(owner) {}
+
+QString TvdRemoteService::CleanServiceAddress(const QString &address)
+{
+    static const QString kEndings[] = {QStringLiteral("/soap/ivdremoteservice"), QStringLiteral("/vdrmsrvc.dll"),
+                                       QStringLiteral("/api/remote/v2")};
+    QString a = address.trimmed();
+    for (;;) {
+        const QString before = a;
+        while (a.endsWith(QLatin1Char('/')))
+            a.chop(1);
+        const QString lower = a.toLower();
+        for (const QString &ending : kEndings)
+            if (lower.endsWith(ending)) {
+                a.chop(ending.size());
+                break;
+            }
+        if (a == before)
+            return a;
+    }
+}
+
+void TvdRemoteService::SyncFromRest()
+{
+    m_connected = m_rest.Connected();
+    RemoteServiceActiveToken = m_rest.AccessToken;
+    if (!m_rest.LastResult().isEmpty())
+        m_result = m_rest.LastResult();
+}
+
+void TvdRemoteService::ReadPanel(const QString &serviceName)
+{
+    const TVdRemoteParamResult param =
+        TVandrelRttiBridge::FetchProjectParamHook(QString::fromLatin1(kParamModule), serviceName);
+    if (!param.ErrorMessage.isEmpty())
+        throw Exception(param.ErrorMessage);
+    if (!param.Found) {
+        m_result = QStringLiteral("TvdRemoteService: \"") + serviceName +
+                   QStringLiteral("\" adinda panelde kayitli bir uzak servis bulunamadi.");
+        throw EAbort(QString());
+    }
+    const QString text = param.ValueText.trimmed();
+    RemoteServiceParams = text.isEmpty() || text.startsWith(QLatin1Char('[')) || text.startsWith(QLatin1Char('{'))
+                              ? text
+                              : QStringLiteral("[{") + param.ValueText + QStringLiteral("}]");
+    RemoteServiceAddr = param.ValueStr;
+    RemoteServiceIsRegistered = param.ValueInteger == 1;
+    RemoteServiceRegisterDate = param.ValueDate;
+    RemoteServiceSingleToken.clear();
+
+    const std::unique_ptr<TJSONValue> panel = TJSONValue::ParseJSONValue(RemoteServiceParams);
+    const TJSONObject *o = FirstObject(panel.get());
+    if (!o)
+        return;
+    bool present = false;
+    RemoteServiceSingleToken = MemberText(o, "SingleToken");
+    const QString cryption = MemberText(o, "UseCryption", &present);
+    if (present)
+        RemoteServiceUseCryption = cryption == QLatin1String("1");
+    const QString zip = MemberText(o, "UseZipCompress", &present);
+    if (present)
+        RemoteServiceUseZipCompress = zip == QLatin1String("1");
+    const QString address = MemberText(o, "ServiceAddress");
+    if (!address.trimmed().isEmpty())
+        RemoteServiceAddr = address;
+    QString secret = MemberText(o, "ClientSecret", &present);
+    if (!present)
+        secret = MemberText(o, "clientSecret");
+    if (!secret.trimmed().isEmpty())
+        ClientSecret = secret;
+}
+
+bool TvdRemoteService::Connect()
+{
+    m_connected = false;
+    const QString serviceName = RemoteServiceName.trimmed().isEmpty() ? GetName() : RemoteServiceName.trimmed();
+    if (!TVandrelRttiBridge::FetchProjectParamHook) {
+        m_result = QStringLiteral("TvdRemoteService: proje parametre servisine erisim yok (OnFetchProjectParam bagli "
+                                  "degil - bu ortamda musteri paneli verisine ulasilamaz).");
+        return false;
+    }
+    try {
+        ReadPanel(serviceName);
+    } catch (const EAbort &) {
+        return false; // the text is set
+    } catch (const Exception &e) {
+        m_result = QStringLiteral("TvdRemoteService.Connect: parametre okuma hatasi: ") + e.Message;
+        return false;
+    }
+    if (ClientSecret.trimmed().isEmpty())
+        ClientSecret = RemoteServiceSingleToken;
+    RemoteServiceAddr = CleanServiceAddress(RemoteServiceAddr);
+    if (RemoteServiceName.trimmed().isEmpty())
+        RemoteServiceName = serviceName;
+    if (RemoteServiceAddr.trimmed().isEmpty()) {
+        m_result = QStringLiteral("TvdRemoteService: ServiceAddress / Value_Str bos.");
+        return false;
+    }
+    if (ClientSecret.trimmed().isEmpty()) {
+        m_result = QStringLiteral("TvdRemoteService: ClientSecret (veya SingleToken) panel JSON'unda yok.");
+        return false;
+    }
+    m_rest.BaseUrl = RemoteServiceAddr;
+    m_rest.ServiceName = RemoteServiceName;
+    m_rest.ClientSecret = ClientSecret;
+    const bool ok = m_rest.Connect();
+    SyncFromRest();
+    return ok;
+}
+
+bool TvdRemoteService::RefreshSession()
+{
+    const bool ok = m_rest.RefreshSession();
+    SyncFromRest();
+    return ok;
+}
+
+QString TvdRemoteService::Query(const QString &sql)
+{
+    const QString result = m_rest.Query(sql);
+    SyncFromRest();
+    return result;
+}
+
+QString TvdRemoteService::ExecProc(const QString &name, const QString &data)
+{
+    const QString result = m_rest.ExecProc(name, data);
+    SyncFromRest();
+    return result;
+}
+
+QString TvdRemoteService::Health()
+{
+    const QString result = m_rest.Health();
+    SyncFromRest();
+    return result;
+}
+
+QString TvdRemoteService::RemoteExec(const QString &command, const QString &data)
+{
+    if (!m_connected) {
+        m_result = QStringLiteral("TvdRemoteService.RemoteExec: once Connect cagirin.");
+        return {};
+    }
+    // A command is a JSON object (or an array holding one) with a "commandtype" string member.
+    const QString text = command.trimmed();
+    const TJSONObject *object = nullptr;
+    std::unique_ptr<TJSONValue> parsed;
+    if (text.toLower().contains(QStringLiteral("\"commandtype\""))) {
+        parsed = TJSONValue::ParseJSONValue(text.startsWith(QLatin1Char('{')) || text.startsWith(QLatin1Char('['))
+                                                ? text
+                                                : QLatin1Char('{') + text + QLatin1Char('}'));
+        object = FirstObject(parsed.get());
+    }
+    const TJSONValue *type = object ? object->GetValue(QStringLiteral("commandtype")) : nullptr;
+    if (!type || !type->IsString())
+        return Query(command);
+    const QString kind = type->Value();
+    const QString what = MemberText(object, "command");
+    if (kind.compare(QLatin1String("COMPILE"), Qt::CaseInsensitive) == 0) {
+        m_result = QStringLiteral("TvdRemoteService.RemoteExec: COMPILE REST kapisinda desteklenmiyor.");
+        return {};
+    }
+    if (kind.compare(QLatin1String("PROC"), Qt::CaseInsensitive) == 0)
+        return ExecProc(what, data);
+    if (kind.compare(QLatin1String("GET"), Qt::CaseInsensitive) == 0)
+        return Query(what);
+    m_result = QStringLiteral("TvdRemoteService.RemoteExec: bilinmeyen commandtype \"") + kind + QStringLiteral("\".");
+    return {};
 }

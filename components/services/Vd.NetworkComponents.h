@@ -1,6 +1,9 @@
 #pragma once
 // Two small network components scripts place on their forms:
 // - TVdHttp: plain GET and form POST; a failure comes back as an "Error: ..." text, never raised.
+// - TvdRemoteService: a customer's remote-service gateway for scripts. It reads the gateway's
+//   address and credentials from the project's parameters at every Connect, drives its own
+//   TvdRemoteRestService, mirrors its state and reports in Turkish through RemoteResult.
 // - TVdWebBrowser: the web browser with a fix for pages whose links would open a new window:
 //   100 ms after the last page finished loading, every link with target "_blank" is switched to
 //   "_self", so it opens in the same view. A script that binds its own finished-loading
@@ -12,6 +15,7 @@
 #include "FMX.WebBrowser.h"
 #include "System.Classes.h"
 #include "System.Net.HttpClient.h"
+#include "Vd.RemoteServiceRest.h"
 
 #include <QString>
 
@@ -44,6 +48,54 @@ private:
     int m_tagInt = 0;
     QString m_tagStr;
     THTTPClient m_http;
+};
+
+class TvdRemoteService : public TComponent {
+    Q_OBJECT
+    Q_PROPERTY(QString RemoteServiceName MEMBER RemoteServiceName)
+    Q_PROPERTY(QString RemoteServiceAddr MEMBER RemoteServiceAddr)
+    Q_PROPERTY(bool RemoteConnected READ RemoteConnected)
+    Q_PROPERTY(QString RemoteResult READ RemoteResult)
+    Q_PROPERTY(QString RemoteServiceParams MEMBER RemoteServiceParams)
+    Q_PROPERTY(bool RemoteServiceIsRegistered MEMBER RemoteServiceIsRegistered)
+    Q_PROPERTY(QString RemoteServiceRegisterDate MEMBER RemoteServiceRegisterDate)
+    Q_PROPERTY(QString RemoteServiceSingleToken MEMBER RemoteServiceSingleToken)
+    Q_PROPERTY(QString RemoteServiceActiveToken MEMBER RemoteServiceActiveToken)
+    Q_PROPERTY(bool RemoteServiceUseCryption MEMBER RemoteServiceUseCryption)
+    Q_PROPERTY(bool RemoteServiceUseZipCompress MEMBER RemoteServiceUseZipCompress)
+    Q_PROPERTY(QString ClientSecret MEMBER ClientSecret)
+
+public:
+    static constexpr const char *kParamModule = "PROJECT.DATA.REMOTESERVICE";
+
+    Q_INVOKABLE explicit TvdRemoteService(TComponent *owner = nullptr);
+    QString ClassName() const override { return QStringLiteral("TvdRemoteService"); }
+
+    bool Connect();
+    bool RefreshSession();
+    QString RemoteExec(const QString &command, const QString &data);
+    QString Query(const QString &sql);
+    QString ExecProc(const QString &name, const QString &data);
+    QString Health();
+
+    bool RemoteConnected() const { return m_connected; }
+    QString RemoteResult() const { return m_result; }
+    TvdRemoteRestService &Gateway() { return m_rest; }
+
+    // The address without trailing slashes and without a known endpoint ending.
+    static QString CleanServiceAddress(const QString &address);
+
+    QString RemoteServiceName, RemoteServiceAddr, RemoteServiceParams, RemoteServiceRegisterDate;
+    QString RemoteServiceSingleToken, RemoteServiceActiveToken, ClientSecret;
+    bool RemoteServiceIsRegistered = false, RemoteServiceUseCryption = false, RemoteServiceUseZipCompress = false;
+
+private:
+    void SyncFromRest();
+    void ReadPanel(const QString &serviceName);
+
+    TvdRemoteRestService m_rest;
+    bool m_connected = false;
+    QString m_result;
 };
 
 class TVdWebBrowser : public TWebBrowser {

@@ -66,6 +66,14 @@ void TVdNetworkFactory::AddNewWebBrowserProc(void *, TdiVirtualMachine *machine)
     ReturnObject(machine, MadeOnOwner<TVdWebBrowser>(machine));
 }
 
+void TVdNetworkFactory::NewRemoteServiceProc(void *, TdiVirtualMachine *machine)
+{
+    // Owned by the form it is made on; its name is also the service it looks up.
+    auto *service = new TvdRemoteService(dynamic_cast<TComponent *>(machine->CurrentObject()));
+    service->RemoteServiceName = VdArgs::Str(machine, 0);
+    ReturnObject(machine, Made(service, VdArgs::Str(machine, 0)));
+}
+
 void TVdNetworkFactory::RestAddHeaderProc(void *, TdiVirtualMachine *machine)
 {
     if (auto *rest = Self<TVDRest>(machine))
@@ -120,6 +128,44 @@ void TVdNetworkFactory::WebBrowserNavigateProc(void *, TdiVirtualMachine *machin
         browser->NavigateText(VdArgs::Str(machine, 0));
 }
 
+void TVdNetworkFactory::RemoteServiceConnectProc(void *, TdiVirtualMachine *machine)
+{
+    auto *service = Self<TvdRemoteService>(machine);
+    machine->ReturnOutputArg(Variant(service && service->Connect()));
+}
+
+void TVdNetworkFactory::RemoteServiceRefreshSessionProc(void *, TdiVirtualMachine *machine)
+{
+    auto *service = Self<TvdRemoteService>(machine);
+    machine->ReturnOutputArg(Variant(service && service->RefreshSession()));
+}
+
+void TVdNetworkFactory::RemoteServiceRemoteExecProc(void *, TdiVirtualMachine *machine)
+{
+    auto *service = Self<TvdRemoteService>(machine);
+    machine->ReturnOutputArg(
+        Variant(service ? service->RemoteExec(VdArgs::Str(machine, 0), VdArgs::Str(machine, 1)) : QString()));
+}
+
+void TVdNetworkFactory::RemoteServiceQueryProc(void *, TdiVirtualMachine *machine)
+{
+    auto *service = Self<TvdRemoteService>(machine);
+    machine->ReturnOutputArg(Variant(service ? service->Query(VdArgs::Str(machine, 0)) : QString()));
+}
+
+void TVdNetworkFactory::RemoteServiceExecProcProc(void *, TdiVirtualMachine *machine)
+{
+    auto *service = Self<TvdRemoteService>(machine);
+    machine->ReturnOutputArg(
+        Variant(service ? service->ExecProc(VdArgs::Str(machine, 0), VdArgs::Str(machine, 1)) : QString()));
+}
+
+void TVdNetworkFactory::RemoteServiceHealthProc(void *, TdiVirtualMachine *machine)
+{
+    auto *service = Self<TvdRemoteService>(machine);
+    machine->ReturnOutputArg(Variant(service ? service->Health() : QString()));
+}
+
 void TVdNetworkFactory::Supply()
 {
     using F = TVdNetworkFactory;
@@ -138,6 +184,13 @@ void TVdNetworkFactory::Supply()
         {u"HttpGetRequestProc", &F::HttpGetRequestProc},
         {u"HttpPostRequestProc", &F::HttpPostRequestProc},
         {u"WebBrowserNavigateProc", &F::WebBrowserNavigateProc},
+        {u"NewRemoteServiceProc", &F::NewRemoteServiceProc},
+        {u"RemoteServiceConnectProc", &F::RemoteServiceConnectProc},
+        {u"RemoteServiceRemoteExecProc", &F::RemoteServiceRemoteExecProc},
+        {u"RemoteServiceQueryProc", &F::RemoteServiceQueryProc},
+        {u"RemoteServiceExecProcProc", &F::RemoteServiceExecProcProc},
+        {u"RemoteServiceRefreshSessionProc", &F::RemoteServiceRefreshSessionProc},
+        {u"RemoteServiceHealthProc", &F::RemoteServiceHealthProc},
     };
     for (const auto &p : procs)
         TVdScriptClassSupply::AddProc(QStringLiteral("TVdNetworkFactory.") + QString::fromUtf16(p.Name), p.Code,
@@ -146,4 +199,5 @@ void TVdNetworkFactory::Supply()
     TVdScriptClassSupply::AddClass(QStringLiteral("TVDRest"), &TVDRest::staticMetaObject);
     TVdScriptClassSupply::AddClass(QStringLiteral("TVdHttp"), &TVdHttp::staticMetaObject);
     TVdScriptClassSupply::AddClass(QStringLiteral("TVdWebBrowser"), &TVdWebBrowser::staticMetaObject);
+    TVdScriptClassSupply::AddClass(QStringLiteral("TvdRemoteService"), &TvdRemoteService::staticMetaObject);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // TVdNetworkFactory: the script handlers of the network components: the form's factory methods
-// that make a REST client, an HTTP component and a web browser, and the members the script
+// that make a REST client, an HTTP component, a web browser and a remote-service component, and the members the script
 // registration names on them. Supply() hands them to the script class supply once at start.
 //
 // Each member handler acts only when the called-on object has the right class. Main thread only.
@@ -17,6 +17,7 @@ public:
     static void NewRestProc(void *, TdiVirtualMachine *machine);
     static void AddNewHttpProc(void *, TdiVirtualMachine *machine);
     static void AddNewWebBrowserProc(void *, TdiVirtualMachine *machine);
+    static void NewRemoteServiceProc(void *, TdiVirtualMachine *machine);
 
     // Members.
     static void RestAddHeaderProc(void *, TdiVirtualMachine *machine);
@@ -27,4 +28,10 @@ public:
     static void HttpGetRequestProc(void *, TdiVirtualMachine *machine);
     static void HttpPostRequestProc(void *, TdiVirtualMachine *machine);
     static void WebBrowserNavigateProc(void *, TdiVirtualMachine *machine);
+    static void RemoteServiceConnectProc(void *, TdiVirtualMachine *machine);
+    static void RemoteServiceRemoteExecProc(void *, TdiVirtualMachine *machine);
+    static void RemoteServiceQueryProc(void *, TdiVirtualMachine *machine);
+    static void RemoteServiceExecProcProc(void *, TdiVirtualMachine *machine);
+    static void RemoteServiceRefreshSessionProc(void *, TdiVirtualMachine *machine);
+    static void RemoteServiceHealthProc(void *, TdiVirtualMachine *machine);
 };

@@ -1,8 +1,10 @@
-// The remote-service gateway client against a gateway on 127.0.0.1: the address it sends to,
+// The remote-service gateway client and its script component against a gateway on 127.0.0.1: the address it sends to,
 // connect, the data member as text, a 401 with a refresh and exactly one retry, health, and no
 // secret in its texts.
 
+#include "Vd.NetworkComponents.h"
 #include "Vd.RemoteServiceRest.h"
+#include "Vd.VandrelRttiBridge.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -202,4 +204,67 @@ TEST(RemoteRest, HealthGivesTheBodyAndNoTextCarriesASecret)
     EXPECT_TRUE(connected.startsWith("Connect: ")) << qPrintable(connected);
     for (const QString &text : {refreshed, connected})
         EXPECT_FALSE(text.contains("s3cret") || text.contains("tok-secret")) << qPrintable(text);
+}
+
+TEST(RemoteServiceComponent, ReadsThePanelConnectsAndRoutesCommands)
+{
+    TGateway server;
+    TvdRemoteService service;
+    service.SetName("erp");
+    TVandrelRttiBridge::FetchProjectParamHook = nullptr;
+    EXPECT_FALSE(service.Connect());
+    EXPECT_TRUE(service.RemoteResult().startsWith("TvdRemoteService: proje parametre servisine erisim yok"));
+
+    QStringList asked;
+    TVdRemoteParamResult panel;
+    TVandrelRttiBridge::FetchProjectParamHook = [&](const QString &module, const QString &name) {
+        asked << module + "/" + name;
+        return panel;
+    };
+    EXPECT_FALSE(service.Connect());
+    EXPECT_EQ(service.RemoteResult(), "TvdRemoteService: \"erp\" adinda panelde kayitli bir uzak servis bulunamadi.");
+    EXPECT_EQ(asked, QStringList{"PROJECT.DATA.REMOTESERVICE/erp"});
+
+    // Members without braces; the single token stands in for the client secret; the address
+    // loses its endpoint ending.
+    panel.Found = true;
+    panel.ValueStr = "unused.example.com";
+    panel.ValueInteger = 1;
+    panel.ValueText = QStringLiteral(R"("SingleToken":"single-1","UseCryption":"1","ServiceAddress":"%1soap/IVdRemoteService/")")
+                          .arg(server.Address().section("/api/", 0, 0) + "/");
+    server.Set("connect", {{200, kConnected}});
+    ASSERT_TRUE(service.Connect()) << qPrintable(service.RemoteResult());
+    EXPECT_EQ(service.RemoteServiceParams, "[{" + panel.ValueText + "}]");
+    EXPECT_EQ(service.RemoteServiceAddr, server.Address().section("/api/", 0, 0));
+    EXPECT_TRUE(service.RemoteServiceIsRegistered && service.RemoteServiceUseCryption);
+    EXPECT_FALSE(service.RemoteServiceUseZipCompress);
+    EXPECT_EQ(service.ClientSecret, "single-1");
+    EXPECT_EQ(service.RemoteServiceName, "erp");
+    EXPECT_TRUE(service.RemoteConnected());
+    EXPECT_EQ(service.RemoteServiceActiveToken, "tok-1");
+    EXPECT_EQ(server.Requests().back(), R"(/api/remote/v2/connect  {"serviceName":"erp","clientSecret":"single-1"})");
+
+    server.Set("query", {{200, R"({"status":true,"data":"q"})"}});
+    server.Set("proc", {{200, R"({"status":true,"data":"p"})"}});
+    const struct {
+        const char *Command;
+        const char *Result;
+        const char *Request;
+    } commands[] = {
+        {"select 1", "q", R"(/api/remote/v2/query Bearer tok-1 {"sql":"select 1"})"},
+        {R"("commandtype":"proc","command":"sp_a")", "p", R"(/api/remote/v2/proc Bearer tok-1 {"name":"sp_a","data":"d"})"},
+        {R"([{"commandtype":"GET","command":"select 2"}])", "q", R"(/api/remote/v2/query Bearer tok-1 {"sql":"select 2"})"},
+        {R"({"CommandType":"proc"})", "q", R"(/api/remote/v2/query Bearer tok-1 {"sql":"{\"CommandType\":\"proc\"}"})"},
+    };
+    for (const auto &c : commands) {
+        EXPECT_EQ(service.RemoteExec(c.Command, "d"), c.Result) << c.Command;
+        EXPECT_EQ(server.Requests().back(), c.Request) << c.Command;
+    }
+    const size_t sent = server.Requests().size();
+    EXPECT_EQ(service.RemoteExec(R"({"commandtype":"compile"})", ""), "");
+    EXPECT_EQ(service.RemoteResult(), "TvdRemoteService.RemoteExec: COMPILE REST kapisinda desteklenmiyor.");
+    EXPECT_EQ(service.RemoteExec(R"({"commandtype":"put"})", ""), "");
+    EXPECT_EQ(service.RemoteResult(), "TvdRemoteService.RemoteExec: bilinmeyen commandtype \"put\".");
+    EXPECT_EQ(server.Requests().size(), sent);
+    TVandrelRttiBridge::FetchProjectParamHook = nullptr;
 }
