@@ -288,3 +288,80 @@ QString TvdRemoteService::RemoteExec(const QString &command, const QString &data
     m_result = QStringLiteral("TvdRemoteService.RemoteExec: bilinmeyen commandtype \"") + kind + QStringLiteral("\".");
     return {};
 }
+
+// --- TvdOpenAIEngine ----------------------------------------------------------------------------
+
+namespace {
+
+QString &ChatEndpointSetting()
+{
+    static QString origin = QStringLiteral("https://api.openai.com");
+    return origin;
+}
+
+} // namespace
+
+TvdOpenAIEngine::TvdOpenAIEngine(TComponent *owner) : TComponent(owner) {}
+
+QString TvdOpenAIEngine::ChatEndpoint() { return ChatEndpointSetting(); }
+void TvdOpenAIEngine::SetChatEndpoint(const QString &origin) { ChatEndpointSetting() = origin; }
+
+QString TvdOpenAIEngine::SendAIMessage(const QString &text)
+{
+    m_lastError.clear();
+    const QString key = m_token.trimmed();
+    if (key.isEmpty()) {
+        m_lastError = QStringLiteral("SetToken ile bir OpenAI API anahtari verilmeden SendAIMessage cagrilamaz.");
+        return {};
+    }
+    if (key.contains(QLatin1Char('\r')) || key.contains(QLatin1Char('\n'))) {
+        m_lastError = QStringLiteral("Istek hatasi: the API key holds a line break.");
+        return {};
+    }
+    TJSONObject request;
+    request.AddPair(QStringLiteral("model"), m_model);
+    request.AddPair(QStringLiteral("temperature"), double(m_temperature));
+    auto message = std::make_unique<TJSONObject>();
+    message->AddPair(QStringLiteral("role"), QStringLiteral("user"));
+    message->AddPair(QStringLiteral("content"), text);
+    auto messages = std::make_unique<TJSONArray>();
+    messages->Add(std::move(message));
+    request.AddPair(QStringLiteral("messages"), std::move(messages));
+
+    IHTTPResponse reply;
+    try {
+        THTTPClient http;
+        reply = http.Post(ChatEndpoint() + QStringLiteral("/v1/chat/completions"), request.ToJSON().toUtf8(),
+                          {{QStringLiteral("Content-Type"), QStringLiteral("application/json")},
+                           {QStringLiteral("Authorization"), QStringLiteral("Bearer ") + key}});
+    } catch (const Exception &e) {
+        m_lastError = QStringLiteral("Istek hatasi: ") + e.Message;
+        return {};
+    }
+    const std::unique_ptr<TJSONValue> root = TJSONValue::ParseJSONValue(reply.Content);
+    if (!root) {
+        m_lastError = QStringLiteral("OpenAI yaniti ayristirilamadi.");
+        return {};
+    }
+    // The text of the first choice's message; a reply of any other shape, or an HTTP error, is
+    // the service's error and is reported with the reply.
+    QString result;
+    bool found = false;
+    const TJSONObject *object = root->AsObject();
+    const TJSONValue *choices = object ? object->GetValue(QStringLiteral("choices")) : nullptr;
+    const TJSONArray *list = choices ? choices->AsArray() : nullptr;
+    if (reply.StatusCode >= 200 && reply.StatusCode < 300 && list && list->Count() > 0) {
+        const TJSONObject *first = list->Items(0)->AsObject();
+        const TJSONValue *msg = first ? first->GetValue(QStringLiteral("message")) : nullptr;
+        const TJSONObject *msgObject = msg ? msg->AsObject() : nullptr;
+        const TJSONValue *content = msgObject ? msgObject->GetValue(QStringLiteral("content")) : nullptr;
+        if (content && content->IsString()) {
+            result = content->Value();
+            found = true;
+        }
+    }
+    if (!found)
+        m_lastError = QStringLiteral("OpenAI hatasi: ") + reply.ContentAsString();
+    NewMessageContent = result;
+    return result;
+}

@@ -4,6 +4,9 @@
 // - TvdRemoteService: a customer's remote-service gateway for scripts. It reads the gateway's
 //   address and credentials from the project's parameters at every Connect, drives its own
 //   TvdRemoteRestService, mirrors its state and reports in Turkish through RemoteResult.
+// - TvdOpenAIEngine: one user message to a chat-completions service, the reply's text back;
+//   every failure (no key, transport, HTTP status, a reply of another shape) lands in LastError.
+//   The key never reaches LastError. The service's address is a setting (ChatEndpoint).
 // - TVdWebBrowser: the web browser with a fix for pages whose links would open a new window:
 //   100 ms after the last page finished loading, every link with target "_blank" is switched to
 //   "_self", so it opens in the same view. A script that binds its own finished-loading
@@ -96,6 +99,40 @@ private:
     TvdRemoteRestService m_rest;
     bool m_connected = false;
     QString m_result;
+};
+
+class TvdOpenAIEngine : public TComponent {
+    Q_OBJECT
+    Q_PROPERTY(QString LastError READ LastError)
+    Q_PROPERTY(QString ChatId MEMBER ChatId)
+    Q_PROPERTY(float Temperature READ GetTemperature WRITE SetTemperature)
+    Q_PROPERTY(QString OnNewMessageEvent MEMBER OnNewMessageEvent)
+    Q_PROPERTY(QString OnOpenAIExceptionEvent MEMBER OnOpenAIExceptionEvent)
+    Q_PROPERTY(QString OnExceptionEvent MEMBER OnExceptionEvent)
+    Q_PROPERTY(QString NewMessageContent MEMBER NewMessageContent)
+
+public:
+    Q_INVOKABLE explicit TvdOpenAIEngine(TComponent *owner = nullptr);
+    QString ClassName() const override { return QStringLiteral("TvdOpenAIEngine"); }
+
+    // Where requests go ("https://api.openai.com" unless set); the path is added to it.
+    static QString ChatEndpoint();
+    static void SetChatEndpoint(const QString &origin);
+
+    void SetToken(const QString &token) { m_token = token; }
+    void SetModel(const QString &model) { m_model = model; }
+    void SetChatId(const QString &id) { ChatId = id; }
+    float GetTemperature() const { return m_temperature; }
+    void SetTemperature(float value) { m_temperature = value; }
+    QString LastError() const { return m_lastError; }
+    // The reply's text; empty with LastError set on failure.
+    QString SendAIMessage(const QString &text);
+
+    QString ChatId, OnNewMessageEvent, OnOpenAIExceptionEvent, OnExceptionEvent, NewMessageContent;
+
+private:
+    QString m_token, m_model = QStringLiteral("gpt-4o-mini"), m_lastError;
+    float m_temperature = 0.7f;
 };
 
 class TVdWebBrowser : public TWebBrowser {

@@ -74,6 +74,12 @@ void TVdNetworkFactory::NewRemoteServiceProc(void *, TdiVirtualMachine *machine)
     ReturnObject(machine, Made(service, VdArgs::Str(machine, 0)));
 }
 
+void TVdNetworkFactory::NewOpenAIEngineProc(void *, TdiVirtualMachine *machine)
+{
+    auto *engine = new TvdOpenAIEngine(dynamic_cast<TComponent *>(machine->CurrentObject()));
+    ReturnObject(machine, Made(engine, VdArgs::Str(machine, 0)));
+}
+
 void TVdNetworkFactory::RestAddHeaderProc(void *, TdiVirtualMachine *machine)
 {
     if (auto *rest = Self<TVDRest>(machine))
@@ -166,6 +172,30 @@ void TVdNetworkFactory::RemoteServiceHealthProc(void *, TdiVirtualMachine *machi
     machine->ReturnOutputArg(Variant(service ? service->Health() : QString()));
 }
 
+void TVdNetworkFactory::OpenAISetTokenProc(void *, TdiVirtualMachine *machine)
+{
+    if (auto *engine = Self<TvdOpenAIEngine>(machine))
+        engine->SetToken(VdArgs::Str(machine, 0));
+}
+
+void TVdNetworkFactory::OpenAISetTemperatureProc(void *, TdiVirtualMachine *machine)
+{
+    if (auto *engine = Self<TvdOpenAIEngine>(machine))
+        engine->SetTemperature(float(VdArgs::Float(machine, 0)));
+}
+
+void TVdNetworkFactory::OpenAISetModelProc(void *, TdiVirtualMachine *machine)
+{
+    if (auto *engine = Self<TvdOpenAIEngine>(machine))
+        engine->SetModel(VdArgs::Str(machine, 0));
+}
+
+void TVdNetworkFactory::OpenAISendAIMessageProc(void *, TdiVirtualMachine *machine)
+{
+    auto *engine = Self<TvdOpenAIEngine>(machine);
+    machine->ReturnOutputArg(Variant(engine ? engine->SendAIMessage(VdArgs::Str(machine, 0)) : QString()));
+}
+
 void TVdNetworkFactory::Supply()
 {
     using F = TVdNetworkFactory;
@@ -185,12 +215,17 @@ void TVdNetworkFactory::Supply()
         {u"HttpPostRequestProc", &F::HttpPostRequestProc},
         {u"WebBrowserNavigateProc", &F::WebBrowserNavigateProc},
         {u"NewRemoteServiceProc", &F::NewRemoteServiceProc},
+        {u"NewOpenAIEngineProc", &F::NewOpenAIEngineProc},
         {u"RemoteServiceConnectProc", &F::RemoteServiceConnectProc},
         {u"RemoteServiceRemoteExecProc", &F::RemoteServiceRemoteExecProc},
         {u"RemoteServiceQueryProc", &F::RemoteServiceQueryProc},
         {u"RemoteServiceExecProcProc", &F::RemoteServiceExecProcProc},
         {u"RemoteServiceRefreshSessionProc", &F::RemoteServiceRefreshSessionProc},
         {u"RemoteServiceHealthProc", &F::RemoteServiceHealthProc},
+        {u"OpenAISetTokenProc", &F::OpenAISetTokenProc},
+        {u"OpenAISetTemperatureProc", &F::OpenAISetTemperatureProc},
+        {u"OpenAISetModelProc", &F::OpenAISetModelProc},
+        {u"OpenAISendAIMessageProc", &F::OpenAISendAIMessageProc},
     };
     for (const auto &p : procs)
         TVdScriptClassSupply::AddProc(QStringLiteral("TVdNetworkFactory.") + QString::fromUtf16(p.Name), p.Code,
@@ -200,4 +235,5 @@ void TVdNetworkFactory::Supply()
     TVdScriptClassSupply::AddClass(QStringLiteral("TVdHttp"), &TVdHttp::staticMetaObject);
     TVdScriptClassSupply::AddClass(QStringLiteral("TVdWebBrowser"), &TVdWebBrowser::staticMetaObject);
     TVdScriptClassSupply::AddClass(QStringLiteral("TvdRemoteService"), &TvdRemoteService::staticMetaObject);
+    TVdScriptClassSupply::AddClass(QStringLiteral("TvdOpenAIEngine"), &TvdOpenAIEngine::staticMetaObject);
 }

@@ -18,6 +18,7 @@ public:
     static void AddNewHttpProc(void *, TdiVirtualMachine *machine);
     static void AddNewWebBrowserProc(void *, TdiVirtualMachine *machine);
     static void NewRemoteServiceProc(void *, TdiVirtualMachine *machine);
+    static void NewOpenAIEngineProc(void *, TdiVirtualMachine *machine);
 
     // Members.
     static void RestAddHeaderProc(void *, TdiVirtualMachine *machine);
@@ -34,4 +35,8 @@ public:
     static void RemoteServiceExecProcProc(void *, TdiVirtualMachine *machine);
     static void RemoteServiceRefreshSessionProc(void *, TdiVirtualMachine *machine);
     static void RemoteServiceHealthProc(void *, TdiVirtualMachine *machine);
+    static void OpenAISetTokenProc(void *, TdiVirtualMachine *machine);
+    static void OpenAISetTemperatureProc(void *, TdiVirtualMachine *machine);
+    static void OpenAISetModelProc(void *, TdiVirtualMachine *machine);
+    static void OpenAISendAIMessageProc(void *, TdiVirtualMachine *machine);
 };
