@@ -2,7 +2,12 @@
 
 #include "Vd.VandrelRttiBridge.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QPointer>
+#include <QThreadPool>
 #include <QUrl>
+#include <QXmlStreamReader>
 
 // --- TVdHttp ------------------------------------------------------------------------------------
 
@@ -364,4 +369,103 @@ QString TvdOpenAIEngine::SendAIMessage(const QString &text)
         m_lastError = QStringLiteral("OpenAI hatasi: ") + reply.ContentAsString();
     NewMessageContent = result;
     return result;
+}
+
+// --- TvdMarvexServices --------------------------------------------------------------------------
+
+namespace {
+
+struct TMarvexService {
+    QString Address = QStringLiteral("https://services.vandrel.app/Marvexs/Nutrel/NutrelTR.asmx");
+    QString Namespace = QStringLiteral("http://tempuri.org/");
+};
+
+TMarvexService &MarvexService()
+{
+    static TMarvexService service;
+    return service;
+}
+
+QString XmlEscaped(const QString &text) { return text.toHtmlEscaped(); }
+
+} // namespace
+
+TvdMarvexServices::TvdMarvexServices(TComponent *owner) : TComponent(owner) {}
+
+QString TvdMarvexServices::ServiceAddress() { return MarvexService().Address; }
+QString TvdMarvexServices::ServiceNamespace() { return MarvexService().Namespace; }
+void TvdMarvexServices::SetService(const QString &address, const QString &namespaceUri)
+{
+    MarvexService() = {address, namespaceUri};
+}
+
+QString TvdMarvexServices::DoOperation(const QString &params)
+{
+    const TMarvexService &service = MarvexService();
+    const QString envelope =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                       "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                       "<soap:Body><DoOperation xmlns=\"%1\"><Param>%2</Param></DoOperation></soap:Body>"
+                       "</soap:Envelope>")
+            .arg(XmlEscaped(service.Namespace), XmlEscaped(QLatin1Char('[') + params + QLatin1Char(']')));
+    const IHTTPResponse reply = m_http.Post(
+        service.Address, envelope.toUtf8(),
+        {{QStringLiteral("Content-Type"), QStringLiteral("text/xml; charset=utf-8")},
+         {QStringLiteral("SOAPAction"), QLatin1Char('"') + service.Namespace + QStringLiteral("DoOperation\"")}});
+
+    // The text of DoOperationResult, or the fault's text.
+    QXmlStreamReader xml(reply.Content);
+    QString result, fault;
+    bool haveResult = false, inFault = false;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView name = xml.name();
+        if (name == QLatin1String("Fault"))
+            inFault = true;
+        else if (inFault && name == QLatin1String("faultstring"))
+            fault = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        else if (name == QLatin1String("DoOperationResult")) {
+            result = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            haveResult = true;
+        }
+    }
+    if (inFault)
+        throw Exception(fault.isEmpty() ? QStringLiteral("SOAP fault (HTTP %1)").arg(reply.StatusCode) : fault);
+    if (xml.hasError() || !haveResult)
+        throw Exception(QStringLiteral("The service's reply holds no DoOperationResult (HTTP %1)").arg(reply.StatusCode));
+    m_result = result;
+    return result;
+}
+
+void TvdMarvexServices::RunLogged(const QString &params, const QString &onCompleted, const QString &onError)
+{
+    const auto stamp = [] { return QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")); };
+    try {
+        m_result = DoOperation(params);
+        m_log.Add(stamp() + QLatin1Char(':') + m_result);
+        if (!onCompleted.isEmpty() && TVandrelRttiBridge::CallRoutineHook)
+            TVandrelRttiBridge::CallRoutineHook(onCompleted);
+    } catch (const Exception &e) {
+        const QString at = stamp();
+        m_log.Add(QStringLiteral("ERROR Response:") + at + QLatin1Char(':') + m_result);
+        m_log.Add(at + QLatin1Char(':') + e.Message);
+        if (!onError.isEmpty() && TVandrelRttiBridge::CallRoutineHook)
+            TVandrelRttiBridge::CallRoutineHook(onError);
+    }
+}
+
+void TvdMarvexServices::DoOperationThread(const QString &params, const QString &onCompleted, const QString &onError)
+{
+    // The task only hands the call to the main thread; a component freed before then is skipped.
+    QPointer<TvdMarvexServices> self(this);
+    QThreadPool::globalInstance()->start([self, params, onCompleted, onError] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, params, onCompleted, onError] {
+                if (self)
+                    self->RunLogged(params, onCompleted, onError);
+            },
+            Qt::QueuedConnection);
+    });
 }

@@ -4,6 +4,9 @@
 // - TvdRemoteService: a customer's remote-service gateway for scripts. It reads the gateway's
 //   address and credentials from the project's parameters at every Connect, drives its own
 //   TvdRemoteRestService, mirrors its state and reports in Turkish through RemoteResult.
+// - TvdMarvexServices: the one "DoOperation" call of the maker's SOAP service, synchronous (errors
+//   raised) or handed to the main thread from a task (a time-stamped log, then the script's
+//   completion or error routine). The service's address and namespace are settings.
 // - TvdOpenAIEngine: one user message to a chat-completions service, the reply's text back;
 //   every failure (no key, transport, HTTP status, a reply of another shape) lands in LastError.
 //   The key never reaches LastError. The service's address is a setting (ChatEndpoint).
@@ -99,6 +102,39 @@ private:
     TvdRemoteRestService m_rest;
     bool m_connected = false;
     QString m_result;
+};
+
+class TvdMarvexServices : public TComponent {
+    Q_OBJECT
+    Q_PROPERTY(QString MarvexToken MEMBER MarvexToken)
+    Q_PROPERTY(QString ReturnServiceStr READ ReturnServiceStr)
+    Q_PROPERTY(TStrings *ReturnStringList READ ReturnStringList)
+
+public:
+    Q_INVOKABLE explicit TvdMarvexServices(TComponent *owner = nullptr);
+    QString ClassName() const override { return QStringLiteral("TvdMarvexServices"); }
+
+    // The service's address and its namespace URI (the SOAP action is the URI + "DoOperation").
+    static QString ServiceAddress();
+    static QString ServiceNamespace();
+    static void SetService(const QString &address, const QString &namespaceUri);
+
+    // Calls the operation with "[" + params + "]"; a SOAP fault or transport error raises.
+    QString DoOperation(const QString &params);
+    // Runs DoOperation on the main thread from a task and returns at once; the outcome goes to
+    // the log and to the named script routine. Nothing raises.
+    void DoOperationThread(const QString &params, const QString &onCompleted, const QString &onError);
+
+    QString ReturnServiceStr() const { return m_result; }
+    TStrings *ReturnStringList() { return &m_log; }
+    QString MarvexToken;
+
+private:
+    void RunLogged(const QString &params, const QString &onCompleted, const QString &onError);
+
+    QString m_result;
+    TStringList m_log;
+    THTTPClient m_http;
 };
 
 class TvdOpenAIEngine : public TComponent {

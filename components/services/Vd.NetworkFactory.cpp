@@ -80,6 +80,29 @@ void TVdNetworkFactory::NewOpenAIEngineProc(void *, TdiVirtualMachine *machine)
     ReturnObject(machine, Made(engine, VdArgs::Str(machine, 0)));
 }
 
+void TVdNetworkFactory::NewMarvexServicesProc(void *, TdiVirtualMachine *machine)
+{
+    auto *services = new TvdMarvexServices(dynamic_cast<TComponent *>(machine->CurrentObject()));
+    ReturnObject(machine, Made(services, VdArgs::Str(machine, 0)));
+}
+
+void TVdNetworkFactory::MarvexServicesCreateProc(void *, TdiVirtualMachine *machine)
+{
+    ReturnObject(machine, Made(new TvdMarvexServices, QString()));
+}
+
+void TVdNetworkFactory::MarvexServicesDoOperationProc(void *, TdiVirtualMachine *machine)
+{
+    auto *services = Self<TvdMarvexServices>(machine);
+    machine->ReturnOutputArg(Variant(services ? services->DoOperation(VdArgs::Str(machine, 0)) : QString()));
+}
+
+void TVdNetworkFactory::MarvexServicesDoOperationThreadProc(void *, TdiVirtualMachine *machine)
+{
+    if (auto *services = Self<TvdMarvexServices>(machine))
+        services->DoOperationThread(VdArgs::Str(machine, 0), VdArgs::Str(machine, 1), VdArgs::Str(machine, 2));
+}
+
 void TVdNetworkFactory::RestAddHeaderProc(void *, TdiVirtualMachine *machine)
 {
     if (auto *rest = Self<TVDRest>(machine))
@@ -216,6 +239,10 @@ void TVdNetworkFactory::Supply()
         {u"WebBrowserNavigateProc", &F::WebBrowserNavigateProc},
         {u"NewRemoteServiceProc", &F::NewRemoteServiceProc},
         {u"NewOpenAIEngineProc", &F::NewOpenAIEngineProc},
+        {u"NewMarvexServicesProc", &F::NewMarvexServicesProc},
+        {u"MarvexServicesCreateProc", &F::MarvexServicesCreateProc},
+        {u"MarvexServicesDoOperationProc", &F::MarvexServicesDoOperationProc},
+        {u"MarvexServicesDoOperationThreadProc", &F::MarvexServicesDoOperationThreadProc},
         {u"RemoteServiceConnectProc", &F::RemoteServiceConnectProc},
         {u"RemoteServiceRemoteExecProc", &F::RemoteServiceRemoteExecProc},
         {u"RemoteServiceQueryProc", &F::RemoteServiceQueryProc},
@@ -236,4 +263,5 @@ void TVdNetworkFactory::Supply()
     TVdScriptClassSupply::AddClass(QStringLiteral("TVdWebBrowser"), &TVdWebBrowser::staticMetaObject);
     TVdScriptClassSupply::AddClass(QStringLiteral("TvdRemoteService"), &TvdRemoteService::staticMetaObject);
     TVdScriptClassSupply::AddClass(QStringLiteral("TvdOpenAIEngine"), &TvdOpenAIEngine::staticMetaObject);
+    TVdScriptClassSupply::AddClass(QStringLiteral("TvdMarvexServices"), &TvdMarvexServices::staticMetaObject);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // TVdNetworkFactory: the script handlers of the network components: the form's factory methods
-// that make a REST client, an HTTP component, a web browser and a remote-service component, and the members the script
+// that make a REST client, an HTTP component, a web browser, a remote-service component and the SOAP and chat clients, and the members the script
 // registration names on them. Supply() hands them to the script class supply once at start.
 //
 // Each member handler acts only when the called-on object has the right class. Main thread only.
@@ -19,6 +19,10 @@ public:
     static void AddNewWebBrowserProc(void *, TdiVirtualMachine *machine);
     static void NewRemoteServiceProc(void *, TdiVirtualMachine *machine);
     static void NewOpenAIEngineProc(void *, TdiVirtualMachine *machine);
+    static void NewMarvexServicesProc(void *, TdiVirtualMachine *machine);
+    static void MarvexServicesCreateProc(void *, TdiVirtualMachine *machine);
+    static void MarvexServicesDoOperationProc(void *, TdiVirtualMachine *machine);
+    static void MarvexServicesDoOperationThreadProc(void *, TdiVirtualMachine *machine);
 
     // Members.
     static void RestAddHeaderProc(void *, TdiVirtualMachine *machine);
