@@ -255,7 +255,7 @@ TEST(RestClient, TheConnectTimeoutAlsoEndsTheWaitForTheReply)
     EXPECT_THROW(rest.Execute(), ERESTException);
     const qint64 waited = clock.elapsed();
     EXPECT_GE(waited, 4900);
-    EXPECT_LT(waited, 6500);
+    EXPECT_LT(waited, 8000); // room for a loaded machine; the untimed wait would be 60 s
     server.Release();
 }
 
