@@ -4,6 +4,7 @@
 #include "Vd.LegacyDataAccessRegistry.h"
 #include "Vd.LegacyJSON.h"
 #include "Vd.NativeFmxRegistry.h"
+#include "Vd.NetworkFactory.h"
 #include "Vd.ScriptRegistry.h"
 
 void VdInstallComponentFamilies()
@@ -15,4 +16,7 @@ void VdInstallComponentFamilies()
     families.LegacyJSON = &TVdLegacyJSONRegistry::RegisterTo;
     families.LegacyCrypto = &TVdLegacyCryptoRegistry::RegisterTo;
     families.LegacyDataAccess = &TVdLegacyDataAccessRegistry::RegisterTo;
+
+    // The classes and handlers the registration tables name.
+    TVdNetworkFactory::Supply();
 }

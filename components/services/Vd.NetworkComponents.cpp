@@ -1,0 +1,471 @@
+#include "Vd.NetworkComponents.h"
+
+#include "Vd.VandrelRttiBridge.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QPointer>
+#include <QThreadPool>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+// --- TVdHttp ------------------------------------------------------------------------------------
+
+TVdHttp::TVdHttp(TComponent *owner) : TComponent(owner)
+{
+    m_http.ConnectionTimeout = 30000;
+    m_http.ResponseTimeout = 60000;
+}
+
+QString TVdHttp::GetRequest(const QString &url)
+{
+    try {
+        return m_http.Get(url).ContentAsString();
+    } catch (const Exception &e) {
+        return QStringLiteral("Error: ") + e.Message;
+    }
+}
+
+QString TVdHttp::PostRequest(const QString &url, const TStrings *params)
+{
+    QByteArray form;
+    for (int i = 0; params && i < params->Count(); ++i) {
+        if (!form.isEmpty())
+            form += '&';
+        form += QUrl::toPercentEncoding(params->Names(i)) + '=' + QUrl::toPercentEncoding(params->ValueFromIndex(i));
+    }
+    try {
+        return m_http
+            .Post(url, form, {{QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded")}})
+            .ContentAsString();
+    } catch (const Exception &e) {
+        return QStringLiteral("Error: ") + e.Message;
+    }
+}
+
+// --- TVdWebBrowser ------------------------------------------------------------------------------
+
+TVdWebBrowser::TVdWebBrowser(TComponent *owner) : TWebBrowser(owner)
+{
+    SetHitTest(true);
+    SetEnabled(true);
+    m_fixTimer = new TTimer(this);
+    m_fixTimer->SetEnabled(false);
+    m_fixTimer->SetInterval(kFixDelayMs);
+    m_fixTimer->SetOnTimer(TNotifyEvent::Bind<&TVdWebBrowser::FixTimerTick>(this));
+    SetOnDidFinishLoad(TNotifyEvent::Bind<&TVdWebBrowser::FinishedLoading>(this));
+}
+
+void TVdWebBrowser::FinishedLoading(TObject *)
+{
+    m_fixTimer->SetEnabled(false);
+    m_fixTimer->SetEnabled(true);
+}
+
+void TVdWebBrowser::FixTimerTick(TObject *)
+{
+    m_fixTimer->SetEnabled(false);
+    if (!IsDestroying())
+        ApplyLegacyNavigationFix();
+}
+
+void TVdWebBrowser::ApplyLegacyNavigationFix()
+{
+    EvaluateJavaScript(QStringLiteral("(function(){var a=document.querySelectorAll('a[target=\"_blank\"]');"
+                                      "for(var i=0;i<a.length;i++){a[i].target='_self';}return true;})();"));
+}
+
+QString TVdWebBrowser::NavigationTarget(const QString &text)
+{
+    QString url = text.trimmed();
+    if (url.isEmpty())
+        return {};
+    if (url.startsWith(QLatin1Char('[')) && url.indexOf(QStringLiteral("]("), 1) > 0 && url.endsWith(QLatin1Char(')'))) {
+        const qsizetype at = url.indexOf(QStringLiteral("]("), 1);
+        url = url.mid(at + 2, url.size() - at - 3);
+    }
+    if (!url.contains(QStringLiteral("://")))
+        url = QStringLiteral("https://") + url;
+    return url;
+}
+
+void TVdWebBrowser::NavigateText(const QString &text)
+{
+    const QString url = NavigationTarget(text);
+    if (url.isEmpty())
+        return;
+    SetURL(url);
+    Navigate();
+}
+
+// --- TvdRemoteService ---------------------------------------------------------------------------
+
+namespace {
+
+// The first element of a non-empty array when it is an object, or the value itself when it is
+// one; nullptr otherwise.
+const TJSONObject *FirstObject(const TJSONValue *value)
+{
+    if (!value)
+        return nullptr;
+    if (const TJSONArray *array = value->AsArray())
+        return array->Count() > 0 ? array->Items(0)->AsObject() : nullptr;
+    return value->AsObject();
+}
+
+QString MemberText(const TJSONObject *object, const char *name, bool *present = nullptr)
+{
+    const TJSONValue *v = object->GetValue(QString::fromLatin1(name));
+    if (present)
+        *present = v != nullptr;
+    return v && !v->IsNull() && !v->IsObject() && !v->IsArray() ? v->Value() : QString();
+}
+
+} // namespace
+
+TvdRemoteService::TvdRemoteService(TComponent *owner) : TComponent(owner) {}
+
+QString TvdRemoteService::CleanServiceAddress(const QString &address)
+{
+    static const QString kEndings[] = {QStringLiteral("/soap/ivdremoteservice"), QStringLiteral("/vdrmsrvc.dll"),
+                                       QStringLiteral("/api/remote/v2")};
+    QString a = address.trimmed();
+    for (;;) {
+        const QString before = a;
+        while (a.endsWith(QLatin1Char('/')))
+            a.chop(1);
+        const QString lower = a.toLower();
+        for (const QString &ending : kEndings)
+            if (lower.endsWith(ending)) {
+                a.chop(ending.size());
+                break;
+            }
+        if (a == before)
+            return a;
+    }
+}
+
+void TvdRemoteService::SyncFromRest()
+{
+    m_connected = m_rest.Connected();
+    RemoteServiceActiveToken = m_rest.AccessToken;
+    if (!m_rest.LastResult().isEmpty())
+        m_result = m_rest.LastResult();
+}
+
+void TvdRemoteService::ReadPanel(const QString &serviceName)
+{
+    const TVdRemoteParamResult param =
+        TVandrelRttiBridge::FetchProjectParamHook(QString::fromLatin1(kParamModule), serviceName);
+    if (!param.ErrorMessage.isEmpty())
+        throw Exception(param.ErrorMessage);
+    if (!param.Found) {
+        m_result = QStringLiteral("TvdRemoteService: \"") + serviceName +
+                   QStringLiteral("\" adinda panelde kayitli bir uzak servis bulunamadi.");
+        throw EAbort(QString());
+    }
+    const QString text = param.ValueText.trimmed();
+    RemoteServiceParams = text.isEmpty() || text.startsWith(QLatin1Char('[')) || text.startsWith(QLatin1Char('{'))
+                              ? text
+                              : QStringLiteral("[{") + param.ValueText + QStringLiteral("}]");
+    RemoteServiceAddr = param.ValueStr;
+    RemoteServiceIsRegistered = param.ValueInteger == 1;
+    RemoteServiceRegisterDate = param.ValueDate;
+    RemoteServiceSingleToken.clear();
+
+    const std::unique_ptr<TJSONValue> panel = TJSONValue::ParseJSONValue(RemoteServiceParams);
+    const TJSONObject *o = FirstObject(panel.get());
+    if (!o)
+        return;
+    bool present = false;
+    RemoteServiceSingleToken = MemberText(o, "SingleToken");
+    const QString cryption = MemberText(o, "UseCryption", &present);
+    if (present)
+        RemoteServiceUseCryption = cryption == QLatin1String("1");
+    const QString zip = MemberText(o, "UseZipCompress", &present);
+    if (present)
+        RemoteServiceUseZipCompress = zip == QLatin1String("1");
+    const QString address = MemberText(o, "ServiceAddress");
+    if (!address.trimmed().isEmpty())
+        RemoteServiceAddr = address;
+    QString secret = MemberText(o, "ClientSecret", &present);
+    if (!present)
+        secret = MemberText(o, "clientSecret");
+    if (!secret.trimmed().isEmpty())
+        ClientSecret = secret;
+}
+
+bool TvdRemoteService::Connect()
+{
+    m_connected = false;
+    const QString serviceName = RemoteServiceName.trimmed().isEmpty() ? GetName() : RemoteServiceName.trimmed();
+    if (!TVandrelRttiBridge::FetchProjectParamHook) {
+        m_result = QStringLiteral("TvdRemoteService: proje parametre servisine erisim yok (OnFetchProjectParam bagli "
+                                  "degil - bu ortamda musteri paneli verisine ulasilamaz).");
+        return false;
+    }
+    try {
+        ReadPanel(serviceName);
+    } catch (const EAbort &) {
+        return false; // the text is set
+    } catch (const Exception &e) {
+        m_result = QStringLiteral("TvdRemoteService.Connect: parametre okuma hatasi: ") + e.Message;
+        return false;
+    }
+    if (ClientSecret.trimmed().isEmpty())
+        ClientSecret = RemoteServiceSingleToken;
+    RemoteServiceAddr = CleanServiceAddress(RemoteServiceAddr);
+    if (RemoteServiceName.trimmed().isEmpty())
+        RemoteServiceName = serviceName;
+    if (RemoteServiceAddr.trimmed().isEmpty()) {
+        m_result = QStringLiteral("TvdRemoteService: ServiceAddress / Value_Str bos.");
+        return false;
+    }
+    if (ClientSecret.trimmed().isEmpty()) {
+        m_result = QStringLiteral("TvdRemoteService: ClientSecret (veya SingleToken) panel JSON'unda yok.");
+        return false;
+    }
+    m_rest.BaseUrl = RemoteServiceAddr;
+    m_rest.ServiceName = RemoteServiceName;
+    m_rest.ClientSecret = ClientSecret;
+    const bool ok = m_rest.Connect();
+    SyncFromRest();
+    return ok;
+}
+
+bool TvdRemoteService::RefreshSession()
+{
+    const bool ok = m_rest.RefreshSession();
+    SyncFromRest();
+    return ok;
+}
+
+QString TvdRemoteService::Query(const QString &sql)
+{
+    const QString result = m_rest.Query(sql);
+    SyncFromRest();
+    return result;
+}
+
+QString TvdRemoteService::ExecProc(const QString &name, const QString &data)
+{
+    const QString result = m_rest.ExecProc(name, data);
+    SyncFromRest();
+    return result;
+}
+
+QString TvdRemoteService::Health()
+{
+    const QString result = m_rest.Health();
+    SyncFromRest();
+    return result;
+}
+
+QString TvdRemoteService::RemoteExec(const QString &command, const QString &data)
+{
+    if (!m_connected) {
+        m_result = QStringLiteral("TvdRemoteService.RemoteExec: once Connect cagirin.");
+        return {};
+    }
+    // A command is a JSON object (or an array holding one) with a "commandtype" string member.
+    const QString text = command.trimmed();
+    const TJSONObject *object = nullptr;
+    std::unique_ptr<TJSONValue> parsed;
+    if (text.toLower().contains(QStringLiteral("\"commandtype\""))) {
+        parsed = TJSONValue::ParseJSONValue(text.startsWith(QLatin1Char('{')) || text.startsWith(QLatin1Char('['))
+                                                ? text
+                                                : QLatin1Char('{') + text + QLatin1Char('}'));
+        object = FirstObject(parsed.get());
+    }
+    const TJSONValue *type = object ? object->GetValue(QStringLiteral("commandtype")) : nullptr;
+    if (!type || !type->IsString())
+        return Query(command);
+    const QString kind = type->Value();
+    const QString what = MemberText(object, "command");
+    if (kind.compare(QLatin1String("COMPILE"), Qt::CaseInsensitive) == 0) {
+        m_result = QStringLiteral("TvdRemoteService.RemoteExec: COMPILE REST kapisinda desteklenmiyor.");
+        return {};
+    }
+    if (kind.compare(QLatin1String("PROC"), Qt::CaseInsensitive) == 0)
+        return ExecProc(what, data);
+    if (kind.compare(QLatin1String("GET"), Qt::CaseInsensitive) == 0)
+        return Query(what);
+    m_result = QStringLiteral("TvdRemoteService.RemoteExec: bilinmeyen commandtype \"") + kind + QStringLiteral("\".");
+    return {};
+}
+
+// --- TvdOpenAIEngine ----------------------------------------------------------------------------
+
+namespace {
+
+QString &ChatEndpointSetting()
+{
+    static QString origin = QStringLiteral("https://api.openai.com");
+    return origin;
+}
+
+} // namespace
+
+TvdOpenAIEngine::TvdOpenAIEngine(TComponent *owner) : TComponent(owner) {}
+
+QString TvdOpenAIEngine::ChatEndpoint() { return ChatEndpointSetting(); }
+void TvdOpenAIEngine::SetChatEndpoint(const QString &origin) { ChatEndpointSetting() = origin; }
+
+QString TvdOpenAIEngine::SendAIMessage(const QString &text)
+{
+    m_lastError.clear();
+    const QString key = m_token.trimmed();
+    if (key.isEmpty()) {
+        m_lastError = QStringLiteral("SetToken ile bir OpenAI API anahtari verilmeden SendAIMessage cagrilamaz.");
+        return {};
+    }
+    if (key.contains(QLatin1Char('\r')) || key.contains(QLatin1Char('\n'))) {
+        m_lastError = QStringLiteral("Istek hatasi: the API key holds a line break.");
+        return {};
+    }
+    TJSONObject request;
+    request.AddPair(QStringLiteral("model"), m_model);
+    request.AddPair(QStringLiteral("temperature"), double(m_temperature));
+    auto message = std::make_unique<TJSONObject>();
+    message->AddPair(QStringLiteral("role"), QStringLiteral("user"));
+    message->AddPair(QStringLiteral("content"), text);
+    auto messages = std::make_unique<TJSONArray>();
+    messages->Add(std::move(message));
+    request.AddPair(QStringLiteral("messages"), std::move(messages));
+
+    IHTTPResponse reply;
+    try {
+        THTTPClient http;
+        reply = http.Post(ChatEndpoint() + QStringLiteral("/v1/chat/completions"), request.ToJSON().toUtf8(),
+                          {{QStringLiteral("Content-Type"), QStringLiteral("application/json")},
+                           {QStringLiteral("Authorization"), QStringLiteral("Bearer ") + key}});
+    } catch (const Exception &e) {
+        m_lastError = QStringLiteral("Istek hatasi: ") + e.Message;
+        return {};
+    }
+    const std::unique_ptr<TJSONValue> root = TJSONValue::ParseJSONValue(reply.Content);
+    if (!root) {
+        m_lastError = QStringLiteral("OpenAI yaniti ayristirilamadi.");
+        return {};
+    }
+    // The text of the first choice's message; a reply of any other shape, or an HTTP error, is
+    // the service's error and is reported with the reply.
+    QString result;
+    bool found = false;
+    const TJSONObject *object = root->AsObject();
+    const TJSONValue *choices = object ? object->GetValue(QStringLiteral("choices")) : nullptr;
+    const TJSONArray *list = choices ? choices->AsArray() : nullptr;
+    if (reply.StatusCode >= 200 && reply.StatusCode < 300 && list && list->Count() > 0) {
+        const TJSONObject *first = list->Items(0)->AsObject();
+        const TJSONValue *msg = first ? first->GetValue(QStringLiteral("message")) : nullptr;
+        const TJSONObject *msgObject = msg ? msg->AsObject() : nullptr;
+        const TJSONValue *content = msgObject ? msgObject->GetValue(QStringLiteral("content")) : nullptr;
+        if (content && content->IsString()) {
+            result = content->Value();
+            found = true;
+        }
+    }
+    if (!found)
+        m_lastError = QStringLiteral("OpenAI hatasi: ") + reply.ContentAsString();
+    NewMessageContent = result;
+    return result;
+}
+
+// --- TvdMarvexServices --------------------------------------------------------------------------
+
+namespace {
+
+struct TMarvexService {
+    QString Address = QStringLiteral("https://services.vandrel.app/Marvexs/Nutrel/NutrelTR.asmx");
+    QString Namespace = QStringLiteral("http://tempuri.org/");
+};
+
+TMarvexService &MarvexService()
+{
+    static TMarvexService service;
+    return service;
+}
+
+QString XmlEscaped(const QString &text) { return text.toHtmlEscaped(); }
+
+} // namespace
+
+TvdMarvexServices::TvdMarvexServices(TComponent *owner) : TComponent(owner) {}
+
+QString TvdMarvexServices::ServiceAddress() { return MarvexService().Address; }
+QString TvdMarvexServices::ServiceNamespace() { return MarvexService().Namespace; }
+void TvdMarvexServices::SetService(const QString &address, const QString &namespaceUri)
+{
+    MarvexService() = {address, namespaceUri};
+}
+
+QString TvdMarvexServices::DoOperation(const QString &params)
+{
+    const TMarvexService &service = MarvexService();
+    const QString envelope =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                       "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                       "<soap:Body><DoOperation xmlns=\"%1\"><Param>%2</Param></DoOperation></soap:Body>"
+                       "</soap:Envelope>")
+            .arg(XmlEscaped(service.Namespace), XmlEscaped(QLatin1Char('[') + params + QLatin1Char(']')));
+    const IHTTPResponse reply = m_http.Post(
+        service.Address, envelope.toUtf8(),
+        {{QStringLiteral("Content-Type"), QStringLiteral("text/xml; charset=utf-8")},
+         {QStringLiteral("SOAPAction"), QLatin1Char('"') + service.Namespace + QStringLiteral("DoOperation\"")}});
+
+    // The text of DoOperationResult, or the fault's text.
+    QXmlStreamReader xml(reply.Content);
+    QString result, fault;
+    bool haveResult = false, inFault = false;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView name = xml.name();
+        if (name == QLatin1String("Fault"))
+            inFault = true;
+        else if (inFault && name == QLatin1String("faultstring"))
+            fault = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        else if (name == QLatin1String("DoOperationResult")) {
+            result = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            haveResult = true;
+        }
+    }
+    if (inFault)
+        throw Exception(fault.isEmpty() ? QStringLiteral("SOAP fault (HTTP %1)").arg(reply.StatusCode) : fault);
+    if (xml.hasError() || !haveResult)
+        throw Exception(QStringLiteral("The service's reply holds no DoOperationResult (HTTP %1)").arg(reply.StatusCode));
+    m_result = result;
+    return result;
+}
+
+void TvdMarvexServices::RunLogged(const QString &params, const QString &onCompleted, const QString &onError)
+{
+    const auto stamp = [] { return QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")); };
+    try {
+        m_result = DoOperation(params);
+        m_log.Add(stamp() + QLatin1Char(':') + m_result);
+        if (!onCompleted.isEmpty() && TVandrelRttiBridge::CallRoutineHook)
+            TVandrelRttiBridge::CallRoutineHook(onCompleted);
+    } catch (const Exception &e) {
+        const QString at = stamp();
+        m_log.Add(QStringLiteral("ERROR Response:") + at + QLatin1Char(':') + m_result);
+        m_log.Add(at + QLatin1Char(':') + e.Message);
+        if (!onError.isEmpty() && TVandrelRttiBridge::CallRoutineHook)
+            TVandrelRttiBridge::CallRoutineHook(onError);
+    }
+}
+
+void TvdMarvexServices::DoOperationThread(const QString &params, const QString &onCompleted, const QString &onError)
+{
+    // The task only hands the call to the main thread; a component freed before then is skipped.
+    QPointer<TvdMarvexServices> self(this);
+    QThreadPool::globalInstance()->start([self, params, onCompleted, onError] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, params, onCompleted, onError] {
+                if (self)
+                    self->RunLogged(params, onCompleted, onError);
+            },
+            Qt::QueuedConnection);
+    });
+}

@@ -1,0 +1,110 @@
+// The chat-completion client against a loopback service: what it sends, the reply's text, and
+// every failure in LastError without the key.
+
+#include "Vd.NetworkComponents.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <mutex>
+#include <thread>
+
+namespace {
+
+class TChatService {
+public:
+    TChatService()
+    {
+        m_server.Post("/v1/chat/completions", [this](const httplib::Request &req, httplib::Response &res) {
+            std::lock_guard lock(m_lock);
+            Bodies.push_back(req.body);
+            Auth.push_back(req.get_header_value("Authorization"));
+            res.status = Status;
+            res.set_content(Reply, "application/json");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            std::this_thread::yield();
+        TvdOpenAIEngine::SetChatEndpoint(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+    }
+    ~TChatService()
+    {
+        TvdOpenAIEngine::SetChatEndpoint(QStringLiteral("https://api.openai.com"));
+        m_server.stop();
+        m_thread.join();
+    }
+    void Answer(int status, std::string reply)
+    {
+        std::lock_guard lock(m_lock);
+        Status = status;
+        Reply = std::move(reply);
+    }
+
+    std::vector<std::string> Bodies, Auth;
+    int Status = 200;
+    std::string Reply;
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    std::mutex m_lock;
+};
+
+} // namespace
+
+TEST(ChatClient, WithoutAKeyNothingIsSent)
+{
+    TChatService service;
+    TvdOpenAIEngine engine;
+    engine.SetToken("   ");
+    EXPECT_EQ(engine.SendAIMessage("hi"), "");
+    EXPECT_EQ(engine.LastError(), "SetToken ile bir OpenAI API anahtari verilmeden SendAIMessage cagrilamaz.");
+    EXPECT_TRUE(service.Bodies.empty());
+}
+
+TEST(ChatClient, SendsOneUserMessageAndReturnsTheFirstChoice)
+{
+    TChatService service;
+    TvdOpenAIEngine engine;
+    engine.SetToken("sk-test");
+    service.Answer(200, R"({"choices":[{"message":{"role":"assistant","content":"Merhaba!"}}]})");
+    EXPECT_EQ(engine.SendAIMessage("Selam Çağrı"), "Merhaba!");
+    EXPECT_EQ(engine.LastError(), "");
+    EXPECT_EQ(engine.NewMessageContent, "Merhaba!");
+    ASSERT_EQ(service.Bodies.size(), 1u);
+    EXPECT_EQ(service.Auth[0], "Bearer sk-test");
+    EXPECT_TRUE(service.Bodies[0].starts_with(R"({"model":"gpt-4o-mini","temperature":0.699999988)")) << service.Bodies[0];
+    EXPECT_TRUE(service.Bodies[0].ends_with(R"("messages":[{"role":"user","content":"Selam \u00C7a\u011Fr\u0131"}]})"))
+        << service.Bodies[0];
+}
+
+TEST(ChatClient, EveryFailureLandsInLastErrorWithoutTheKey)
+{
+    TChatService service;
+    TvdOpenAIEngine engine;
+    engine.SetToken("sk-secret");
+    const struct {
+        int Status;
+        const char *Reply;
+        const char *Error;
+    } cases[] = {
+        {200, "not json", "OpenAI yaniti ayristirilamadi."},
+        {401, R"({"error":{"message":"bad key"}})", R"(OpenAI hatasi: {"error":{"message":"bad key"}})"},
+        {200, "[1,2]", "OpenAI hatasi: [1,2]"},
+        {200, R"({"choices":[7]})", R"(OpenAI hatasi: {"choices":[7]})"},
+        {200, R"({"choices":[{"message":{"content":5}}]})", R"(OpenAI hatasi: {"choices":[{"message":{"content":5}}]})"},
+        {500, R"({"choices":[{"message":{"content":"x"}}]})", R"(OpenAI hatasi: {"choices":[{"message":{"content":"x"}}]})"},
+    };
+    for (const auto &c : cases) {
+        engine.NewMessageContent = "before";
+        service.Answer(c.Status, c.Reply);
+        EXPECT_EQ(engine.SendAIMessage("q"), "") << c.Reply;
+        EXPECT_EQ(engine.LastError(), c.Error) << c.Reply;
+    }
+    TvdOpenAIEngine::SetChatEndpoint("http://127.0.0.1:1");
+    EXPECT_EQ(engine.SendAIMessage("q"), "");
+    EXPECT_TRUE(engine.LastError().startsWith("Istek hatasi: ")) << qPrintable(engine.LastError());
+    EXPECT_FALSE(engine.LastError().contains("sk-secret"));
+}
