@@ -16,6 +16,8 @@ PACKAGES=(
   qt6-charts-dev libqt6opengl6-dev libqrencode-dev libzbar-dev
   # JSON, HTTP, TLS
   nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl
+  # MQTT: the client library, and the broker the tests and scripts/run.sh start
+  libmosquitto-dev mosquitto
   # databases: SQLite with page encryption, SQL Server
   libsqlcipher-dev freetds-dev
   # benchmark comparison
