@@ -2,6 +2,7 @@
 
 #include "Vd.LegacyCryptoRegistry.h"
 #include "Vd.LegacyDataAccessRegistry.h"
+#include "Vd.MQTTNetworkFactory.h"
 #include "Vd.ScriptRegistry.h"
 
 void VdInstallComponentFamilies()
@@ -10,4 +11,5 @@ void VdInstallComponentFamilies()
     // One line per family, in the order of the slots:
     families.LegacyCrypto = &TVdLegacyCryptoRegistry::RegisterTo;
     families.LegacyDataAccess = &TVdLegacyDataAccessRegistry::RegisterTo;
+    TVdMQTTNetworkFactory::Supply(); // the MQTT classes and procedures of the network factory
 }
