@@ -97,6 +97,11 @@ struct TvdMQTTClient::TSession {
             Looping = true;
         }
         mosquitto_loop_forever(Mosq, -1, 1);
+        // A session the library gives up on before it was ever up (a refused TLS handshake)
+        // is reported like a refused connection.
+        std::lock_guard lock(Mutex);
+        if (!Stop && !Reported && !FailReported)
+            Status(false);
     }
 
     void End()
@@ -231,8 +236,13 @@ void TvdMQTTClient::Connect()
             != MOSQ_ERR_SUCCESS)
             mosquitto_property_free_all(&props);
     }
-    if (UseSSL) // the broker's certificate and host name are verified
-        mosquitto_int_option(m, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+    if (UseSSL) { // the broker's certificate and host name are verified
+        const QByteArray file = qgetenv("SSL_CERT_FILE");
+        const QByteArray dir = qEnvironmentVariableIsEmpty("SSL_CERT_DIR") ? QByteArrayLiteral("/etc/ssl/certs")
+                                                                             : qgetenv("SSL_CERT_DIR");
+        mosquitto_tls_set(m, file.isEmpty() ? nullptr : file.constData(), file.isEmpty() ? dir.constData() : nullptr,
+                          nullptr, nullptr, nullptr);
+    }
 
     mosquitto_connect_v5_callback_set(m, &TSession::OnConnect);
     mosquitto_disconnect_v5_callback_set(m, &TSession::OnDisconnect);

@@ -11,7 +11,8 @@
 //
 // A blank ClientGUID connects as "vd-" + a fresh braced upper-case GUID each time. UseSSL
 // verifies the broker's certificate and host name against the system's trusted authorities
-// (SSL_CERT_FILE / SSL_CERT_DIR select others). Subscribe, Publish and SendStream refuse with
+// (SSL_CERT_FILE names an authority file, SSL_CERT_DIR a folder other than /etc/ssl/certs).
+// Subscribe, Publish and SendStream refuse with
 // "MQTT bağlı değil (...)." while not connected; Unsubscribe then does nothing.
 
 #include "System.Classes.h"
