@@ -18,6 +18,8 @@ PACKAGES=(
   qt6-image-formats-plugins
   # JSON, HTTP, TLS
   nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl
+  # MQTT: the client library, and the broker the tests and scripts/run.sh start
+  libmosquitto-dev mosquitto
   # databases: SQLite with page encryption, SQL Server
   libsqlcipher-dev freetds-dev
   # benchmark comparison

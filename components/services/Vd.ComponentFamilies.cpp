@@ -3,6 +3,7 @@
 #include "Vd.LegacyCryptoRegistry.h"
 #include "Vd.LegacyDataAccessRegistry.h"
 #include "Vd.LegacyJSON.h"
+#include "Vd.MQTTNetworkFactory.h"
 #include "Vd.NativeFmxRegistry.h"
 #include "Vd.NetworkFactory.h"
 #include "Vd.ScriptRegistry.h"
@@ -17,6 +18,8 @@ void VdInstallComponentFamilies()
     families.LegacyCrypto = &TVdLegacyCryptoRegistry::RegisterTo;
     families.LegacyDataAccess = &TVdLegacyDataAccessRegistry::RegisterTo;
 
-    // The classes and handlers the registration tables name.
+    // The network factory's classes and handlers that the registration tables name: REST, web,
+    // gateway, SOAP and chat; then MQTT.
     TVdNetworkFactory::Supply();
+    TVdMQTTNetworkFactory::Supply();
 }

@@ -1,0 +1,150 @@
+#pragma once
+// TvdMQTTClient: the scripts' general MQTT client (MQTT 5 over libmosquitto).
+//
+// Settings live in published properties and are read at every Connect; nothing changes a
+// running session. Connect never blocks the calling thread: one worker thread per session makes
+// the connection, runs the library's loop and reconnects at AutoReconnectInterval seconds while
+// AutoReconnect is on (a first connection that fails is retried the same way). The library's
+// callbacks are queued to the main thread, where Connected changes and OnConnected,
+// OnDisconnected and OnMessage run; a lost broker is reported as OnDisconnected, a reconnection
+// as OnConnected.
+//
+// A blank ClientGUID connects as "vd-" + a fresh braced upper-case GUID each time. UseSSL
+// verifies the broker's certificate and host name against the system's trusted authorities
+// (SSL_CERT_FILE names an authority file, SSL_CERT_DIR a folder other than /etc/ssl/certs).
+// Subscribe, Publish and SendStream refuse with
+// "MQTT bağlı değil (...)." while not connected; Unsubscribe then does nothing.
+
+#include "System.Classes.h"
+#include "Vd.VandrelRttiBridge.Events.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class TStream;
+
+class TvdMQTTClient : public TComponent {
+    Q_OBJECT
+    Q_PROPERTY(QString BrokerHost MEMBER BrokerHost)
+    Q_PROPERTY(int Port READ GetPort WRITE SetPort)
+    Q_PROPERTY(QString Username MEMBER Username)
+    Q_PROPERTY(QString Password MEMBER Password)
+    Q_PROPERTY(bool UseSSL MEMBER UseSSL)
+    Q_PROPERTY(QString ClientGUID MEMBER ClientGUID)
+    Q_PROPERTY(QString Channel MEMBER Channel)
+    Q_PROPERTY(bool KeepAliveEnabled MEMBER KeepAliveEnabled)
+    Q_PROPERTY(int KeepAliveInterval READ GetKeepAliveInterval WRITE SetKeepAliveInterval)
+    Q_PROPERTY(bool AutoReconnect MEMBER AutoReconnect)
+    Q_PROPERTY(int AutoReconnectInterval READ GetAutoReconnectInterval WRITE SetAutoReconnectInterval)
+    Q_PROPERTY(int PingTimeout READ GetPingTimeout WRITE SetPingTimeout)
+    Q_PROPERTY(bool WillEnabled MEMBER WillEnabled)
+    Q_PROPERTY(QString WillTopic MEMBER WillTopic)
+    Q_PROPERTY(QString WillMessage MEMBER WillMessage)
+    Q_PROPERTY(int WillQoS MEMBER WillQoS)
+    Q_PROPERTY(bool WillRetain MEMBER WillRetain)
+    Q_PROPERTY(uint WillDelayInterval MEMBER WillDelayInterval)
+    Q_PROPERTY(uint WillMessageExpiryInterval MEMBER WillMessageExpiryInterval)
+    Q_PROPERTY(QString WillContentType MEMBER WillContentType)
+    Q_PROPERTY(QString WillResponseTopic MEMBER WillResponseTopic)
+    Q_PROPERTY(QString WillCorrelationData MEMBER WillCorrelationData)
+    Q_PROPERTY(int WillPayloadFormat MEMBER WillPayloadFormat)
+    Q_PROPERTY(TNotifyEvent OnConnected MEMBER OnConnected)
+    Q_PROPERTY(TNotifyEvent OnDisconnected MEMBER OnDisconnected)
+    Q_PROPERTY(TVDOnMessage OnMessage MEMBER OnMessage)
+    Q_PROPERTY(bool Connected READ GetConnected)
+    Q_PROPERTY(int vdTagInt MEMBER vdTagInt)
+    Q_PROPERTY(QString vdTagStr MEMBER vdTagStr)
+
+public:
+    Q_INVOKABLE explicit TvdMQTTClient(TComponent *owner = nullptr);
+    ~TvdMQTTClient() override;
+
+    // Settings (published). Word and Cardinal settings are kept in their ranges.
+    QString BrokerHost = QStringLiteral("localhost");
+    quint16 Port = 1883;
+    QString Username;
+    QString Password;
+    bool UseSSL = false;
+    QString ClientGUID;
+    QString Channel = QStringLiteral("general");
+    bool KeepAliveEnabled = true;
+    quint16 KeepAliveInterval = 60;
+    bool AutoReconnect = true;
+    quint16 AutoReconnectInterval = 5;
+    quint16 PingTimeout = 5000;
+    bool WillEnabled = false;
+    QString WillTopic;
+    QString WillMessage = QStringLiteral("offline");
+    int WillQoS = 1;
+    bool WillRetain = true;
+    uint WillDelayInterval = 0;
+    uint WillMessageExpiryInterval = 0;
+    QString WillContentType;
+    QString WillResponseTopic;
+    QString WillCorrelationData;
+    int WillPayloadFormat = 0;
+
+    TNotifyEvent OnConnected;
+    TNotifyEvent OnDisconnected;
+    TVDOnMessage OnMessage;
+
+    int vdTagInt = 0;
+    QString vdTagStr;
+
+    // The last connection state the session reported (main thread).
+    bool GetConnected() const { return FConnected; }
+    // The client id the last Connect used.
+    QString ClientIdInUse() const { return FClientIdInUse; }
+
+    // The will the next Connect sends, as it goes to the library; Topic empty: no will.
+    struct TWill {
+        QString Topic;
+        QByteArray Message;
+        int QoS = 0;
+        bool Retain = false;
+        uint DelayInterval = 0;
+        uint MessageExpiryInterval = 0;
+        QString ContentType;
+        QString ResponseTopic;
+        QByteArray CorrelationData;
+        int PayloadFormat = 0;
+    };
+    TWill WillInUse() const;
+
+    Q_INVOKABLE void Connect();
+    Q_INVOKABLE void Disconnect();
+    Q_INVOKABLE void Subscribe(const QString &ATopic, int AQoS);
+    Q_INVOKABLE void Unsubscribe(const QString &ATopic);
+    Q_INVOKABLE void Publish(const QString &ATopic, const QString &APayload, int AQoS, bool ARetain);
+    Q_INVOKABLE void Send(const QString &APayload, int AQoS, bool ARetain);
+    void SendStream(TStream *AStream, bool AAsBase64, int AQoS, bool ARetain);
+
+    // Base64 text in lines of 76 characters separated by CR LF.
+    static QString Base64Lines(const QByteArray &bytes);
+
+    // Script members are registered by the network factory (Vd.MQTTNetworkFactory).
+
+private:
+    struct TSession;
+
+    int GetPort() const { return Port; }
+    void SetPort(int value);
+    int GetKeepAliveInterval() const { return KeepAliveInterval; }
+    void SetKeepAliveInterval(int value);
+    int GetAutoReconnectInterval() const { return AutoReconnectInterval; }
+    void SetAutoReconnectInterval(int value);
+    int GetPingTimeout() const { return PingTimeout; }
+    void SetPingTimeout(int value);
+
+    void PublishBytes(const QString &topic, const QByteArray &payload, int qos, bool retain, const char *refusal);
+    // Main thread: what the session's worker queued.
+    void StatusChanged(quint64 session, bool connected);
+    void MessageArrived(quint64 session, const QString &topic, const QByteArray &payload);
+
+    std::shared_ptr<TSession> FSession;
+    quint64 FSessionNumber = 0;
+    bool FConnected = false;
+    QString FClientIdInUse;
+};
