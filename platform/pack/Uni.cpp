@@ -116,7 +116,7 @@ TFieldType ColumnType(int type)
 
 // --- TUniConnection ---------------------------------------------------------------------------------
 
-TUniConnection::TUniConnection(TComponent *owner) : TComponent(owner), FSpecificOptions(std::make_unique<TStringList>()) {}
+TUniConnection::TUniConnection(TComponent *owner) : TComponent(owner), FSpecificOptions(MakeHeld<TStringList>()) {}
 
 TUniConnection::~TUniConnection()
 {
@@ -215,7 +215,7 @@ void TUniConnection::Close()
 
 // --- TUniQuery ----------------------------------------------------------------------------------------
 
-TUniQuery::TUniQuery(TComponent *owner) : TFDMemTable(owner), FSQL(std::make_unique<TStringList>()) {}
+TUniQuery::TUniQuery(TComponent *owner) : TFDMemTable(owner), FSQL(MakeHeld<TStringList>()) {}
 
 TUniQuery::~TUniQuery() = default;
 

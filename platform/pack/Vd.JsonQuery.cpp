@@ -93,7 +93,7 @@ std::unique_ptr<TJSONValue> FieldToJsonValue(const TField &field)
 
 } // namespace
 
-TVdJsonQuery::TVdJsonQuery(TComponent *owner) : TFDMemTable(owner), FJSON(std::make_unique<TStringList>())
+TVdJsonQuery::TVdJsonQuery(TComponent *owner) : TFDMemTable(owner), FJSON(MakeHeld<TStringList>())
 {
     FJSON->SetText(QStringLiteral("[]"));
 }
