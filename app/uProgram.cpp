@@ -2,7 +2,9 @@
 
 #include "FMX.Forms.h"
 #include "Vd.AppConfig.h"
+#include "Vd.AssetManager.h"
 #include "Vd.ComponentFamilies.h"
+#include "Vd.FormSeams.h"
 #include "uGlobalExceptionHandler.h"
 #include "uMacInterop.h"
 #include "uMainForm.h"
@@ -13,10 +15,16 @@ void StoreAppVersion()
     TAppConfig::SetAppVersion(TUpdateService::CurrentAppVersion());
 }
 
+void InstallScriptServices()
+{
+    VdInstallComponentFamilies();
+    TVdFormSeams::Install(&TVdAssetManager::ResolvePictureUrl);
+}
+
 TFrmMain *CreateMainWindow()
 {
     Application()->SetOnException(&TGlobalExceptionHandler::HandleCaught);
-    VdInstallComponentFamilies();
+    InstallScriptServices();
     auto *form = new TFrmMain;
     Application()->SetMainForm(form);
     form->Show();

@@ -4,8 +4,9 @@
 //   1. the units' own set-up has run (static objects, the client's pools on first use);
 //   2. StoreAppVersion puts the app version into the configuration;
 //   3. the application object is made (TVdApplication);
-//   4. CreateMainWindow installs the global exception handler, fills the script registry's
-//      component families, makes the main form (which
+//   4. CreateMainWindow installs the global exception handler, fills what the script runtime
+//      calls upward (InstallScriptServices: the registry's component families and the form
+//      bridge's picture, image-picker and scanner seams), makes the main form (which
 //      builds the shell and asks for the version check), shows it and installs the
 //      first-click patch;
 //   5. the event loop runs.
@@ -13,4 +14,5 @@
 class TFrmMain;
 
 void StoreAppVersion();
+void InstallScriptServices();
 TFrmMain *CreateMainWindow();

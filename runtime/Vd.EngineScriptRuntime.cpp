@@ -260,7 +260,8 @@ void TVdEngineScriptRuntime::RunUnit(const QString &unitName)
         FScripter->SetCurrentScript(unit);
         unit->VirtualMachine()->Execute();
     } catch (const Exception &e) {
-        const QString adjusted = AdjustErrorPosition(e.Message, unit->SourceText());
+        // The machine's stack dump holds host addresses: the caller sees the text the log sees.
+        const QString adjusted = RedactStackDump(AdjustErrorPosition(e.Message, unit->SourceText()));
         if (FDebugger->DebugEnabled()) {
             // Held for the debugger until released; then the caller learns the run failed. The
             // hold may have stopped the runtime: the unit is not touched again.

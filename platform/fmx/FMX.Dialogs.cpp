@@ -31,6 +31,13 @@ public:
             start = start.isEmpty() ? request.FileName : start + QLatin1Char('/') + QFileInfo(request.FileName).fileName();
         return QFileDialog::getSaveFileName(nullptr, request.Title, start, filters.join(QStringLiteral(";;")), &selected);
     }
+    QString AskOpenFileName(const TSaveDialogRequest &request) override
+    {
+        const QStringList filters = QtFilters(request.Filter);
+        QString selected = request.FilterIndex - 1 < filters.size() ? filters.value(request.FilterIndex - 1) : QString();
+        const QString start = request.FileName.isEmpty() ? request.InitialDir : request.FileName;
+        return QFileDialog::getOpenFileName(nullptr, request.Title, start, filters.join(QStringLiteral(";;")), &selected);
+    }
 };
 
 std::shared_ptr<IFileDialogs> &Dialogs()
@@ -46,11 +53,15 @@ void SetFileDialogs(std::shared_ptr<IFileDialogs> dialogs)
     Dialogs() = std::move(dialogs);
 }
 
-bool TSaveDialog::Execute()
+std::shared_ptr<IFileDialogs> FileDialogs()
 {
     std::shared_ptr<IFileDialogs> dialogs = Dialogs();
-    if (!dialogs)
-        dialogs = std::make_shared<TWindowFileDialogs>();
+    return dialogs ? dialogs : std::make_shared<TWindowFileDialogs>();
+}
+
+bool TSaveDialog::Execute()
+{
+    const std::shared_ptr<IFileDialogs> dialogs = FileDialogs();
     QString chosen = dialogs->AskSaveFileName(m_request);
     if (chosen.isEmpty())
         return false;

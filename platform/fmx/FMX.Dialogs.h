@@ -1,5 +1,5 @@
 #pragma once
-// TSaveDialog: asks the user for a file name to save to.
+// TSaveDialog: asks the user for a file name to save to; FileDialogs() also asks for one to open.
 //
 // The question goes through a seam: the installed file dialogs answer it. Without one the
 // window system's save dialog asks; tests install an answerer.
@@ -21,7 +21,13 @@ public:
     virtual ~IFileDialogs() = default;
     // The chosen file name, or an empty text when the user cancelled.
     virtual QString AskSaveFileName(const TSaveDialogRequest &request) = 0;
+    // An existing file to open (FileName is the starting choice), or an empty text when the
+    // user cancelled. Dialogs that ask nothing of the kind answer as cancelled.
+    virtual QString AskOpenFileName(const TSaveDialogRequest &) { return QString(); }
 };
+
+// The installed file dialogs, else the window system's.
+std::shared_ptr<IFileDialogs> FileDialogs();
 
 // nullptr restores the window system's dialogs.
 void SetFileDialogs(std::shared_ptr<IFileDialogs> dialogs);

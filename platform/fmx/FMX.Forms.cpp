@@ -303,8 +303,10 @@ void TCommonCustomForm::SetBorderStyle(TFmxFormBorderStyle style)
 
 void TCommonCustomForm::SetWindowState(TWindowState state)
 {
-    m_windowState = state;
     static constexpr Qt::WindowState qtStates[] = {Qt::WindowNoState, Qt::WindowMinimized, Qt::WindowMaximized};
+    if (unsigned(state) >= std::size(qtStates))
+        throw ERangeError(QStringLiteral("%1 is not a value of TWindowState").arg(int(state)));
+    m_windowState = state;
     m_view->setWindowState(qtStates[int(state)]);
 }
 

@@ -74,8 +74,8 @@ TTextObjectAppearance::~TTextObjectAppearance()
 
 TItemAppearanceObjects::TItemAppearanceObjects(std::function<void()> onChange)
     : m_onChange(onChange),
-      m_text(std::make_unique<TTextObjectAppearance>(onChange)),
-      m_detail(std::make_unique<TTextObjectAppearance>(onChange))
+      m_text(MakeHeld<TTextObjectAppearance>(onChange)),
+      m_detail(MakeHeld<TTextObjectAppearance>(onChange))
 {
     m_text->SetName(QStringLiteral("Text"));
     m_text->SetHeight(24);
@@ -276,7 +276,7 @@ TListViewItem *TAppearanceListViewItems::Item(int index) const
 
 TListViewItem *TAppearanceListViewItems::Add()
 {
-    m_items.push_back(std::make_unique<TListViewItem>(m_view, Count()));
+    m_items.push_back(MakeHeld<TListViewItem>(m_view, Count()));
     m_view.ItemsChanged();
     return m_items.back().get();
 }
@@ -318,9 +318,9 @@ void TAppearanceListViewItems::EndUpdate()
 
 TListView::TListView(TComponent *owner)
     : TControl(owner),
-      m_items(std::make_unique<TAppearanceListViewItems>(*this)),
-      m_appearance(std::make_unique<TItemAppearanceObjects>([this] { ItemsChanged(); })),
-      m_appearanceProperties(std::make_unique<TItemAppearanceProperties>([this] { ItemsChanged(); }))
+      m_items(MakeHeld<TAppearanceListViewItems>(*this)),
+      m_appearance(MakeHeld<TItemAppearanceObjects>([this] { ItemsChanged(); })),
+      m_appearanceProperties(MakeHeld<TItemAppearanceProperties>([this] { ItemsChanged(); }))
 {
     static const bool registered = [] {
         qRegisterMetaType<TListViewItemEvent>("TListViewItemEvent");

@@ -115,7 +115,7 @@ QVariant ToFieldValue(TFieldType type, const QVariant &value)
 
 // --- TFDConnection --------------------------------------------------------------------------------
 
-TFDConnection::TFDConnection(TComponent *owner) : TComponent(owner), FParams(std::make_unique<TStringList>()) {}
+TFDConnection::TFDConnection(TComponent *owner) : TComponent(owner), FParams(MakeHeld<TStringList>()) {}
 
 TFDConnection::~TFDConnection()
 {
@@ -199,7 +199,7 @@ int TFDConnection::ExecSQL(const QString &sql)
 
 // --- TFDQuery ---------------------------------------------------------------------------------------
 
-TFDQuery::TFDQuery(TComponent *owner) : TFDMemTable(owner), FSQL(std::make_unique<TStringList>()) {}
+TFDQuery::TFDQuery(TComponent *owner) : TFDMemTable(owner), FSQL(MakeHeld<TStringList>()) {}
 
 TFDQuery::~TFDQuery() = default;
 

@@ -139,7 +139,7 @@ TFieldType ColumnType(int type)
 
 // --- TUniConnection ---------------------------------------------------------------------------------
 
-TUniConnection::TUniConnection(TComponent *owner) : TComponent(owner), FSpecificOptions(std::make_unique<TStringList>()) {}
+TUniConnection::TUniConnection(TComponent *owner) : TComponent(owner), FSpecificOptions(MakeHeld<TStringList>()) {}
 
 TUniConnection::~TUniConnection()
 {
@@ -273,7 +273,7 @@ void TUniConnection::Close()
 
 // --- TUniQuery ----------------------------------------------------------------------------------------
 
-TUniQuery::TUniQuery(TComponent *owner) : TFDMemTable(owner), FSQL(std::make_unique<TStringList>()) {}
+TUniQuery::TUniQuery(TComponent *owner) : TFDMemTable(owner), FSQL(MakeHeld<TStringList>()) {}
 
 TUniQuery::~TUniQuery() = default;
 

@@ -111,7 +111,7 @@ TUxChartSerie *TUxChartSeries::Items(int index) const
 
 TUxChartSerie *TUxChartSeries::Add()
 {
-    m_series.push_back(std::make_unique<TUxChartSerie>(m_chart));
+    m_series.push_back(MakeHeld<TUxChartSerie>(m_chart));
     m_series.back()->SetLegendText(QStringLiteral("Serie %1").arg(Count()));
     m_chart.Changed();
     return m_series.back().get();
@@ -174,11 +174,11 @@ QString TUxChartLoadOptions::FormatValue(double value) const
 TUxChart::TUxChart(TComponent *owner)
     : TControl(owner),
       m_chart(new QChart(Item())),
-      m_series(std::make_unique<TUxChartSeries>(*this)),
-      m_title(std::make_unique<TUxChartTitle>(*this)),
-      m_legend(std::make_unique<TUxChartLegend>(*this)),
-      m_interaction(std::make_unique<TUxChartInteraction>()),
-      m_loadOptions(std::make_unique<TUxChartLoadOptions>(*this))
+      m_series(MakeHeld<TUxChartSeries>(*this)),
+      m_title(MakeHeld<TUxChartTitle>(*this)),
+      m_legend(MakeHeld<TUxChartLegend>(*this)),
+      m_interaction(MakeHeld<TUxChartInteraction>()),
+      m_loadOptions(MakeHeld<TUxChartLoadOptions>(*this))
 {
     // The control takes the mouse; the chart only draws, without animations, so a grab shows
     // the final picture.

@@ -1,10 +1,11 @@
 #include "Ux.ObjectJSON.h"
 
+#include "System.Classes.Streams.h"
 #include "System.Classes.h"
+#include "System.IOUtils.h"
 #include "System.JSON.h"
 #include "System.UITypes.h"
 
-#include <QFile>
 #include <QLoggingCategory>
 #include <QMetaProperty>
 
@@ -184,18 +185,12 @@ void TUxObjectJSON::FromJSON(QObject *object, const QString &json)
 
 void TUxObjectJSON::SaveToJSONFile(const QObject *object, const QString &fileName)
 {
-    QFile file(fileName);
-    const QByteArray bytes = ToJSON(object).toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    TFile::WriteAllBytes(fileName, ToJSON(object).toUtf8());
 }
 
 void TUxObjectJSON::LoadFromJSONFile(QObject *object, const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    FromJSON(object, QString::fromUtf8(file.readAll()));
+    FromJSON(object, QString::fromUtf8(TFile::ReadAllBytes(fileName, TMemoryStream::MaxFileBytes)));
 }
 
 void TUxObjectJSON::Log(const QObject *object)

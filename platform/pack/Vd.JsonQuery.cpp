@@ -338,7 +338,7 @@ void FieldToJsonValue(const TField &field, QString &out)
 
 } // namespace
 
-TVdJsonQuery::TVdJsonQuery(TComponent *owner) : TFDMemTable(owner), FJSON(std::make_unique<TStringList>())
+TVdJsonQuery::TVdJsonQuery(TComponent *owner) : TFDMemTable(owner), FJSON(MakeHeld<TStringList>())
 {
     FJSON->SetText(QStringLiteral("[]"));
 }

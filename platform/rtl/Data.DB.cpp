@@ -1,9 +1,10 @@
 #include "Data.DB.h"
 
+#include "System.Classes.Streams.h"
 #include "System.DateUtils.Format.h"
+#include "System.IOUtils.h"
 #include "System.SysUtils.Format.h"
 
-#include <QFile>
 
 #include <algorithm>
 #include <cstring>
@@ -294,18 +295,12 @@ void TBlobField::SetAsBytes(const QByteArray &bytes)
 
 void TBlobField::LoadFromFile(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    SetAsBytes(file.readAll());
+    SetAsBytes(TFile::ReadAllBytes(fileName, TMemoryStream::MaxFileBytes));
 }
 
 void TBlobField::SaveToFile(const QString &fileName) const
 {
-    QFile file(fileName);
-    const QByteArray bytes = AsBytes();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    TFile::WriteAllBytes(fileName, AsBytes());
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #include "System.Classes.Streams.h"
 
-#include <QFile>
+#include "System.IOUtils.h"
 
 #include <algorithm>
 #include <cstring>
@@ -39,17 +39,12 @@ void TMemoryStream::SetData(const QByteArray &data)
 
 void TMemoryStream::LoadFromFile(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    SetData(file.readAll());
+    SetData(TFile::ReadAllBytes(fileName, MaxFileBytes));
 }
 
 void TMemoryStream::SaveToFile(const QString &fileName) const
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(m_data) != m_data.size())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    TFile::WriteAllBytes(fileName, m_data);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -44,10 +44,15 @@ public:
     void SetData(const QByteArray &data);
     void Clear() { SetData({}); }
 
-    // The whole file becomes the content (position 0); a file that cannot be read raises
-    // EFOpenError. SaveToFile writes the whole content; failure raises EFCreateError.
+    // The whole file becomes the content (position 0); a file that cannot be read or is not a
+    // regular file raises EFOpenError, one above MaxFileBytes EOutOfMemory. SaveToFile writes
+    // the whole content or leaves the old file (TFile::WriteAllBytes); failure raises
+    // EFCreateError.
     Q_INVOKABLE void LoadFromFile(const QString &fileName);
     Q_INVOKABLE void SaveToFile(const QString &fileName) const;
+
+    // The largest file LoadFromFile takes: 512 MB, the engine's ceiling for one block.
+    static constexpr qint64 MaxFileBytes = qint64(1) << 29;
 
 private:
     QByteArray m_data;

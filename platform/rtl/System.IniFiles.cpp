@@ -1,6 +1,8 @@
 #include "System.IniFiles.h"
 
 #include <QFile>
+#include "System.IOUtils.h"
+
 #include <QSaveFile>
 
 TMemIniFile::TMemIniFile(QString fileName) : m_fileName(std::move(fileName))
@@ -164,18 +166,8 @@ void TMemIniFile::SetText(const QString &text)
 
 void TMemIniFile::UpdateFile() const
 {
-    QSaveFile file(m_fileName);
-    const auto fail = [&] {
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(m_fileName, file.errorString()));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        fail();
-    // Before the first byte: a file that must stay private is never readable by others.
-    if (FilePermissions && !file.setPermissions(*FilePermissions))
-        fail();
-    file.write(GetText().toUtf8());
-    if (!file.commit())
-        fail();
+    // Permissions before the first byte: a file that must stay private is never readable by others.
+    TFile::WriteAllBytes(m_fileName, GetText().toUtf8(), FilePermissions ? &*FilePermissions : nullptr);
 }
 
 void TIniFile::WriteString(const QString &section, const QString &ident, const QString &value)

@@ -10,6 +10,7 @@ namespace {
 struct LiveTable {
     std::mutex lock;
     std::unordered_set<const TObject *> objects;
+    std::unordered_set<const TObject *> held; // a few dozen at most
 };
 
 LiveTable &table()
@@ -73,6 +74,23 @@ void TLiveObjects::Remove(const TObject *object)
     std::lock_guard<std::mutex> guard(t.lock);
     s_removalEpoch.fetch_add(1, std::memory_order_release);
     t.objects.erase(object);
+    if (!t.held.empty()) [[unlikely]]
+        t.held.erase(object);
+}
+
+void TLiveObjects::Hold(const TObject *object)
+{
+    LiveTable &t = table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    if (object && t.objects.count(object))
+        t.held.insert(object);
+}
+
+bool TLiveObjects::IsHeld(const TObject *object)
+{
+    LiveTable &t = table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    return t.held.count(object) != 0;
 }
 
 std::size_t TLiveObjects::Count()

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class TObject {
 public:
@@ -53,6 +54,11 @@ public:
         return FindObject(reinterpret_cast<const TObject *>(std::intptr_t(handle)));
     }
     static std::size_t Count();
+    // Marks a live object as held by the process (a global, a utility object, a member of
+    // one): it is never the script's to free, whatever way the script reached it. The mark
+    // leaves with the object.
+    static void Hold(const TObject *object);
+    static bool IsHeld(const TObject *object);
     // The remembered-hit check alone, for paths that must not call out: true with the object
     // when the handle is 0 (nil) or a remembered live object; false when only the table can tell.
     static bool FindRemembered(std::int64_t handle, TObject *&object)
@@ -100,6 +106,16 @@ private:
     // load, not the call the general model costs.
     [[gnu::tls_model("initial-exec")]] static thread_local constinit RecentHit s_recent[kRecentHits];
 };
+
+// Makes an object its maker keeps for itself and holds (TLiveObjects::Hold): a script may use
+// it, never free it.
+template <typename T, typename... Args>
+std::unique_ptr<T> MakeHeld(Args &&...args)
+{
+    auto object = std::make_unique<T>(std::forward<Args>(args)...);
+    TLiveObjects::Hold(object.get());
+    return object;
+}
 
 template <typename T>
 T *ObjectFromHandle(std::int64_t handle)

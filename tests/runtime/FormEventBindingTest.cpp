@@ -233,6 +233,18 @@ TEST_F(FormEventBinding, DeviceAndServiceEventsFillTheFormsEventState)
     TObject::Free(mqtt);
 }
 
+// Inline code bound while a Basic unit runs is compiled in the running routine as Basic: no
+// statement end is added that Basic would read as a syntax error.
+TEST_F(FormEventBinding, InlineCodeWhileABasicUnitRunsIsBasic)
+{
+    host.Run(QStringLiteral("Dim F\nF = TForm.Create(0)\n"
+                            "F.AddNewEvent(Btn, 40, \"ShowMessage(\"\"basic inline\"\")\")\n"
+                            "ShowMessage(\"after\")\n"
+                            "F.Free\n"),
+             slBasic);
+    EXPECT_EQ(host.Shown(), (QStringList{"basic inline", "after"}));
+}
+
 TEST_F(FormEventBinding, GesturesItemClicksAndTheSenderReachTheState)
 {
     auto *list = new TListView(nullptr);

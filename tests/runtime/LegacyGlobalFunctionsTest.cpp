@@ -3,6 +3,7 @@
 
 #include "LegacyScripts.h"
 
+#include "Vd.ScriptStringList.h"
 #include "Vd.VandrelRttiBridge.h"
 
 #include "FMX.Controls.h"
@@ -195,25 +196,46 @@ TEST(LegacyGlobalFunctions, WaitingInputEndsWithTheAnswerOrTheDialog)
     EXPECT_EQ(value, "start");
 }
 
+// Def is the record's own string list: read as text, filled by line, assigned by copy, and
+// never the script's to free.
 TEST(LegacyGlobalFunctions, SuperRecordCopiesItsLines)
 {
-    const TLegacyRun run = RunPascal(R"(
-var a, b;
+    TAnsweringDialogs dialogs;
+    TVdScripter scripter;
+    RegisterLegacyApi(scripter);
+    TVdScriptStringList::RegisterTo(&scripter);
+    const TLegacyRun run = RunPascalIn(scripter, dialogs, R"(
+var a, b, l;
 begin
   a := TSuperRecord.Create;
   a.X := 3;
-  a.Def := ['one', 'two'];
+  a.Def.Add('one');
+  a.Def.Add('two');
   b := TSuperRecord.Create(a);
   a.X := 4;
-  a.Def := ['changed'];
-  ShowMessage(IntToStr(b.X) + ' ' + IntToStr(b.Y) + ' ' + IntToStr(Length(b.Def)));
+  a.Def.Text := 'changed';
+  ShowMessage(IntToStr(b.X) + ' ' + IntToStr(b.Y) + ' ' + IntToStr(b.Def.Count));
   ShowMessage(b.ObjToRec.X);
+  ShowMessage(b.Def.CommaText);
+  l := TStringList.Create;
+  l.Add('given');
+  a.Def := l;
+  l.Free;
+  ShowMessage(Trim(a.Def.Text));
+  a.Def := nil;
+  ShowMessage(IntToStr(a.Def.Count));
+  try
+    b.Def.Free;
+  except
+    ShowMessage('refused');
+  end;
+  ShowMessage(IntToStr(b.Def.Count));
   a.Free;
   b.Free;
 end.
 )");
     ASSERT_TRUE(run.Error.isEmpty()) << qPrintable(run.Error);
-    EXPECT_EQ(run.Shown, QStringList({"3 0 2", "3"}));
+    EXPECT_EQ(run.Shown, QStringList({"3 0 2", "3", "one,two", "given", "0", "refused", "2"}));
 }
 
 TEST(LegacyGlobalFunctions, AnimationsTakeOnlyFrameworkObjects)

@@ -59,10 +59,10 @@ public:
     // Makes obj visible to the units under name.
     void Expose(const char *name, TObject *obj) { scripter.AddObject(QString::fromLatin1(name), obj); }
 
-    // Compiles and runs a Pascal unit; the unit stays for its events.
-    TdiDirova *Run(const QString &source)
+    // Compiles and runs a unit (Pascal unless told); the unit stays for its events.
+    TdiDirova *Run(const QString &source, TVdScriptLanguage language = slMRVPascal)
     {
-        unit = scripter.AddScriptOf(slMRVPascal, source);
+        unit = scripter.AddScriptOf(language, source);
         scripter.SetCurrentScript(unit);
         scripter.Compile();
         scripter.Execute();

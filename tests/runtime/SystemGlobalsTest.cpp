@@ -70,15 +70,22 @@ TEST_F(SystemGlobals, IdentityGivesTheProjectItsFolderAndResetKeepsTheUser)
     TVdSystemGlobals::SetProjectIdentity("", "p", "Demo");
     EXPECT_EQ(TVdSystemGlobals::CurrentAppFilesPath(), root + "UnknownFirm/p/");
 
-    // Scripts read the identity and may not write it; what they write elsewhere goes on reset.
+    // Scripts read and write the identity like any other field (it informs scripts only: the
+    // platform's requests carry the session's own); opening a project sets it afresh, and what
+    // they write elsewhere goes on reset.
     EXPECT_EQ(Run("{ Out(Vandrel.AppUserDisplayName + ' ' + console.Project_GUID + ' ' + VanApp.AppFilesPath); "
                   "Vandrel.FormMain = 5; Vandrel.ShowExceptions = False; Vandrel.GlobalResult = 'r'; "
                   "Vandrel.GlobalVariableStringList.Add('line'); Out(Vandrel.FormMain); }"),
               QStringList({"Ayşe p " + root + "UnknownFirm/p/", "5"}));
-    for (const char *write : {"Project_GUID", "Firm_GUID", "AppProjectName", "AppUserGUID", "AppUserDisplayName",
-                              "AppUserProfile"})
-        EXPECT_TRUE(Contains(Run(QStringLiteral("{ Vandrel.%1 = 'x'; }").arg(write)), "error: ")) << write;
+    EXPECT_EQ(Run("{ Vandrel.Project_GUID = 'q'; Vandrel.Firm_GUID = 'f'; Vandrel.AppProjectName = 'n'; "
+                  "Vandrel.AppUserGUID = 'u'; Vandrel.AppUserDisplayName = 'd'; Vandrel.AppUserProfile = 7; "
+                  "Out(Vandrel.Project_GUID + Vandrel.Firm_GUID + Vandrel.AppProjectName + Vandrel.AppUserGUID + "
+                  "Vandrel.AppUserDisplayName); Out(Vandrel.AppUserProfile); }"),
+              QStringList({"qfnud", "7"}));
+    TVdSystemGlobals::SetProjectIdentity("", "p", "Demo");
+    TVdSystemGlobals::SetUserIdentity("U-1", "Ayşe", 3);
     EXPECT_EQ(global.ProjectGUID(), "p");
+    EXPECT_EQ(global.AppUserGUID(), "U-1");
 
     TVdSystemGlobals::ResetProjectState();
     EXPECT_EQ(Run("{ Out(Vandrel.AppUserGUID); Out(Vandrel.Project_GUID); Out(VarIsNull(Vandrel.formmain)); "

@@ -11,6 +11,7 @@
 
 #include "Vd.ComponentFamilies.h"
 #include "Vd.EngineScriptRuntime.h"
+#include "Vd.FormSeams.h"
 #include "Vd.ScriptRegistry.h"
 
 #include "FMX.ScripterMachine.h"
@@ -108,6 +109,9 @@ int RunThroughRuntime(int argc, char **argv, const char *file)
     // The component layers fill the registry's family slots and add their class lookups here,
     // before anything registers; then the form-text reader learns the streaming classes.
     VdInstallComponentFamilies();
+    // A file run has no project host: asset names resolve to nothing, files and web
+    // addresses load.
+    TVdFormSeams::Install({});
     TVdScriptRegistry::InitializeProcess();
 
     const QString path = QString::fromLocal8Bit(file);

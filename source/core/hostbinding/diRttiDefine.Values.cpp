@@ -102,6 +102,21 @@ static QVariant OrdinalValue(QMetaType target, std::int64_t ordinal)
     return r;
 }
 
+// An enumeration takes only its own values: the host indexes tables by them. The enumeration of
+// the last type asked for is kept, since a script sets the same kind over and over.
+static void CheckEnumValue(QMetaType target, std::int64_t ordinal)
+{
+    thread_local int lastType = 0;
+    thread_local QMetaEnum lastEnum;
+    if (target.id() != lastType) {
+        lastEnum = EnumOfType(target);
+        lastType = target.id();
+    }
+    if (lastEnum.isValid() && !lastEnum.isFlag() &&
+        (ordinal < INT32_MIN || ordinal > INT32_MAX || !lastEnum.valueToKey(int(ordinal))))
+        throw ERangeError(QStringLiteral("%1 is not a value of %2").arg(ordinal).arg(QString::fromLatin1(lastEnum.name())));
+}
+
 static QVariant ObjectValue(QMetaType target, const Variant &v)
 {
     TObject *object = (v.IsEmpty() || v.IsNull()) ? nullptr : VariantToObject(v);
@@ -154,6 +169,7 @@ QVariant ScrPrepareValue(TdiRegistryHost *host, QMetaType target, const Variant 
     case tkEnumeration:
         if (IsBooleanType(target))
             return QVariant(IsNonZero(v));
+        CheckEnumValue(target, VariantToInt64(v));
         return OrdinalValue(target, VariantToInt64(v));
     case tkRecord: {
         auto *wrapper = VariantIsOrdinal(v) ? dynamic_cast<TGenericRecordWrapper *>(VariantToObject(v)) : nullptr;

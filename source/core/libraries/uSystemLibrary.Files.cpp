@@ -6,6 +6,7 @@
 #include "uSystemLibrary.Routines.h"
 
 #include "diConvert.h"
+#include "diVariant.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <unordered_set>
 #include <vector>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // ---------------------------------------------------------------------------------------------
@@ -52,19 +55,37 @@ TFileClass::~TFileClass()
         m_file->close(); // QFile::close never throws; a failed flush is lost with the object
 }
 
+// Only regular files are opened: a FIFO would wait for its other end for ever, and a device
+// such as /dev/zero never ends. The file is opened without waiting and checked as opened.
 int TFileClass::Open(QIODevice::OpenMode mode, TMode fileMode)
 {
     if (m_file)
         m_file->close();
     m_mode = fmClosed;
-    m_file = std::make_unique<QFile>(m_fileName);
-    if (!m_file->open(mode)) {
+    m_file.reset();
+    int flags = O_CLOEXEC | O_NONBLOCK;
+    if (!(mode & QIODevice::WriteOnly))
+        flags |= O_RDONLY;
+    else
+        flags |= O_WRONLY | O_CREAT | ((mode & QIODevice::Append) ? O_APPEND : O_TRUNC);
+    const int fd = m_fileName.contains(QChar(0)) ? -1 : ::open(QFile::encodeName(m_fileName).constData(), flags, 0666);
+    if (fd < 0) {
         const QFileInfo info(m_fileName);
-        const int code = !info.dir().exists() ? ioPathNotFound
-                         : (!info.exists() && !(mode & QIODevice::Truncate)) ? ioFileNotFound
-                                                                             : ioAccessDenied;
+        return !info.dir().exists()                                      ? ioPathNotFound
+               : (!info.exists() && !(mode & QIODevice::Truncate)) ? ioFileNotFound
+                                                                    : ioAccessDenied;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return ioAccessDenied;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    m_file = std::make_unique<QFile>();
+    if (!m_file->open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         m_file.reset();
-        return code;
+        return ioAccessDenied;
     }
     m_mode = fileMode;
     return 0;
@@ -103,7 +124,11 @@ int TFileClass::ReadLn(QString &line)
 {
     if (m_mode != fmInput)
         return m_mode == fmClosed ? ioFileNotOpen : ioNotOpenForInput;
-    QByteArray bytes = m_file->readLine();
+    // A line longer than a script text may be is the script's "Out of memory", not a read
+    // that grows for as long as the file gives bytes.
+    QByteArray bytes = m_file->readLine(MaxTextLength() + 2); // the text and its CR LF
+    if (!bytes.endsWith('\n') && !m_file->atEnd())
+        CheckTextLength(MaxTextLength() + 1); // cut short by the limit, not by the line's end
     if (bytes.endsWith('\n'))
         bytes.chop(1);
     if (bytes.endsWith('\r'))

@@ -49,8 +49,8 @@ bool IsRegisteredObject(const TdiClass *c, const TObject *object)
 }
 
 // Objects the engine or an owner keeps alive are not the script's to free: the engine's own
-// objects, default instances, fixed objects registered by the host, and components or children
-// that an owner frees.
+// objects, default instances, fixed objects registered by the host, objects the host holds,
+// and components or children that an owner frees.
 bool ScriptMayFree(M &m, TObject *object)
 {
     if (dynamic_cast<TdiDirovaerLibrary *>(object) || dynamic_cast<TdiInternalObject *>(object) ||
@@ -64,6 +64,9 @@ bool ScriptMayFree(M &m, TObject *object)
     // script's to free.
     if (TdiDirova *runScript = RunScriptOf(object); runScript && InstanceOfRunScript(runScript) == object)
         return true;
+    // Held by the process: a global the host registered, or a member of one.
+    if (TLiveObjects::IsHeld(object))
+        return false;
     if (TdiCustomScripter *scripter = ScripterOf(m)) {
         if (IsDefaultInstance(scripter->DefaultInstances(), object) ||
             IsRegisteredObject(scripter->InternalClass(), object))

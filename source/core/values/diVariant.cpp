@@ -30,6 +30,12 @@ void CheckTextLength(std::int64_t units)
         throw EOutOfMemory(QStringLiteral("Out of memory"));
 }
 
+void CheckBlockSize(std::int64_t bytes)
+{
+    if (bytes < 0 || bytes > MaxBlockBytes()) [[unlikely]]
+        throw EOutOfMemory(QStringLiteral("Out of memory"));
+}
+
 Variant Variant::OfKind(TVarType kind, std::int64_t bits) noexcept
 {
     Variant v;
@@ -133,6 +139,7 @@ Variant Variant::Array(const std::vector<TVarArrayBound> &bounds)
         if (total > 0x7FFFFFFF)
             throw EVariantArrayCreateError(QStringLiteral("Error creating variant or safe array"));
     }
+    CheckBlockSize(total * std::int64_t(sizeof(Variant)));
     auto data = std::make_unique<VariantArrayData>();
     data->Bounds = bounds;
     if (bounds.size() == 1) {

@@ -65,6 +65,10 @@ extern std::atomic<std::int64_t> g_maxTextLength; // read through MaxTextLength
 inline std::int64_t MaxTextLength() { return g_maxTextLength.load(std::memory_order_relaxed); }
 void SetMaxTextLength(std::int64_t units);
 void CheckTextLength(std::int64_t units);
+// The same ceiling for any other block a script asks for at once (an array, a file read, a
+// reserved list): more bytes than the longest text takes raise EOutOfMemory.
+inline std::int64_t MaxBlockBytes() { return MaxTextLength() * std::int64_t(sizeof(char16_t)); }
+void CheckBlockSize(std::int64_t bytes);
 
 struct VariantArrayData;
 

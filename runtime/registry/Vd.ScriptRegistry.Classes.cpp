@@ -106,7 +106,7 @@ void VdSupplyRuntimeBuiltIns()
         {u"FormAddAssetFromUrlProc", &F::FormAddAssetFromUrlProc}, {u"FormSetImageProc", &F::FormSetImageProc},
         {u"FormCallBarcodeReaderProc", &F::FormCallBarcodeReaderProc},
         {u"FormCallBarcodeReaderWithScriptProc", &F::FormCallBarcodeReaderWithScriptProc},
-        {u"FormNoOpProc", &F::FormNoOpProc}, // (FormAddNewGridBindingProc is not built yet)
+        {u"FormNoOpProc", &F::FormNoOpProc}, {u"FormAddNewGridBindingProc", &F::FormAddNewGridBindingProc},
         {u"FormRemoveGridBindingProc", &F::FormRemoveGridBindingProc}, {u"FormVdTouchProc", &F::FormVdTouchProc},
         {u"FormVdSetTouchIGProc", &F::FormVdSetTouchIGProc},
         {u"FormOrientationSensorTypeGetProc", &F::FormOrientationSensorTypeGetProc},

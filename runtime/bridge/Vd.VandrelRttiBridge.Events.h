@@ -130,7 +130,7 @@ public:
 private:
     TVdFormEventState *State();
     TdiDirova *LiveScript() const;
-    void RunInlineCode(const QString &code);
+    void RunInlineCode(const QString &text);
 
     TdiDirova *FScript = nullptr; // the calling machine's unit, used only while it lives
     int FSubscription = 0;

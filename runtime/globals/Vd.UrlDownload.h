@@ -7,6 +7,7 @@
 // temporary file beside the target, and the target is replaced only when the reply has status
 // 200 and the whole body was written: a failed download leaves the old file as it was.
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -32,4 +33,7 @@ public:
     // Fetches url into targetPath. Never raises: every failure is a result with Ok false.
     static TVdUrlDownloadResult ToFile(const QString &url, const QString &targetPath,
                                        const TVdUrlDownloadOptions &options = {});
+    // Fetches url into content (left empty unless Ok), on the same terms.
+    static TVdUrlDownloadResult ToBytes(const QString &url, QByteArray &content,
+                                        const TVdUrlDownloadOptions &options = {});
 };

@@ -7,11 +7,12 @@
 #include "FMX.Controls.h"
 #include "FMX.Graphics.h"
 #include "System.Classes.h"
+#include "System.IOUtils.h"
 #include "System.SysUtils.h"
 #include "diConvert.h"
+#include "diVariant.h"
 #include "diVirtualMachine.h"
 
-#include <QFile>
 #include <QStringDecoder>
 
 namespace {
@@ -46,10 +47,15 @@ void TVandrelRttiBridge::StringListCapacityGetProc(void *, TdiVirtualMachine *ma
     machine->ReturnOutputArg(Variant(list ? list->GetCapacity() : 0));
 }
 
+// Room for more lines than a script's memory ceiling allows is refused, not reserved.
 void TVandrelRttiBridge::StringListCapacitySetProc(void *, TdiVirtualMachine *machine)
 {
-    if (TStringList *list = CurrentStringList(machine))
-        list->SetCapacity(machine->GetInputArgAsInteger(0));
+    if (TStringList *list = CurrentStringList(machine)) {
+        const int capacity = machine->GetInputArgAsInteger(0);
+        if (capacity > 0)
+            CheckBlockSize(std::int64_t(capacity) * std::int64_t(sizeof(QString) + sizeof(void *)));
+        list->SetCapacity(capacity);
+    }
 }
 
 void TVandrelRttiBridge::StringListSortedGetProc(void *, TdiVirtualMachine *machine)
@@ -131,13 +137,7 @@ void TVandrelRttiBridge::StringsSaveToFileProc(void *, TdiVirtualMachine *machin
     const TStrings *list = CurrentStrings(machine);
     if (!list)
         return;
-    const QString fileName = InputString(machine, 0);
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-    const QByteArray bytes = list->GetText().toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    TFile::WriteAllBytes(InputString(machine, 0), list->GetText().toUtf8());
 }
 
 void TVandrelRttiBridge::StringsLoadFromFileProc(void *, TdiVirtualMachine *machine)
@@ -145,11 +145,7 @@ void TVandrelRttiBridge::StringsLoadFromFileProc(void *, TdiVirtualMachine *mach
     TStrings *list = CurrentStrings(machine);
     if (!list)
         return;
-    const QString fileName = InputString(machine, 0);
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    list->SetText(DecodeText(file.readAll()));
+    list->SetText(DecodeText(TFile::ReadAllBytes(InputString(machine, 0), MaxTextLength())));
 }
 
 // --- Components and fonts --------------------------------------------------------------------

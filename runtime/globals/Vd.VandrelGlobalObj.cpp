@@ -11,8 +11,8 @@
 #include <QStandardPaths>
 
 TVandrelGlobalObj::TVandrelGlobalObj(QObject *)
-    : FGlobalVariableStringList(std::make_unique<TStringList>()),
-      FCommonResultJSON(std::make_unique<TStringList>())
+    : FGlobalVariableStringList(MakeHeld<TStringList>()),
+      FCommonResultJSON(MakeHeld<TStringList>())
 {
     FAppBasePath = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
     if (FAppBasePath.isEmpty())
@@ -46,7 +46,7 @@ void TVandrelGlobalObj::SetUserIdentity(const QString &userGuid, const QString &
 void TVandrelGlobalObj::SetGlobalVariableStringList(TStringList *list)
 {
     if (!FGlobalVariableStringList)
-        FGlobalVariableStringList = std::make_unique<TStringList>();
+        FGlobalVariableStringList = MakeHeld<TStringList>();
     if (!list)
         FGlobalVariableStringList->Clear();
     else if (list != FGlobalVariableStringList.get())
@@ -56,7 +56,7 @@ void TVandrelGlobalObj::SetGlobalVariableStringList(TStringList *list)
 TBitmap *TVandrelGlobalObj::GlobalBitmap()
 {
     if (!FGlobalBitmap)
-        FGlobalBitmap = std::make_unique<TBitmap>();
+        FGlobalBitmap = MakeHeld<TBitmap>();
     return FGlobalBitmap.get();
 }
 

@@ -86,9 +86,9 @@ void *OpenOnWorker(const TUniConnection::TLogin &login, QString &error)
 TvdSQLServerConnection *TVandrelGlobalObj::DBSQLServerConnection()
 {
     if (!FDBSQLServerConnection)
-        FDBSQLServerConnection = std::make_unique<TvdSQLServerConnection>();
+        FDBSQLServerConnection = MakeHeld<TvdSQLServerConnection>();
     if (!FDBSQLServerQuery) {
-        FDBSQLServerQuery = std::make_unique<TUniQuery>();
+        FDBSQLServerQuery = MakeHeld<TUniQuery>();
         FDBSQLServerQuery->SetConnection(FDBSQLServerConnection.get());
     }
     FDBSQLServerConnection->SetLoginPrompt(false);
@@ -187,8 +187,8 @@ bool TVandrelGlobalObj::DBSQLiteConnect(const QString &ASQLiteDatabase, const QS
         QDir().mkpath(folder);
 
     if (!FDBSQLiteConnection) {
-        FDBSQLiteConnection = std::make_unique<TFDConnection>();
-        FDBSQLiteQuery = std::make_unique<TvdSQLiteQuery>();
+        FDBSQLiteConnection = MakeHeld<TFDConnection>();
+        FDBSQLiteQuery = MakeHeld<TvdSQLiteQuery>();
         FDBSQLiteQuery->SetConnection(FDBSQLiteConnection.get());
     }
     if (FDBSQLiteQuery->Active())

@@ -5,6 +5,7 @@
 
 #include "System.JSON.h"
 #include "System.SysUtils.h"
+#include "diVariant.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -155,6 +156,9 @@ QString TVdGlobalFunctions::Unscramble(const QString &text)
 
 QString TVdGlobalFunctions::ToBase64Lines(const QByteArray &bytes)
 {
+    // A text longer than scripts may hold is refused before it is built.
+    const std::int64_t flatSize = (std::int64_t(bytes.size()) + 2) / 3 * 4;
+    CheckTextLength(flatSize + flatSize / 76 * 2);
     const QByteArray flat = bytes.toBase64();
     QString out;
     out.reserve(flat.size() + flat.size() / 76 * 2);

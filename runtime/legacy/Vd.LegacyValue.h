@@ -27,7 +27,8 @@ public:
     bool IsEmpty() const { return FKind == TKind::Empty; }
 
     // Keeps the script value's kind; an empty or Null value is kept as a script value, so the
-    // box is no longer empty. Arrays and other kinds raise EInvalidCast.
+    // box is no longer empty. A number naming a live object (the form scripts hold objects in)
+    // is kept as that object. Arrays and other kinds raise EInvalidCast.
     void SetVariant(const Variant &value);
     void SetObject(TObject *object);
     // Null for an empty box.
@@ -49,6 +50,9 @@ public:
     static void RegisterScriptClass(TdiCustomScripter *scripter);
 
 private:
+    // The object held, or nil once it has been freed: the box never owns it.
+    TObject *LiveObject() const;
+
     TKind FKind = TKind::Empty;
     Variant FValue; // the value for every kind but Object
     TObject *FObject = nullptr;

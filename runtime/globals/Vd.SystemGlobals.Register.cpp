@@ -22,9 +22,11 @@
 #include "FMX.Objects.h"
 #include "Vd.JsonQuery.h"
 #include "System.Classes.Streams.h"
+#include "System.IOUtils.h"
 #include "diConvert.h"
 #include "diRegistryTable.h"
 #include "diScripter.h"
+#include "diVariant.h"
 #include "diVirtualMachine.h"
 
 #include <QCoreApplication>
@@ -162,9 +164,7 @@ void FileToBase64Proc(void *data, M *m)
 {
     if (!Applies(data, m))
         return;
-    TMemoryStream stream;
-    stream.LoadFromFile(Str(m, 0));
-    m->ReturnOutputArg(Variant(TVdGlobalFunctions::ToBase64Lines(stream.Data())));
+    m->ReturnOutputArg(Variant(TVdGlobalFunctions::ToBase64Lines(TFile::ReadAllBytes(Str(m, 0), MaxBlockBytes()))));
 }
 
 void FileToStreamProc(void *data, M *m)
@@ -659,10 +659,18 @@ void VanAppCreateProc(void *, M *m)
     ReturnObject(m, new TVandrelGlobalObj);
 }
 
+// A fixed object under a name is the process's: scripts use it and never free it (the engine
+// refuses Free of a held object).
+void AddHeldObject(TdiClass &library, const QString &name, TObject *object)
+{
+    TLiveObjects::Hold(object);
+    library.AddObject(name, object);
+}
+
 void AddUtilityObject(TdiClass &library, const QString &name)
 {
     if (TObject *object = UtilityObjects().value(name))
-        library.AddObject(name, object);
+        AddHeldObject(library, name, object);
 }
 
 TVdProLVPanelObject &ProLVPanelObject()
@@ -726,7 +734,7 @@ void TVdSystemGlobals::RegisterTo(TdiCustomScripter *scripter)
 
     // 10. One instance under three names.
     for (const char *name : {"Vandrel", "VanApp", "console"})
-        library.AddObject(QString::fromLatin1(name), &global);
+        AddHeldObject(library, QString::fromLatin1(name), &global);
 
     // 11. The class again as "TVanApp", whose Create makes independent instances.
     TdiClass *vanApp = scripter->DefineClassByRTTI(&TVandrelGlobalObj::staticMetaObject, QStringLiteral("TVanApp"),
@@ -738,7 +746,7 @@ void TVdSystemGlobals::RegisterTo(TdiCustomScripter *scripter)
     AddUtilityObject(library, QStringLiteral("vdComponent"));
     scripter->DefineClassByRTTI(&TVdProLVPanelObject::staticMetaObject, QStringLiteral("TvdProLVPanelObject"),
                                 kDefaultVisibilityFilter, false, roInclude);
-    library.AddObject(QStringLiteral("vdProLVObjects"), &ProLVPanelObject());
+    AddHeldObject(library, QStringLiteral("vdProLVObjects"), &ProLVPanelObject());
 
     // 14. The last two global functions.
     scripter->DefineMethods(kLastGlobalFunctions, kPlain);

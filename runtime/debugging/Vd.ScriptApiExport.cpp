@@ -13,7 +13,7 @@
 #include "System.UITypes.h"
 
 #include <QSet>
-#include <QSaveFile>
+#include "System.IOUtils.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -594,11 +594,5 @@ std::unique_ptr<TJSONObject> TVdScriptApiExport::BuildJSON(TdiCustomScripter *sc
 void TVdScriptApiExport::ExportToFile(TdiCustomScripter *scripter, const QString &fileName)
 {
     const std::unique_ptr<TJSONObject> document = BuildJSON(scripter);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-    file.write("\xEF\xBB\xBF");
-    file.write(document->ToJSON().toUtf8());
-    if (!file.commit())
-        throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+    TFile::WriteAllBytes(fileName, {"\xEF\xBB\xBF", document->ToJSON().toUtf8()});
 }

@@ -10,11 +10,13 @@
 #include "FMX.ScripterMachine.h"
 #include "FMX.Types.h"
 #include "System.DateUtils.Format.h"
+#include "System.IOUtils.h"
 #include "System.DateUtils.h"
 #include "System.SysUtils.Format.h"
 
 #include "diRegistryTable.h"
 #include "diScripter.h"
+#include "diVariant.h"
 #include "diVirtualMachine.h"
 
 #include <QAbstractEventDispatcher>
@@ -24,7 +26,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTimeZone>
 
 #include <cmath>
@@ -33,7 +34,7 @@
 // ---------------------------------------------------------------------------------------------
 // TVdSuperRecord
 
-TVdSuperRecord::TVdSuperRecord() : FDef(std::make_unique<TStringList>()) {}
+TVdSuperRecord::TVdSuperRecord() : FDef(MakeHeld<TStringList>()) {}
 
 TVdSuperRecord::TVdSuperRecord(TVdSuperRecord *source) : TVdSuperRecord()
 {
@@ -44,11 +45,12 @@ TVdSuperRecord::TVdSuperRecord(TVdSuperRecord *source) : TVdSuperRecord()
     FDef->Assign(*source->FDef);
 }
 
-void TVdSuperRecord::SetDef(const QStringList &lines)
+void TVdSuperRecord::SetDef(const TStringList *lines)
 {
-    FDef->Clear();
-    for (const QString &line : lines)
-        FDef->Add(line);
+    if (!lines)
+        FDef->Clear();
+    else if (lines != FDef.get())
+        FDef->Assign(*lines);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -142,7 +144,14 @@ void LastExceptionMessageProc(void *, M *m) { ReturnStr(m, m->LastExceptionMessa
 
 // --- Text, number and file routines -------------------------------------------------------------
 
-void QuotedStrProc(void *, M *m) { ReturnStr(m, QuotedStr(Str(m, 0))); }
+// Every routine that makes a text refuses, before building it, one longer than a script text may
+// be (the engine's "Out of memory").
+void QuotedStrProc(void *, M *m)
+{
+    const QString text = Str(m, 0);
+    CheckTextLength(text.size() + text.count(QLatin1Char('\'')) + 2);
+    ReturnStr(m, QuotedStr(text));
+}
 
 void GetStringToProc(void *, M *m)
 {
@@ -160,7 +169,16 @@ void GetStringAfterProc(void *, M *m)
     ReturnStr(m, at < 0 ? QString() : main.mid(at + condition.size()));
 }
 
-void GetStringReplaceProc(void *, M *m) { ReturnStr(m, StringReplaceAll(Str(m, 0), Str(m, 1), Str(m, 2), true)); }
+void GetStringReplaceProc(void *, M *m)
+{
+    const QString main = Str(m, 0);
+    const QString from = Str(m, 1);
+    const QString to = Str(m, 2);
+    // Counting overlapping matches bounds the non-overlapping ones the replacement makes.
+    if (!from.isEmpty() && to.size() > from.size())
+        CheckTextLength(main.size() + main.count(from, Qt::CaseInsensitive) * (to.size() - from.size()));
+    ReturnStr(m, StringReplaceAll(main, from, to, true));
+}
 
 // Folder and name joined; a character no path may hold is refused.
 QString CombinePath(const QString &folder, const QString &name)
@@ -191,11 +209,7 @@ void IntegerProc(void *, M *m) { ReturnInt(m, Int(m, 0)); }
 
 void LoadFromFileProc(void *, M *m)
 {
-    const QString fileName = Str(m, 0);
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = TFile::ReadAllBytes(Str(m, 0), MaxTextLength());
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     ReturnStr(m, QString::fromUtf8(bytes));
@@ -206,10 +220,7 @@ void SaveToFileProc(void *, M *m)
     const QString fileName = Str(m, 0);
     const QString content = Str(m, 1);
     // Written aside and moved in place: a failed write leaves the old file whole.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write("\xEF\xBB\xBF", 3) != 3 ||
-        file.write(content.toUtf8()) < 0 || !file.commit())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    TFile::WriteAllBytes(fileName, {"\xEF\xBB\xBF", content.toUtf8()});
     ReturnStr(m, fileName);
 }
 
@@ -239,7 +250,12 @@ void IfThenFloatProc(void *, M *m) { ReturnFloat(m, Float(m, Bool(m, 0) ? 1 : 2)
 
 void UpperCaseProc(void *, M *m) { ReturnStr(m, UpperCase(Str(m, 0))); }
 void IntToStrProc(void *, M *m) { ReturnStr(m, IntToStr(Int(m, 0))); }
-void IntToHexProc(void *, M *m) { ReturnStr(m, IntToHex(std::uint32_t(Int(m, 0)), Int(m, 1))); }
+void IntToHexProc(void *, M *m)
+{
+    const int digits = Int(m, 1);
+    CheckTextLength(digits);
+    ReturnStr(m, IntToHex(std::uint32_t(Int(m, 0)), digits));
+}
 void StrToIntProc(void *, M *m) { ReturnInt(m, StrToInt(Str(m, 0))); }
 void FormatFloatProc(void *, M *m) { ReturnStr(m, FormatFloat(Str(m, 0), Float(m, 1))); }
 

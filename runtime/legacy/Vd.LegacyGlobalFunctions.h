@@ -21,8 +21,9 @@ class TVdSuperRecord : public TPersistent {
     Q_OBJECT
     Q_PROPERTY(int X READ GetX WRITE SetX)
     Q_PROPERTY(int Y READ GetY WRITE SetY)
-    // The lines of the record's list: assigning replaces them.
-    Q_PROPERTY(QStringList Def READ GetDef WRITE SetDef)
+    // The record's own list. Assigning a list copies its lines into it (nil empties it): the
+    // record never takes a list the script still holds and may free.
+    Q_PROPERTY(TStringList *Def READ GetDef WRITE SetDef)
 
 public:
     Q_INVOKABLE TVdSuperRecord();
@@ -35,8 +36,8 @@ public:
     void SetX(int x) { FX = x; }
     int GetY() const { return FY; }
     void SetY(int y) { FY = y; }
-    QStringList GetDef() const { return FDef->ToStringList(); }
-    void SetDef(const QStringList &lines);
+    TStringList *GetDef() const { return FDef.get(); }
+    void SetDef(const TStringList *lines);
     TStringList &DefList() { return *FDef; }
 
     Q_INVOKABLE TVdSuperRecord *ObjToRec() { return this; }

@@ -1,8 +1,9 @@
 #include "Vd.UrlDownload.h"
 
+#include "System.IOUtils.h"
 #include "System.Net.HttpClient.h"
+#include "System.SysUtils.h"
 
-#include <QSaveFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -16,16 +17,13 @@ bool TVdUrlDownload::IsAllowedUrl(const QString &url)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-TVdUrlDownloadResult TVdUrlDownload::ToFile(const QString &url, const QString &targetPath,
-                                            const TVdUrlDownloadOptions &options)
+TVdUrlDownloadResult TVdUrlDownload::ToBytes(const QString &url, QByteArray &content,
+                                             const TVdUrlDownloadOptions &options)
 {
+    content.clear();
     TVdUrlDownloadResult result;
     if (!IsAllowedUrl(url)) {
         result.Error = QStringLiteral("Only http and https addresses can be downloaded: ") + url;
-        return result;
-    }
-    if (targetPath.trimmed().isEmpty()) {
-        result.Error = QStringLiteral("No local file named for the download.");
         return result;
     }
     IHTTPResponse response;
@@ -45,15 +43,30 @@ TVdUrlDownloadResult TVdUrlDownload::ToFile(const QString &url, const QString &t
         result.Error = QStringLiteral("The server answered with status %1.").arg(response.StatusCode);
         return result;
     }
-    // The temporary file lives beside the target, so the final rename never crosses devices;
-    // QSaveFile discards it unless every byte was written.
-    QSaveFile file(targetPath);
-    if (file.open(QIODevice::WriteOnly) && file.write(response.Content) != response.Content.size())
-        file.cancelWriting();
-    if (!file.commit()) {
-        result.Error = file.errorString();
+    content = std::move(response.Content);
+    result.Ok = true;
+    return result;
+}
+
+TVdUrlDownloadResult TVdUrlDownload::ToFile(const QString &url, const QString &targetPath,
+                                            const TVdUrlDownloadOptions &options)
+{
+    if (targetPath.trimmed().isEmpty() && IsAllowedUrl(url)) {
+        TVdUrlDownloadResult result;
+        result.Error = QStringLiteral("No local file named for the download.");
         return result;
     }
-    result.Ok = true;
+    QByteArray content;
+    TVdUrlDownloadResult result = ToBytes(url, content, options);
+    if (!result.Ok)
+        return result;
+    // The temporary file lives beside the target, so the final rename never crosses devices;
+    // it is discarded unless every byte was written.
+    try {
+        TFile::WriteAllBytes(targetPath, content);
+    } catch (const Exception &e) {
+        result.Ok = false;
+        result.Error = e.Message;
+    }
     return result;
 }

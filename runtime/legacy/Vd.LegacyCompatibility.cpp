@@ -19,7 +19,11 @@ void TVdApplicationFacade::ProcessMessages()
 TVdApplicationFacade *TVdLegacyCompatibility::ApplicationFacade()
 {
     // Lives as long as the process: every scripter's "Application" names it.
-    static TVdApplicationFacade *facade = new TVdApplicationFacade;
+    static TVdApplicationFacade *facade = [] {
+        auto *made = new TVdApplicationFacade;
+        TLiveObjects::Hold(made); // the process's: no script frees it
+        return made;
+    }();
     return facade;
 }
 

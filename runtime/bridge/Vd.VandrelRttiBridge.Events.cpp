@@ -538,15 +538,22 @@ void TVdScriptEventSlot::RunSlotRoutine(TObject *sender, int column, int row)
     const QString text = Trim(FProcName);
     if (TVdEventBridge::IsPlainRoutineName(text) || !TVdEventBridge::IsInlineCode(text))
         return;
-    RunInlineCode(text.endsWith(QLatin1Char(';')) || text.endsWith(QLatin1Char('}')) ? text : text + QLatin1Char(';'));
+    RunInlineCode(text);
 }
 
-void TVdScriptEventSlot::RunInlineCode(const QString &code)
+void TVdScriptEventSlot::RunInlineCode(const QString &text)
 {
+    const auto terminated = [&text] {
+        return text.endsWith(QLatin1Char(';')) || text.endsWith(QLatin1Char('}')) ? text : text + QLatin1Char(';');
+    };
     if (FMachine->Running()) {
-        FMachine->InProcessExecute(code);
+        // Compiled inside the running routine, in its unit's dialect: a Basic statement ends
+        // with its line, the others with a semicolon.
+        const auto *running = dynamic_cast<const TdiDirova *>(FMachine->Script());
+        FMachine->InProcessExecute(running && TVdScripter::LanguageOf(running) == slBasic ? text : terminated());
         return;
     }
+    const QString code = terminated();
     // Inline event code is written in Mirovan, whatever the dialect of the unit that bound it.
     TdiCustomScripter *scripter = FScript->Scripter();
     TdiDirova *unit = scripter->AddScriptOfClass(TVdScripter::ScriptClassOf(slMirovan),

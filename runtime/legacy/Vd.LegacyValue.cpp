@@ -35,6 +35,13 @@ void AsVariantProc(void *, TdiVirtualMachine *machine) { machine->ReturnOutputAr
 void TvdValue::SetVariant(const Variant &value)
 {
     const Variant &v = value.Deref();
+    // Scripts carry objects as 64-bit numbers: one that names a live object is that object.
+    if (v.BaseType() == varInt64) {
+        if (TObject *object = TLiveObjects::Find(VarToInt64(v))) {
+            SetObject(object);
+            return;
+        }
+    }
     TKind kind = TKind::Empty;
     if (v.IsText()) {
         kind = TKind::Text;
@@ -66,7 +73,7 @@ Variant TvdValue::AsVariant() const
 {
     switch (FKind) {
     case TKind::Empty: return Variant::Null();
-    case TKind::Object: return ObjectToVariant(FObject);
+    case TKind::Object: return ObjectToVariant(LiveObject());
     default: return FValue;
     }
 }
@@ -79,7 +86,10 @@ QString TvdValue::ToString() const
     case TKind::Float: return FloatToStr(VarToDouble(FValue));
     case TKind::Currency: return CurrToStr(TCurrency{FValue.RawInt64()});
     case TKind::DateTime: return DateTimeToStr(VarToDouble(FValue));
-    case TKind::Object: return FObject ? QStringLiteral("(%1)").arg(FObject->ClassName()) : QStringLiteral("(nil)");
+    case TKind::Object: {
+        const TObject *object = LiveObject();
+        return object ? QStringLiteral("(%1)").arg(object->ClassName()) : QStringLiteral("(nil)");
+    }
     default: return VarToStr(FValue);
     }
 }
@@ -131,7 +141,12 @@ QObject *TvdValue::AsObject() const
         return nullptr;
     if (FKind != TKind::Object)
         InvalidCast();
-    return dynamic_cast<QObject *>(FObject);
+    return dynamic_cast<QObject *>(LiveObject());
+}
+
+TObject *TvdValue::LiveObject() const
+{
+    return FObject && TLiveObjects::Contains(FObject) ? FObject : nullptr;
 }
 
 void TvdValue::RegisterScriptClass(TdiCustomScripter *scripter)
