@@ -4,6 +4,7 @@
 #include "Uni.h"
 #include "Vd.FieldPanel.h"
 #include "Vd.JsonQuery.h"
+#include "System.Object.h"
 
 #include "diConvert.h"
 #include "diRegistryTable.h"
@@ -83,5 +84,7 @@ void TVdLegacyDataAccessRegistry::RegisterTo(TdiCustomScripter *scripter)
 
     TdiClass *system = scripter->SystemLibrary();
     AddConstantRows(*system, kFormConstants);
+    // The selected-record register lives for the process: a script may use it, never free it.
+    TLiveObjects::Hold(&SelectedInfo());
     system->AddObject(QStringLiteral("vdTemplateValues"), &SelectedInfo());
 }

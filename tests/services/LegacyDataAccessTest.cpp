@@ -392,3 +392,14 @@ TEST_F(LegacyScriptHost, ScriptsSeeTheDataAccessRegistry)
     EXPECT_EQ(TVdLegacyDataAccessRegistry::SelectedInfo().Rec_Customer_Code, "C-7");
     ClearRegister();
 }
+
+TEST_F(LegacyScriptHost, TheSelectedRecordRegisterIsNeverTheScriptsToFree)
+{
+    const QStringList out = Run(QStringLiteral("begin\n  vdTemplateValues.Free;\nend."));
+    ASSERT_EQ(out.size(), 1);
+    EXPECT_TRUE(out[0].startsWith("error: ") && out[0].contains("not owned by the script")) << out[0].toStdString();
+    EXPECT_EQ(Run(QStringLiteral("begin\n  vdTemplateValues.Rec_Customer_Code := 'C-8';\n"
+                                 "  Emit(vdTemplateValues.Rec_Customer_Code);\nend.")),
+              QStringList({"C-8"}));
+    ClearRegister();
+}
