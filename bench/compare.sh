@@ -265,7 +265,8 @@ has_mode() {
 }
 
 # Cold compile: one compile in a fresh process, as opening a project does; the dialects take
-# turns. coldproject compiles a project of 50 units in one fresh scripter, as the host does.
+# turns. coldproject compiles a project of 50, 200 and 1,000 units of about 400 lines each in one
+# fresh scripter, as the host does: lines/s should not fall as the project grows.
 cold_line='%-16s %7s %9s %10s %10s %8s %9s %8s %10s\n'
 cold_head() {
   echo "cold compile: one compile in a fresh process (median of $rounds processes)"
@@ -299,14 +300,20 @@ if want coldproject; then
   if ! has_mode coldproject; then
     echo "coldproject: skipped (bench_engine has no coldproject mode)"
   else
-    turns coldproject "*" "$rounds" "engine=$(q "$engine" coldproject 50)"
-    [[ "$(med coldproject engine units %.0f)" == 50 ]] || fail "coldproject: expected 50 units, got $(med coldproject engine units %.0f)"
+    project_sizes=(50 200 1000)
+    specs=()
+    for units in "${project_sizes[@]}"; do specs+=("$units=$(q "$engine" coldproject "$units")"); done
+    turns coldproject "*" "$rounds" "${specs[@]}"
+    for units in "${project_sizes[@]}"; do
+      got="$(med coldproject "$units" units %.0f)"
+      [[ "$got" == "$units" ]] || fail "coldproject: expected $units units, got $got"
+    done
     if ((check_only)); then
-      echo "ok  coldproject: 50 units compiled"
+      echo "ok  coldproject: 50, 200 and 1,000 units compiled"
     else
       ((cold_shown)) || cold_head
       cold_shown=1
-      cold_row "coldproject 50" coldproject engine
+      for units in "${project_sizes[@]}"; do cold_row "coldproject $units" coldproject "$units"; done
     fi
   fi
 fi

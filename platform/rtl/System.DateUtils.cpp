@@ -33,12 +33,28 @@ void civilFromDays(std::int64_t z, int &y, int &m, int &d)
 
 const std::int64_t kEpoch1899 = daysFromCivil(1899, 12, 30); // relative to 1970-01-01
 
+[[noreturn]] void invalidDateTime(TDateTime value)
+{
+    throw EConvertError(QStringLiteral("Invalid date and time value %1").arg(value));
+}
+
+// Day counts below this magnitude keep milliseconds since 1970 within 64 bits and years within
+// an int (about 270 million years either way).
+constexpr double kDayCountLimit = 1e11;
+
+std::int64_t wholeDays(TDateTime value)
+{
+    if (!(std::fabs(value) < kDayCountLimit))
+        invalidDateTime(value);
+    return std::int64_t(std::trunc(value));
+}
+
 // Splits a value into its day (relative to 1899-12-30) and the milliseconds of its time of
 // day, rounded to the nearest millisecond; a time that rounds up to midnight moves to the next day.
 void splitValue(TDateTime value, std::int64_t &days, std::int64_t &ms)
 {
+    days = wholeDays(value);
     const double whole = std::trunc(value);
-    days = std::int64_t(whole);
     ms = std::int64_t(std::llround(std::fabs(value - whole) * MSecsPerDay));
     if (ms >= std::int64_t(MSecsPerDay)) {
         ms -= std::int64_t(MSecsPerDay);
@@ -54,6 +70,13 @@ public:
 const IClock *g_clock = nullptr;
 
 } // namespace
+
+TDateTime CheckedDateTime(TDateTime value)
+{
+    if (!(value >= MinDateTime && value <= MaxDateTime))
+        invalidDateTime(value);
+    return value;
+}
 
 bool IsLeapYear(int year)
 {
@@ -135,7 +158,7 @@ void DecodeDateTime(TDateTime value, int &year, int &month, int &day, int &hour,
 int DayOfWeek(TDateTime date)
 {
     // 1899-12-30 was a Saturday (7).
-    const std::int64_t days = std::int64_t(std::trunc(date));
+    const std::int64_t days = wholeDays(date);
     std::int64_t r = (days + 6) % 7;
     if (r < 0)
         r += 7;

@@ -11,6 +11,15 @@ using TDateTime = double;
 constexpr double MSecsPerDay = 86400000.0;
 constexpr int DateDelta = 693594; // days from 0001-01-01 to 1899-12-30
 
+// The date-times of the calendar: 1 January 0001 to the last millisecond of 31 December 9999.
+constexpr TDateTime MinDateTime = -693593.0;
+constexpr TDateTime MaxDateTime = 2958465.99999999;
+
+// value when it lies within MinDateTime .. MaxDateTime; otherwise (NaN and the infinities
+// included) raises EConvertError "Invalid date and time value ...", for routines that must not
+// answer with a date outside the calendar.
+TDateTime CheckedDateTime(TDateTime value);
+
 bool IsLeapYear(int year);
 int DaysInAMonth(int year, int month);
 
@@ -20,6 +29,9 @@ bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime &time);
 TDateTime EncodeTime(int hour, int min, int sec, int msec);          // raises EConvertError
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int min, int sec, int msec);
 
+// The decoders and DateTimeToUnixMs count years on either side of the calendar as the calendar
+// would go on, but raise EConvertError for a value so far out (or not a number) that its day
+// count would not fit their arithmetic.
 void DecodeDate(TDateTime date, int &year, int &month, int &day);
 void DecodeTime(TDateTime time, int &hour, int &min, int &sec, int &msec);
 void DecodeDateTime(TDateTime value, int &year, int &month, int &day, int &hour, int &min, int &sec,

@@ -678,7 +678,7 @@ void TVdFormBridge::FormVdDateTimeToSQLStrProc(void *, TdiVirtualMachine *machin
         machine->ReturnOutputArg(Variant(QString()));
         return;
     }
-    const TDateTime value = ArgFloat(machine, 0);
+    const TDateTime value = CheckedDateTime(ArgFloat(machine, 0));
     machine->ReturnOutputArg(Variant(FormatDateTime(QStringLiteral("YYYY-MM-DD hh:nn:ss"), value)));
 }
 

@@ -153,7 +153,9 @@ QVariant TVandrelRttiBridge::VariantToPropertyValue(const Variant &value, QMetaT
     if (IsBooleanType(type))
         return QVariant(VarToBool(value));
     if (IsIntegerType(type)) {
-        QVariant out(VarToInt32(value));
+        if (type.sizeOf() <= 4)
+            return ScrOrdinalValue(VarToInt64(value), value.Deref().VType(), type);
+        QVariant out(qlonglong(VarToInt64(value)));
         out.convert(type);
         return out;
     }

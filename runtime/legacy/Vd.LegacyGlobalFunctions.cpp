@@ -378,19 +378,26 @@ constexpr std::int64_t kMsPerMinute = 60 * kMsPerSecond;
 constexpr std::int64_t kMsPerHour = 60 * kMsPerMinute;
 constexpr std::int64_t kMsPerDay = 24 * kMsPerHour;
 
+// A date-time argument; one outside the calendar (or not a number) raises rather than being
+// taken apart into an arbitrary date.
+TDateTime DateArg(M *m, int i)
+{
+    return CheckedDateTime(Float(m, i));
+}
+
 // Moves in exact milliseconds, so that day counts before 1899 keep their time of day.
 template <std::int64_t Unit>
 void IncProc(void *, M *m)
 {
-    const TDateTime value = Float(m, 0);
+    const TDateTime value = DateArg(m, 0);
     ReturnFloat(m, UnixMsToDateTime(DateTimeToUnixMs(value) + std::int64_t(Int(m, 1)) * Unit));
 }
 
 template <std::int64_t Unit>
 std::int64_t Between(M *m)
 {
-    const std::int64_t a = DateTimeToUnixMs(Float(m, 0));
-    const std::int64_t b = DateTimeToUnixMs(Float(m, 1));
+    const std::int64_t a = DateTimeToUnixMs(DateArg(m, 0));
+    const std::int64_t b = DateTimeToUnixMs(DateArg(m, 1));
     return (a > b ? a - b : b - a) / Unit;
 }
 
@@ -415,17 +422,14 @@ TParts Decode(TDateTime value)
 template <int TParts::*Field>
 void PartProc(void *, M *m)
 {
-    ReturnInt(m, Decode(Float(m, 0)).*Field);
+    ReturnInt(m, Decode(DateArg(m, 0)).*Field);
 }
 
 constexpr TDateTime kUnixEpoch = 25569; // 1970-01-01 as a day count
 
 void DateTimeToUnixProc(void *, M *m)
 {
-    const double seconds = std::round((Float(m, 0) - kUnixEpoch) * 86400.0);
-    if (!(std::abs(seconds) < 9.2e18))
-        throw EInvalidOp(QStringLiteral("Invalid floating point operation"));
-    ReturnInt64(m, std::int64_t(seconds));
+    ReturnInt64(m, std::int64_t(std::round((DateArg(m, 0) - kUnixEpoch) * 86400.0)));
 }
 
 void UnixToDateTimeProc(void *, M *m)
@@ -436,7 +440,7 @@ void UnixToDateTimeProc(void *, M *m)
 
 void DateToISO8601Proc(void *, M *m)
 {
-    const TParts p = Decode(Float(m, 0));
+    const TParts p = Decode(DateArg(m, 0));
     ReturnStr(m, QStringLiteral("%1-%2-%3T%4:%5:%6.%7Z")
                      .arg(p.Year, 4, 10, QLatin1Char('0'))
                      .arg(p.Month, 2, 10, QLatin1Char('0'))
@@ -459,8 +463,8 @@ void ISO8601ToDateProc(void *, M *m)
     ReturnFloat(m, QDateTimeToDateTime(parsed.toUTC()));
 }
 
-void DateTimeToStrProc(void *, M *m) { ReturnStr(m, DateTimeToStr(Float(m, 0))); }
-void FormatDateTimeProc(void *, M *m) { ReturnStr(m, FormatDateTime(Str(m, 0), Float(m, 1))); }
+void DateTimeToStrProc(void *, M *m) { ReturnStr(m, DateTimeToStr(DateArg(m, 0))); }
+void FormatDateTimeProc(void *, M *m) { ReturnStr(m, FormatDateTime(Str(m, 0), DateArg(m, 1))); }
 void StrToDateTimeProc(void *, M *m) { ReturnFloat(m, StrToDateTime(Str(m, 0))); }
 
 // --- The table ------------------------------------------------------------------------------------

@@ -9,18 +9,68 @@
 #include <QMetaEnum>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 TEST(ConvertTest, VariantToIntegerFollowsTheEngineRules)
 {
     struct Case { Variant Value; std::int32_t Expected; } cases[] = {
         {Variant(2.5), 2}, {Variant(3.5), 4}, {Variant("2,5"), 2}, {Variant("-7.5"), -8},
-        {Variant("1e3"), 1000}, {Variant("  42xyz"), 42}, {Variant(""), 0}, {Variant("abc"), 0},
+        {Variant("1e3"), 1000}, {Variant("  42 "), 42}, {Variant("$FF"), 255}, {Variant(-2147483648.0), INT32_MIN},
         {Variant(true), 1}, {Variant(false), 0}, {Variant::Null(), 0}, {Variant(), 0},
         {Variant(qint64(-5)), -5}, {Variant::CurrencyScaled(25000), 2},
     };
     for (const Case &c : cases)
         EXPECT_EQ(VariantToInteger(c.Value), c.Expected) << VariantDebugText(c.Value).toStdString();
+}
+
+// Where a number is required, a text must be one as a whole: no leading digits read off it and
+// no 0 for a text that has none. Each conversion names the type it wanted.
+TEST(ConvertTest, TextThatIsNoNumberIsRefusedByEveryNumberConversion)
+{
+    const char *texts[] = {"abc", "12abc", "", "   ", "1,234.5", "1.2.3", "e5", "--1", "0x", "12 34"};
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        const Variant v{QString::fromLatin1(text)};
+        auto refused = [&](auto convert, const char *type) {
+            try {
+                convert(v);
+                ADD_FAILURE() << "'" << text << "' read as a number";
+            } catch (const EVariantTypeCastError &e) {
+                EXPECT_EQ(e.Message, QStringLiteral("Could not convert variant of type (UnicodeString) into type (%1)")
+                                         .arg(QLatin1String(type)));
+            }
+        };
+        refused(VariantToInteger, "Integer");
+        refused(VariantToInt64Rounded, "Int64");
+        refused(VariantToUInt64, "UInt64");
+        refused(VariantToFloat, "Double");
+    }
+    // A number text that is all number still reads, the first comma as the decimal point.
+    EXPECT_DOUBLE_EQ(VariantToFloat(Variant(" 3,7 ")), 3.7);
+    EXPECT_EQ(VariantToInt64Rounded(Variant("9007199254740993")), 9007199254740993); // exact, not via a double
+    EXPECT_EQ(VariantToUInt64(Variant("18446744073709551615")), 18446744073709551615ull);
+}
+
+TEST(ConvertTest, TruthValues)
+{
+    struct Case { Variant Value; bool Expected; } cases[] = {
+        {Variant(" true "), true}, {Variant("FALSE"), false}, {Variant("2"), true}, {Variant("0,4"), false},
+        {Variant(1e300), true}, {Variant(0.4), false}, {Variant(qint64(1) << 40), true}, {Variant::Null(), false},
+        {Variant(), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(VariantToBoolean(c.Value), c.Expected) << VariantDebugText(c.Value).toStdString();
+    EXPECT_THROW(VariantToBoolean(Variant("yes")), EVariantTypeCastError);
+}
+
+TEST(ConvertTest, FloatsBeyondTheIntegerRangeOverflowInsteadOfWrapping)
+{
+    for (const double d : {3e9, -2147483649.0, 2147483647.5, std::nan("")})
+        EXPECT_THROW(VariantToInteger(Variant(d)), EVariantOverflowError) << d;
+    EXPECT_THROW(VariantToInteger(Variant("3000000000")), EVariantOverflowError);
+    EXPECT_EQ(VariantToInteger(Variant(2147483647.4)), INT32_MAX);
 }
 
 TEST(ConvertTest, NarrowingOutOfRangeRaisesAndIntegersStayExact)

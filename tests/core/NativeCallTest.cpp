@@ -175,7 +175,7 @@ TEST_F(NativeCallTest, ArgumentReadersAgreeWithTheGeneralConversions)
             compare(at + QStringLiteral(" Integer"), outcome([&] { return m.GetInputArgAsInteger(i); }),
                     outcome([&] { return VariantToInteger(m.GetInputArg(i)); }));
             compare(at + QStringLiteral(" Boolean"), outcome([&] { return m.GetInputArgAsBoolean(i); }),
-                    outcome([&] { return VariantToInteger(m.GetInputArg(i)) != 0; }));
+                    outcome([&] { return VariantToBoolean(m.GetInputArg(i)); }));
             compare(at + QStringLiteral(" Float"), outcome([&] { return m.GetInputArgAsFloat(i); }),
                     outcome([&] { return VariantToFloat(m.GetInputArg(i)); }));
             compare(at + QStringLiteral(" String"), outcome([&] { return m.GetInputArgAsString(i); }),

@@ -227,6 +227,52 @@ TEST_F(RegistryValues, DefaultInstances)
     }
 }
 
+// The searches keep their answers by name; every kind of change must be seen by the next search.
+TEST_F(RegistryValues, DefaultInstanceSearchesFollowEveryChange)
+{
+    TdiObjects &instances = host.Instances;
+    TRunnerA a;
+    TRunnerB b;
+    TdiObject *oa = instances.Add(&a);
+    TdiObject *ob = instances.Add(&b);
+    TdiClass *ca = oa->diClass();
+    TdiClass *cb = ob->diClass();
+    auto methodAt = [&](const char16_t *name) {
+        TdiMethod *m = nullptr;
+        const int at = instances.FindInstanceByMethodName(QStringView(name), m);
+        EXPECT_EQ(at < 0, m == nullptr);
+        return at;
+    };
+    auto propertyAt = [&](const char16_t *name) {
+        TdiProperty *p = nullptr;
+        return instances.FindInstanceByPropertyName(QStringView(name), p);
+    };
+
+    EXPECT_EQ(methodAt(u"Go"), -1); // a miss is kept too
+    TdiMethod *onA = ca->DefineMethod("Go", 0, tkNone, nullptr, Handler(&a));
+    EXPECT_EQ(methodAt(u"go"), 0);
+    cb->DefineMethod("GO", 0, tkNone, nullptr, Handler(&b));
+    EXPECT_EQ(methodAt(u"Go"), 1); // the newer instance wins
+    cb->Methods().Remove(cb->MethodByName(u"Go"));
+    EXPECT_EQ(methodAt(u"Go"), 0);
+    onA->SetName("Went");
+    EXPECT_EQ(methodAt(u"Go"), -1);
+    EXPECT_EQ(methodAt(u"Went"), 0);
+
+    TRunnerA third;
+    TdiObject *o3 = instances.Add(&third, "Third", "ThirdClass");
+    o3->diClass()->DefineMethod("Went", 0, tkNone, nullptr, Handler(&third));
+    EXPECT_EQ(methodAt(u"Went"), 2);
+    o3->SetClassDirect(cb); // takes a class without the method
+    EXPECT_EQ(methodAt(u"Went"), 0);
+    instances.Remove(oa);
+    EXPECT_EQ(methodAt(u"Went"), -1);
+
+    EXPECT_EQ(propertyAt(u"Size"), -1);
+    cb->AddConstant("Size", Variant(3));
+    EXPECT_EQ(propertyAt(u"Size"), 1); // ob moved down to 0, the third instance (class cb) is 1
+}
+
 // The loading unit as an implicit class reference sees it.
 class FakeLoader : public TdiLoadedCodeResolver {
 public:

@@ -215,6 +215,15 @@ TEST_F(BridgeProcedures, LateBoundWritesConvertToThePropertyType)
     EXPECT_TRUE(Failure(QStringLiteral("vdRTGetProperty(P, 'X');")).contains(QStringLiteral("RTTI property not found: X")));
     EXPECT_TRUE(Failure(QStringLiteral("vdRTSetProperty(P, 'objectName', 'x');")).contains(QStringLiteral("RTTI property not found")));
     EXPECT_TRUE(Failure(QStringLiteral("vdRTSetProperty(P, 'Count', 'seven');")).size() > 0);
+    // A text that is no number, or a number the property cannot hold, is refused; nothing changes.
+    EXPECT_TRUE(Failure(QStringLiteral("vdRTSetProperty(P, 'Ratio', '0.75abc');"))
+                    .contains(QStringLiteral("Could not convert variant of type (UnicodeString) into type (Double)")));
+    EXPECT_TRUE(Failure(QStringLiteral("vdRTSetProperty(P, 'Count', 3000000000);"))
+                    .contains(QStringLiteral("Overflow while converting variant of type (Int64) into type (Integer)")));
+    EXPECT_DOUBLE_EQ(probe->m_ratio, 0.5);
+    Run(QStringLiteral("vdRTSetProperty(P, 'Ratio', ' 0,25 '); Probe(vdRTGetProperty(P, 'Count'));"));
+    EXPECT_DOUBLE_EQ(probe->m_ratio, 0.25);
+    EXPECT_EQ(probed.last().toInt(), 7);
     delete probe;
 }
 

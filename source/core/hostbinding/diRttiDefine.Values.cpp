@@ -189,11 +189,7 @@ QVariant ScrPrepareValue(TdiRegistryHost *host, QMetaType target, const Variant 
         if (target.id() == QMetaType::Char16)
             return QVariant::fromValue(VariantIsString(v) ? VariantToWideChar(v) : char16_t(VariantToInteger(v)));
         return QVariant(QChar(VariantIsString(v) ? VariantToWideChar(v) : char16_t(VariantToInteger(v))));
-    case tkInteger: {
-        QVariant r(target);
-        WriteOrdinal(r.data(), std::uint32_t(VariantToInt64Rounded(v)), int(target.sizeOf()));
-        return r;
-    }
+    case tkInteger: return ScrOrdinalValue(VariantToInt64Rounded(v), v.VType(), target);
     case tkInt64:
         if (target.id() == QMetaType::ULongLong || target.id() == QMetaType::ULong) {
             QVariant r(target);
@@ -224,6 +220,29 @@ QVariant ScrPrepareValue(TdiRegistryHost *host, QMetaType target, const Variant 
     return r;
 }
 
+QVariant ScrOrdinalValue(std::int64_t value, TVarType from, QMetaType target)
+{
+    struct Range {
+        std::int64_t Low, High;
+        const char *Name;
+    };
+    Range range{INT32_MIN, INT32_MAX, "Integer"};
+    switch (target.id()) {
+    case QMetaType::UInt: range = {0, UINT32_MAX, "LongWord"}; break;
+    case QMetaType::Short: range = {INT16_MIN, INT16_MAX, "Smallint"}; break;
+    case QMetaType::UShort: range = {0, UINT16_MAX, "Word"}; break;
+    case QMetaType::SChar: range = {INT8_MIN, INT8_MAX, "ShortInt"}; break;
+    case QMetaType::UChar: range = {0, UINT8_MAX, "Byte"}; break;
+    case QMetaType::Char: range = {INT8_MIN, UINT8_MAX, "Byte"}; break; // signed or not by platform
+    default: break;
+    }
+    if (value < range.Low || value > range.High)
+        RaiseVariantOverflow(from, range.Name);
+    QVariant r(target);
+    WriteOrdinal(r.data(), std::uint32_t(value), int(std::min<qsizetype>(target.sizeOf(), 4)));
+    return r;
+}
+
 // --- Plain values --------------------------------------------------------------------------------
 
 TdiPlainType ScrPlainType(QMetaType type)
@@ -246,7 +265,13 @@ void ScrPreparePlain(TdiPlainType type, const Variant &value, TdiPlainValue &int
     const Variant &v = value.Deref();
     void *data = into.Prepare(type);
     switch (type) {
-    case ptInt: *static_cast<int *>(data) = int(std::uint32_t(VariantToInt64Rounded(v))); return;
+    case ptInt: {
+        const std::int64_t i = VariantToInt64Rounded(v); // as the general path: then the range
+        if (i < INT32_MIN || i > INT32_MAX)
+            RaiseVariantOverflow(v.VType(), "Integer");
+        *static_cast<int *>(data) = int(i);
+        return;
+    }
     case ptInt64: *static_cast<qint64 *>(data) = VariantToInt64Rounded(v); return;
     case ptDouble: *static_cast<double *>(data) = VariantToFloat(v); return;
     case ptBool: *static_cast<bool *>(data) = IsNonZero(v); return;

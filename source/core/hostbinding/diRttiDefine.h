@@ -87,6 +87,10 @@ private:
 // A script value as a host value of exactly type target. Raises EConvertError ("Invalid class
 // typecast") for a value that cannot be cast.
 QVariant ScrPrepareValue(TdiRegistryHost *host, QMetaType target, const Variant &value);
+// An integer as a host integer type of at most 32 bits (target), which must hold it: a value
+// outside the type's range raises the overflow error naming from, the script value's kind,
+// rather than keeping the low bits.
+QVariant ScrOrdinalValue(std::int64_t value, TVarType from, QMetaType target);
 // A host value as a script value: records come back boxed in new wrappers, objects as
 // references, lists as arrays; class references, pointers and events as Null.
 Variant ScrValueOf(TdiRegistryHost *host, const QVariant &value);

@@ -13,18 +13,11 @@ namespace SystemLibrary {
 
 namespace {
 
-// The date-times the routines can work with: 1 January 0001 to the last millisecond of
-// 31 December 9999. Outside them (or not a number at all) the day count does not fit the
-// calendar arithmetic, so the value is refused instead of giving an arbitrary date.
-constexpr double kMinDateTime = -693593.0;
-constexpr double kMaxDateTime = 2958465.99999999;
-
+// A date-time outside the calendar (or not a number at all) is refused instead of giving an
+// arbitrary date.
 double DateArg(M &m, int i)
 {
-    const double value = GetInputArgAsDateTime(m, i);
-    if (!(value >= kMinDateTime && value <= kMaxDateTime))
-        throw EConvertError(QStringLiteral("Invalid date and time value %1").arg(value));
-    return value;
+    return CheckedDateTime(GetInputArgAsDateTime(m, i));
 }
 int WordArg(M &m, int i) { return int(std::uint16_t(m.GetInputArgAsInteger(i))); }
 void ReturnDate(M &m, double value) { m.ReturnOutputArg(Variant::Date(value)); }

@@ -24,7 +24,7 @@ static Result ConvertInputArg(const Variant *arg, Result (*convert)(const Varian
 
 QString TdiVirtualMachine::GetInputArgAsString(int index) const { return ConvertInputArg(SuppliedInputArg(index), VariantToText); }
 std::uint64_t TdiVirtualMachine::GetInputArgAsUInt64(int index) const { return ConvertInputArg(SuppliedInputArg(index), VariantToUInt64); }
-bool TdiVirtualMachine::GetInputArgAsBoolean(int index) const { return GetInputArgAsInteger(index) != 0; }
+bool TdiVirtualMachine::GetInputArgAsBoolean(int index) const { return ConvertInputArg(SuppliedInputArg(index), VariantToBoolean); }
 double TdiVirtualMachine::GetInputArgAsFloat(int index) const { return ConvertInputArg(SuppliedInputArg(index), VariantToFloat); }
 char16_t TdiVirtualMachine::GetInputArgAsChar(int index) const { return ConvertInputArg(SuppliedInputArg(index), VariantToChar); }
 char16_t TdiVirtualMachine::GetInputArgAsWideChar(int index) const { return ConvertInputArg(SuppliedInputArg(index), VariantToWideChar); }

@@ -406,6 +406,7 @@ TdiMethod *TdiMethods::Add()
 
 bool TdiMethods::InheritFrom(TdiMethods &ancestor, const QString &libContext)
 {
+    MembersChanged(); // the class may answer names it did not before
     return m_list.InheritFrom(ancestor.m_list, [](const TdiMethod &) { return true; }, libContext);
 }
 
@@ -581,6 +582,7 @@ TdiProperty *TdiProperties::Add()
 // Published properties come from each class's own description and are never inherited.
 bool TdiProperties::InheritFrom(TdiProperties &ancestor, const QString &libContext)
 {
+    MembersChanged(); // the class may answer names it did not before
     return m_list.InheritFrom(ancestor.m_list, [](const TdiProperty &p) { return !p.PropInfo().isValid(); }, libContext);
 }
 

@@ -91,7 +91,8 @@ public:
         return pos >= 0 && pos < Count() && m_items[std::size_t(pos)].get() == item ? pos : -1;
     }
 
-    // An item's name changed from oldName: the index follows at once.
+    // An item's name changed from oldName: the index follows at once. An item not (yet) in the
+    // list is not indexed: Append takes the name it has then.
     void Renamed(const T *item, const QString &oldName)
     {
         if (m_dirty)
@@ -99,8 +100,6 @@ public:
         const int pos = PositionOf(item);
         if (pos >= 0)
             m_index.Rename(oldName, item->Name(), pos);
-        else
-            m_dirty = true;
     }
     // Names changed or items were removed: the index is rebuilt on the next lookup.
     void NameChanged() { m_dirty = true; }

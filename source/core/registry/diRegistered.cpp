@@ -26,14 +26,21 @@ void TdiObject::SetdiClass(const TdiClass *c)
     TdiClass *own = registry ? registry->ClassByName(name) : nullptr;
     if (!own)
         RaiseDefinitionError(QStringLiteral("Undefined default instance class '%1'").arg(name));
-    m_class = own;
+    SetClassDirect(own);
+}
+
+void TdiObject::SetClassDirect(TdiClass *c)
+{
+    m_class = c;
+    if (m_owner)
+        m_owner->Changed();
 }
 
 void TdiObject::Assign(const TdiObject &source)
 {
     SetName(source.m_name);
     Instance = source.Instance;
-    m_class = source.m_class;
+    SetClassDirect(source.m_class);
 }
 
 TdiObject *TdiObjects::Add(TObject *instance, const QString &name, const QString &className)
@@ -67,32 +74,52 @@ TdiObject *TdiObjects::Add(TObject *instance, const QString &name, const QString
     entry->SetName(instanceName);
     entry->Instance = instance;
     entry->SetClassDirect(c);
-    return m_list.Append(std::move(entry));
+    TdiObject *added = m_list.Append(std::move(entry));
+    Changed();
+    return added;
 }
 
 // From the last instance to the first: the first whose class answers find with a member.
 template <typename Member, typename Find>
-static int FindInstanceBy(const TdiObjects &objects, Find &&find, Member *&member)
+int TdiObjects::FindInstanceBy(TFoundByName &found, QStringView name, Find &&find, Member *&member) const
 {
-    for (int i = objects.Count() - 1; i >= 0; --i) {
-        TdiClass *c = objects.At(i)->diClass();
+    const std::uint64_t generation = MemberGeneration();
+    auto it = found.find(name);
+    if (it != found.end() && it->second.Generation == generation && it->second.Version == m_version) {
+        member = static_cast<Member *>(it->second.Member);
+        return it->second.Index;
+    }
+    int index = -1;
+    member = nullptr;
+    for (int i = Count() - 1; i >= 0; --i) {
+        TdiClass *c = m_list.At(i)->diClass();
         if (Member *m = c ? find(*c) : nullptr) {
             member = m;
-            return i;
+            index = i;
+            break;
         }
     }
-    member = nullptr;
-    return -1;
+    if (generation != MemberGeneration()) // a lookup may define a class on demand
+        return index;
+    if (it == found.end()) {
+        if (found.size() >= 4096) // names a script made up: keep the table bounded
+            found.clear();
+        it = found.emplace(name.toString(), TFound{}).first;
+    }
+    it->second = TFound{generation, m_version, index, member};
+    return index;
 }
 
 int TdiObjects::FindInstanceByMethodName(QStringView methodName, TdiMethod *&method) const
 {
-    return FindInstanceBy(*this, [&](const TdiClass &c) { return c.MethodByName(methodName); }, method);
+    return FindInstanceBy(m_methodsFound, methodName, [&](const TdiClass &c) { return c.MethodByName(methodName); },
+                          method);
 }
 
 int TdiObjects::FindInstanceByPropertyName(QStringView propertyName, TdiProperty *&property) const
 {
-    return FindInstanceBy(*this, [&](const TdiClass &c) { return c.PropertyByName(propertyName); }, property);
+    return FindInstanceBy(m_propertiesFound, propertyName,
+                          [&](const TdiClass &c) { return c.PropertyByName(propertyName); }, property);
 }
 
 TdiObject *TdiObjects::FindInstanceByClassName(QStringView className) const

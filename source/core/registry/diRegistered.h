@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // ---------------------------------------------------------------------------------------------
@@ -30,7 +31,7 @@ public:
     // registry holds none.
     void SetdiClass(const TdiClass *c);
     // Sets the class as given (the registry's own).
-    void SetClassDirect(TdiClass *c) { m_class = c; }
+    void SetClassDirect(TdiClass *c);
 
     void Assign(const TdiObject &source);
 
@@ -52,7 +53,11 @@ public:
     // Adds a default instance; an instance already registered under that name is answered
     // unchanged. Raises a definition error for a nil instance.
     TdiObject *Add(TObject *instance, const QString &name = QString(), const QString &className = QString());
-    void Remove(const TdiObject *o) { m_list.Remove(o); }
+    void Remove(const TdiObject *o)
+    {
+        m_list.Remove(o);
+        Changed();
+    }
 
     int IndexOf(QStringView name) const { return m_list.FirstIndexOf(name); }
 
@@ -63,13 +68,46 @@ public:
     TdiObject *FindInstanceByClassName(QStringView className) const;
 
     void Renamed(const TdiObject *o, const QString &oldName) { m_list.Renamed(o, oldName); }
+    // An instance was added or removed or took another class: answers found before are stale.
+    void Changed() { ++m_version; }
 
     auto begin() const { return m_list.begin(); }
     auto end() const { return m_list.end(); }
 
 private:
+    // The answers of the two member searches, by name. Every unit of a project that uses
+    // another adds a default instance, and the compiler asks for each global routine it meets
+    // (IntToStr, Length) that only the first instances answer: without the answers kept, each
+    // question would ask every instance's class again. An answer holds while no member list of
+    // any registry changed (the member generation) and no instance came, went or changed class.
+    struct TFound {
+        std::uint64_t Generation = 0;
+        std::uint64_t Version = 0;
+        int Index = -1;
+        void *Member = nullptr;
+    };
+    struct TFoldedHash {
+        using is_transparent = void;
+        std::size_t operator()(QStringView name) const noexcept { return TdiFoldedNameHash()(name); }
+        std::size_t operator()(const QString &name) const noexcept { return TdiFoldedNameHash()(name); }
+    };
+    struct TSameName {
+        using is_transparent = void;
+        bool operator()(QStringView a, QStringView b) const noexcept { return SameName(a, b); }
+        bool operator()(const QString &a, QStringView b) const noexcept { return SameName(a, b); }
+        bool operator()(QStringView a, const QString &b) const noexcept { return SameName(a, b); }
+        bool operator()(const QString &a, const QString &b) const noexcept { return SameName(a, b); }
+    };
+    using TFoundByName = std::unordered_map<QString, TFound, TFoldedHash, TSameName>;
+
+    template <typename Member, typename Find>
+    int FindInstanceBy(TFoundByName &found, QStringView name, Find &&find, Member *&member) const;
+
     TdiClasses *FClasses;
     TdiOwnedList<TdiObject> m_list;
+    std::uint64_t m_version = 0;
+    mutable TFoundByName m_methodsFound;
+    mutable TFoundByName m_propertiesFound;
 };
 
 // ---------------------------------------------------------------------------------------------

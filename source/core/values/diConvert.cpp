@@ -53,14 +53,57 @@ __int128 IntegerOf(const Variant &v)
 
 [[noreturn]] void Overflow(TVarType from, const char *to)
 {
-    throw EVariantOverflowError(QStringLiteral("Overflow while converting variant of type (%1) into type (%2)")
-                                    .arg(VarTypeAsText(from), QLatin1String(to)));
+    RaiseVariantOverflow(from, to);
 }
 
-// The engine's rounding of floats and text, as a 64-bit integer.
-std::int64_t RoundedOf(const Variant &v, TFamily family)
+// A text where a number is required must be a number as a whole: blanks around it are allowed
+// and the first comma reads as the decimal point; anything else, the empty text too, raises the
+// conversion error naming the wanted type.
+bool ReadNumberText(const QString &raw, double &d)
 {
-    return RoundHalfEven(family == fText ? TextToFloat(v.RawText()) : FloatOf(v));
+    if (const qsizetype comma = raw.indexOf(QLatin1Char(',')); comma >= 0) {
+        QString text = raw;
+        text[comma] = QLatin1Char('.');
+        return VariantTextToDouble(text, d);
+    }
+    return VariantTextToDouble(raw, d);
+}
+
+double NumberOfText(const Variant &v, const char *to)
+{
+    double d = 0;
+    if (!ReadNumberText(v.RawText(), d))
+        RaiseVariantCastError(v.VType(), to);
+    return d;
+}
+
+// The engine's rounding of floats and text, as a 64-bit integer; a whole-number text is read
+// exactly (also in hexadecimal, "$FF" or "0xFF"), so that large integers keep their last digits.
+std::int64_t RoundedOf(const Variant &v, TFamily family, const char *to)
+{
+    if (family != fText)
+        return RoundHalfEven(FloatOf(v));
+    qint64 exact = 0;
+    if (TryStrToInt64(v.RawText(), exact))
+        return exact;
+    const double d = NumberOfText(v, to);
+    if (std::isnan(d) || !(std::fabs(d) < 9223372036854775808.0))
+        Overflow(v.VType(), to);
+    return RoundHalfEven(d);
+}
+
+// A rounded value that must fit 32 bits signed.
+std::int32_t Int32Of(const Variant &v, TFamily family)
+{
+    if (family == fFloat) {
+        const double d = FloatOf(v);
+        if (std::isnan(d) || !(d > -2147483648.5 && d < 2147483647.5))
+            Overflow(v.VType(), "Integer");
+    }
+    const std::int64_t i = RoundedOf(v, family, "Integer");
+    if (i < INT32_MIN || i > INT32_MAX)
+        Overflow(v.VType(), "Integer");
+    return std::int32_t(i);
 }
 
 const Variant &Value(const Variant &v)
@@ -131,7 +174,7 @@ std::int32_t VariantToInteger(const Variant &v)
         return std::int32_t(i);
     }
     case fFloat: case fText:
-        return std::int32_t(std::uint32_t(std::uint64_t(RoundedOf(value, f)))); // the low 32 bits
+        return Int32Of(value, f);
     case fBoolean: return value.RawBool() ? 1 : 0;
     case fZero: return 0;
     default: return VarToInt32(value);
@@ -150,7 +193,7 @@ std::int64_t VariantToInt64Rounded(const Variant &v)
             Overflow(value.VType(), "Int64");
         return std::int64_t(i);
     }
-    case fFloat: case fText: return RoundedOf(value, f);
+    case fFloat: case fText: return RoundedOf(value, f, "Int64");
     case fBoolean: return value.RawBool() ? 1 : 0;
     case fZero: return 0;
     default: return VarToInt64(value);
@@ -168,7 +211,18 @@ std::uint64_t VariantToUInt64(const Variant &v)
         return std::uint64_t(i);
     }
     case fFloat: case fText: {
-        const double d = f == fText ? TextToFloat(value.RawText()) : FloatOf(value);
+        if (f == fText) {
+            if (qint64 exact = 0; TryStrToInt64(value.RawText(), exact)) {
+                if (exact < 0)
+                    Overflow(value.VType(), "UInt64");
+                return std::uint64_t(exact);
+            }
+            bool whole = false; // beyond Int64: still exact, not through a double
+            const qulonglong big = Trim(value.RawText()).toULongLong(&whole, 10);
+            if (whole)
+                return big;
+        }
+        const double d = f == fText ? NumberOfText(value, "UInt64") : FloatOf(value);
         if (std::isnan(d) || d <= -1.0 || !(d < 18446744073709551616.0))
             Overflow(value.VType(), "UInt64");
         return std::uint64_t(std::nearbyint(d));
@@ -185,10 +239,33 @@ double VariantToFloat(const Variant &v)
     switch (FamilyOf(value.VType())) {
     case fInteger: return double(IntegerOf(value));
     case fFloat: return FloatOf(value);
-    case fText: return TextToFloat(value.RawText());
+    case fText: return NumberOfText(value, "Double");
     case fBoolean: return value.RawBool() ? 1.0 : 0.0;
     case fZero: return 0.0;
     default: return VarToDouble(value);
+    }
+}
+
+bool VariantToBoolean(const Variant &v)
+{
+    const Variant &value = Value(v);
+    switch (FamilyOf(value.VType())) {
+    case fInteger: return IntegerOf(value) != 0;
+    case fFloat: return std::nearbyint(FloatOf(value)) != 0;
+    case fText: {
+        const QString text = Trim(value.RawText());
+        if (SameText(text, QStringLiteral("True")))
+            return true;
+        if (SameText(text, QStringLiteral("False")))
+            return false;
+        double d = 0;
+        if (!ReadNumberText(text, d))
+            RaiseVariantCastError(value.VType(), "Boolean");
+        return std::nearbyint(d) != 0;
+    }
+    case fBoolean: return value.RawBool();
+    case fZero: return false;
+    default: return std::nearbyint(VarToDouble(value)) != 0;
     }
 }
 
@@ -197,7 +274,7 @@ static char16_t CharOf(const Variant &v, std::uint32_t mask)
     const Variant &value = Value(v);
     switch (const TFamily f = FamilyOf(value.VType())) {
     case fInteger: return char16_t(std::uint64_t(IntegerOf(value)) & mask);
-    case fFloat: return char16_t(std::uint64_t(RoundedOf(value, f)) & mask);
+    case fFloat: return char16_t(std::uint64_t(RoundedOf(value, f, "Integer")) & mask);
     case fText: return value.RawText().isEmpty() ? u'\0' : char16_t(value.RawText().at(0).unicode());
     case fBoolean: return value.RawBool() ? u'\1' : u'\0';
     default: return u'\0';
@@ -219,7 +296,7 @@ std::int32_t VariantToEnumValue(const Variant &v, const QMetaEnum *enumType)
     const Variant &value = Value(v);
     switch (const TFamily f = FamilyOf(value.VType())) {
     case fInteger: return std::int32_t(std::int64_t(IntegerOf(value)));
-    case fFloat: return std::int32_t(RoundedOf(value, f));
+    case fFloat: return Int32Of(value, f);
     case fText: {
         const QString &text = value.RawText();
         const int ordinal = enumType && enumType->isValid() && text.size() < 256 ? LookupEnumName(text, *enumType) : -1;
@@ -253,7 +330,7 @@ std::int32_t VariantToSet(const Variant &v, const QMetaEnum *elementType)
     }
     switch (const TFamily f = FamilyOf(value.VType())) {
     case fInteger: return VariantToInteger(value);
-    case fFloat: return std::int32_t(RoundedOf(value, f));
+    case fFloat: return Int32Of(value, f);
     case fBoolean: return value.RawBool() ? 1 : 0;
     case fZero: return 0;
     case fText: return VariantToEnumValue(value, elementType); // one element name: its ordinal

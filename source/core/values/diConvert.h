@@ -1,10 +1,12 @@
 #pragma once
 // The engine's conversions between script values and host values.
 //
-// They differ from the general variant conversions (diVariant.h) on purpose: text is read
-// leniently (the first comma as a decimal point, the longest numeric prefix, 0 when none) and
-// rounded half to even, Boolean True is 1 rather than -1, and Null is 0. Every routine works on
-// its own copy and reads through a by-reference value first.
+// They differ from the general variant conversions (diVariant.h) on purpose: the first comma of
+// a text reads as a decimal point and the number is rounded half to even, Boolean True is 1
+// rather than -1, and Null is 0. A text must still be a number as a whole (blanks around it
+// allowed): '12abc', 'abc' and '' raise the conversion error, as a number that does not fit the
+// target raises the overflow error. Every routine works on its own copy and reads through a
+// by-reference value first.
 
 #include "diCode.h"
 #include "diVariant.h"
@@ -24,6 +26,9 @@ std::int32_t VariantToInteger(const Variant &v);
 std::int64_t VariantToInt64Rounded(const Variant &v);
 std::uint64_t VariantToUInt64(const Variant &v);
 double VariantToFloat(const Variant &v);
+// True for a number that rounds to anything but 0, for the texts 'True' and 'False' (case and
+// blanks ignored) as named, and for a number text by its number; other text raises.
+bool VariantToBoolean(const Variant &v);
 char16_t VariantToChar(const Variant &v);        // numbers keep their low 8 bits
 char16_t VariantToWideChar(const Variant &v);    // numbers keep their low 16 bits
 // Ordinal of an enumeration element. Text is an element name (case ignored, optionally qualified
@@ -36,7 +41,9 @@ std::int64_t VariantToInt64(const Variant &v);   // the general conversion (True
 bool VariantIsString(const Variant &v);
 bool VariantIsOrdinal(const Variant &v);
 
-// Lenient, locale-independent number reading; never fails.
+// Lenient, locale-independent number reading for callers that want it: the first comma as a
+// decimal point, the longest numeric prefix, 0 when there is none; never fails. The
+// conversions above do not use it.
 double TextToFloat(const QString &text);
 
 // Host objects travel as 64-bit integers. Turning one back goes through the live-object table,

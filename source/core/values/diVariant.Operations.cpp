@@ -84,14 +84,12 @@ enum TArithOp { aoAdd, aoSub, aoMul };
 
 [[noreturn]] void CastError(TVarType from, const char *to)
 {
-    throw EVariantTypeCastError(QStringLiteral("Could not convert variant of type (%1) into type (%2)")
-                                    .arg(VarTypeAsText(from), QLatin1String(to)));
+    RaiseVariantCastError(from, to);
 }
 
 [[noreturn]] void OverflowError(TVarType from, const char *to)
 {
-    throw EVariantOverflowError(QStringLiteral("Overflow while converting variant of type (%1) into type (%2)")
-                                    .arg(VarTypeAsText(from), QLatin1String(to)));
+    RaiseVariantOverflow(from, to);
 }
 
 using i128 = __int128;
@@ -548,6 +546,18 @@ QString VariantFloatToText(double value, int precision)
         text = digits.left(exponent + 1) + QLatin1Char('.') + digits.mid(exponent + 1);
     }
     return negative ? QLatin1Char('-') + text : text;
+}
+
+void RaiseVariantCastError(TVarType from, const char *to)
+{
+    throw EVariantTypeCastError(QStringLiteral("Could not convert variant of type (%1) into type (%2)")
+                                    .arg(VarTypeAsText(from), QLatin1String(to)));
+}
+
+void RaiseVariantOverflow(TVarType from, const char *to)
+{
+    throw EVariantOverflowError(QStringLiteral("Overflow while converting variant of type (%1) into type (%2)")
+                                    .arg(VarTypeAsText(from), QLatin1String(to)));
 }
 
 bool VariantTextToDouble(const QString &text, double &value)

@@ -387,6 +387,10 @@ QString VarToStr(const Variant &v); // Null and empty give ''
 
 // Kind name as the platform's messages show it ("Integer", "UnicodeString", "Array Variant").
 QString VarTypeAsText(TVarType type);
+// The conversion errors: "Could not convert variant of type (FROM) into type (TO)" and
+// "Overflow while converting variant of type (FROM) into type (TO)".
+[[noreturn]] void RaiseVariantCastError(TVarType from, const char *to);
+[[noreturn]] void RaiseVariantOverflow(TVarType from, const char *to);
 
 // Locale-independent number texts: "." always; doubles with up to 15 significant digits,
 // scientific ("1.5E-7", "1E20") when the exponent is 15 or more or below -5.
