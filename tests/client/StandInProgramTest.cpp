@@ -149,7 +149,7 @@ TEST_F(StandInProgram, AMemberSignsInSeesHisProjectsJoinsOneAndMarksAFavourite)
     }
 
     list = Projects();
-    ASSERT_EQ(list.size(), 6);
+    ASSERT_EQ(list.size(), 7);
     const TMemberProject depot = list.last();
     EXPECT_EQ(depot.ProjectName, "Depo Sayımı");
     auto fav = Slot<QString>();

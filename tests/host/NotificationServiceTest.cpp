@@ -4,6 +4,7 @@
 
 #include "System.IniFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -43,6 +44,7 @@ TEST_F(NotificationServiceTest, TheDeviceKeyFileNeverWritesThroughALink)
     const QString path = DeviceKeyFilePath();
     const QString victim = QFileInfo(path).absolutePath() + "/victim.ini";
     QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath())); // when run first, nothing made it yet
     {
         QFile f(victim);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
