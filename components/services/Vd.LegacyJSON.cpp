@@ -1,11 +1,13 @@
 #include "Vd.LegacyJSON.h"
 
+#include "System.IOUtils.h"
+
 #include "System.SysUtils.h"
 
 #include "diScripter.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -588,6 +590,11 @@ std::unique_ptr<TJSONValue> TVDJSON::Parse(const QString &text)
 
 TVDJSONObject *TVDJSON::LoadObjectFromFile(const QString &AFilePath)
 {
+    // Regular files only (a FIFO would block, a device never end), and never more than the
+    // library's text limit.
+    const QFileInfo info(AFilePath);
+    if (info.exists() && !info.isFile())
+        Fail(QStringLiteral("Cannot open file \"%1\": not a regular file").arg(AFilePath));
     QFile file(AFilePath);
     if (!file.open(QIODevice::ReadOnly))
         Fail(QStringLiteral("Cannot open file \"%1\": %2").arg(AFilePath, file.errorString()));
@@ -603,13 +610,13 @@ void TVDJSON::SaveObjectToFile(TVDJSONObject *AObject, const QString &AFilePath)
 {
     if (!AObject)
         Fail(QStringLiteral("JSON object is nil"));
-    QSaveFile file(AFilePath);
-    if (!file.open(QIODevice::WriteOnly))
-        Fail(QStringLiteral("Cannot write file \"%1\": %2").arg(AFilePath, file.errorString()));
-    file.write("\xEF\xBB\xBF");
-    file.write(AObject->ToJSONString().toUtf8());
-    if (!file.commit())
-        Fail(QStringLiteral("Cannot write file \"%1\": %2").arg(AFilePath, file.errorString()));
+    // Every byte checked, the old file kept when any write fails (a full disk, a size limit).
+    const QByteArray text = AObject->ToJSONString().toUtf8();
+    try {
+        TFile::WriteAllBytes(AFilePath, {QByteArrayView("\xEF\xBB\xBF"), QByteArrayView(text)});
+    } catch (const Exception &e) {
+        Fail(QStringLiteral("Cannot write file \"%1\": %2").arg(AFilePath, e.Message));
+    }
 }
 
 bool TVDJSON::IsValidJSON(const QString &AJSON)

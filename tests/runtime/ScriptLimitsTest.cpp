@@ -3,6 +3,7 @@
 // stop at the engine's ceiling with its catchable "Out of memory", enumerations take only their
 // own values, and the string list's members are the bridge's (Capacity, byte-order marks).
 
+#include "FileSizeLimit.h"
 #include "RegisteredScripts.h"
 
 #include "diVariant.h"
@@ -29,29 +30,6 @@ void WriteFile(const QString &path, const QByteArray &bytes)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
-
-// A file-size limit for this process while it lives: writes beyond it fail with EFBIG (the
-// signal that would end the process is ignored meanwhile).
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limited = m_old;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~TFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 // A lower text ceiling for one test.
 class TTextCeiling {

@@ -2,6 +2,7 @@
 // byte-order mark, the guards against huge and deeply nested texts, views that outlive their
 // container, and the classes as scripts see them.
 
+#include "FileSizeLimit.h"
 #include "Vd.ComponentFamilies.h"
 #include "Vd.LegacyJSON.h"
 #include "Vd.ScriptRegistry.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -174,6 +176,23 @@ TEST(LegacyJSON, FilesRoundTripWithAByteOrderMark)
     EXPECT_TRUE(ErrorOf([&] { TVDJSON::LoadObjectFromFile(dir.filePath("none.json")); }).startsWith("Cannot open file"));
     EXPECT_TRUE(ErrorOf([&] { TVDJSON::SaveObjectToFile(doc.get(), dir.filePath("no/such/dir/x.json")); })
                     .startsWith("Cannot write file"));
+    EXPECT_TRUE(ErrorOf([&] { TVDJSON::LoadObjectFromFile(dir.path()); }).startsWith("Cannot open file"));
+}
+
+TEST(LegacyJSON, AShortWriteRaisesAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("doc.json");
+    const Own<TVDJSONObject> small = Obj(R"({"a":1})");
+    TVDJSON::SaveObjectToFile(small.get(), path);
+    const std::string bigText = "{\"t\":\"" + std::string(64 * 1024, 'x') + "\"}";
+    const Own<TVDJSONObject> big = Obj(bigText.c_str());
+    {
+        TFileSizeLimit limit(16 * 1024);
+        EXPECT_TRUE(ErrorOf([&] { TVDJSON::SaveObjectToFile(big.get(), path); }).startsWith("Cannot write file"));
+    }
+    Own<TVDJSONObject> back(TVDJSON::LoadObjectFromFile(path));
+    EXPECT_EQ(back->ToJSONString(), small->ToJSONString());
 }
 
 TEST(LegacyJSON, HugeAndDeepTextsGiveClearErrors)
