@@ -12,6 +12,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
   # the web browser control's engine, and the open UI font the shell uses where its own is missing
   qt6-webengine-dev fonts-inter
+  # location and motion sensors (printing is in qt6-base-dev)
+  qt6-positioning-dev qt6-sensors-dev libqt6positioning6-plugins
   # UI pack: charts, QR codes (zbar decodes them in the tests)
   qt6-charts-dev libqt6opengl6-dev libqrencode-dev libzbar-dev
   # animated pictures: WebP (and more) readers for Qt's image and movie loaders

@@ -2,7 +2,11 @@
 
 #include "Vd.LegacyCryptoRegistry.h"
 #include "Vd.LegacyDataAccessRegistry.h"
+#include "Vd.LegacyInfrastructureRegistry.h"
 #include "Vd.LegacyJSON.h"
+#include "Vd.LegacyPackRegistry.h"
+#include "Vd.LegacySensorsRegistry.h"
+#include "Vd.LegacySystemRegistry.h"
 #include "Vd.MQTTNetworkFactory.h"
 #include "Vd.NativeFmxRegistry.h"
 #include "Vd.NetworkFactory.h"
@@ -16,7 +20,12 @@ void VdInstallComponentFamilies()
     families.NativeFmx = &TVdNativeFmxRegistry::RegisterTo;
     families.LegacyJSON = &TVdLegacyJSONRegistry::RegisterTo;
     families.LegacyCrypto = &TVdLegacyCryptoRegistry::RegisterTo;
+    families.LegacySensors = &TVdLegacySensorsRegistry::RegisterTo;
+    families.LegacyInfrastructure = &TVdLegacyInfrastructureRegistry::RegisterTo;
     families.LegacyDataAccess = &TVdLegacyDataAccessRegistry::RegisterTo;
+    families.LegacyPack = &TVdLegacyPackRegistry::RegisterTo;
+    families.LegacySystem = &TVdLegacySystemRegistry::RegisterTo;
+    TVdLegacySensorsRegistry::Install(); // the global object's location manager
 
     // The network factory's classes and handlers that the registration tables name: REST, web,
     // gateway, SOAP and chat; then MQTT.

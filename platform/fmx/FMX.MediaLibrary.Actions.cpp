@@ -23,6 +23,11 @@ void SetShareSheetService(std::shared_ptr<IShareSheetService> service)
     ShareService() = std::move(service);
 }
 
+std::shared_ptr<IShareSheetService> ShareSheetService()
+{
+    return ShareService();
+}
+
 void SetCameraService(std::shared_ptr<ICameraService> service)
 {
     CameraService() = std::move(service);

@@ -9,11 +9,25 @@
 
 #include <memory>
 
+// What one share offers: files (paths), pictures and texts, in the order they were added.
+struct TShareItems {
+    QStringList Files;
+    QList<QImage> Images;
+    QStringList Texts;
+};
+
 class IShareSheetService {
 public:
     virtual ~IShareSheetService() = default;
     // Offers the text and the picture (either may be empty) to the user's share targets.
     virtual void Share(const QString &text, const QImage &picture) = 0;
+    // Offers the items, the sheet anchored at the given rectangle of the screen (empty: no
+    // anchor). A service without file sharing offers the texts, one a line, and the first picture.
+    virtual void ShareItems(const TShareItems &items, const QRectF &anchor)
+    {
+        (void)anchor;
+        Share(items.Texts.join(QLatin1Char('\n')), items.Images.value(0));
+    }
 };
 
 class ICameraService {
@@ -26,6 +40,8 @@ public:
 
 // Installs the services (nullptr: none, as on this machine).
 void SetShareSheetService(std::shared_ptr<IShareSheetService> service);
+// The installed share service; nullptr when there is none.
+std::shared_ptr<IShareSheetService> ShareSheetService();
 void SetCameraService(std::shared_ptr<ICameraService> service);
 
 class TShowShareSheetAction : public TAction {

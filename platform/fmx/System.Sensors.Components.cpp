@@ -1,5 +1,10 @@
 #include "System.Sensors.Components.h"
 
+#include <QAccelerometer>
+#include <QGeoPositionInfo>
+#include <QGeoPositionInfoSource>
+#include <QSensor>
+
 void TCustomSensor::SetState(TSensorState state)
 {
     if (state == m_state)
@@ -43,9 +48,46 @@ void TCustomOrientationSensor::SetHeading(double x, double y, double z)
 // ---------------------------------------------------------------------------------------------
 // TSensorManager
 
+namespace {
+
+// A motion sensor fed by one of the machine's accelerometers (readings in m/s², reported in g).
+class TQtMotionSensor final : public TCustomMotionSensor {
+public:
+    explicit TQtMotionSensor(const QByteArray &identifier)
+        : TCustomMotionSensor(QString::fromLatin1(identifier))
+    {
+        m_accelerometer.setIdentifier(identifier);
+        QObject::connect(&m_accelerometer, &QSensor::readingChanged, [this] {
+            constexpr double kGravity = 9.80665;
+            if (const QAccelerometerReading *r = m_accelerometer.reading())
+                SetReading(r->x() / kGravity, r->y() / kGravity, r->z() / kGravity);
+        });
+    }
+    // True when the back end is there and gives readings: a back end whose device or service
+    // is missing does not start.
+    bool Start() { return m_accelerometer.connectToBackend() && m_accelerometer.start() && m_accelerometer.isActive(); }
+
+private:
+    QAccelerometer m_accelerometer;
+};
+
+} // namespace
+
 std::vector<std::unique_ptr<TCustomSensor>> &TSensorManager::List()
 {
     static std::vector<std::unique_ptr<TCustomSensor>> sensors;
+    // The machine's own sensors, once, on first use: none here without an accelerometer.
+    static const bool discovered = [] {
+        for (const QByteArray &id : QSensor::sensorsForType(QAccelerometer::sensorType)) {
+            if (id.startsWith("dummy.")) // Qt's stand-in back end, not a device
+                continue;
+            auto sensor = std::make_unique<TQtMotionSensor>(id);
+            if (sensor->Start())
+                sensors.push_back(std::move(sensor));
+        }
+        return true;
+    }();
+    (void)discovered;
     return sensors;
 }
 
@@ -100,4 +142,81 @@ void TSensorComponent::Attach(TCustomSensor *sensor)
     QObject::connect(sensor, &TCustomSensor::DataChanged, this, [this] { GuardedCall([this] { m_onDataChanged(this); }); });
     QObject::connect(sensor, &TCustomSensor::StateChanged, this,
                      [this] { GuardedCall([this] { m_onStateChanged(this); }); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// TLocationSensor
+
+namespace {
+
+TLocationSensor::TSourceFactory &SourceFactory()
+{
+    static TLocationSensor::TSourceFactory factory;
+    return factory;
+}
+
+} // namespace
+
+TLocationSensor::TLocationSensor(TComponent *owner) : TFmxObject(owner) {}
+
+TLocationSensor::~TLocationSensor()
+{
+    if (m_source)
+        m_source->stopUpdates();
+}
+
+void TLocationSensor::SetSourceFactory(TSourceFactory factory)
+{
+    SourceFactory() = std::move(factory);
+}
+
+void TLocationSensor::EnsureSource()
+{
+    if (m_sourceMade)
+        return;
+    m_sourceMade = true;
+    const TSourceFactory &factory = SourceFactory();
+    m_source = factory ? factory(this) : QGeoPositionInfoSource::createDefaultSource(this);
+    if (!m_source)
+        return;
+    connect(m_source, &QGeoPositionInfoSource::positionUpdated, this,
+            [this](const QGeoPositionInfo &info) { GuardedCall([&] { PositionUpdated(info); }); });
+    connect(m_source, &QGeoPositionInfoSource::errorOccurred, this, [this](QGeoPositionInfoSource::Error error) {
+        if (error == QGeoPositionInfoSource::NoError || error == QGeoPositionInfoSource::UpdateTimeoutError)
+            return;
+        GuardedCall([&] {
+            if (OnLocationError)
+                OnLocationError(this);
+        });
+    });
+}
+
+bool TLocationSensor::Available()
+{
+    EnsureSource();
+    return m_source != nullptr;
+}
+
+void TLocationSensor::SetActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    EnsureSource();
+    if (!m_source)
+        return;
+    if (active)
+        m_source->startUpdates();
+    else
+        m_source->stopUpdates();
+}
+
+void TLocationSensor::PositionUpdated(const QGeoPositionInfo &info)
+{
+    if (!m_active || !info.isValid() || !info.coordinate().isValid())
+        return;
+    const TLocationCoord2D previous = m_last;
+    m_last = {info.coordinate().latitude(), info.coordinate().longitude()};
+    if (OnLocationChanged)
+        OnLocationChanged(this, previous, m_last);
 }

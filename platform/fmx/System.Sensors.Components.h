@@ -2,13 +2,20 @@
 // Sensors: the device sensors (TCustomMotionSensor, TCustomOrientationSensor), the manager
 // that lists them, and the components scripts use (TMotionSensor, TOrientationSensor).
 //
-// The manager is the device side: this machine has no sensors, so its list starts empty and a
-// component finds none (Sensor stays nil, readings read 0). Tests add sensors to the manager
+// The manager is the device side: on first use it offers the accelerometers Qt Sensors finds
+// (as motion sensors fed by their readings); on a machine without one its list starts empty and
+// a component finds none (Sensor stays nil, readings read 0). Tests add sensors to the manager
 // and set their readings.
+//
+// TLocationSensor gives positions from Qt Positioning: the system's default position source,
+// or the one a test installs (an NMEA log, say). A machine without a source is an ordinary
+// state: the sensor reports it through Available and never fires.
 
 #include "FMX.Types.h"
 
 #include <QPointer>
+
+#include <functional>
 
 #include <memory>
 
@@ -171,4 +178,58 @@ public:
 
 protected:
     TSensorArray Candidates() const override { return TSensorManager::SensorsOf<TCustomOrientationSensor>(); }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Location
+
+class QGeoPositionInfoSource;
+class QGeoPositionInfo;
+
+struct TLocationCoord2D {
+    double Latitude = 0;
+    double Longitude = 0;
+};
+
+enum class TLocationActivityType { Other, Automotive, Fitness, OtherNavigation, Airborne };
+enum class TAuthorizationType { atNone, atUnauthorized, atWhenInUse, atAlways };
+
+// A source of positions. Active asks the source for updates; Inactive stops them. Each update
+// calls OnLocationChanged with the previous and the new coordinates, on the main thread.
+class TLocationSensor : public TFmxObject {
+    Q_OBJECT
+    Q_PROPERTY(bool Active READ GetActive WRITE SetActive)
+
+public:
+    // Makes the position source for a sensor (parented to it); nullptr: none on this machine.
+    using TSourceFactory = std::function<QGeoPositionInfoSource *(QObject *parent)>;
+    using TLocationChanged = std::function<void(TObject *sender, const TLocationCoord2D &oldLocation,
+                                                const TLocationCoord2D &newLocation)>;
+    using TLocationError = std::function<void(TObject *sender)>;
+
+    explicit TLocationSensor(TComponent *owner = nullptr);
+    ~TLocationSensor() override;
+
+    // Replaces the factory every sensor made from now on uses; an empty one puts back the
+    // system's default source. For tests and for the program's own choice.
+    static void SetSourceFactory(TSourceFactory factory);
+
+    bool GetActive() const { return m_active; }
+    void SetActive(bool active);
+    // False when the machine offers no position source.
+    bool Available();
+    TLocationActivityType ActivityType = TLocationActivityType::Other;
+    TAuthorizationType UsageAuthorization = TAuthorizationType::atWhenInUse;
+    TLocationChanged OnLocationChanged;
+    // The source failed (no access, closed, ...): no position will come until the next start.
+    TLocationError OnLocationError;
+
+private:
+    void EnsureSource();
+    void PositionUpdated(const QGeoPositionInfo &info);
+
+    bool m_active = false;
+    bool m_sourceMade = false;
+    QPointer<QGeoPositionInfoSource> m_source;
+    TLocationCoord2D m_last;
 };

@@ -1,8 +1,14 @@
 #include "System.Classes.Streams.h"
 
 #include "System.IOUtils.h"
+#include "System.SysUtils.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 void TMemoryStream::SetSize(qint64 size)
@@ -50,27 +56,69 @@ void TMemoryStream::SaveToFile(const QString &fileName) const
 // ---------------------------------------------------------------------------------------------
 // TFileStream
 
+namespace {
+
+// Opens the file without ever waiting (a FIFO without a writer would make open wait) and keeps
+// the descriptor only for a regular file: a device, a FIFO or a socket could block a read
+// forever or never end. The descriptor goes back to blocking mode; -1 with the reason when not.
+int OpenRegularFile(const QString &fileName, int flags, QString &why)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    const int fd = ::open(path.constData(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        why = qt_error_string(errno);
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        why = QStringLiteral("Not a regular file");
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+} // namespace
+
 TFileStream::TFileStream(const QString &fileName, int mode) : m_file(fileName)
 {
     const int access = mode & 0x0003;
-    if ((mode & fmCreate) == fmCreate) {
-        if (!m_file.open(QIODevice::ReadWrite | QIODevice::Truncate))
-            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, m_file.errorString()));
+    const bool create = (mode & fmCreate) == fmCreate;
+    // Writing changes the file in place: a write-only open would empty it first. Unbuffered, so
+    // a write that fails says so at once instead of being lost when the buffer is flushed.
+    m_writable = create || access != fmOpenRead;
+    QString why;
+    const int fd = OpenRegularFile(fileName, m_writable ? O_RDWR | (create ? O_CREAT : 0) : O_RDONLY, why);
+    // The file is emptied only once it is known to be a regular one.
+    if (fd >= 0 && create && ::ftruncate(fd, 0) != 0) {
+        why = qt_error_string(errno);
+        ::close(fd);
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, why));
+    }
+    const QIODevice::OpenMode openMode = m_writable ? QIODevice::ReadWrite | QIODevice::Unbuffered
+                                                    : QIODevice::ReadOnly | QIODevice::Unbuffered;
+    if (fd >= 0 && !m_file.open(fd, openMode, QFileDevice::AutoCloseHandle)) {
+        why = m_file.errorString();
+        ::close(fd);
+    } else if (fd >= 0) {
         return;
     }
-    // Writing changes the file in place: a write-only open would empty it first.
-    const QIODevice::OpenMode openMode = access == fmOpenRead ? QIODevice::ReadOnly
-                                                              : QIODevice::ReadWrite | QIODevice::ExistingOnly;
-    if (!m_file.open(openMode))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, m_file.errorString()));
+    if (create)
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, why));
+    throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, why));
 }
 
 TFileStream::~TFileStream() = default;
 
 void TFileStream::SetSize(qint64 size)
 {
-    if (m_file.resize(std::max<qint64>(0, size)) && m_position > size)
-        m_position = size;
+    if (!m_writable)
+        return;
+    if (!m_file.resize(std::max<qint64>(0, size)))
+        throw EWriteError(QStringLiteral("Stream write error"));
+    if (m_position > size)
+        m_position = std::max<qint64>(0, size);
 }
 
 qint64 TFileStream::Read(char *buffer, qint64 count)
@@ -88,9 +136,11 @@ qint64 TFileStream::Write(const char *buffer, qint64 count)
 {
     if (count <= 0 || !m_file.seek(m_position))
         return 0;
-    const qint64 written = m_file.write(buffer, count);
-    if (written <= 0)
+    if (!m_writable)
         return 0;
+    const qint64 written = m_file.write(buffer, count);
+    if (written != count)
+        throw EWriteError(QStringLiteral("Stream write error"));
     m_position += written;
     return written;
 }

@@ -76,8 +76,10 @@ constexpr quint16 fmOpenWrite = 0x0001;
 constexpr quint16 fmOpenReadWrite = 0x0002;
 
 // A stream over a file: fmCreate makes (or empties) the file, fmOpenRead reads it,
-// fmOpenWrite and fmOpenReadWrite change it in place. A file that cannot be opened raises
-// EFCreateError (fmCreate) or EFOpenError.
+// fmOpenWrite and fmOpenReadWrite change it in place. A file that cannot be opened, or that is
+// not a regular file (a device, a FIFO, a folder: reading one could block forever or never
+// end), raises EFCreateError (fmCreate) or EFOpenError; opening never waits. A write, or a new
+// size, that the file does not take raises EWriteError; a read-only stream writes nothing.
 class TFileStream : public TStream {
     Q_OBJECT
     Q_PROPERTY(QString FileName READ FileName)
@@ -94,4 +96,5 @@ public:
 
 private:
     QFile m_file;
+    bool m_writable = false;
 };

@@ -384,7 +384,7 @@ void GetGlobalVarStringListItemStringProc(void *data, M *m)
 void GetCurrentLocationProc(void *data, M *m)
 {
     if (Applies(data, m))
-        Self(m)->setProperty("LocationIsActive", true);
+        Self(m)->StartCurrentLocation();
 }
 
 // The asset methods act on the called-on global object's files folder, else the process's.

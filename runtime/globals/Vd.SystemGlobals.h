@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class TBitmap;
 class TCommonCustomForm;
@@ -19,6 +20,7 @@ class TImage;
 class TdiCustomScripter;
 class TObject;
 class TOpenFormParams;
+class TPersistent;
 class TVandrelGlobalObj;
 
 // What the five data handlers answer.
@@ -98,6 +100,12 @@ public:
     // that builds the panel; the bridge's profile hook calls it through the registration.
     static inline std::function<void(TObject *form, const QString &displayName, const QString &userGuid)>
         ShowUserProfilePanel;
+
+    // Makes the global object's location manager (the device library's TVdLocationManager, not
+    // started), filled when the library starts; the global object has none while it is empty.
+    // The manager answers the invokable methods StartLocationSensor, StopLocationProcess and
+    // GetLocationInfo.
+    static inline std::function<std::unique_ptr<TPersistent>()> MakeLocationManager;
 
     // The utility script objects that other units make ("vdAlphaColor", "vdUtils", "vdMath",
     // "VandrelOS", "Platform", "InAppBrowser", "Toast", "Notification", "vdComponent"): each

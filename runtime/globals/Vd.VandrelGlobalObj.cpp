@@ -19,12 +19,38 @@ TVandrelGlobalObj::TVandrelGlobalObj(QObject *)
         FAppBasePath = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     FAppFilesPath = TVdSystemGlobals::AssetsProjectsRoot() + QLatin1Char('/');
     FPlatformIsTurkish = IsTurkishLocale();
+    LocationManager();
 }
 
 TVandrelGlobalObj::~TVandrelGlobalObj()
 {
     FHoldScreen = false;
     ReleaseDatabases();
+}
+
+TPersistent *TVandrelGlobalObj::LocationManager()
+{
+    if (!FLocationManager && TVdSystemGlobals::MakeLocationManager) {
+        FLocationManager = TVdSystemGlobals::MakeLocationManager();
+        if (FLocationManager)
+            TLiveObjects::Hold(FLocationManager.get());
+    }
+    return FLocationManager.get();
+}
+
+QString TVandrelGlobalObj::LocationValue()
+{
+    QString value = FLocationValue;
+    if (TPersistent *manager = LocationManager())
+        QMetaObject::invokeMethod(manager, "GetLocationInfo", Qt::DirectConnection, Q_RETURN_ARG(QString, value));
+    return value;
+}
+
+void TVandrelGlobalObj::StartCurrentLocation()
+{
+    FLocationIsActive = true;
+    if (TPersistent *manager = LocationManager())
+        QMetaObject::invokeMethod(manager, "StartLocationSensor", Qt::DirectConnection);
 }
 
 void TVandrelGlobalObj::SetProjectIdentity(const QString &firmGuid, const QString &projectGuid,
@@ -118,6 +144,8 @@ void TVandrelGlobalObj::ResetProjectState(const QString &rootFilesPath)
     FResumeLocalEvent = false;
     FLocationIsActive = false;
     FLocationValue.clear();
+    if (FLocationManager)
+        QMetaObject::invokeMethod(FLocationManager.get(), "StopLocationProcess", Qt::DirectConnection);
     FFirmGUID.clear();
     FProjectGUID.clear();
     FAppProjectName.clear();

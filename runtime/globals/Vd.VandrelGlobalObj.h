@@ -47,6 +47,8 @@ class TVandrelGlobalObj : public TPersistent {
     Q_PROPERTY(bool ResumeLocalEvent MEMBER FResumeLocalEvent)
     Q_PROPERTY(bool LocationIsActive MEMBER FLocationIsActive)
     Q_PROPERTY(QString LocationValue READ LocationValue WRITE SetLocationValue)
+    // The global object's own location manager, held: scripts use it, never free or replace it.
+    Q_PROPERTY(TPersistent *LocationManager READ LocationManager)
     Q_PROPERTY(int RefreshTimePerMS MEMBER FRefreshTimePerMS)
     Q_PROPERTY(QString AppBasePath MEMBER FAppBasePath)
     Q_PROPERTY(bool PlatformIsMobile READ PlatformIsMobile)
@@ -103,8 +105,13 @@ public:
     bool PlatformIsTurkish() const { return FPlatformIsTurkish; }
     bool HoldScreen() const { return FHoldScreen; }
     void SetHoldScreen(bool value) { FHoldScreen = value; }
-    QString LocationValue() const { return FLocationValue; }
+    // The manager's last fix while there is a manager, else the stored text.
+    QString LocationValue();
     void SetLocationValue(const QString &value) { FLocationValue = value; }
+    // Made on first need by TVdSystemGlobals::MakeLocationManager; nil while that is empty.
+    TPersistent *LocationManager();
+    // GetCurrentLocation: LocationIsActive becomes True and the manager starts a fix.
+    void StartCurrentLocation();
 
     // Raises the out-of-range error for an index outside the variable list.
     QString GetGlobalVarStringListItemString(int index) const;
@@ -161,6 +168,7 @@ private:
     bool FResumeLocalEvent = false;
     bool FLocationIsActive = false;
     QString FLocationValue;
+    std::unique_ptr<TPersistent> FLocationManager;
     int FRefreshTimePerMS = 0;
     QString FAppBasePath;
     QString FAppFilesPath;

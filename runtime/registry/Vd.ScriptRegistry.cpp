@@ -133,9 +133,10 @@ void TVdScriptRegistry::InitializeProcess()
 
 TVdScriptFamilies &TVdScriptRegistry::Families()
 {
-    // Until their whole families exist, the infrastructure slot defines the value box and the
-    // system slot the small core classes (and their global objects); the families' own
-    // RegisterTo will call these in their place.
+    // The runtime's own part of two families, for programs and tests that run scripts without
+    // the component libraries: the infrastructure slot defines the value box and the system
+    // slot the small core classes (and their global objects). VdInstallComponentFamilies puts
+    // the whole families in their place, which call these in turn.
     static TVdScriptFamilies families = [] {
         TVdScriptFamilies f;
         f.LegacyInfrastructure = &TvdValue::RegisterScriptClass;
