@@ -178,6 +178,64 @@ TEST_F(LegacyServices, PrintingGoesToAPdfThroughThePrinterSeam)
     TVdPrinter::Set(nullptr);
 }
 
+namespace {
+
+// A printer of our own: a given printer list, a dialog that answers as told, calls recorded.
+class TFakePrinter final : public IVdPrinter {
+public:
+    explicit TFakePrinter(QStringList names, bool dialogAnswer = true) : Names(std::move(names)), Answer(dialogAnswer) {}
+    QStringList RefreshPrinters() override { return Names; }
+    int ActivePrinterIndex() const override { return Active; }
+    void SetActivePrinterIndex(int index) override { Active = index; }
+    int PageWidth() override { return 100 + Active; }
+    int PageHeight() override { return 200; }
+    bool ShowPrintDialog() override
+    {
+        ++Dialogs;
+        return Answer;
+    }
+    void BeginDoc() override { Open = true; }
+    bool Printing() const override { return Open; }
+    void EndDoc() override { Open = false; }
+    bool DrawText(const QRectF &, const QString &, float, bool, Qt::Alignment, Qt::Alignment) override { return Open; }
+
+    QStringList Names;
+    bool Answer;
+    int Active = 0;
+    int Dialogs = 0;
+    bool Open = false;
+};
+
+} // namespace
+
+TEST_F(LegacyServices, PrintingPicksItsPrinterAndHonoursTheDialog)
+{
+    {
+        TVdPrinter::Set(std::make_unique<TFakePrinter>(QStringList()));
+        TvdPrinterServices printer;
+        EXPECT_EQ(ErrorOf([&] { printer.PrepareDoc(); }), QString::fromUtf8("PrepareDoc: kullanılabilir yazıcı bulunamadı."));
+    }
+    auto owned = std::make_unique<TFakePrinter>(QStringList{"Office", "Label Writer"}, false);
+    TFakePrinter &fake = *owned;
+    TVdPrinter::Set(std::move(owned));
+    {
+        TvdPrinterServices printer;
+        printer.setProperty("vdDefaultPrinter", QStringLiteral("label writer"));
+        printer.setProperty("vdShowPrinterDialog", true);
+        printer.BeginDoc(); // the dialog was cancelled: no document
+        EXPECT_EQ(fake.Dialogs, 1);
+        EXPECT_EQ(fake.Active, 1);
+        EXPECT_EQ(printer.property("vdPageWidth").toInt(), 101);
+        EXPECT_FALSE(printer.DocumentStarted());
+        EXPECT_FALSE(fake.Open);
+        fake.Answer = true;
+        printer.BeginDoc();
+        EXPECT_TRUE(fake.Open);
+    }
+    EXPECT_FALSE(fake.Open); // freeing the object ended its document
+    TVdPrinter::Set(nullptr);
+}
+
 TEST_F(LegacyServices, StreamsGiveTheirContentAsBase64Lines)
 {
     TVDMemoryStream memory;
