@@ -281,4 +281,14 @@ void TVdKeyboardPan::Install()
 {
     TVdFormBridge::KeyboardPanGetter = &GetEnabled;
     TVdFormBridge::KeyboardPanSetter = &SetEnabled;
+    // AddNewEvent's keyboard kinds: the script's handlers, called after the state's.
+    TVdEventBridge::KeyboardHandlerGetter = [](TCommonCustomForm *form, bool shown) {
+        if (const TVdKeyboardPanState *state = FindPanState(form))
+            return shown ? state->FShown : state->FHidden;
+        return form ? (shown ? form->GetOnVirtualKeyboardShown() : form->GetOnVirtualKeyboardHidden())
+                    : TVirtualKeyboardEvent();
+    };
+    TVdEventBridge::KeyboardHandlerSetter = [](TCommonCustomForm *form, bool shown, TVirtualKeyboardEvent handler) {
+        (shown ? SetShownHandler : SetHiddenHandler)(form, handler);
+    };
 }

@@ -138,17 +138,27 @@ TEST(KeyboardPan, WithoutAScrollBoxThePaddingOrTheTopControlMovesAndComesBackExa
     EXPECT_EQ(heard, 2);
 }
 
-TEST(KeyboardPan, TheFormPropertyReachesTheService)
+TEST(KeyboardPan, TheFormPropertyAndTheKeyboardEventsOfScriptsReachTheService)
 {
     TUiScriptHost host;
     TShownForm shown;
-    host.Run(QStringLiteral("var F: TForm; begin\n  F := TvdForm.Create(nil);\n  ShowMessage(F);\n"
-                            "  F.KeyboardPan := True;\n  ShowMessage(F.KeyboardPan);\nend."));
+    host.Run(QStringLiteral("var F: TForm;\nprocedure Shown(Sender); begin ShowMessage('shown ' + IntToStr(F.vdVKBoundsHeight)); end;\n"
+                            "begin\n  F := TvdForm.Create(nil);\n  ShowMessage(F);\n"
+                            "  F.KeyboardPan := True;\n  ShowMessage(F.KeyboardPan);\n"
+                            "  F.AddNewEvent(F, tbeOnVirtualKeyboardShown, 'Shown');\n  F.Show;\nend."));
     auto *form = host.Shown<TForm>(0);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(host.shown.value(1), "True");
     EXPECT_TRUE(TVdKeyboardPan::GetEnabled(form));
+    TVdKeyboardPanState *state = TVdKeyboardPan::FindPanState(form);
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(state->FShown) << "the script's handler sits behind the pan state";
+    form->VirtualKeyboardChanged(true, TRectF(0, 500, 400, 800));
+    EXPECT_EQ(host.shown.value(2), "shown 300");
+    EXPECT_TRUE(TVdKeyboardPan::GetEnabled(form));
+    form->VirtualKeyboardChanged(false, TRectF());
     TObject::Free(form);
+    ProcessDeferred();
 }
 
 TEST(ChromeIcons, TheDotsAndTheTintedChevron)

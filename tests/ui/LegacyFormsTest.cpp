@@ -4,11 +4,17 @@
 
 #include "UiScriptHost.h"
 
+#include "FakeWebBrowserViews.h"
+#include "Vd.InAppBrowser.h"
 #include "Vd.LegacyForms.h"
+#include "Vd.Toast.h"
 
+#include "Data.MemTable.h"
+#include "FMX.Edit.h"
 #include "FMX.ListView.h"
 #include "System.Sensors.Components.h"
 
+#include <QFile>
 #include <QTimer>
 
 #include <memory>
@@ -47,6 +53,26 @@ struct TFormsGuard {
                 TObject::Free(f.data());
         ProcessDeferred();
     }
+};
+
+// An edit that answers the pro edit's class name, on a shown form of its own.
+class TProEditStandIn : public TEdit {
+public:
+    using TEdit::TEdit;
+    QString ClassName() const override { return QStringLiteral("TVdProEdit"); }
+};
+
+struct TShownTarget {
+    TShownTarget()
+    {
+        form = new TForm(nullptr);
+        form->Show();
+        edit = new TProEditStandIn(form);
+        edit->SetParent(form);
+    }
+    ~TShownTarget() { TObject::Free(form.data()); }
+    QPointer<TForm> form;
+    QPointer<TEdit> edit;
 };
 
 const char *const kFurniture[] = {
@@ -270,8 +296,113 @@ TEST(LegacyForms, TheGuideListsTheFirstFieldAndWritesTheChosenItemBack)
 {
     TFormsGuard guard;
     auto *guide = guard.Add(TFrmVandrelBasisForm::CreateNew<TvdGuideForm>(nullptr));
+    TvdListView *list = guide->GetFormVdListView();
     guide->CallGuide(nullptr);
-    EXPECT_TRUE(guide->GetFormVdListView()->GetVisible());
-    EXPECT_EQ(guide->GetFormVdListView()->Items()->Count(), 0);
-    EXPECT_EQ(guide->GetFormVdListView()->GetAlign(), TAlignLayout::Client);
+    EXPECT_TRUE(guide->GetVisible());
+    EXPECT_TRUE(list->GetVisible());
+    EXPECT_EQ(list->GetAlign(), TAlignLayout::Client);
+    EXPECT_EQ(list->Items()->Count(), 0);
+
+    TFDMemTable data;
+    data.FieldDefs().Add(QStringLiteral("Name"), TFieldType::ftString, 20);
+    data.FieldDefs().Add(QStringLiteral("Code"), TFieldType::ftString, 10);
+    data.CreateDataSet();
+    for (const char *name : {"Elma", "Armut", "Kiraz"}) {
+        data.Append();
+        data.FieldByName(QStringLiteral("Name"))->SetAsString(QString::fromLatin1(name));
+        data.Post();
+    }
+    guide->CallGuide(&data);
+    ASSERT_EQ(list->Items()->Count(), 3);
+    EXPECT_EQ(list->Items()->Item(1)->Text(), "Armut");
+    EXPECT_EQ(TVdFormBridge::FormNavHistory().value(TVdFormBridge::FormNavHistory().size() - 1), guide);
+
+    // A pick writes the item's data field into a pro edit and goes back; anything else only
+    // goes back.
+    TShownTarget target;
+    guide->SetReturnItemData(QStringLiteral("Code"));
+    guide->SetReturnItemObject(target.edit);
+    list->SetItemIndex(1);
+    list->Items()->Item(1)->SetData(QStringLiteral("Code"), QStringLiteral("B-2"));
+    guide->GuideItemClick(list, list->Items()->Item(1));
+    EXPECT_EQ(target.edit->GetText(), "B-2");
+    EXPECT_FALSE(guide->GetVisible()) << "the guide closed";
+
+    auto *plain = new TEdit(target.form);
+    plain->SetParent(target.form);
+    guide->CallGuide(&data);
+    guide->SetReturnItemObject(plain);
+    list->SetItemIndex(0);
+    list->Items()->Item(0)->SetData(QStringLiteral("Code"), QStringLiteral("A-1"));
+    guide->GuideItemClick(list, list->Items()->Item(0));
+    EXPECT_EQ(plain->GetText(), QString());
+    EXPECT_FALSE(guide->GetVisible());
+
+    // A freed target is forgotten, not written to.
+    guide->CallGuide(&data);
+    guide->SetReturnItemObject(target.edit);
+    TObject::Free(target.edit);
+    EXPECT_EQ(guide->GetReturnItemObject(), nullptr);
+    list->SetItemIndex(0);
+    guide->GuideItemClick(list, list->Items()->Item(0));
+    EXPECT_FALSE(guide->GetVisible());
+}
+
+// The demo project of the platform stand-in: its home form pushes a second form, shows the
+// toasts one after another, opens the in-app browser and runs a form without top bar.
+TEST(BasisFormsDemo, TheHomeFormPushesShowsToastsOpensTheBrowserAndRunsTheDialog)
+{
+    QFile file(qEnvironmentVariable("VD_SOURCE_DIR") + QStringLiteral("/examples/platform/projects/basis-forms/Main.pas"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    TFakeWebBrowserViews views;
+    TUiScriptHost host;
+    TFormsGuard guard;
+    host.Run(QString::fromUtf8(file.readAll()));
+    ASSERT_FALSE(host.created.empty());
+    auto *home = dynamic_cast<TvdForm *>(host.created.front());
+    ASSERT_NE(home, nullptr);
+    guard.Add(home);
+    EXPECT_TRUE(home->GetVisible());
+    EXPECT_EQ(home->GetCaption(), "Temel Formlar");
+    auto click = [&](TFrmVandrelBasisForm *form, const char *name) {
+        auto *button = dynamic_cast<TButton *>(form->FindComponent(QString::fromLatin1(name)));
+        ASSERT_NE(button, nullptr) << name;
+        button->Click();
+    };
+
+    click(home, "ToastButton");
+    ASSERT_NE(TVdToast::CurrentCard(), nullptr);
+    EXPECT_EQ(TVdToast::CurrentCard()->Entry().Text, "Kayıt tamamlandı.");
+    EXPECT_EQ(TVdToast::QueuedCount(), 4);
+    TVdToast::ClearQueue();
+    TVdToast::Dismiss();
+    ProcessDeferred();
+
+    click(home, "BrowserButton");
+    ASSERT_NE(TVdInAppBrowser::CurrentSheet(), nullptr);
+    EXPECT_EQ(TVdInAppBrowser::CurrentSheet()->Browser()->GetURL(),
+              "https://127.0.0.1:8443/files/1c8f5d2b-3e46-4a4f-8b72-8e2a3d4c5b58/hakkinda.html");
+    TVdInAppBrowser::Close();
+
+    click(home, "PushButton");
+    auto *second = dynamic_cast<TvdForm *>(TVdFormBridge::FormNavHistory().value(TVdFormBridge::FormNavHistory().size() - 1));
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, home);
+    guard.Add(second);
+    EXPECT_TRUE(second->GetVisible());
+    // Its back button goes back through the history: the second form closes.
+    QPointer<TvdForm> secondAlive(second);
+    second->GetBtnGoBack()->Click();
+    ProcessDeferred();
+    EXPECT_TRUE(secondAlive.isNull() || !secondAlive->GetVisible());
+    EXPECT_TRUE(home->GetVisible());
+
+    click(home, "ModalButton");
+    auto *dialog = dynamic_cast<TvdForm *>(TVdFormBridge::FormNavHistory().value(TVdFormBridge::FormNavHistory().size() - 1));
+    ASSERT_NE(dialog, nullptr);
+    guard.Add(dialog);
+    EXPECT_FALSE(dialog->TopBarVolume());
+    EXPECT_EQ(dialog->GetBtnGoBack()->Position()->GetX(), 8);
+    click(dialog, "DialogClose");
+    ProcessDeferred();
 }
