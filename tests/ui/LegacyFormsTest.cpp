@@ -274,7 +274,9 @@ TEST(LegacyForms, ScriptsMakeTheFamilyThroughTheConstructorWithOneFurniture)
     TFormsGuard guard;
     host.Run(QStringLiteral("var F: TvdForm; G: TForm;\nbegin\n  F := TvdForm.Create(nil);\n  ShowMessage(F);\n"
                             "  G := TForm.Create(nil);\n  ShowMessage(G);\n"
-                            "  F.vdTopBarVolume := False;\n  ShowMessage(F.vdTopBarVolume);\nend."));
+                            "  F.vdTopBarVolume := False;\n  ShowMessage(F.vdTopBarVolume);\n"
+                            "  F.FormOrientationSensorType := 1;\n  ShowMessage(F.FormOrientationSensorType);\n"
+                            "  ShowMessage(F.FormGridDefaultDrawCell.UseDefaultDrawCell);\nend."));
     auto *form = guard.Add(host.Shown<TvdForm>(0));
     auto *plain = guard.Add(host.Shown<TForm>(1));
     ASSERT_NE(form, nullptr);
@@ -290,6 +292,9 @@ TEST(LegacyForms, ScriptsMakeTheFamilyThroughTheConstructorWithOneFurniture)
     EXPECT_EQ(backButtons, 1);
     EXPECT_EQ(host.shown.value(2), "False");
     EXPECT_FALSE(form->TopBarVolume());
+    EXPECT_EQ(host.shown.value(3), "1");
+    EXPECT_EQ(form->GetFormOrientationSensorType(), TFrmVandrelBasisForm::TOrientationSensorType::Compass2D);
+    EXPECT_EQ(host.shown.value(4), "False");
 }
 
 TEST(LegacyForms, TheGuideListsTheFirstFieldAndWritesTheChosenItemBack)
