@@ -2,6 +2,7 @@
 
 #include "Vd.LegacyCryptoRegistry.h"
 #include "Vd.LegacyDataAccessRegistry.h"
+#include "Vd.LegacyForms.h"
 #include "Vd.LegacyInfrastructureRegistry.h"
 #include "Vd.LegacyJSON.h"
 #include "Vd.LegacyPackRegistry.h"
@@ -26,6 +27,7 @@ void VdInstallComponentFamilies()
     families.LegacyPack = &TVdLegacyPackRegistry::RegisterTo;
     families.LegacySystem = &TVdLegacySystemRegistry::RegisterTo;
     TVdLegacySensorsRegistry::Install(); // the global object's location manager
+    TFrmVandrelBasisForm::Install(); // the basis form family and its classes, before any scripter
 
     // The network factory's classes and handlers that the registration tables name: REST, web,
     // gateway, SOAP and chat; then MQTT.

@@ -319,10 +319,15 @@ TVdScriptEventSlot::~TVdScriptEventSlot()
         if (FKeyboardBinding != 0) {
             auto *form = static_cast<TCommonCustomForm *>(FBoundInstance.data());
             const auto mine = TVirtualKeyboardEvent::Bind<&TVdScriptEventSlot::NotifyVirtualKeyboard>(this);
-            if (FKeyboardBinding == 1 && form->GetOnVirtualKeyboardShown() == mine)
+            const bool shown = FKeyboardBinding == 1;
+            if (TVdEventBridge::KeyboardHandlerGetter && TVdEventBridge::KeyboardHandlerSetter) {
+                if (TVdEventBridge::KeyboardHandlerGetter(form, shown) == mine)
+                    TVdEventBridge::KeyboardHandlerSetter(form, shown, {});
+            } else if (shown && form->GetOnVirtualKeyboardShown() == mine) {
                 form->SetOnVirtualKeyboardShown({});
-            if (FKeyboardBinding == 2 && form->GetOnVirtualKeyboardHidden() == mine)
+            } else if (!shown && form->GetOnVirtualKeyboardHidden() == mine) {
                 form->SetOnVirtualKeyboardHidden({});
+            }
         } else if (FBoundProperty.isValid() &&
                    TdiDirovaerEventBroker::GetEventMethod(FBoundInstance.data(), FBoundProperty) == FBoundMethod) {
             TdiDirovaerEventBroker::SetEventMethod(FBoundInstance.data(), FBoundProperty, TMethod{});
@@ -341,7 +346,9 @@ void TVdScriptEventSlot::BindTo(QObject *instance, const QMetaProperty &property
 void TVdScriptEventSlot::BindKeyboard(TCommonCustomForm *form, bool shown)
 {
     const auto handler = TVirtualKeyboardEvent::Bind<&TVdScriptEventSlot::NotifyVirtualKeyboard>(this);
-    if (shown)
+    if (TVdEventBridge::KeyboardHandlerSetter)
+        TVdEventBridge::KeyboardHandlerSetter(form, shown, handler);
+    else if (shown)
         form->SetOnVirtualKeyboardShown(handler);
     else
         form->SetOnVirtualKeyboardHidden(handler);

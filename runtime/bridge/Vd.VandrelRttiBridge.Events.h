@@ -155,6 +155,10 @@ public:
 
     // Where the QR code control's picture goes; empty: the system globals' shared bitmap.
     static inline std::function<void(TBitmap *)> QRCodeBitmapSink;
+    // The script's keyboard-shown (shown True) and keyboard-hidden handlers of a form; empty:
+    // the form's own two events. The keyboard pan service puts itself between them.
+    static inline std::function<TVirtualKeyboardEvent(TCommonCustomForm *, bool shown)> KeyboardHandlerGetter;
+    static inline std::function<void(TCommonCustomForm *, bool shown, TVirtualKeyboardEvent)> KeyboardHandlerSetter;
 
     // Native procedures of the script form class.
     static void AddNewEventProc(void *, TdiVirtualMachine *machine);

@@ -69,6 +69,7 @@ QString MimeTypeOf(const QString &fileName)
     static const QMap<QString, QString> types = {
         {"png", "image/png"},       {"jpg", "image/jpeg"},    {"jpeg", "image/jpeg"}, {"gif", "image/gif"},
         {"svg", "image/svg+xml"},   {"json", "application/json"}, {"txt", "text/plain"}, {"pdf", "application/pdf"},
+        {"html", "text/html"},
     };
     return types.value(QFileInfo(fileName).suffix().toLower(), QStringLiteral("application/octet-stream"));
 }
