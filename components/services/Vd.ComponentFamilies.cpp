@@ -3,6 +3,7 @@
 #include "Vd.LegacyComponents.h"
 #include "Vd.LegacyCryptoRegistry.h"
 #include "Vd.LegacyDataAccessRegistry.h"
+#include "Vd.LegacyForms.h"
 #include "Vd.LegacyJSON.h"
 #include "Vd.MQTTNetworkFactory.h"
 #include "Vd.NativeFmxRegistry.h"
@@ -19,6 +20,7 @@ void VdInstallComponentFamilies()
     families.LegacyJSON = &TVdLegacyJSONRegistry::RegisterTo;
     families.LegacyCrypto = &TVdLegacyCryptoRegistry::RegisterTo;
     families.LegacyDataAccess = &TVdLegacyDataAccessRegistry::RegisterTo;
+    TFrmVandrelBasisForm::Install(); // the basis form family and its classes, before any scripter
 
     // The network factory's classes and handlers that the registration tables name: REST, web,
     // gateway, SOAP and chat; then MQTT.

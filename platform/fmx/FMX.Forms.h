@@ -159,8 +159,9 @@ public:
     TVirtualKeyboardEvent GetOnVirtualKeyboardHidden() const { return m_onVirtualKeyboardHidden; }
     void SetOnVirtualKeyboardHidden(TVirtualKeyboardEvent e) { m_onVirtualKeyboardHidden = e; }
 
-    // Device triggers: the safe-area insets changed; the on-screen keyboard showed or hid.
-    void SafeAreaChanged(const TRectF &insets) { m_onSafeAreaChanged(this, insets); }
+    // Device triggers: the safe-area insets changed (a form class may take the insets first,
+    // then fires OnSafeAreaChanged as this does); the on-screen keyboard showed or hid.
+    virtual void SafeAreaChanged(const TRectF &insets) { m_onSafeAreaChanged(this, insets); }
     void VirtualKeyboardChanged(bool visible, const TRectF &bounds)
     {
         (visible ? m_onVirtualKeyboardShown : m_onVirtualKeyboardHidden)(this, visible, bounds);

@@ -285,7 +285,10 @@ void TVdFormBridge::BuildChromeButton(TButton *button, bool isBack)
         icon->SetWrapMode(TImageWrapMode::Fit);
         icon->Margins()->SetBounds(0, 0, 0, 0);
     }
-    icon->Bitmap()->SetImage(isBack ? BackGlyph(kChromeInk) : ThreeDotGlyph(kChromeInk));
+    if (const auto &painter = isBack ? BackIconPainter : MenuIconPainter)
+        painter(icon->Bitmap(), kChromeInk);
+    else
+        icon->Bitmap()->SetImage(isBack ? BackGlyph(kChromeInk) : ThreeDotGlyph(kChromeInk));
     icon->BringToFront();
     ChromeButtonApplyStyleLookup(button);
 }

@@ -374,31 +374,12 @@ void TVdFormBridge::FormCreateProc(void *, TdiVirtualMachine *machine)
 
         EnsureSafeAreaSpacer(form);
 
-        auto *topBar = FindOrMake<TRectangle>(form, kTopBar, form);
-        TButton *back = topBar ? MakeChromeButton(form, kBackButton, topBar, QStringLiteral("Geri"), BtnGoBackClickEvent())
-                               : nullptr;
-        TText *title = topBar ? FindOrMake<TText>(form, kTitle, topBar) : nullptr;
-        if (title) {
-            title->SetHitTest(false);
-            title->SetText(form->GetCaption());
-        }
-        TButton *menu = topBar ? MakeChromeButton(form, kMenuButton, topBar, QStringLiteral("Menu"), UserProfileMenuClickEvent())
-                               : nullptr;
-        if (auto *share = topBar ? FindOrMake<TButton>(form, kShareButton, topBar) : nullptr)
-            share->SetVisible(false);
-        if (auto *list = FindOrMake<TListView>(form, kListView, form))
-            list->SetVisible(false);
-
-        ApplyFormTopBarChrome(topBar, back, menu, title);
-        PinFormChromeToTop(form);
-
-        if (!form->FindComponent(QString::fromUtf16(kWaiting))) {
-            auto *waiting = new TUxWaitingIndicator(form);
-            waiting->SetName(QString::fromUtf16(kWaiting));
-            waiting->SetParent(form);
-            waiting->SetAlign(TAlignLayout::Center);
-            waiting->SetActive(false);
-            waiting->SetVisible(false);
+        if (dynamic_cast<IVdBasisFormChrome *>(form)) {
+            // A form of the basis family built its furniture itself: the script's form only
+            // navigates through the history and shows the profile panel.
+            WireBasisFormFurniture(form);
+        } else {
+            BuildPlainFormFurniture(form);
         }
     } catch (...) {
         TObject::Free(form);
@@ -407,6 +388,51 @@ void TVdFormBridge::FormCreateProc(void *, TdiVirtualMachine *machine)
     if (TVandrelRttiBridge::ObjectCreatedHook)
         TVandrelRttiBridge::ObjectCreatedHook(form);
     ReturnObject(machine, form);
+}
+
+void TVdFormBridge::WireBasisFormFurniture(TCommonCustomForm *form)
+{
+    auto *topBar = Named<TRectangle>(form, kTopBar);
+    auto *back = Named<TButton>(form, kBackButton);
+    auto *menu = Named<TButton>(form, kMenuButton);
+    for (auto [button, onClick] : {std::pair{back, BtnGoBackClickEvent()}, std::pair{menu, UserProfileMenuClickEvent()}}) {
+        if (!button)
+            continue;
+        button->SetCursor(crHandPoint);
+        button->SetOnClick(onClick);
+    }
+    ApplyFormTopBarChrome(topBar, back, menu, Named<TText>(form, kTitle));
+    PinFormChromeToTop(form);
+}
+
+void TVdFormBridge::BuildPlainFormFurniture(TCommonCustomForm *form)
+{
+    auto *topBar = FindOrMake<TRectangle>(form, kTopBar, form);
+    TButton *back = topBar ? MakeChromeButton(form, kBackButton, topBar, QStringLiteral("Geri"), BtnGoBackClickEvent())
+                           : nullptr;
+    TText *title = topBar ? FindOrMake<TText>(form, kTitle, topBar) : nullptr;
+    if (title) {
+        title->SetHitTest(false);
+        title->SetText(form->GetCaption());
+    }
+    TButton *menu = topBar ? MakeChromeButton(form, kMenuButton, topBar, QStringLiteral("Menu"), UserProfileMenuClickEvent())
+                           : nullptr;
+    if (auto *share = topBar ? FindOrMake<TButton>(form, kShareButton, topBar) : nullptr)
+        share->SetVisible(false);
+    if (auto *list = FindOrMake<TListView>(form, kListView, form))
+        list->SetVisible(false);
+
+    ApplyFormTopBarChrome(topBar, back, menu, title);
+    PinFormChromeToTop(form);
+
+    if (!form->FindComponent(QString::fromUtf16(kWaiting))) {
+        auto *waiting = new TUxWaitingIndicator(form);
+        waiting->SetName(QString::fromUtf16(kWaiting));
+        waiting->SetParent(form);
+        waiting->SetAlign(TAlignLayout::Center);
+        waiting->SetActive(false);
+        waiting->SetVisible(false);
+    }
 }
 
 void TVdFormBridge::ShowScriptForm(TCommonCustomForm *form)
@@ -733,13 +759,22 @@ void TVdFormBridge::FormSoundIsActiveSetProc(void *, TdiVirtualMachine *machine)
 void TVdFormBridge::FormKeyboardPanGetProc(void *, TdiVirtualMachine *machine)
 {
     TCommonCustomForm *form = CurrentForm(machine);
-    machine->ReturnOutputArg(Variant(form && form->property(kKeyboardPanFlag).toBool()));
+    if (form && KeyboardPanGetter)
+        machine->ReturnOutputArg(Variant(KeyboardPanGetter(form)));
+    else
+        machine->ReturnOutputArg(Variant(form && form->property(kKeyboardPanFlag).toBool()));
 }
 
 void TVdFormBridge::FormKeyboardPanSetProc(void *, TdiVirtualMachine *machine)
 {
-    if (TCommonCustomForm *form = CurrentForm(machine))
-        form->setProperty(kKeyboardPanFlag, machine->InputArgCount() > 0 && machine->GetInputArgAsBoolean(0));
+    TCommonCustomForm *form = CurrentForm(machine);
+    if (!form)
+        return;
+    const bool enabled = machine->InputArgCount() > 0 && machine->GetInputArgAsBoolean(0);
+    if (KeyboardPanSetter)
+        KeyboardPanSetter(form, enabled);
+    else
+        form->setProperty(kKeyboardPanFlag, enabled);
 }
 
 void TVdFormBridge::FormBtnGoBackClickProc(void *, TdiVirtualMachine *machine)

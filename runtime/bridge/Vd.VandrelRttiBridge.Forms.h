@@ -128,6 +128,14 @@ public:
     // The project's files folder; empty: the system globals' current files folder.
     static inline std::function<QString()> ProjectFilesFolder;
     static bool LoadBitmapFromSource(const QString &source, TBitmap *bitmap);
+    // Draw the chrome buttons' icons (back chevron, menu dots) into a bitmap in a colour;
+    // empty: the bridge's own drawings.
+    static inline std::function<void(TBitmap *, TAlphaColor)> BackIconPainter;
+    static inline std::function<void(TBitmap *, TAlphaColor)> MenuIconPainter;
+    // The form's keyboard pan flag (the "KeyboardPan" property); empty: a plain flag on the
+    // form that pans nothing.
+    static inline std::function<bool(TCommonCustomForm *)> KeyboardPanGetter;
+    static inline std::function<void(TCommonCustomForm *, bool)> KeyboardPanSetter;
     // Fetches url into the file target (replaced only by a complete download): true on success,
     // else the HTTP status (0 without a reply) and why. Empty: the safe URL download.
     static inline std::function<bool(const QString &url, const QString &target, int &status, QString &error)>
@@ -188,6 +196,12 @@ public:
     static void FormTopBarVolumeSetProc(void *, TdiVirtualMachine *machine);
     static void FormStatusBarStyleGetProc(void *, TdiVirtualMachine *machine);
     static void FormStatusBarStyleSetProc(void *, TdiVirtualMachine *machine);
+
+    // The script constructor's furniture: a plain framework form gets the bridge's own (found
+    // by name or made); a form of the basis family (IVdBasisFormChrome) built its own, which
+    // only gets the history-based back handler, the profile menu handler and the chrome.
+    static void BuildPlainFormFurniture(TCommonCustomForm *form);
+    static void WireBasisFormFurniture(TCommonCustomForm *form);
 
     // The body of "Show": ends the form's update, pins the chrome, stacks and shows the form.
     static void ShowScriptForm(TCommonCustomForm *form);

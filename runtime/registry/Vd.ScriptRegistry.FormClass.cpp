@@ -224,6 +224,10 @@ void TVdScriptClassRegistry::RegisterFmxBaseClasses(TdiCustomScripter &scripter,
         RegisterFormClass(scripter, formClass, missing);
     RegisterFormHandlerStubs(scripter, missing);
     DefineMemberBlock(scripter, {u"TForm", kBridge, kFormLateMembers}, missing);
+    // The classes of the forms' global helper objects ("Toast", "InAppBrowser"), when the
+    // component library supplies them; the system globals add the objects themselves.
+    for (const char16_t *helper : {u"TVdToastObject", u"TVdInAppBrowserObject"})
+        DefineClassRow(scripter, {helper, nullptr, false, roInclude}, nullptr);
 }
 
 void TVdScriptClassRegistry::RegisterFormClass(TdiCustomScripter &scripter, const char16_t *className,
