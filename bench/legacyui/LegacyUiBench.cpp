@@ -3,11 +3,15 @@
 // offscreen (target: under 16.7 ms, 60 frames per second).
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/bench/legacyui/bench_legacyui
 
+#include "Vd.LegacyForms.Game.h"
 #include "Vd.LegacyPaintBox.h"
 
 #include "FMX.Forms.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QGraphicsScene>
+#include <QPainter>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -50,6 +54,53 @@ void BM_PaintBoxPenStroke1000(benchmark::State &state)
         state.SkipWithError("the stroke is not in the drawing");
 }
 BENCHMARK(BM_PaintBoxPenStroke1000)->Unit(benchmark::kMillisecond);
+
+// One frame of a game with 500 sprites on a 800 x 600 game form: every sprite moves a step and
+// the form's scene is rendered offscreen into an image, as a frame on screen would be.
+void BM_GameForm500SpritesFrame(benchmark::State &state)
+{
+    TAnimation::SetFinishAtOnce(false);
+    auto *game = TFrmVandrelBasisForm::CreateNew<TvdGameForm>(nullptr);
+    game->SetClientSize(800, 600); // not shown: each frame is rendered once, here
+    TBitmap strip(300, 100); // 9 frames of 100 x 33 in 3 rows
+    strip.Clear(TAlphaColor{0xFF3366CC});
+    game->ActiveAnimation()->SetAnimationBitmap(&strip);
+    game->ActiveAnimation()->SetDuration(1000); // the sprites stay on through the run
+    game->setProperty("AnimationWidth", 24);
+    game->setProperty("AnimationHeight", 24);
+    std::vector<TRectangle *> sprites;
+    for (int i = 0; i < 500; ++i)
+        sprites.push_back(game->CallGameAnimation(float(20 + (i * 37) % 760), float(60 + (i * 53) % 520), float(i % 360)));
+    // Let the animations show their first frames.
+    QElapsedTimer warmUp;
+    warmUp.start();
+    while (warmUp.elapsed() < 100)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QImage frame(800, 600, QImage::Format_ARGB32_Premultiplied);
+    int tick = 0;
+    for (auto _ : state) {
+        ++tick;
+        for (std::size_t i = 0; i < sprites.size(); ++i) {
+            TPosition *p = sprites[i]->Position();
+            const float dx = float((i % 7) - 3), dy = float((i % 5) - 2);
+            p->SetPoint(QPointF(std::fmod(p->GetX() + dx + 800, 800.0f), std::fmod(p->GetY() + dy + 600, 600.0f)));
+        }
+        if (!qEnvironmentVariableIsSet("VD_NO_PE")) QCoreApplication::processEvents(); // the animations' own steps, when due
+        QPainter painter(&frame);
+        game->Scene()->render(&painter);
+    }
+    if (!qEnvironmentVariableIsEmpty("VD_BENCH_FRAME"))
+        frame.save(qEnvironmentVariable("VD_BENCH_FRAME"));
+    int visible = 0;
+    for (TRectangle *sprite : sprites)
+        visible += sprite->GetVisible();
+    if (visible != 500 || game->AnimationsPool()->Count() != 500 || frame.pixel(400, 300) == 0)
+        state.SkipWithError("the sprites are not all in play");
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    TObject::Free(game);
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_GameForm500SpritesFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -142,9 +142,14 @@ void TvdGameForm::vdAnimation(float X, float Y, float Angle, const QString &Anim
     if (!FAnimateBitmap)
         throw Exception(QStringLiteral("vdAnimateBitmap is missing."));
     const QString path = FAssets.ResolveGameAsset(AnimationFileName);
+    TBitmap strip;
     if (!path.isEmpty()) {
-        TBitmap strip;
         strip.LoadFromFile(path);
+        FAnimateBitmap->SetAnimationBitmap(&strip);
+    } else if (!Trim(AnimationFileName).isEmpty() &&
+               TVdFormBridge::LoadBitmapFromSource(Trim(AnimationFileName), &strip)) {
+        // Not registered here: the name of one of the project's assets, through the form
+        // picture loader.
         FAnimateBitmap->SetAnimationBitmap(&strip);
     }
     TRectangle *sprite = CallGameAnimation(X, Y, Angle);

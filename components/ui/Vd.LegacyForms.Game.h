@@ -53,7 +53,8 @@ public:
     // A pool sprite centred on (X, Y), turned by Angle - 90 degrees, playing the template's
     // strip once. Raises "vdAnimateBitmap is missing." without a template.
     Q_INVOKABLE TRectangle *CallGameAnimation(float X, float Y, float Angle);
-    // The template takes the picture the asset names (when it resolves), then as
+    // The template takes the picture the asset names (a registered name or URL, a local file,
+    // else the name of one of the project's assets through the form picture loader), then as
     // CallGameAnimation; the sprite's VdTagStr is the name.
     Q_INVOKABLE void vdAnimation(float X, float Y, float Angle, const QString &AnimationFileName);
     Q_INVOKABLE TBitmapListAnimation *ActiveAnimation() const { return FAnimateBitmap; }

@@ -252,3 +252,63 @@ TEST(LegacyFormKinds, ScriptsMakeEachKindAndCallItsMembers)
 }
 
 } // namespace
+
+namespace {
+
+// The stand-in's drawing demo: its buttons change the paint box's tool and colours, and its
+// game form sets off explosions from the project's asset (the picture loader is a test's).
+TEST(DrawingGameDemo, TheButtonsDriveThePadAndTheGameFormShowsSprites)
+{
+    QFile file(qEnvironmentVariable("VD_SOURCE_DIR") + QStringLiteral("/examples/platform/projects/drawing-game/Main.pas"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString strip = qEnvironmentVariable("VD_SOURCE_DIR") + QStringLiteral("/examples/platform/assets/drawing-game/boom.png");
+    TVdFormBridge::BitmapLoader = [&](const QString &source, TBitmap *bitmap) {
+        if (source != "boom.png")
+            return false;
+        bitmap->LoadFromFile(strip);
+        return true;
+    };
+    TUiScriptHost host;
+    host.Run(QString::fromUtf8(file.readAll()));
+    TForm *form = nullptr;
+    for (TObject *object : host.created)
+        if (!form)
+            form = dynamic_cast<TForm *>(object);
+    ASSERT_NE(form, nullptr);
+    auto *pad = dynamic_cast<TvdPaintBox *>(form->FindComponent(QStringLiteral("Pad")));
+    auto *tools = dynamic_cast<TControl *>(form->FindComponent(QStringLiteral("Tools")));
+    ASSERT_TRUE(pad && tools);
+    EXPECT_EQ(tools->GetAlign(), TAlignLayout::MostTop);
+    EXPECT_EQ(tools->GetHeight(), 52);
+    EXPECT_EQ(pad->GetForegroundColor(), TAlphaColor(0xFF000080));
+    EXPECT_EQ(pad->GetThickness(), 4);
+    auto click = [&](const char *name) {
+        auto *button = dynamic_cast<TControl *>(form->FindComponent(QString::fromLatin1(name)));
+        ASSERT_NE(button, nullptr) << name;
+        button->Click();
+    };
+    click("RectButton");
+    EXPECT_EQ(pad->FuncDraw(), TvdPaintBox::fdRectangle);
+    click("BlueButton");
+    EXPECT_EQ(pad->GetForegroundColor(), TAlphaColor(0xFF1E3A8A));
+    EXPECT_EQ(pad->GetBackgroundColor(), TAlphaColor(0xFF87CEFA));
+    click("GameButton");
+    TvdGameForm *game = nullptr;
+    for (TObject *object : host.created)
+        if (!game)
+            game = dynamic_cast<TvdGameForm *>(object);
+    ASSERT_NE(game, nullptr);
+    auto *ticker = dynamic_cast<TTimer *>(game->FindComponent(QStringLiteral("Ticker")));
+    ASSERT_NE(ticker, nullptr);
+    ticker->GetOnTimer()(ticker);
+    ASSERT_EQ(game->AnimationsPool()->Count(), 1);
+    auto *sprite = dynamic_cast<TRectangle *>(game->AnimationsPool()->Objects(0));
+    EXPECT_EQ(sprite->GetWidth(), 96);
+    EXPECT_EQ(game->ActiveAnimation()->GetAnimationBitmap()->GetWidth(), 192);
+    TVdFormBridge::BitmapLoader = nullptr;
+    TObject::Free(game);
+    TObject::Free(form);
+    ProcessDeferred();
+}
+
+} // namespace
