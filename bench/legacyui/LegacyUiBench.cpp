@@ -85,7 +85,7 @@ void BM_GameForm500SpritesFrame(benchmark::State &state)
             const float dx = float((i % 7) - 3), dy = float((i % 5) - 2);
             p->SetPoint(QPointF(std::fmod(p->GetX() + dx + 800, 800.0f), std::fmod(p->GetY() + dy + 600, 600.0f)));
         }
-        if (!qEnvironmentVariableIsSet("VD_NO_PE")) QCoreApplication::processEvents(); // the animations' own steps, when due
+        QCoreApplication::processEvents(); // the animations' own steps, when due
         QPainter painter(&frame);
         game->Scene()->render(&painter);
     }

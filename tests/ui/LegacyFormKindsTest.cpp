@@ -303,7 +303,7 @@ TEST(DrawingGameDemo, TheButtonsDriveThePadAndTheGameFormShowsSprites)
     ticker->GetOnTimer()(ticker);
     ASSERT_EQ(game->AnimationsPool()->Count(), 1);
     auto *sprite = dynamic_cast<TRectangle *>(game->AnimationsPool()->Objects(0));
-    EXPECT_EQ(sprite->GetWidth(), 96);
+    EXPECT_EQ(sprite->GetWidth(), 64); // one frame of the 3 x 3 strip
     EXPECT_EQ(game->ActiveAnimation()->GetAnimationBitmap()->GetWidth(), 192);
     TVdFormBridge::BitmapLoader = nullptr;
     TObject::Free(game);

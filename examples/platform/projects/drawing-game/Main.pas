@@ -17,8 +17,8 @@ var B: TvdButton;
 begin
   B := F.AddNewButton(Tools, AName, ACaption);
   B.Align := 5;
-  B.Width := 84;
-  B.Margins.Left := 4; B.Margins.Top := 6; B.Margins.Bottom := 6;
+  B.Width := 70;
+  B.Margins.Left := 3; B.Margins.Top := 6; B.Margins.Bottom := 6;
   F.AddNewEvent(B, tbeOnClick, AProc);
   Result := B;
 end;
@@ -91,14 +91,14 @@ begin
     GameMade := True;
     Game := TvdGameForm.Create(nil);
     Game.Caption := 'Sprite Oyunu';
-    Game.AnimationWidth := 96;
-    Game.AnimationHeight := 96;
+    Game.AnimationWidth := 64;
+    Game.AnimationHeight := 64;
     Game.ActiveAnimation.Duration := 0.6;
     Score := Game.AddNewLabel(Game, 'Score', 'Patlama: 0');
     Score.Align := 1;
     Score.Height := 32;
     Score.Margins.Left := 24;
-    Ticker := Game.AddNewTimer(Game, 'Ticker', 350);
+    Ticker := Game.AddNewTimer(Game, 'Ticker', 150);
     Game.AddNewEvent(Ticker, tbeOnTimer, 'TickGame');
   end;
   Game.Show;
