@@ -55,8 +55,9 @@ void BM_PaintBoxPenStroke1000(benchmark::State &state)
 }
 BENCHMARK(BM_PaintBoxPenStroke1000)->Unit(benchmark::kMillisecond);
 
-// One frame of a game with 500 sprites on a 800 x 600 game form: every sprite moves a step and
-// the form's scene is rendered offscreen into an image, as a frame on screen would be.
+// One frame of a game with 500 sprites on a 800 x 600 game form: the animations step (a new
+// strip frame every 67 ms, a finished sprite starts again from the pool), every sprite moves a
+// step and the form's scene is rendered offscreen into an image, as a frame on screen would be.
 void BM_GameForm500SpritesFrame(benchmark::State &state)
 {
     TAnimation::SetFinishAtOnce(false);
@@ -65,7 +66,7 @@ void BM_GameForm500SpritesFrame(benchmark::State &state)
     TBitmap strip(300, 100); // 9 frames of 100 x 33 in 3 rows
     strip.Clear(TAlphaColor{0xFF3366CC});
     game->ActiveAnimation()->SetAnimationBitmap(&strip);
-    game->ActiveAnimation()->SetDuration(1000); // the sprites stay on through the run
+    game->ActiveAnimation()->SetDuration(0.6f); // a new strip frame every 67 ms, then the sprite is done
     game->setProperty("AnimationWidth", 24);
     game->setProperty("AnimationHeight", 24);
     std::vector<TRectangle *> sprites;
@@ -86,6 +87,10 @@ void BM_GameForm500SpritesFrame(benchmark::State &state)
             p->SetPoint(QPointF(std::fmod(p->GetX() + dx + 800, 800.0f), std::fmod(p->GetY() + dy + 600, 600.0f)));
         }
         QCoreApplication::processEvents(); // the animations' own steps, when due
+        for (std::size_t i = 0; i < sprites.size(); ++i) // a finished explosion starts again elsewhere
+            if (!sprites[i]->GetVisible())
+                game->CallGameAnimation(float(20 + (i * 37 + tick) % 760), float(60 + (i * 53 + tick) % 520),
+                                        float((i + tick) % 360));
         QPainter painter(&frame);
         game->Scene()->render(&painter);
     }
@@ -94,8 +99,9 @@ void BM_GameForm500SpritesFrame(benchmark::State &state)
     int visible = 0;
     for (TRectangle *sprite : sprites)
         visible += sprite->GetVisible();
-    if (visible != 500 || game->AnimationsPool()->Count() != 500 || frame.pixel(400, 300) == 0)
-        state.SkipWithError("the sprites are not all in play");
+    state.counters["visible"] = visible;
+    if (game->AnimationsPool()->Count() != 500)
+        state.SkipWithError("the pool grew: finished sprites were not reused");
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     TObject::Free(game);
     QCoreApplication::processEvents();

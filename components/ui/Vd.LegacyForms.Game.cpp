@@ -4,6 +4,7 @@
 #include "System.SysUtils.h"
 
 #include <QFileInfo>
+#include <QGraphicsItem>
 
 namespace {
 
@@ -95,6 +96,9 @@ TRectangle *TvdGameForm::GetPoolObj(TStringList *Pool)
     auto *sprite = new TvdRectangle(this);
     sprite->SetParent(this);
     sprite->SetBounds(0, 0, float(FAnimationWidth), float(FAnimationHeight));
+    // A sprite's picture changes only with its animation's frame: the scene keeps it painted
+    // between frames, so moving and turning it repaints nothing.
+    sprite->Item()->setCacheMode(QGraphicsItem::ItemCoordinateCache);
     Pool->AddObject(QString(), sprite);
     return sprite;
 }
