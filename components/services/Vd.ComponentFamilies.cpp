@@ -1,5 +1,6 @@
 #include "Vd.ComponentFamilies.h"
 
+#include "Vd.LegacyComponents.h"
 #include "Vd.LegacyCryptoRegistry.h"
 #include "Vd.LegacyDataAccessRegistry.h"
 #include "Vd.LegacyForms.h"
@@ -18,6 +19,7 @@ void VdInstallComponentFamilies()
     TVdScriptFamilies &families = TVdScriptRegistry::Families();
     // One line per family, in the order of the slots:
     TVdNativeFmxRegistry::Install(); // the UI library's classes and procedures, before any scripter
+    TVdLegacyComponents::Supply();   // its paint box, colour names, component set-up and forms
     families.NativeFmx = &TVdNativeFmxRegistry::RegisterTo;
     families.LegacyJSON = &TVdLegacyJSONRegistry::RegisterTo;
     families.LegacyCrypto = &TVdLegacyCryptoRegistry::RegisterTo;

@@ -1,6 +1,7 @@
 #include "Vd.NativeFmxRegistry.h"
 
 #include "Vd.LegacyBasisControl.h"
+#include "Vd.LegacyComponents.h"
 #include "Vd.NativeComponents.h"
 #include "Vd.NativeFactories.h"
 #include "Vd.ProSettings.h"
@@ -227,4 +228,5 @@ void TVdNativeFmxRegistry::RegisterTo(TdiCustomScripter *scripter)
         scripter->DefineClass(row.Class()->MetaObject);
     for (const auto &row : kPlainClasses)
         scripter->DefineClass(row.Class);
+    TVdLegacyComponents::RegisterTo(scripter);
 }

@@ -242,15 +242,18 @@ void TBrushBitmap::FillPath(QPainter &painter, const QPainterPath &path, const Q
     const QImage &image = m_bitmap->Image();
     if (image.isNull())
         return;
-    painter.save();
-    painter.setClipPath(path, Qt::IntersectClip);
-    switch (m_wrapMode) {
-    case TWrapMode::Tile: {
+    if (m_wrapMode == TWrapMode::Tile) {
+        // Filling the path is its own clip: no clip mask to build (costly for a turned shape).
         QBrush brush(image);
         brush.setTransform(QTransform::fromTranslate(box.left(), box.top()));
         painter.fillPath(path, brush);
-        break;
+        return;
     }
+    painter.save();
+    painter.setClipPath(path, Qt::IntersectClip);
+    switch (m_wrapMode) {
+    case TWrapMode::Tile:
+        break;
     case TWrapMode::TileOriginal:
         painter.drawImage(box.topLeft(), image);
         break;
