@@ -6,6 +6,7 @@
 #include "Vd.MQTTNetworkFactory.h"
 #include "Vd.NativeFmxRegistry.h"
 #include "Vd.NetworkFactory.h"
+#include "Vd.ProFactories.h"
 #include "Vd.ScriptRegistry.h"
 
 void VdInstallComponentFamilies()
@@ -14,6 +15,7 @@ void VdInstallComponentFamilies()
     // One line per family, in the order of the slots:
     TVdNativeFmxRegistry::Install(); // the UI library's classes and procedures, before any scripter
     families.NativeFmx = &TVdNativeFmxRegistry::RegisterTo;
+    TVdProFactory::Supply(); // the pro classes and their procedures
     families.LegacyJSON = &TVdLegacyJSONRegistry::RegisterTo;
     families.LegacyCrypto = &TVdLegacyCryptoRegistry::RegisterTo;
     families.LegacyDataAccess = &TVdLegacyDataAccessRegistry::RegisterTo;

@@ -1,0 +1,186 @@
+#include "Vd.ProFactories.h"
+
+#include "Vd.ProComponents.h"
+#include "Vd.ScriptClassSupply.h"
+#include "Vd.SystemGlobals.h"
+
+namespace VdProFactorySteps {
+
+namespace {
+[[noreturn]] void InvalidCast()
+{
+    throw EInvalidCast(QStringLiteral("Invalid class typecast"));
+}
+} // namespace
+
+TComponent *OwnerOf(TdiVirtualMachine *m)
+{
+    TObject *current = m->CurrentObject();
+    auto *owner = dynamic_cast<TComponent *>(current);
+    if (current && !owner)
+        InvalidCast();
+    return owner;
+}
+
+TComponent *ParentArg(TdiVirtualMachine *m)
+{
+    TObject *object = VdArgs::Obj(m, 0);
+    auto *parent = dynamic_cast<TComponent *>(object);
+    if (object && !parent)
+        InvalidCast();
+    return parent;
+}
+
+void AnnounceAndReturn(TdiVirtualMachine *m, TObject *object)
+{
+    if (TVandrelRttiBridge::ObjectCreatedHook)
+        TVandrelRttiBridge::ObjectCreatedHook(object);
+    m->ReturnOutputArg(ObjectToVariant(object));
+}
+
+} // namespace VdProFactorySteps
+
+using namespace VdProFactorySteps;
+
+namespace {
+
+void SizeAndAlign(TControl *control, float height, TAlignLayout align)
+{
+    if (height > 0)
+        control->SetHeight(height);
+    control->SetAlign(align);
+}
+
+// The badge colours by status (ASCII case ignored): background, then font.
+struct TBadgeColors {
+    TAlphaColor Background;
+    TAlphaColor Font;
+};
+
+TBadgeColors BadgeColorsFor(const QString &status)
+{
+    if (status.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0)
+        return {TAlphaColor(0xFFE3F5E9), TAlphaColor(0xFF1E7A3D)};
+    if (status.compare(QLatin1String("warn"), Qt::CaseInsensitive) == 0)
+        return {TAlphaColor(0xFFFFF0D9), TAlphaColor(0xFFB4700A)};
+    if (status.compare(QLatin1String("bad"), Qt::CaseInsensitive) == 0)
+        return {TAlphaColor(0xFFFDE7E7), TAlphaColor(0xFFC62828)};
+    return {TAlphaColor(0xFFF1F4F9), TAlphaColor(0xFF1F2937)};
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Creation procedures
+
+void TVdProFactory::CreateProSettingsProc(void *, TdiVirtualMachine *m)
+{
+    // No owner and no name: the session keeps it with the form registered last.
+    AnnounceAndReturn(m, new TVdProSettings);
+}
+
+void TVdProFactory::AddNewProPanelProc(void *, TdiVirtualMachine *m)
+{
+    MakeInline<TVdProPanel>(m, [](TVdProPanel *p) { SizeAndAlign(p, 30, TAlignLayout::Center); }, true);
+}
+
+void TVdProFactory::AddNewProLabelProc(void *, TdiVirtualMachine *m)
+{
+    MakeInline<TVdProLabel>(m, [m](TVdProLabel *l) {
+        l->SetText(VdArgs::Str(m, 2));
+        l->SetAlign(TAlignLayout::Center);
+    });
+}
+
+void TVdProFactory::AddNewProButtonProc(void *, TdiVirtualMachine *m)
+{
+    MakeInline<TVdProButton>(m, [m](TVdProButton *b) {
+        b->SetText(VdArgs::Str(m, 2));
+        b->SetPictureSourcePath(TVdSystemGlobals::CurrentAppFilesPath());
+        SizeAndAlign(b, 30, TAlignLayout::Center);
+    });
+}
+
+void TVdProFactory::AddNewProStatusBadgeProc(void *, TdiVirtualMachine *m)
+{
+    const QString status = VdArgs::Str(m, 3);
+    MakeInline<TVdProLabel>(m, [m, &status](TVdProLabel *l) {
+        const TBadgeColors colors = BadgeColorsFor(status);
+        l->SetText(VdArgs::Str(m, 2));
+        SizeAndAlign(l, 30, TAlignLayout::Top);
+        l->Margins()->SetBounds(20, 2, 20, 14);
+        TVdProSettings *s = l->GetProSettings();
+        s->SetBackgroundColor(colors.Background);
+        s->SetIsFill(true);
+        s->SetIsTransparent(false);
+        s->SetCornerRadius(15);
+        s->SetFontHorzAlign(TVdFontAlign::faCenter);
+        s->SetFontColor(colors.Font);
+        s->SetFontName(QStringLiteral("Segoe UI"));
+        s->SetFontSize(12.5f);
+        s->SetFontStyle(TFontStyle::fsBold);
+    });
+}
+
+void TVdProFactory::AddNewProSecondaryButtonProc(void *, TdiVirtualMachine *m)
+{
+    MakeInline<TVdProButton>(m, [m](TVdProButton *b) {
+        b->SetText(VdArgs::Str(m, 2));
+        SizeAndAlign(b, 46, TAlignLayout::Top);
+        b->Margins()->SetBounds(20, 6, 20, 6);
+        TVdProButtonSettings *s = b->ButtonSettings();
+        s->SetBackgroundColor(TAlphaColor(0xFFFFFFFF));
+        s->SetHoverColor(TAlphaColor(0xFFEFF6FF));
+        s->SetPressedColor(TAlphaColor(0xFFDBEAFE));
+        s->SetFontColor(TAlphaColor(0xFF4C6FFF));
+        s->SetBorderColor(TAlphaColor(0xFF4C6FFF));
+        s->SetSelectedColor(TAlphaColor(0xFF4C6FFF));
+        s->SetSelectedHoverColor(TAlphaColor(0xFF3F5FF5));
+        s->SetSelectedPressedColor(TAlphaColor(0xFF344ED4));
+        s->SetSelectedFontColor(TAlphaColor(0xFFFFFFFF));
+        s->SetSelectedBorderColor(TAlphaColor(0xFF4C6FFF));
+        s->SetBorderWidth(1.5);
+        s->SetCornerRadius(12);
+        s->SetShadowEnabled(true);
+        s->SetShadowColor(TAlphaColor(0x330F172A));
+        s->SetShadowOpacity(0.18f);
+        s->SetShadowSoftness(0.25f);
+        s->SetShadowDistance(2);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Supply
+
+void TVdProFactory::Supply()
+{
+    static bool supplied = false;
+    if (supplied)
+        return;
+    supplied = true;
+    const struct {
+        const char16_t *Name;
+        TClass Class;
+    } classes[] = {
+        {u"TVdProPanel", &TVdProPanel::staticMetaObject},
+        {u"TVdProLabel", &TVdProLabel::staticMetaObject},
+        {u"TVdProButton", &TVdProButton::staticMetaObject},
+    };
+    for (const auto &c : classes)
+        TVdScriptClassSupply::AddClass(QString::fromUtf16(c.Name), c.Class);
+
+    using F = TVdProFactory;
+    const struct {
+        const char16_t *Name;
+        TGenericProcCode Code;
+    } procs[] = {
+        {u"CreateProSettingsProc", &F::CreateProSettingsProc},
+        {u"AddNewProPanelProc", &F::AddNewProPanelProc},
+        {u"AddNewProLabelProc", &F::AddNewProLabelProc},
+        {u"AddNewProButtonProc", &F::AddNewProButtonProc},
+        {u"AddNewProStatusBadgeProc", &F::AddNewProStatusBadgeProc},
+        {u"AddNewProSecondaryButtonProc", &F::AddNewProSecondaryButtonProc},
+    };
+    for (const auto &p : procs)
+        TVdScriptClassSupply::AddProc(QStringLiteral("TVdProFactory.") + QString::fromUtf16(p.Name), p.Code);
+}

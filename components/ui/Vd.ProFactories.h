@@ -1,0 +1,83 @@
+#pragma once
+// TVdProFactory: the native procedures through which a script makes the pro controls and pro
+// settings objects (methods of the script form class: "CreateProSettings", "AddNewProButton",
+// ...), and the member procedures that give some pro classes script members their
+// meta-objects lack (the combo box's AddItem and Items, SetNextFocus of the edit, ...).
+//
+// A creation procedure, called on a form, does in this order: takes the form as owner; reads
+// the parent (argument 0, nil allowed); creates the control owned by the form (the panel and
+// the vertical scroll box begin an update on it first, which the factory never ends); names it
+// from argument 1 (empty: unnamed; a taken or invalid name raises the framework's component
+// error, leaving the control owned by the form, unparented and unannounced); applies the kind's
+// text (argument 2) and defaults; sets the parent (nil too); hands it to the bridge's creation
+// hook; returns it. A current object or a parent argument that is not a component raises the
+// invalid-cast error before anything is made. Settings defaults go through the control's own
+// settings object, so each one re-applies the control.
+//
+// Member procedures called on an object of another class do nothing (getters answer empty).
+//
+// The procedures are supplied to the registry by name ("TVdProFactory.AddNewProButtonProc")
+// from Supply, together with the pro classes under their script names; the registry's rows give
+// their script names and arguments. The list, grid, image and web-browser procedures come from
+// Vd.ProFactories.Views.cpp through their own supply call.
+
+#include "Vd.ScriptArgs.h"
+#include "Vd.VandrelRttiBridge.h"
+
+#include "FMX.Types.h"
+#include "System.SysUtils.h"
+#include "diConvert.h"
+#include "diVirtualMachine.h"
+
+class TVdProFactory {
+public:
+    TVdProFactory() = delete;
+
+    // Hands the pro classes and this file's procedures to the script class supply.
+    static void Supply();
+
+    // --- Creation procedures -------------------------------------------------------------------
+    static void CreateProSettingsProc(void *data, TdiVirtualMachine *machine);
+    static void AddNewProPanelProc(void *data, TdiVirtualMachine *machine);
+    static void AddNewProLabelProc(void *data, TdiVirtualMachine *machine);
+    static void AddNewProButtonProc(void *data, TdiVirtualMachine *machine);
+    static void AddNewProStatusBadgeProc(void *data, TdiVirtualMachine *machine);
+    static void AddNewProSecondaryButtonProc(void *data, TdiVirtualMachine *machine);
+};
+
+// The steps of a creation procedure, shared by every file of the pro factory.
+namespace VdProFactorySteps {
+
+// Step 1: the form the method was called on (raises the invalid-cast error for a non-component).
+TComponent *OwnerOf(TdiVirtualMachine *m);
+// Step 2: argument 0 as a component, nil allowed (raises the invalid-cast error otherwise).
+TComponent *ParentArg(TdiVirtualMachine *m);
+// Steps 7 and 8: the creation hook, then the object as the call's result.
+void AnnounceAndReturn(TdiVirtualMachine *m, TObject *object);
+
+// The steps done inline for a control: create owned by the form, begin an update when asked,
+// name from argument 1, setup (the kind's text and defaults), the parent (nil too), announce,
+// return.
+template <typename T, typename Setup>
+T *MakeInline(TdiVirtualMachine *m, Setup setup, bool beginUpdate = false)
+{
+    TComponent *owner = OwnerOf(m);
+    TComponent *parent = ParentArg(m);
+    auto *object = new T(owner);
+    if (beginUpdate)
+        object->BeginUpdate();
+    TVandrelRttiBridge::SetComponentName(object, VdArgs::Str(m, 1));
+    setup(object);
+    object->SetParent(dynamic_cast<TFmxObject *>(parent));
+    AnnounceAndReturn(m, object);
+    return object;
+}
+
+// The object a member procedure was called on when it has class T, else nullptr.
+template <typename T>
+T *Self(TdiVirtualMachine *m)
+{
+    return dynamic_cast<T *>(m->CurrentObject());
+}
+
+} // namespace VdProFactorySteps
