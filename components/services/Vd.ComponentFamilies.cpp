@@ -16,6 +16,7 @@ void VdInstallComponentFamilies()
     TVdNativeFmxRegistry::Install(); // the UI library's classes and procedures, before any scripter
     families.NativeFmx = &TVdNativeFmxRegistry::RegisterTo;
     TVdProFactory::Supply(); // the pro classes and their procedures
+    TVdProFactory::SupplyViews(); // the pro list view, grid, image and web browser
     families.LegacyJSON = &TVdLegacyJSONRegistry::RegisterTo;
     families.LegacyCrypto = &TVdLegacyCryptoRegistry::RegisterTo;
     families.LegacyDataAccess = &TVdLegacyDataAccessRegistry::RegisterTo;

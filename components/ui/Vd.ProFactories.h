@@ -43,6 +43,57 @@ public:
     static void AddNewProButtonProc(void *data, TdiVirtualMachine *machine);
     static void AddNewProStatusBadgeProc(void *data, TdiVirtualMachine *machine);
     static void AddNewProSecondaryButtonProc(void *data, TdiVirtualMachine *machine);
+
+    // --- Views: list view, designer panel, items, image, web browser, grid, vertical scroll box
+    // (Vd.ProFactories.Views.cpp) ------------------------------------------------------------
+    // Hands the view classes and their procedures to the script class supply.
+    static void SupplyViews();
+    static void AddNewProWebBrowserProc(void *data, TdiVirtualMachine *machine);
+    static void AddNewProListViewDesignerPanelProc(void *data, TdiVirtualMachine *machine);
+    static void NewProItemsProc(void *data, TdiVirtualMachine *machine);
+    static void AddNewProListViewProc(void *data, TdiVirtualMachine *machine);
+    static void AddNewProImageProc(void *data, TdiVirtualMachine *machine);
+    static void AddNewVertScrollBoxProc(void *data, TdiVirtualMachine *machine);
+    static void AddNewProGridProc(void *data, TdiVirtualMachine *machine);
+    static void ProListViewAddItemProc(void *data, TdiVirtualMachine *machine);
+    static void ProListViewClearProc(void *data, TdiVirtualMachine *machine);
+    static void ProWebBrowserEvaluateJavaScriptProc(void *data, TdiVirtualMachine *machine);
+    static void ProWebBrowserNavigateProc(void *data, TdiVirtualMachine *machine);
+    static void ProWebBrowserGoBackProc(void *data, TdiVirtualMachine *machine);
+    static void ProWebBrowserGoForwardProc(void *data, TdiVirtualMachine *machine);
+    static void ProWebBrowserReloadProc(void *data, TdiVirtualMachine *machine);
+    static void ProWebBrowserLoadFileProc(void *data, TdiVirtualMachine *machine);
+    static void ProWebBrowserClearCacheProc(void *data, TdiVirtualMachine *machine);
+    static void ProWebBrowserLoadHTMLProc(void *data, TdiVirtualMachine *machine);
+    static void ProGridConnectDataSetProc(void *data, TdiVirtualMachine *machine);
+    static void ProGridBeginUpdateProc(void *data, TdiVirtualMachine *machine);
+    static void ProGridEndUpdateProc(void *data, TdiVirtualMachine *machine);
+    static void ProGridClearSelectionProc(void *data, TdiVirtualMachine *machine);
+    static void ProGridCellsGetProc(void *data, TdiVirtualMachine *machine);
+    static void ProGridCellsSetProc(void *data, TdiVirtualMachine *machine);
+    static void ProGridColumnWidthsGetProc(void *data, TdiVirtualMachine *machine);
+    static void ProGridColumnWidthsSetProc(void *data, TdiVirtualMachine *machine);
+    static void ProGridRowHeightsGetProc(void *data, TdiVirtualMachine *machine);
+    static void ProGridRowHeightsSetProc(void *data, TdiVirtualMachine *machine);
+    static void ProGridHorzAlignmentsGetProc(void *data, TdiVirtualMachine *machine);
+    static void ProGridHorzAlignmentsSetProc(void *data, TdiVirtualMachine *machine);
+    static void ProGridVertAlignmentsGetProc(void *data, TdiVirtualMachine *machine);
+    static void ProGridVertAlignmentsSetProc(void *data, TdiVirtualMachine *machine);
+    static void ProGridFontSizesGetProc(void *data, TdiVirtualMachine *machine);
+    static void ProGridFontSizesSetProc(void *data, TdiVirtualMachine *machine);
+    static void ProGridFontStylesGetProc(void *data, TdiVirtualMachine *machine);
+    static void ProGridFontStylesSetProc(void *data, TdiVirtualMachine *machine);
+    static void ProGridFontNamesGetProc(void *data, TdiVirtualMachine *machine);
+    static void ProGridFontNamesSetProc(void *data, TdiVirtualMachine *machine);
+    static void ProGridColorsGetProc(void *data, TdiVirtualMachine *machine);
+    static void ProGridColorsSetProc(void *data, TdiVirtualMachine *machine);
+    static void ProGridFontColorsGetProc(void *data, TdiVirtualMachine *machine);
+    static void ProGridFontColorsSetProc(void *data, TdiVirtualMachine *machine);
+    static void ProGridRowCountGetProc(void *data, TdiVirtualMachine *machine);
+    static void ProGridRowCountSetProc(void *data, TdiVirtualMachine *machine);
+    static void ProGridColumnCountGetProc(void *data, TdiVirtualMachine *machine);
+    static void ProGridColumnCountSetProc(void *data, TdiVirtualMachine *machine);
+    static void ProGridAutoSizeColumnsProc(void *data, TdiVirtualMachine *machine);
 };
 
 // The steps of a creation procedure, shared by every file of the pro factory.
