@@ -290,7 +290,6 @@ void TVdProListView::LayoutCards()
     // Template cards are as wide as the panel they were copied from; without one, as the cards.
     in.TemplateWidth = FDesignerPanel ? FDesignerPanel->GetWidth() : FTemplateWidth;
 
-    FItemsHost->BeginUpdate();
     if (!in.Templates) {
         int n = 0;
         for (TVdProListCard *card : FCards)
@@ -321,7 +320,6 @@ void TVdProListView::LayoutCards()
         const QRectF host = layout.HostRect();
         FItemsHost->SetBounds(float(host.x()), float(host.y()), float(host.width()), float(host.height()));
     }
-    FItemsHost->EndUpdate();
     FScrollBox->RealignContent();
     if (!in.Templates)
         ApplyViewport(horizontal);
