@@ -43,6 +43,23 @@ public:
     static void AddNewProButtonProc(void *data, TdiVirtualMachine *machine);
     static void AddNewProStatusBadgeProc(void *data, TdiVirtualMachine *machine);
     static void AddNewProSecondaryButtonProc(void *data, TdiVirtualMachine *machine);
+    static void AddNewProEditProc(void *data, TdiVirtualMachine *machine);
+    static void AddNewProSearchEditProc(void *data, TdiVirtualMachine *machine);
+    static void AddNewProDateEditProc(void *data, TdiVirtualMachine *machine);
+    static void AddNewProRadioGroupProc(void *data, TdiVirtualMachine *machine);
+    static void AddNewProSwitchProc(void *data, TdiVirtualMachine *machine);
+    static void AddNewProMemoProc(void *data, TdiVirtualMachine *machine);
+    static void AddNewProComboBoxProc(void *data, TdiVirtualMachine *machine);
+
+    // --- Member procedures ---------------------------------------------------------------------
+    // SetNextFocus of the edit and the combo box: applied only to a control.
+    static void ProEditSetNextFocusProc(void *data, TdiVirtualMachine *machine);
+    static void ProComboBoxAddItemProc(void *data, TdiVirtualMachine *machine);
+    static void ProComboBoxGetValueIndexProc(void *data, TdiVirtualMachine *machine);
+    static void ProComboBoxGetItemIndexProc(void *data, TdiVirtualMachine *machine);
+    static void ProComboBoxItemsGetProc(void *data, TdiVirtualMachine *machine);
+    static void ProComboBoxSetNextFocusProc(void *data, TdiVirtualMachine *machine);
+    static void ProRadioGroupAddItemProc(void *data, TdiVirtualMachine *machine);
 };
 
 // The steps of a creation procedure, shared by every file of the pro factory.
