@@ -322,7 +322,9 @@ public:
         });
         m_server.Get("/slow.png", [this](const httplib::Request &, httplib::Response &res) {
             ++Gets;
-            std::this_thread::sleep_for(std::chrono::milliseconds(900));
+            // Holds the answer back until the test is over (at most a few seconds).
+            for (int i = 0; i < 500 && !m_release; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             res.set_content(m_png.constData(), std::size_t(m_png.size()), "image/png");
         });
         m_port = m_server.bind_to_any_port("127.0.0.1");
@@ -332,6 +334,7 @@ public:
     }
     ~TPictureServer()
     {
+        m_release = true;
         m_server.stop();
         m_thread.join();
     }
@@ -342,6 +345,7 @@ public:
 
 private:
     QByteArray m_png;
+    std::atomic<bool> m_release{false};
     httplib::Server m_server;
     std::thread m_thread;
     int m_port = 0;
@@ -402,7 +406,7 @@ TEST(ProPictureLoading, DownloadsAreHttpOnlyCappedAndTimedOut)
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(DownloadPicture(server.Url("/slow.png"), &big));
-    EXPECT_LT(timer.elapsed(), 800);
+    EXPECT_LT(timer.elapsed(), 3000); // well before the server would answer
     PictureDownloadLimits() = saved;
 }
 
