@@ -210,7 +210,8 @@ class TVdProButton : public TVdProVisualControl {
     Q_PROPERTY(QString Caption READ GetText WRITE SetText)
     Q_PROPERTY(bool Selected READ GetSelected WRITE SetSelected)                       // False
     Q_PROPERTY(TVdProButtonSettings *ProSettings READ ButtonSettings WRITE SetvdProButtonSettings)
-    Q_PROPERTY(TVdProButtonSettings *vdProSettings READ ButtonSettings WRITE SetvdProButtonSettings)
+    // Typed as the base: a script's settings object of any kind can be copied in this way.
+    Q_PROPERTY(TVdProSettings *vdProSettings READ GetProSettings WRITE SetvdProSettings)
     Q_PROPERTY(TTextSettings *vdTextSettings READ GetVdTextSettings WRITE SetVdTextSettings)
     Q_PROPERTY(QString PictureSourcePath READ GetPictureSourcePath WRITE SetPictureSourcePath) // empty
 

@@ -4,7 +4,11 @@
 #include "Vd.ScriptClassSupply.h"
 #include "Vd.SystemGlobals.h"
 
+#include "diScripter.h"
+
 #include <climits>
+#include <utility>
+#include <vector>
 
 namespace VdProFactorySteps {
 
@@ -258,6 +262,48 @@ void TVdProFactory::ProRadioGroupAddItemProc(void *, TdiVirtualMachine *m)
 // ---------------------------------------------------------------------------------------------
 // Supply
 
+namespace {
+// The pro classes in the order they were added, with their script names.
+std::vector<std::pair<QString, TClass>> &ScriptClasses()
+{
+    static std::vector<std::pair<QString, TClass>> classes;
+    return classes;
+}
+} // namespace
+
+void TVdProFactory::AddScriptClass(const QString &scriptName, TClass hostClass)
+{
+    TVdScriptClassSupply::AddClass(scriptName, hostClass);
+    auto &classes = ScriptClasses();
+    for (auto &entry : classes)
+        if (entry.first.compare(scriptName, Qt::CaseInsensitive) == 0) {
+            entry.second = hostClass;
+            return;
+        }
+    classes.emplace_back(scriptName, hostClass);
+}
+
+void TVdProFactory::RegisterTo(TdiCustomScripter *scripter)
+{
+    if (!scripter)
+        return;
+    // The settings classes first: a control's settings property names them.
+    const TClass settings[] = {&TVdProSettings::staticMetaObject, &TVdProButtonSettings::staticMetaObject,
+                               &TVdProListViewSettings::staticMetaObject, &TVdTextSettings::staticMetaObject,
+                               &TVdFontSettings::staticMetaObject};
+    // A plain definition brings the inherited published properties, which a definition from
+    // the class's own declarations leaves out; the second pass adds its own methods and the
+    // properties the plain one filters out (colours).
+    for (TClass c : settings) {
+        scripter->DefineClass(c);
+        scripter->DefineClassByRTTI(c, QString(), kDefaultVisibilityFilter, false, roInclude);
+    }
+    for (const auto &[name, c] : ScriptClasses()) {
+        scripter->DefineClass(c, name);
+        scripter->DefineClassByRTTI(c, name, kDefaultVisibilityFilter, false, roInclude);
+    }
+}
+
 void TVdProFactory::Supply()
 {
     static bool supplied = false;
@@ -280,7 +326,7 @@ void TVdProFactory::Supply()
         {u"TVDProComboBox", &TVDProComboBox::staticMetaObject},
     };
     for (const auto &c : classes)
-        TVdScriptClassSupply::AddClass(QString::fromUtf16(c.Name), c.Class);
+        AddScriptClass(QString::fromUtf16(c.Name), c.Class);
 
     using F = TVdProFactory;
     const struct {

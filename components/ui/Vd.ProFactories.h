@@ -27,7 +27,10 @@
 #include "FMX.Types.h"
 #include "System.SysUtils.h"
 #include "diConvert.h"
+#include "diRtti.h"
 #include "diVirtualMachine.h"
+
+class TdiCustomScripter;
 
 class TVdProFactory {
 public:
@@ -35,6 +38,15 @@ public:
 
     // Hands the pro classes and this file's procedures to the script class supply.
     static void Supply();
+
+    // A pro class under its script name: supplied to the registry's class rows and remembered
+    // for RegisterTo. The other files of the pro factory add theirs the same way.
+    static void AddScriptClass(const QString &scriptName, TClass hostClass);
+    // Gives every pro class added so far its full definition in scripter (every property it
+    // publishes, its ancestors' included, then its own members), before the registry's
+    // component step adds the factory's members to them. Part of the UI family's
+    // registration; nothing for nullptr.
+    static void RegisterTo(TdiCustomScripter *scripter);
 
     // --- Creation procedures -------------------------------------------------------------------
     static void CreateProSettingsProc(void *data, TdiVirtualMachine *machine);
