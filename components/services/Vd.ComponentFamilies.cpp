@@ -14,7 +14,11 @@ void VdInstallComponentFamilies()
     TVdScriptFamilies &families = TVdScriptRegistry::Families();
     // One line per family, in the order of the slots:
     TVdNativeFmxRegistry::Install(); // the UI library's classes and procedures, before any scripter
-    families.NativeFmx = &TVdNativeFmxRegistry::RegisterTo;
+    // The framework classes, then the pro classes' full definitions.
+    families.NativeFmx = [](TdiCustomScripter *scripter) {
+        TVdNativeFmxRegistry::RegisterTo(scripter);
+        TVdProFactory::RegisterTo(scripter);
+    };
     TVdProFactory::Supply(); // the pro classes and their procedures
     TVdProFactory::SupplyViews(); // the pro list view, grid, image and web browser
     families.LegacyJSON = &TVdLegacyJSONRegistry::RegisterTo;

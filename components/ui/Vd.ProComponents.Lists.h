@@ -119,7 +119,7 @@ private:
     std::vector<TBinding> FBindings;
 };
 
-class TVdProListView : public TVdProVisualControl {
+class TVdProListView : public TVdProVisualControl, public IVdProTextFilterTarget {
     Q_OBJECT
     Q_PROPERTY(QString ListType READ GetListType WRITE SetListType)
     Q_PROPERTY(TVdProListViewSettings *ProSettings READ ListSettings WRITE SetvdProSettings)
@@ -135,7 +135,7 @@ public:
     Q_INVOKABLE void AddItem(const QString &caption, const QString &detail, const QString &badge,
                              TAlphaColor accentColor);
     Q_INVOKABLE void ClearList();
-    Q_INVOKABLE void Filter(const QString &text);
+    Q_INVOKABLE void Filter(const QString &text) override;
     QString GetListType() const { return FListType; }
     Q_INVOKABLE void SetListType(const QString &value);
     Q_INVOKABLE void SetDesignerPanel(TVdProListViewDesignerPanel *designerPanel);

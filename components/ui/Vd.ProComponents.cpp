@@ -108,7 +108,8 @@ bool DownloadPicture(const QString &url, TBitmap *bitmap)
         return false;
     const TVdPictureDownloadLimits &limits = PictureDownloadLimits();
     TVdUrlDownloadOptions options;
-    options.ConnectTimeoutMs = limits.ConnectTimeoutMs;
+    // The connection's time-out counts within the total one.
+    options.ConnectTimeoutMs = std::min(limits.ConnectTimeoutMs, limits.TotalTimeoutMs);
     options.TotalTimeoutMs = limits.TotalTimeoutMs;
     options.MaxBytes = limits.MaxBytes;
     QByteArray content;

@@ -9,14 +9,12 @@
 #include "Vd.ProComponents.Lists.h"
 #include "Vd.ScriptArgs.h"
 #include "Vd.ScriptClassSupply.h"
-#include "Vd.ScriptRegistry.h"
 #include "Vd.SystemGlobals.h"
 #include "Vd.VandrelRttiBridge.h"
 
 #include "Data.DB.h"
 #include "System.SysUtils.h"
 #include "diConvert.h"
-#include "diScripter.h"
 #include "diVirtualMachine.h"
 
 namespace {
@@ -27,31 +25,6 @@ using namespace VdProFactorySteps;
 int Index(TdiVirtualMachine *m, int dim)
 {
     return m->GetArrayIndexAsInteger(dim);
-}
-
-// The pro control classes, by script name. Defined by their own declarations alone, a script
-// would see only their own members, not Align, Width, Margins and the rest of the framework
-// control they are; the plain definition first gives them their ancestors' members too, as the
-// native family does for its classes.
-const char16_t *const kProControlClasses[] = {
-    u"TVdProPanel", u"TVdProLabel", u"TVdProButton", u"TVdProEdit", u"TVdProSearchEdit", u"TVdProDateEdit",
-    u"TVdProRadioGroup", u"TVdProSwitch", u"TVDProMemo", u"TVDProWebBrowser", u"TVdProListViewDesignerPanel",
-    u"TVdProListView", u"TVdProImage", u"TVDProGrid", u"TVDProComboBox",
-};
-
-TVdFamilyRegisterProc NativeFamily = nullptr;
-
-void RegisterNativeAndProClasses(TdiCustomScripter *scripter)
-{
-    if (NativeFamily)
-        NativeFamily(scripter);
-    if (!scripter)
-        return;
-    for (const char16_t *name : kProControlClasses)
-        if (TClass hostClass = TVdScriptClassSupply::ClassOf(QStringView(name))) {
-            scripter->DefineClass(hostClass);
-            scripter->DefineClassByRTTI(hostClass, QString(), kDefaultVisibilityFilter, false, roInclude);
-        }
 }
 
 TUxGraphicsTextAlign AlignOf(qint64 value)
@@ -374,10 +347,6 @@ void TVdProFactory::SupplyViews()
     if (supplied)
         return;
     supplied = true;
-    TVdScriptFamilies &families = TVdScriptRegistry::Families();
-    NativeFamily = families.NativeFmx;
-    families.NativeFmx = &RegisterNativeAndProClasses;
-
     const struct {
         const char16_t *Name;
         TClass Class;
@@ -392,7 +361,7 @@ void TVdProFactory::SupplyViews()
         {u"TVDProGrid", &TVDProGrid::staticMetaObject},
     };
     for (const auto &c : classes)
-        TVdScriptClassSupply::AddClass(QString::fromUtf16(c.Name), c.Class);
+        AddScriptClass(QString::fromUtf16(c.Name), c.Class);
 
     using F = TVdProFactory;
     const struct {

@@ -4,6 +4,12 @@
 #include "Vd.ScriptClassSupply.h"
 #include "Vd.SystemGlobals.h"
 
+#include "diScripter.h"
+
+#include <climits>
+#include <utility>
+#include <vector>
+
 namespace VdProFactorySteps {
 
 namespace {
@@ -149,8 +155,154 @@ void TVdProFactory::AddNewProSecondaryButtonProc(void *, TdiVirtualMachine *m)
     });
 }
 
+void TVdProFactory::AddNewProEditProc(void *, TdiVirtualMachine *m)
+{
+    MakeInline<TVdProEdit>(m, [m](TVdProEdit *e) {
+        e->SetTextPrompt(VdArgs::Str(m, 2));
+        e->SetAlign(TAlignLayout::Center);
+    });
+}
+
+void TVdProFactory::AddNewProSearchEditProc(void *, TdiVirtualMachine *m)
+{
+    MakeInline<TVdProSearchEdit>(m, [m](TVdProSearchEdit *e) { e->SetTextPrompt(VdArgs::Str(m, 2)); });
+}
+
+void TVdProFactory::AddNewProDateEditProc(void *, TdiVirtualMachine *m)
+{
+    MakeInline<TVdProDateEdit>(m, [](TVdProDateEdit *e) {
+        e->SetTextPrompt(QString());
+        e->SetAlign(TAlignLayout::Center);
+        TVdProSettings *s = e->GetProSettings();
+        s->SetIsTransparent(false);
+        s->SetIsFill(true);
+        s->SetBorderWidth(1);
+    });
+}
+
+void TVdProFactory::AddNewProRadioGroupProc(void *, TdiVirtualMachine *m)
+{
+    MakeInline<TVdProRadioGroup>(m, [](TVdProRadioGroup *g) {
+        g->SetAlign(TAlignLayout::Top);
+        TVdProSettings *s = g->GetProSettings();
+        s->SetIsTransparent(true);
+        s->SetIsFill(false);
+        s->SetBorderWidth(0);
+    });
+}
+
+void TVdProFactory::AddNewProSwitchProc(void *, TdiVirtualMachine *m)
+{
+    MakeInline<TVdProSwitch>(m, [](TVdProSwitch *s) { s->SetAlign(TAlignLayout::Center); });
+}
+
+void TVdProFactory::AddNewProMemoProc(void *, TdiVirtualMachine *m)
+{
+    MakeInline<TVDProMemo>(m, [m](TVDProMemo *memo) {
+        memo->SetTextPrompt(VdArgs::Str(m, 2));
+        memo->SetHeight(30);
+    });
+}
+
+void TVdProFactory::AddNewProComboBoxProc(void *, TdiVirtualMachine *m)
+{
+    MakeInline<TVDProComboBox>(m, [](TVDProComboBox *c) { c->SetHeight(30); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Member procedures
+
+void TVdProFactory::ProEditSetNextFocusProc(void *, TdiVirtualMachine *m)
+{
+    if (auto *edit = Self<TVdProEdit>(m))
+        if (auto *next = dynamic_cast<TControl *>(VdArgs::Obj(m, 0)))
+            edit->SetNextFocus(next);
+}
+
+void TVdProFactory::ProComboBoxAddItemProc(void *, TdiVirtualMachine *m)
+{
+    if (auto *combo = Self<TVDProComboBox>(m))
+        combo->AddItem(VdArgs::Str(m, 0), VdArgs::Str(m, 1));
+}
+
+void TVdProFactory::ProComboBoxGetValueIndexProc(void *, TdiVirtualMachine *m)
+{
+    const auto *combo = Self<TVDProComboBox>(m);
+    m->ReturnOutputArg(Variant(combo ? combo->ValueByIndex(VdArgs::Int(m, 0)) : QString()));
+}
+
+void TVdProFactory::ProComboBoxGetItemIndexProc(void *, TdiVirtualMachine *m)
+{
+    const auto *combo = Self<TVDProComboBox>(m);
+    m->ReturnOutputArg(Variant(combo ? combo->ItemByIndex(VdArgs::Int(m, 0)) : QString()));
+}
+
+void TVdProFactory::ProComboBoxItemsGetProc(void *, TdiVirtualMachine *m)
+{
+    // The index comes as the first array index of Items[i] (or as an argument).
+    const auto *combo = Self<TVDProComboBox>(m);
+    const qint64 index = m->InputArgCount() > 0 ? m->GetInputArgAsInt64(0) : m->GetArrayIndexAsInteger(0);
+    const bool inRange = index >= INT_MIN && index <= INT_MAX;
+    m->ReturnOutputArg(Variant(combo && inRange ? combo->ItemByIndex(int(index)) : QString()));
+}
+
+void TVdProFactory::ProComboBoxSetNextFocusProc(void *, TdiVirtualMachine *m)
+{
+    if (auto *combo = Self<TVDProComboBox>(m))
+        if (auto *next = dynamic_cast<TControl *>(VdArgs::Obj(m, 0)))
+            combo->SetNextFocus(next);
+}
+
+void TVdProFactory::ProRadioGroupAddItemProc(void *, TdiVirtualMachine *m)
+{
+    if (auto *group = Self<TVdProRadioGroup>(m))
+        group->AddItem(VdArgs::Str(m, 0));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Supply
+
+namespace {
+// The pro classes in the order they were added, with their script names.
+std::vector<std::pair<QString, TClass>> &ScriptClasses()
+{
+    static std::vector<std::pair<QString, TClass>> classes;
+    return classes;
+}
+} // namespace
+
+void TVdProFactory::AddScriptClass(const QString &scriptName, TClass hostClass)
+{
+    TVdScriptClassSupply::AddClass(scriptName, hostClass);
+    auto &classes = ScriptClasses();
+    for (auto &entry : classes)
+        if (entry.first.compare(scriptName, Qt::CaseInsensitive) == 0) {
+            entry.second = hostClass;
+            return;
+        }
+    classes.emplace_back(scriptName, hostClass);
+}
+
+void TVdProFactory::RegisterTo(TdiCustomScripter *scripter)
+{
+    if (!scripter)
+        return;
+    // The settings classes first: a control's settings property names them.
+    const TClass settings[] = {&TVdProSettings::staticMetaObject, &TVdProButtonSettings::staticMetaObject,
+                               &TVdProListViewSettings::staticMetaObject, &TVdTextSettings::staticMetaObject,
+                               &TVdFontSettings::staticMetaObject};
+    // A plain definition brings the inherited published properties, which a definition from
+    // the class's own declarations leaves out; the second pass adds its own methods and the
+    // properties the plain one filters out (colours).
+    for (TClass c : settings) {
+        scripter->DefineClass(c);
+        scripter->DefineClassByRTTI(c, QString(), kDefaultVisibilityFilter, false, roInclude);
+    }
+    for (const auto &[name, c] : ScriptClasses()) {
+        scripter->DefineClass(c, name);
+        scripter->DefineClassByRTTI(c, name, kDefaultVisibilityFilter, false, roInclude);
+    }
+}
 
 void TVdProFactory::Supply()
 {
@@ -165,9 +317,16 @@ void TVdProFactory::Supply()
         {u"TVdProPanel", &TVdProPanel::staticMetaObject},
         {u"TVdProLabel", &TVdProLabel::staticMetaObject},
         {u"TVdProButton", &TVdProButton::staticMetaObject},
+        {u"TVdProEdit", &TVdProEdit::staticMetaObject},
+        {u"TVdProSearchEdit", &TVdProSearchEdit::staticMetaObject},
+        {u"TVdProDateEdit", &TVdProDateEdit::staticMetaObject},
+        {u"TVdProRadioGroup", &TVdProRadioGroup::staticMetaObject},
+        {u"TVdProSwitch", &TVdProSwitch::staticMetaObject},
+        {u"TVDProMemo", &TVDProMemo::staticMetaObject},
+        {u"TVDProComboBox", &TVDProComboBox::staticMetaObject},
     };
     for (const auto &c : classes)
-        TVdScriptClassSupply::AddClass(QString::fromUtf16(c.Name), c.Class);
+        AddScriptClass(QString::fromUtf16(c.Name), c.Class);
 
     using F = TVdProFactory;
     const struct {
@@ -180,6 +339,20 @@ void TVdProFactory::Supply()
         {u"AddNewProButtonProc", &F::AddNewProButtonProc},
         {u"AddNewProStatusBadgeProc", &F::AddNewProStatusBadgeProc},
         {u"AddNewProSecondaryButtonProc", &F::AddNewProSecondaryButtonProc},
+        {u"AddNewProEditProc", &F::AddNewProEditProc},
+        {u"AddNewProSearchEditProc", &F::AddNewProSearchEditProc},
+        {u"AddNewProDateEditProc", &F::AddNewProDateEditProc},
+        {u"AddNewProRadioGroupProc", &F::AddNewProRadioGroupProc},
+        {u"AddNewProSwitchProc", &F::AddNewProSwitchProc},
+        {u"AddNewProMemoProc", &F::AddNewProMemoProc},
+        {u"AddNewProComboBoxProc", &F::AddNewProComboBoxProc},
+        {u"ProEditSetNextFocusProc", &F::ProEditSetNextFocusProc},
+        {u"ProComboBoxAddItemProc", &F::ProComboBoxAddItemProc},
+        {u"ProComboBoxGetValueIndexProc", &F::ProComboBoxGetValueIndexProc},
+        {u"ProComboBoxGetItemIndexProc", &F::ProComboBoxGetItemIndexProc},
+        {u"ProComboBoxItemsGetProc", &F::ProComboBoxItemsGetProc},
+        {u"ProComboBoxSetNextFocusProc", &F::ProComboBoxSetNextFocusProc},
+        {u"ProRadioGroupAddItemProc", &F::ProRadioGroupAddItemProc},
     };
     for (const auto &p : procs)
         TVdScriptClassSupply::AddProc(QStringLiteral("TVdProFactory.") + QString::fromUtf16(p.Name), p.Code);

@@ -27,7 +27,10 @@
 #include "FMX.Types.h"
 #include "System.SysUtils.h"
 #include "diConvert.h"
+#include "diRtti.h"
 #include "diVirtualMachine.h"
+
+class TdiCustomScripter;
 
 class TVdProFactory {
 public:
@@ -36,6 +39,15 @@ public:
     // Hands the pro classes and this file's procedures to the script class supply.
     static void Supply();
 
+    // A pro class under its script name: supplied to the registry's class rows and remembered
+    // for RegisterTo. The other files of the pro factory add theirs the same way.
+    static void AddScriptClass(const QString &scriptName, TClass hostClass);
+    // Gives every pro class added so far its full definition in scripter (every property it
+    // publishes, its ancestors' included, then its own members), before the registry's
+    // component step adds the factory's members to them. Part of the UI family's
+    // registration; nothing for nullptr.
+    static void RegisterTo(TdiCustomScripter *scripter);
+
     // --- Creation procedures -------------------------------------------------------------------
     static void CreateProSettingsProc(void *data, TdiVirtualMachine *machine);
     static void AddNewProPanelProc(void *data, TdiVirtualMachine *machine);
@@ -43,6 +55,23 @@ public:
     static void AddNewProButtonProc(void *data, TdiVirtualMachine *machine);
     static void AddNewProStatusBadgeProc(void *data, TdiVirtualMachine *machine);
     static void AddNewProSecondaryButtonProc(void *data, TdiVirtualMachine *machine);
+    static void AddNewProEditProc(void *data, TdiVirtualMachine *machine);
+    static void AddNewProSearchEditProc(void *data, TdiVirtualMachine *machine);
+    static void AddNewProDateEditProc(void *data, TdiVirtualMachine *machine);
+    static void AddNewProRadioGroupProc(void *data, TdiVirtualMachine *machine);
+    static void AddNewProSwitchProc(void *data, TdiVirtualMachine *machine);
+    static void AddNewProMemoProc(void *data, TdiVirtualMachine *machine);
+    static void AddNewProComboBoxProc(void *data, TdiVirtualMachine *machine);
+
+    // --- Member procedures ---------------------------------------------------------------------
+    // SetNextFocus of the edit and the combo box: applied only to a control.
+    static void ProEditSetNextFocusProc(void *data, TdiVirtualMachine *machine);
+    static void ProComboBoxAddItemProc(void *data, TdiVirtualMachine *machine);
+    static void ProComboBoxGetValueIndexProc(void *data, TdiVirtualMachine *machine);
+    static void ProComboBoxGetItemIndexProc(void *data, TdiVirtualMachine *machine);
+    static void ProComboBoxItemsGetProc(void *data, TdiVirtualMachine *machine);
+    static void ProComboBoxSetNextFocusProc(void *data, TdiVirtualMachine *machine);
+    static void ProRadioGroupAddItemProc(void *data, TdiVirtualMachine *machine);
 
     // --- Views: list view, designer panel, items, image, web browser, grid, vertical scroll box
     // (Vd.ProFactories.Views.cpp) ------------------------------------------------------------

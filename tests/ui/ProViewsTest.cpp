@@ -274,7 +274,7 @@ TEST_F(ProViews, AFreedDesignerPanelIsNoLongerUsed)
 TEST_F(ProViews, ListViewScriptMembersAndFactoryDefaults)
 {
     TUiScriptHost host;
-    host.Run(QStringLiteral("var F: TForm; L: TVdProListView; P: TVdProListViewDesignerPanel; I: TVdProItems;\n"
+    host.Run(QStringLiteral("var F: TForm; L: TVdProListView; P: TVdProListViewDesignerPanel; I: TVdProItems; S: TVdProSearchEdit;\n"
                             "begin\n  F := TForm.Create(nil); ShowMessage(F);\n"
                             "  L := F.AddNewProListView(F, 'Records'); ShowMessage(L);\n"
                             "  P := F.AddNewProListViewDesignerPanel(F, 'Design'); ShowMessage(P);\n"
@@ -282,7 +282,8 @@ TEST_F(ProViews, ListViewScriptMembersAndFactoryDefaults)
                             "  L.AddItem('Ali');\n"
                             "  I := F.NewProItems; I.VdCaption := 'Zehra'; I.VdText := 'Bursa';\n"
                             "  L.vdAddItem(I); ShowMessage(I);\n"
-                            "  L.Filter('MAL');\n"
+                            "  S := F.AddNewProSearchEdit(F, 'Search', 'Ara'); S.Text := 'MAL';\n"
+                            "  S.TargetListView := L;\n" // a search edit filters the list view
                             "  L.Align := 0; L.Width := 320; P.Margins.Left := 4;\n"
                             "end."));
     auto *f = host.Shown<TForm>(0);
