@@ -7,6 +7,7 @@
 
 #include "FakeWebBrowserViews.h"
 #include "Vd.ProComponents.Grid.h"
+#include "Vd.ProComponents.h"
 #include "Vd.ProComponents.Image.h"
 #include "Vd.ProComponents.Lists.h"
 #include "Vd.ProComponents.ViewSupport.h"
@@ -586,6 +587,66 @@ TEST_F(ProViews, WebBrowserScriptsAnswerFromARealPage)
         title = browser->Browser()->EvaluateJavaScriptAndWait("document.title", 5000, &answered).toString();
     EXPECT_TRUE(answered);
     EXPECT_EQ(title, "Merhaba 42");
+}
+
+} // namespace
+
+namespace {
+
+// The demo project of the platform stand-in: its cloud records become template cards and grid
+// rows, the search edit filters the cards, and a tap opens the detail page.
+TEST(ProRecordsDemo, CardsGridSearchAndDetailPage)
+{
+    QFile file(qEnvironmentVariable("VD_SOURCE_DIR") + QStringLiteral("/examples/platform/projects/pro-records/Main.pas"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    TFakeWebBrowserViews views;
+    TVdSystemGlobals::CloudQueryHandler = [](int source, const QString &, const QString &) {
+        TVdCloudQueryResult result;
+        result.Success = source == 1;
+        result.Json = QString::fromUtf8(
+            R"([{"GUID":"g1","Item_Name":"Koli bandı","Item_Place":"Depo 1","Item_Code":"A-100","Quantity":40,"Status":"OK"},
+                {"GUID":"g2","Item_Name":"Normal palet","Item_Place":"Depo 2","Item_Code":"B-110","Quantity":85,"Status":"warn"},
+                {"GUID":"g3","Item_Name":"Maliye dosyası","Item_Place":"Ofis","Item_Code":"C-090","Quantity":7,"Status":"bad"}])");
+        return result;
+    };
+    TUiScriptHost host;
+    host.Run(QString::fromUtf8(file.readAll()));
+    TVdSystemGlobals::CloudQueryHandler = nullptr;
+    TForm *form = nullptr;
+    for (TObject *object : host.created)
+        if (!form)
+            form = dynamic_cast<TForm *>(object);
+    ASSERT_NE(form, nullptr);
+    auto *list = dynamic_cast<TVdProListView *>(form->FindComponent(QStringLiteral("Records")));
+    auto *grid = dynamic_cast<TVDProGrid *>(form->FindComponent(QStringLiteral("Table")));
+    auto *search = dynamic_cast<TVdProSearchEdit *>(form->FindComponent(QStringLiteral("Search")));
+    ASSERT_TRUE(list && grid && search);
+    ASSERT_EQ(list->TemplateCards().size(), 3u);
+    EXPECT_EQ(list->TemplateCards()[1]->SearchText, " normal palet depo 2 b-110");
+    EXPECT_EQ(grid->RowCount(), 4);
+    EXPECT_EQ(grid->GetCell(1, 2), "Normal palet");
+
+    search->SetText(QStringLiteral("MAL"));
+    EXPECT_FALSE(list->TemplateCards()[0]->GetVisible());
+    EXPECT_TRUE(list->TemplateCards()[1]->GetVisible());
+    EXPECT_TRUE(list->TemplateCards()[2]->GetVisible());
+
+    const size_t before = host.created.size();
+    list->TemplateCards()[2]->Click();
+    TForm *detail = nullptr;
+    for (size_t i = before; i < host.created.size(); ++i)
+        if (!detail)
+            detail = dynamic_cast<TForm *>(host.created[i]);
+    ASSERT_NE(detail, nullptr);
+    auto *badge = dynamic_cast<TVdProLabel *>(detail->FindComponent(QStringLiteral("Badge")));
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->GetText(), QString::fromUtf8("Maliye dosyası: bad"));
+    EXPECT_EQ(badge->GetProSettings()->GetFontColor(), TAlphaColor(0xFFC62828));
+    ASSERT_NE(views.Last(), nullptr);
+    EXPECT_TRUE(views.Last()->Html.contains(QString::fromUtf8("<h2>Maliye dosyası</h2>"))) << views.Last()->Html.toStdString();
+    TObject::Free(detail);
+    TObject::Free(form);
+    ProcessDeferred();
 }
 
 } // namespace
