@@ -93,6 +93,8 @@ TVdProListView::TVdProListView(TComponent *owner) : TVdProVisualControl(owner, n
     FScrollBox->Padding()->SetBounds(16, 16, 16, 16);
     FScrollBox->SetShowScrollBars(false);
     FScrollBox->SetAutoHide(true);
+    // The cards follow the scroll box's size, which its alignment sets after the list view's.
+    FScrollBox->SetOnResize(TNotifyEvent::Bind<&TVdProListView::ScrollBoxResized>(this));
 
     FItemsHost = new TLayout(this);
     FItemsHost->SetParent(FScrollBox->Content());
@@ -138,6 +140,11 @@ void TVdProListView::ApplyVisuals()
 void TVdProListView::Resize()
 {
     TVdProVisualControl::Resize();
+    LayoutCards();
+}
+
+void TVdProListView::ScrollBoxResized(TObject *)
+{
     LayoutCards();
 }
 

@@ -173,6 +173,7 @@ private:
     void CardMouseEnter(TObject *sender);
     void CardMouseLeave(TObject *sender);
     void CardClick(TObject *sender);
+    void ScrollBoxResized(TObject *sender);
     void SetupCard(TRectangle *card);
     void ApplyViewport(bool horizontal);
 

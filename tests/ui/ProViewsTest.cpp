@@ -147,6 +147,8 @@ TEST_F(ProViews, GridAndHorizontalLayouts)
     EXPECT_FLOAT_EQ(view->Cards()[1]->Position()->GetX(), 156);
     EXPECT_FLOAT_EQ(view->Cards()[2]->Position()->GetY(), 144);
     EXPECT_FALSE(view->Cards()[0]->Accent->GetVisible()); // grid style
+    view->SetBounds(0, 0, 524, 400); // the cards follow the list view's size
+    EXPECT_FLOAT_EQ(view->Cards()[0]->GetWidth(), 244);
 
     view->SetListType("HORIZONTAL");
     EXPECT_EQ(view->GetListType(), "horizontal");

@@ -47,7 +47,7 @@ begin
   Img.Margins.Top := 8;
   Img.vdSetImage('box.png');
   Web := D.AddNewProWebBrowser(D, 'Summary');
-  Web.Align := 9;
+  Web.Align := 21;
   Web.Margins.Left := 20; Web.Margins.Right := 20; Web.Margins.Bottom := 20;
   Html := '<html><body style="font-family:sans-serif;color:#1e293b">' +
     '<h2>' + Esc(Item.VdCaption) + '</h2><table cellpadding="6">' +
@@ -93,7 +93,7 @@ begin
   F.AddNewEvent(List, 3, 'ShowDetail');
 
   Grid := F.AddNewProGrid(F, 'Table');
-  Grid.Align := 9;
+  Grid.Align := 21;
   Grid.Margins.Left := 16; Grid.Margins.Right := 16; Grid.Margins.Bottom := 16;
 
   Data := Vandrel.DBCloudQueryWith(1, '', '');
