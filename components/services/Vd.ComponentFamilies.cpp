@@ -12,6 +12,7 @@
 #include "Vd.MQTTNetworkFactory.h"
 #include "Vd.NativeFmxRegistry.h"
 #include "Vd.NetworkFactory.h"
+#include "Vd.ProFactories.h"
 #include "Vd.ScriptRegistry.h"
 
 void VdInstallComponentFamilies()
@@ -20,7 +21,13 @@ void VdInstallComponentFamilies()
     // One line per family, in the order of the slots:
     TVdNativeFmxRegistry::Install(); // the UI library's classes and procedures, before any scripter
     TVdLegacyComponents::Supply();   // its paint box, colour names, component set-up and forms
-    families.NativeFmx = &TVdNativeFmxRegistry::RegisterTo;
+    // The framework classes, then the pro classes' full definitions.
+    families.NativeFmx = [](TdiCustomScripter *scripter) {
+        TVdNativeFmxRegistry::RegisterTo(scripter);
+        TVdProFactory::RegisterTo(scripter);
+    };
+    TVdProFactory::Supply(); // the pro classes and their procedures
+    TVdProFactory::SupplyViews(); // the pro list view, grid, image and web browser
     families.LegacyJSON = &TVdLegacyJSONRegistry::RegisterTo;
     families.LegacyCrypto = &TVdLegacyCryptoRegistry::RegisterTo;
     families.LegacySensors = &TVdLegacySensorsRegistry::RegisterTo;

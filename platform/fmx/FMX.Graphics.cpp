@@ -194,11 +194,22 @@ void TFont::SetStyle(TFontStyles style)
     }
 }
 
+void TFont::SetWeight(int weight)
+{
+    weight = weight <= 0 ? 0 : std::clamp(weight, 100, 900);
+    if (weight != m_weight) {
+        m_weight = weight;
+        Changed();
+    }
+}
+
 QFont TFont::ToQFont() const
 {
     QFont f(m_family);
     f.setPixelSize(std::max(1, qRound(m_size)));
     f.setBold(m_style.testFlag(TFontStyle::fsBold));
+    if (m_weight > 0)
+        f.setWeight(QFont::Weight(m_weight));
     f.setItalic(m_style.testFlag(TFontStyle::fsItalic));
     f.setUnderline(m_style.testFlag(TFontStyle::fsUnderline));
     f.setStrikeOut(m_style.testFlag(TFontStyle::fsStrikeOut));
@@ -211,6 +222,7 @@ void TFont::Assign(const TPersistent *source)
         m_family = other->m_family;
         m_size = other->m_size;
         m_style = other->m_style;
+        m_weight = other->m_weight;
         Changed();
         return;
     }

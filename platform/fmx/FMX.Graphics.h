@@ -285,6 +285,9 @@ public:
     void SetSize(float size);
     TFontStyles GetStyle() const { return m_style; }
     void SetStyle(TFontStyles style);
+    // The weight of the extended style on the 100..900 scale; 0 follows the bold style.
+    int GetWeight() const { return m_weight; }
+    void SetWeight(int weight);
 
     // Size counts logical pixels.
     QFont ToQFont() const;
@@ -295,6 +298,7 @@ private:
     QString m_family;
     float m_size = DefaultSize;
     TFontStyles m_style;
+    int m_weight = 0;
     std::function<void()> m_onChange;
 };
 

@@ -1,0 +1,150 @@
+// The pro views at the sizes the targets name: laying out 1,000 cards, filtering 10,000, and a
+// grid taking a snapshot of 100,000 rows x 10 columns (time, and the memory it keeps).
+// Run offscreen: QT_QPA_PLATFORM=offscreen build/bench/procomponents/bench_procomponents
+
+#include "Vd.ProComponents.CardLayout.h"
+#include "Vd.ProComponents.Grid.h"
+#include "Vd.ProComponents.Lists.h"
+
+#include "Data.MemTable.h"
+#include "FMX.Forms.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+namespace {
+
+const char *const kWords[] = {"normal", "koli", "palet", "karton", "etiket", "maliye", "akü", "eldiven"};
+
+// A list view on a form with n standard cards (texts vary, one in eight says "normal").
+struct TCardsFixture {
+    explicit TCardsFixture(int n)
+    {
+        form.SetClientSize(900, 700);
+        view = new TVdProListView(&form);
+        view->SetParent(&form);
+        view->SetAlign(TAlignLayout::Client);
+        TFDMemTable table;
+        table.FieldDefs().Add("Name", TFieldType::ftWideString, 40);
+        table.FieldDefs().Add("Detail", TFieldType::ftWideString, 40);
+        table.FieldDefs().Add("Badge", TFieldType::ftWideString, 10);
+        table.CreateDataSet();
+        for (int i = 0; i < n; ++i)
+            table.AppendRecord({QStringLiteral("Kayıt %1").arg(i), QString::fromUtf8(kWords[i % 8]) + " " + QString::number(i),
+                                QStringLiteral("B%1").arg(i % 5)});
+        view->vdLoadProListViewDataFromDataset(&table);
+    }
+    TForm form;
+    TVdProListView *view = nullptr;
+};
+
+void BM_LoadCards1000(benchmark::State &state)
+{
+    for (auto _ : state) {
+        TCardsFixture f(1000);
+        benchmark::DoNotOptimize(f.view->Cards().size());
+    }
+}
+BENCHMARK(BM_LoadCards1000)->Unit(benchmark::kMillisecond);
+
+// A relayout of 1,000 cards whose size changes (a resize of the list view, list <-> grid).
+void BM_LayoutCards1000(benchmark::State &state)
+{
+    TCardsFixture f(1000);
+    int n = 0;
+    for (auto _ : state) {
+        f.view->ListSettings()->SetViewType((n++ % 2) ? TVdListViewType::lvList : TVdListViewType::lvIcon);
+        benchmark::DoNotOptimize(f.view->ItemsHost()->GetHeight());
+    }
+}
+BENCHMARK(BM_LayoutCards1000)->Unit(benchmark::kMillisecond);
+
+// Filter over 10,000 cards: a word one card in eight holds, then the empty filter again.
+void BM_Filter10000(benchmark::State &state)
+{
+    TCardsFixture f(10000);
+    int n = 0;
+    for (auto _ : state) {
+        f.view->Filter((n++ % 2) ? QString() : QStringLiteral("MAL"));
+        benchmark::DoNotOptimize(f.view->ItemsHost()->GetHeight());
+    }
+}
+BENCHMARK(BM_Filter10000)->Unit(benchmark::kMillisecond);
+
+// A keystroke over 10,000 cards: "ma" -> "mal" and back, which changes the visibility of the
+// cards that hold "ma" but not "mal" (one in eight).
+void BM_FilterKeystroke10000(benchmark::State &state)
+{
+    TCardsFixture f(10000);
+    f.view->Filter(QStringLiteral("ma"));
+    int n = 0;
+    for (auto _ : state) {
+        f.view->Filter((n++ % 2) ? QStringLiteral("ma") : QStringLiteral("mal"));
+        benchmark::DoNotOptimize(f.view->ItemsHost()->GetHeight());
+    }
+}
+BENCHMARK(BM_FilterKeystroke10000)->Unit(benchmark::kMillisecond);
+
+// The text match alone over 10,000 search texts (what Filter does before it shows and hides).
+void BM_FilterMatch10000(benchmark::State &state)
+{
+    std::vector<QString> texts;
+    for (int i = 0; i < 10000; ++i)
+        texts.push_back(VdProCards::AsciiLower(QStringLiteral("Kayıt %1 ").arg(i) + QString::fromUtf8(kWords[i % 8])));
+    const QString needle = VdProCards::FilterNeedle(QStringLiteral("MAL"));
+    for (auto _ : state) {
+        int hits = 0;
+        for (const QString &t : texts)
+            hits += VdProCards::MatchesFilter(t, needle) ? 1 : 0;
+        benchmark::DoNotOptimize(hits);
+    }
+}
+BENCHMARK(BM_FilterMatch10000)->Unit(benchmark::kMicrosecond);
+
+// The heap in use now, in KB (blocks handed out, mapped ones included).
+long HeapInUseKb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return long((info.uordblks + info.hblkhd) / 1024);
+}
+
+void BM_ConnectDataSet100kx10(benchmark::State &state)
+{
+    TFDMemTable table;
+    for (int c = 0; c < 10; ++c)
+        table.FieldDefs().Add(QStringLiteral("F%1").arg(c), TFieldType::ftWideString, 20);
+    table.CreateDataSet();
+    table.DisableControls();
+    for (int i = 0; i < 100000; ++i) {
+        QVariantList values;
+        for (int c = 0; c < 10; ++c)
+            values << QStringLiteral("r%1c%2").arg(i).arg(c);
+        table.AppendRecord(values);
+    }
+    table.EnableControls();
+    long kept = 0;
+    for (auto _ : state) {
+        const long before = HeapInUseKb();
+        TVDProGrid grid;
+        grid.ConnectDataSet(&table);
+        benchmark::DoNotOptimize(grid.RowCount());
+        kept = std::max(kept, HeapInUseKb() - before);
+    }
+    // What the snapshot holds (the grid alive, the data set's own memory not counted).
+    state.counters["grid_heap_MB"] = double(kept) / 1024.0;
+}
+BENCHMARK(BM_ConnectDataSet100kx10)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
