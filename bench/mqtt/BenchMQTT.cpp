@@ -2,6 +2,8 @@
 // broker: by TvdMQTTClient (messages reach OnMessage on the main thread) beside libmosquitto
 // alone (its own loop thread, a counter in the message callback).
 // Run: build/bench/mqtt/bench_mqtt (pair: BM_MQTT10k_Client / BM_MQTT10k_Libmosquitto).
+// The client row also reports the longest single hold of the main thread (one Publish call, or
+// one pass of the event loop delivering messages) as main_max_ms.
 
 #include "MQTTBroker.h"
 #include "Vd.MQTTClient.h"
@@ -10,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <mosquitto.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -47,13 +50,26 @@ void BM_MQTT10k_Client(benchmark::State &state)
     client.Subscribe(QStringLiteral("bench/#"), 0);
     PumpUntil([] { return false; }, 200);
     const QString payload = QString::fromLatin1(kPayload);
+    qint64 longestNs = 0;
+    QElapsedTimer hold;
     for (auto _ : state) {
         counter.Received = 0;
-        for (int i = 0; i < kMessages; ++i)
+        for (int i = 0; i < kMessages; ++i) {
+            hold.start();
             client.Publish(QStringLiteral("bench/a"), payload, 0, false);
-        if (!PumpUntil([&] { return counter.Received >= kMessages; }, 20000))
+            longestNs = std::max(longestNs, hold.nsecsElapsed());
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while (counter.Received < kMessages && clock.elapsed() < 20000) {
+            hold.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            longestNs = std::max(longestNs, hold.nsecsElapsed());
+        }
+        if (counter.Received < kMessages)
             state.SkipWithError("messages lost");
     }
+    state.counters["main_max_ms"] = double(longestNs) / 1e6;
     client.Disconnect();
 }
 

@@ -27,6 +27,9 @@ public:
             res.set_content(R"({"id":1,"name":"item"})", "application/json");
         });
         m_server.set_keep_alive_max_count(100000);
+        // Replies go out at once: otherwise each one waits for the client's delayed ACK (about
+        // 40 ms on loopback) and the wall time measures that wait, not the clients.
+        m_server.set_tcp_nodelay(true);
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         while (!m_server.is_running())

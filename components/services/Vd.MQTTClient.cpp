@@ -24,6 +24,9 @@ void StartLibrary()
     std::call_once(once, [] { mosquitto_lib_init(); });
 }
 
+// How long Disconnect waits for a session's worker before leaving it to end by itself.
+constexpr int kEndWaitMs = 50;
+
 quint16 ToWord(int value) { return static_cast<quint16>(std::clamp(value, 0, 0xFFFF)); }
 
 // Exceptions of script handlers never leave a queued call: they go to the global handler.
@@ -40,8 +43,10 @@ void Guarded(F &&f)
 
 } // namespace
 
-// One connection attempt and its worker. The worker owns the library object from Connect until
-// Disconnect joins it; everything it learns reaches the owner through queued calls.
+// One connection attempt and its worker. The worker shares the session with its owner, so a
+// session whose worker is still stuck (a connection attempt to a host that does not answer) can
+// be let go: End stops it, waits briefly and otherwise leaves the worker to finish on its own.
+// Nothing reaches the owner after End (Post checks Detached under PostMutex).
 struct TvdMQTTClient::TSession {
     TvdMQTTClient *Owner = nullptr;
     quint64 Number = 0;
@@ -56,9 +61,14 @@ struct TvdMQTTClient::TSession {
     std::condition_variable Wake;
     bool Stop = false;
     bool Looping = false;     // the library's loop runs (Disconnect must end it)
+    bool Finished = false;    // the worker left Run
     bool Reported = false;    // worker only: the last state it queued was "connected"
+    bool EverUp = false;      // worker only: the session was up at least once
     bool FailReported = false;
     std::thread Worker;
+
+    std::mutex PostMutex;
+    bool Detached = false;    // the owner let go: nothing more is queued to it
 
     ~TSession()
     {
@@ -66,15 +76,31 @@ struct TvdMQTTClient::TSession {
             mosquitto_destroy(Mosq);
     }
 
+    template <typename F>
+    void Post(F &&call)
+    {
+        std::lock_guard lock(PostMutex);
+        if (!Detached)
+            QMetaObject::invokeMethod(Owner, std::forward<F>(call), Qt::QueuedConnection);
+    }
+
     void Status(bool connected)
     {
         Reported = connected;
-        QMetaObject::invokeMethod(
-            Owner, [owner = Owner, number = Number, connected] { owner->StatusChanged(number, connected); },
-            Qt::QueuedConnection);
+        Post([owner = Owner, number = Number, connected] { owner->StatusChanged(number, connected); });
     }
 
     void Run()
+    {
+        RunLoop();
+        {
+            std::lock_guard lock(Mutex);
+            Finished = true;
+        }
+        Wake.notify_all();
+    }
+
+    void RunLoop()
     {
         for (;;) {
             if (mosquitto_connect_bind_v5(Mosq, Host.constData(), Port, KeepAlive, nullptr, nullptr) == MOSQ_ERR_SUCCESS)
@@ -100,10 +126,12 @@ struct TvdMQTTClient::TSession {
         // A session the library gives up on before it was ever up (a refused TLS handshake)
         // is reported like a refused connection.
         std::lock_guard lock(Mutex);
-        if (!Stop && !Reported && !FailReported)
+        if (!Stop && !EverUp && !FailReported)
             Status(false);
     }
 
+    // Stops the session: at once when its worker is between steps or in the library's loop; a
+    // worker still inside a blocking connection attempt is left to end by itself.
     void End()
     {
         {
@@ -112,16 +140,31 @@ struct TvdMQTTClient::TSession {
             if (Looping)
                 mosquitto_disconnect(Mosq);
         }
+        {
+            std::lock_guard lock(PostMutex);
+            Detached = true;
+        }
         Wake.notify_all();
-        if (Worker.joinable())
+        bool finished;
+        {
+            std::unique_lock lock(Mutex);
+            finished = Wake.wait_for(lock, std::chrono::milliseconds(kEndWaitMs), [this] { return Finished; });
+        }
+        if (!Worker.joinable())
+            return;
+        if (finished)
             Worker.join();
+        else
+            Worker.detach();
     }
 
     static void OnConnect(mosquitto *, void *data, int rc, int, const mosquitto_property *)
     {
         auto *s = static_cast<TSession *>(data);
-        if (rc == 0)
+        if (rc == 0) {
+            s->EverUp = true;
             s->Status(true);
+        }
         else if (s->Reported || !s->FailReported) {
             s->FailReported = true;
             s->Status(false);
@@ -141,12 +184,9 @@ struct TvdMQTTClient::TSession {
         auto *s = static_cast<TSession *>(data);
         QString topic = QString::fromUtf8(message->topic);
         QByteArray payload(static_cast<const char *>(message->payload), message->payloadlen);
-        QMetaObject::invokeMethod(
-            s->Owner,
-            [owner = s->Owner, number = s->Number, topic = std::move(topic), payload = std::move(payload)] {
-                owner->MessageArrived(number, topic, payload);
-            },
-            Qt::QueuedConnection);
+        s->Post([owner = s->Owner, number = s->Number, topic = std::move(topic), payload = std::move(payload)] {
+            owner->MessageArrived(number, topic, payload);
+        });
     }
 };
 
@@ -240,14 +280,18 @@ void TvdMQTTClient::Connect()
         const QByteArray file = qgetenv("SSL_CERT_FILE");
         const QByteArray dir = qEnvironmentVariableIsEmpty("SSL_CERT_DIR") ? QByteArrayLiteral("/etc/ssl/certs")
                                                                              : qgetenv("SSL_CERT_DIR");
-        mosquitto_tls_set(m, file.isEmpty() ? nullptr : file.constData(), file.isEmpty() ? dir.constData() : nullptr,
-                          nullptr, nullptr, nullptr);
+        // Without its authorities the library would connect in the clear: refuse instead.
+        if (mosquitto_tls_set(m, file.isEmpty() ? nullptr : file.constData(), file.isEmpty() ? dir.constData() : nullptr,
+                              nullptr, nullptr, nullptr)
+            != MOSQ_ERR_SUCCESS)
+            throw Exception(QStringLiteral("MQTT: TLS authorities cannot be read (%1).")
+                                .arg(QString::fromLocal8Bit(file.isEmpty() ? dir : file)));
     }
 
     mosquitto_connect_v5_callback_set(m, &TSession::OnConnect);
     mosquitto_disconnect_v5_callback_set(m, &TSession::OnDisconnect);
     mosquitto_message_v5_callback_set(m, &TSession::OnMessage);
-    session->Worker = std::thread([s = session.get()] { s->Run(); });
+    session->Worker = std::thread([s = session] { s->Run(); });
     FSession = std::move(session);
 }
 

@@ -7,11 +7,14 @@
 // AutoReconnect is on (a first connection that fails is retried the same way). The library's
 // callbacks are queued to the main thread, where Connected changes and OnConnected,
 // OnDisconnected and OnMessage run; a lost broker is reported as OnDisconnected, a reconnection
-// as OnConnected.
+// as OnConnected. Disconnect and the destructor return at once: a worker still inside a
+// connection attempt that the remote host does not answer is left to end by itself, and
+// nothing it learns afterwards reaches the client.
 //
 // A blank ClientGUID connects as "vd-" + a fresh braced upper-case GUID each time. UseSSL
 // verifies the broker's certificate and host name against the system's trusted authorities
-// (SSL_CERT_FILE names an authority file, SSL_CERT_DIR a folder other than /etc/ssl/certs).
+// (SSL_CERT_FILE names an authority file, SSL_CERT_DIR a folder other than /etc/ssl/certs);
+// Connect raises when those authorities cannot be read rather than connect in the clear.
 // Subscribe, Publish and SendStream refuse with
 // "MQTT bağlı değil (...)." while not connected; Unsubscribe then does nothing.
 

@@ -54,6 +54,10 @@ TVDRest::TOutcome Run(THTTPClient &http, const TVDRest::TPrepared &request)
     http.ConnectionTimeout = request.Timeout;
     // The whole exchange waits no longer than the time-out the script set.
     http.ResponseTimeout = 1;
+    http.ProxyServer = request.ProxyServer;
+    http.ProxyPort = request.ProxyPort;
+    http.ProxyUsername = request.ProxyUsername;
+    http.ProxyPassword = request.ProxyPassword;
     try {
         outcome.Reply = http.Execute(request.Method, request.URL, request.HasBody ? &request.Body : nullptr,
                                      request.Headers);
@@ -262,6 +266,10 @@ TVDRest::TPrepared TVDRest::Prepare() const
     r.Method = MethodText(m_method);
     r.URL = RequestURL();
     r.Timeout = m_connectTimeout;
+    r.ProxyServer = m_proxyServer;
+    r.ProxyPort = m_proxyPort;
+    r.ProxyUsername = m_proxyUsername;
+    r.ProxyPassword = m_proxyPassword;
     if (!m_accept.isEmpty())
         r.Headers.append({QStringLiteral("Accept"), m_accept});
     QByteArray form;
@@ -300,6 +308,7 @@ TVDRest::TPrepared TVDRest::Prepare() const
 
 void TVDRest::Apply(TOutcome outcome)
 {
+    m_jsonFace.reset();
     m_json.reset();
     m_streamResponse.reset();
     m_responseHeaders.Clear();
@@ -321,6 +330,17 @@ void TVDRest::Apply(TOutcome outcome)
         m_streamResponse->SetData(reply.Content);
         m_streamResponse->SetPosition(0);
     }
+}
+
+TVdJSONFace *TVDRest::ScriptJSONResponse()
+{
+    if (!m_json)
+        return nullptr;
+    if (!m_jsonFace) {
+        m_jsonFace = TVdJSONFace::OfRoot(m_json);
+        TLiveObjects::Hold(m_jsonFace.get());
+    }
+    return m_jsonFace.get();
 }
 
 void TVDRest::Execute()

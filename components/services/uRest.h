@@ -21,6 +21,7 @@
 #include "System.Method.h"
 #include "System.Net.HttpClient.h"
 #include "System.SysUtils.h"
+#include "Vd.FrameworkJSON.h"
 
 #include <QByteArray>
 #include <QString>
@@ -51,6 +52,7 @@ class TVDRest : public TComponent {
     Q_PROPERTY(int Method READ GetMethod WRITE SetMethod)
     Q_PROPERTY(QString Accept READ GetAccept WRITE SetAccept)
     Q_PROPERTY(QString Response READ GetResponse)
+    Q_PROPERTY(TVdJSONFace *JSONResponse READ ScriptJSONResponse)
     Q_PROPERTY(TMemoryStream *StreamResponse READ GetStreamResponse)
     Q_PROPERTY(int StatusCode READ GetStatusCode)
     Q_PROPERTY(QString StatusText READ GetStatusText)
@@ -114,6 +116,9 @@ public:
     QString GetResponse() const { return m_response; }
     // Nil when the reply was empty or not JSON; valid until the next execution.
     TJSONValue *JSONResponse() const { return m_json.get(); }
+    // The same for scripts: a TJSONValue (TJSONObject, TJSONArray) face of it that the client
+    // keeps; freed at the next execution.
+    TVdJSONFace *ScriptJSONResponse();
     TMemoryStream *GetStreamResponse() const { return m_streamResponse.get(); }
     int GetStatusCode() const { return m_statusCode; }
     QString GetStatusText() const { return m_statusText; }
@@ -155,6 +160,9 @@ public:
         QByteArray Body;
         bool HasBody = false;
         int Timeout = 0;
+        QString ProxyServer; // the client's proxy settings (none when empty)
+        int ProxyPort = 0;
+        QString ProxyUsername, ProxyPassword;
     };
     struct TOutcome {
         bool Completed = false;
@@ -188,7 +196,8 @@ private:
 
     QString m_response, m_statusText;
     int m_statusCode = 0;
-    std::unique_ptr<TJSONValue> m_json;
+    std::shared_ptr<TJSONValue> m_json;
+    std::unique_ptr<TVdJSONFace> m_jsonFace;
     std::unique_ptr<TMemoryStream> m_streamResponse;
     std::unique_ptr<TMemoryStream> m_streamBody; // what StreamBody reads hand out
     TStringList m_list, m_responseHeaders, m_formData;

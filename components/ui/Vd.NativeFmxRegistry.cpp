@@ -1,5 +1,6 @@
 #include "Vd.NativeFmxRegistry.h"
 
+#include "Vd.FrameworkJSON.h"
 #include "Vd.LegacyBasisControl.h"
 #include "Vd.LegacyComponents.h"
 #include "Vd.NativeComponents.h"
@@ -182,6 +183,7 @@ void TVdNativeFmxRegistry::Install()
     for (const auto &row : kPlainClasses)
         TVdScriptClassSupply::AddClass(QString::fromUtf16(row.Name), row.Class);
     TVdNativeFactory::Supply();
+    VdFrameworkJSON::Supply();
     // The settings' variant members, which the registry names as the bridge's.
     using namespace VdProSettingsScript;
     const struct {
@@ -222,6 +224,10 @@ void TVdNativeFmxRegistry::RegisterTo(TdiCustomScripter *scripter)
     // 6. Streams, data access, bindings and the rest.
     for (TClass c : kDataClasses)
         DefineByRtti(scripter, c);
+    int jsonClasses = 0;
+    const VdFrameworkJSON::TClassRow *json = VdFrameworkJSON::Classes(jsonClasses);
+    for (int i = 0; i < jsonClasses; ++i)
+        DefineByRtti(scripter, json[i].Class, QString::fromUtf16(json[i].Name));
     // The library's own classes get their plain definitions now; the central registration's
     // component step adds their meta-objects' members under their script names later.
     for (const auto &row : kComponents)
@@ -229,4 +235,5 @@ void TVdNativeFmxRegistry::RegisterTo(TdiCustomScripter *scripter)
     for (const auto &row : kPlainClasses)
         scripter->DefineClass(row.Class);
     TVdLegacyComponents::RegisterTo(scripter);
+    VdFrameworkJSON::DefineCanvasMembers(scripter);
 }

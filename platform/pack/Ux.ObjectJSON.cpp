@@ -13,6 +13,25 @@ Q_LOGGING_CATEGORY(lcPack, "vd.pack")
 
 namespace {
 
+// The objects being written or read on this thread. An object may publish its own JSON as a
+// property (read: ToJSON, write: FromJSON); reading that property while writing the object, or
+// writing it while reading, comes back here: it is answered as "nothing" and the property is
+// left out, instead of recursing without end.
+thread_local QList<const QObject *> s_busy;
+thread_local bool s_reentered = false;
+
+struct TBusy {
+    explicit TBusy(const QObject *o) { s_busy.append(o); }
+    ~TBusy() { s_busy.removeLast(); }
+    static bool Reenters(const QObject *o)
+    {
+        if (!s_busy.contains(o))
+            return false;
+        s_reentered = true;
+        return true;
+    }
+};
+
 bool IsComponent(const QObject *o)
 {
     return dynamic_cast<const TComponent *>(o) != nullptr;
@@ -75,7 +94,11 @@ std::unique_ptr<TJSONObject> Write(const QObject *object, const QStringList &exc
         if (!p.isReadable() || IsEvent(p)
             || std::any_of(excluded.begin(), excluded.end(), [&](const QString &x) { return SameText(x, name); }))
             continue;
-        if (auto value = WriteValue(p, p.read(object)))
+        s_reentered = false;
+        const QVariant read = p.read(object);
+        if (s_reentered) // the object's own JSON
+            continue;
+        if (auto value = WriteValue(p, read))
             json->AddPair(name, std::move(value));
     }
     return json;
@@ -171,16 +194,23 @@ QString TUxObjectJSON::ToJSON(const QObject *object, const QStringList &excluded
 {
     if (!object)
         return QStringLiteral("null");
+    if (TBusy::Reenters(object))
+        return QString();
+    const TBusy busy(object);
     return Write(object, excluded)->ToString();
 }
 
 void TUxObjectJSON::FromJSON(QObject *object, const QString &json)
 {
+    if (object && TBusy::Reenters(object))
+        return;
     const auto parsed = TJSONObject::ParseObject(json);
     if (!parsed)
         throw EConvertError(QStringLiteral("The text is not a JSON object"));
-    if (object)
+    if (object) {
+        const TBusy busy(object);
         Read(object, *parsed);
+    }
 }
 
 void TUxObjectJSON::SaveToJSONFile(const QObject *object, const QString &fileName)

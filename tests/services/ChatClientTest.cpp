@@ -1,6 +1,7 @@
 // The chat-completion client against a loopback service: what it sends, the reply's text, and
 // every failure in LastError without the key.
 
+#include "TestAuthority.h"
 #include "Vd.NetworkComponents.h"
 
 #include <gtest/gtest.h>
@@ -13,25 +14,26 @@ namespace {
 
 class TChatService {
 public:
-    TChatService()
+    explicit TChatService(bool tls = false) : m_server(TTestAuthority::NewServer(tls))
     {
-        m_server.Post("/v1/chat/completions", [this](const httplib::Request &req, httplib::Response &res) {
+        m_server->Post("/v1/chat/completions", [this](const httplib::Request &req, httplib::Response &res) {
             std::lock_guard lock(m_lock);
             Bodies.push_back(req.body);
             Auth.push_back(req.get_header_value("Authorization"));
             res.status = Status;
             res.set_content(Reply, "application/json");
         });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
+        m_port = m_server->bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server->listen_after_bind(); });
+        while (!m_server->is_running())
             std::this_thread::yield();
-        TvdOpenAIEngine::SetChatEndpoint(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+        TvdOpenAIEngine::SetChatEndpoint(QStringLiteral("%1://127.0.0.1:%2").arg(tls ? "https" : "http").arg(m_port));
     }
     ~TChatService()
     {
         TvdOpenAIEngine::SetChatEndpoint(QStringLiteral("https://api.openai.com"));
-        m_server.stop();
+        THTTPTrust::SetTrustedCertificates({});
+        m_server->stop();
         m_thread.join();
     }
     void Answer(int status, std::string reply)
@@ -46,7 +48,7 @@ public:
     std::string Reply;
 
 private:
-    httplib::Server m_server;
+    std::unique_ptr<httplib::Server> m_server;
     int m_port = 0;
     std::thread m_thread;
     std::mutex m_lock;
@@ -107,4 +109,23 @@ TEST(ChatClient, EveryFailureLandsInLastErrorWithoutTheKey)
     EXPECT_EQ(engine.SendAIMessage("q"), "");
     EXPECT_TRUE(engine.LastError().startsWith("Istek hatasi: ")) << qPrintable(engine.LastError());
     EXPECT_FALSE(engine.LastError().contains("sk-secret"));
+}
+
+TEST(ChatClient, OverTlsOnlyATrustedServiceIsSpokenTo)
+{
+    TChatService service(true);
+    service.Answer(200, R"({"choices":[{"message":{"content":"güvenli"}}]})");
+    TvdOpenAIEngine engine;
+    engine.SetToken("sk-tls");
+
+    // The test authority is unknown to the system: the handshake fails, the key is never sent.
+    EXPECT_EQ(engine.SendAIMessage("q"), "");
+    EXPECT_TRUE(engine.LastError().startsWith("Istek hatasi: ")) << qPrintable(engine.LastError());
+    EXPECT_FALSE(engine.LastError().contains("sk-tls"));
+    EXPECT_TRUE(service.Bodies.empty());
+
+    THTTPTrust::SetTrustedCertificates(TTestAuthority::Get().Made.Authority.CertificatePem);
+    EXPECT_EQ(engine.SendAIMessage("q"), "güvenli") << qPrintable(engine.LastError());
+    ASSERT_EQ(service.Auth.size(), 1u);
+    EXPECT_EQ(service.Auth[0], "Bearer sk-tls");
 }

@@ -6,10 +6,14 @@
 #include "MQTTBroker.h"
 #include "Vd.MQTTClient.h"
 
+#include "TestAuthority.h"
 #include "System.Classes.Streams.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
+
+#include <fcntl.h>
 
 namespace {
 
@@ -239,6 +243,236 @@ TEST_F(MQTTClientTest, UnreachableBrokerDoesNotHoldTheWindow)
     clock.restart();
     client.Disconnect();
     EXPECT_LT(clock.elapsed(), 100);
+}
+
+// A loopback port that never answers a connection attempt, like a host gone off the network:
+// its listener never accepts and its queue is kept full, so the kernel drops further attempts.
+class TSilentPort {
+public:
+    TSilentPort()
+    {
+        m_listener = ListenOnLoopback(0, m_port);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(m_port));
+        for (int i = 0; i < 3; ++i) { // fill the queue
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+            m_fillers.push_back(fd);
+        }
+        QThread::msleep(50);
+    }
+    ~TSilentPort() { Close(); }
+    int Port() const { return m_port; }
+    // From now on attempts are refused (the next retry of a waiting one fails).
+    void Close()
+    {
+        for (int fd : m_fillers)
+            ::close(fd);
+        m_fillers.clear();
+        if (m_listener >= 0)
+            ::close(m_listener);
+        m_listener = -1;
+    }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    std::vector<int> m_fillers;
+};
+
+TEST_F(MQTTClientTest, DisconnectDoesNotWaitForAConnectionAttemptThatGetsNoAnswer)
+{
+    TSilentPort silent;
+    Recorder r;
+    QElapsedTimer clock;
+    {
+        TvdMQTTClient client;
+        r.Bind(client);
+        client.BrokerHost = QStringLiteral("127.0.0.1");
+        client.Port = static_cast<quint16>(silent.Port());
+        client.Connect();
+        PumpUntil([] { return false; }, 300); // the worker now waits inside the attempt
+        clock.start();
+        client.Disconnect();
+        EXPECT_LT(clock.elapsed(), 200);
+        EXPECT_FALSE(client.GetConnected());
+
+        // Connect again, then the client goes away while that attempt hangs too.
+        client.Connect();
+        PumpUntil([] { return false; }, 100);
+        clock.restart();
+    }
+    EXPECT_LT(clock.elapsed(), 200);
+    // The attempts end later (their next retry is refused); nothing reaches the freed client.
+    silent.Close();
+    PumpUntil([] { return false; }, 1500);
+    EXPECT_EQ(r.Connects, 0);
+    EXPECT_EQ(r.Disconnects, 0);
+}
+
+TEST_F(MQTTClientTest, PasswordListenerTakesOnlyTheRightPassword)
+{
+    MQTTBroker broker;
+    const int port = broker.AddPasswordListener(QStringLiteral("kullanici"), QStringLiteral("doğru-şifre"));
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(broker.Start()) << qPrintable(broker.Errors());
+    const struct {
+        const char *user, *password;
+        bool connects;
+    } cases[] = {
+        {"kullanici", "doğru-şifre", true},
+        {"kullanici", "yanlış", false},
+        {"", "", false},
+        {"başkası", "doğru-şifre", false},
+    };
+    for (const auto &c : cases) {
+        TvdMQTTClient client;
+        Recorder rec;
+        rec.Bind(client);
+        client.BrokerHost = QStringLiteral("127.0.0.1");
+        client.Port = static_cast<quint16>(port);
+        client.Username = QString::fromUtf8(c.user);
+        client.Password = QString::fromUtf8(c.password);
+        client.AutoReconnect = false;
+        client.Connect();
+        ASSERT_TRUE(PumpUntil([&] { return rec.Connects + rec.Disconnects > 0; })) << c.password;
+        EXPECT_EQ(client.GetConnected(), c.connects) << c.user << " / " << c.password;
+        EXPECT_EQ(rec.Connects, c.connects ? 1 : 0);
+    }
+}
+
+TEST_F(MQTTClientTest, TheWillIsDeliveredWhenTheClientIsCutOff)
+{
+    // The watcher sees the will of a client whose connection ends without a goodbye: a second
+    // connection with the same client id takes its place at the broker.
+    TvdMQTTClient watcher;
+    Recorder w;
+    w.Bind(watcher);
+    Aim(watcher);
+    w.AfterConnect = [&] { watcher.Subscribe(QStringLiteral("wills/#"), 2); };
+    watcher.Connect();
+    ASSERT_TRUE(PumpUntil([&] { return watcher.GetConnected(); }));
+    ASSERT_TRUE(PublishUntilEcho(watcher, w, QStringLiteral("wills/ready"), QStringLiteral("x")));
+    w.Messages.clear();
+
+    TvdMQTTClient mortal;
+    Recorder m;
+    m.Bind(mortal);
+    Aim(mortal);
+    mortal.ClientGUID = QStringLiteral("will-owner");
+    mortal.AutoReconnect = false;
+    mortal.WillEnabled = true;
+    mortal.WillTopic = QStringLiteral("  wills/owner ");
+    mortal.WillMessage = QStringLiteral("gitti ✝");
+    mortal.WillQoS = 5;
+    mortal.WillRetain = false;
+    mortal.Connect();
+    ASSERT_TRUE(PumpUntil([&] { return mortal.GetConnected(); }));
+    EXPECT_TRUE(w.Messages.isEmpty());
+
+    TvdMQTTClient usurper;
+    Aim(usurper);
+    usurper.ClientGUID = QStringLiteral("will-owner");
+    usurper.Connect();
+    ASSERT_TRUE(PumpUntil([&] { return !w.Messages.isEmpty(); })) << "no will";
+    EXPECT_EQ(w.Messages, QStringList{QStringLiteral("wills/owner=gitti ✝")});
+    EXPECT_TRUE(PumpUntil([&] { return m.Disconnects == 1; }));
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(m.Disconnects, 1) << "a lost session is reported once";
+    EXPECT_FALSE(mortal.GetConnected());
+
+    // A client that says goodbye leaves no will.
+    w.Messages.clear();
+    TvdMQTTClient polite;
+    Aim(polite);
+    polite.WillEnabled = true;
+    polite.WillTopic = QStringLiteral("wills/polite");
+    polite.Connect();
+    ASSERT_TRUE(PumpUntil([&] { return polite.GetConnected(); }));
+    polite.Disconnect();
+    PumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(w.Messages.isEmpty()) << qPrintable(w.Messages.join(QLatin1Char(',')));
+}
+
+// The TLS listener presents a server certificate for 127.0.0.1 signed by an authority made here.
+class MQTTClientTlsTest : public LegacyScriptHost {
+protected:
+    void SetUp() override
+    {
+        LegacyScriptHost::SetUp();
+        ASSERT_TRUE(m_files.isValid());
+        const TTestAuthority &authority = TTestAuthority::Get();
+        m_authorityFile = authority.AuthorityFile;
+        m_strangerFile = authority.StrangerFile;
+        m_tlsPort = m_broker.AddTlsListener(authority.Made.Server.CertificatePem, authority.Made.Server.KeyPem);
+        ASSERT_TRUE(m_broker.Start()) << qPrintable(m_broker.Errors());
+        m_savedFile = qgetenv("SSL_CERT_FILE");
+    }
+    void TearDown() override
+    {
+        if (m_savedFile.isEmpty())
+            qunsetenv("SSL_CERT_FILE");
+        else
+            qputenv("SSL_CERT_FILE", m_savedFile);
+        LegacyScriptHost::TearDown();
+    }
+    // Connects over TLS trusting the given authority file; answers whether the session came up.
+    bool ConnectsWith(const QString &authorityFile, const QString &host, TvdMQTTClient &client, Recorder &r)
+    {
+        qputenv("SSL_CERT_FILE", authorityFile.toLocal8Bit());
+        r.Bind(client);
+        client.BrokerHost = host;
+        client.Port = static_cast<quint16>(m_tlsPort);
+        client.UseSSL = true;
+        client.AutoReconnect = false;
+        client.Connect();
+        PumpUntil([&] { return r.Connects + r.Disconnects > 0; });
+        return client.GetConnected();
+    }
+
+    QTemporaryDir m_files;
+    QString m_authorityFile, m_strangerFile;
+    QByteArray m_savedFile;
+    MQTTBroker m_broker;
+    int m_tlsPort = 0;
+};
+
+TEST_F(MQTTClientTlsTest, TrustedBrokerConnectsAndCarriesMessages)
+{
+    TvdMQTTClient client;
+    Recorder r;
+    r.AfterConnect = [&] { client.Subscribe(QStringLiteral("tls/#"), 1); };
+    ASSERT_TRUE(ConnectsWith(m_authorityFile, QStringLiteral("127.0.0.1"), client, r)) << qPrintable(m_broker.Errors());
+    ASSERT_TRUE(PublishUntilEcho(client, r, QStringLiteral("tls/a"), QStringLiteral("gizli")));
+    EXPECT_EQ(r.Messages.first(), QStringLiteral("tls/a=gizli"));
+}
+
+TEST_F(MQTTClientTlsTest, UntrustedOrMisnamedBrokerIsRefused)
+{
+    const struct {
+        const char *what;
+        QString authority, host;
+    } cases[] = {
+        {"another authority", m_strangerFile, QStringLiteral("127.0.0.1")},
+        {"a name the certificate does not carry", m_authorityFile, QStringLiteral("localhost")},
+    };
+    for (const auto &c : cases) {
+        TvdMQTTClient client;
+        Recorder r;
+        EXPECT_FALSE(ConnectsWith(c.authority, c.host, client, r)) << c.what;
+        EXPECT_EQ(r.Connects, 0) << c.what;
+        EXPECT_EQ(r.Disconnects, 1) << c.what;
+    }
+    // TLS asked for but its authorities unreadable: refused, never a connection in the clear.
+    qputenv("SSL_CERT_FILE", m_files.filePath(QStringLiteral("missing.pem")).toLocal8Bit());
+    TvdMQTTClient client;
+    client.BrokerHost = QStringLiteral("127.0.0.1");
+    client.Port = static_cast<quint16>(m_broker.Port());
+    client.UseSSL = true;
+    EXPECT_THROW(client.Connect(), Exception);
+    EXPECT_FALSE(client.GetConnected());
 }
 
 } // namespace

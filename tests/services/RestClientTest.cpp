@@ -7,6 +7,7 @@
 #include "Vd.ScriptRegistry.h"
 #include "Vd.Scripter.h"
 #include "Vd.VandrelRttiBridge.h"
+#include "LoopbackPort.h"
 #include "uRest.h"
 
 #include "FMX.ScripterMachine.h"
@@ -100,6 +101,60 @@ QStringList Lines(const TStrings *list)
         lines << list->Get(i);
     return lines;
 }
+
+// A forward proxy on 127.0.0.1 that answers every request itself: it keeps the request's head
+// (the absolute address a client sends to a proxy, and the proxy credentials) and replies with a
+// small JSON text. The addresses asked for are never contacted.
+class TFakeProxy {
+public:
+    TFakeProxy()
+    {
+        m_listener = ListenOnLoopback(4, m_port);
+        m_thread = std::thread([this] {
+            for (;;) {
+                const int fd = accept(m_listener, nullptr, nullptr);
+                if (fd < 0)
+                    return;
+                std::string head;
+                char buffer[1024];
+                while (head.find("\r\n\r\n") == std::string::npos) {
+                    const ssize_t n = read(fd, buffer, sizeof buffer);
+                    if (n <= 0)
+                        break;
+                    head.append(buffer, size_t(n));
+                }
+                {
+                    std::lock_guard lock(m_lock);
+                    m_heads.push_back(head);
+                }
+                const std::string body = R"({"via":"proxy"})";
+                const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                    + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+                (void)!write(fd, reply.data(), reply.size());
+                close(fd);
+            }
+        });
+    }
+    ~TFakeProxy()
+    {
+        shutdown(m_listener, SHUT_RDWR);
+        close(m_listener);
+        m_thread.join();
+    }
+    int Port() const { return m_port; }
+    std::vector<std::string> Heads()
+    {
+        std::lock_guard lock(m_lock);
+        return m_heads;
+    }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::vector<std::string> m_heads;
+};
 
 // Records completions: which client, and on which thread.
 struct TCompletions {
@@ -257,6 +312,37 @@ TEST(RestClient, TheConnectTimeoutAlsoEndsTheWaitForTheReply)
     EXPECT_GE(waited, 4900);
     EXPECT_LT(waited, 8000); // room for a loaded machine; the untimed wait would be 60 s
     server.Release();
+}
+
+TEST(RestClient, ProxySettingsSendTheRequestThroughTheProxy)
+{
+    TFakeProxy proxy;
+    TVDRest rest;
+    rest.SetBaseURL("http://service.test/api");
+    rest.SetResource("items");
+    rest.AddQuery("q", "a b");
+    rest.SetProxyServer("127.0.0.1");
+    rest.SetProxyPort(proxy.Port());
+    rest.SetProxyUsername("vekil");
+    rest.SetProxyPassword("p@ss");
+    rest.Execute();
+    EXPECT_EQ(rest.GetStatusCode(), 200);
+    EXPECT_EQ(rest.GetResponse(), R"({"via":"proxy"})");
+    ASSERT_EQ(proxy.Heads().size(), 1u);
+    const std::string head = proxy.Heads()[0];
+    EXPECT_TRUE(head.starts_with("GET http://service.test/api/items?q=a%20b HTTP/1.1\r\n")) << head;
+    EXPECT_NE(head.find("Proxy-Authorization: Basic dmVraWw6cEBzcw==\r\n"), std::string::npos) << head; // vekil:p@ss
+
+    // The same settings on the asynchronous path; a proxy of another kind is refused.
+    TCompletions done;
+    rest.SetOnCompleted(TNotifyEvent::Bind<&TCompletions::Completed>(&done));
+    rest.ExecuteAsync();
+    ASSERT_TRUE(WaitFor([&] { return done.Senders.size() == 1; }));
+    EXPECT_EQ(proxy.Heads().size(), 2u);
+    rest.SetProxyServer("socks5://127.0.0.1");
+    EXPECT_THROW(rest.Execute(), ERESTException);
+    EXPECT_FALSE(rest.GetStatusText().contains("p@ss"));
+    EXPECT_EQ(proxy.Heads().size(), 2u);
 }
 
 TEST(RestClient, ExecuteAsyncCompletesOnTheMainThreadSuccessOrFailure)

@@ -2,6 +2,7 @@
 // as "[]"), the result, a fault raised by the direct call, and the threaded call's log and
 // routines.
 
+#include "TestAuthority.h"
 #include "Vd.NetworkComponents.h"
 #include "Vd.VandrelRttiBridge.h"
 
@@ -21,34 +22,35 @@ const char *kFault = R"(<?xml version="1.0" encoding="utf-8"?><soap:Envelope xml
 
 class TSoapService {
 public:
-    TSoapService()
+    explicit TSoapService(bool tls = false) : m_server(TTestAuthority::NewServer(tls))
     {
-        m_server.Post("/Marvexs/Nutrel/NutrelTR.asmx", [this](const httplib::Request &req, httplib::Response &res) {
+        m_server->Post("/Marvexs/Nutrel/NutrelTR.asmx", [this](const httplib::Request &req, httplib::Response &res) {
             std::lock_guard lock(m_lock);
             Bodies.push_back(req.body);
             Actions.push_back(req.get_header_value("SOAPAction"));
             res.status = Fault ? 500 : 200;
             res.set_content(Fault ? kFault : kResult, "text/xml; charset=utf-8");
         });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
+        m_port = m_server->bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server->listen_after_bind(); });
+        while (!m_server->is_running())
             std::this_thread::yield();
         m_saved = {TvdMarvexServices::ServiceAddress(), TvdMarvexServices::ServiceNamespace()};
-        TvdMarvexServices::SetService(QStringLiteral("http://127.0.0.1:%1/Marvexs/Nutrel/NutrelTR.asmx").arg(m_port),
+        TvdMarvexServices::SetService(QStringLiteral("%1://127.0.0.1:%2/Marvexs/Nutrel/NutrelTR.asmx").arg(tls ? "https" : "http").arg(m_port),
                                       "urn:test:");
     }
     ~TSoapService()
     {
         TvdMarvexServices::SetService(m_saved.first, m_saved.second);
-        m_server.stop();
+        THTTPTrust::SetTrustedCertificates({});
+        m_server->stop();
         m_thread.join();
     }
     std::vector<std::string> Bodies, Actions;
     bool Fault = false;
 
 private:
-    httplib::Server m_server;
+    std::unique_ptr<httplib::Server> m_server;
     int m_port = 0;
     std::thread m_thread;
     std::mutex m_lock;
@@ -111,4 +113,18 @@ TEST(SoapService, TheThreadedCallLogsAndCallsOnlyTheMatchingRoutine)
     EXPECT_TRUE(marvex.ReturnStringList()->Get(1).endsWith(R"(:{"ok":1} & more)")) << "the previous result";
     EXPECT_TRUE(marvex.ReturnStringList()->Get(2).endsWith(":Operation refused"));
     TVandrelRttiBridge::CallRoutineHook = nullptr;
+}
+
+TEST(SoapService, OverTlsOnlyATrustedServiceIsCalled)
+{
+    TSoapService service(true);
+    TvdMarvexServices marvex;
+    // Unknown authority: the call raises and nothing reaches the service.
+    EXPECT_THROW(marvex.DoOperation("x"), Exception);
+    EXPECT_TRUE(service.Bodies.empty());
+
+    THTTPTrust::SetTrustedCertificates(TTestAuthority::Get().Made.Authority.CertificatePem);
+    EXPECT_EQ(marvex.DoOperation("x"), R"({"ok":1} & more)");
+    ASSERT_EQ(service.Bodies.size(), 1u);
+    EXPECT_NE(service.Bodies[0].find("<Param>[x]</Param>"), std::string::npos) << service.Bodies[0];
 }

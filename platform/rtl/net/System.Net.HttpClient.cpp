@@ -154,6 +154,18 @@ IHTTPResponse THTTPClient::Execute(const QString &method, const QString &url, co
     addHeaders(headers);
     list = curl_slist_append(list, "Expect:"); // no 100-continue round trip before large bodies
 
+    const QString proxy = ProxyServer.trimmed();
+    const QByteArray proxyBytes = proxy.toUtf8();
+    const QByteArray proxyUser = ProxyUsername.toUtf8(), proxyPassword = ProxyPassword.toUtf8();
+    if (!proxy.isEmpty()) {
+        const qsizetype scheme = proxy.indexOf(QLatin1StringView("://"));
+        const QString kind = scheme < 0 ? QString() : proxy.left(scheme).toLower();
+        if (!kind.isEmpty() && kind != QLatin1StringView("http") && kind != QLatin1StringView("https")) {
+            curl_slist_free_all(list);
+            throw ENetHTTPClientException(QStringLiteral("Unsupported proxy scheme: %1").arg(kind));
+        }
+    }
+
     const long connectMs = std::max(1, ConnectionTimeout);
     const long totalMs = long(std::min<qint64>(qint64(connectMs) + std::max(1, ResponseTimeout),
                                                std::numeric_limits<long>::max()));
@@ -174,6 +186,19 @@ IHTTPResponse THTTPClient::Execute(const QString &method, const QString &url, co
     if (!trusted.isEmpty())
         curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &caBlob);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+    if (!proxy.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_PROXY, proxyBytes.constData());
+        if (ProxyPort > 0 && ProxyPort <= 0xFFFF)
+            curl_easy_setopt(easy, CURLOPT_PROXYPORT, long(ProxyPort));
+        if (!proxyUser.isEmpty() || !proxyPassword.isEmpty()) {
+            curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxyUser.constData());
+            curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
+        }
+        curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+        if (!trusted.isEmpty())
+            curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO_BLOB, &caBlob);
+    }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendBody);
     BodySink sink{&response.Content, std::max<qint64>(0, MaxResponseBytes)};

@@ -67,6 +67,15 @@ public:
     static constexpr qint64 DefaultMaxResponseBytes = 32LL * 1024 * 1024;
     TNetHeaders CustomHeaders;     // sent with every request, before the request's own headers
 
+    // An HTTP proxy for every request: "host" or "http://host" (https:// for a proxy spoken to
+    // over TLS, verified like any server); ProxyPort 0 keeps the port the text names or 1080.
+    // Empty: none set here (libcurl still honours the usual proxy environment variables).
+    // The credentials go to the proxy only. An https request is tunnelled and stays verified.
+    QString ProxyServer;
+    int ProxyPort = 0;
+    QString ProxyUsername;
+    QString ProxyPassword;
+
     // When set and true, the transfer in progress stops at once (used at shutdown).
     std::atomic<bool> *CancelFlag = nullptr;
 
