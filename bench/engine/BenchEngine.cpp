@@ -21,7 +21,8 @@
 //                                          lines each (400), the three dialects in turn, added
 //                                          to one fresh scripter and compiled through the main
 //                                          unit's uses clause as the host does: "time",
-//                                          "units", "lines", "lines/s", "bytes", "minflt"
+//                                          "units", "lines", "lines/s", "bytes", "minflt",
+//                                          and "close" (ms freeing the scripter afterwards)
 //
 // The scripts reach a host object "Counter" of class TBenchCounter with a method Bump(n) and a
 // property Value, and a host object "RttiCounter" of class TBenchRttiCounter with the same two
@@ -43,6 +44,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -358,7 +360,8 @@ int ColdProject(int units, int linesPerUnit)
         bytes += long(u.source.toUtf8().size());
     }
 
-    TdiCustomScripter scripter(ScriptClassOfExtension(QStringLiteral("pas")));
+    auto owned = std::make_unique<TdiCustomScripter>(ScriptClassOfExtension(QStringLiteral("pas")));
+    TdiCustomScripter &scripter = *owned;
     const long faults = MinorFaults();
     const double start = CpuMs();
     TdiDirova *main = nullptr;
@@ -383,8 +386,12 @@ int ColdProject(int units, int linesPerUnit)
         std::fprintf(stderr, "bench_engine: %d of %d units compiled\n", compiled, units);
         return 1;
     }
-    std::printf("time: %.3f\nunits: %d\nlines: %ld\nlines/s: %.0f\nbytes: %ld\nbytes/s: %.0f\nminflt: %ld\n", ms,
-                units, lines, lines / (ms / 1e3), bytes, bytes / (ms / 1e3), faultsDuring);
+    // Closing the project: the scripter frees its units, their classes and the registry.
+    const double closeStart = CpuMs();
+    owned.reset();
+    const double closeMs = CpuMs() - closeStart;
+    std::printf("time: %.3f\nunits: %d\nlines: %ld\nlines/s: %.0f\nbytes: %ld\nbytes/s: %.0f\nminflt: %ld\nclose: %.3f\n",
+                ms, units, lines, lines / (ms / 1e3), bytes, bytes / (ms / 1e3), faultsDuring, closeMs);
     return 0;
 }
 

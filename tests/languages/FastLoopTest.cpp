@@ -83,6 +83,26 @@ TEST(FastLoop, SameOutcomeAsTheHandlers)
         "var s, t; { s = 'hello'; t = s[2] + s[5] + s[9]; s[1] = 'j'; Result = s + t; }",
         "var a; { a = VarArrayCreate([0, 1, 0, 1], 12); a[1, 0] = 4; Result = a[1, 0] + a[0, 0]; }",
         "function Fib(n) { if (n < 2) Result = n; else Result = Fib(n - 1) + Fib(n - 2); } { Result = Fib(15); }",
+        // The groups' copies made for one operator: each comparison jumping, each operator as an
+        // argument, into a variable and inside "w = v op (a op b)", with the failures that hand
+        // the group back (overflow, division by zero, another kind).
+        "var a, b, s; { s = ''; a = 3; for b = 2 to 4 { if (a == b) s = s + 'e'; if (a <> b) s = s + 'n'; if (a < b) s = s + 'l';"
+        " if (a > b) s = s + 'g'; if (a <= b) s = s + 'L'; if (a >= b) s = s + 'G'; } Result = s; }",
+        "function Id(x) { Result = x; } var a, b; { a = 17; b = 5; Result = Id(a + b) * 100000000 + Id(a - b) * 1000000"
+        " + Id(a * b) * 1000 + Id(a div b) * 100 + Id(a mod b); }",
+        "var a, b, w; { a = 17; b = 5; w = a + b; ShowMessage(w); w = a - b; ShowMessage(w); w = a * b; ShowMessage(w);"
+        " w = a div b; ShowMessage(w); w = a mod b; Result = w; }",
+        "var a, b, v, w; { a = 17; b = 5; v = 3; w = v + (a * b); ShowMessage(w); w = v - (a mod b); ShowMessage(w);"
+        " w = v * (a - b); ShowMessage(w); w = v div (a div b); ShowMessage(w); w = v mod (a + b); Result = w; }",
+        "var a, b, v, w; { a = 4294967296; b = 4294967296; v = 9223372036854775807; w = v - (a * b); ShowMessage(w);"
+        " w = v + (a - b + 1); Result = w; }",
+        "var a, b, v, w; { a = 7; b = 0; v = 1; w = v + (a mod b); Result = w; }",
+        "function Id(x) { Result = x; } var a, b; { a = 7; b = 0; Result = Id(a div b); }",
+        "var a, b, w; { a = 7; b = 'x'; w = a * b; Result = w; }",
+        "var a, b; { a = 1.5; b = 2; if (a < b) Result = 'less'; }",
+        // A function's result handed over by its last push, in routines called from routines.
+        "function Inner(x) { Result = x + 1; } function Outer(x) { Result = Inner(x) * Inner(x + 1); } { Result = Outer(4); }",
+        "function Text(x) { Result = 'n' + IntToStr(x); } { Result = Text(1) + Text(22); }",
         // Counting loops, whose step runs as one group while the counter and the stop are
         // integers: up, down, locals, a stop that is a double, a counter that the body turns
         // into text or past the 64-bit range, an empty loop, the counter after the loop.

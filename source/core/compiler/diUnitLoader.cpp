@@ -247,15 +247,28 @@ void TdiCustomScripter::RemoveLibraryInstance(TdiDirovaerLibrary *library, const
     const auto it = std::find(FLibInstances.begin(), FLibInstances.end(), library);
     if (it != FLibInstances.end())
         FLibInstances.erase(it);
+    // A project that closes frees its units from the last, so libraries mostly leave in the
+    // reverse of the order they came in: the newest method and instance are then theirs, taken
+    // without a lookup by name. (Each removal leaves the lists' name indexes to be rebuilt by the
+    // next lookup, which made closing a project of n units cost n rebuilds.)
     if (TdiClass *internal = InternalClass()) {
-        if (TdiMethod *method = internal->MethodByName(name); method && BoundTo(method->Proc, library))
-            internal->Methods().Remove(method);
+        TdiMethods &methods = internal->Methods();
+        const int newest = methods.Count() - 1;
+        TdiMethod *method = newest >= 0 && SameName(methods.At(newest)->Name(), name) ? methods.At(newest)
+                                                                                     : internal->MethodByName(name);
+        if (method && BoundTo(method->Proc, library))
+            methods.Remove(method);
     }
     const QString instanceName = library->DefaultInstanceName().isEmpty() ? library->LibraryName()
                                                                          : library->DefaultInstanceName();
-    const int index = FDefaultInstances->IndexOf(instanceName);
-    if (index >= 0 && FDefaultInstances->Items(index)->Instance == library)
-        FDefaultInstances->Remove(FDefaultInstances->Items(index));
+    TdiObjects &instances = *FDefaultInstances;
+    const int newestInstance = instances.Count() - 1;
+    const int index = newestInstance >= 0 && instances.At(newestInstance)->Instance == library &&
+                              SameName(instances.At(newestInstance)->Name(), instanceName)
+                          ? newestInstance
+                          : instances.IndexOf(instanceName);
+    if (index >= 0 && instances.Items(index)->Instance == library)
+        instances.Remove(instances.Items(index));
 
     if (failure)
         std::rethrow_exception(failure);

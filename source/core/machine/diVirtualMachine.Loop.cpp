@@ -59,6 +59,8 @@ enum TFusedGroup : std::uint8_t {
     // Two operands and the binary operator after them, where another operator takes the result
     // ("a + b * c"): the operator takes both values directly and its result goes on to the next.
     fgPair,
+    // "Push v; Ret": a function's end hands its result over and returns in one step.
+    fgReturn,
     // "s = s + t" (or "s & t"): "Push s; PushString|Push t; OperAdd|OperConcat; Store s".
     fgAppend,
     // The step of a counting loop, as the dialects lay it out: "PushInteger step; Push v;
@@ -73,8 +75,52 @@ enum TFusedGroup : std::uint8_t {
     fgPairStore,
     // "a op b" whose result goes on the stack (an argument, an operand of something else).
     fgPairPush,
+    // Copies of the groups above made for one operator each, so that the operator is neither
+    // looked up nor switched on: fgChainStore with both operators among kArithmeticOperators
+    // (fgChainOperators + 5 * inner + outer, by their places in that list), fgPairJump by
+    // comparison (kComparisons), fgPairStore and fgPairPush by operator.
+    fgChainOperators,
+    fgPairJumpOperators = fgChainOperators + 25,
+    fgPairStoreOperators = fgPairJumpOperators + 6,
+    fgPairPushOperators = fgPairStoreOperators + 5,
+    fgGroupsEnd = fgPairPushOperators + 5,
 };
 constexpr std::uint8_t kFirstCheckingGroup = fgAppend;
+
+// The operators that the groups have copies for.
+constexpr TInstruction kArithmeticOperators[] = {inOperAdd, inOperSub, inOperMul, inOperDiv, inOperMod};
+constexpr TInstruction kComparisons[] = {inOperEqual, inOperNE, inOperLess, inOperGreater, inOperLE, inOperGE};
+
+// op's place in list, -1 when it is not there.
+template <std::size_t N>
+int PlaceIn(const TInstruction (&list)[N], TInstruction op)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (list[i] == op)
+            return int(i);
+    return -1;
+}
+
+// The group a copy was made of (the group itself for the others).
+std::uint8_t BaseGroup(std::uint8_t group)
+{
+    if (group < fgChainOperators)
+        return group;
+    if (group < fgPairJumpOperators)
+        return fgChainStore;
+    if (group < fgPairStoreOperators)
+        return fgPairJump;
+    if (group < fgPairPushOperators)
+        return fgPairStore;
+    return group < fgGroupsEnd ? std::uint8_t(fgPairPush) : std::uint8_t(fgNone);
+}
+
+// The copy of group made for the operator op, or group when it has none.
+std::uint8_t GroupCopy(std::uint8_t group, std::uint8_t first, TInstruction op, bool comparison)
+{
+    const int place = comparison ? PlaceIn(kComparisons, op) : PlaceIn(kArithmeticOperators, op);
+    return place < 0 ? group : std::uint8_t(first + place);
+}
 
 // The operators that have an integer tail in the loop.
 bool IsBinaryOperator(TInstruction op)
@@ -252,6 +298,19 @@ const TSimplifiedCode *ChainStore(const TSimplifiedCode *push)
     return true;
 }
 
+// The truth of comparison op on x and y (binding groups only the six comparisons).
+[[gnu::always_inline]] inline bool IntegerComparison(TInstruction op, std::int64_t x, std::int64_t y)
+{
+    switch (op) {
+    case inOperEqual: return x == y;
+    case inOperNE: return x != y;
+    case inOperLess: return x < y;
+    case inOperGreater: return x > y;
+    case inOperLE: return x <= y;
+    default: return x >= y;
+    }
+}
+
 } // namespace
 
 void TdiVirtualMachine::BindFusedGroup(TSimplifiedCode *code)
@@ -263,17 +322,17 @@ void TdiVirtualMachine::BindFusedGroup(TSimplifiedCode *code)
     // next.
     code->Fused = FusedGroupAt(code);
     const TSimplifiedCode *last = nullptr;
-    switch (code->Fused) {
+    switch (BaseGroup(code->Fused)) {
     case fgForStep: {
         const TForStep group(code);
         code->SetTarget(group.test->Next); // the loop's body
         code->SetTarget2(group.stop);
         return;
     }
-    case fgChainStore: last = ChainStore(code); break;
     case fgAppend: last = AppendStore(code); break;
     case fgPairJump: case fgPairStore: last = code->Next->Next->Next; break;
     case fgPairPush: last = code->Next->Next; break;
+    case fgChainStore: last = ChainStore(code); break;
     default: return;
     }
     code->SetTarget(last->Next);
@@ -286,19 +345,27 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
         return fgForStep;
     if (AppendStore(code))
         return fgAppend;
-    if (ChainStore(code))
-        return fgChainStore;
+    if (ChainStore(code)) {
+        const TSimplifiedCode *inner = code->Next->Next->Next, *outer = inner->Next;
+        const int i = PlaceIn(kArithmeticOperators, inner->OpCode), o = PlaceIn(kArithmeticOperators, outer->OpCode);
+        return i < 0 || o < 0 ? std::uint8_t(fgChainStore) : std::uint8_t(fgChainOperators + 5 * i + o);
+    }
     if (code->OpCode == inPushOutput && code->Next && IsBinaryOperator(code->Next->OpCode))
         return fgOperand;
     if (!IsOperand(code) || !code->Next)
         return fgNone;
+    if (IsPushOfVariable(code) && code->Next->OpCode == inRet)
+        return fgReturn;
     if (IsOperand(code->Next) && code->Next->Next && IsBinaryOperator(code->Next->Next->OpCode)) {
         const TSimplifiedCode *op = code->Next->Next, *after = op->Next;
         if (!IsArithmeticOperator(op->OpCode))
-            return after && (after->OpCode == inJumpIfFalse || after->OpCode == inJumpIfTrue) ? fgPairJump : fgPair;
+            return after && (after->OpCode == inJumpIfFalse || after->OpCode == inJumpIfTrue)
+                       ? GroupCopy(fgPairJump, fgPairJumpOperators, op->OpCode, true)
+                       : std::uint8_t(fgPair);
         if (after && (after->OpCode == inStoreVar || after->OpCode == inStoreGlobalVar))
-            return fgPairStore;
-        return after && IsBinaryOperator(after->OpCode) ? fgPair : fgPairPush;
+            return GroupCopy(fgPairStore, fgPairStoreOperators, op->OpCode, false);
+        return after && IsBinaryOperator(after->OpCode) ? std::uint8_t(fgPair)
+                                                        : GroupCopy(fgPairPush, fgPairPushOperators, op->OpCode, false);
     }
     if (IsBinaryOperator(code->Next->OpCode))
         return fgOperand;
@@ -320,13 +387,13 @@ bool GroupIncludes(const TSimplifiedCode *code, std::uint8_t group, const TSimpl
         return false;
     }
     int length = 0;
-    switch (group) {
+    switch (BaseGroup(group)) {
     case fgAppend: length = 4; break;
-    case fgChainStore: length = 6; break;
     case fgPairJump: case fgPairStore: length = 4; break;
     case fgPairPush: length = 3; break;
     case fgPair: length = 3; break;
-    case fgOperand: length = 2; break;
+    case fgOperand: case fgReturn: length = 2; break;
+    case fgChainStore: length = 6; break;
     default: return false;
     }
     for (; code && length > 0; code = code->Next, --length)
@@ -402,8 +469,18 @@ bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
     };
     static_assert(std::size(kTails) == kInstructionCount);
     // The groups that check for themselves, from kFirstCheckingGroup on.
-    static const void *const kCheckingGroups[] = {&&append, &&for_step, &&chain_store, &&pair_jump, &&pair_store, &&pair_push};
-    static_assert(std::size(kCheckingGroups) == fgPairPush - kFirstCheckingGroup + 1);
+    static const void *const kCheckingGroups[] = {
+        &&append, &&for_step, &&chain_store, &&pair_jump, &&pair_store, &&pair_push,
+        &&chain_0_0, &&chain_0_1, &&chain_0_2, &&chain_0_3, &&chain_0_4,
+        &&chain_1_0, &&chain_1_1, &&chain_1_2, &&chain_1_3, &&chain_1_4,
+        &&chain_2_0, &&chain_2_1, &&chain_2_2, &&chain_2_3, &&chain_2_4,
+        &&chain_3_0, &&chain_3_1, &&chain_3_2, &&chain_3_3, &&chain_3_4,
+        &&chain_4_0, &&chain_4_1, &&chain_4_2, &&chain_4_3, &&chain_4_4,
+        &&pair_jump_0, &&pair_jump_1, &&pair_jump_2, &&pair_jump_3, &&pair_jump_4, &&pair_jump_5,
+        &&pair_store_0, &&pair_store_1, &&pair_store_2, &&pair_store_3, &&pair_store_4,
+        &&pair_push_0, &&pair_push_1, &&pair_push_2, &&pair_push_3, &&pair_push_4,
+    };
+    static_assert(std::size(kCheckingGroups) == fgGroupsEnd - kFirstCheckingGroup);
 
     // The registers of the integer operators (see the arithmetic below).
     std::int64_t x = 0, y = 0, r = 0;
@@ -592,90 +669,124 @@ for_step: {
     VD_NEXT(code->Target());
 }
 
-chain_store: {
     // "w = v op (a op b)" on Integer and Int64 values: the two operators' result goes straight
     // into w. Nothing is written before both operators have given their result, so anything
     // unusual (another kind of value, an overflow, a division by zero, too little room for the
     // three pushes) runs the first push on its own, and the rest as if never grouped. The values
     // live in locals of this block: the loop's shared registers would be written back to memory.
-    const pSimplifiedCode a = code->Next, b = a->Next, inner = b->Next, outer = inner->Next, store = code->Target2();
-    if constexpr (Ranged) {
-        if (stops(a) || stops(b) || stops(inner) || stops(outer) || stops(store))
-            goto group_fail;
+    // Binding picks a copy of the block made for the two operators where it has one (the five
+    // arithmetic operators of everyday code), so that neither is looked up and switched on.
+#define VD_CHAIN_STORE(label, innerOp, outerOp)                                                         \
+    label: {                                                                                            \
+        const pSimplifiedCode a = code->Next, b = a->Next, store = code->Target2();                      \
+        const pSimplifiedCode inner = b->Next, outer = inner->Next;                                      \
+        if constexpr (Ranged) {                                                                         \
+            if (stops(a) || stops(b) || stops(inner) || stops(outer) || stops(store))                   \
+                goto group_fail;                                                                        \
+        }                                                                                               \
+        std::int64_t v, av, bv, innerResult, result;                                                    \
+        bool v32, a32, b32, inner32, result32;                                                          \
+        const unsigned target = unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0));   \
+        if (stackEnd - sp < 3 || target >= inUse || !ReadOperand(code, stack, inUse, base, v, v32) ||   \
+            !ReadOperand(a, stack, inUse, base, av, a32) || !ReadOperand(b, stack, inUse, base, bv, b32) || \
+            !IntegerArithmetic(innerOp, av, bv, a32 && b32, innerResult, inner32) ||                    \
+            !IntegerArithmetic(outerOp, v, innerResult, v32 && inner32, result, result32)) [[unlikely]] \
+            goto group_fail;                                                                            \
+        SetIntegerResult(stack[target], result, result32);                                              \
+        VD_LEAVE_GROUP(store);                                                                          \
     }
-    std::int64_t v, av, bv, innerResult, result;
-    bool v32, a32, b32, inner32, result32;
-    const unsigned target = unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0));
-    if (stackEnd - sp < 3 || target >= inUse || !ReadOperand(code, stack, inUse, base, v, v32) ||
-        !ReadOperand(a, stack, inUse, base, av, a32) || !ReadOperand(b, stack, inUse, base, bv, b32) ||
-        !IntegerArithmetic(inner->OpCode, av, bv, a32 && b32, innerResult, inner32) ||
-        !IntegerArithmetic(outer->OpCode, v, innerResult, v32 && inner32, result, result32)) [[unlikely]]
-        goto group_fail;
-    SetIntegerResult(stack[target], result, result32);
-    VD_LEAVE_GROUP(store);
-}
+    VD_CHAIN_STORE(chain_store, inner->OpCode, outer->OpCode)
+#define VD_CHAIN_STORE_OUTER(i, innerOp)                                                                \
+    VD_CHAIN_STORE(chain_##i##_0, innerOp, inOperAdd)                                                   \
+    VD_CHAIN_STORE(chain_##i##_1, innerOp, inOperSub)                                                   \
+    VD_CHAIN_STORE(chain_##i##_2, innerOp, inOperMul)                                                   \
+    VD_CHAIN_STORE(chain_##i##_3, innerOp, inOperDiv)                                                   \
+    VD_CHAIN_STORE(chain_##i##_4, innerOp, inOperMod)
+    VD_CHAIN_STORE_OUTER(0, inOperAdd)
+    VD_CHAIN_STORE_OUTER(1, inOperSub)
+    VD_CHAIN_STORE_OUTER(2, inOperMul)
+    VD_CHAIN_STORE_OUTER(3, inOperDiv)
+    VD_CHAIN_STORE_OUTER(4, inOperMod)
+#undef VD_CHAIN_STORE_OUTER
+#undef VD_CHAIN_STORE
 
-pair_jump: {
     // "if (a < b)": the comparison of two Integer or Int64 values jumps without the Boolean.
-    const pSimplifiedCode second = code->Next, compare = second->Next, jump = code->Target2();
-    if constexpr (Ranged) {
-        if (stops(second) || stops(compare) || stops(jump))
-            goto group_fail;
+#define VD_PAIR_JUMP(label, compareOp)                                                                  \
+    label: {                                                                                            \
+        const pSimplifiedCode second = code->Next, compare = second->Next, jump = code->Target2();       \
+        if constexpr (Ranged) {                                                                         \
+            if (stops(second) || stops(compare) || stops(jump))                                         \
+                goto group_fail;                                                                        \
+        }                                                                                               \
+        std::int64_t av, bv;                                                                            \
+        bool a32, b32;                                                                                  \
+        if (stackEnd - sp < 2 || !ReadOperands(code, second, stack, inUse, base, av, a32, bv, b32)) [[unlikely]] \
+            goto group_fail;                                                                            \
+        if (IntegerComparison(compareOp, av, bv) == (jump->OpCode == inJumpIfTrue)) {                   \
+            code = jump;                                                                                \
+            VD_NEXT(jump->Target());                                                                    \
+        }                                                                                               \
+        VD_LEAVE_GROUP(jump);                                                                           \
     }
-    std::int64_t av, bv;
-    bool a32, b32;
-    if (stackEnd - sp < 2 || !ReadOperands(code, second, stack, inUse, base, av, a32, bv, b32)) [[unlikely]]
-        goto group_fail;
-    bool truth;
-    switch (compare->OpCode) {
-    case inOperEqual: truth = av == bv; break;
-    case inOperNE: truth = av != bv; break;
-    case inOperLess: truth = av < bv; break;
-    case inOperGreater: truth = av > bv; break;
-    case inOperLE: truth = av <= bv; break;
-    default: truth = av >= bv; break; // binding groups only the six comparisons
-    }
-    if (truth == (jump->OpCode == inJumpIfTrue)) {
-        code = jump;
-        VD_NEXT(jump->Target());
-    }
-    VD_LEAVE_GROUP(jump);
-}
+    VD_PAIR_JUMP(pair_jump, compare->OpCode)
+    VD_PAIR_JUMP(pair_jump_0, inOperEqual)
+    VD_PAIR_JUMP(pair_jump_1, inOperNE)
+    VD_PAIR_JUMP(pair_jump_2, inOperLess)
+    VD_PAIR_JUMP(pair_jump_3, inOperGreater)
+    VD_PAIR_JUMP(pair_jump_4, inOperLE)
+    VD_PAIR_JUMP(pair_jump_5, inOperGE)
+#undef VD_PAIR_JUMP
 
-pair_store: {
     // "w = a op b" on Integer and Int64 values: the result goes straight into w.
-    const pSimplifiedCode second = code->Next, op = second->Next, store = code->Target2();
-    if constexpr (Ranged) {
-        if (stops(second) || stops(op) || stops(store))
-            goto group_fail;
+#define VD_PAIR_STORE(label, arithmeticOp)                                                              \
+    label: {                                                                                            \
+        const pSimplifiedCode second = code->Next, op = second->Next, store = code->Target2();           \
+        if constexpr (Ranged) {                                                                         \
+            if (stops(second) || stops(op) || stops(store))                                             \
+                goto group_fail;                                                                        \
+        }                                                                                               \
+        std::int64_t av, bv, result;                                                                    \
+        bool a32, b32, result32;                                                                        \
+        const unsigned target = unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0));   \
+        if (stackEnd - sp < 2 || target >= inUse || !ReadOperands(code, second, stack, inUse, base, av, a32, bv, b32) || \
+            !IntegerArithmetic(arithmeticOp, av, bv, a32 && b32, result, result32)) [[unlikely]]        \
+            goto group_fail;                                                                            \
+        SetIntegerResult(stack[target], result, result32);                                              \
+        VD_LEAVE_GROUP(store);                                                                          \
     }
-    std::int64_t av, bv, result;
-    bool a32, b32, result32;
-    const unsigned target = unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0));
-    if (stackEnd - sp < 2 || target >= inUse || !ReadOperands(code, second, stack, inUse, base, av, a32, bv, b32) ||
-        !IntegerArithmetic(op->OpCode, av, bv, a32 && b32, result, result32)) [[unlikely]]
-        goto group_fail;
-    SetIntegerResult(stack[target], result, result32);
-    VD_LEAVE_GROUP(store);
-}
+    VD_PAIR_STORE(pair_store, op->OpCode)
+    VD_PAIR_STORE(pair_store_0, inOperAdd)
+    VD_PAIR_STORE(pair_store_1, inOperSub)
+    VD_PAIR_STORE(pair_store_2, inOperMul)
+    VD_PAIR_STORE(pair_store_3, inOperDiv)
+    VD_PAIR_STORE(pair_store_4, inOperMod)
+#undef VD_PAIR_STORE
 
-pair_push: {
     // "a op b" on Integer and Int64 values: the result goes where the first push would put its
     // value.
-    const pSimplifiedCode second = code->Next, op = code->Target2();
-    if constexpr (Ranged) {
-        if (stops(second) || stops(op))
-            goto group_fail;
+#define VD_PAIR_PUSH(label, arithmeticOp)                                                               \
+    label: {                                                                                            \
+        const pSimplifiedCode second = code->Next, op = code->Target2();                                \
+        if constexpr (Ranged) {                                                                         \
+            if (stops(second) || stops(op))                                                             \
+                goto group_fail;                                                                        \
+        }                                                                                               \
+        std::int64_t av, bv, result;                                                                    \
+        bool a32, b32, result32;                                                                        \
+        if (stackEnd - sp < 2 || !ReadOperands(code, second, stack, inUse, base, av, a32, bv, b32) ||   \
+            !IntegerArithmetic(arithmeticOp, av, bv, a32 && b32, result, result32)) [[unlikely]]        \
+            goto group_fail;                                                                            \
+        SetIntegerResult(*sp, result, result32);                                                        \
+        ++sp;                                                                                           \
+        VD_LEAVE_GROUP(op);                                                                             \
     }
-    std::int64_t av, bv, result;
-    bool a32, b32, result32;
-    if (stackEnd - sp < 2 || !ReadOperands(code, second, stack, inUse, base, av, a32, bv, b32) ||
-        !IntegerArithmetic(op->OpCode, av, bv, a32 && b32, result, result32)) [[unlikely]]
-        goto group_fail;
-    SetIntegerResult(*sp, result, result32);
-    ++sp;
-    VD_LEAVE_GROUP(op);
-}
+    VD_PAIR_PUSH(pair_push, op->OpCode)
+    VD_PAIR_PUSH(pair_push_0, inOperAdd)
+    VD_PAIR_PUSH(pair_push_1, inOperSub)
+    VD_PAIR_PUSH(pair_push_2, inOperMul)
+    VD_PAIR_PUSH(pair_push_3, inOperDiv)
+    VD_PAIR_PUSH(pair_push_4, inOperMod)
+#undef VD_PAIR_PUSH
 
 group_fail:
     // The push that begins the group runs on its own.
@@ -839,6 +950,15 @@ fused_push: {
     // A push of a variable (in range, with room for it) that begins a group.
     const bool local = code->OpCode == inPushVar;
     const Variant &value = stack[unsigned(code->vInteger + (local ? base : 0))];
+    if (code->Fused == fgReturn) {
+        // The function's result goes on the stack, and the Ret after it runs at once.
+        *sp = value.Deref();
+        ++sp;
+        if constexpr (Ranged)
+            VD_GO_ON();
+        code = code->Next;
+        goto op_Ret;
+    }
     failLabel = local ? &&plain_PushVar : &&plain_PushGlobalVar;
     if (code->Fused == fgPair) {
         if (IntegerOperand(value.Deref(), x, both32))
@@ -1145,6 +1265,28 @@ call_return: __attribute__((unused)); // a ranged run makes no inline calls
     }
 
 op_Ret:
+    if constexpr (!Ranged) {
+        // The end of an inline call's routine: the caller's frame comes back and control goes
+        // on after the call, as call_return and after_inline_call do, without the round trip of
+        // the registers through the machine. Step flags change only inside a handler, which
+        // tests them at once, so none are set here.
+        const int level = FDebugStackLevel;
+        if (level > entryLevel && !FHalted) [[likely]] {
+            const TInlineFrame &frame = FInlineFrames[std::size_t(level - 1)];
+            const int argCount = frame.argCount;
+            const int top = frame.saved.top;
+            next = frame.saved.next;
+            if (argCount <= top && next) [[likely]] {
+                FCurrentInstruction = nullptr;
+                LeaveFrame(frame.saved);
+                FStackTop = top - argCount;
+                sp = stack + (top - argCount);
+                base = FStackBase;
+                code = next;
+                goto *kLabels[code->OpCode];
+            }
+        }
+    }
     next = nullptr;
     goto finished;
 
