@@ -504,6 +504,11 @@ void TVdProEdit::SetNextFocus(TControl *control)
         FNextFocus->FreeNotification(this);
 }
 
+void TVdProEdit::SetFocus()
+{
+    FInnerEdit->SetFocus();
+}
+
 void TVdProEdit::SelectAll()
 {
     FInnerEdit->Editor()->selectAll();
@@ -736,6 +741,11 @@ void TVDProMemo::ApplyVisuals()
     TTextSettings *ts = FMemo->TextSettings();
     ts->SetFontColor(GetProSettings()->GetFontColor());
     ApplyFontFromSettings(*GetProSettings(), *ts->Font());
+}
+
+void TVDProMemo::SetFocus()
+{
+    FMemo->SetFocus();
 }
 
 QString TVDProMemo::GetText() const

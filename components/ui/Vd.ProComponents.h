@@ -458,6 +458,8 @@ public:
     Q_INVOKABLE double GetAsFloat() const;
     Q_INVOKABLE void SetNextFocus(TControl *control);
     TControl *NextFocus() const { return FNextFocus; }
+    // The pro edit itself takes no focus: focusing it focuses its inner edit.
+    Q_INVOKABLE void SetFocus();
 
     Q_INVOKABLE void SelectAll();
     Q_INVOKABLE void DeleteSelection();
@@ -551,6 +553,8 @@ public:
     void ApplyVisuals() override;
 
     TMemo *Memo() const { return FMemo; }
+    // Focusing the pro memo focuses its memo.
+    Q_INVOKABLE void SetFocus();
     QString GetText() const;
     void SetText(const QString &text);
     QString GetTextPrompt() const { return FTextPrompt; }
