@@ -15,8 +15,6 @@ namespace {
 constexpr TAlphaColor kAccent{0xFF4C6FFF};
 constexpr TAlphaColor kIdleTrack{0xFFCBD5E1};
 constexpr TAlphaColor kInk{0xFF0F172A};
-constexpr TAlphaColor kError{0xFFEF4444};
-constexpr TAlphaColor kHover{0xFFC7D2FE};
 constexpr TAlphaColor kWhite{0xFFFFFFFF};
 constexpr TAlphaColor kSelectedRow{0xFFEFF3FF};
 constexpr TAlphaColor kHoverRow{0xFFF1F5F9};
@@ -25,21 +23,6 @@ constexpr TAlphaColor kChevron{0xFF64748B};
 constexpr float kRadioRow = 32;
 constexpr float kComboRow = 36;
 constexpr int kComboVisibleRows = 8;
-
-// Runs action on the main thread once the current event has been handled, unless target has
-// gone or is going by then.
-template <typename T, typename Action>
-void QueueFor(T *target, Action action)
-{
-    QPointer<T> guard(target);
-    QMetaObject::invokeMethod(
-        qApp,
-        [guard, action] {
-            if (guard && !guard->IsDestroying())
-                GuardedCall([&] { action(guard.data()); });
-        },
-        Qt::QueuedConnection);
-}
 
 } // namespace
 
@@ -303,28 +286,8 @@ void TVDProComboBox::ApplyBorder()
 
 void TVDProComboBox::ApplyBorderState()
 {
-    if (!FValueText)
-        return;
-    const TVdProSettings &s = *GetProSettings();
-    TAlphaColor color;
-    if (GetHasError())
-        color = kError;
-    else if (IsFocused())
-        color = kAccent;
-    else if (FPointerOver)
-        color = kHover;
-    else if (s.GetBorderWidth() <= 0) {
-        Stroke()->SetKind(TBrushKind::None);
-        return;
-    } else {
-        Stroke()->SetKind(TBrushKind::Solid);
-        Stroke()->SetThickness(float(s.GetBorderWidth()));
-        AnimateStrokeColor(s.GetBorderColor());
-        return;
-    }
-    Stroke()->SetKind(TBrushKind::Solid);
-    Stroke()->SetThickness(1);
-    AnimateStrokeColor(color);
+    if (FValueText)
+        ApplyStateBorder(IsFocused(), FPointerOver);
 }
 
 void TVDProComboBox::DoEnter()
@@ -420,7 +383,7 @@ void TVDProComboBox::RowClick(TObject *sender)
         return;
     const int index = int(row->GetTag());
     // The row is freed when the rows are filled again: the selection waits for the click to end.
-    QueueFor(this, [index](TVDProComboBox *combo) {
+    VdProQueueAfterEvent(this, [index](TVDProComboBox *combo) {
         combo->FPopup->ClosePopup();
         combo->SetItemIndex(index);
     });
@@ -453,13 +416,7 @@ QString TVDProComboBox::ItemByIndex(int index) const
 
 void TVDProComboBox::SetNextFocus(TControl *control)
 {
-    if (FNextFocus == control)
-        return;
-    if (FNextFocus)
-        FNextFocus->RemoveFreeNotification(this);
-    FNextFocus = control;
-    if (FNextFocus)
-        FNextFocus->FreeNotification(this);
+    SetWatchedControl(FNextFocus, control);
 }
 
 void TVDProComboBox::Notification(TComponent *component, TOperation operation)
