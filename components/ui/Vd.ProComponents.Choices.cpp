@@ -24,6 +24,38 @@ constexpr float kRadioRow = 32;
 constexpr float kComboRow = 36;
 constexpr int kComboVisibleRows = 8;
 
+// The combo box's list: it clips its rows, and the wheel scrolls rows that do not fit.
+class TVdProComboList : public TRectangle {
+public:
+    using TRectangle::TRectangle;
+
+    void ResetScroll()
+    {
+        m_offset = 0;
+        Padding()->SetTop(kListInset);
+    }
+
+protected:
+    void MouseWheel(TShiftState shift, int delta, bool horizontal, bool &handled) override
+    {
+        TRectangle::MouseWheel(shift, delta, horizontal, handled);
+        if (handled || horizontal)
+            return;
+        float content = kListInset * 2;
+        for (TFmxObject *child : ChildList())
+            if (const auto *row = qobject_cast<const TControl *>(child))
+                content += row->GetHeight();
+        const float most = std::max(0.0f, content - GetHeight());
+        m_offset = std::clamp(m_offset - float(delta) / 120 * kComboRow, 0.0f, most);
+        Padding()->SetTop(kListInset - m_offset);
+        handled = true;
+    }
+
+private:
+    static constexpr float kListInset = 2;
+    float m_offset = 0;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -244,7 +276,8 @@ TVDProComboBox::TVDProComboBox(TComponent *owner)
     FPopup->SetParent(this);
     FPopup->SetPlacementTarget(this);
     FPopup->SetPlacement(TPlacement::Bottom);
-    FListPanel = new TRectangle(this);
+    auto *list = new TVdProComboList(this);
+    FListPanel = list;
     FListPanel->SetParent(FPopup);
     FListPanel->SetAlign(TAlignLayout::Client);
     FListPanel->SetHitTest(true);
@@ -255,6 +288,9 @@ TVDProComboBox::TVDProComboBox(TComponent *owner)
     FListPanel->Stroke()->SetThickness(1);
     FListPanel->SetXRadius(8);
     FListPanel->SetYRadius(8);
+    // The rows stay inside the frame; what does not fit scrolls with the wheel.
+    FListPanel->SetClipChildren(true);
+    FListPanel->Padding()->SetBounds(1, 2, 1, 2);
     ApplySettings();
 }
 
@@ -335,6 +371,7 @@ void TVDProComboBox::Click()
 void TVDProComboBox::FillRows()
 {
     FListPanel->DeleteChildren();
+    static_cast<TVdProComboList *>(FListPanel)->ResetScroll();
     for (int i = 0; i < FItems->Count(); ++i) {
         auto *row = new TRectangle(this);
         row->SetParent(FListPanel);

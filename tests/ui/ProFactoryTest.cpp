@@ -242,7 +242,7 @@ TEST(ProSignupDemo, EmptyFieldsShowTheirErrorsAndAFilledFormIsSavedToTheCloud)
     name->SetText(QStringLiteral("Ayşe \"Ay\" Kaya"));
     mail->SetText(QStringLiteral("ayse@ornek.com"));
     phone->SetText(QStringLiteral("5321234567"));
-    height->SetText(QStringLiteral("1,68"));
+    height->SetText(QStringLiteral("168"));
     pass->SetText(QStringLiteral("gizli123"));
     birth->SetDateValue(EncodeDate(1995, 4, 23));
     city->SetItemIndex(1);

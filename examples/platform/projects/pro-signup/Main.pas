@@ -4,7 +4,7 @@
 // project's cloud data ("Customers").
 var
   F: TForm;
-  Card: TVdProPanel;
+  Card, Col: TVdProPanel;
   Title, Badge: TVdProLabel;
   NameEdit, MailEdit, PhoneEdit, HeightEdit, PassEdit: TVdProEdit;
   BirthEdit: TVdProDateEdit;
@@ -18,7 +18,7 @@ var
 procedure Caption(AName, AText: String);
 var L: TVdProLabel;
 begin
-  L := F.AddNewProLabel(Card, AName, AText);
+  L := F.AddNewProLabel(Col, AName, AText);
   L.Align := 1;
   L.Height := 18;
   L.Margins.Left := 2;
@@ -42,7 +42,7 @@ function NewEdit(AName, ACaption, APrompt: String): TVdProEdit;
 var E: TVdProEdit;
 begin
   Caption(AName + 'Caption', ACaption);
-  E := F.AddNewProEdit(Card, AName, APrompt);
+  E := F.AddNewProEdit(Col, AName, APrompt);
   Place(E, 36);
   E.ProSettings.BorderColor := $FFCBD5E1;
   E.ProSettings.CornerRadius := 8;
@@ -79,7 +79,7 @@ begin
   Ok := Check(NameEdit, Length(Trim(NameEdit.Text)) >= 3, 'Ad soyad en az 3 harf olmalı.');
   Ok := Check(MailEdit, (Pos('@', MailEdit.Text) > 1) and (Pos('.', MailEdit.Text) > 0), 'Geçerli bir e-posta yazın.') and Ok;
   Ok := Check(PhoneEdit, Length(PhoneEdit.Text) = 10, 'Telefon 10 haneli olmalı.') and Ok;
-  Ok := Check(HeightEdit, (not HeightEdit.IsNull) and (HeightEdit.GetAsFloat > 0.5) and (HeightEdit.GetAsFloat < 2.5), 'Boy metre olarak yazılmalı (ör. 1,75).') and Ok;
+  Ok := Check(HeightEdit, (not HeightEdit.IsNull) and (HeightEdit.GetAsFloat >= 50) and (HeightEdit.GetAsFloat <= 250), 'Boy santimetre olarak 50-250 arası olmalı.') and Ok;
   Ok := Check(PassEdit, Length(PassEdit.Text) >= 6, 'Şifre en az 6 karakter olmalı.') and Ok;
   Ok := Check(BirthEdit, BirthEdit.HasDate, 'Doğum tarihini seçin.') and Ok;
   Ok := Check(City, City.ItemIndex >= 0, 'Bir şehir seçin.') and Ok;
@@ -159,18 +159,28 @@ begin
   Card.ProSettings.BorderColor := $FFE2E8F0;
   Card.ProSettings.CornerRadius := 14;
 
+  // Two columns: the person on the left, the membership on the right.
+  Col := F.AddNewProPanel(Card, 'PersonColumn');
+  Col.Align := 5;
+  Col.Width := 300;
+  Col.Margins.Right := 16;
+
   NameEdit := NewEdit('NameEdit', 'Ad soyad', 'Adınız ve soyadınız');
   MailEdit := NewEdit('MailEdit', 'E-posta', 'ornek@alan.com');
   PhoneEdit := NewEdit('PhoneEdit', 'Telefon', '5xxxxxxxxx');
   PhoneEdit.VdTypeOfField := 4;
   PhoneEdit.MaxLength := 10;
-  HeightEdit := NewEdit('HeightEdit', 'Boy (m)', '1,75');
-  HeightEdit.VdTypeOfField := 3;
+  HeightEdit := NewEdit('HeightEdit', 'Boy (cm)', '175');
+  HeightEdit.VdTypeOfField := 4;
+  HeightEdit.MaxLength := 3;
   PassEdit := NewEdit('PassEdit', 'Şifre', 'En az 6 karakter');
   PassEdit.PasswordChar := '*';
 
+  Col := F.AddNewProPanel(Card, 'MembershipColumn');
+  Col.Align := 21;
+
   Caption('BirthCaption', 'Doğum tarihi');
-  BirthEdit := F.AddNewProDateEdit(Card, 'BirthEdit');
+  BirthEdit := F.AddNewProDateEdit(Col, 'BirthEdit');
   Place(BirthEdit, 36);
   BirthEdit.ProSettings.BorderColor := $FFCBD5E1;
   BirthEdit.ProSettings.CornerRadius := 8;
@@ -178,26 +188,27 @@ begin
   BirthEdit.ProSettings.FontSize := 14;
 
   Caption('CityCaption', 'Şehir');
-  City := F.AddNewProComboBox(Card, 'City');
+  City := F.AddNewProComboBox(Col, 'City');
   Place(City, 36);
   City.ProSettings.BorderColor := $FFCBD5E1;
   City.ProSettings.CornerRadius := 8;
   City.ProSettings.BackgroundColor := $FFFFFFFF;
   City.ProSettings.FontHorzAlign := 0;
+  City.ProSettings.FontSize := 14;
   City.AddItem('İstanbul', '34'); City.AddItem('Ankara', '06'); City.AddItem('İzmir', '35');
   City.AddItem('Bursa', '16'); City.AddItem('Antalya', '07'); City.AddItem('Konya', '42');
   City.AddItem('Adana', '01'); City.AddItem('Trabzon', '61'); City.AddItem('Eskişehir', '26');
   City.AddItem('Kayseri', '38'); City.AddItem('Samsun', '55'); City.AddItem('Van', '65');
 
   Caption('KindCaption', 'Üyelik tipi');
-  Kind := F.AddNewProRadioGroup(Card, 'Kind');
+  Kind := F.AddNewProRadioGroup(Col, 'Kind');
   Kind.AddItem('Bireysel'); Kind.AddItem('Kurumsal'); Kind.AddItem('Öğrenci');
   Kind.Margins.Bottom := 10;
 
   Caption('NewsCaption', 'Kampanya bülteni almak istiyorum');
-  News := F.AddNewProSwitch(Card, 'News');
+  News := F.AddNewProSwitch(Col, 'News');
   News.Align := 1;
-  News.Margins.Right := 300;
+  News.Margins.Right := 250;
   News.Margins.Top := 4;
 
   // Tab order: the edits, then the combo box.
