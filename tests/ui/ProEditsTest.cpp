@@ -272,8 +272,8 @@ TEST_F(ProDateEdit, OtherFormatsGiveOtherSegments)
     Type(QStringLiteral("20260312"));
     EXPECT_EQ(edit->GetText(), QStringLiteral("2026-03-12"));
     EXPECT_DOUBLE_EQ(edit->GetDateValue(), EncodeDate(2026, 3, 12));
-    edit->SetDateFormat(QStringLiteral("dd/mm/yyyy")); // reformats the date that is set
-    EXPECT_EQ(edit->GetText(), QStringLiteral("12/03/2026"));
+    edit->SetDateFormat(QStringLiteral("dd-mm-yyyy")); // reformats the date that is set
+    EXPECT_EQ(edit->GetText(), QStringLiteral("12-03-2026"));
 }
 
 TEST_F(ProDateEdit, DateStrShowsNowWithoutADateAndTheDateAlone)
