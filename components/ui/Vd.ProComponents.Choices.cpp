@@ -15,8 +15,6 @@ namespace {
 constexpr TAlphaColor kAccent{0xFF4C6FFF};
 constexpr TAlphaColor kIdleTrack{0xFFCBD5E1};
 constexpr TAlphaColor kInk{0xFF0F172A};
-constexpr TAlphaColor kError{0xFFEF4444};
-constexpr TAlphaColor kHover{0xFFC7D2FE};
 constexpr TAlphaColor kWhite{0xFFFFFFFF};
 constexpr TAlphaColor kSelectedRow{0xFFEFF3FF};
 constexpr TAlphaColor kHoverRow{0xFFF1F5F9};
@@ -26,20 +24,37 @@ constexpr float kRadioRow = 32;
 constexpr float kComboRow = 36;
 constexpr int kComboVisibleRows = 8;
 
-// Runs action on the main thread once the current event has been handled, unless target has
-// gone or is going by then.
-template <typename T, typename Action>
-void QueueFor(T *target, Action action)
-{
-    QPointer<T> guard(target);
-    QMetaObject::invokeMethod(
-        qApp,
-        [guard, action] {
-            if (guard && !guard->IsDestroying())
-                GuardedCall([&] { action(guard.data()); });
-        },
-        Qt::QueuedConnection);
-}
+// The combo box's list: it clips its rows, and the wheel scrolls rows that do not fit.
+class TVdProComboList : public TRectangle {
+public:
+    using TRectangle::TRectangle;
+
+    void ResetScroll()
+    {
+        m_offset = 0;
+        Padding()->SetTop(kListInset);
+    }
+
+protected:
+    void MouseWheel(TShiftState shift, int delta, bool horizontal, bool &handled) override
+    {
+        TRectangle::MouseWheel(shift, delta, horizontal, handled);
+        if (handled || horizontal)
+            return;
+        float content = kListInset * 2;
+        for (TFmxObject *child : ChildList())
+            if (const auto *row = qobject_cast<const TControl *>(child))
+                content += row->GetHeight();
+        const float most = std::max(0.0f, content - GetHeight());
+        m_offset = std::clamp(m_offset - float(delta) / 120 * kComboRow, 0.0f, most);
+        Padding()->SetTop(kListInset - m_offset);
+        handled = true;
+    }
+
+private:
+    static constexpr float kListInset = 2;
+    float m_offset = 0;
+};
 
 } // namespace
 
@@ -261,7 +276,8 @@ TVDProComboBox::TVDProComboBox(TComponent *owner)
     FPopup->SetParent(this);
     FPopup->SetPlacementTarget(this);
     FPopup->SetPlacement(TPlacement::Bottom);
-    FListPanel = new TRectangle(this);
+    auto *list = new TVdProComboList(this);
+    FListPanel = list;
     FListPanel->SetParent(FPopup);
     FListPanel->SetAlign(TAlignLayout::Client);
     FListPanel->SetHitTest(true);
@@ -272,6 +288,9 @@ TVDProComboBox::TVDProComboBox(TComponent *owner)
     FListPanel->Stroke()->SetThickness(1);
     FListPanel->SetXRadius(8);
     FListPanel->SetYRadius(8);
+    // The rows stay inside the frame; what does not fit scrolls with the wheel.
+    FListPanel->SetClipChildren(true);
+    FListPanel->Padding()->SetBounds(1, 2, 1, 2);
     ApplySettings();
 }
 
@@ -303,28 +322,8 @@ void TVDProComboBox::ApplyBorder()
 
 void TVDProComboBox::ApplyBorderState()
 {
-    if (!FValueText)
-        return;
-    const TVdProSettings &s = *GetProSettings();
-    TAlphaColor color;
-    if (GetHasError())
-        color = kError;
-    else if (IsFocused())
-        color = kAccent;
-    else if (FPointerOver)
-        color = kHover;
-    else if (s.GetBorderWidth() <= 0) {
-        Stroke()->SetKind(TBrushKind::None);
-        return;
-    } else {
-        Stroke()->SetKind(TBrushKind::Solid);
-        Stroke()->SetThickness(float(s.GetBorderWidth()));
-        AnimateStrokeColor(s.GetBorderColor());
-        return;
-    }
-    Stroke()->SetKind(TBrushKind::Solid);
-    Stroke()->SetThickness(1);
-    AnimateStrokeColor(color);
+    if (FValueText)
+        ApplyStateBorder(IsFocused(), FPointerOver);
 }
 
 void TVDProComboBox::DoEnter()
@@ -372,6 +371,7 @@ void TVDProComboBox::Click()
 void TVDProComboBox::FillRows()
 {
     FListPanel->DeleteChildren();
+    static_cast<TVdProComboList *>(FListPanel)->ResetScroll();
     for (int i = 0; i < FItems->Count(); ++i) {
         auto *row = new TRectangle(this);
         row->SetParent(FListPanel);
@@ -420,7 +420,7 @@ void TVDProComboBox::RowClick(TObject *sender)
         return;
     const int index = int(row->GetTag());
     // The row is freed when the rows are filled again: the selection waits for the click to end.
-    QueueFor(this, [index](TVDProComboBox *combo) {
+    VdProQueueAfterEvent(this, [index](TVDProComboBox *combo) {
         combo->FPopup->ClosePopup();
         combo->SetItemIndex(index);
     });
@@ -453,13 +453,7 @@ QString TVDProComboBox::ItemByIndex(int index) const
 
 void TVDProComboBox::SetNextFocus(TControl *control)
 {
-    if (FNextFocus == control)
-        return;
-    if (FNextFocus)
-        FNextFocus->RemoveFreeNotification(this);
-    FNextFocus = control;
-    if (FNextFocus)
-        FNextFocus->FreeNotification(this);
+    SetWatchedControl(FNextFocus, control);
 }
 
 void TVDProComboBox::Notification(TComponent *component, TOperation operation)

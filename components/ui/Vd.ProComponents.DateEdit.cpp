@@ -70,19 +70,6 @@ TLayout *MakeRow(TComponent *owner, TFmxObject *parent, float y, float height, f
     return row;
 }
 
-template <typename Action>
-void QueueFor(TVdProDateEdit *target, Action action)
-{
-    QPointer<TVdProDateEdit> guard(target);
-    QMetaObject::invokeMethod(
-        qApp,
-        [guard, action] {
-            if (guard && !guard->IsDestroying())
-                GuardedCall([&] { action(guard.data()); });
-        },
-        Qt::QueuedConnection);
-}
-
 } // namespace
 
 std::vector<TVdProDateEdit::TSegment> TVdProDateEdit::ParseSegments(const QString &format)
@@ -386,7 +373,7 @@ void TVdProDateEdit::DayClick(TObject *sender)
     if (!cell)
         return;
     const int day = int(cell->GetTag());
-    QueueFor(this, [day](TVdProDateEdit *edit) {
+    VdProQueueAfterEvent(this, [day](TVdProDateEdit *edit) {
         edit->FPopup->ClosePopup();
         TDateTime date = 0;
         if (TryEncodeDate(edit->FViewYear, edit->FViewMonth, day, date))
@@ -396,7 +383,7 @@ void TVdProDateEdit::DayClick(TObject *sender)
 
 void TVdProDateEdit::TodayClick(TObject *)
 {
-    QueueFor(this, [](TVdProDateEdit *edit) {
+    VdProQueueAfterEvent(this, [](TVdProDateEdit *edit) {
         edit->FPopup->ClosePopup();
         edit->SetDateValue(::Date());
     });
@@ -404,7 +391,7 @@ void TVdProDateEdit::TodayClick(TObject *)
 
 void TVdProDateEdit::ClearClick(TObject *)
 {
-    QueueFor(this, [](TVdProDateEdit *edit) {
+    VdProQueueAfterEvent(this, [](TVdProDateEdit *edit) {
         edit->FPopup->ClosePopup();
         edit->FHasDate = false;
         edit->SetTextGuarded(QString());

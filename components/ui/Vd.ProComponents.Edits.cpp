@@ -16,7 +16,6 @@ namespace {
 
 constexpr TAlphaColor kError{0xFFEF4444};
 constexpr TAlphaColor kFocus{0xFF4C6FFF};
-constexpr TAlphaColor kHover{0xFFC7D2FE};
 constexpr TAlphaColor kIconIdle{0xFF64748B};
 
 const char16_t kMagnifier[] =
@@ -495,13 +494,12 @@ void TVdProEdit::ApplyContentInsets()
 
 void TVdProEdit::SetNextFocus(TControl *control)
 {
-    if (FNextFocus == control)
-        return;
-    if (FNextFocus)
-        FNextFocus->RemoveFreeNotification(this);
-    FNextFocus = control;
-    if (FNextFocus)
-        FNextFocus->FreeNotification(this);
+    SetWatchedControl(FNextFocus, control);
+}
+
+void TVdProEdit::SetFocus()
+{
+    FInnerEdit->SetFocus();
 }
 
 void TVdProEdit::SelectAll()
@@ -609,28 +607,12 @@ void TVdProSearchEdit::ApplyStateColors()
 {
     if (!FIcon)
         return;
-    const TVdProSettings &s = *GetProSettings();
-    TAlphaColor border = s.GetBorderColor();
     TAlphaColor icon = kIconIdle;
-    bool solid = true;
-    float thickness = 1;
-    if (GetHasError()) {
-        border = kError;
-        icon = kError;
-    } else if (FFocused) {
-        border = kFocus;
-        icon = kFocus;
-    } else if (FPointerOver) {
-        border = kHover;
-        icon = kFocus;
-    } else {
-        solid = s.GetBorderWidth() > 0;
-        thickness = float(s.GetBorderWidth());
-    }
-    Stroke()->SetKind(solid ? TBrushKind::Solid : TBrushKind::None);
-    if (solid) {
-        Stroke()->SetThickness(thickness);
-        AnimateStrokeColor(border);
+    switch (ApplyStateBorder(FFocused, FPointerOver)) {
+    case TBorderState::Error: icon = kError; break;
+    case TBorderState::Focused:
+    case TBorderState::PointerOver: icon = kFocus; break;
+    case TBorderState::Idle: break;
     }
     AnimateColorTo(FIcon, QStringLiteral("Fill.Color"), icon);
 }
@@ -691,11 +673,7 @@ void TVdProSearchEdit::SetTargetListView(TControl *target)
 {
     if (FTarget == target)
         return;
-    if (FTarget)
-        FTarget->RemoveFreeNotification(this);
-    FTarget = target;
-    if (FTarget)
-        FTarget->FreeNotification(this);
+    SetWatchedControl(FTarget, target);
     FilterTarget();
 }
 
@@ -736,6 +714,11 @@ void TVDProMemo::ApplyVisuals()
     TTextSettings *ts = FMemo->TextSettings();
     ts->SetFontColor(GetProSettings()->GetFontColor());
     ApplyFontFromSettings(*GetProSettings(), *ts->Font());
+}
+
+void TVDProMemo::SetFocus()
+{
+    FMemo->SetFocus();
 }
 
 QString TVDProMemo::GetText() const

@@ -396,6 +396,45 @@ void TVdProVisualControl::AnimateFloatTo(TFmxObject *target, const QString &path
     TAnimator::AnimateFloat(target, path, value, duration, TAnimationType::In, TInterpolationType::Linear);
 }
 
+TVdProVisualControl::TBorderState TVdProVisualControl::ApplyStateBorder(bool focused, bool pointerOver)
+{
+    TBorderState state = TBorderState::Idle;
+    TAlphaColor color;
+    if (FHasError) {
+        state = TBorderState::Error;
+        color = kErrorColor;
+    } else if (focused) {
+        state = TBorderState::Focused;
+        color = TAlphaColor(0xFF4C6FFF);
+    } else if (pointerOver) {
+        state = TBorderState::PointerOver;
+        color = TAlphaColor(0xFFC7D2FE);
+    } else if (FSettings->GetBorderWidth() <= 0) {
+        Stroke()->SetKind(TBrushKind::None);
+        return state;
+    } else {
+        Stroke()->SetKind(TBrushKind::Solid);
+        Stroke()->SetThickness(float(FSettings->GetBorderWidth()));
+        AnimateStrokeColor(FSettings->GetBorderColor());
+        return state;
+    }
+    Stroke()->SetKind(TBrushKind::Solid);
+    Stroke()->SetThickness(1);
+    AnimateStrokeColor(color);
+    return state;
+}
+
+void TVdProVisualControl::SetWatchedControl(TControl *&field, TControl *control)
+{
+    if (field == control)
+        return;
+    if (field)
+        field->RemoveFreeNotification(this);
+    field = control;
+    if (field)
+        field->FreeNotification(this);
+}
+
 int TVdProVisualControl::FontWeightFor(int weight)
 {
     if (weight <= 1)

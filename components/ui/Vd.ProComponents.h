@@ -29,9 +29,27 @@
 
 #include "Vd.ProSettings.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
 #include <vector>
 
 class TBitmap;
+
+// Runs action(target) on the main thread once the current event has been handled, unless the
+// target has gone or is going by then (the deferred commits of popups and calendars).
+template <typename T, typename Action>
+void VdProQueueAfterEvent(T *target, Action action)
+{
+    QPointer<T> guard(target);
+    QMetaObject::invokeMethod(
+        qApp,
+        [guard, action] {
+            if (guard && !guard->IsDestroying())
+                GuardedCall([&] { action(guard.data()); });
+        },
+        Qt::QueuedConnection);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Picture loading
@@ -135,6 +153,15 @@ protected:
     void AnimateStrokeColor(TAlphaColor color) { AnimateColorTo(this, QStringLiteral("Stroke.Color"), color); }
     // Animates a float property to value (duration in seconds while AnimationsEnabled).
     void AnimateFloatTo(TFmxObject *target, const QString &path, float value, float duration);
+
+    // The border of the interactive controls (search edit, combo box), by the first state that
+    // holds: an error, focus or the pointer give a solid border of 1 in their colour (animated);
+    // idle, the settings' border, none when its width is 0 or less.
+    enum class TBorderState { Error, Focused, PointerOver, Idle };
+    TBorderState ApplyStateBorder(bool focused, bool pointerOver);
+
+    // Points field at control and watches it, so that it is dropped when the control is freed.
+    void SetWatchedControl(TControl *&field, TControl *control);
 
     void ChildrenChanged() override;
     void Resize() override;
@@ -458,6 +485,8 @@ public:
     Q_INVOKABLE double GetAsFloat() const;
     Q_INVOKABLE void SetNextFocus(TControl *control);
     TControl *NextFocus() const { return FNextFocus; }
+    // The pro edit itself takes no focus: focusing it focuses its inner edit.
+    Q_INVOKABLE void SetFocus();
 
     Q_INVOKABLE void SelectAll();
     Q_INVOKABLE void DeleteSelection();
@@ -551,6 +580,8 @@ public:
     void ApplyVisuals() override;
 
     TMemo *Memo() const { return FMemo; }
+    // Focusing the pro memo focuses its memo.
+    Q_INVOKABLE void SetFocus();
     QString GetText() const;
     void SetText(const QString &text);
     QString GetTextPrompt() const { return FTextPrompt; }

@@ -314,6 +314,8 @@ void TVdProFactory::Supply()
         const char16_t *Name;
         TClass Class;
     } classes[] = {
+        // The base too, so that scripts can name it (a parameter that takes any pro control).
+        {u"TVdProVisualControl", &TVdProVisualControl::staticMetaObject},
         {u"TVdProPanel", &TVdProPanel::staticMetaObject},
         {u"TVdProLabel", &TVdProLabel::staticMetaObject},
         {u"TVdProButton", &TVdProButton::staticMetaObject},

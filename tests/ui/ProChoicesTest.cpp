@@ -1,7 +1,7 @@
 // The pro switch, radio group and combo box: clicks and their events, the sizes the items give,
 // the combo box's popup rows and queued selection, Tab to the chosen control and border states.
 
-#include "UiScriptHost.h"
+#include "ProFormFixture.h"
 
 #include "Vd.ProComponents.h"
 
@@ -9,28 +9,7 @@
 
 namespace {
 
-class ProChoices : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        form = new TForm(nullptr);
-        form->SetClientSize(400, 600);
-        form->Show();
-    }
-    void TearDown() override
-    {
-        TObject::Free(form);
-        ProcessDeferred();
-    }
-    template <typename T>
-    T *Add(TFmxObject *parent = nullptr)
-    {
-        auto *control = new T(form);
-        control->SetParent(parent ? parent : form);
-        return control;
-    }
-    TForm *form = nullptr;
-};
+using ProChoices = ProFormFixture;
 
 // Writes the events it hears into one log, in order.
 struct TLog {

@@ -3,7 +3,7 @@
 // picture loading (local files and downloads over loopback), and the factory procedures that
 // make them from a script.
 
-#include "UiScriptHost.h"
+#include "ProFormFixture.h"
 
 #include "Vd.ProComponents.h"
 #include "Vd.ProFactories.h"
@@ -27,28 +27,7 @@
 
 namespace {
 
-class ProFixture : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        form = new TForm(nullptr);
-        form->SetClientSize(400, 300);
-        form->Show();
-    }
-    void TearDown() override
-    {
-        TObject::Free(form);
-        ProcessDeferred();
-    }
-    template <typename T>
-    T *Add(TFmxObject *parent = nullptr)
-    {
-        auto *control = new T(form);
-        control->SetParent(parent ? parent : form);
-        return control;
-    }
-    TForm *form = nullptr;
-};
+using ProFixture = ProFormFixture;
 
 // Counts re-applies of a control.
 class TCountingControl : public TVdProVisualControl {

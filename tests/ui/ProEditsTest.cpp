@@ -3,7 +3,7 @@
 // the null tests under the format settings, the search edit's live filter, the memo's events,
 // and the date edit's mask, parsing and calendar.
 
-#include "UiScriptHost.h"
+#include "ProFormFixture.h"
 
 #include "Vd.ProComponents.h"
 
@@ -17,26 +17,8 @@
 
 namespace {
 
-class ProEdits : public testing::Test {
+class ProEdits : public ProFormFixture {
 protected:
-    void SetUp() override
-    {
-        form = new TForm(nullptr);
-        form->SetClientSize(400, 300);
-        form->Show();
-    }
-    void TearDown() override
-    {
-        TObject::Free(form);
-        ProcessDeferred();
-    }
-    template <typename T>
-    T *Add(TFmxObject *parent = nullptr)
-    {
-        auto *control = new T(form);
-        control->SetParent(parent ? parent : form);
-        return control;
-    }
     // One key as a user types it: the form's handlers first, then the focused editor.
     void Type(QChar ch, TShiftState shift = {})
     {
@@ -53,7 +35,6 @@ protected:
         for (QChar c : text)
             Type(c);
     }
-    TForm *form = nullptr;
 };
 
 // Counts the events of a pro edit.
@@ -291,8 +272,8 @@ TEST_F(ProDateEdit, OtherFormatsGiveOtherSegments)
     Type(QStringLiteral("20260312"));
     EXPECT_EQ(edit->GetText(), QStringLiteral("2026-03-12"));
     EXPECT_DOUBLE_EQ(edit->GetDateValue(), EncodeDate(2026, 3, 12));
-    edit->SetDateFormat(QStringLiteral("dd/mm/yyyy")); // reformats the date that is set
-    EXPECT_EQ(edit->GetText(), QStringLiteral("12/03/2026"));
+    edit->SetDateFormat(QStringLiteral("dd-mm-yyyy")); // reformats the date that is set
+    EXPECT_EQ(edit->GetText(), QStringLiteral("12-03-2026"));
 }
 
 TEST_F(ProDateEdit, DateStrShowsNowWithoutADateAndTheDateAlone)

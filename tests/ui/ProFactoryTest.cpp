@@ -6,7 +6,13 @@
 
 #include "Vd.ProComponents.h"
 
+#include "Vd.SystemGlobals.h"
+
 #include "FMX.Forms.h"
+#include "System.DateUtils.h"
+#include "System.SysUtils.Format.h"
+
+#include <QFile>
 
 namespace {
 
@@ -179,6 +185,79 @@ TEST_F(ProFactory, MemberProceduresOfTheComboRadioGroupAndEdit)
     EXPECT_EQ(edit->NextFocus(), edit2);
     EXPECT_EQ(edit2->NextFocus(), nullptr); // nil is no control
     EXPECT_EQ(combo->ValueByIndex(1), QStringLiteral("35"));
+}
+
+} // namespace
+
+namespace {
+
+// The demo project of the platform stand-in: a sign-up form of pro controls. Saving with empty
+// fields shows the errors under them; filled in, it hands one record to the cloud save.
+TEST(ProSignupDemo, EmptyFieldsShowTheirErrorsAndAFilledFormIsSavedToTheCloud)
+{
+    QFile file(qEnvironmentVariable("VD_SOURCE_DIR") + QStringLiteral("/examples/platform/projects/pro-signup/Main.pas"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    TFormatSettings comma = TFormatSettings::Invariant();
+    comma.DecimalSeparator = u',';
+    TFormatSettingsScope scope(comma);
+    QStringList posted;
+    TVdSystemGlobals::CloudPostHandler = [&posted](int source, const QString &json) {
+        posted << QString::number(source) + QLatin1Char(' ') + json;
+        TVdCloudQueryResult result;
+        result.Success = true;
+        return result;
+    };
+    TUiScriptHost host;
+    host.Run(QString::fromUtf8(file.readAll()));
+    TForm *form = nullptr;
+    for (TObject *object : host.created)
+        if (!form)
+            form = dynamic_cast<TForm *>(object);
+    ASSERT_NE(form, nullptr);
+    const auto find = [form](const char *name) { return form->FindComponent(QString::fromLatin1(name)); };
+    auto *name = dynamic_cast<TVdProEdit *>(find("NameEdit"));
+    auto *mail = dynamic_cast<TVdProEdit *>(find("MailEdit"));
+    auto *phone = dynamic_cast<TVdProEdit *>(find("PhoneEdit"));
+    auto *height = dynamic_cast<TVdProEdit *>(find("HeightEdit"));
+    auto *pass = dynamic_cast<TVdProEdit *>(find("PassEdit"));
+    auto *birth = dynamic_cast<TVdProDateEdit *>(find("BirthEdit"));
+    auto *city = dynamic_cast<TVDProComboBox *>(find("City"));
+    auto *kind = dynamic_cast<TVdProRadioGroup *>(find("Kind"));
+    auto *save = dynamic_cast<TVdProButton *>(find("SaveButton"));
+    auto *badge = dynamic_cast<TVdProLabel *>(find("Badge"));
+    ASSERT_TRUE(name && mail && phone && height && pass && birth && city && kind && save && badge);
+    EXPECT_TRUE(phone->IsInteger());
+    EXPECT_TRUE(pass->GetPassword());
+    EXPECT_EQ(city->Items()->Count(), 12);
+    EXPECT_FLOAT_EQ(kind->GetHeight(), 104);
+
+    save->Click();
+    EXPECT_TRUE(posted.isEmpty());
+    EXPECT_TRUE(name->GetHasError());
+    ASSERT_NE(name->ErrorCaption(), nullptr);
+    EXPECT_TRUE(name->ErrorCaption()->GetVisible());
+    EXPECT_TRUE(birth->GetHasError());
+    EXPECT_TRUE(city->GetHasError());
+
+    name->SetText(QStringLiteral("Ayşe \"Ay\" Kaya"));
+    mail->SetText(QStringLiteral("ayse@ornek.com"));
+    phone->SetText(QStringLiteral("5321234567"));
+    height->SetText(QStringLiteral("168"));
+    pass->SetText(QStringLiteral("gizli123"));
+    birth->SetDateValue(EncodeDate(1995, 4, 23));
+    city->SetItemIndex(1);
+    kind->SetItemIndex(2);
+    save->Click();
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_TRUE(posted[0].startsWith(QStringLiteral("3 [{\"Name\":\"Ayşe \\\"Ay\\\" Kaya\""))) << posted[0].toStdString();
+    EXPECT_TRUE(posted[0].contains(QStringLiteral("\"City\":\"06\""))) << posted[0].toStdString();
+    EXPECT_TRUE(posted[0].contains(QStringLiteral("\"BirthDate\":\"23.04.1995\""))) << posted[0].toStdString();
+    EXPECT_FALSE(name->GetHasError());
+    EXPECT_FALSE(name->ErrorCaption()->GetVisible());
+    EXPECT_EQ(badge->GetText(), QStringLiteral("Kaydedildi (1)"));
+    TVdSystemGlobals::CloudPostHandler = nullptr;
+    TObject::Free(form);
+    ProcessDeferred();
 }
 
 } // namespace
