@@ -98,6 +98,14 @@ TUxChartPoint *TUxChartSerie::AddPoint(double value, const QString &xValueText)
     return m_points.back().get();
 }
 
+void TUxChartSerie::AddPoints(std::vector<TUxChartPointData> &&points)
+{
+    m_points.reserve(m_points.size() + points.size());
+    for (TUxChartPointData &data : points)
+        m_points.push_back(std::make_unique<TUxChartPoint>(m_chart, std::move(data)));
+    m_chart.Changed();
+}
+
 void TUxChartSerie::ClearPoints()
 {
     m_points.clear();

@@ -18,6 +18,14 @@ class QChart;
 class TUxWheelCatcher;
 class TUxChart;
 
+// What a point is made of, for adding many points at once.
+struct TUxChartPointData {
+    double Value = 0;
+    QString XValueText;
+    QString LegendText;
+    TAlphaColor Color; // 0: the series' colour
+};
+
 class TUxChartPoint : public TPersistent {
     Q_OBJECT
     Q_PROPERTY(double YValue READ YValue WRITE SetYValue)
@@ -27,6 +35,11 @@ class TUxChartPoint : public TPersistent {
 
 public:
     explicit TUxChartPoint(TUxChart &chart) : m_chart(chart) {}
+    TUxChartPoint(TUxChart &chart, TUxChartPointData &&data)
+        : m_chart(chart), m_value(data.Value), m_xText(std::move(data.XValueText)),
+          m_legendText(std::move(data.LegendText)), m_color(data.Color)
+    {
+    }
 
     double YValue() const { return m_value; }
     void SetYValue(double v);
@@ -75,6 +88,8 @@ public:
     Q_INVOKABLE TUxChartPoint *Points(int index) const; // nullptr out of range
     Q_INVOKABLE TUxChartPoint *AddPoint(double value, const QString &xValueText = {});
     Q_INVOKABLE void ClearPoints();
+    // Appends the points in order, with one change for all of them.
+    void AddPoints(std::vector<TUxChartPointData> &&points);
 
 private:
     TUxChart &m_chart;

@@ -130,7 +130,8 @@ TEST_F(StandInProgram, AMemberSignsInSeesHisProjectsJoinsOneAndMarksAFavourite)
     QStringList names;
     for (const TMemberProject &p : list)
         names << p.ProjectName + (p.Favorite ? "*" : "") + (p.Recent ? "+" : "");
-    EXPECT_EQ(names, QStringList({"Merhaba Form*", "Döngüler+", "Basic Hesap", "Hata Örnekleri", "Şifreli Envanter", "Yerel Bileşenler"}));
+    EXPECT_EQ(names, QStringList({"Merhaba Form*", "Döngüler+", "Basic Hesap", "Hata Örnekleri", "Şifreli Envanter", "Yerel Bileşenler",
+                                     "Listeler ve Grafikler"}));
     EXPECT_EQ(list.value(0).FirmActivationCode + "-" + list.value(0).ProjectActivationCode, "DMRYZ-HELLO");
 
     const struct {
@@ -149,7 +150,7 @@ TEST_F(StandInProgram, AMemberSignsInSeesHisProjectsJoinsOneAndMarksAFavourite)
     }
 
     list = Projects();
-    ASSERT_EQ(list.size(), 7);
+    ASSERT_EQ(list.size(), 8);
     const TMemberProject depot = list.last();
     EXPECT_EQ(depot.ProjectName, "Depo Sayımı");
     auto fav = Slot<QString>();
@@ -162,7 +163,7 @@ TEST_F(StandInProgram, AMemberSignsInSeesHisProjectsJoinsOneAndMarksAFavourite)
     TProjectJoinService::LeaveProject(depot.FirmGuid, depot.ProjectGuid, Into(left, "ok"), Into(left, "error"));
     ASSERT_TRUE(Wait(left));
     EXPECT_EQ(left->value(), "ok: Projeden ayrıldınız.");
-    EXPECT_EQ(Projects().size(), 6);
+    EXPECT_EQ(Projects().size(), 7);
 
     auto update = Slot<TUpdateInfo>();
     TUpdateService::CheckForUpdate([update](const TUpdateInfo &info) { *update = info; });
@@ -213,7 +214,7 @@ TEST_F(StandInProgram, GoogleSignInRunsEndToEndWithoutABrowser)
     TUrlOpener::Set(nullptr);
     EXPECT_TRUE(signedIn->value().startsWith("ok: tok-")) << signedIn->value().toStdString();
     EXPECT_EQ(TAppSession::Email(), kDemo); // read from the stand-in's identity token
-    EXPECT_EQ(Projects().size(), 6);
+    EXPECT_EQ(Projects().size(), 7);
 }
 
 TEST(StandInProgramHelp, HelpPrintsTheUsageAndSucceeds)
