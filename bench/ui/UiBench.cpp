@@ -7,7 +7,6 @@
 
 #include "Data.MemTable.h"
 #include "FMX.Forms.h"
-#include "System.JSON.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -173,6 +172,25 @@ void BM_ChartLoadDataSet100k(benchmark::State &state)
 }
 BENCHMARK(BM_ChartLoadDataSet100k)->Unit(benchmark::kMillisecond);
 
+// Building the drawing of 100,000 loaded points (line and bar), which follows a load once the
+// event loop turns.
+void BM_ChartDraw100k(benchmark::State &state)
+{
+    QString json = QStringLiteral("[");
+    for (int i = 0; i < kChartPoints; ++i)
+        json += (i ? QStringLiteral(",") : QString()) + QString::number(i % 1000);
+    json += u']';
+    TVdChart chart;
+    chart.SetChartType(state.range(0) ? TVdChartType::vdCBar : TVdChartType::vdCLine);
+    chart.vdLoadDataFromJSONStr(json);
+    for (auto _ : state) {
+        chart.Changed();
+        chart.UpdateChart();
+    }
+    state.SetLabel(state.range(0) ? "bar" : "line");
+}
+BENCHMARK(BM_ChartDraw100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -182,15 +200,4 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
-}
-namespace {
-void BM_TmpParse(benchmark::State &state)
-{
-    const QString json = PointsJson();
-    for (auto _ : state) {
-        auto v = TJSONValue::ParseJSONValue(json);
-        benchmark::DoNotOptimize(v.get());
-    }
-}
-BENCHMARK(BM_TmpParse)->Unit(benchmark::kMillisecond);
 }

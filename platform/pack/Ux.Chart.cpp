@@ -228,7 +228,9 @@ void TUxChart::Changed()
 void TUxChart::UpdateChart()
 {
     m_rebuildQueued = false;
-    if (!m_dirty)
+    // Laid out while hidden (on a page not shown), the chart keeps texts cut to nothing: it is
+    // built when it is first painted.
+    if (!m_dirty || !IsVisibleInTree())
         return;
     m_dirty = false;
     Rebuild();
@@ -309,28 +311,79 @@ void TUxChart::Rebuild()
     Repaint();
 }
 
+namespace {
+
+// Series longer than this are drawn from one point of each of this many runs of neighbours
+// (the largest of a run, or for pies the run's sum): no chart area shows more apart, and the
+// drawing of every point would take the window away for seconds.
+constexpr int kMaxDrawnPoints = 1000;
+// Value labels are drawn for at most this many points; more would cover each other.
+constexpr int kMaxLabelledPoints = 200;
+
+struct TDrawnPoint {
+    int Index;    // the point whose label and colour stand for the run
+    double Value; // the run's largest value, or its sum for pies
+};
+
+std::vector<TDrawnPoint> DrawnPoints(const TUxChartSerie &serie, bool sum)
+{
+    const int n = serie.PointCount();
+    std::vector<TDrawnPoint> drawn;
+    if (n <= kMaxDrawnPoints) {
+        drawn.reserve(std::size_t(n));
+        for (int p = 0; p < n; ++p)
+            drawn.push_back({p, serie.Points(p)->YValue()});
+        return drawn;
+    }
+    drawn.reserve(kMaxDrawnPoints);
+    for (int run = 0; run < kMaxDrawnPoints; ++run) {
+        const int first = int(qint64(n) * run / kMaxDrawnPoints), last = int(qint64(n) * (run + 1) / kMaxDrawnPoints);
+        TDrawnPoint point{first, serie.Points(first)->YValue()};
+        double total = 0;
+        for (int p = first; p < last; ++p) {
+            const double v = serie.Points(p)->YValue();
+            total += std::max(0.0, v);
+            if (v > point.Value)
+                point = {p, v};
+        }
+        if (sum)
+            point = {first, total};
+        drawn.push_back(point);
+    }
+    return drawn;
+}
+
+} // namespace
+
 void TUxChart::BuildQtSeries(const TUxChartSerie &serie, int index, QStringList &categories, bool &hasAxes)
 {
     const TAlphaColor base = serie.Color().Value ? serie.Color() : PaletteColor(index);
     auto pointText = [](const TUxChartPoint &p, int n) {
         return !p.XValueText().isEmpty() ? p.XValueText() : QString::number(n + 1);
     };
-    for (int p = categories.size(); p < serie.PointCount(); ++p)
-        categories << pointText(*serie.Points(p), p);
+    const bool pie = serie.ChartType() == TUxChartSerieType::cstPie || serie.ChartType() == TUxChartSerieType::cstSizedPie;
+    const std::vector<TDrawnPoint> drawn = DrawnPoints(serie, pie);
+    const int count = int(drawn.size());
+    const bool labels = serie.LabelsVisible() && count <= kMaxLabelledPoints;
+    if (!pie)
+        for (int d = int(categories.size()); d < count; ++d)
+            categories << pointText(*serie.Points(drawn[std::size_t(d)].Index), drawn[std::size_t(d)].Index);
 
     switch (serie.ChartType()) {
     case TUxChartSerieType::cstLine: {
         auto *line = new QLineSeries;
         line->setName(serie.LegendText());
         line->setColor(AlphaColorToQColor(base));
-        line->setPointsVisible(true);
-        for (int p = 0; p < serie.PointCount(); ++p) {
-            line->append(p, serie.Points(p)->YValue());
-            if (serie.Points(p)->Color().Value)
-                line->setPointConfiguration(p, QXYSeries::PointConfiguration::Color,
-                                            AlphaColorToQColor(serie.Points(p)->Color()));
-        }
-        line->setPointLabelsVisible(serie.LabelsVisible());
+        line->setPointsVisible(count <= kMaxLabelledPoints);
+        QList<QPointF> xy;
+        xy.reserve(count);
+        for (int d = 0; d < count; ++d)
+            xy.append(QPointF(d, drawn[std::size_t(d)].Value));
+        line->replace(xy);
+        for (int d = 0; d < count; ++d)
+            if (const TAlphaColor c = serie.Points(drawn[std::size_t(d)].Index)->Color(); c.Value)
+                line->setPointConfiguration(d, QXYSeries::PointConfiguration::Color, AlphaColorToQColor(c));
+        line->setPointLabelsVisible(labels);
         line->setPointLabelsFormat(QStringLiteral("@yPoint"));
         m_chart->addSeries(line);
         hasAxes = true;
@@ -339,20 +392,17 @@ void TUxChart::BuildQtSeries(const TUxChartSerie &serie, int index, QStringList 
     case TUxChartSerieType::cstBar: {
         // Bars of their own colour go into sets of one colour each, stacked, so every bar keeps
         // its colour; the legend shows the series once, by its first set.
-        std::map<std::uint32_t, QBarSet *> sets;
+        std::map<std::uint32_t, QList<qreal>> values;
         std::vector<std::uint32_t> order;
-        for (int p = 0; p < serie.PointCount(); ++p) {
-            const std::uint32_t c = serie.Points(p)->Color().Value ? serie.Points(p)->Color().Value : base.Value;
-            if (!sets.count(c)) {
-                auto *set = new QBarSet(serie.LegendText());
-                set->setColor(AlphaColorToQColor(TAlphaColor(c)));
-                set->setBorderColor(AlphaColorToQColor(TAlphaColor(c)));
-                for (int q = 0; q < serie.PointCount(); ++q)
-                    set->append(0);
-                sets[c] = set;
+        for (int d = 0; d < count; ++d) {
+            const TAlphaColor own = serie.Points(drawn[std::size_t(d)].Index)->Color();
+            const std::uint32_t c = own.Value ? own.Value : base.Value;
+            auto it = values.find(c);
+            if (it == values.end()) {
+                it = values.emplace(c, QList<qreal>(count, 0)).first;
                 order.push_back(c);
             }
-            sets[c]->replace(p, serie.Points(p)->YValue());
+            it->second[d] = drawn[std::size_t(d)].Value;
         }
         QAbstractBarSeries *bars = order.size() > 1 ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
                                                     : static_cast<QAbstractBarSeries *>(new QBarSeries);
@@ -361,10 +411,15 @@ void TUxChart::BuildQtSeries(const TUxChartSerie &serie, int index, QStringList 
             set->setColor(AlphaColorToQColor(base));
             bars->append(set);
         }
-        for (std::uint32_t c : order)
-            bars->append(sets[c]);
+        for (std::uint32_t c : order) {
+            auto *set = new QBarSet(serie.LegendText());
+            set->setColor(AlphaColorToQColor(TAlphaColor(c)));
+            set->setBorderColor(AlphaColorToQColor(TAlphaColor(c)));
+            set->append(values[c]);
+            bars->append(set);
+        }
         bars->setName(serie.LegendText());
-        bars->setLabelsVisible(serie.LabelsVisible() && order.size() <= 1);
+        bars->setLabelsVisible(labels && order.size() <= 1);
         bars->setLabelsFormat(QStringLiteral("@value"));
         m_chart->addSeries(bars);
         const auto markers = m_chart->legend()->markers(bars);
@@ -377,13 +432,15 @@ void TUxChart::BuildQtSeries(const TUxChartSerie &serie, int index, QStringList 
     case TUxChartSerieType::cstSizedPie: {
         auto *pie = new QPieSeries;
         pie->setName(serie.LegendText());
-        for (int p = 0; p < serie.PointCount(); ++p) {
+        for (int d = 0; d < count; ++d) {
+            const int p = drawn[std::size_t(d)].Index;
             const TUxChartPoint &point = *serie.Points(p);
+            const double value = drawn[std::size_t(d)].Value;
             const QString label = !point.LegendText().isEmpty() ? point.LegendText() : pointText(point, p);
-            QPieSlice *slice = pie->append(label, std::max(0.0, point.YValue()));
+            QPieSlice *slice = pie->append(label, std::max(0.0, value));
             slice->setColor(AlphaColorToQColor(point.Color().Value ? point.Color() : PaletteColor(p)));
-            slice->setLabel(serie.LabelsVisible() ? label + QStringLiteral(": ") + m_loadOptions->FormatValue(point.YValue()) : label);
-            slice->setLabelVisible(serie.LabelsVisible());
+            slice->setLabel(labels ? label + QStringLiteral(": ") + m_loadOptions->FormatValue(value) : label);
+            slice->setLabelVisible(labels);
         }
         m_chart->addSeries(pie);
         const auto markers = m_chart->legend()->markers(pie);
@@ -405,6 +462,8 @@ void TUxChart::GeometryChanged()
 void TUxChart::Paint(QPainter &painter)
 {
     painter.fillRect(LocalRect(), Qt::white);
+    if (m_dirty && !m_rebuildQueued)
+        Changed(); // changed while hidden
     if (const TUxChartSerie *pie = SizedPie(); pie && !m_chart->isVisible())
         PaintSizedPie(painter, *pie);
 }
@@ -440,9 +499,16 @@ void TUxChart::PaintSizedPie(QPainter &painter, const TUxChartSerie &serie)
         return;
     painter.setFont(font);
     double start = 90; // from twelve o'clock, clockwise
-    for (int p = 0; p < serie.PointCount(); ++p) {
+    const std::vector<TDrawnPoint> drawn = DrawnPoints(serie, true);
+    if (drawn.size() < std::size_t(serie.PointCount())) { // runs of slices: their sums
+        largest = 0;
+        for (const TDrawnPoint &d : drawn)
+            largest = std::max(largest, d.Value);
+    }
+    for (const TDrawnPoint &d : drawn) {
+        const int p = d.Index;
         const TUxChartPoint &point = *serie.Points(p);
-        const double v = std::max(0.0, point.YValue());
+        const double v = std::max(0.0, d.Value);
         const double sweep = 360.0 * v / total;
         const double r = radius * (0.35 + 0.65 * v / largest);
         QPainterPath path(centre);
@@ -455,7 +521,7 @@ void TUxChart::PaintSizedPie(QPainter &painter, const TUxChartSerie &serie)
             const double mid = (start - sweep / 2) * std::numbers::pi / 180;
             const QPointF at = centre + QPointF(std::cos(mid), -std::sin(mid)) * (r * 0.62);
             painter.setPen(Qt::white);
-            painter.drawText(QRectF(at.x() - 40, at.y() - 10, 80, 20), Qt::AlignCenter, m_loadOptions->FormatValue(point.YValue()));
+            painter.drawText(QRectF(at.x() - 40, at.y() - 10, 80, 20), Qt::AlignCenter, m_loadOptions->FormatValue(d.Value));
         }
         start -= sweep;
     }

@@ -5,7 +5,9 @@
 // graphics item. The sized pie (slices whose radius grows with their value as well as their
 // angle) is not a Qt Charts kind and is drawn by the control itself. Changes to series and
 // points are gathered and the chart is rebuilt once, after the current event (or at once with
-// UpdateChart).
+// UpdateChart). A series of more than a thousand points is drawn from a thousand runs of
+// neighbouring points (the largest of each, the sum for pies), and value labels only for up to
+// two hundred points drawn: the points themselves are all kept.
 
 #include "FMX.Controls.h"
 #include "FMX.Graphics.h"
