@@ -136,13 +136,19 @@ void BM_ChartLoadJson100k(benchmark::State &state)
 }
 BENCHMARK(BM_ChartLoadJson100k)->Unit(benchmark::kMillisecond);
 
-// Plain numbers: the array form without member lookups.
-void BM_ChartLoadNumbers100k(benchmark::State &state)
+QString NumbersJson()
 {
     QString json = QStringLiteral("[");
     for (int i = 0; i < kChartPoints; ++i)
         json += (i ? QStringLiteral(",") : QString()) + QString::number(i % 1000);
     json += u']';
+    return json;
+}
+
+// Plain numbers: the array form without member lookups.
+void BM_ChartLoadNumbers100k(benchmark::State &state)
+{
+    const QString json = NumbersJson();
     TVdChart chart;
     for (auto _ : state) {
         chart.vdLoadDataFromJSONStr(json);
@@ -176,10 +182,7 @@ BENCHMARK(BM_ChartLoadDataSet100k)->Unit(benchmark::kMillisecond);
 // event loop turns.
 void BM_ChartDraw100k(benchmark::State &state)
 {
-    QString json = QStringLiteral("[");
-    for (int i = 0; i < kChartPoints; ++i)
-        json += (i ? QStringLiteral(",") : QString()) + QString::number(i % 1000);
-    json += u']';
+    const QString json = NumbersJson();
     TVdChart chart;
     chart.SetChartType(state.range(0) ? TVdChartType::vdCBar : TVdChartType::vdCLine);
     chart.vdLoadDataFromJSONStr(json);

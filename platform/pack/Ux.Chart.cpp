@@ -25,28 +25,38 @@
 // ---------------------------------------------------------------------------------------------
 // Points, series and settings: each change asks the chart for a rebuild.
 
+TUxChartPointData &TUxChartPoint::Data() const
+{
+    return m_serie.m_data[std::size_t(m_index)];
+}
+
+void TUxChartPoint::Changed() const
+{
+    m_serie.m_chart.Changed();
+}
+
 void TUxChartPoint::SetYValue(double v)
 {
-    m_value = v;
-    m_chart.Changed();
+    Data().Value = v;
+    Changed();
 }
 
 void TUxChartPoint::SetXValueText(const QString &text)
 {
-    m_xText = text;
-    m_chart.Changed();
+    Data().XValueText = text;
+    Changed();
 }
 
 void TUxChartPoint::SetLegendText(const QString &text)
 {
-    m_legendText = text;
-    m_chart.Changed();
+    Data().LegendText = text;
+    Changed();
 }
 
 void TUxChartPoint::SetColor(TAlphaColor c)
 {
-    m_color = c;
-    m_chart.Changed();
+    Data().Color = c;
+    Changed();
 }
 
 TUxChartSerie::TUxChartSerie(TUxChart &chart) : m_chart(chart) {}
@@ -85,30 +95,36 @@ void TUxChartSerie::SetColor(TAlphaColor c)
 
 TUxChartPoint *TUxChartSerie::Points(int index) const
 {
-    return index >= 0 && index < PointCount() ? m_points[std::size_t(index)].get() : nullptr;
+    if (index < 0 || index >= PointCount())
+        return nullptr;
+    std::unique_ptr<TUxChartPoint> &point = m_points[std::size_t(index)];
+    if (!point)
+        point = std::make_unique<TUxChartPoint>(const_cast<TUxChartSerie &>(*this), index);
+    return point.get();
 }
 
 TUxChartPoint *TUxChartSerie::AddPoint(double value, const QString &xValueText)
 {
-    auto point = std::make_unique<TUxChartPoint>(m_chart);
-    point->SetYValue(value);
-    point->SetXValueText(xValueText);
-    m_points.push_back(std::move(point));
+    m_data.push_back({value, xValueText, {}, {}});
+    m_points.emplace_back();
     m_chart.Changed();
-    return m_points.back().get();
+    return Points(PointCount() - 1);
 }
 
 void TUxChartSerie::AddPoints(std::vector<TUxChartPointData> &&points)
 {
-    m_points.reserve(m_points.size() + points.size());
-    for (TUxChartPointData &data : points)
-        m_points.push_back(std::make_unique<TUxChartPoint>(m_chart, std::move(data)));
+    if (m_data.empty())
+        m_data = std::move(points);
+    else
+        m_data.insert(m_data.end(), std::make_move_iterator(points.begin()), std::make_move_iterator(points.end()));
+    m_points.resize(m_data.size());
     m_chart.Changed();
 }
 
 void TUxChartSerie::ClearPoints()
 {
     m_points.clear();
+    m_data.clear();
     m_chart.Changed();
 }
 
@@ -294,8 +310,8 @@ void TUxChart::Rebuild()
         }
         for (int i = 0; i < m_series->Count(); ++i)
             for (int p = 0; p < m_series->Items(i)->PointCount(); ++p) {
-                low = std::min(low, m_series->Items(i)->Points(p)->YValue());
-                high = std::max(high, m_series->Items(i)->Points(p)->YValue());
+                low = std::min(low, m_series->Items(i)->PointData(p).Value);
+                high = std::max(high, m_series->Items(i)->PointData(p).Value);
             }
         y->setRange(low, high > low ? high * 1.05 : low + 1);
         y->applyNiceNumbers();
@@ -332,16 +348,16 @@ std::vector<TDrawnPoint> DrawnPoints(const TUxChartSerie &serie, bool sum)
     if (n <= kMaxDrawnPoints) {
         drawn.reserve(std::size_t(n));
         for (int p = 0; p < n; ++p)
-            drawn.push_back({p, serie.Points(p)->YValue()});
+            drawn.push_back({p, serie.PointData(p).Value});
         return drawn;
     }
     drawn.reserve(kMaxDrawnPoints);
     for (int run = 0; run < kMaxDrawnPoints; ++run) {
         const int first = int(qint64(n) * run / kMaxDrawnPoints), last = int(qint64(n) * (run + 1) / kMaxDrawnPoints);
-        TDrawnPoint point{first, serie.Points(first)->YValue()};
+        TDrawnPoint point{first, serie.PointData(first).Value};
         double total = 0;
         for (int p = first; p < last; ++p) {
-            const double v = serie.Points(p)->YValue();
+            const double v = serie.PointData(p).Value;
             total += std::max(0.0, v);
             if (v > point.Value)
                 point = {p, v};
@@ -358,8 +374,8 @@ std::vector<TDrawnPoint> DrawnPoints(const TUxChartSerie &serie, bool sum)
 void TUxChart::BuildQtSeries(const TUxChartSerie &serie, int index, QStringList &categories, bool &hasAxes)
 {
     const TAlphaColor base = serie.Color().Value ? serie.Color() : PaletteColor(index);
-    auto pointText = [](const TUxChartPoint &p, int n) {
-        return !p.XValueText().isEmpty() ? p.XValueText() : QString::number(n + 1);
+    auto pointText = [](const TUxChartPointData &p, int n) {
+        return !p.XValueText.isEmpty() ? p.XValueText : QString::number(n + 1);
     };
     const bool pie = serie.ChartType() == TUxChartSerieType::cstPie || serie.ChartType() == TUxChartSerieType::cstSizedPie;
     const std::vector<TDrawnPoint> drawn = DrawnPoints(serie, pie);
@@ -367,7 +383,7 @@ void TUxChart::BuildQtSeries(const TUxChartSerie &serie, int index, QStringList 
     const bool labels = serie.LabelsVisible() && count <= kMaxLabelledPoints;
     if (!pie)
         for (int d = int(categories.size()); d < count; ++d)
-            categories << pointText(*serie.Points(drawn[std::size_t(d)].Index), drawn[std::size_t(d)].Index);
+            categories << pointText(serie.PointData(drawn[std::size_t(d)].Index), drawn[std::size_t(d)].Index);
 
     switch (serie.ChartType()) {
     case TUxChartSerieType::cstLine: {
@@ -381,7 +397,7 @@ void TUxChart::BuildQtSeries(const TUxChartSerie &serie, int index, QStringList 
             xy.append(QPointF(d, drawn[std::size_t(d)].Value));
         line->replace(xy);
         for (int d = 0; d < count; ++d)
-            if (const TAlphaColor c = serie.Points(drawn[std::size_t(d)].Index)->Color(); c.Value)
+            if (const TAlphaColor c = serie.PointData(drawn[std::size_t(d)].Index).Color; c.Value)
                 line->setPointConfiguration(d, QXYSeries::PointConfiguration::Color, AlphaColorToQColor(c));
         line->setPointLabelsVisible(labels);
         line->setPointLabelsFormat(QStringLiteral("@yPoint"));
@@ -395,7 +411,7 @@ void TUxChart::BuildQtSeries(const TUxChartSerie &serie, int index, QStringList 
         std::map<std::uint32_t, QList<qreal>> values;
         std::vector<std::uint32_t> order;
         for (int d = 0; d < count; ++d) {
-            const TAlphaColor own = serie.Points(drawn[std::size_t(d)].Index)->Color();
+            const TAlphaColor own = serie.PointData(drawn[std::size_t(d)].Index).Color;
             const std::uint32_t c = own.Value ? own.Value : base.Value;
             auto it = values.find(c);
             if (it == values.end()) {
@@ -434,11 +450,11 @@ void TUxChart::BuildQtSeries(const TUxChartSerie &serie, int index, QStringList 
         pie->setName(serie.LegendText());
         for (int d = 0; d < count; ++d) {
             const int p = drawn[std::size_t(d)].Index;
-            const TUxChartPoint &point = *serie.Points(p);
+            const TUxChartPointData &point = serie.PointData(p);
             const double value = drawn[std::size_t(d)].Value;
-            const QString label = !point.LegendText().isEmpty() ? point.LegendText() : pointText(point, p);
+            const QString label = !point.LegendText.isEmpty() ? point.LegendText : pointText(point, p);
             QPieSlice *slice = pie->append(label, std::max(0.0, value));
-            slice->setColor(AlphaColorToQColor(point.Color().Value ? point.Color() : PaletteColor(p)));
+            slice->setColor(AlphaColorToQColor(point.Color.Value ? point.Color : PaletteColor(p)));
             slice->setLabel(labels ? label + QStringLiteral(": ") + m_loadOptions->FormatValue(value) : label);
             slice->setLabelVisible(labels);
         }
@@ -486,7 +502,7 @@ void TUxChart::PaintSizedPie(QPainter &painter, const TUxChartSerie &serie)
     }
     double total = 0, largest = 0;
     for (int p = 0; p < serie.PointCount(); ++p) {
-        const double v = std::max(0.0, serie.Points(p)->YValue());
+        const double v = std::max(0.0, serie.PointData(p).Value);
         total += v;
         largest = std::max(largest, v);
     }
@@ -507,7 +523,7 @@ void TUxChart::PaintSizedPie(QPainter &painter, const TUxChartSerie &serie)
     }
     for (const TDrawnPoint &d : drawn) {
         const int p = d.Index;
-        const TUxChartPoint &point = *serie.Points(p);
+        const TUxChartPointData &point = serie.PointData(p);
         const double v = std::max(0.0, d.Value);
         const double sweep = 360.0 * v / total;
         const double r = radius * (0.35 + 0.65 * v / largest);
@@ -515,7 +531,7 @@ void TUxChart::PaintSizedPie(QPainter &painter, const TUxChartSerie &serie)
         path.arcTo(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r), start, -sweep);
         path.closeSubpath();
         painter.setPen(QPen(Qt::white, 1.5));
-        painter.setBrush(AlphaColorToQColor(point.Color().Value ? point.Color() : PaletteColor(p)));
+        painter.setBrush(AlphaColorToQColor(point.Color.Value ? point.Color : PaletteColor(p)));
         painter.drawPath(path);
         if (serie.LabelsVisible() && sweep > 12) {
             const double mid = (start - sweep / 2) * std::numbers::pi / 180;
@@ -528,11 +544,11 @@ void TUxChart::PaintSizedPie(QPainter &painter, const TUxChartSerie &serie)
     if (legend) {
         double y = plot.top() + 4;
         for (int p = 0; p < serie.PointCount() && y < area.bottom(); ++p, y += 20) {
-            const TUxChartPoint &point = *serie.Points(p);
+            const TUxChartPointData &point = serie.PointData(p);
             painter.fillRect(QRectF(plot.right() + 6, y + 4, 12, 12),
-                             AlphaColorToQColor(point.Color().Value ? point.Color() : PaletteColor(p)));
+                             AlphaColorToQColor(point.Color.Value ? point.Color : PaletteColor(p)));
             painter.setPen(Qt::black);
-            const QString text = !point.LegendText().isEmpty() ? point.LegendText() : point.XValueText();
+            const QString text = !point.LegendText.isEmpty() ? point.LegendText : point.XValueText;
             painter.drawText(QRectF(plot.right() + 22, y, legendWidth - 22, 20), Qt::AlignLeft | Qt::AlignVCenter, text);
         }
     }
