@@ -10,19 +10,6 @@
 #include <algorithm>
 
 // ---------------------------------------------------------------------------------------------
-// TVdPageControl
-
-TUxPageControlContainer *TVdPageControl::CreatePageContainer(TComponent *owner)
-{
-    return new TVdPageControlContainer(owner);
-}
-
-TVdPageControlContainer *TVdPageControl::AddContainer()
-{
-    return static_cast<TVdPageControlContainer *>(AddPage(QString()));
-}
-
-// ---------------------------------------------------------------------------------------------
 // TvdComboBox
 
 TvdComboBox::TvdComboBox(TComponent *owner) : TComboBox(owner), FValues(new TStringList) {}

@@ -15,7 +15,7 @@
 // - TvdStringGrid reads cells with a range check;
 // - TvdCanvas draws on a control's canvas; TvdControl is a named handle;
 // - TVdStringList (the runtime's) and TvdCanvas tell the object-destroyed hook when they go.
-// The list view, chart, layouts and page control keep their framework behaviour here.
+// The list view, chart, layouts and containers have a block of their own at the end.
 
 #include "FMX.Ani.h"
 #include "FMX.DateTimeCtrls.h"
@@ -40,6 +40,9 @@
 
 #include "Vd.ProSettings.h"
 
+#include "Data.DB.h"
+#include "System.Classes.h"
+
 #include <QPointer>
 
 namespace VdNative {
@@ -48,8 +51,11 @@ enum class TVdTypeOfField { taString, taText, taNone, taFloat, taInteger, taDate
 Q_ENUM_NS(TVdTypeOfField)
 enum class TVdAutoResizeDirection { ardNone, ardHorizontal, ardVertical };
 Q_ENUM_NS(TVdAutoResizeDirection)
+enum class TVdChartType { vdCLine, vdCBar, vdCPie, vdCSizedPie };
+Q_ENUM_NS(TVdChartType)
 } // namespace VdNative
 using VdNative::TVdAutoResizeDirection;
+using VdNative::TVdChartType;
 using VdNative::TVdTypeOfField;
 
 // The two storage properties, written out in each class (moc reads no macros).
@@ -133,39 +139,6 @@ public:
     explicit TVdFramedScrollBox(TComponent *owner = nullptr) : TFramedScrollBox(owner) {}
 };
 
-class TVdVertScrollBox : public TVertScrollBox {
-    Q_OBJECT
-    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
-    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
-    VD_TAG_FIELDS
-public:
-    explicit TVdVertScrollBox(TComponent *owner = nullptr) : TVertScrollBox(owner) {}
-};
-
-class TVdHorzScrollBox : public THorzScrollBox {
-    Q_OBJECT
-    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
-    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
-    VD_TAG_FIELDS
-public:
-    explicit TVdHorzScrollBox(TComponent *owner = nullptr) : THorzScrollBox(owner) {}
-};
-
-class TVdLayout : public TLayout {
-    Q_OBJECT
-    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
-    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
-    VD_TAG_FIELDS
-public:
-    explicit TVdLayout(TComponent *owner = nullptr) : TLayout(owner) {}
-};
-
-class TVdMenuFrame : public TVdLayout {
-    Q_OBJECT
-public:
-    explicit TVdMenuFrame(TComponent *owner = nullptr) : TVdLayout(owner) {}
-};
-
 class TVDGridLayout : public TGridLayout {
     Q_OBJECT
     Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
@@ -173,48 +146,6 @@ class TVDGridLayout : public TGridLayout {
     VD_TAG_FIELDS
 public:
     explicit TVDGridLayout(TComponent *owner = nullptr) : TGridLayout(owner) {}
-};
-
-class TVdFlowLayout : public TFlowLayout {
-    Q_OBJECT
-    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
-    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
-    VD_TAG_FIELDS
-public:
-    explicit TVdFlowLayout(TComponent *owner = nullptr) : TFlowLayout(owner) {}
-};
-
-class TvdListView : public TListView {
-    Q_OBJECT
-    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
-    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
-    VD_TAG_FIELDS
-public:
-    explicit TvdListView(TComponent *owner = nullptr) : TListView(owner) {}
-};
-
-class TVdPageControlContainer : public TUxPageControlContainer {
-    Q_OBJECT
-    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
-    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
-    VD_TAG_FIELDS
-public:
-    explicit TVdPageControlContainer(TComponent *owner = nullptr) : TUxPageControlContainer(owner) {}
-};
-
-// Its pages hold TVdPageControlContainer.
-class TVdPageControl : public TUxPageControl {
-    Q_OBJECT
-    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
-    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
-    VD_TAG_FIELDS
-public:
-    explicit TVdPageControl(TComponent *owner = nullptr) : TUxPageControl(owner) {}
-    // Adds a page with an empty tab text; answers its container.
-    Q_INVOKABLE TVdPageControlContainer *AddContainer();
-
-protected:
-    TUxPageControlContainer *CreatePageContainer(TComponent *owner) override;
 };
 
 class TVdMediaPlayer : public TMediaPlayer {
@@ -267,15 +198,6 @@ class TVdQRCodeGenerator : public TUxQRCode {
     Q_OBJECT
 public:
     explicit TVdQRCodeGenerator(TComponent *owner = nullptr) : TUxQRCode(owner) {}
-};
-
-class TVdChart : public TUxChart {
-    Q_OBJECT
-    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
-    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
-    VD_TAG_FIELDS
-public:
-    explicit TVdChart(TComponent *owner = nullptr) : TUxChart(owner) {}
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -643,6 +565,271 @@ private:
 
     QMovie *FMovie = nullptr;
     bool FLoop = true;
+};
+
+// ---------------------------------------------------------------------------------------------
+// List view, chart, layouts and containers
+
+// Keeps a data set's controls disabled while the loaders run over its records, and enables
+// them again however the scope is left.
+class TDataSetControlsOff {
+public:
+    explicit TDataSetControlsOff(TDataSet &dataSet) : m_dataSet(dataSet) { m_dataSet.DisableControls(); }
+    ~TDataSetControlsOff() { m_dataSet.EnableControls(); }
+    TDataSetControlsOff(const TDataSetControlsOff &) = delete;
+    TDataSetControlsOff &operator=(const TDataSetControlsOff &) = delete;
+
+private:
+    TDataSet &m_dataSet;
+};
+
+// The list scripts make: a fixed card layout of ten named objects (IMG_SYMBOL, MAIN_TEXT,
+// SUB_TEXT, SIDE_TEXT_TOP/CENTER/BOTTOM, IMG_CONTENT, FOOTER_TEXT, BTN_EDIT, CheckItem), the
+// search box and pull-to-refresh on, a loader from any data set and lookups of an item's named
+// values. In check mode (CheckedProperty) a click toggles the item's own check mark; the checked
+// identifiers are the Details of the checked items, each once, in the order they were checked.
+class TvdListView : public TListView {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    Q_PROPERTY(bool CheckedProperty READ GetCheckedProperty WRITE SetCheckedProperty)
+    Q_PROPERTY(QString ListFieldDefs MEMBER FListFieldDefs)
+    Q_PROPERTY(TSearchBox *SearchBox READ GetSearchBoxField WRITE SetSearchBoxField)
+    VD_TAG_FIELDS
+public:
+    explicit TvdListView(TComponent *owner = nullptr);
+    ~TvdListView() override;
+
+    bool GetCheckedProperty() const { return FCheckedProperty; }
+    // Also switches edit mode off.
+    void SetCheckedProperty(bool value);
+    TSearchBox *GetSearchBoxField() const { return FSearchBox; }
+    void SetSearchBoxField(TSearchBox *box) { FSearchBox = box; }
+
+    Q_INVOKABLE TListViewItem *vdSelectedItem() const { return Selected(); }
+    // The selected item's text object of that name, else its named value, else (for MAIN_TEXT)
+    // its Text or (SUB_TEXT, SIDE_TEXT_BOTTOM, RECORD_GUID) its Detail; empty without one.
+    Q_INVOKABLE QString vdSelectedItemData(const QString &itemDataName) const;
+    // The item's (nil: the first item's) text object of that name, or nil.
+    Q_INVOKABLE TListItemText *vdFindTextItemDataObject(const QString &itemDataName,
+                                                         TListViewItem *defaultItem = nullptr) const;
+    // The appearance's main (0) or detail (1) text object; nil for any other index.
+    Q_INVOKABLE TTextObjectAppearance *vdGetItem(int index) const;
+    // Replaces the items with the records of an open data set (nil or closed: no items). Text is
+    // MAIN_TEXT or the first field; Detail is RECORD_GUID, else SIDE_TEXT_BOTTOM, else SUB_TEXT,
+    // else the second field; every field is also a named value.
+    Q_INVOKABLE void vdLoadListViewDataFromDataset(TDataSet *source);
+    // Empty out of range.
+    Q_INVOKABLE QString GetCheckedItem(int index) const;
+    Q_INVOKABLE int GetCheckedItemCount() const;
+    // The first search box the script placed in the list view (the built-in one is no
+    // TSearchBox), remembered once found; nil when there is none.
+    Q_INVOKABLE TSearchBox *GetSearchBox();
+    Q_INVOKABLE void ClearList();
+    // A new list, handed to the creation hook, of the checked items' named value of that name
+    // (when they have one; else Text for MAIN_TEXT and Detail for any other name), in item order.
+    Q_INVOKABLE TStringList *GetValueCheckBoxList(const QString &itemDataName) const;
+
+    // What a click in check mode does to an item's check mark.
+    void ToggleChecked(TListViewItem *item);
+
+protected:
+    void DoItemClick(TListViewItem *item) override;
+
+private:
+    const QStringList &CheckedIdentifiers() const;
+
+    bool FCheckedProperty = false;
+    QString FListFieldDefs;
+    QPointer<TSearchBox> FSearchBox;
+    std::vector<QPointer<TListViewItem>> FCheckOrder; // items as they were checked
+    mutable QStringList FChecked;
+    mutable quint64 FCheckedStamp = ~quint64(0);
+};
+
+// One series of one kind (line, bar, pie, sized pie) filled from a JSON text or a data set.
+// A load that fails raises its (Turkish) error and leaves the chart as it was.
+class TVdChart : public TUxChart {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    Q_PROPERTY(QString XAxisText MEMBER FXAxisText)
+    Q_PROPERTY(QString ChartItemsValue MEMBER FChartItemsValue)
+    Q_PROPERTY(QString ChartItemText MEMBER FChartItemText)
+    Q_PROPERTY(QString ChartTitle MEMBER FChartTitle)
+    Q_PROPERTY(VdNative::TVdChartType ChartType READ GetChartType WRITE SetChartType)
+    Q_PROPERTY(double XValuesAngle MEMBER FXValuesAngle)
+    Q_PROPERTY(QString FormatLabel MEMBER FFormatLabel)
+    VD_TAG_FIELDS
+public:
+    explicit TVdChart(TComponent *owner = nullptr);
+
+    TVdChartType GetChartType() const { return FChartType; }
+    // Applies the kind to every series and the legends at once.
+    void SetChartType(VdNative::TVdChartType value);
+
+    // An array of points, or an object whose "data" is one. A point is a number or an object
+    // with the value member (ChartItemsValue, else the first numeric member of the first
+    // object), the label member (XAxisText) and "color".
+    Q_INVOKABLE void vdLoadDataFromJSONStr(const QString &json);
+    // The records of an open data set: value field ChartItemsValue (else the first numeric
+    // field), label field XAxisText, colour field "color"; null values are skipped.
+    Q_INVOKABLE void vdLoadDataFromDataset(TDataSet *source);
+    Q_INVOKABLE void SetInteractionPanning(bool state);
+    // 0 none, 1 horizontal, 2 vertical; anything else raises.
+    Q_INVOKABLE void SetInteractionScaleMode(int type);
+
+    // The colour of a name ("clGreen", ...; case ignored); any other text gives azure.
+    static TAlphaColor ColorByName(const QString &name);
+
+private:
+    void ReplaceSeries(std::vector<TUxChartPointData> &&points, const QString &legendText);
+
+    QString FXAxisText;
+    QString FChartItemsValue;
+    QString FChartItemText = QStringLiteral("Chart Item Text");
+    QString FChartTitle = QStringLiteral("Chart Title");
+    TVdChartType FChartType = TVdChartType::vdCBar;
+    double FXValuesAngle = 0;
+    QString FFormatLabel;
+};
+
+// Grows or shrinks to its children after every realignment and resize; Justify,
+// JustifyLastLine and FlowDirection also as texts (names or aliases, case ignored).
+class TVdFlowLayout : public TFlowLayout {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    Q_PROPERTY(QString JustifyText READ GetJustifyText WRITE SetJustifyText)
+    Q_PROPERTY(QString JustifyLastLineText READ GetJustifyLastLineText WRITE SetJustifyLastLineText)
+    Q_PROPERTY(QString FlowDirectionText READ GetFlowDirectionText WRITE SetFlowDirectionText)
+    VD_TAG_FIELDS
+public:
+    explicit TVdFlowLayout(TComponent *owner = nullptr) : TFlowLayout(owner) {}
+
+    QString GetJustifyText() const;
+    void SetJustifyText(const QString &value);
+    QString GetJustifyLastLineText() const;
+    void SetJustifyLastLineText(const QString &value);
+    QString GetFlowDirectionText() const;
+    void SetFlowDirectionText(const QString &value);
+
+protected:
+    void DoRealign() override;
+    void Resize() override;
+
+private:
+    void FitHeight();
+};
+
+// A layout that can size itself to its children (AutoResize); while it is updating it reports
+// the height its alignment will give.
+class TVdLayout : public TLayout {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    Q_PROPERTY(VdNative::TVdAutoResizeDirection AutoResize READ GetAutoResize WRITE SetAutoResize)
+    VD_TAG_FIELDS
+public:
+    explicit TVdLayout(TComponent *owner = nullptr) : TLayout(owner) {}
+
+    TVdAutoResizeDirection GetAutoResize() const { return FAutoResize; }
+    void SetAutoResize(VdNative::TVdAutoResizeDirection value);
+    float GetHeight() const override;
+
+protected:
+    void DoRealign() override;
+
+private:
+    TVdAutoResizeDirection FAutoResize = TVdAutoResizeDirection::ardNone;
+    bool FAutoResizeSelected = false;
+};
+
+// The scroll boxes report, while they or their parent are updating, the size their alignment
+// will give. The vertical one is the card container: ClearCards frees its cards.
+class TVdVertScrollBox : public TVertScrollBox {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    VD_TAG_FIELDS
+public:
+    explicit TVdVertScrollBox(TComponent *owner = nullptr) : TVertScrollBox(owner) {}
+    float GetWidth() const override;
+    float GetHeight() const override;
+    // Frees the content's children, the last one first.
+    Q_INVOKABLE void ClearCards();
+};
+
+class TVdHorzScrollBox : public THorzScrollBox {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    VD_TAG_FIELDS
+public:
+    explicit TVdHorzScrollBox(TComponent *owner = nullptr) : THorzScrollBox(owner) {}
+    float GetWidth() const override;
+    float GetHeight() const override;
+};
+
+// A page's container; Text is its tab's text (empty, and not written, off a TVdPageControl).
+class TVdPageControlContainer : public TUxPageControlContainer {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    Q_PROPERTY(QString Text READ GetText WRITE SetText)
+    VD_TAG_FIELDS
+public:
+    explicit TVdPageControlContainer(TComponent *owner = nullptr) : TUxPageControlContainer(owner) {}
+    QString GetText() const;
+    void SetText(const QString &value);
+};
+
+// Its pages hold TVdPageControlContainer; OnChange follows a change of page.
+class TVdPageControl : public TUxPageControl {
+    Q_OBJECT
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
+    Q_PROPERTY(TNotifyEvent OnChange MEMBER FOnChange)
+    VD_TAG_FIELDS
+public:
+    explicit TVdPageControl(TComponent *owner = nullptr);
+    // Adds a page with an empty tab text; answers its container.
+    Q_INVOKABLE TVdPageControlContainer *AddContainer();
+
+protected:
+    TUxPageControlContainer *CreatePageContainer(TComponent *owner) override;
+    void DoChangePage(int previous, int current) override;
+
+private:
+    TNotifyEvent FOnChange;
+};
+
+// A slide-in side menu: a dimmed background, a white bar (left, or right for position 0) and a
+// vertical scroll box in the bar that takes the menu's objects.
+class TVdMenuFrame : public TVdLayout {
+    Q_OBJECT
+    Q_PROPERTY(int VdMenuPosition READ GetMenuPosition WRITE SetMenuPosition)
+public:
+    explicit TVdMenuFrame(TComponent *owner = nullptr);
+
+    int GetMenuPosition() const { return FMenuPosition; }
+    Q_INVOKABLE void SetMenuPosition(int value);
+    Q_INVOKABLE void Show() { SetVisible(true); }
+    Q_INVOKABLE void CloseMenuBar() { SetVisible(false); }
+    // Moves a framework object into the menu's scroll box (anything else is ignored).
+    Q_INVOKABLE void AddNewObjectToMenu(TComponent *object);
+
+    TvdRectangle *GetRecBlankSpace() const { return RecBlankSpace; }
+    TvdRectangle *GetMenuBar() const { return MenuBar; }
+    TVdVertScrollBox *GetVertScrollBox() const { return VertScrollBox; }
+    TFloatAnimation *GetMenuAnimation() const { return MenuAnimation; }
+
+private:
+    int FMenuPosition = 1;
+    TvdRectangle *RecBlankSpace;
+    TvdRectangle *MenuBar;
+    TVdVertScrollBox *VertScrollBox;
+    TFloatAnimation *MenuAnimation;
 };
 
 #undef VD_TAG_FIELDS

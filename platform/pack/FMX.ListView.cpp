@@ -164,7 +164,7 @@ TListItemDrawable::TListItemDrawable(TListViewItem &item, const TCommonObjectApp
 void TListItemDrawable::SetVisible(bool v)
 {
     m_visible = v;
-    m_item.View().Repaint();
+    m_item.View().ItemChanged();
 }
 
 // A text drawable shows the item's value of its name; the main and detail texts show the
@@ -197,7 +197,7 @@ void TListItemText::SetText(const QString &text)
 void TListItemImage::SetBitmap(const QImage &image)
 {
     m_bitmap = image;
-    m_item.View().Repaint();
+    m_item.View().ItemChanged();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -214,13 +214,15 @@ void TListViewItem::SetText(const QString &text)
 void TListViewItem::SetDetail(const QString &detail)
 {
     m_detail = detail;
-    m_view.Repaint();
+    m_view.ItemStateChanged();
+    m_view.ItemChanged();
 }
 
 void TListViewItem::SetChecked(bool checked)
 {
     m_checked = checked;
-    m_view.Repaint();
+    m_view.ItemStateChanged();
+    m_view.ItemChanged();
 }
 
 QVariant TListViewItem::Data(const QString &name) const
@@ -231,7 +233,7 @@ QVariant TListViewItem::Data(const QString &name) const
 void TListViewItem::SetData(const QString &name, const QVariant &value)
 {
     m_data.insert(DataKey(name), value);
-    m_view.Repaint();
+    m_view.ItemChanged();
 }
 
 bool TListViewItem::HasData(const QString &name) const
@@ -277,6 +279,7 @@ TListViewItem *TAppearanceListViewItems::Item(int index) const
 TListViewItem *TAppearanceListViewItems::Add()
 {
     m_items.push_back(MakeHeld<TListViewItem>(m_view, Count()));
+    m_view.ItemStateChanged();
     m_view.ItemsChanged();
     return m_items.back().get();
 }
@@ -292,6 +295,7 @@ void TAppearanceListViewItems::Delete(int index)
         m_view.m_itemIndex = -1;
     else if (m_view.m_itemIndex > index)
         --m_view.m_itemIndex;
+    m_view.ItemStateChanged();
     m_view.ItemsChanged();
 }
 
@@ -299,6 +303,7 @@ void TAppearanceListViewItems::Clear()
 {
     m_items.clear();
     m_view.m_itemIndex = -1;
+    m_view.ItemStateChanged();
     m_view.ItemsChanged();
 }
 
@@ -348,6 +353,12 @@ void TListView::ItemsChanged()
         return; // still being built, or many changes under way
     ClampScroll();
     Repaint();
+}
+
+void TListView::ItemChanged()
+{
+    if (m_items->m_updating == 0)
+        Repaint();
 }
 
 void TListView::SetItemIndex(int index)

@@ -400,6 +400,12 @@ public:
 
     // Called by items and the appearance when what is shown changes.
     void ItemsChanged();
+    // Repaints unless the items are in an update (EndUpdate repaints once).
+    void ItemChanged();
+    // Grows whenever items come or go or an item's Detail or checked state changes, so
+    // derived answers can tell whether they are still good.
+    quint64 ItemStateStamp() const { return m_stateStamp; }
+    void ItemStateChanged() { ++m_stateStamp; }
 
 protected:
     // A click on an item: selects it, then fires OnItemClick. Subclasses add to it.
@@ -420,6 +426,7 @@ private:
     void ClampScroll();
 
     bool m_ready = false; // first: the parts below call back while they are being made
+    quint64 m_stateStamp = 0;
     std::unique_ptr<TAppearanceListViewItems> m_items;
     std::unique_ptr<TItemAppearanceObjects> m_appearance;
     std::unique_ptr<TItemAppearanceProperties> m_appearanceProperties;

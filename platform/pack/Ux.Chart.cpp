@@ -25,28 +25,38 @@
 // ---------------------------------------------------------------------------------------------
 // Points, series and settings: each change asks the chart for a rebuild.
 
+TUxChartPointData &TUxChartPoint::Data() const
+{
+    return m_serie.m_data[std::size_t(m_index)];
+}
+
+void TUxChartPoint::Changed() const
+{
+    m_serie.m_chart.Changed();
+}
+
 void TUxChartPoint::SetYValue(double v)
 {
-    m_value = v;
-    m_chart.Changed();
+    Data().Value = v;
+    Changed();
 }
 
 void TUxChartPoint::SetXValueText(const QString &text)
 {
-    m_xText = text;
-    m_chart.Changed();
+    Data().XValueText = text;
+    Changed();
 }
 
 void TUxChartPoint::SetLegendText(const QString &text)
 {
-    m_legendText = text;
-    m_chart.Changed();
+    Data().LegendText = text;
+    Changed();
 }
 
 void TUxChartPoint::SetColor(TAlphaColor c)
 {
-    m_color = c;
-    m_chart.Changed();
+    Data().Color = c;
+    Changed();
 }
 
 TUxChartSerie::TUxChartSerie(TUxChart &chart) : m_chart(chart) {}
@@ -85,22 +95,36 @@ void TUxChartSerie::SetColor(TAlphaColor c)
 
 TUxChartPoint *TUxChartSerie::Points(int index) const
 {
-    return index >= 0 && index < PointCount() ? m_points[std::size_t(index)].get() : nullptr;
+    if (index < 0 || index >= PointCount())
+        return nullptr;
+    std::unique_ptr<TUxChartPoint> &point = m_points[std::size_t(index)];
+    if (!point)
+        point = std::make_unique<TUxChartPoint>(const_cast<TUxChartSerie &>(*this), index);
+    return point.get();
 }
 
 TUxChartPoint *TUxChartSerie::AddPoint(double value, const QString &xValueText)
 {
-    auto point = std::make_unique<TUxChartPoint>(m_chart);
-    point->SetYValue(value);
-    point->SetXValueText(xValueText);
-    m_points.push_back(std::move(point));
+    m_data.push_back({value, xValueText, {}, {}});
+    m_points.emplace_back();
     m_chart.Changed();
-    return m_points.back().get();
+    return Points(PointCount() - 1);
+}
+
+void TUxChartSerie::AddPoints(std::vector<TUxChartPointData> &&points)
+{
+    if (m_data.empty())
+        m_data = std::move(points);
+    else
+        m_data.insert(m_data.end(), std::make_move_iterator(points.begin()), std::make_move_iterator(points.end()));
+    m_points.resize(m_data.size());
+    m_chart.Changed();
 }
 
 void TUxChartSerie::ClearPoints()
 {
     m_points.clear();
+    m_data.clear();
     m_chart.Changed();
 }
 
@@ -220,7 +244,9 @@ void TUxChart::Changed()
 void TUxChart::UpdateChart()
 {
     m_rebuildQueued = false;
-    if (!m_dirty)
+    // Laid out while hidden (on a page not shown), the chart keeps texts cut to nothing: it is
+    // built when it is first painted.
+    if (!m_dirty || !IsVisibleInTree())
         return;
     m_dirty = false;
     Rebuild();
@@ -284,8 +310,8 @@ void TUxChart::Rebuild()
         }
         for (int i = 0; i < m_series->Count(); ++i)
             for (int p = 0; p < m_series->Items(i)->PointCount(); ++p) {
-                low = std::min(low, m_series->Items(i)->Points(p)->YValue());
-                high = std::max(high, m_series->Items(i)->Points(p)->YValue());
+                low = std::min(low, m_series->Items(i)->PointData(p).Value);
+                high = std::max(high, m_series->Items(i)->PointData(p).Value);
             }
         y->setRange(low, high > low ? high * 1.05 : low + 1);
         y->applyNiceNumbers();
@@ -301,28 +327,79 @@ void TUxChart::Rebuild()
     Repaint();
 }
 
+namespace {
+
+// Series longer than this are drawn from one point of each of this many runs of neighbours
+// (the largest of a run, or for pies the run's sum): no chart area shows more apart, and the
+// drawing of every point would take the window away for seconds.
+constexpr int kMaxDrawnPoints = 1000;
+// Value labels are drawn for at most this many points; more would cover each other.
+constexpr int kMaxLabelledPoints = 200;
+
+struct TDrawnPoint {
+    int Index;    // the point whose label and colour stand for the run
+    double Value; // the run's largest value, or its sum for pies
+};
+
+std::vector<TDrawnPoint> DrawnPoints(const TUxChartSerie &serie, bool sum)
+{
+    const int n = serie.PointCount();
+    std::vector<TDrawnPoint> drawn;
+    if (n <= kMaxDrawnPoints) {
+        drawn.reserve(std::size_t(n));
+        for (int p = 0; p < n; ++p)
+            drawn.push_back({p, serie.PointData(p).Value});
+        return drawn;
+    }
+    drawn.reserve(kMaxDrawnPoints);
+    for (int run = 0; run < kMaxDrawnPoints; ++run) {
+        const int first = int(qint64(n) * run / kMaxDrawnPoints), last = int(qint64(n) * (run + 1) / kMaxDrawnPoints);
+        TDrawnPoint point{first, serie.PointData(first).Value};
+        double total = 0;
+        for (int p = first; p < last; ++p) {
+            const double v = serie.PointData(p).Value;
+            total += std::max(0.0, v);
+            if (v > point.Value)
+                point = {p, v};
+        }
+        if (sum)
+            point = {first, total};
+        drawn.push_back(point);
+    }
+    return drawn;
+}
+
+} // namespace
+
 void TUxChart::BuildQtSeries(const TUxChartSerie &serie, int index, QStringList &categories, bool &hasAxes)
 {
     const TAlphaColor base = serie.Color().Value ? serie.Color() : PaletteColor(index);
-    auto pointText = [](const TUxChartPoint &p, int n) {
-        return !p.XValueText().isEmpty() ? p.XValueText() : QString::number(n + 1);
+    auto pointText = [](const TUxChartPointData &p, int n) {
+        return !p.XValueText.isEmpty() ? p.XValueText : QString::number(n + 1);
     };
-    for (int p = categories.size(); p < serie.PointCount(); ++p)
-        categories << pointText(*serie.Points(p), p);
+    const bool pie = serie.ChartType() == TUxChartSerieType::cstPie || serie.ChartType() == TUxChartSerieType::cstSizedPie;
+    const std::vector<TDrawnPoint> drawn = DrawnPoints(serie, pie);
+    const int count = int(drawn.size());
+    const bool labels = serie.LabelsVisible() && count <= kMaxLabelledPoints;
+    if (!pie)
+        for (int d = int(categories.size()); d < count; ++d)
+            categories << pointText(serie.PointData(drawn[std::size_t(d)].Index), drawn[std::size_t(d)].Index);
 
     switch (serie.ChartType()) {
     case TUxChartSerieType::cstLine: {
         auto *line = new QLineSeries;
         line->setName(serie.LegendText());
         line->setColor(AlphaColorToQColor(base));
-        line->setPointsVisible(true);
-        for (int p = 0; p < serie.PointCount(); ++p) {
-            line->append(p, serie.Points(p)->YValue());
-            if (serie.Points(p)->Color().Value)
-                line->setPointConfiguration(p, QXYSeries::PointConfiguration::Color,
-                                            AlphaColorToQColor(serie.Points(p)->Color()));
-        }
-        line->setPointLabelsVisible(serie.LabelsVisible());
+        line->setPointsVisible(count <= kMaxLabelledPoints);
+        QList<QPointF> xy;
+        xy.reserve(count);
+        for (int d = 0; d < count; ++d)
+            xy.append(QPointF(d, drawn[std::size_t(d)].Value));
+        line->replace(xy);
+        for (int d = 0; d < count; ++d)
+            if (const TAlphaColor c = serie.PointData(drawn[std::size_t(d)].Index).Color; c.Value)
+                line->setPointConfiguration(d, QXYSeries::PointConfiguration::Color, AlphaColorToQColor(c));
+        line->setPointLabelsVisible(labels);
         line->setPointLabelsFormat(QStringLiteral("@yPoint"));
         m_chart->addSeries(line);
         hasAxes = true;
@@ -331,20 +408,17 @@ void TUxChart::BuildQtSeries(const TUxChartSerie &serie, int index, QStringList 
     case TUxChartSerieType::cstBar: {
         // Bars of their own colour go into sets of one colour each, stacked, so every bar keeps
         // its colour; the legend shows the series once, by its first set.
-        std::map<std::uint32_t, QBarSet *> sets;
+        std::map<std::uint32_t, QList<qreal>> values;
         std::vector<std::uint32_t> order;
-        for (int p = 0; p < serie.PointCount(); ++p) {
-            const std::uint32_t c = serie.Points(p)->Color().Value ? serie.Points(p)->Color().Value : base.Value;
-            if (!sets.count(c)) {
-                auto *set = new QBarSet(serie.LegendText());
-                set->setColor(AlphaColorToQColor(TAlphaColor(c)));
-                set->setBorderColor(AlphaColorToQColor(TAlphaColor(c)));
-                for (int q = 0; q < serie.PointCount(); ++q)
-                    set->append(0);
-                sets[c] = set;
+        for (int d = 0; d < count; ++d) {
+            const TAlphaColor own = serie.PointData(drawn[std::size_t(d)].Index).Color;
+            const std::uint32_t c = own.Value ? own.Value : base.Value;
+            auto it = values.find(c);
+            if (it == values.end()) {
+                it = values.emplace(c, QList<qreal>(count, 0)).first;
                 order.push_back(c);
             }
-            sets[c]->replace(p, serie.Points(p)->YValue());
+            it->second[d] = drawn[std::size_t(d)].Value;
         }
         QAbstractBarSeries *bars = order.size() > 1 ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
                                                     : static_cast<QAbstractBarSeries *>(new QBarSeries);
@@ -353,10 +427,15 @@ void TUxChart::BuildQtSeries(const TUxChartSerie &serie, int index, QStringList 
             set->setColor(AlphaColorToQColor(base));
             bars->append(set);
         }
-        for (std::uint32_t c : order)
-            bars->append(sets[c]);
+        for (std::uint32_t c : order) {
+            auto *set = new QBarSet(serie.LegendText());
+            set->setColor(AlphaColorToQColor(TAlphaColor(c)));
+            set->setBorderColor(AlphaColorToQColor(TAlphaColor(c)));
+            set->append(values[c]);
+            bars->append(set);
+        }
         bars->setName(serie.LegendText());
-        bars->setLabelsVisible(serie.LabelsVisible() && order.size() <= 1);
+        bars->setLabelsVisible(labels && order.size() <= 1);
         bars->setLabelsFormat(QStringLiteral("@value"));
         m_chart->addSeries(bars);
         const auto markers = m_chart->legend()->markers(bars);
@@ -369,13 +448,15 @@ void TUxChart::BuildQtSeries(const TUxChartSerie &serie, int index, QStringList 
     case TUxChartSerieType::cstSizedPie: {
         auto *pie = new QPieSeries;
         pie->setName(serie.LegendText());
-        for (int p = 0; p < serie.PointCount(); ++p) {
-            const TUxChartPoint &point = *serie.Points(p);
-            const QString label = !point.LegendText().isEmpty() ? point.LegendText() : pointText(point, p);
-            QPieSlice *slice = pie->append(label, std::max(0.0, point.YValue()));
-            slice->setColor(AlphaColorToQColor(point.Color().Value ? point.Color() : PaletteColor(p)));
-            slice->setLabel(serie.LabelsVisible() ? label + QStringLiteral(": ") + m_loadOptions->FormatValue(point.YValue()) : label);
-            slice->setLabelVisible(serie.LabelsVisible());
+        for (int d = 0; d < count; ++d) {
+            const int p = drawn[std::size_t(d)].Index;
+            const TUxChartPointData &point = serie.PointData(p);
+            const double value = drawn[std::size_t(d)].Value;
+            const QString label = !point.LegendText.isEmpty() ? point.LegendText : pointText(point, p);
+            QPieSlice *slice = pie->append(label, std::max(0.0, value));
+            slice->setColor(AlphaColorToQColor(point.Color.Value ? point.Color : PaletteColor(p)));
+            slice->setLabel(labels ? label + QStringLiteral(": ") + m_loadOptions->FormatValue(value) : label);
+            slice->setLabelVisible(labels);
         }
         m_chart->addSeries(pie);
         const auto markers = m_chart->legend()->markers(pie);
@@ -397,6 +478,8 @@ void TUxChart::GeometryChanged()
 void TUxChart::Paint(QPainter &painter)
 {
     painter.fillRect(LocalRect(), Qt::white);
+    if (m_dirty && !m_rebuildQueued)
+        Changed(); // changed while hidden
     if (const TUxChartSerie *pie = SizedPie(); pie && !m_chart->isVisible())
         PaintSizedPie(painter, *pie);
 }
@@ -419,7 +502,7 @@ void TUxChart::PaintSizedPie(QPainter &painter, const TUxChartSerie &serie)
     }
     double total = 0, largest = 0;
     for (int p = 0; p < serie.PointCount(); ++p) {
-        const double v = std::max(0.0, serie.Points(p)->YValue());
+        const double v = std::max(0.0, serie.PointData(p).Value);
         total += v;
         largest = std::max(largest, v);
     }
@@ -432,33 +515,40 @@ void TUxChart::PaintSizedPie(QPainter &painter, const TUxChartSerie &serie)
         return;
     painter.setFont(font);
     double start = 90; // from twelve o'clock, clockwise
-    for (int p = 0; p < serie.PointCount(); ++p) {
-        const TUxChartPoint &point = *serie.Points(p);
-        const double v = std::max(0.0, point.YValue());
+    const std::vector<TDrawnPoint> drawn = DrawnPoints(serie, true);
+    if (drawn.size() < std::size_t(serie.PointCount())) { // runs of slices: their sums
+        largest = 0;
+        for (const TDrawnPoint &d : drawn)
+            largest = std::max(largest, d.Value);
+    }
+    for (const TDrawnPoint &d : drawn) {
+        const int p = d.Index;
+        const TUxChartPointData &point = serie.PointData(p);
+        const double v = std::max(0.0, d.Value);
         const double sweep = 360.0 * v / total;
         const double r = radius * (0.35 + 0.65 * v / largest);
         QPainterPath path(centre);
         path.arcTo(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r), start, -sweep);
         path.closeSubpath();
         painter.setPen(QPen(Qt::white, 1.5));
-        painter.setBrush(AlphaColorToQColor(point.Color().Value ? point.Color() : PaletteColor(p)));
+        painter.setBrush(AlphaColorToQColor(point.Color.Value ? point.Color : PaletteColor(p)));
         painter.drawPath(path);
         if (serie.LabelsVisible() && sweep > 12) {
             const double mid = (start - sweep / 2) * std::numbers::pi / 180;
             const QPointF at = centre + QPointF(std::cos(mid), -std::sin(mid)) * (r * 0.62);
             painter.setPen(Qt::white);
-            painter.drawText(QRectF(at.x() - 40, at.y() - 10, 80, 20), Qt::AlignCenter, m_loadOptions->FormatValue(point.YValue()));
+            painter.drawText(QRectF(at.x() - 40, at.y() - 10, 80, 20), Qt::AlignCenter, m_loadOptions->FormatValue(d.Value));
         }
         start -= sweep;
     }
     if (legend) {
         double y = plot.top() + 4;
         for (int p = 0; p < serie.PointCount() && y < area.bottom(); ++p, y += 20) {
-            const TUxChartPoint &point = *serie.Points(p);
+            const TUxChartPointData &point = serie.PointData(p);
             painter.fillRect(QRectF(plot.right() + 6, y + 4, 12, 12),
-                             AlphaColorToQColor(point.Color().Value ? point.Color() : PaletteColor(p)));
+                             AlphaColorToQColor(point.Color.Value ? point.Color : PaletteColor(p)));
             painter.setPen(Qt::black);
-            const QString text = !point.LegendText().isEmpty() ? point.LegendText() : point.XValueText();
+            const QString text = !point.LegendText.isEmpty() ? point.LegendText : point.XValueText;
             painter.drawText(QRectF(plot.right() + 22, y, legendWidth - 22, 20), Qt::AlignLeft | Qt::AlignVCenter, text);
         }
     }

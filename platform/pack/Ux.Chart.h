@@ -5,7 +5,9 @@
 // graphics item. The sized pie (slices whose radius grows with their value as well as their
 // angle) is not a Qt Charts kind and is drawn by the control itself. Changes to series and
 // points are gathered and the chart is rebuilt once, after the current event (or at once with
-// UpdateChart).
+// UpdateChart). A series of more than a thousand points is drawn from a thousand runs of
+// neighbouring points (the largest of each, the sum for pies), and value labels only for up to
+// two hundred points drawn: the points themselves are all kept.
 
 #include "FMX.Controls.h"
 #include "FMX.Graphics.h"
@@ -17,7 +19,18 @@
 class QChart;
 class TUxWheelCatcher;
 class TUxChart;
+class TUxChartSerie;
 
+// What a point is made of, for adding many points at once.
+struct TUxChartPointData {
+    double Value = 0;
+    QString XValueText;
+    QString LegendText;
+    TAlphaColor Color; // 0: the series' colour
+};
+
+// A point as scripts and code see it: made on first request, it reads and writes the series'
+// own record of the point (series keep plain records, so many points cost no objects).
 class TUxChartPoint : public TPersistent {
     Q_OBJECT
     Q_PROPERTY(double YValue READ YValue WRITE SetYValue)
@@ -26,23 +39,24 @@ class TUxChartPoint : public TPersistent {
     Q_PROPERTY(TAlphaColor Color READ Color WRITE SetColor)
 
 public:
-    explicit TUxChartPoint(TUxChart &chart) : m_chart(chart) {}
+    TUxChartPoint(TUxChartSerie &serie, int index) : m_serie(serie), m_index(index) {}
 
-    double YValue() const { return m_value; }
+    double YValue() const { return Data().Value; }
     void SetYValue(double v);
-    QString XValueText() const { return m_xText; }
+    QString XValueText() const { return Data().XValueText; }
     void SetXValueText(const QString &text);
-    QString LegendText() const { return m_legendText; }
+    QString LegendText() const { return Data().LegendText; }
     void SetLegendText(const QString &text);
     // 0 (the null colour) leaves the point the series' colour.
-    TAlphaColor Color() const { return m_color; }
+    TAlphaColor Color() const { return Data().Color; }
     void SetColor(TAlphaColor c);
 
 private:
-    TUxChart &m_chart;
-    double m_value = 0;
-    QString m_xText, m_legendText;
-    TAlphaColor m_color;
+    TUxChartPointData &Data() const;
+    void Changed() const;
+
+    TUxChartSerie &m_serie;
+    int m_index;
 };
 
 class TUxChartSerie : public TPersistent {
@@ -71,14 +85,20 @@ public:
     TAlphaColor Color() const { return m_color; }
     void SetColor(TAlphaColor c);
 
-    int PointCount() const { return int(m_points.size()); }
+    int PointCount() const { return int(m_data.size()); }
     Q_INVOKABLE TUxChartPoint *Points(int index) const; // nullptr out of range
+    // The point's record, without making its object; index must be in range.
+    const TUxChartPointData &PointData(int index) const { return m_data[std::size_t(index)]; }
     Q_INVOKABLE TUxChartPoint *AddPoint(double value, const QString &xValueText = {});
     Q_INVOKABLE void ClearPoints();
+    // Appends the points in order, with one change for all of them.
+    void AddPoints(std::vector<TUxChartPointData> &&points);
 
 private:
+    friend class TUxChartPoint;
     TUxChart &m_chart;
-    std::vector<std::unique_ptr<TUxChartPoint>> m_points;
+    std::vector<TUxChartPointData> m_data;
+    mutable std::vector<std::unique_ptr<TUxChartPoint>> m_points; // made on request
     TUxChartSerieType m_type = TUxChartSerieType::cstBar;
     QString m_legendText;
     bool m_showInLegend = false;

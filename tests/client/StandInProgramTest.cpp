@@ -130,7 +130,7 @@ TEST_F(StandInProgram, AMemberSignsInSeesHisProjectsJoinsOneAndMarksAFavourite)
     QStringList names;
     for (const TMemberProject &p : list)
         names << p.ProjectName + (p.Favorite ? "*" : "") + (p.Recent ? "+" : "");
-    EXPECT_EQ(names, QStringList({"Merhaba Form*", "Döngüler+", "Basic Hesap", "Hata Örnekleri", "Şifreli Envanter", "Yerel Bileşenler", "Temel Formlar", "Çizim ve Oyun", "Kayıt Kartları", "Ağ Sohbeti", "Pro Kayıt"}));
+    EXPECT_EQ(names, QStringList({"Merhaba Form*", "Döngüler+", "Basic Hesap", "Hata Örnekleri", "Şifreli Envanter", "Yerel Bileşenler", "Temel Formlar", "Çizim ve Oyun", "Kayıt Kartları", "Ağ Sohbeti", "Pro Kayıt", "Listeler ve Grafikler"}));
     EXPECT_EQ(list.value(0).FirmActivationCode + "-" + list.value(0).ProjectActivationCode, "DMRYZ-HELLO");
 
     const struct {

@@ -5,9 +5,11 @@
 #include "Ux.Chart.h"
 
 #include <QBarSeries>
+#include <QBarSet>
 #include <QChart>
 #include <QCoreApplication>
 #include <QLegend>
+#include <QLineSeries>
 #include <QPieSeries>
 #include <QStackedBarSeries>
 #include <QValueAxis>
@@ -80,6 +82,41 @@ TEST(Chart, BarsKeepTheirOwnColoursUnderATitle)
     f.chart->Interaction()->SetScaleMode(TUxChartScaleMode::csmVertical);
     SendWheel(f.form, QPointF(180, 150), 120);
     EXPECT_LT(y->max() - y->min(), span * 0.9) << "a notch zooms in";
+}
+
+// A long series keeps all its points but is drawn from runs of them: the largest of each run
+// (so a single peak still shows), without value labels.
+TEST(Chart, ALongSeriesIsDrawnFromRunsOfItsPoints)
+{
+    ChartForm f;
+    TUxChartSerie *serie = f.chart->Series()->Add();
+    serie->SetLabelsVisible(true);
+    std::vector<TUxChartPointData> points(5000);
+    for (int i = 0; i < 5000; ++i)
+        points[std::size_t(i)].Value = i % 10;
+    points[4321].Value = 500;
+    serie->AddPoints(std::move(points));
+    f.chart->UpdateChart();
+    EXPECT_EQ(serie->PointCount(), 5000);
+    ASSERT_EQ(f.chart->Chart()->series().size(), 1);
+    auto *bars = qobject_cast<QBarSeries *>(f.chart->Chart()->series()[0]);
+    ASSERT_TRUE(bars);
+    ASSERT_EQ(bars->barSets().size(), 1);
+    const QBarSet &set = *bars->barSets()[0];
+    ASSERT_EQ(set.count(), 1000);
+    double peak = 0;
+    for (int i = 0; i < set.count(); ++i)
+        peak = std::max(peak, set.at(i));
+    EXPECT_EQ(peak, 500);
+    EXPECT_EQ(set.at(0), 4); // the largest of the first five
+    EXPECT_FALSE(bars->isLabelsVisible());
+
+    serie->SetChartType(TUxChartSerieType::cstLine);
+    f.chart->UpdateChart();
+    auto *line = qobject_cast<QLineSeries *>(f.chart->Chart()->series().value(0));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->count(), 1000);
+    EXPECT_FALSE(line->pointLabelsVisible());
 }
 
 TEST(Chart, APieListsItsSlicesInItsOwnLegend)
