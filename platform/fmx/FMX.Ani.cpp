@@ -323,7 +323,7 @@ TBitmap *ResolveBitmap(QObject *root, const QString &path)
 } // namespace
 
 TBitmapAnimation::TBitmapAnimation(TComponent *owner)
-    : TAnimation(owner), m_startValue(new TBitmap), m_stopValue(new TBitmap)
+    : TAnimation(owner), m_startValue(NewHeld<TBitmap>()), m_stopValue(NewHeld<TBitmap>())
 {
 }
 
@@ -376,7 +376,7 @@ void TBitmapAnimation::ProcessAnimation(double t)
     m_target->SetImage(blend);
 }
 
-TBitmapListAnimation::TBitmapListAnimation(TComponent *owner) : TAnimation(owner), m_strip(new TBitmap) {}
+TBitmapListAnimation::TBitmapListAnimation(TComponent *owner) : TAnimation(owner), m_strip(NewHeld<TBitmap>()) {}
 
 TBitmapListAnimation::~TBitmapListAnimation()
 {

@@ -139,10 +139,10 @@ private:
 TControl::TControl(TComponent *owner)
     : TFmxObject(owner),
       m_item(new TControlItem(this)),
-      m_position(new TPosition({}, [this] { PositionChanged(); })),
-      m_scale(new TPosition({1, 1}, [this] { UpdateTransform(); })),
-      m_margins(new TBounds([this] { AskParentToRealign(); })),
-      m_padding(new TBounds([this] { Realign(); }))
+      m_position(NewHeld<TPosition>(QPointF(), [this] { PositionChanged(); })),
+      m_scale(NewHeld<TPosition>(QPointF(1, 1), [this] { UpdateTransform(); })),
+      m_margins(NewHeld<TBounds>([this] { AskParentToRealign(); })),
+      m_padding(NewHeld<TBounds>([this] { Realign(); }))
 {
     UpdateMouseAcceptance();
 }
@@ -500,7 +500,7 @@ void TControl::Gesture(const TGestureEventInfo &info, bool &handled)
 TTouchManager *TControl::Touch()
 {
     if (!m_touch)
-        m_touch = std::make_unique<TTouchManager>();
+        m_touch = MakeHeld<TTouchManager>();
     return m_touch.get();
 }
 
@@ -520,7 +520,7 @@ void TControl::PaintWithEvents(QPainter &painter)
         return;
     }
     if (!m_paintCanvas)
-        m_paintCanvas = std::make_unique<TCanvas>(std::function<QPaintDevice *()>{}, std::function<void()>{});
+        m_paintCanvas = MakeHeld<TCanvas>(std::function<QPaintDevice *()>{}, std::function<void()>{});
     m_paintCanvas->AttachPainter(&painter);
     m_painting = true;
     struct Done {
@@ -576,7 +576,7 @@ bool TControl::ForwardKey(QKeyEvent *)
 // TTextControl
 
 TTextControl::TTextControl(TComponent *owner)
-    : TControl(owner), m_textSettings(new TTextSettings([this] { Repaint(); }))
+    : TControl(owner), m_textSettings(NewHeld<TTextSettings>([this] { Repaint(); }))
 {
 }
 

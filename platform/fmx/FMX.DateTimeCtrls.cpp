@@ -95,7 +95,7 @@ private:
 };
 
 TDateEdit::TDateEdit(TComponent *owner)
-    : TControl(owner), m_date(::Date()), m_textSettings(new TTextSettings([this] { Repaint(); }))
+    : TControl(owner), m_date(::Date()), m_textSettings(NewHeld<TTextSettings>([this] { Repaint(); }))
 {
     SetCanFocus(true);
     SetBounds(0, 0, 120, 22);

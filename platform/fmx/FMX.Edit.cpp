@@ -35,7 +35,7 @@ TEdit::TEdit(TComponent *owner)
     : TControl(owner),
       m_proxy(new QGraphicsProxyWidget(Item())),
       m_editor(new QLineEdit),
-      m_textSettings(new TTextSettings([this] { ApplyTextSettings(); }))
+      m_textSettings(NewHeld<TTextSettings>([this] { ApplyTextSettings(); }))
 {
     m_editor->setMinimumSize(0, 0);
     m_editor->setMaxLength(unlimitedLength);

@@ -140,9 +140,9 @@ TCommonCustomForm::TCommonCustomForm(TComponent *owner)
     : TFmxObject(owner),
       m_scene(new QGraphicsScene),
       m_root(new TFormRootItem),
-      m_fill(new TBrush(TBrushKind::None, TAlphaColors::White, [this] { ApplyFill(); })),
-      m_padding(new TBounds([this] { Realign(); })),
-      m_touch(new TTouchManager)
+      m_fill(NewHeld<TBrush>(TBrushKind::None, TAlphaColors::White, [this] { ApplyFill(); })),
+      m_padding(NewHeld<TBounds>([this] { Realign(); })),
+      m_touch(NewHeld<TTouchManager>())
 {
     Application(); // the application object exists before any form
     // Controls move, fade and carry effects all the time; the scene's spatial index would keep
@@ -175,7 +175,7 @@ TCommonCustomForm::~TCommonCustomForm()
 TCanvas *TCommonCustomForm::Canvas()
 {
     if (!m_canvas)
-        m_canvas = std::make_unique<TCanvas>(
+        m_canvas = MakeHeld<TCanvas>(
             [this]() -> QPaintDevice * {
                 if (m_clientWidth <= 0 || m_clientHeight <= 0)
                     return nullptr;

@@ -55,7 +55,7 @@ void TBitmap::EndOpenScene()
 TCanvas *TBitmap::Canvas()
 {
     if (!m_canvas)
-        m_canvas = std::make_unique<TCanvas>(this);
+        m_canvas = MakeHeld<TCanvas>(this);
     return m_canvas.get();
 }
 
@@ -200,7 +200,7 @@ void TBitmap::SetPixel(int x, int y, TAlphaColor color)
 // ---------------------------------------------------------------------------------------------
 // TBrushBitmap
 
-TBrushBitmap::TBrushBitmap(std::function<void()> onChange) : m_bitmap(new TBitmap), m_onChange(std::move(onChange))
+TBrushBitmap::TBrushBitmap(std::function<void()> onChange) : m_bitmap(NewHeld<TBitmap>()), m_onChange(std::move(onChange))
 {
     m_bitmap->SetOnChange([this] {
         if (m_onChange)

@@ -14,9 +14,9 @@ TCanvas::TCanvas(TBitmap *bitmap)
 TCanvas::TCanvas(std::function<QPaintDevice *()> device, std::function<void()> commit)
     : m_device(std::move(device)),
       m_commit(std::move(commit)),
-      m_fill(new TBrush(TBrushKind::Solid, TAlphaColors::White)),
-      m_stroke(new TStrokeBrush(TBrushKind::Solid, TAlphaColors::Black)),
-      m_font(new TFont)
+      m_fill(NewHeld<TBrush>(TBrushKind::Solid, TAlphaColors::White)),
+      m_stroke(NewHeld<TStrokeBrush>(TBrushKind::Solid, TAlphaColors::Black)),
+      m_font(NewHeld<TFont>())
 {
 }
 

@@ -23,8 +23,8 @@ TAlphaColor QColorToAlphaColor(const QColor &c)
 TBrush::TBrush(TBrushKind kind, TAlphaColor color, std::function<void()> onChange)
     : m_kind(kind),
       m_color(color),
-      m_gradient(new TGradient([this] { Changed(); })),
-      m_bitmap(new TBrushBitmap([this] { Changed(); })),
+      m_gradient(NewHeld<TGradient>([this] { Changed(); })),
+      m_bitmap(NewHeld<TBrushBitmap>([this] { Changed(); })),
       m_onChange(std::move(onChange))
 {
 }
@@ -233,7 +233,7 @@ void TFont::Assign(const TPersistent *source)
 // TTextSettings
 
 TTextSettings::TTextSettings(std::function<void()> onChange)
-    : m_font(new TFont([this] { Changed(); })), m_onChange(std::move(onChange))
+    : m_font(NewHeld<TFont>([this] { Changed(); })), m_onChange(std::move(onChange))
 {
 }
 
@@ -388,9 +388,9 @@ void TGradientPoints::Assign(const TPersistent *source)
 }
 
 TGradient::TGradient(std::function<void()> onChange)
-    : m_points(new TGradientPoints([this] { Changed(); })),
-      m_start(new TPosition({0, 0}, [this] { Changed(); })),
-      m_stop(new TPosition({0, 1}, [this] { Changed(); })),
+    : m_points(NewHeld<TGradientPoints>([this] { Changed(); })),
+      m_start(NewHeld<TPosition>(QPointF(0, 0), [this] { Changed(); })),
+      m_stop(NewHeld<TPosition>(QPointF(0, 1), [this] { Changed(); })),
       m_onChange(std::move(onChange))
 {
     auto keep = std::exchange(m_onChange, {});

@@ -236,7 +236,7 @@ TCustomScrollBox::TCustomScrollBox(TComponent *owner) : TControl(owner), m_conte
 {
     new TScrollBarsItem(Item(), this); // owned by our item
     SetClipChildren(true);
-    m_content = new TScrollContent(this);
+    m_content = NewHeld<TScrollContent>(this);
     TFmxObject::InsertObject(0, m_content);
     SetBounds(0, 0, 200, 200);
 }

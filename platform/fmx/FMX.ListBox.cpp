@@ -345,7 +345,7 @@ void TDropDownList::ItemClicked(TObject *)
 TComboBox::TComboBox(TComponent *owner)
     : TControl(owner),
       m_items([this] { Repaint(); }),
-      m_textSettings(new TTextSettings([this] { Repaint(); })),
+      m_textSettings(NewHeld<TTextSettings>([this] { Repaint(); })),
       m_dropDown(*this, [this](int index) { SetItemIndex(index); })
 {
     SetCanFocus(true);

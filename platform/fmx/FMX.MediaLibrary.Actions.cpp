@@ -36,7 +36,7 @@ void SetCameraService(std::shared_ptr<ICameraService> service)
 // ---------------------------------------------------------------------------------------------
 // TShowShareSheetAction
 
-TShowShareSheetAction::TShowShareSheetAction(TComponent *owner) : TAction(owner), m_bitmap(new TBitmap) {}
+TShowShareSheetAction::TShowShareSheetAction(TComponent *owner) : TAction(owner), m_bitmap(NewHeld<TBitmap>()) {}
 
 TShowShareSheetAction::~TShowShareSheetAction()
 {

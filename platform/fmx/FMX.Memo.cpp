@@ -69,7 +69,7 @@ TMemo::TMemo(TComponent *owner)
       m_proxy(new QGraphicsProxyWidget(Item())),
       m_editor(new QPlainTextEdit),
       m_lines(*this),
-      m_textSettings(new TTextSettings([this] { ApplyTextSettings(); }))
+      m_textSettings(NewHeld<TTextSettings>([this] { ApplyTextSettings(); }))
 {
     m_textSettings->SetWordWrap(true);
     m_textSettings->SetVertAlign(TTextAlign::Leading);

@@ -3,7 +3,7 @@
 #include <cmath>
 
 TCustomBitmapItem::TCustomBitmapItem(float scale, std::function<void()> onChange)
-    : m_scale(scale > 0 ? scale : 1), m_bitmap(new TBitmap), m_onChange(std::move(onChange))
+    : m_scale(scale > 0 ? scale : 1), m_bitmap(NewHeld<TBitmap>()), m_onChange(std::move(onChange))
 {
     m_bitmap->SetOnChange([this] {
         if (m_onChange)

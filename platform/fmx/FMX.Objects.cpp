@@ -8,8 +8,8 @@
 
 TShape::TShape(TComponent *owner)
     : TControl(owner),
-      m_fill(new TBrush(TBrushKind::Solid, TAlphaColor(0xFFE0E0E0), [this] { Repaint(); })),
-      m_stroke(new TStrokeBrush(TBrushKind::Solid, TAlphaColors::Black, [this] { Repaint(); }))
+      m_fill(NewHeld<TBrush>(TBrushKind::Solid, TAlphaColor(0xFFE0E0E0), [this] { Repaint(); })),
+      m_stroke(NewHeld<TStrokeBrush>(TBrushKind::Solid, TAlphaColors::Black, [this] { Repaint(); }))
 {
     SetBounds(0, 0, 50, 50);
 }
@@ -163,7 +163,7 @@ TText::TText(TComponent *owner) : TTextControl(owner)
 // ---------------------------------------------------------------------------------------------
 // TPath
 
-TPath::TPath(TComponent *owner) : TShape(owner), m_data(new TPathData([this] { Repaint(); })) {}
+TPath::TPath(TComponent *owner) : TShape(owner), m_data(NewHeld<TPathData>([this] { Repaint(); })) {}
 
 TPath::~TPath()
 {
@@ -211,7 +211,7 @@ void TPath::Paint(QPainter &painter)
 // ---------------------------------------------------------------------------------------------
 // TImage
 
-TImage::TImage(TComponent *owner) : TControl(owner), m_multiRes(new TMultiResBitmap([this] { Repaint(); }))
+TImage::TImage(TComponent *owner) : TControl(owner), m_multiRes(NewHeld<TMultiResBitmap>([this] { Repaint(); }))
 {
     SetBounds(0, 0, 100, 100);
 }

@@ -35,7 +35,7 @@ Qt::Alignment TextFlags(TTextAlign horz, TTextAlign vert)
 // Appearance objects
 
 TCommonObjectAppearance::TCommonObjectAppearance(std::function<void()> onChange)
-    : m_offset(new TPosition({}, onChange)), m_onChange(std::move(onChange))
+    : m_offset(NewHeld<TPosition>(QPointF(), onChange)), m_onChange(std::move(onChange))
 {
 }
 
@@ -63,7 +63,7 @@ QRectF TCommonObjectAppearance::PlaceIn(const QRectF &item) const
 }
 
 TTextObjectAppearance::TTextObjectAppearance(std::function<void()> onChange)
-    : TCommonObjectAppearance(onChange), m_font(new TFont(onChange))
+    : TCommonObjectAppearance(onChange), m_font(NewHeld<TFont>(onChange))
 {
 }
 
@@ -116,7 +116,7 @@ void TItemAppearanceObjects::Clear()
 template <typename T>
 T *TItemAppearanceObjects::Add(const QString &name)
 {
-    auto object = std::make_unique<T>(m_onChange);
+    auto object = MakeHeld<T>(m_onChange);
     object->SetName(name);
     T *raw = object.get();
     m_objects.push_back(std::move(object));
@@ -378,7 +378,7 @@ void TListView::SetSearchVisible(bool visible)
         return;
     m_searchVisible = visible;
     if (visible && !m_searchBox) {
-        m_searchBox = new TEdit(nullptr);
+        m_searchBox = NewHeld<TEdit>(nullptr);
         m_searchBox->SetTextPrompt(QStringLiteral("Search"));
         m_searchBox->SetParent(this);
         m_searchBox->FreeNotification(this);

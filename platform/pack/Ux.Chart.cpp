@@ -99,7 +99,7 @@ TUxChartPoint *TUxChartSerie::Points(int index) const
         return nullptr;
     std::unique_ptr<TUxChartPoint> &point = m_points[std::size_t(index)];
     if (!point)
-        point = std::make_unique<TUxChartPoint>(const_cast<TUxChartSerie &>(*this), index);
+        point = MakeHeld<TUxChartPoint>(const_cast<TUxChartSerie &>(*this), index);
     return point.get();
 }
 

@@ -46,9 +46,9 @@ void RegisterPackTypes()
 // Appearance and options
 
 TUxGridCellLayout::TUxGridCellLayout(TAlphaColor fill, TAlphaColor fontColor, std::function<void()> onChange)
-    : m_fill(new TBrush(TBrushKind::Solid, fill, onChange)),
-      m_stroke(new TStrokeBrush(TBrushKind::Solid, TAlphaColor(0xFFD4D4D4), onChange)),
-      m_font(new TFont(onChange)),
+    : m_fill(NewHeld<TBrush>(TBrushKind::Solid, fill, onChange)),
+      m_stroke(NewHeld<TStrokeBrush>(TBrushKind::Solid, TAlphaColor(0xFFD4D4D4), onChange)),
+      m_font(NewHeld<TFont>(onChange)),
       m_fontColor(fontColor),
       m_onChange(std::move(onChange))
 {
@@ -76,7 +76,7 @@ TUxGridAppearance::TUxGridAppearance(std::function<void()> onChange)
     static constexpr std::uint32_t fills[8] = {0xFFF0F0F0, 0xFFFFFFFF, 0xFFD8E4F0, 0xFFE8E8E8,
                                                0xFFCCE4F7, 0xFF99C9EF, 0xFFD0D0D0, 0xFFF7F7F7};
     for (int i = 0; i < 8; ++i)
-        m_layouts[i] = new TUxGridCellLayout(TAlphaColor(fills[i]), TAlphaColors::Black, onChange);
+        m_layouts[i] = NewHeld<TUxGridCellLayout>(TAlphaColor(fills[i]), TAlphaColors::Black, onChange);
     m_layouts[0]->Font()->SetStyle(TFontStyle::fsBold);
 }
 
@@ -87,12 +87,12 @@ TUxGridAppearance::~TUxGridAppearance()
 }
 
 TUxGridOptions::TUxGridOptions(const std::function<void()> &onChange)
-    : m_mouse(new TUxGridMouseOptions(onChange)),
-      m_editing(new TUxGridEditingOptions(onChange)),
-      m_selection(new TUxGridSelectionOptions(onChange)),
-      m_scrolling(new TUxGridScrollingOptions(onChange)),
-      m_bands(new TUxGridBandsOptions(onChange)),
-      m_columnSize(new TUxGridColumnSizeOptions(onChange))
+    : m_mouse(NewHeld<TUxGridMouseOptions>(onChange)),
+      m_editing(NewHeld<TUxGridEditingOptions>(onChange)),
+      m_selection(NewHeld<TUxGridSelectionOptions>(onChange)),
+      m_scrolling(NewHeld<TUxGridScrollingOptions>(onChange)),
+      m_bands(NewHeld<TUxGridBandsOptions>(onChange)),
+      m_columnSize(NewHeld<TUxGridColumnSizeOptions>(onChange))
 {
 }
 
@@ -111,8 +111,8 @@ TUxGridOptions::~TUxGridOptions()
 
 TUxGrid::TUxGrid(TComponent *owner)
     : TControl(owner),
-      m_options(new TUxGridOptions([this] { Changed(); })),
-      m_appearance(new TUxGridAppearance([this] { Changed(); }))
+      m_options(NewHeld<TUxGridOptions>([this] { Changed(); })),
+      m_appearance(NewHeld<TUxGridAppearance>([this] { Changed(); }))
 {
     RegisterPackTypes();
     // A notch scrolls three rows (or columns with Shift or a sideways wheel).

@@ -71,7 +71,7 @@ TUxPageControlPage *TUxPageControlPages::Add()
     TUxPageControlContainer *container = m_owner.CreatePageContainer(m_owner.Owner());
     TUxPageControlContainer *active = m_owner.ActiveContainer();
     container->SetParent(&m_owner);
-    m_pages.push_back(std::make_unique<TUxPageControlPage>(m_owner, container));
+    m_pages.push_back(MakeHeld<TUxPageControlPage>(m_owner, container));
     m_owner.PagesChanged(active);
     return m_pages.back().get();
 }
@@ -105,7 +105,7 @@ int TUxPageControlPages::IndexOfContainer(const TUxPageControlContainer *contain
 // Tab settings
 
 TUxTabSetTabSize::TUxTabSetTabSize(std::function<void()> onChange)
-    : m_margins(new TBounds(onChange)), m_onChange(std::move(onChange))
+    : m_margins(NewHeld<TBounds>(onChange)), m_onChange(std::move(onChange))
 {
 }
 
@@ -139,9 +139,9 @@ void TUxTabSetLayout::SetPosition(TUxTabPosition p)
 }
 
 TUxTabSetAppearance::TUxTabSetAppearance(std::function<void()> onChange)
-    : m_fill(new TBrush(TBrushKind::Solid, TAlphaColor(0xFFF4F5F7), onChange)),
-      m_activeFill(new TBrush(TBrushKind::Solid, TAlphaColors::White, onChange)),
-      m_font(new TFont(onChange)),
+    : m_fill(NewHeld<TBrush>(TBrushKind::Solid, TAlphaColor(0xFFF4F5F7), onChange)),
+      m_activeFill(NewHeld<TBrush>(TBrushKind::Solid, TAlphaColors::White, onChange)),
+      m_font(NewHeld<TFont>(onChange)),
       m_onChange(std::move(onChange))
 {
 }
@@ -158,10 +158,10 @@ TUxTabSetAppearance::~TUxTabSetAppearance()
 
 TUxPageControl::TUxPageControl(TComponent *owner)
     : TControl(owner),
-      m_pages(new TUxPageControlPages(*this)),
-      m_tabSize(new TUxTabSetTabSize([this] { LayoutPages(); })),
-      m_layout(new TUxTabSetLayout([this] { LayoutPages(); })),
-      m_appearance(new TUxTabSetAppearance([this] { Repaint(); }))
+      m_pages(NewHeld<TUxPageControlPages>(*this)),
+      m_tabSize(NewHeld<TUxTabSetTabSize>([this] { LayoutPages(); })),
+      m_layout(NewHeld<TUxTabSetLayout>([this] { LayoutPages(); })),
+      m_appearance(NewHeld<TUxTabSetAppearance>([this] { Repaint(); }))
 {
     RegisterPageTypes();
     SetClipChildren(true);

@@ -8,7 +8,7 @@ constexpr float kMark = 16;
 } // namespace
 
 TUxRadioGroupTitle::TUxRadioGroupTitle(std::function<void()> onChange)
-    : m_font(new TFont(onChange)), m_onChange(std::move(onChange))
+    : m_font(NewHeld<TFont>(onChange)), m_onChange(std::move(onChange))
 {
     m_font->SetStyle(TFontStyle::fsBold);
 }
@@ -37,7 +37,7 @@ void TUxRadioGroupTitle::SetFontColor(TAlphaColor c)
 }
 
 TUxRadioGroup::TUxRadioGroup(TComponent *owner)
-    : TControl(owner), m_title(new TUxRadioGroupTitle([this] { Repaint(); })), m_items(new TStringList)
+    : TControl(owner), m_title(NewHeld<TUxRadioGroupTitle>([this] { Repaint(); })), m_items(NewHeld<TStringList>())
 {
     SetCanFocus(true);
     SetBounds(0, 0, 200, 120);

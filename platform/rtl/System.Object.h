@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 class TObject {
 public:
@@ -114,6 +115,17 @@ std::unique_ptr<T> MakeHeld(Args &&...args)
 {
     auto object = std::make_unique<T>(std::forward<Args>(args)...);
     TLiveObjects::Hold(object.get());
+    return object;
+}
+
+// The same for a sub-object its maker frees itself (a control's font, fill or margins, reached
+// by scripts through properties).
+template <typename T, typename... Args>
+T *NewHeld(Args &&...args)
+{
+    static_assert(std::is_base_of_v<TObject, T>);
+    T *object = new T(std::forward<Args>(args)...);
+    TLiveObjects::Hold(object);
     return object;
 }
 

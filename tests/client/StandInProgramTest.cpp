@@ -149,7 +149,7 @@ TEST_F(StandInProgram, AMemberSignsInSeesHisProjectsJoinsOneAndMarksAFavourite)
     }
 
     list = Projects();
-    ASSERT_EQ(list.size(), 8);
+    ASSERT_EQ(list.size(), 13);
     const TMemberProject depot = list.last();
     EXPECT_EQ(depot.ProjectName, "Depo Sayımı");
     auto fav = Slot<QString>();
@@ -162,7 +162,7 @@ TEST_F(StandInProgram, AMemberSignsInSeesHisProjectsJoinsOneAndMarksAFavourite)
     TProjectJoinService::LeaveProject(depot.FirmGuid, depot.ProjectGuid, Into(left, "ok"), Into(left, "error"));
     ASSERT_TRUE(Wait(left));
     EXPECT_EQ(left->value(), "ok: Projeden ayrıldınız.");
-    EXPECT_EQ(Projects().size(), 7);
+    EXPECT_EQ(Projects().size(), 12);
 
     auto update = Slot<TUpdateInfo>();
     TUpdateService::CheckForUpdate([update](const TUpdateInfo &info) { *update = info; });
@@ -213,7 +213,7 @@ TEST_F(StandInProgram, GoogleSignInRunsEndToEndWithoutABrowser)
     TUrlOpener::Set(nullptr);
     EXPECT_TRUE(signedIn->value().startsWith("ok: tok-")) << signedIn->value().toStdString();
     EXPECT_EQ(TAppSession::Email(), kDemo); // read from the stand-in's identity token
-    EXPECT_EQ(Projects().size(), 7);
+    EXPECT_EQ(Projects().size(), 12);
 }
 
 TEST(StandInProgramHelp, HelpPrintsTheUsageAndSucceeds)
