@@ -1,0 +1,3 @@
+#pragma once
+// Lowest layer, wrongly reaching up.
+#include "Upper.h"
