@@ -1,6 +1,7 @@
 #include "uProgram.h"
 
 #include "FMX.Forms.h"
+#include "FMX.Media.Qt.h"
 #include "Vd.AppConfig.h"
 #include "Vd.AssetManager.h"
 #include "Vd.ComponentFamilies.h"
@@ -19,6 +20,7 @@ void InstallScriptServices()
 {
     VdInstallComponentFamilies();
     TVdFormSeams::Install(&TVdAssetManager::ResolvePictureUrl);
+    InstallQtMediaDevice();
 }
 
 TFrmMain *CreateMainWindow()

@@ -6,7 +6,8 @@
 //   3. the application object is made (TVdApplication);
 //   4. CreateMainWindow installs the global exception handler, fills what the script runtime
 //      calls upward (InstallScriptServices: the registry's component families and the form
-//      bridge's picture, image-picker and scanner seams), makes the main form (which
+//      bridge's picture, image-picker and scanner seams, and the Qt Multimedia device that
+//      media players use, loaded on the first sound), makes the main form (which
 //      builds the shell and asks for the version check), shows it and installs the
 //      first-click patch;
 //   5. the event loop runs.

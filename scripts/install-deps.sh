@@ -18,6 +18,8 @@ PACKAGES=(
   qt6-charts-dev libqt6opengl6-dev libqrencode-dev libzbar-dev
   # animated pictures: WebP (and more) readers for Qt's image and movie loaders
   qt6-image-formats-plugins
+  # sounds: Qt Multimedia (its FFmpeg back-end plays them)
+  qt6-multimedia-dev
   # JSON, HTTP, TLS
   nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl
   # MQTT: the client library, and the broker the tests and scripts/run.sh start

@@ -1,29 +1,16 @@
 #pragma once
 // TMediaPlayer: plays a sound or video file through a media device.
 //
-// The device is a seam: the player asks the installed factory for one. The factory of this
-// build makes a silent device (this machine plays no media): it opens any existing file and
-// keeps the state, the position stays 0. Tests install their own device to drive the player.
+// The device is a seam: the player asks the installed factory for one. Without a factory the
+// player gets a silent device: it opens any existing file and keeps the state, the position
+// stays 0. The program installs the Qt Multimedia device (FMX.Media.Qt.h); tests install their
+// own device to drive the player.
 
+#include "FMX.Media.Device.h"
 #include "FMX.Types.h"
 
+#include <functional>
 #include <memory>
-
-class IMediaDevice {
-public:
-    virtual ~IMediaDevice() = default;
-    // False when the file cannot be played.
-    virtual bool Open(const QString &fileName) = 0;
-    virtual void Close() = 0;
-    virtual void Play() = 0;
-    virtual void Stop() = 0;
-    virtual bool Playing() const = 0;
-    // Seconds.
-    virtual double Duration() const = 0;
-    virtual double CurrentTime() const = 0;
-    virtual void SetCurrentTime(double seconds) = 0;
-    virtual void SetVolume(float volume) = 0;
-};
 
 using TMediaDeviceFactory = std::function<std::unique_ptr<IMediaDevice>()>;
 // Installs the factory the next players use; an empty one restores the silent device.

@@ -14,6 +14,7 @@
 #include "Vd.FormSeams.h"
 #include "Vd.ScriptRegistry.h"
 
+#include "FMX.Media.Qt.h"
 #include "FMX.ScripterMachine.h"
 #include "System.SysUtils.h"
 
@@ -112,6 +113,8 @@ int RunThroughRuntime(int argc, char **argv, const char *file)
     // A file run has no project host: asset names resolve to nothing, files and web
     // addresses load.
     TVdFormSeams::Install({});
+    // Sounds play through Qt Multimedia, loaded when a script first opens one.
+    InstallQtMediaDevice();
     TVdScriptRegistry::InitializeProcess();
 
     const QString path = QString::fromLocal8Bit(file);
