@@ -291,9 +291,32 @@ TStream *StreamArgument(TdiVirtualMachine *m)
     return stream;
 }
 
+// Property names from an array of texts, a string list or a single text; nil gives none.
+QStringList PropertyNames(const Variant &value)
+{
+    QStringList names;
+    if (value.IsArray()) {
+        for (std::int32_t i = 0; i < value.ArrayElementCount(); ++i)
+            names << VarToStr(value.ArrayItem(i)).trimmed();
+    } else if (value.IsText()) {
+        names << VarToStr(value).trimmed();
+    } else if (!value.IsEmpty() && !value.IsNull()) {
+        // A left-out argument arrives as nil.
+        const TObject *object = VariantToObject(value);
+        const auto *list = dynamic_cast<const TStrings *>(object);
+        if (object && !list)
+            throw EInvalidOperation(QStringLiteral("A list of property names is required"));
+        for (int i = 0; list && i < list->Count(); ++i)
+            names << list->Get(i).trimmed();
+    }
+    return names;
+}
+
+// ToJSON keeps its own argument-free form: the one argument may be left out.
 const TVdMemberRow kCanvasMembers[] = {
     VdMethod(u"SaveToJSONStream", 1, tkNone, u"CanvasSaveToJSONStreamProc", u"AStream:TStream"),
     VdMethod(u"LoadFromJSONStream", 1, tkNone, u"CanvasLoadFromJSONStreamProc", u"AStream:TStream"),
+    VdMethod(u"ToJSON", 1, tkString, u"CanvasToJSONProc", u"AExcludedProperties"),
 };
 
 } // namespace
@@ -321,8 +344,18 @@ void VdFrameworkJSON::CanvasLoadFromJSONStreamProc(void *, TdiVirtualMachine *m)
     canvas->FromJSON(QString::fromUtf8(bytes));
 }
 
+void VdFrameworkJSON::CanvasToJSONProc(void *, TdiVirtualMachine *m)
+{
+    auto *canvas = dynamic_cast<TvdCanvas *>(m->CurrentObject());
+    if (!canvas)
+        return;
+    const QStringList excluded = m->InputArgCount() > 0 ? PropertyNames(m->GetInputArg(0)) : QStringList();
+    m->ReturnOutputArg(Variant(canvas->ToJSON(excluded)));
+}
+
 void VdFrameworkJSON::Supply()
 {
+    TVdScriptClassSupply::AddProc(QStringLiteral("TVdFrameworkJSON.CanvasToJSONProc"), &CanvasToJSONProc);
     TVdScriptClassSupply::AddProc(QStringLiteral("TVdFrameworkJSON.CanvasSaveToJSONStreamProc"),
                                   &CanvasSaveToJSONStreamProc);
     TVdScriptClassSupply::AddProc(QStringLiteral("TVdFrameworkJSON.CanvasLoadFromJSONStreamProc"),

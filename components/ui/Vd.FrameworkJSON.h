@@ -142,8 +142,12 @@ const TClassRow *Classes(int &count);
 // its end as that text. A nil stream raises.
 void CanvasSaveToJSONStreamProc(void *, TdiVirtualMachine *machine);
 void CanvasLoadFromJSONStreamProc(void *, TdiVirtualMachine *machine);
+// ToJSON([AExcludedProperties]): the canvas's JSON text without the properties named. The names
+// come as an array of texts, a string list or one text; letter case is ignored and names the
+// canvas does not publish do nothing. Without the argument (or with nil) nothing is left out.
+void CanvasToJSONProc(void *, TdiVirtualMachine *machine);
 // Supplies the procedures above to the registration tables (once per process).
 void Supply();
-// Defines the canvas's stream members on the script class "TvdCanvas".
+// Defines the canvas's stream members and ToJSON on the script class "TvdCanvas".
 void DefineCanvasMembers(TdiCustomScripter *scripter);
 } // namespace VdFrameworkJSON

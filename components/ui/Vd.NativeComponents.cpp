@@ -319,6 +319,11 @@ QString TvdCanvas::ToJSON() const
     return TUxObjectJSON::ToJSON(this);
 }
 
+QString TvdCanvas::ToJSON(const QStringList &excludedProperties) const
+{
+    return TUxObjectJSON::ToJSON(this, excludedProperties);
+}
+
 void TvdCanvas::FromJSON(const QString &value)
 {
     TUxObjectJSON::FromJSON(this, value);

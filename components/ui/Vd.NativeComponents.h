@@ -521,6 +521,8 @@ public:
     Q_INVOKABLE void DrawLine(const TPointF &pt1, const TPointF &pt2, float opacity);
     Q_INVOKABLE void DrawRect(const TRectF &rect, float xRadius, float yRadius, Fmx::TCorners corners, float opacity);
     Q_INVOKABLE QString ToJSON() const;
+    // The same without the properties named (letter case ignored; unknown names do nothing).
+    QString ToJSON(const QStringList &excludedProperties) const;
     Q_INVOKABLE void FromJSON(const QString &value);
     Q_INVOKABLE void Log() const;
     Q_INVOKABLE void SaveToJSONFile(const QString &fileName) const;
