@@ -1,5 +1,6 @@
 #include "Vd.NativeFactories.h"
 
+#include "Vd.FactorySteps.h"
 #include "Vd.NativeComponents.h"
 #include "Vd.ScriptArgs.h"
 #include "Vd.ScriptClassSupply.h"
@@ -12,39 +13,15 @@
 
 namespace {
 
+using VdFactorySteps::AnnounceAndReturn;
+using VdFactorySteps::OwnerOf;
+using VdFactorySteps::ParentArg;
+
 using B = TVandrelRttiBridge;
 
 [[noreturn]] void InvalidCast()
 {
     throw EInvalidCast(QStringLiteral("Invalid class typecast"));
-}
-
-// Step 1: the form the method was called on.
-TComponent *OwnerOf(TdiVirtualMachine *m)
-{
-    TObject *current = m->CurrentObject();
-    auto *owner = dynamic_cast<TComponent *>(current);
-    if (current && !owner)
-        InvalidCast();
-    return owner;
-}
-
-// Step 2: argument 0 as a component, nil allowed.
-TComponent *ParentArg(TdiVirtualMachine *m)
-{
-    TObject *object = VdArgs::Obj(m, 0);
-    auto *parent = dynamic_cast<TComponent *>(object);
-    if (object && !parent)
-        InvalidCast();
-    return parent;
-}
-
-// Steps 7 and 8.
-void AnnounceAndReturn(TdiVirtualMachine *m, TObject *object)
-{
-    if (B::ObjectCreatedHook)
-        B::ObjectCreatedHook(object);
-    m->ReturnOutputArg(ObjectToVariant(object));
 }
 
 // The defaults of the table, applied after the kind's text.

@@ -10,42 +10,6 @@
 #include <utility>
 #include <vector>
 
-namespace VdProFactorySteps {
-
-namespace {
-[[noreturn]] void InvalidCast()
-{
-    throw EInvalidCast(QStringLiteral("Invalid class typecast"));
-}
-} // namespace
-
-TComponent *OwnerOf(TdiVirtualMachine *m)
-{
-    TObject *current = m->CurrentObject();
-    auto *owner = dynamic_cast<TComponent *>(current);
-    if (current && !owner)
-        InvalidCast();
-    return owner;
-}
-
-TComponent *ParentArg(TdiVirtualMachine *m)
-{
-    TObject *object = VdArgs::Obj(m, 0);
-    auto *parent = dynamic_cast<TComponent *>(object);
-    if (object && !parent)
-        InvalidCast();
-    return parent;
-}
-
-void AnnounceAndReturn(TdiVirtualMachine *m, TObject *object)
-{
-    if (TVandrelRttiBridge::ObjectCreatedHook)
-        TVandrelRttiBridge::ObjectCreatedHook(object);
-    m->ReturnOutputArg(ObjectToVariant(object));
-}
-
-} // namespace VdProFactorySteps
-
 using namespace VdProFactorySteps;
 
 namespace {

@@ -21,6 +21,7 @@
 // their script names and arguments. The list, grid, image and web-browser procedures come from
 // Vd.ProFactories.Views.cpp through their own supply call.
 
+#include "Vd.FactorySteps.h"
 #include "Vd.ScriptArgs.h"
 #include "Vd.VandrelRttiBridge.h"
 
@@ -128,12 +129,9 @@ public:
 // The steps of a creation procedure, shared by every file of the pro factory.
 namespace VdProFactorySteps {
 
-// Step 1: the form the method was called on (raises the invalid-cast error for a non-component).
-TComponent *OwnerOf(TdiVirtualMachine *m);
-// Step 2: argument 0 as a component, nil allowed (raises the invalid-cast error otherwise).
-TComponent *ParentArg(TdiVirtualMachine *m);
-// Steps 7 and 8: the creation hook, then the object as the call's result.
-void AnnounceAndReturn(TdiVirtualMachine *m, TObject *object);
+using VdFactorySteps::AnnounceAndReturn;
+using VdFactorySteps::OwnerOf;
+using VdFactorySteps::ParentArg;
 
 // The steps done inline for a control: create owned by the form, begin an update when asked,
 // name from argument 1, setup (the kind's text and defaults), the parent (nil too), announce,
