@@ -20,27 +20,115 @@
 
 #include "System.SysUtils.h"
 
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 struct Options {
+    const char *path = nullptr; // FILE as given
     QString file;
     QString dialect; // "mrv", "pas" or "bas"
     bool time = false;
 };
+
+// The parts of a file name the runner needs, worked out on the text: the runner opens its one
+// file with the system's calls, so that a start does not load Qt's file engine and buffers.
+
+// The name after the last slash.
+QStringView FileNameOf(const QString &path)
+{
+    return QStringView(path).mid(path.lastIndexOf(u'/') + 1);
+}
+
+// The extension after the name's last dot, without the dot ("" without one).
+QString SuffixOf(const QString &path)
+{
+    const QStringView name = FileNameOf(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot + 1).toString();
+}
+
+// The name without its last extension.
+QString BaseNameOf(const QString &path)
+{
+    const QStringView name = FileNameOf(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return (dot < 0 ? name : name.left(dot)).toString();
+}
+
+// The folder holding the file, made absolute against the current directory (not cleaned: the
+// unit loader cleans what it finds there).
+QString AbsoluteFolderOf(const QString &path)
+{
+    QString full = path;
+    if (!path.startsWith(u'/')) {
+        std::string cwd(256, '\0');
+        while (!::getcwd(cwd.data(), cwd.size()) && errno == ERANGE)
+            cwd.resize(cwd.size() * 2);
+        if (cwd[0] == '/')
+            full = QString::fromLocal8Bit(cwd.c_str()) + u'/' + path;
+    }
+    const qsizetype slash = full.lastIndexOf(u'/');
+    if (slash < 0)
+        return QStringLiteral(".");
+    return slash == 0 ? QStringLiteral("/") : full.left(slash);
+}
+
+// The monotonic clock in milliseconds, straight from the C library (the C++ clocks would pull
+// in more of libstdc++'s code at every start).
+double MonotonicMs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Reads the whole file; on failure returns false with the system's reason in error.
+bool ReadWholeFile(const char *path, QByteArray &data, int &error)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        return false;
+    }
+    if (S_ISREG(info.st_mode) && info.st_size > 0)
+        data.reserve(qsizetype(info.st_size));
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            ::close(fd);
+            return false;
+        }
+        data.append(buffer, qsizetype(n));
+    }
+    ::close(fd);
+    return true;
+}
 
 void printUsage(FILE *out)
 {
@@ -65,16 +153,17 @@ bool parseArgs(int argc, char **argv, Options &opt)
             opt.dialect = LowerCase(QString::fromLocal8Bit(a + 10));
         } else if (a[0] == '-' && a[1] != '\0') {
             return false;
-        } else if (opt.file.isEmpty()) {
+        } else if (!opt.path) {
+            opt.path = a;
             opt.file = QString::fromLocal8Bit(a);
         } else {
             return false;
         }
     }
-    if (opt.file.isEmpty())
+    if (!opt.path || !*opt.path)
         return false;
     if (opt.dialect.isEmpty())
-        opt.dialect = LowerCase(QFileInfo(opt.file).suffix());
+        opt.dialect = LowerCase(SuffixOf(opt.file));
     return true;
 }
 
@@ -135,7 +224,7 @@ void UseUnitsBeside(TdiCustomScripter &scripter, const Options &opt)
     libraries.SetUseScriptFiles(true);
     libraries.SetSourceFileExt(QLatin1Char('.') + opt.dialect);
     libraries.SetCompiledFileExt(QLatin1Char('.') + opt.dialect + QLatin1Char('c')); // an empty one would read "Utils" as an image
-    libraries.SetSearchPath({QFileInfo(opt.file).absolutePath()});
+    libraries.SetSearchPath({AbsoluteFolderOf(opt.file)});
 }
 
 // Replaces this process by vdrun-runtime FILE from this program's own folder (the runner's
@@ -180,29 +269,29 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "vdrun: unknown dialect '%s' (use mrv, pas or bas)\n", qPrintable(opt.dialect));
         return 2;
     }
-    QFile f(opt.file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "vdrun: cannot open '%s': %s\n", qPrintable(opt.file), qPrintable(f.errorString()));
+    QByteArray bytes;
+    int error = 0;
+    if (!ReadWholeFile(opt.path, bytes, error)) {
+        std::fprintf(stderr, "vdrun: cannot open '%s': %s\n", opt.path, std::strerror(error));
         return 2;
     }
-    const QString source = QString::fromUtf8(f.readAll());
+    const QString source = QString::fromUtf8(bytes);
 
     TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TConsoleMachine>);
     TdiCustomScripter scripter(scriptClass);
-    scripter.CurrentScript()->SetUnitName(QFileInfo(opt.file).completeBaseName());
+    scripter.CurrentScript()->SetUnitName(BaseNameOf(opt.file));
     UseUnitsBeside(scripter, opt);
 
-    QElapsedTimer timer;
-    qint64 compileNs = 0;
-    qint64 runNs = 0;
+    double compileMs = 0;
+    double runMs = 0;
     try {
         scripter.SetSourceCode(source);
-        timer.start();
+        const double start = MonotonicMs();
         scripter.Compile();
-        compileNs = timer.nsecsElapsed();
-        timer.restart();
+        const double compiled = MonotonicMs();
         scripter.Execute();
-        runNs = timer.nsecsElapsed();
+        compileMs = compiled - start;
+        runMs = MonotonicMs() - compiled;
     } catch (const Exception &e) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", e.Message.toUtf8().constData());
@@ -210,6 +299,6 @@ int main(int argc, char **argv)
     }
     std::fflush(stdout);
     if (opt.time)
-        std::fprintf(stderr, "compile: %.3f ms\nrun: %.3f ms\n", double(compileNs) / 1e6, double(runNs) / 1e6);
+        std::fprintf(stderr, "compile: %.3f ms\nrun: %.3f ms\n", compileMs, runMs);
     return 0;
 }

@@ -19,6 +19,19 @@ namespace {
 constexpr std::size_t kBlockSize = 2 * 1024 * 1024;
 constexpr std::size_t kChunksPerBlock = kBlockSize / kChunkSize;
 static_assert(kBlockSize % kChunkSize == 0);
+// The first chunks of a process come from a run of ordinary pages: a huge page is backed whole on
+// its first touch, and a short script's compile and run use a few pages of a handful of chunks.
+// Once these are out, or a large text is announced, chunks come from huge-page blocks.
+constexpr std::size_t kSmallChunks = 8;
+
+// Where the system gives no mappings: the general heap.
+std::byte *FromHeap(std::size_t bytes)
+{
+    void *memory = std::aligned_alloc(alignof(std::max_align_t), bytes);
+    if (!memory)
+        throw std::bad_alloc();
+    return static_cast<std::byte *>(memory);
+}
 
 std::byte *NewBlock()
 {
@@ -37,15 +50,27 @@ std::byte *NewBlock()
         return reinterpret_cast<std::byte *>(aligned);
     }
 #endif
-    void *block = std::aligned_alloc(alignof(std::max_align_t), kBlockSize);
-    if (!block)
-        throw std::bad_alloc();
-    return static_cast<std::byte *>(block);
+    return FromHeap(kBlockSize);
+}
+
+// The run of kSmallChunks chunks in ordinary pages; only the pages written to are backed.
+std::byte *NewSmallRun()
+{
+    constexpr std::size_t bytes = kSmallChunks * kChunkSize;
+#if defined(__linux__)
+    void *mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped != MAP_FAILED)
+        return static_cast<std::byte *>(mapped);
+#endif
+    return FromHeap(bytes);
 }
 
 struct Pool {
     std::mutex lock;
     std::vector<void *> free;
+    std::byte *smallRun = nullptr;
+    std::size_t smallTaken = 0; // chunks handed out of smallRun
+    bool large = false;         // a large text was announced: no more small chunks
 };
 
 Pool &ThePool()
@@ -60,6 +85,11 @@ void *TakeChunk()
 {
     Pool &pool = ThePool();
     std::lock_guard guard(pool.lock);
+    if (pool.free.empty() && !pool.large && pool.smallTaken < kSmallChunks) {
+        if (!pool.smallRun)
+            pool.smallRun = NewSmallRun();
+        return pool.smallRun + kChunkSize * pool.smallTaken++;
+    }
     if (pool.free.empty()) {
         std::byte *block = NewBlock();
         pool.free.reserve(pool.free.size() + kChunksPerBlock);
@@ -70,6 +100,13 @@ void *TakeChunk()
     void *chunk = pool.free.back();
     pool.free.pop_back();
     return chunk;
+}
+
+void ExpectLargeWork()
+{
+    Pool &pool = ThePool();
+    std::lock_guard guard(pool.lock);
+    pool.large = true;
 }
 
 void GiveChunk(void *chunk)

@@ -8,7 +8,9 @@
 // opening a project is) those faults cost more than the compile's own work. A large block
 // costs one fault where huge pages are available, and a handful of system calls otherwise.
 // Chunks go back to a shared list when their records are freed, so the units a project
-// compiles one after the other reuse the same memory; blocks are never given back.
+// compiles one after the other reuse the same memory; blocks are never given back. The first
+// few chunks of a process are ordinary pages, so that a short script does not back a whole
+// huge page for the few kilobytes it writes.
 
 #include <cstddef>
 
@@ -19,6 +21,9 @@ constexpr std::size_t kChunkSize = 64 * 1024;
 // A chunk of kChunkSize bytes, aligned for any record; its contents are undefined. Safe from
 // any thread.
 void *TakeChunk();
+// Says that a large text is about to be worked on: chunks taken from now on come from huge-page
+// blocks even while ordinary ones are left. Safe from any thread.
+void ExpectLargeWork();
 // Hands a chunk from TakeChunk back for reuse.
 void GiveChunk(void *chunk);
 // Hands count chunks back at once.

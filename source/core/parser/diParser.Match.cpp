@@ -8,6 +8,7 @@
 
 #include "diParser.h"
 
+#include "diBulkMemory.h"
 #include "diParser.Built.h"
 #include "diParser.Notation.h"
 #include "diParser.Shared.h"
@@ -79,6 +80,10 @@ TParsingResults TdiSyntaxParser::CheckLanguage()
     m_replayUndecided = m_shortcuts;
     m_root->NoTerminalIndex = 0;
     m_root->InputInitialPos = 1;
+    // A long text makes tree and code records by the megabyte: worth huge pages from the start.
+    constexpr int kLargeText = 4096;
+    if (m_endPos > kLargeText)
+        dibulk::ExpectLargeWork();
 
     Match r;
     char stackProbe = 0;

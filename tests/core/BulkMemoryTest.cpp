@@ -1,0 +1,59 @@
+// The bulk memory pool: chunks are whole, distinct and reusable across the switch from the first
+// ordinary pages to huge-page blocks.
+
+#include "diBulkMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Fills each chunk with its own byte, then checks every chunk still holds only that byte: an
+// overlap or a short chunk shows as a foreign byte.
+void FillAndCheck(const std::vector<void *> &chunks)
+{
+    for (std::size_t i = 0; i < chunks.size(); ++i)
+        std::memset(chunks[i], int(i % 251) + 1, dibulk::kChunkSize);
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        const auto *bytes = static_cast<const unsigned char *>(chunks[i]);
+        const unsigned char want = static_cast<unsigned char>(i % 251 + 1);
+        ASSERT_EQ(bytes[0], want) << "chunk " << i;
+        ASSERT_EQ(bytes[dibulk::kChunkSize / 2], want) << "chunk " << i;
+        ASSERT_EQ(bytes[dibulk::kChunkSize - 1], want) << "chunk " << i;
+    }
+    std::vector<std::uintptr_t> starts;
+    for (void *c : chunks)
+        starts.push_back(reinterpret_cast<std::uintptr_t>(c));
+    std::sort(starts.begin(), starts.end());
+    for (std::size_t i = 1; i < starts.size(); ++i)
+        ASSERT_GE(starts[i] - starts[i - 1], dibulk::kChunkSize);
+    for (std::uintptr_t s : starts)
+        ASSERT_EQ(s % alignof(std::max_align_t), 0u);
+}
+
+TEST(BulkMemory, ChunksStayWholeAndDistinctPastTheFirstPagesAndAfterReuse)
+{
+    // More than the ordinary-page run and more than one huge-page block's worth.
+    std::vector<void *> chunks;
+    for (int i = 0; i < 48; ++i)
+        chunks.push_back(dibulk::TakeChunk());
+    FillAndCheck(chunks);
+
+    // Half go back, one by one and in a batch; taken again they are whole and distinct from
+    // the ones still held.
+    dibulk::GiveChunk(chunks.back());
+    chunks.pop_back();
+    dibulk::GiveChunks(chunks.data() + 24, chunks.size() - 24);
+    chunks.resize(24);
+    dibulk::ExpectLargeWork();
+    for (int i = 0; i < 40; ++i)
+        chunks.push_back(dibulk::TakeChunk());
+    FillAndCheck(chunks);
+    dibulk::GiveChunks(chunks.data(), chunks.size());
+}
+
+} // namespace

@@ -1,0 +1,7 @@
+function Double(n);
+begin
+  Result := n * 2;
+end;
+
+begin
+end.

@@ -1,0 +1,4 @@
+uses Twice;
+begin
+  ShowMessage(Double(21));
+end.
