@@ -51,9 +51,13 @@ awk 'NR == FNR { ran[$1] = 1; next } ($2 in ran) { keep[$1] = 1 } { at[FNR] = $0
      END { for (i = 1; i in at; i++) { split(at[i], p, " "); if (p[1] in keep) print p[2] } }' \
   "$tmp/ran" "$tmp/symbols" >"$tmp/ordered"
 
+# A start runs several hundred of the engine's functions: far fewer names means a profile failed.
+count="$(wc -l <"$tmp/ordered")"
+((count >= 200)) || { echo "order-startup.sh: only $count functions found; the list is left as it was" >&2; exit 1; }
+
 {
   echo "# The functions of vdrun that start-up and a short run execute, placed together at the head"
   echo "# of its code. Written by tools/vdrun/order-startup.sh; regenerate rather than edit."
   cat "$tmp/ordered"
 } >"$here/startup-functions.txt"
-echo "order-startup.sh: $(wc -l <"$tmp/ordered") names written to $here/startup-functions.txt"
+echo "order-startup.sh: $count names written to $here/startup-functions.txt"
