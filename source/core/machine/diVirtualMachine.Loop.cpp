@@ -501,9 +501,11 @@ bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     };
     static_assert(std::size(kTails) == kInstructionCount);
-    // The groups that check for themselves, from kFirstCheckingGroup on.
-    static const void *const kCheckingGroups[] = {
-        &&return_group, &&append, &&for_step, &&chain_store, &&pair_jump, &&pair_store, &&pair_push,
+    // Every group by its number: the groups that check for themselves (from kFirstCheckingGroup
+    // on), and below them by_opcode, the entry of the instruction itself. A way on that is often
+    // a group (VD_NEXT_TO_GROUP) goes through this table without testing the number first.
+    static const void *const kGroups[] = {
+        &&by_opcode, &&by_opcode, &&by_opcode, &&return_group, &&append, &&for_step, &&chain_store, &&pair_jump, &&pair_store, &&pair_push,
         &&chain_0_0, &&chain_0_1, &&chain_0_2, &&chain_0_3, &&chain_0_4,
         &&chain_1_0, &&chain_1_1, &&chain_1_2, &&chain_1_3, &&chain_1_4,
         &&chain_2_0, &&chain_2_1, &&chain_2_2, &&chain_2_3, &&chain_2_4,
@@ -514,7 +516,7 @@ bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
         &&pair_push_0, &&pair_push_1, &&pair_push_2, &&pair_push_3, &&pair_push_4,
         &&for_step_up, &&for_step_down,
     };
-    static_assert(std::size(kCheckingGroups) == fgGroupsEnd - kFirstCheckingGroup);
+    static_assert(kFirstCheckingGroup == 3 && std::size(kGroups) == fgGroupsEnd);
 
     // The registers of the integer operators (see the arithmetic below).
     std::int64_t x = 0, y = 0, r = 0;
@@ -559,14 +561,12 @@ bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
         if (stops(next)) [[unlikely]]                                                                   \
             goto finished;                                                                              \
         code = next;                                                                                    \
-        if (code->Fused >= kFirstCheckingGroup)                                                         \
-            goto *kCheckingGroups[code->Fused - kFirstCheckingGroup];                                   \
-        goto *kLabels[code->OpCode];                                                                    \
+        goto *kGroups[code->Fused];                                                                     \
     } while (0)
 #define VD_GO_ON_TO_GROUP() VD_NEXT_TO_GROUP(code->Next)
-    // After a group that checks for itself (code) ran: on to the instruction after it. A ranged
-    // run takes the way along the list, which it checks against its range.
-// Binding leaves no such group without an instruction after it.
+    // After a group that checks for itself (code) ran: on to the instruction after it, which
+    // binding always leaves. A ranged run takes the way along the list, which it checks against
+    // its range.
 #define VD_LEAVE_GROUP(last)                                                                            \
     do {                                                                                                \
         if constexpr (Ranged) {                                                                         \
@@ -574,9 +574,7 @@ bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
             VD_GO_ON_TO_GROUP();                                                                        \
         } else {                                                                                        \
             code = code->Target();                                                                      \
-            if (code->Fused >= kFirstCheckingGroup)                                                     \
-                goto *kCheckingGroups[code->Fused - kFirstCheckingGroup];                               \
-            goto *kLabels[code->OpCode];                                                                \
+            goto *kGroups[code->Fused];                                                                 \
         }                                                                                               \
     } while (0)
 
@@ -591,6 +589,10 @@ bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
     // The calls this loop makes itself (see op_Call) are the levels above entryLevel.
     const int entryLevel = FDebugStackLevel;
     try {
+    goto *kLabels[code->OpCode];
+
+by_opcode:
+    // An instruction that begins no group that checks for itself, reached through kGroups.
     goto *kLabels[code->OpCode];
 
 op_Other:
@@ -903,7 +905,7 @@ append: {
 
 op_PushInteger:
     if (code->Fused >= kFirstCheckingGroup)
-        goto *kCheckingGroups[code->Fused - kFirstCheckingGroup];
+        goto *kGroups[code->Fused];
     if (code->Fused != fgNone) // binding groups only pushes of plain constants (vByte 0)
         goto fused_PushInteger;
 unfused_PushInteger:
@@ -971,7 +973,7 @@ plain_PushOutput:
 
 op_PushVar:
     if (code->Fused >= kFirstCheckingGroup)
-        goto *kCheckingGroups[code->Fused - kFirstCheckingGroup];
+        goto *kGroups[code->Fused];
     if (unsigned(base + code->vInteger) >= inUse || sp == stackEnd)
         goto op_Other;
     if (code->Fused != fgNone)
@@ -983,7 +985,7 @@ plain_PushVar:
 
 op_PushGlobalVar:
     if (code->Fused >= kFirstCheckingGroup)
-        goto *kCheckingGroups[code->Fused - kFirstCheckingGroup];
+        goto *kGroups[code->Fused];
     if (unsigned(code->vInteger) >= inUse || sp == stackEnd)
         goto op_Other;
     if (code->Fused != fgNone)
