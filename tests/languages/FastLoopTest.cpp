@@ -180,6 +180,16 @@ TEST(FastLoop, SameOutcomeAsTheHandlers)
         "function D(n) { if (n > 0) Result = D(n - 1) + 1; else Result = 0; } { Result = D(400); }",
         "function D(n) { if (n > 0) Result = D(n - 1) + 1; else Result = 0; } { Result = D(5000); }",
         "function H(n) { Result = IntToStr(n) + ':' + IntToStr(n * n); } { Result = H(3) + H(4); }",
+        // Native calls inside called routines, between the arguments of a native call of the
+        // caller: each native call reads its own arguments and index values.
+        "function F(x) { ShowMessage(x); Result = x + 1; } { ShowMessage(Copy('abcdefgh', F(1), F(F(2))) + IntToStr(Pos('d', Copy('abcd', F(0), F(3))))); }",
+        "function F(x) { Result = VarArrayCreate([0, x], 12); Result[x] = x; } var a, b; { a = F(2); b = F(1); ShowMessage(a[b[1] + 1]); b = F(3); Result = b[3] + a[2]; }",
+        // A function's end: its result from a global, through a reference, after many locals,
+        // and the end reached by a jump.
+        "var g; function G(d) { g = g + d; Result = g; } { g = 0; Result = G(1) * 10 + G(2); }",
+        "function F(var x) { x = x * 2; Result = x; } var n; { n = 4; Result = F(n) + n; }",
+        "function L(a) var b, c, d, e; { b = a; c = b + 1; d = c + 1; e = d + 1; Result = e * a; } { Result = L(3) + L(4); }",
+        "function J(a) { if (a > 1) Result = 'big'; else Result = a; } { Result = J(1) + J(5); }",
     };
     for (const char *program : programs) {
         const QString source = QString::fromUtf8(program);
@@ -272,6 +282,31 @@ TEST(FastLoop, BasicConcatenation)
     const QString fast = Outcome<TdiBasicScript>(source, false);
     EXPECT_TRUE(fast.startsWith(QStringLiteral("1.2.3.4.1.2. =>"))) << qPrintable(fast);
     EXPECT_EQ(fast, Outcome<TdiBasicScript>(source, true));
+}
+
+// Counting loops upwards and downwards: what the loop shows, where its variable ends, a stop
+// fixed when the loop starts, a variable at the ends of the 64-bit range, and stops and steps
+// of other kinds.
+TEST(FastLoop, CountingLoopsBothWays)
+{
+    const struct {
+        const char *program, *shown;
+    } cases[] = {
+        {"Dim i, s\ns = \"\"\nFor i = 9 To 2 Step -3\n  s = s & i\nNext\nShowMessage(s & \"/\" & i)", "963/0"},
+        {"Dim i, s, n\ns = 0\nn = 7\nFor i = 10 To n Step -1\n  s = s + i\n  n = 100\nNext\nShowMessage(s)", "34"},
+        {"Dim i, s, n\ns = 0\nn = 4\nFor i = 1 To n\n  s = s * 10 + i\n  n = 1\nNext\nShowMessage(s & \"/\" & i)", "1234/5"},
+        {"Dim i, s\ns = 0\nFor i = 9223372036854775805 To 9223372036854775807\n  s = s + 1\nNext\nShowMessage(s)", "3"},
+        {"Dim i, s\ns = 0\nFor i = -9223372036854775806 To -9223372036854775807 Step -1\n  s = s + 1\nNext\nShowMessage(s & \"/\" & i)",
+         "2/-9223372036854775808"},
+        {"Dim i, s\ns = \"\"\nFor i = 1 To 3.5\n  s = s & i\nNext\nShowMessage(s)", "123"},
+        {"Dim i, s\ns = \"\"\nFor i = 5 To 1 Step -1.5\n  s = s & i & \" \"\nNext\nShowMessage(s)", "5 3.5 2 "},
+    };
+    for (const auto &c : cases) {
+        const QString source = QString::fromUtf8(c.program);
+        const QString fast = Outcome<TdiBasicScript>(source, false);
+        EXPECT_TRUE(fast.startsWith(QString::fromUtf8(c.shown) + QStringLiteral(" =>"))) << c.program << "\n" << qPrintable(fast);
+        EXPECT_EQ(fast, Outcome<TdiBasicScript>(source, true)) << c.program;
+    }
 }
 
 // A runtime error names the instruction that failed, also when it was run inline up to the

@@ -32,6 +32,25 @@ inline bool IntegerOperand(const Variant &a, std::int64_t &x, bool &is32)
     return true;
 }
 
+// IntegerOperand of the value slot holds, read through one level of reference. The kind is
+// tested first: an Integer or Int64 is no reference, so the common case makes one test less.
+[[gnu::always_inline]] inline bool IntegerOperandOf(const Variant &slot, std::int64_t &x, bool &is32)
+{
+    TVarType t = slot.VType();
+    const Variant *value = &slot;
+    if (t != varInteger && t != varInt64) [[unlikely]] {
+        if (!slot.IsByRef())
+            return false;
+        value = slot.RefTarget();
+        t = value->VType();
+        if (t != varInteger && t != varInt64)
+            return false;
+    }
+    x = value->RawInt64();
+    is32 = t == varInteger;
+    return true;
+}
+
 // Both operands Integer or Int64; both32 tells whether both are Integer.
 inline bool IntegerOperands(const Variant &a, const Variant &b, std::int64_t &x, std::int64_t &y, bool &both32)
 {
@@ -47,7 +66,7 @@ inline bool IntegerOperands(const Variant &a, const Variant &b, std::int64_t &x,
 // The groups of instructions the loop runs in one step when binding found them.
 //
 // An operand below is a push of a variable or of an integer constant. The groups from
-// fgAppend on check for themselves everything that the entry of their first instruction would
+// fgReturn on check for themselves everything that the entry of their first instruction would
 // (slot, room), so the loop goes to them before that; they read their operands in place and
 // write nothing until they know the group's result, so anything unusual (another kind of value,
 // an overflow, a division by zero) runs the first instruction on its own as if never grouped.
@@ -83,9 +102,12 @@ enum TFusedGroup : std::uint8_t {
     fgPairJumpOperators = fgChainOperators + 25,
     fgPairStoreOperators = fgPairJumpOperators + 6,
     fgPairPushOperators = fgPairStoreOperators + 5,
-    fgGroupsEnd = fgPairPushOperators + 5,
+    // fgForStep by the comparison, where the stop is a variable (as the dialects lay it out):
+    // upwards, downwards.
+    fgForStepCopies = fgPairPushOperators + 5,
+    fgGroupsEnd = fgForStepCopies + 2,
 };
-constexpr std::uint8_t kFirstCheckingGroup = fgAppend;
+constexpr std::uint8_t kFirstCheckingGroup = fgReturn;
 
 // The operators that the groups have copies for.
 constexpr TInstruction kArithmeticOperators[] = {inOperAdd, inOperSub, inOperMul, inOperDiv, inOperMod};
@@ -112,7 +134,9 @@ std::uint8_t BaseGroup(std::uint8_t group)
         return fgPairJump;
     if (group < fgPairPushOperators)
         return fgPairStore;
-    return group < fgGroupsEnd ? std::uint8_t(fgPairPush) : std::uint8_t(fgNone);
+    if (group < fgForStepCopies)
+        return fgPairPush;
+    return group < fgGroupsEnd ? std::uint8_t(fgForStep) : std::uint8_t(fgNone);
 }
 
 // The copy of group made for the operator op, or group when it has none.
@@ -234,13 +258,7 @@ const TSimplifiedCode *ChainStore(const TSimplifiedCode *push)
     const unsigned index = unsigned(push->vInteger + (push->OpCode == inPushVar ? base : 0));
     if (index >= inUse) [[unlikely]]
         return false;
-    const Variant *slot = &stack[index];
-    if (slot->IsByRef()) [[unlikely]]
-        slot = slot->RefTarget();
-    const TVarType t = slot->VType();
-    is32 = t == varInteger;
-    value = slot->RawInt64();
-    return is32 || t == varInt64;
+    return IntegerOperandOf(stack[index], value, is32);
 }
 
 // Writes an integer result into slot, as an Integer where it stays one.
@@ -325,7 +343,11 @@ void TdiVirtualMachine::BindFusedGroup(TSimplifiedCode *code)
     switch (BaseGroup(code->Fused)) {
     case fgForStep: {
         const TForStep group(code);
-        code->SetTarget(group.test->Next); // the loop's body
+        if (!group.test->Next) { // the loop's body: a step at the very end runs unfused
+            code->Fused = fgNone;
+            return;
+        }
+        code->SetTarget(group.test->Next);
         code->SetTarget2(group.stop);
         return;
     }
@@ -335,14 +357,25 @@ void TdiVirtualMachine::BindFusedGroup(TSimplifiedCode *code)
     case fgChainStore: last = ChainStore(code); break;
     default: return;
     }
+    // The loop goes on after a group without testing for the end of the list: a group that ends
+    // the list runs unfused (code always ends with Ret, so this is for hand-made lists).
+    if (!last->Next) {
+        code->Fused = fgNone;
+        return;
+    }
     code->SetTarget(last->Next);
     code->SetTarget2(const_cast<pSimplifiedCode>(last));
 }
 
 std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
 {
-    if (IsPushOfInteger(code) && TForStep(code).Matches(code))
-        return fgForStep;
+    if (IsPushOfInteger(code)) {
+        const TForStep step(code);
+        if (step.Matches(code))
+            return step.stop->OpCode == inPushInteger
+                       ? std::uint8_t(fgForStep)
+                       : std::uint8_t(fgForStepCopies + (step.compare->OpCode == inOperLE ? 0 : 1));
+    }
     if (AppendStore(code))
         return fgAppend;
     if (ChainStore(code)) {
@@ -377,7 +410,7 @@ namespace {
 // Whether the group (a TFusedGroup) that begins at code takes in member.
 bool GroupIncludes(const TSimplifiedCode *code, std::uint8_t group, const TSimplifiedCode *member)
 {
-    if (group == fgForStep) {
+    if (BaseGroup(group) == fgForStep) {
         const TForStep step(code);
         const TSimplifiedCode *const parts[] = {code, step.push, step.add, step.jump, step.store,
                                                 step.reload, step.stop, step.compare, step.test};
@@ -468,9 +501,11 @@ bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     };
     static_assert(std::size(kTails) == kInstructionCount);
-    // The groups that check for themselves, from kFirstCheckingGroup on.
-    static const void *const kCheckingGroups[] = {
-        &&append, &&for_step, &&chain_store, &&pair_jump, &&pair_store, &&pair_push,
+    // Every group by its number: the groups that check for themselves (from kFirstCheckingGroup
+    // on), and below them by_opcode, the entry of the instruction itself. A way on that is often
+    // a group (VD_NEXT_TO_GROUP) goes through this table without testing the number first.
+    static const void *const kGroups[] = {
+        &&by_opcode, &&by_opcode, &&by_opcode, &&return_group, &&append, &&for_step, &&chain_store, &&pair_jump, &&pair_store, &&pair_push,
         &&chain_0_0, &&chain_0_1, &&chain_0_2, &&chain_0_3, &&chain_0_4,
         &&chain_1_0, &&chain_1_1, &&chain_1_2, &&chain_1_3, &&chain_1_4,
         &&chain_2_0, &&chain_2_1, &&chain_2_2, &&chain_2_3, &&chain_2_4,
@@ -479,8 +514,9 @@ bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
         &&pair_jump_0, &&pair_jump_1, &&pair_jump_2, &&pair_jump_3, &&pair_jump_4, &&pair_jump_5,
         &&pair_store_0, &&pair_store_1, &&pair_store_2, &&pair_store_3, &&pair_store_4,
         &&pair_push_0, &&pair_push_1, &&pair_push_2, &&pair_push_3, &&pair_push_4,
+        &&for_step_up, &&for_step_down,
     };
-    static_assert(std::size(kCheckingGroups) == fgGroupsEnd - kFirstCheckingGroup);
+    static_assert(kFirstCheckingGroup == 3 && std::size(kGroups) == fgGroupsEnd);
 
     // The registers of the integer operators (see the arithmetic below).
     std::int64_t x = 0, y = 0, r = 0;
@@ -525,20 +561,20 @@ bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
         if (stops(next)) [[unlikely]]                                                                   \
             goto finished;                                                                              \
         code = next;                                                                                    \
-        if (code->Fused >= kFirstCheckingGroup)                                                         \
-            goto *kCheckingGroups[code->Fused - kFirstCheckingGroup];                                   \
-        goto *kLabels[code->OpCode];                                                                    \
+        goto *kGroups[code->Fused];                                                                     \
     } while (0)
 #define VD_GO_ON_TO_GROUP() VD_NEXT_TO_GROUP(code->Next)
-    // After a group that checks for itself (code) ran: on to the instruction after it. A ranged
-    // run takes the way along the list, which it checks against its range.
+    // After a group that checks for itself (code) ran: on to the instruction after it, which
+    // binding always leaves. A ranged run takes the way along the list, which it checks against
+    // its range.
 #define VD_LEAVE_GROUP(last)                                                                            \
     do {                                                                                                \
         if constexpr (Ranged) {                                                                         \
             code = (last);                                                                              \
             VD_GO_ON_TO_GROUP();                                                                        \
         } else {                                                                                        \
-            VD_NEXT_TO_GROUP(code->Target());                                                           \
+            code = code->Target();                                                                      \
+            goto *kGroups[code->Fused];                                                                 \
         }                                                                                               \
     } while (0)
 
@@ -553,6 +589,10 @@ bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
     // The calls this loop makes itself (see op_Call) are the levels above entryLevel.
     const int entryLevel = FDebugStackLevel;
     try {
+    goto *kLabels[code->OpCode];
+
+by_opcode:
+    // An instruction that begins no group that checks for itself, reached through kGroups.
     goto *kLabels[code->OpCode];
 
 op_Other:
@@ -618,7 +658,7 @@ fuse_pair: {
         y = second->valueInt64; // an Int64 constant
     } else {
         const unsigned index = unsigned(second->vInteger + (second->OpCode == inPushVar ? base : 0));
-        if (index >= inUse || !IntegerOperand(stack[index].Deref(), y, second32))
+        if (index >= inUse || !IntegerOperandOf(stack[index], y, second32))
             goto *failLabel;
     }
     both32 = both32 && second32;
@@ -628,46 +668,51 @@ fuse_pair: {
     goto *tail;
 }
 
-for_step: {
     // A counting loop's step: v = v + step, then on to the body while v has not passed stop.
     // The group leaves the stack as it found it. Until the variable is written, anything
     // unusual runs the step's first instruction on its own; after that, the rest of the group.
-    // Binding keeps the loop's head (the store) and its stop in the step's targets.
-    if constexpr (Ranged) {
-        const TForStep group(code);
-        for (const TSimplifiedCode *part : {group.push, group.add, group.jump, group.store, group.reload,
-                                            group.stop, group.compare, group.test})
-            if (stops(const_cast<pSimplifiedCode>(part)))
-                goto unfused_PushInteger;
+    // Binding keeps the loop's head (the store) and its stop in the step's targets, and picks a
+    // copy made for the comparison (upwards or downwards) where the stop is a variable, so that
+    // neither is looked up on each pass. The values live in locals of this
+    // block: the loop's shared registers would be written back to memory for nothing.
+#define VD_FOR_STEP(label, upwards, constantStop)                                                      \
+    label: {                                                                                            \
+        if constexpr (Ranged) {                                                                         \
+            const TForStep group(code);                                                                 \
+            for (const TSimplifiedCode *part : {group.push, group.add, group.jump, group.store,         \
+                                                group.reload, group.stop, group.compare, group.test})   \
+                if (stops(const_cast<pSimplifiedCode>(part)))                                           \
+                    goto unfused_PushInteger;                                                           \
+        }                                                                                               \
+        const TSimplifiedCode *const push = code->Next;                                                 \
+        const unsigned index = unsigned(push->vInteger + (push->OpCode == inPushVar ? base : 0));       \
+        std::int64_t value, sum, stopValue;                                                             \
+        bool is32;                                                                                      \
+        if (stackEnd - sp < 2 || index >= inUse || !IntegerOperandOf(stack[index], value, is32) ||     \
+            __builtin_add_overflow(value, code->valueInt64, &sum)) [[unlikely]]                         \
+            goto unfused_PushInteger;                                                                   \
+        /* The step constant is an Int64: so is the sum. The variable holds a number or a reference \
+           (its value was just read as one): nothing to let go of before it is overwritten. */      \
+        stack[index].SetPlainInt64(sum);                                                                \
+        const TSimplifiedCode *const stop = code->Target2();                                            \
+        if (constantStop) {                                                                             \
+            stopValue = stop->valueInt64;                                                               \
+        } else {                                                                                        \
+            const unsigned stopIndex = unsigned(stop->vInteger + (stop->OpCode == inPushVar ? base : 0)); \
+            if (stopIndex >= inUse || !IntegerOperandOf(stack[stopIndex], stopValue, is32)) [[unlikely]] { \
+                code = TForStep(code).store; /* the loop's head has run: the variable holds the sum */ \
+                VD_GO_ON();                                                                             \
+            }                                                                                           \
+        }                                                                                               \
+        if ((upwards) ? sum <= stopValue : sum >= stopValue) [[likely]]                                 \
+            VD_LEAVE_GROUP(stop->Next->Next);                                                           \
+        code = stop->Next->Next;                                                                        \
+        VD_NEXT(code->Target());                                                                        \
     }
-    // The values live in locals of this block: the loop's shared registers would be written
-    // back to memory for nothing.
-    const TSimplifiedCode *const push = code->Next;
-    const unsigned index = unsigned(push->vInteger + (push->OpCode == inPushVar ? base : 0));
-    std::int64_t value, sum, stopValue;
-    bool is32;
-    if (stackEnd - sp < 2 || index >= inUse || !IntegerOperand(stack[index].Deref(), value, is32) ||
-        __builtin_add_overflow(value, code->valueInt64, &sum)) [[unlikely]]
-        goto unfused_PushInteger;
-    // The step constant is an Int64: so is the sum. The variable holds a number or a reference
-    // (its value was just read as one): nothing to let go of before it is overwritten.
-    stack[index].SetPlainInt64(sum);
-    const TSimplifiedCode *const stop = code->Target2();
-    const TSimplifiedCode *const compare = stop->Next;
-    if (stop->OpCode == inPushInteger) {
-        stopValue = stop->valueInt64;
-    } else {
-        const unsigned stopIndex = unsigned(stop->vInteger + (stop->OpCode == inPushVar ? base : 0));
-        if (stopIndex >= inUse || !IntegerOperand(stack[stopIndex].Deref(), stopValue, is32)) [[unlikely]] {
-            code = TForStep(code).store; // the loop's head has run: the variable holds the sum
-            VD_GO_ON();
-        }
-    }
-    if (compare->OpCode == inOperLE ? sum <= stopValue : sum >= stopValue) [[likely]]
-        VD_LEAVE_GROUP(compare->Next);
-    code = compare->Next;
-    VD_NEXT(code->Target());
-}
+    VD_FOR_STEP(for_step, stop->Next->OpCode == inOperLE, stop->OpCode == inPushInteger)
+    VD_FOR_STEP(for_step_up, true, false)
+    VD_FOR_STEP(for_step_down, false, false)
+#undef VD_FOR_STEP
 
     // "w = v op (a op b)" on Integer and Int64 values: the two operators' result goes straight
     // into w. Nothing is written before both operators have given their result, so anything
@@ -842,22 +887,25 @@ append: {
     }
 }
 
-op_Prepare:
-op_GlobalPrepare: {
-    const int count = code->vInteger;
-    if (count < 0 || count > stackEnd - sp)
-        goto op_Other;
-    for (Variant *slot = sp, *end = sp + count; slot != end; ++slot)
-        slot->SetNull();
-    sp += count;
-    if (code->OpCode == inPrepare)
-        FPrepareInstruction = code;
-    VD_GO_ON();
-}
+#define VD_PREPARE(name, local)                                                                          \
+    op_##name: {                                                                                        \
+        const int count = code->vInteger;                                                               \
+        if (std::size_t(unsigned(count)) > std::size_t(stackEnd - sp)) /* a negative count too */       \
+            goto op_Other;                                                                              \
+        for (Variant *slot = sp, *end = sp + count; slot != end; ++slot)                                \
+            slot->SetNull();                                                                            \
+        sp += count;                                                                                    \
+        if (local)                                                                                      \
+            FPrepareInstruction = code;                                                                 \
+        VD_GO_ON_TO_GROUP(); /* a routine's first statement */                                          \
+    }
+    VD_PREPARE(Prepare, true)
+    VD_PREPARE(GlobalPrepare, false)
+#undef VD_PREPARE
 
 op_PushInteger:
     if (code->Fused >= kFirstCheckingGroup)
-        goto *kCheckingGroups[code->Fused - kFirstCheckingGroup];
+        goto *kGroups[code->Fused];
     if (code->Fused != fgNone) // binding groups only pushes of plain constants (vByte 0)
         goto fused_PushInteger;
 unfused_PushInteger:
@@ -920,11 +968,12 @@ op_PushOutput: {
 plain_PushOutput:
     *sp = std::move(stack[unsigned(FOutputBase + code->vInteger)]); // see DoPushOutput
     ++sp;
-    VD_GO_ON();
+    VD_GO_ON_TO_GROUP(); // often the operands of another argument or operator
+
 
 op_PushVar:
     if (code->Fused >= kFirstCheckingGroup)
-        goto *kCheckingGroups[code->Fused - kFirstCheckingGroup];
+        goto *kGroups[code->Fused];
     if (unsigned(base + code->vInteger) >= inUse || sp == stackEnd)
         goto op_Other;
     if (code->Fused != fgNone)
@@ -936,7 +985,7 @@ plain_PushVar:
 
 op_PushGlobalVar:
     if (code->Fused >= kFirstCheckingGroup)
-        goto *kCheckingGroups[code->Fused - kFirstCheckingGroup];
+        goto *kGroups[code->Fused];
     if (unsigned(code->vInteger) >= inUse || sp == stackEnd)
         goto op_Other;
     if (code->Fused != fgNone)
@@ -946,19 +995,23 @@ plain_PushGlobalVar:
     ++sp;
     VD_GO_ON();
 
+return_group: {
+    // "Push v; Ret": the function's result goes on the stack, and the Ret after it runs at once.
+    const unsigned index = unsigned(code->vInteger + (code->OpCode == inPushVar ? base : 0));
+    if (index >= inUse || sp == stackEnd)
+        goto op_Other;
+    *sp = stack[index].Deref();
+    ++sp;
+    if constexpr (Ranged)
+        VD_GO_ON();
+    code = code->Next;
+    goto op_Ret;
+}
+
 fused_push: {
     // A push of a variable (in range, with room for it) that begins a group.
     const bool local = code->OpCode == inPushVar;
     const Variant &value = stack[unsigned(code->vInteger + (local ? base : 0))];
-    if (code->Fused == fgReturn) {
-        // The function's result goes on the stack, and the Ret after it runs at once.
-        *sp = value.Deref();
-        ++sp;
-        if constexpr (Ranged)
-            VD_GO_ON();
-        code = code->Next;
-        goto op_Ret;
-    }
     failLabel = local ? &&plain_PushVar : &&plain_PushGlobalVar;
     if (code->Fused == fgPair) {
         if (IntegerOperand(value.Deref(), x, both32))
@@ -1137,7 +1190,7 @@ store_number: {
                 stack[index].SetInt64(r);
             sp = newTop - 1;
             code = store;
-            VD_GO_ON();
+            VD_GO_ON_TO_GROUP(); // often the next statement's group
         }
     }
     // "a + <operation>": the operator after this one takes the result directly, with the slot
@@ -1194,7 +1247,7 @@ store_truth: {
     // --- Jumps ------------------------------------------------------------------------------
 
 op_Jump:
-    VD_NEXT(code->Target());
+    VD_NEXT_TO_GROUP(code->Target()); // a loop's head, a function's end
 
 op_JumpIfFalse:
 op_JumpIfTrue: {
@@ -1233,18 +1286,23 @@ op_TestIfTrue: {
 op_Call: {
     const pSimplifiedCode target = code->Target();
     const int level = FDebugStackLevel;
-    if (Ranged || !target || level >= kMaxNesting)
+    if (Ranged || !target)
         goto op_Other;
-    if (std::size_t(level) >= FInlineFrames.size()) [[unlikely]]
+    // The table grows up to kMaxNesting frames: a level beyond it is the handler's (which
+    // refuses it), and only a level at the table's end needs the tests of the two.
+    TInlineFrame *frame = FInlineFrames.data() + level;
+    if (frame >= FInlineFrames.data() + FInlineFrames.size()) [[unlikely]] {
+        if (level >= kMaxNesting)
+            goto op_Other;
         GrowInlineFrames();
+        frame = FInlineFrames.data() + level;
+    }
     const int top = int(sp - stack);
+    const int argCount = code->vByte;
     FOutputBase = top + target->vInteger;
-    TInlineFrame &frame = FInlineFrames[std::size_t(level)];
-    frame.saved = {FStackBase, FInputBase, FOutputBase, FInputOffset, FOutputOffset, FCurrentInputArgBase,
-                   FCurrentArrayIndexBase, FCurrentOutputArgIndex, top, FPrepareInstruction, code->Next};
-    frame.argCount = code->vByte;
+    *frame = {FStackBase, FInputBase, FOutputBase, FInputOffset, top, argCount, FPrepareInstruction, code->Next};
     FStackTop = top;
-    FInputBase = top - frame.argCount;
+    FInputBase = top - argCount;
     FInputOffset = 0;
     FDebugStackLevel = level + 1;
     FStackBase = top;
@@ -1259,7 +1317,7 @@ call_return: __attribute__((unused)); // a ranged run makes no inline calls
         // The routine of the innermost inline call has ended; FStackTop is where it left the stack.
         const TInlineFrame &frame = FInlineFrames[std::size_t(FDebugStackLevel - 1)];
         const int argCount = frame.argCount;
-        LeaveFrame(frame.saved);
+        LeaveCallFrame(frame);
         Drop(argCount);
         goto after_inline_call; // the call instruction has run
     }
@@ -1269,19 +1327,24 @@ op_Ret:
         // The end of an inline call's routine: the caller's frame comes back and control goes
         // on after the call, as call_return and after_inline_call do, without the round trip of
         // the registers through the machine. Step flags change only inside a handler, which
-        // tests them at once, so none are set here.
+        // tests them at once, so none are set here. The next handler sets FNextInstruction
+        // itself, and so does the way out of the loop.
         const int level = FDebugStackLevel;
         if (level > entryLevel && !FHalted) [[likely]] {
-            const TInlineFrame &frame = FInlineFrames[std::size_t(level - 1)];
+            const TInlineFrame &frame = FInlineFrames.data()[level - 1];
             const int argCount = frame.argCount;
-            const int top = frame.saved.top;
-            next = frame.saved.next;
+            const int top = frame.top;
+            next = frame.next;
             if (argCount <= top && next) [[likely]] {
                 FCurrentInstruction = nullptr;
-                LeaveFrame(frame.saved);
+                FDebugStackLevel = level - 1;
+                FPrepareInstruction = frame.prepare;
+                FStackBase = base = frame.stackBase;
+                FInputBase = frame.inputBase;
+                FOutputBase = frame.outputBase;
+                FInputOffset = frame.inputOffset;
                 FStackTop = top - argCount;
                 sp = stack + (top - argCount);
-                base = FStackBase;
                 code = next;
                 goto *kLabels[code->OpCode];
             }

@@ -426,7 +426,7 @@ void TdiVirtualMachine::UnwindInlineFrames(int entryLevel)
     } catch (...) {
     }
     while (FDebugStackLevel > entryLevel) {
-        LeaveFrame(FInlineFrames[std::size_t(FDebugStackLevel - 1)].saved);
+        LeaveCallFrame(FInlineFrames[std::size_t(FDebugStackLevel - 1)]);
         try {
             std::rethrow_exception(error);
         } catch (const Exception &e) {

@@ -375,20 +375,27 @@ private:
         int argBase, indexBase, outputArgIndex, top;
         pSimplifiedCode prepare, next;
     };
+    // Puts back the part of a call's frame state that every call changes (TSavedFrame or
+    // TInlineFrame below).
+    template <typename TFrame>
+    void LeaveCallFrame(const TFrame &frame)
+    {
+        if (!FHalted)
+            FNextInstruction = frame.next;
+        --FDebugStackLevel;
+        FPrepareInstruction = frame.prepare;
+        FStackTop = frame.top;
+        FStackBase = frame.stackBase;
+        FInputBase = frame.inputBase;
+        FOutputBase = frame.outputBase;
+        FInputOffset = frame.inputOffset;
+    }
     // Puts back the frame state a call saved and answers the number of slots the routine left
     // above its frame base.
     int LeaveFrame(const TSavedFrame &saved)
     {
-        if (!FHalted)
-            FNextInstruction = saved.next;
         const int left = FStackTop - saved.top;
-        --FDebugStackLevel;
-        FPrepareInstruction = saved.prepare;
-        FStackTop = saved.top;
-        FStackBase = saved.stackBase;
-        FInputBase = saved.inputBase;
-        FOutputBase = saved.outputBase;
-        FInputOffset = saved.inputOffset;
+        LeaveCallFrame(saved);
         FOutputOffset = saved.outputOffset;
         FCurrentInputArgBase = saved.argBase;
         FCurrentArrayIndexBase = saved.indexBase;
@@ -396,10 +403,14 @@ private:
         return left;
     }
     // A call of a script routine that the execution loop made without a loop of its own: the
-    // frame InternalExecute would have kept on the native stack, by nesting level.
+    // part of the frame InternalExecute would have kept on the native stack that such a call
+    // changes, by nesting level (left with LeaveCallFrame). The native-call registers (the
+    // argument, index and output-argument bases) are not kept: every native call sets them
+    // before its handler reads them, and a handler that runs script in between goes through
+    // InternalExecute or Run, which keep them for it. No call changes FOutputOffset.
     struct TInlineFrame {
-        TSavedFrame saved;
-        int argCount;
+        int stackBase, inputBase, outputBase, inputOffset, top, argCount;
+        pSimplifiedCode prepare, next;
     };
     std::vector<TInlineFrame> FInlineFrames;
     void GrowInlineFrames();

@@ -197,7 +197,7 @@ public:
     // at its end. Returns false, having done nothing, when the text must be copied first (it is
     // shared, a copy taken earlier keeps its value) or grown; AppendText does both. The caller
     // has checked the length against MaxTextLength; text must not be the value's own text.
-    bool AppendTextInPlace(const QString &text) noexcept
+    [[gnu::always_inline]] bool AppendTextInPlace(const QString &text) noexcept
     {
         QString::DataPointer &d = reinterpret_cast<QString *>(m_u.str)->data_ptr();
         const qsizetype n = text.size();
