@@ -40,6 +40,8 @@ public:
     {
         FScripter->DefineClass(&TBrokenLib::staticMetaObject);
         FScripter->DefineMethod(QStringLiteral("Half"), 0, tkInteger, nullptr, TGenericProc{&Answer42, this});
+        // Bound to nothing of the library's: found by the count the class had before.
+        FScripter->DefineMethod(QStringLiteral("Unbound"), 0, tkInteger, nullptr, TGenericProc{&Answer42, nullptr});
         throw EConvertError(QStringLiteral("cannot start"));
     }
 };
@@ -142,8 +144,11 @@ TEST_F(LibraryTest, AnInitThatRaisesLeavesNothingBehind)
 {
     const int libraries = scripter->LibraryCount();
     const int classes = scripter->Classes().Count();
+    const int internalMethods = scripter->InternalClass()->Methods().Count();
     const std::size_t live = TLiveObjects::Count();
     EXPECT_THROW(scripter->AddLibrary(LibraryClassOf<TBrokenLib>(), true), EConvertError);
+    EXPECT_EQ(scripter->InternalClass()->Methods().Count(), internalMethods);
+    EXPECT_EQ(scripter->InternalClass()->MethodByName(u"Unbound"), nullptr);
     EXPECT_EQ(scripter->LibraryCount(), libraries);
     EXPECT_EQ(scripter->Classes().Count(), classes);
     EXPECT_EQ(scripter->ClassByName(u"TBrokenLib"), nullptr);

@@ -617,13 +617,15 @@ TEST_F(Registry, MemberLookupsAgreeWithAPlainScanThroughAddsRenamesAndRemovals)
     auto pick = [&] { return pool[qsizetype(next(std::uint32_t(pool.size())))]; };
     TdiMethods &methods = k->Methods();
     for (int step = 0; step < 300; ++step) {
-        const std::uint32_t what = methods.Count() == 0 ? 0 : next(6);
+        const std::uint32_t what = methods.Count() == 0 ? 0 : next(7);
         if (what <= 3)
             k->AddMethod(pick(), 0, tkNone, nullptr, Handler(&dummy), next(2) == 0);
         else if (what == 4)
             methods.Items(int(next(std::uint32_t(methods.Count()))))->SetName(pick());
-        else
+        else if (what == 5)
             methods.Remove(methods.Items(int(next(std::uint32_t(methods.Count())))));
+        else // the last one leaves: the index follows without a rebuild
+            methods.Remove(methods.Items(methods.Count() - 1));
         for (const QString &probe : pool) {
             int last = -1, lastClass = -1;
             for (int i = 0; i < methods.Count(); ++i) {
@@ -638,6 +640,44 @@ TEST_F(Registry, MemberLookupsAgreeWithAPlainScanThroughAddsRenamesAndRemovals)
             ASSERT_EQ(classMethod ? classMethod->Index() : -1, lastClass) << step << " " << probe.toStdString();
         }
     }
+}
+
+TEST_F(Registry, ClassesLeavingFromTheEndKeepLookupsAndCachedValueClassesAreForgotten)
+{
+    // A project that closes frees its classes from the last: the name index follows each
+    // removal, and a member that cached a leaving class as its value class forgets it.
+    TdiClass *first = Plain("Dup");
+    TdiClass *other = Plain("Other");
+    TdiClass *holder = Plain("Holder");
+    TdiMethod *make = holder->DefineMethod("Make", 0, tkClass, nullptr, Handler(&dummy));
+    TdiProperty *item = holder->DefineProp("Item", tkInteger, Handler(&dummy), TGenericProc());
+    TdiClass *second = Plain("dup");
+    TdiClass *value = Plain("Value");
+    make->SetResultVirtualClass(value);
+    item->SetVirtualClass(second);
+    EXPECT_TRUE(value->IsCachedValueClass());
+    EXPECT_FALSE(other->IsCachedValueClass());
+
+    classes.Remove(value);
+    EXPECT_EQ(make->FResultVirtualClass(), nullptr);
+    EXPECT_EQ(item->FVirtualClass(), second);
+    EXPECT_EQ(classes.ClassByName(u"Value"), nullptr);
+    classes.Remove(second);
+    EXPECT_EQ(item->FVirtualClass(), nullptr);
+    EXPECT_EQ(classes.ClassByName(u"DUP"), first);
+    TdiClass *again = Plain("Value"); // the freed position is taken again
+    EXPECT_EQ(classes.ClassByName(u"value"), again);
+    EXPECT_EQ(again->Index(), 3);
+    classes.Remove(again);
+    classes.Remove(first); // not the last: positions move
+    EXPECT_EQ(classes.ClassByName(u"dup"), nullptr);
+    EXPECT_EQ(classes.ClassByName(u"Other"), other);
+    EXPECT_EQ(classes.ClassByName(u"Holder"), holder);
+    EXPECT_EQ(holder->Index(), 1);
+    classes.Remove(holder);
+    classes.Remove(other);
+    EXPECT_EQ(classes.Count(), 0);
+    EXPECT_EQ(classes.ClassByName(u"Other"), nullptr);
 }
 
 TEST(RegistrySharedText, EachThreadReadsBackWhatItSet)

@@ -273,6 +273,37 @@ TEST_F(RegistryValues, DefaultInstanceSearchesFollowEveryChange)
     EXPECT_EQ(propertyAt(u"Size"), 1); // ob moved down to 0, the third instance (class cb) is 1
 }
 
+// A kept answer holds for the instances it saw: one added since must still be asked, also when
+// it brings a class that changed no member; a change of another name leaves the answer alone.
+TEST_F(RegistryValues, DefaultInstanceSearchesAskTheInstancesAddedSince)
+{
+    TdiObjects &instances = host.Instances;
+    TRunnerA a, a2, a3;
+    TRunnerB b;
+    TdiObject *oa = instances.Add(&a);
+    TdiClass *ca = oa->diClass();
+    ca->DefineMethod("Go", 0, tkNone, nullptr, Handler(&a));
+    TdiMethod *m = nullptr;
+    EXPECT_EQ(instances.FindInstanceByMethodName(u"Go", m), 0);
+    EXPECT_EQ(instances.FindInstanceByMethodName(u"Gone", m), -1);
+
+    instances.Add(&b); // a class without either name
+    EXPECT_EQ(instances.FindInstanceByMethodName(u"go", m), 0);
+    instances.Add(&a2, "Second", ca->Name()); // the same class: no member changes
+    EXPECT_EQ(instances.FindInstanceByMethodName(u"GO", m), 2);
+    EXPECT_EQ(m, ca->MethodByName(u"Go"));
+    instances.Items(1)->diClass()->DefineMethod("Other", 0, tkNone, nullptr, Handler(&b));
+    EXPECT_EQ(instances.FindInstanceByMethodName(u"Go", m), 2);
+
+    TdiMethod *gone = ca->DefineNewMethod("Gone", 0, tkNone, nullptr, Handler(&a));
+    instances.Add(&a3, "Third", ca->Name());
+    EXPECT_EQ(instances.FindInstanceByMethodName(u"Gone", m), 3);
+    EXPECT_EQ(m, gone);
+    ca->Methods().Remove(gone);
+    EXPECT_EQ(instances.FindInstanceByMethodName(u"Gone", m), -1);
+    EXPECT_EQ(m, nullptr);
+}
+
 // The loading unit as an implicit class reference sees it.
 class FakeLoader : public TdiLoadedCodeResolver {
 public:

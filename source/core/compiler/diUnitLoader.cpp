@@ -16,6 +16,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <unordered_map>
 
 // ---------------------------------------------------------------------------------------------
 // Search path helpers
@@ -174,30 +175,38 @@ bool BoundTo(const TGenericProc &proc, const void *owner)
 
 // What the registry held before a library's Init, so that a failing Init can be undone: every
 // class added since goes, and so does every member appended to an older class or bound to the
-// library's handlers.
+// library's handlers. The registry writes down the counts of a class when its first member comes
+// during the Init: a project registers a library per unit, and counting every class each time
+// made opening it quadratic.
 class TRegistrySnapshot {
 public:
-    explicit TRegistrySnapshot(TdiClasses &classes) : m_classes(classes)
-    {
-        for (const auto &c : classes)
-            m_counts.push_back({c->Methods().Count(), c->Properties().Count()});
-    }
+    explicit TRegistrySnapshot(TdiClasses &classes) : m_classes(classes) { m_classes.BeginRecording(m_recording); }
+    ~TRegistrySnapshot() { m_classes.EndRecording(m_recording); }
+    TRegistrySnapshot(const TRegistrySnapshot &) = delete;
+    TRegistrySnapshot &operator=(const TRegistrySnapshot &) = delete;
 
     void RollBack(const void *library)
     {
-        for (int i = m_classes.Count() - 1; i >= int(m_counts.size()); --i)
+        m_classes.EndRecording(m_recording);
+        const int classCount = m_recording.ClassCount;
+        for (int i = m_classes.Count() - 1; i >= classCount; --i)
             m_classes.Remove(m_classes.Items(i));
-        for (int i = 0; i < int(m_counts.size()) && i < m_classes.Count(); ++i) {
+        std::unordered_map<const TdiClass *, std::pair<int, int>> before;
+        for (const auto &counts : m_recording.Changed)
+            before.emplace(counts.Class, std::pair(counts.Methods, counts.Properties));
+        for (int i = 0; i < classCount && i < m_classes.Count(); ++i) {
             TdiClass *c = m_classes.Items(i);
+            const auto it = before.find(c);
+            const int methodCount = it != before.end() ? it->second.first : c->Methods().Count();
+            const int propertyCount = it != before.end() ? it->second.second : c->Properties().Count();
             for (int m = c->Methods().Count() - 1; m >= 0; --m) {
                 TdiMethod *method = c->Methods().Items(m);
-                if (m >= m_counts[std::size_t(i)].first || BoundTo(method->Proc, library))
+                if (m >= methodCount || BoundTo(method->Proc, library))
                     c->Methods().Remove(method);
             }
             for (int p = c->Properties().Count() - 1; p >= 0; --p) {
                 TdiProperty *property = c->Properties().Items(p);
-                if (p >= m_counts[std::size_t(i)].second || BoundTo(property->Getter, library) ||
-                    BoundTo(property->Setter, library))
+                if (p >= propertyCount || BoundTo(property->Getter, library) || BoundTo(property->Setter, library))
                     c->Properties().Remove(property);
             }
         }
@@ -205,7 +214,7 @@ public:
 
 private:
     TdiClasses &m_classes;
-    std::vector<std::pair<int, int>> m_counts;
+    TdiClasses::TRecording m_recording;
 };
 
 } // namespace
@@ -291,7 +300,7 @@ TdiDirovaerLibrary *TdiCustomScripter::LoadLibraryFromUnits(const QString &libra
 {
     for (int i = 0; i < FScripts->Count(); ++i) {
         TdiDirova *script = FScripts->Items(i);
-        const QString unitName = script->UnitName().isEmpty() ? script->ScriptInfo().UnitName : script->UnitName();
+        const QString &unitName = script->UnitName().isEmpty() ? script->ScriptInfo().UnitName : script->UnitName();
         if (!SameText(unitName, libraryName))
             continue;
         if (script->Compiling())

@@ -352,6 +352,8 @@ void TdiMethod::SetResultVirtualClass(TdiClass *resultClass)
 {
     if (resultClass || m_extra)
         Extra().ResultVirtualClass = resultClass;
+    if (resultClass && resultClass->Registry()) // the shared variant class belongs to none
+        resultClass->m_cachedValueClass = true;
 }
 
 TdiArgMask TdiMethod::ByRefArgMask() const
@@ -401,6 +403,8 @@ void TdiMethod::Assign(const TdiMethod &source)
 
 TdiMethod *TdiMethods::Add()
 {
+    if (TdiClasses *registry = FClass ? FClass->Registry() : nullptr)
+        registry->MemberAdding(FClass);
     return m_list.Append(NewItem());
 }
 
@@ -514,6 +518,8 @@ void TdiProperty::SetVirtualClass(TdiClass *valueClass)
 {
     if (valueClass || m_extra)
         Extra().VirtualClass = valueClass;
+    if (valueClass && valueClass->Registry()) // the shared variant class belongs to none
+        valueClass->m_cachedValueClass = true;
 }
 
 const QMetaProperty &TdiProperty::PropInfo() const
@@ -576,6 +582,8 @@ void TdiProperty::SetHandlers(const TGenericProc &getter, const TGenericProc &se
 
 TdiProperty *TdiProperties::Add()
 {
+    if (TdiClasses *registry = FClass ? FClass->Registry() : nullptr)
+        registry->MemberAdding(FClass);
     return m_list.Append(NewItem());
 }
 
@@ -1038,8 +1046,37 @@ void TdiClasses::Remove(TdiClass *c)
         return;
     m_members.erase(c);
     Changed();
+    // Only a class some member cached needs the walk over every member: a project that closes
+    // frees a class per unit, and walking for each made closing quadratic.
+    const bool cached = c->IsCachedValueClass();
     m_list.Remove(c);
-    ForgetClass(*this, c);
+    if (cached)
+        ForgetClass(*this, c);
+}
+
+std::uint64_t TdiClasses::MemberNameChangedAt(QStringView name) const
+{
+    if (!m_watchingNames)
+        return MemberGeneration();
+    const auto it = m_nameChangedAt.find(name);
+    return std::max(m_allNamesChangedAt, it == m_nameChangedAt.end() ? 0 : it->second);
+}
+
+void TdiClasses::RecordCounts(const TdiClass *c)
+{
+    for (TRecording *recording : m_recordings) {
+        if (recording->Seen.insert(c).second)
+            recording->Changed.push_back({c, c->Methods().Count(), c->Properties().Count()});
+    }
+}
+
+void TdiClasses::LogMemberName(QStringView name)
+{
+    const std::uint64_t now = MemberGeneration();
+    if (auto it = m_nameChangedAt.find(name); it != m_nameChangedAt.end())
+        it->second = now;
+    else
+        m_nameChangedAt.emplace(name.toString(), now);
 }
 
 void TdiClasses::Clear()

@@ -33,6 +33,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -250,6 +251,9 @@ public:
     auto end() const { return m_list.end(); }
 
     std::unique_ptr<TdiMethod> NewItem() { return std::make_unique<TdiMethod>(this); }
+    // The list tells its class's registry which member names changed.
+    void MemberNameChanged(QStringView name) const;
+    void AllMemberNamesChanged() const;
 
 private:
     friend class TdiMethod;
@@ -356,6 +360,9 @@ public:
     auto end() const { return m_list.end(); }
 
     std::unique_ptr<TdiProperty> NewItem() { return std::make_unique<TdiProperty>(this); }
+    // The list tells its class's registry which member names changed.
+    void MemberNameChanged(QStringView name) const;
+    void AllMemberNamesChanged() const;
 
 private:
     friend class TdiProperty;
@@ -396,6 +403,10 @@ public:
 
     TdiProperty *DefaultProperty() const { return m_defaultProperty; }
     void SetDefaultProperty(TdiProperty *property);
+
+    // True once a method or property of the registry cached this class as its value class: only
+    // such a class makes the registry's members forget it when it goes.
+    bool IsCachedValueClass() const { return m_cachedValueClass; }
 
     // Internal class: host class derived from TdiInternalObject; library class: derived from
     // TdiDirovaerLibrary. Neither passes its members down to registered descendants.
@@ -502,6 +513,10 @@ private:
     std::unique_ptr<TdiMethods> m_methods;
     TdiProperty *m_defaultProperty = nullptr;
     std::unique_ptr<TdiClassRef> m_implicitClassRef;
+    bool m_cachedValueClass = false;
+
+    friend class TdiMethod;
+    friend class TdiProperty;
 };
 
 // The registry of one scripter.
@@ -555,12 +570,77 @@ public:
     auto begin() const { return m_list.begin(); }
     auto end() const { return m_list.end(); }
 
+    // Records what a change is about to alter, so that it can be undone (a library whose
+    // registration fails): the classes there were, and the member counts of each class before
+    // its first member was added while recording. Recordings nest; each keeps its own.
+    struct TRecording {
+        struct Counts {
+            const TdiClass *Class;
+            int Methods;
+            int Properties;
+        };
+        int ClassCount = 0;
+        std::vector<Counts> Changed;
+        std::unordered_set<const TdiClass *> Seen;
+    };
+    void BeginRecording(TRecording &recording)
+    {
+        recording.ClassCount = Count();
+        m_recordings.push_back(&recording);
+    }
+    void EndRecording(TRecording &recording) { std::erase(m_recordings, &recording); }
+    // A member is about to be added to c.
+    void MemberAdding(const TdiClass *c)
+    {
+        if (!m_recordings.empty())
+            RecordCounts(c);
+    }
+
+    // When the members of a name last changed in any class of this registry, as a member
+    // generation: a cache of answers by name (the default instances') keeps an answer while its
+    // name did not change, whatever else did. Kept from the first WatchMemberNames on; before
+    // that, every name answers the generation of the call.
+    void WatchMemberNames() { m_watchingNames = true; }
+    std::uint64_t MemberNameChangedAt(QStringView name) const;
+    void MemberNameChanged(QStringView name)
+    {
+        if (m_watchingNames)
+            LogMemberName(name);
+    }
+    void AllMemberNamesChanged()
+    {
+        if (m_watchingNames)
+            m_allNamesChangedAt = MemberGeneration();
+    }
+    static void MemberNameChangedIn(const TdiClass *c, QStringView name, bool all = false)
+    {
+        if (TdiClasses *registry = c ? c->Registry() : nullptr) {
+            if (all)
+                registry->AllMemberNamesChanged();
+            else
+                registry->MemberNameChanged(name);
+        }
+    }
+
 private:
+    void LogMemberName(QStringView name);
+    void RecordCounts(const TdiClass *c);
+
     TdiRegistryHost *FScripter;
     TdiOwnedList<TdiClass> m_list;
     std::unordered_set<const TdiClass *> m_members; // the classes of m_list, for Contains
     std::uint64_t m_generation = 0;
+    bool m_watchingNames = false;
+    std::uint64_t m_allNamesChangedAt = 0;
+    std::unordered_map<QString, std::uint64_t, TdiNameKeyHash, TdiSameNameKey> m_nameChangedAt;
+    std::vector<TRecording *> m_recordings;
 };
+
+// The member lists of a class in no registry (the shared variant class) tell nobody.
+inline void TdiMethods::MemberNameChanged(QStringView name) const { TdiClasses::MemberNameChangedIn(FClass, name); }
+inline void TdiMethods::AllMemberNamesChanged() const { TdiClasses::MemberNameChangedIn(FClass, {}, true); }
+inline void TdiProperties::MemberNameChanged(QStringView name) const { TdiClasses::MemberNameChangedIn(FClass, name); }
+inline void TdiProperties::AllMemberNamesChanged() const { TdiClasses::MemberNameChangedIn(FClass, {}, true); }
 
 // The nameless class of values whose class is known only when the script runs. Made once,
 // shared by every scripter, never part of a registry.

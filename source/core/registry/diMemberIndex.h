@@ -42,6 +42,13 @@ public:
         Add(newName, position);
     }
 
+    // The position no longer holds a member named name (it left the list).
+    void Remove(QStringView name, int position)
+    {
+        if (!name.isEmpty())
+            Erase(std::uint32_t(Hash(name)), position);
+    }
+
     // The highest position below limit whose member (read through nameAt) is named name and
     // satisfies pred; -1 when none. name must not be empty.
     template <typename NameAt, typename Pred>

@@ -12,8 +12,10 @@
 // redefined or renamed, HandDown gives every list that borrows it its copy first; before members
 // are removed or cleared, every list that inherits from this one takes all its copies.
 //
-// Owner supplies NewItem() (an empty member of this list) and T supplies Assign (the copy),
-// Name() and LibContext() / SetLibContext() (the copy is stamped with the list's).
+// Owner supplies NewItem() (an empty member of this list), MemberNameChanged(name) and
+// AllMemberNamesChanged() (told after the members of a name, or all of them, changed), and T
+// supplies Assign (the copy), Name() and LibContext() / SetLibContext() (the copy is stamped
+// with the list's).
 
 #include "diMemberIndex.h"
 #include "diOwnedList.h"
@@ -67,6 +69,8 @@ public:
         m_slots.push_back(reinterpret_cast<std::uintptr_t>(raw));
         if (!m_dirty)
             m_index.Add(raw->Name(), Count() - 1);
+        if (!raw->Name().isEmpty())
+            m_owner->MemberNameChanged(raw->Name());
         return raw;
     }
 
@@ -81,9 +85,14 @@ public:
         DetachHeirs();
         TakeAllCopies();
         m_slots.erase(m_slots.begin() + pos);
+        // The last member leaving moves no position: the index only forgets it.
+        if (pos == Count() && !m_dirty)
+            m_index.Remove(item->Name(), pos);
+        else
+            m_dirty = true;
         for (int i = pos; i < Count(); ++i)
             Position(reinterpret_cast<T *>(m_slots[std::size_t(i)])) = i;
-        m_dirty = true;
+        m_owner->MemberNameChanged(item->Name());
         delete item;
     }
 
@@ -103,6 +112,7 @@ public:
         m_inherited = 0;
         m_index.Clear();
         m_dirty = false;
+        m_owner->AllMemberNamesChanged();
     }
 
     // Forgets inheritance in both directions without copying anything: for a registry that is
@@ -133,10 +143,12 @@ public:
     void Renamed(const T *item, const QString &oldName)
     {
         MembersChanged();
-        if (m_dirty)
-            return;
         const int pos = PositionOf(item);
-        if (pos >= 0)
+        if (pos < 0)
+            return;
+        m_owner->MemberNameChanged(oldName);
+        m_owner->MemberNameChanged(item->Name());
+        if (!m_dirty)
             m_index.Rename(oldName, item->Name(), pos);
     }
 
@@ -145,7 +157,10 @@ public:
     {
         MembersChanged();
         const int pos = PositionOf(item);
-        if (pos >= 0 && !m_heirs.empty())
+        if (pos < 0)
+            return;
+        m_owner->MemberNameChanged(item->Name());
+        if (!m_heirs.empty())
             HandDownAt(reinterpret_cast<std::uintptr_t>(item), pos);
     }
 
@@ -156,11 +171,14 @@ public:
     {
         if (!m_slots.empty() || m_base || &base == this)
             return false;
+        MembersChanged();
         std::vector<int> positions;
         positions.reserve(base.m_slots.size());
         for (int k = 0; k < base.Count(); ++k) {
-            if (inherits(*base.Peek(k)))
+            if (inherits(*base.Peek(k))) {
                 positions.push_back(k);
+                m_owner->MemberNameChanged(base.Peek(k)->Name());
+            }
         }
         if (positions.empty())
             return true;

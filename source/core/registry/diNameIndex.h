@@ -48,6 +48,20 @@ struct TdiFoldedNameHash {
     }
 };
 
+// Hash and equality of names as keys of standard containers; a QStringView finds a QString key.
+struct TdiNameKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(QStringView name) const noexcept { return TdiFoldedNameHash()(name); }
+    std::size_t operator()(const QString &name) const noexcept { return TdiFoldedNameHash()(name); }
+};
+struct TdiSameNameKey {
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const noexcept { return SameName(a, b); }
+    bool operator()(const QString &a, QStringView b) const noexcept { return SameName(a, b); }
+    bool operator()(QStringView a, const QString &b) const noexcept { return SameName(a, b); }
+    bool operator()(const QString &a, const QString &b) const noexcept { return SameName(a, b); }
+};
+
 // The positions one name holds in a list, ascending. Nearly every name is held once, so one
 // position is kept inline and a heap block is made only for the second; the entry stays small,
 // as a registry holds tens of thousands of them.
@@ -140,6 +154,13 @@ public:
         if (TdiPositions *old = FindEntry(oldName, Hash(oldName)))
             old->Erase(position);
         PositionsFor(newName).Insert(position);
+    }
+
+    // The position no longer holds that name (its item left the list).
+    void Remove(QStringView name, int position)
+    {
+        if (TdiPositions *positions = FindEntry(name, Hash(name)))
+            positions->Erase(position);
     }
 
     // The positions holding that name, ascending; nullptr when none.

@@ -3,8 +3,8 @@
 //
 // Items live in their own heap blocks, so an item never moves while the list grows: the
 // compiler and bound instructions keep plain pointers to classes, methods and properties while
-// a compile registers further classes on demand. The name index is kept up to date on append
-// and rebuilt lazily after a removal or a rename (both rare).
+// a compile registers further classes on demand. The name index is kept up to date on append,
+// rename and the removal of the last item, and rebuilt lazily after any other removal.
 //
 // T must offer `const QString &Name() const` and derive from TdiListItem, where the list keeps
 // each item's position so that asking for it costs nothing.
@@ -65,9 +65,14 @@ public:
             return;
         std::unique_ptr<T> doomed = std::move(m_items[std::size_t(pos)]);
         m_items.erase(m_items.begin() + pos);
+        // The last item leaving moves no position: the index only forgets it. Lists are mostly
+        // emptied from the end, and a rebuild for each removal would make that quadratic.
+        if (pos == Count() && !m_dirty)
+            m_index.Remove(doomed->Name(), pos);
+        else
+            m_dirty = true;
         for (int i = pos; i < Count(); ++i)
             static_cast<TdiListItem *>(m_items[std::size_t(i)].get())->m_listPosition = i;
-        m_dirty = true;
         doomed.reset();
     }
 

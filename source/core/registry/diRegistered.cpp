@@ -70,28 +70,41 @@ TdiObject *TdiObjects::Add(TObject *instance, const QString &name, const QString
             c->SetName(byName);
         }
     }
-    auto entry = std::make_unique<TdiObject>(this);
+    // Not yet in the list: named and classed without the list's notices. An instance added at
+    // the end leaves the answers found before valid; the next search asks it.
+    auto entry = std::make_unique<TdiObject>(nullptr);
     entry->SetName(instanceName);
     entry->Instance = instance;
     entry->SetClassDirect(c);
-    TdiObject *added = m_list.Append(std::move(entry));
-    Changed();
-    return added;
+    entry->m_owner = this;
+    return m_list.Append(std::move(entry));
 }
 
 // From the last instance to the first: the first whose class answers find with a member.
 template <typename Member, typename Find>
 int TdiObjects::FindInstanceBy(TFoundByName &found, QStringView name, Find &&find, Member *&member) const
 {
+    if (FClasses)
+        FClasses->WatchMemberNames();
     const std::uint64_t generation = MemberGeneration();
+    const int count = Count();
     auto it = found.find(name);
-    if (it != found.end() && it->second.Generation == generation && it->second.Version == m_version) {
-        member = static_cast<Member *>(it->second.Member);
-        return it->second.Index;
-    }
+    // A kept answer still holds for the instances it saw: only the ones added since are asked.
+    int seen = 0;
     int index = -1;
     member = nullptr;
-    for (int i = Count() - 1; i >= 0; --i) {
+    if (it != found.end() && it->second.Version == m_version && it->second.Seen <= count &&
+        (FClasses ? FClasses->MemberNameChangedAt(name) : generation) <= it->second.Generation) {
+        if (it->second.Seen == count) {
+            it->second.Generation = generation;
+            member = static_cast<Member *>(it->second.Member);
+            return it->second.Index;
+        }
+        seen = it->second.Seen;
+        index = it->second.Index;
+        member = static_cast<Member *>(it->second.Member);
+    }
+    for (int i = count - 1; i >= seen; --i) {
         TdiClass *c = m_list.At(i)->diClass();
         if (Member *m = c ? find(*c) : nullptr) {
             member = m;
@@ -106,7 +119,7 @@ int TdiObjects::FindInstanceBy(TFoundByName &found, QStringView name, Find &&fin
             found.clear();
         it = found.emplace(name.toString(), TFound{}).first;
     }
-    it->second = TFound{generation, m_version, index, member};
+    it->second = TFound{generation, m_version, count, index, member};
     return index;
 }
 

@@ -36,6 +36,7 @@ public:
     void Assign(const TdiObject &source);
 
 private:
+    friend class TdiObjects;
     TdiObjects *m_owner;
     QString m_name;
     TdiClass *m_class = nullptr; // not owned
@@ -68,7 +69,7 @@ public:
     TdiObject *FindInstanceByClassName(QStringView className) const;
 
     void Renamed(const TdiObject *o, const QString &oldName) { m_list.Renamed(o, oldName); }
-    // An instance was added or removed or took another class: answers found before are stale.
+    // An instance was removed or took another class: answers found before are stale.
     void Changed() { ++m_version; }
 
     auto begin() const { return m_list.begin(); }
@@ -78,27 +79,17 @@ private:
     // The answers of the two member searches, by name. Every unit of a project that uses
     // another adds a default instance, and the compiler asks for each global routine it meets
     // (IntToStr, Length) that only the first instances answer: without the answers kept, each
-    // question would ask every instance's class again. An answer holds while no member list of
-    // any registry changed (the member generation) and no instance came, went or changed class.
+    // question would ask every instance's class again. An answer holds for the instances it
+    // saw while no member of its name changed in the registry (MemberNameChangedAt) and no
+    // instance went or changed class; instances added since are asked on the next question.
     struct TFound {
         std::uint64_t Generation = 0;
         std::uint64_t Version = 0;
+        int Seen = 0; // the instances the answer was made from
         int Index = -1;
         void *Member = nullptr;
     };
-    struct TFoldedHash {
-        using is_transparent = void;
-        std::size_t operator()(QStringView name) const noexcept { return TdiFoldedNameHash()(name); }
-        std::size_t operator()(const QString &name) const noexcept { return TdiFoldedNameHash()(name); }
-    };
-    struct TSameName {
-        using is_transparent = void;
-        bool operator()(QStringView a, QStringView b) const noexcept { return SameName(a, b); }
-        bool operator()(const QString &a, QStringView b) const noexcept { return SameName(a, b); }
-        bool operator()(QStringView a, const QString &b) const noexcept { return SameName(a, b); }
-        bool operator()(const QString &a, const QString &b) const noexcept { return SameName(a, b); }
-    };
-    using TFoundByName = std::unordered_map<QString, TFound, TFoldedHash, TSameName>;
+    using TFoundByName = std::unordered_map<QString, TFound, TdiNameKeyHash, TdiSameNameKey>;
 
     template <typename Member, typename Find>
     int FindInstanceBy(TFoundByName &found, QStringView name, Find &&find, Member *&member) const;
