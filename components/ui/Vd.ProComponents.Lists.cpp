@@ -95,6 +95,7 @@ TVdProListView::TVdProListView(TComponent *owner) : TVdProVisualControl(owner, n
     FScrollBox->SetAutoHide(true);
     // The cards follow the scroll box's size, which its alignment sets after the list view's.
     FScrollBox->SetOnResize(TNotifyEvent::Bind<&TVdProListView::ScrollBoxResized>(this));
+    FScrollBox->SetOnViewportPositionChange(TNotifyEvent::Bind<&TVdProListView::ViewportMoved>(this));
 
     FItemsHost = new TLayout(this);
     FItemsHost->SetParent(FScrollBox->Content());
@@ -155,6 +156,8 @@ void TVdProListView::SetupCard(TRectangle *card)
         std::erase(FCards, static_cast<TVdProListCard *>(gone));
         std::erase(FTemplateCards, static_cast<TVdProTemplateCard *>(gone));
     });
+    // Out of view until a layout puts it in the viewport: it enters the scene hidden.
+    card->SetOutOfView(true);
     card->SetParent(FItemsHost);
     card->SetCursor(crHandPoint);
     card->SetOnMouseEnter(TNotifyEvent::Bind<&TVdProListView::CardMouseEnter>(this));
@@ -330,7 +333,32 @@ void TVdProListView::LayoutCards()
     FScrollBox->RealignContent();
     if (!in.Templates)
         ApplyViewport(horizontal);
+    UpdateCardsInView();
     UpdateEmptyState();
+}
+
+void TVdProListView::ViewportMoved(TObject *)
+{
+    UpdateCardsInView();
+}
+
+void TVdProListView::UpdateCardsInView()
+{
+    if (!FScrollBox || !FItemsHost || IsDestroying())
+        return;
+    // The viewport in the host's coordinates, grown by its own size on every side so a
+    // scroll step finds the next cards ready.
+    const TPointF at = FScrollBox->GetViewportPosition();
+    const float w = FScrollBox->GetWidth(), h = FScrollBox->GetHeight();
+    const QPointF host = FItemsHost->Position()->Point();
+    const QRectF window(at.X - host.x() - w, at.Y - host.y() - h, 3 * w, 3 * h);
+    const auto place = [&window](TControl *card) {
+        card->SetOutOfView(!card->GetVisible() || !window.intersects(card->BoundsRect()));
+    };
+    for (TVdProListCard *card : FCards)
+        place(card);
+    for (TVdProTemplateCard *card : FTemplateCards)
+        place(card);
 }
 
 void TVdProListView::UpdateEmptyState()
