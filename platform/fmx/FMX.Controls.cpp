@@ -319,6 +319,13 @@ void TControl::SetOutOfView(bool outOfView)
         m_item->setParentItem(nullptr);
         if (m_item->scene())
             m_item->scene()->removeItem(m_item);
+        // The mouse can no longer be over it, nor finish a press on it.
+        m_pressed = false;
+        if (m_mouseOver) {
+            m_mouseOver = false;
+            TriggerStateChanged("IsMouseOver");
+            GuardedCall([&] { DoMouseLeave(); }); // may free the control: nothing after it
+        }
         return;
     }
     CatchUpItemPlace();

@@ -71,7 +71,7 @@ TEST(OutOfView, AControlOutOfViewLeavesTheSceneButStaysAPlacedVisibleChild)
     EXPECT_EQ(text->Item()->scenePos(), QPointF(95, 155));
 }
 
-TEST(OutOfView, OutOfViewControlsTakeNoFocusNorClicksAndStillGiveAPicture)
+TEST(OutOfView, OutOfViewControlsTakeNoFocusNorMouseAndStillGiveAPicture)
 {
     TForm form;
     form.SetClientSize(300, 200);
@@ -92,7 +92,13 @@ TEST(OutOfView, OutOfViewControlsTakeNoFocusNorClicksAndStillGiveAPicture)
     box->Fill()->SetColor(TAlphaColor(0xFF00AA00));
     TClicks clicks;
     box->SetOnClick(TNotifyEvent::Bind<&TClicks::Click>(&clicks));
+    TClicks leaves;
+    box->SetOnMouseLeave(TNotifyEvent::Bind<&TClicks::Click>(&leaves));
+    SendMouse(form, QEvent::MouseMove, {50, 80}, Qt::NoButton);
+    ASSERT_TRUE(box->IsMouseOver());
     box->SetOutOfView(true);
+    EXPECT_FALSE(box->IsMouseOver()); // it left the screen under the mouse
+    EXPECT_EQ(leaves.n, 1);
     ClickAt(form, {50, 80});
     EXPECT_EQ(clicks.n, 0);
     std::unique_ptr<TBitmap> picture(box->MakeScreenshot());
