@@ -216,8 +216,13 @@ QTransform TControl::AbsoluteTransform() const
     // The branch's item has no parent item: its scene transform takes it into its parent
     // control's coordinates, from where the parent goes on.
     QTransform t = m_item->itemTransform(branch->m_item) * branch->m_item->sceneTransform();
-    if (const TControl *parent = branch->ParentControl())
+    if (const TControl *parent = branch->ParentControl()) {
+        // The parent may host its children in an item of its own (a scaled layout).
+        QGraphicsItem *host = parent->ChildHostItem();
+        if (host && host != parent->m_item)
+            t *= host->itemTransform(parent->m_item);
         t *= parent->AbsoluteTransform();
+    }
     return t;
 }
 

@@ -71,6 +71,23 @@ TEST(OutOfView, AControlOutOfViewLeavesTheSceneButStaysAPlacedVisibleChild)
     EXPECT_EQ(text->Item()->scenePos(), QPointF(95, 155));
 }
 
+TEST(OutOfView, MappingGoesThroughAParentThatScalesItsChildren)
+{
+    TForm form;
+    form.SetClientSize(400, 300);
+    auto *scaled = new TScaledLayout(&form);
+    scaled->SetParent(&form);
+    scaled->SetBounds(10, 10, 200, 100);
+    scaled->SetOriginalWidth(100);
+    scaled->SetOriginalHeight(50);
+    TRectangle *card = AddCard(scaled, 5);
+    const QPointF before = card->LocalToAbsolute({4, 6});
+    EXPECT_EQ(before, QPointF(10 + 2 * (10 + 4), 10 + 2 * (5 + 6)));
+    card->SetOutOfView(true);
+    EXPECT_EQ(card->LocalToAbsolute({4, 6}), before);
+    EXPECT_EQ(card->AbsoluteToLocal(before), QPointF(4, 6));
+}
+
 TEST(OutOfView, OutOfViewControlsTakeNoFocusNorMouseAndStillGiveAPicture)
 {
     TForm form;
