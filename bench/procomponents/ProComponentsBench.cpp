@@ -8,6 +8,8 @@
 
 #include "Data.MemTable.h"
 #include "FMX.Forms.h"
+#include "FMX.Layouts.h"
+#include "FMX.Objects.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -102,6 +104,47 @@ void BM_FilterMatch10000(benchmark::State &state)
     }
 }
 BENCHMARK(BM_FilterMatch10000)->Unit(benchmark::kMicrosecond);
+
+// Freeing a form that holds a list view of 10,000 cards (about 90,000 controls): the form and
+// its cards are built untimed; only the free is measured.
+void BM_FreeListView(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto *f = new TCardsFixture(int(state.range(0)));
+        state.ResumeTiming();
+        delete f;
+    }
+}
+BENCHMARK(BM_FreeListView)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same for plain framework controls: a form with 10,000 rectangles of two texts each,
+// freed as a whole, and the layout holding them freed alone (the form stays).
+void BM_FreeForm30000Controls(benchmark::State &state)
+{
+    const bool formToo = state.range(0) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto *form = new TForm(nullptr);
+        auto *host = new TLayout(form);
+        host->SetParent(form);
+        for (int i = 0; i < 10000; ++i) {
+            auto *box = new TRectangle(host);
+            box->SetParent(host);
+            box->SetBounds(0, float(i) * 20, 200, 20);
+            for (int t = 0; t < 2; ++t) {
+                auto *text = new TText(box);
+                text->SetParent(box);
+                text->SetText(QStringLiteral("Satır %1").arg(i));
+            }
+        }
+        state.ResumeTiming();
+        if (!formToo)
+            TObject::Free(host);
+        delete form;
+    }
+}
+BENCHMARK(BM_FreeForm30000Controls)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The heap in use now, in KB (blocks handed out, mapped ones included).
 long HeapInUseKb()

@@ -95,6 +95,7 @@ TVdProListView::TVdProListView(TComponent *owner) : TVdProVisualControl(owner, n
     FScrollBox->SetAutoHide(true);
     // The cards follow the scroll box's size, which its alignment sets after the list view's.
     FScrollBox->SetOnResize(TNotifyEvent::Bind<&TVdProListView::ScrollBoxResized>(this));
+    FScrollBox->SetOnViewportPositionChange(TNotifyEvent::Bind<&TVdProListView::ViewportMoved>(this));
 
     FItemsHost = new TLayout(this);
     FItemsHost->SetParent(FScrollBox->Content());
@@ -150,11 +151,19 @@ void TVdProListView::ScrollBoxResized(TObject *)
 
 void TVdProListView::SetupCard(TRectangle *card)
 {
-    // A card freed by anyone else leaves the lists at once.
+    // A card freed by anyone else leaves the lists at once; when the list view itself goes,
+    // the lists are dropped whole rather than searched once per card.
     QObject::connect(card, &QObject::destroyed, this, [this](QObject *gone) {
+        if (IsDestroying()) {
+            FCards.clear();
+            FTemplateCards.clear();
+            return;
+        }
         std::erase(FCards, static_cast<TVdProListCard *>(gone));
         std::erase(FTemplateCards, static_cast<TVdProTemplateCard *>(gone));
     });
+    // Out of view until a layout puts it near the viewport: only then does it join the scene.
+    card->SetOutOfView(true);
     card->SetParent(FItemsHost);
     card->SetCursor(crHandPoint);
     card->SetOnMouseEnter(TNotifyEvent::Bind<&TVdProListView::CardMouseEnter>(this));
@@ -330,7 +339,32 @@ void TVdProListView::LayoutCards()
     FScrollBox->RealignContent();
     if (!in.Templates)
         ApplyViewport(horizontal);
+    UpdateCardsInView();
     UpdateEmptyState();
+}
+
+void TVdProListView::ViewportMoved(TObject *)
+{
+    UpdateCardsInView();
+}
+
+void TVdProListView::UpdateCardsInView()
+{
+    if (!FScrollBox || !FItemsHost || IsDestroying())
+        return;
+    // The viewport in the host's coordinates, grown by its own size on every side so a
+    // scroll step finds the next cards ready.
+    const TPointF at = FScrollBox->GetViewportPosition();
+    const float w = FScrollBox->GetWidth(), h = FScrollBox->GetHeight();
+    const QPointF host = FItemsHost->Position()->Point();
+    const QRectF window(at.X - host.x() - w, at.Y - host.y() - h, 3 * w, 3 * h);
+    const auto place = [&window](TControl *card) {
+        card->SetOutOfView(!card->GetVisible() || !window.intersects(card->BoundsRect()));
+    };
+    for (TVdProListCard *card : FCards)
+        place(card);
+    for (TVdProTemplateCard *card : FTemplateCards)
+        place(card);
 }
 
 void TVdProListView::UpdateEmptyState()
@@ -378,21 +412,19 @@ void TVdProListView::ClearList()
 {
     FSelectedIndex = -1;
     FSelectedCard = nullptr;
-    while (!FCards.empty()) {
-        TRectangle *card = FCards.back();
-        FCards.pop_back();
-        TObject::Free(card);
-    }
-    while (!FTemplateCards.empty()) {
-        TRectangle *card = FTemplateCards.back();
-        FTemplateCards.pop_back();
-        TObject::Free(card);
-    }
-    while (!FItems.empty()) {
-        TVdProItems *item = FItems.back();
-        FItems.pop_back();
-        TObject::Free(item);
-    }
+    // The lists are emptied first, so a freed card finds nothing to search for.
+    const auto freeAll = [](auto &list) {
+        auto gone = std::move(list);
+        list.clear();
+        while (!gone.empty()) {
+            TObject *object = gone.back();
+            gone.pop_back();
+            TObject::Free(object);
+        }
+    };
+    freeAll(FCards);
+    freeAll(FTemplateCards);
+    freeAll(FItems);
     LayoutCards();
     UpdateEmptyState();
 }
@@ -404,8 +436,12 @@ void TVdProListView::vdAddItem(TVdProItems *sourceItem)
     auto *item = new TVdProItems(this);
     item->CopyFrom(*sourceItem);
     FItems.push_back(item);
-    QObject::connect(item, &QObject::destroyed, this,
-                     [this](QObject *gone) { std::erase(FItems, static_cast<TVdProItems *>(gone)); });
+    QObject::connect(item, &QObject::destroyed, this, [this](QObject *gone) {
+        if (IsDestroying())
+            FItems.clear();
+        else
+            std::erase(FItems, static_cast<TVdProItems *>(gone));
+    });
     TVdProListViewDesignerPanel *panel = FDesignerPanel;
     if (panel && !panel->Bindings().empty()) {
         BuildTemplateCard(item);

@@ -176,6 +176,10 @@ private:
     void ScrollBoxResized(TObject *sender);
     void SetupCard(TRectangle *card);
     void ApplyViewport(bool horizontal);
+    // Only the cards in or near the viewport keep their items in view; the others wait out of
+    // view (a list of thousands filters and lays out without touching their graphics).
+    void UpdateCardsInView();
+    void ViewportMoved(TObject *sender);
 
     TScrollBox *FScrollBox = nullptr;
     TLayout *FItemsHost = nullptr;

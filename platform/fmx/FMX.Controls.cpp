@@ -4,6 +4,7 @@
 #include "FMX.Forms.h"
 #include "FMX.Platform.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
@@ -161,12 +162,15 @@ TControl::~TControl()
 
 void TControl::BeforeDestruction()
 {
+    if (QGraphicsScene *scene = m_item->scene())
+        QCoreApplication::sendPostedEvents(scene, QEvent::MetaCall);
     LeaveRoot();
     TFmxObject::BeforeDestruction();
 }
 
 QGraphicsItem *TControl::Item() const
 {
+    CatchUpItemPlace();
     return m_item;
 }
 
@@ -187,12 +191,48 @@ QRectF TControl::BoundsRect() const
 
 QPointF TControl::LocalToAbsolute(QPointF p) const
 {
-    return m_item->mapToScene(p);
+    return AbsoluteTransform().map(p);
 }
 
 QPointF TControl::AbsoluteToLocal(QPointF p) const
 {
-    return m_item->mapFromScene(p);
+    return AbsoluteTransform().inverted().map(p);
+}
+
+const TControl *TControl::OutOfViewBranch() const
+{
+    for (const TControl *c = this; c; c = c->ParentControl())
+        if (c->m_outOfView)
+            return c;
+    return nullptr;
+}
+
+QTransform TControl::AbsoluteTransform() const
+{
+    CatchUpItemPlace();
+    const TControl *branch = OutOfViewBranch();
+    if (!branch)
+        return m_item->sceneTransform();
+    // The branch's item has no parent item: its scene transform takes it into its parent
+    // control's coordinates, from where the parent goes on.
+    QTransform t = m_item->itemTransform(branch->m_item) * branch->m_item->sceneTransform();
+    if (const TControl *parent = branch->ParentControl()) {
+        // The parent may host its children in an item of its own (a scaled layout).
+        QGraphicsItem *host = parent->ChildHostItem();
+        if (host && host != parent->m_item)
+            t *= host->itemTransform(parent->m_item);
+        t *= parent->AbsoluteTransform();
+    }
+    return t;
+}
+
+void TControl::CatchUpItemPlace() const
+{
+    for (const TControl *c = this; c; c = c->ParentControl())
+        if (c->m_itemPlaceBehind) {
+            c->m_itemPlaceBehind = false;
+            c->m_item->setPos(c->m_position->Point());
+        }
 }
 
 void TControl::SetBounds(float x, float y, float width, float height)
@@ -210,7 +250,10 @@ void TControl::SetBounds(float x, float y, float width, float height)
     m_width = width;
     m_height = height;
     m_position->SetPointQuietly(QPointF(x, y));
-    m_item->setPos(x, y);
+    if (m_outOfView)
+        m_itemPlaceBehind = true;
+    else
+        m_item->setPos(x, y);
     if (sized) {
         UpdateTransform();
         GeometryChanged();
@@ -224,7 +267,10 @@ void TControl::PositionChanged()
 {
     if (!m_anchoring)
         m_anchorParentSize = QSizeF();
-    m_item->setPos(m_position->Point());
+    if (m_outOfView)
+        m_itemPlaceBehind = true;
+    else
+        m_item->setPos(m_position->Point());
     AskParentToRealign();
 }
 
@@ -259,10 +305,41 @@ void TControl::SetVisible(bool visible)
     if (visible == m_visible)
         return;
     m_visible = visible;
-    m_item->setVisible(visible);
+    if (m_outOfView)
+        m_itemVisibilityBehind = true;
+    else
+        m_item->setVisible(visible);
     if (!visible)
         LeaveRoot();
     AskParentToRealign();
+}
+
+void TControl::SetOutOfView(bool outOfView)
+{
+    if (outOfView == m_outOfView)
+        return;
+    m_outOfView = outOfView;
+    if (outOfView) {
+        LeaveRoot();
+        m_item->setParentItem(nullptr);
+        if (m_item->scene())
+            m_item->scene()->removeItem(m_item);
+        // The mouse can no longer be over it, nor finish a press on it.
+        m_pressed = false;
+        if (m_mouseOver) {
+            m_mouseOver = false;
+            TriggerStateChanged("IsMouseOver");
+            GuardedCall([&] { DoMouseLeave(); }); // may free the control: nothing after it
+        }
+        return;
+    }
+    CatchUpItemPlace();
+    if (m_itemVisibilityBehind) {
+        m_itemVisibilityBehind = false;
+        m_item->setVisible(m_visible);
+    }
+    if (QGraphicsItem *host = Parent() ? Parent()->ChildHostItem() : nullptr)
+        m_item->setParentItem(host);
 }
 
 void TControl::SetEnabled(bool enabled)
@@ -367,7 +444,7 @@ bool TControl::IsFocused() const
 bool TControl::CanTakeFocus() const
 {
     // A control inside a closed popup is hidden by its item only.
-    return m_canFocus && Root() && IsVisibleInTree() && IsEnabledInTree() && m_item->isVisible();
+    return m_canFocus && Root() && IsVisibleInTree() && IsEnabledInTree() && m_item->isVisible() && !OutOfViewBranch();
 }
 
 void TControl::SetFocus()
@@ -392,9 +469,11 @@ void TControl::ParentChanged()
 {
     m_anchorParentSize = QSizeF();
     QGraphicsItem *host = Parent() ? Parent()->ChildHostItem() : nullptr;
-    if (host) {
+    if (host && !m_outOfView) {
         m_item->setParentItem(host);
         m_item->setZValue(Index());
+    } else if (host) {
+        m_item->setZValue(Index()); // joins the parent's item when it comes into view
     } else {
         m_item->setParentItem(nullptr);
         if (m_item->scene())
@@ -546,6 +625,11 @@ TBitmap *TControl::MakeScreenshot()
     auto *bitmap = new TBitmap(std::max(1, int(std::ceil(m_width))), std::max(1, int(std::ceil(m_height))));
     QPainter painter(&bitmap->ImageForWriting());
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    // A branch out of view comes back for the picture.
+    auto *away = const_cast<TControl *>(OutOfViewBranch());
+    if (away)
+        away->SetOutOfView(false);
+    CatchUpItemPlace();
     QGraphicsScene *scene = m_item->scene();
     if (scene) {
         const QRectF area = m_item->mapRectToScene(LocalRect());
@@ -554,6 +638,8 @@ TBitmap *TControl::MakeScreenshot()
         Paint(painter);
     }
     painter.end();
+    if (away)
+        away->SetOutOfView(true);
     return bitmap;
 }
 

@@ -11,6 +11,7 @@
 #include "FMX.Types.h"
 
 #include <QRectF>
+#include <QTransform>
 
 #include <memory>
 
@@ -97,6 +98,13 @@ public:
     void SetVisible(bool visible);
     bool GetEnabled() const { return m_enabled; }
     void SetEnabled(bool enabled);
+    // A container showing thousands of children (cards in a list) marks those far from its
+    // viewport out of view: their items leave the scene (not painted, never under the mouse,
+    // no focus) while the controls stay children, visible, placed and reachable. Their moves
+    // and visibility changes cost no graphics work; the item catches up when the control comes
+    // back into view. Mapping to and from the form still works.
+    bool IsOutOfView() const { return m_outOfView; }
+    void SetOutOfView(bool outOfView);
     // Visible and enabled up to the top of the tree.
     bool IsVisibleInTree() const;
     bool IsEnabledInTree() const;
@@ -225,6 +233,13 @@ private:
     void PositionChanged();
     void AskParentToRealign();
     void LeaveRoot();
+    // Gives the item the position a move out of view left for later (this control and its
+    // ancestors), before anything maps through it.
+    void CatchUpItemPlace() const;
+    // This control or its nearest ancestor that is out of view (nullptr when none is).
+    const TControl *OutOfViewBranch() const;
+    // Local coordinates to the form's client coordinates, through branches out of view too.
+    QTransform AbsoluteTransform() const;
 
     TControlItem *m_item = nullptr;
     TPosition *m_position;
@@ -242,6 +257,9 @@ private:
     QSizeF m_anchorParentSize;
     bool m_anchoring = false;
     bool m_visible = true;
+    bool m_outOfView = false;
+    mutable bool m_itemPlaceBehind = false; // moved out of view: the item has an old position
+    bool m_itemVisibilityBehind = false;     // shown or hidden out of view: the item has not
     bool m_enabled = true;
     float m_opacity = 1;
     float m_rotationAngle = 0;

@@ -40,6 +40,16 @@
 class TFormRootItem : public QGraphicsItem {
 public:
     TFormRootItem() { setFlag(ItemHasNoContents); }
+    ~TFormRootItem() override
+    {
+        // Cleared out of the scene with handBack set: the items under the root belong to
+        // controls (and popups), which free them. They leave the scene here, after it has
+        // forgotten all of its items in one go, so each leaving is cheap.
+        if (handBack && scene())
+            for (QGraphicsItem *child : childItems())
+                scene()->removeItem(child);
+    }
+    bool handBack = false;
     QRectF boundingRect() const override { return QRectF(QPointF(0, 0), layer.size()); }
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
     {
@@ -162,6 +172,7 @@ TCommonCustomForm::~TCommonCustomForm()
 {
     AbandonModal();
     Application()->FormDestroyed(this);
+    ReleaseControlItems();
     DeleteChildren();
     m_focused = nullptr;
     m_view->Abandon();
@@ -198,7 +209,22 @@ void TCommonCustomForm::BeforeDestruction()
         m_view->hide();
     }
     Application()->FormDestroyed(this);
+    ReleaseControlItems();
     TFmxObject::BeforeDestruction();
+}
+
+void TCommonCustomForm::ReleaseControlItems()
+{
+    if (!m_root || m_root->childItems().isEmpty())
+        return;
+    // Work the scene queued (polishing new items) first: removing an item still waiting for it
+    // searches the whole waiting list. Then the scene forgets every item at once (clear), the
+    // root hands the control items back as it goes, and a fresh root takes its place.
+    QCoreApplication::sendPostedEvents(m_scene, QEvent::MetaCall);
+    m_root->handBack = true;
+    m_scene->clear();
+    m_root = new TFormRootItem;
+    m_scene->addItem(m_root);
 }
 
 QGraphicsView *TCommonCustomForm::View() const

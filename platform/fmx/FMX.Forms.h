@@ -190,6 +190,9 @@ protected:
     void WindowCloseRequested();
 
 private:
+    // The form is going: the scene lets go of every control's item at once, so the controls
+    // that follow leave no scene one by one.
+    void ReleaseControlItems();
     void PlaceOnScreen();
     void AbandonModal();
     void ApplyFill();

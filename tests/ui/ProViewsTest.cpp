@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -111,6 +113,74 @@ TEST_F(ProViews, TheEmptyStateAndTheFilter)
     view->ClearList();
     EXPECT_TRUE(view->EmptyState()->GetVisible());
     EXPECT_EQ(view->EmptyState()->GetText(), QString());
+}
+
+// A long list keeps only the cards in or near its viewport on the scene; the others stay
+// visible, laid out and clickable objects, and come on the scene as the list scrolls.
+TEST_F(ProViews, OnlyCardsNearTheViewportAreOnTheScene)
+{
+    TVdProListView *view = ListView(324, 400);
+    for (int i = 0; i < 300; ++i)
+        view->AddItem(QStringLiteral("Kayıt %1").arg(i), i % 10 == 3 ? "normal" : "koli", "", TAlphaColor(0xFF2563EB));
+    const auto onScene = [&] {
+        std::vector<int> shown;
+        for (int i = 0; i < int(view->Cards().size()); ++i)
+            if (view->Cards()[std::size_t(i)]->TControl::Item()->scene() == form->Scene())
+                shown.push_back(i);
+        return shown;
+    };
+    // The card under an absolute point: the topmost item there that takes clicks, and up.
+    const auto cardAt = [&](QPointF p) -> TVdProListCard * {
+        for (QGraphicsItem *hit : form->Scene()->items(p)) {
+            if (hit->acceptedMouseButtons() == Qt::NoButton)
+                continue;
+            for (QGraphicsItem *item = hit; item; item = item->parentItem())
+                for (TVdProListCard *card : view->Cards())
+                    if (card->TControl::Item() == item)
+                        return card;
+            return nullptr;
+        }
+        return nullptr;
+    };
+    std::vector<int> shown = onScene();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), 0);
+    EXPECT_LT(shown.size(), 30u); // a viewport and its margins, not 300 cards
+    TVdProListCard *last = view->Cards().back();
+    EXPECT_TRUE(last->GetVisible());
+    EXPECT_TRUE(last->IsOutOfView());
+    EXPECT_FLOAT_EQ(last->Position()->GetY(), 299 * (72 + 12)); // list cards are 72 high
+
+    view->ScrollBox()->SetViewportPosition(TPointF(0, 200 * 84));
+    shown = onScene();
+    EXPECT_TRUE(std::find(shown.begin(), shown.end(), 200) != shown.end());
+    EXPECT_TRUE(std::find(shown.begin(), shown.end(), 0) == shown.end());
+    TVdProListCard *card = view->Cards()[200];
+    const QPointF centre = card->LocalToAbsolute(QPointF(card->GetWidth() / 2, card->GetHeight() / 2));
+    EXPECT_GE(centre.y(), 0);
+    EXPECT_LT(centre.y(), 400);
+    EXPECT_EQ(cardAt(centre), card);
+
+    // Filtering lays the matches out from the top; only those near the viewport come on.
+    view->Filter("normal");
+    EXPECT_EQ(Visible(*view).size(), 30u);
+    for (int i : onScene()) {
+        EXPECT_EQ(i % 10, 3);
+        EXPECT_TRUE(view->Cards()[std::size_t(i)]->GetVisible());
+    }
+    TVdProListCard *match = view->Cards()[293];
+    EXPECT_FLOAT_EQ(match->Position()->GetY(), 29 * 84);
+    view->ScrollBox()->SetViewportPosition(TPointF(0, 29 * 84));
+    const QPointF at = match->LocalToAbsolute(QPointF(10, 10));
+    EXPECT_EQ(cardAt(at), match);
+    match->Click();
+    EXPECT_EQ(view->SelectedItemIndex(), 293);
+
+    view->Filter("yok");
+    EXPECT_TRUE(onScene().empty());
+    EXPECT_TRUE(view->EmptyState()->GetVisible());
+    view->Filter("");
+    EXPECT_EQ(onScene().front(), 0);
 }
 
 TEST_F(ProViews, AStandardCardShowsInitialsTintsAndItsBadge)
