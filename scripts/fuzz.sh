@@ -56,7 +56,10 @@ for t in design json ini format; do
   mkdir -p "$RUN/seeds/$t"
   cp fuzz/seeds/$t/* "$RUN/seeds/$t/"
 done
-VD_FUZZ_IMAGE_SEEDS="$ROOT/tests/scripts $RUN/seeds/image" "$BUILD_DIR/fuzz/fuzz_image" >/dev/null
+# The image harness's seeds are compiled images of the script fixtures, written by the harness.
+if [[ " ${TARGETS[*]} " == *" image "* ]]; then
+  VD_FUZZ_IMAGE_SEEDS="$ROOT/tests/scripts $RUN/seeds/image" "$BUILD_DIR/fuzz/fuzz_image" >/dev/null
+fi
 # Inputs that once failed are seeds too: the fuzzer starts where faults were.
 for t in "${TARGETS[@]}"; do
   mkdir -p "$RUN/seeds/$t"
