@@ -26,6 +26,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -243,9 +244,10 @@ int ExecRuntimeMode(const char *argv0, const char *file)
     return 2;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The runner's work: what main would do, returning the exit code. Everything the run made is
+// freed when this returns (the scripter's teardown runs its units' finalizers and frees the
+// objects and files the scripts left).
+int Run(int argc, char **argv)
 {
     Options opt;
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
@@ -301,4 +303,17 @@ int main(int argc, char **argv)
     if (opt.time)
         std::fprintf(stderr, "compile: %.3f ms\nrun: %.3f ms\n", compileMs, runMs);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int status = Run(argc, argv);
+    // The run has ended and freed what it made; what is left is the libraries' own exit work
+    // (Qt's, ICU's and the C++ library's static objects, each library's finalizer), which
+    // writes nothing and costs a start-up of this size a dozen page faults. The output is
+    // flushed here and the process ends without it.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

@@ -73,6 +73,7 @@ QByteArray StripType(QByteArray name, bool *isVar)
 
 QMetaType TypeFromName(const QByteArray &name, const QMetaObject *scope)
 {
+    RegisterEventTypes(); // the event types are found by the names they were declared with
     QMetaType t = QMetaType::fromName(name);
     if (!t.isValid() && scope && !name.contains("::"))
         t = QMetaType::fromName(QByteArray(scope->className()) + "::" + name);
@@ -178,9 +179,16 @@ void RegisterMethodType(QMetaType type)
     MethodTypes().insert(type.id());
 }
 
+// Every method type is a code and a data pointer (DefineEventAdapter takes no other size, and the
+// library's event types are such pairs): a type of another size is answered without registering
+// the library's event types with Qt, which a start that binds no event need not do.
+static_assert(sizeof(TNotifyEvent) == sizeof(TMethod) && sizeof(TMouseEvent) == sizeof(TMethod) &&
+              sizeof(TMouseMoveEvent) == sizeof(TMethod) && sizeof(TKeyEvent) == sizeof(TMethod) &&
+              sizeof(TCloseEvent) == sizeof(TMethod) && sizeof(TCloseQueryEvent) == sizeof(TMethod));
+
 bool IsMethodType(QMetaType type)
 {
-    if (!type.isValid())
+    if (!type.isValid() || type.sizeOf() != qsizetype(sizeof(TMethod)))
         return false;
     RegisterRtlMethodTypes();
     QReadLocker lock(&MethodTypesLock());
@@ -213,6 +221,7 @@ QMetaType DynArrayElementType(QMetaType type)
     const QByteArray name = type.isValid() ? QByteArray(type.name()) : QByteArray();
     if (!name.startsWith("QList<") || !name.endsWith('>'))
         return QMetaType();
+    RegisterEventTypes();
     return QMetaType::fromName(name.mid(6, name.size() - 7).trimmed());
 }
 
