@@ -45,6 +45,13 @@ struct Options {
     bool time = false;
 };
 
+// A command-line argument or a path from the system as text. Qt takes the local 8-bit encoding
+// of a Unix system for UTF-8, so this is QString::fromLocal8Bit without its codec's detour.
+QString FromArgument(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
 // The parts of a file name the runner needs, worked out on the text: the runner opens its one
 // file with the system's calls, so that a start does not load Qt's file engine and buffers.
 
@@ -80,7 +87,7 @@ QString AbsoluteFolderOf(const QString &path)
         while (!::getcwd(cwd.data(), cwd.size()) && errno == ERANGE)
             cwd.resize(cwd.size() * 2);
         if (cwd[0] == '/')
-            full = QString::fromLocal8Bit(cwd.c_str()) + u'/' + path;
+            full = FromArgument(cwd.c_str()) + u'/' + path;
     }
     const qsizetype slash = full.lastIndexOf(u'/');
     if (slash < 0)
@@ -97,8 +104,10 @@ double MonotonicMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// Reads the whole file; on failure returns false with the system's reason in error.
-bool ReadWholeFile(const char *path, QByteArray &data, int &error)
+// Reads the whole file; on failure returns false with the system's reason in error. A regular
+// file is read straight into a buffer of its size; what else comes (a file that grew, a pipe)
+// is appended.
+bool ReadWholeFile(const char *path, std::string &data, int &error)
 {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -111,11 +120,12 @@ bool ReadWholeFile(const char *path, QByteArray &data, int &error)
         ::close(fd);
         return false;
     }
-    if (S_ISREG(info.st_mode) && info.st_size > 0)
-        data.reserve(qsizetype(info.st_size));
-    char buffer[16384];
+    data.resize(S_ISREG(info.st_mode) && info.st_size > 0 ? std::size_t(info.st_size) + 1 : 4096);
+    std::size_t used = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (used == data.size())
+            data.resize(data.size() * 2);
+        const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
         if (n == 0)
             break;
         if (n < 0) {
@@ -125,9 +135,10 @@ bool ReadWholeFile(const char *path, QByteArray &data, int &error)
             ::close(fd);
             return false;
         }
-        data.append(buffer, qsizetype(n));
+        used += std::size_t(n);
     }
     ::close(fd);
+    data.resize(used);
     return true;
 }
 
@@ -149,14 +160,14 @@ bool parseArgs(int argc, char **argv, Options &opt)
         if (std::strcmp(a, "--time") == 0) {
             opt.time = true;
         } else if (std::strcmp(a, "--dialect") == 0 && i + 1 < argc) {
-            opt.dialect = LowerCase(QString::fromLocal8Bit(argv[++i]));
+            opt.dialect = LowerCase(FromArgument(argv[++i]));
         } else if (std::strncmp(a, "--dialect=", 10) == 0) {
-            opt.dialect = LowerCase(QString::fromLocal8Bit(a + 10));
+            opt.dialect = LowerCase(FromArgument(a + 10));
         } else if (a[0] == '-' && a[1] != '\0') {
             return false;
         } else if (!opt.path) {
             opt.path = a;
-            opt.file = QString::fromLocal8Bit(a);
+            opt.file = FromArgument(a);
         } else {
             return false;
         }
@@ -271,13 +282,14 @@ int Run(int argc, char **argv)
         std::fprintf(stderr, "vdrun: unknown dialect '%s' (use mrv, pas or bas)\n", qPrintable(opt.dialect));
         return 2;
     }
-    QByteArray bytes;
+    std::string bytes;
     int error = 0;
     if (!ReadWholeFile(opt.path, bytes, error)) {
         std::fprintf(stderr, "vdrun: cannot open '%s': %s\n", opt.path, std::strerror(error));
         return 2;
     }
-    const QString source = QString::fromUtf8(bytes);
+    const QString source = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    std::string().swap(bytes);
 
     TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TConsoleMachine>);
     TdiCustomScripter scripter(scriptClass);
