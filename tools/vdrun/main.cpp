@@ -26,6 +26,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -33,6 +34,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +104,27 @@ double MonotonicMs()
     timespec now {};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The heap a start fills (the registry, the dialect's grammar, the compile's records: some
+// 100 KB above what the C++ and Qt libraries took while loading) is made present in one call
+// instead of a page fault per page as it is first written. The block goes back to the heap's
+// top at once, where those allocations then come from; its pages stay with the process as the
+// top's own. Where the system cannot populate memory ahead, the pages come one by one as before.
+void PrepareStartHeap()
+{
+#ifdef MADV_POPULATE_WRITE
+    constexpr std::size_t kStartHeap = 112 * 1024; // under malloc's threshold for a mapping of its own
+    constexpr std::uintptr_t kPage = 4096;
+    void *block = std::malloc(kStartHeap);
+    if (!block)
+        return;
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(block) + kStartHeap) & ~(kPage - 1);
+    if (to > from)
+        (void)::madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+    std::free(block);
+#endif
 }
 
 // Reads the whole file; on failure returns false with the system's reason in error. A regular
@@ -291,6 +314,7 @@ int Run(int argc, char **argv)
     const QString source = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
     std::string().swap(bytes);
 
+    PrepareStartHeap();
     TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TConsoleMachine>);
     TdiCustomScripter scripter(scriptClass);
     scripter.CurrentScript()->SetUnitName(BaseNameOf(opt.file));
