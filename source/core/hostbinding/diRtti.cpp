@@ -29,14 +29,42 @@ bool SameAscii(QByteArrayView a, QStringView b)
     return true;
 }
 
-// True when the comma-separated list names name (ASCII case ignored, blanks trimmed).
-bool ListNames(const QByteArray &list, QByteArrayView name)
+// Whether two Latin-1 names are the same, ASCII case ignored.
+bool SameAsciiBytes(QByteArrayView a, QByteArrayView b)
 {
-    for (const QByteArray &item : list.split(',')) {
-        if (SameAscii(item.trimmed(), QString::fromLatin1(name)))
-            return true;
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        uchar x = uchar(a[i]), y = uchar(b[i]);
+        if (x >= 'a' && x <= 'z')
+            x = uchar(x - 32);
+        if (y >= 'a' && y <= 'z')
+            y = uchar(y - 32);
+        if (x != y)
+            return false;
     }
-    return false;
+    return true;
+}
+
+// True when the comma-separated list names name (ASCII case ignored, blanks trimmed). Asked for
+// every property and method a class lists, so it reads the list in place.
+bool ListNames(QByteArrayView list, QByteArrayView name)
+{
+    for (;;) {
+        const qsizetype comma = list.indexOf(',');
+        if (SameAsciiBytes((comma < 0 ? list : list.first(comma)).trimmed(), name))
+            return true;
+        if (comma < 0)
+            return false;
+        list = list.sliced(comma + 1);
+    }
+}
+
+// A class information value as it stands in the class's meta-object (empty without one).
+QByteArrayView ClassInfoView(const QMetaObject *mo, const char *key)
+{
+    const int i = mo ? mo->indexOfClassInfo(key) : -1;
+    return i < 0 ? QByteArrayView() : QByteArrayView(mo->classInfo(i).value());
 }
 
 const QMetaObject *QObjectMeta() { return &QObject::staticMetaObject; }
@@ -99,7 +127,7 @@ TRttiMethod FromMetaMethod(const QMetaMethod &m, const QMetaObject *owner, bool 
     r.Visibility = VisibilityOf(m);
     r.Name = isConstructor ? QStringLiteral("Create") : QString::fromLatin1(m.name());
     if (!isConstructor) {
-        r.IsClassMethod = ListNames(RttiClassInfo(owner, "ClassMethods"), m.name());
+        r.IsClassMethod = ListNames(ClassInfoView(owner, "ClassMethods"), m.name());
         r.ReturnType = m.returnMetaType();
         if (r.ReturnType.id() == QMetaType::Void)
             r.ReturnType = QMetaType();
@@ -302,7 +330,7 @@ QByteArray RttiClassInfo(const QMetaObject *mo, const char *key)
 
 bool RttiIsField(const QMetaObject *mo, const QMetaProperty &p)
 {
-    return ListNames(RttiClassInfo(mo, "Fields"), p.name());
+    return ListNames(ClassInfoView(mo, "Fields"), p.name());
 }
 
 QMetaType TRttiIndexedProperty::PropType() const
