@@ -123,9 +123,11 @@ TEST(RttiTest, PlainDefinitionPublishesPropertiesInNameOrderAndServesThem)
     EXPECT_EQ(filtered.Classes.AddClass(&TRttiWidget::staticMetaObject)->PropertyByName(u"OnClick"), nullptr);
 }
 
-// Names whose order depends on how case and the underscore compare.
+// Names whose order depends on how case and the underscore compare; two of them are fields,
+// listed with blanks around them and in another case.
 class TRttiNameOrder : public QObject {
     Q_OBJECT
+    Q_CLASSINFO("Fields", " A ,\tzeta,")
     Q_PROPERTY(int b_c MEMBER v)
     Q_PROPERTY(int bC MEMBER v)
     Q_PROPERTY(int Zeta MEMBER v)
@@ -139,7 +141,8 @@ public:
 };
 
 // Letters compare as capitals (so before the underscore), a name comes before the longer names
-// it begins, and names equal but for case keep the order they were declared in.
+// it begins, and names equal but for case keep the order they were declared in. The fields the
+// class lists are not published properties.
 TEST(RttiTest, PublishedPropertiesSortByNameIgnoringCaseAndStably)
 {
     TRttiHost host;
@@ -147,7 +150,11 @@ TEST(RttiTest, PublishedPropertiesSortByNameIgnoringCaseAndStably)
     QStringList names;
     for (const auto &p : c->Properties())
         names << p->Name();
-    EXPECT_EQ(names, (QStringList{"a", "ab", "AB", "bC", "b_c", "Zeta", "_under"}));
+    EXPECT_EQ(names, (QStringList{"ab", "AB", "bC", "b_c", "_under"}));
+    QStringList fields;
+    for (const QMetaProperty &f : RttiDeclaredFields(&TRttiNameOrder::staticMetaObject))
+        fields << QString::fromLatin1(f.name());
+    EXPECT_EQ(fields, (QStringList{"Zeta", "a"}));
 }
 
 TEST(RttiTest, ExtendedDefinitionRegistersMembersByVisibility)

@@ -50,13 +50,24 @@ bool SameAsciiBytes(QByteArrayView a, QByteArrayView b)
 // every property and method a class lists, so it reads the list in place.
 bool ListNames(QByteArrayView list, QByteArrayView name)
 {
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const char *at = list.data();
+    const char *const end = at + list.size();
     for (;;) {
-        const qsizetype comma = list.indexOf(',');
-        if (SameAsciiBytes((comma < 0 ? list : list.first(comma)).trimmed(), name))
+        const char *comma = at;
+        while (comma != end && *comma != ',')
+            ++comma;
+        const char *first = at;
+        const char *last = comma;
+        while (first != last && blank(*first))
+            ++first;
+        while (last != first && blank(last[-1]))
+            --last;
+        if (SameAsciiBytes(QByteArrayView(first, last - first), name))
             return true;
-        if (comma < 0)
+        if (comma == end)
             return false;
-        list = list.sliced(comma + 1);
+        at = comma + 1;
     }
 }
 
