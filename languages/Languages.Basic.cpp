@@ -108,7 +108,7 @@ constexpr const char *kReservedWords[] = {
     "exit",   "try",    "except",  "catch",    "finally", "return", "as",     "forward",
 };
 static_assert(std::size(kReservedWords) == 40);
-const TReservedWords kReserved(kReservedWords);
+constexpr TReservedWords kReserved(kReservedWords);
 
 // A "REM " or "#" comment opens only at the start of the source or after one of these.
 const QString kPriorDelims = QStringLiteral(" :\r\n");

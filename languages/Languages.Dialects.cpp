@@ -22,10 +22,29 @@ const TdiDialect *Dialects(int &count)
     return kDialects;
 }
 
+namespace {
+
+// Whether the text is the extension (lower-case ASCII), ignoring ASCII case: a name a file
+// system gives is compared as it stands, without Unicode's case folding.
+bool IsExtension(QStringView text, const char *extension)
+{
+    qsizetype i = 0;
+    for (; extension[i] != '\0'; ++i) {
+        if (i == text.size())
+            return false;
+        const char16_t c = text[i].unicode();
+        if ((c >= u'A' && c <= u'Z' ? c + 32 : c) != char16_t(extension[i]))
+            return false;
+    }
+    return i == text.size();
+}
+
+} // namespace
+
 TdiScriptClass ScriptClassOfExtension(QStringView extension)
 {
     for (const TdiDialect &d : kDialects) {
-        if (extension.compare(QLatin1String(d.Extension), Qt::CaseInsensitive) == 0)
+        if (IsExtension(extension, d.Extension))
             return d.ScriptClass();
     }
     return {};

@@ -6,25 +6,13 @@
 
 #include <cstring>
 
-TReservedWords::TReservedWords(const char *const *words, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        const std::size_t length = std::strlen(words[i]);
-        Q_ASSERT(length >= 1 && length <= std::size_t(kMaxWord));
-        Length &l = m_lengths[length];
-        const unsigned char first = static_cast<unsigned char>(words[i][0]);
-        l.first[first >> 6] |= std::uint64_t(1) << (first & 63);
-        l.words.push_back(words[i]);
-    }
-}
-
 bool TReservedWords::Contains(const TNoTerminalNode *node) const
 {
     const int length = node->TokenLenght();
     if (length < 1 || length > kMaxWord)
         return false;
     const Length &l = m_lengths[std::size_t(length)];
-    if (l.words.empty())
+    if (l.count == 0)
         return false;
     char word[kMaxWord];
     for (int i = 0; i < length; ++i) {
@@ -35,8 +23,8 @@ bool TReservedWords::Contains(const TNoTerminalNode *node) const
         if (i == 0 && !((l.first[word[0] >> 6] >> (word[0] & 63)) & 1))
             return false;
     }
-    for (const char *reserved : l.words)
-        if (std::memcmp(word, reserved, std::size_t(length)) == 0)
+    for (int i = l.begin; i < l.begin + l.count; ++i)
+        if (std::memcmp(word, m_words[std::size_t(i)].data(), std::size_t(length)) == 0)
             return true;
     return false;
 }

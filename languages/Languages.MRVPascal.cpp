@@ -32,7 +32,7 @@ constexpr const char *kReservedWords[] = {
     "shr", "is", "as", "procedure", "function", "program", "to", "step", "const", "forward",
 };
 static_assert(std::size(kReservedWords) == 32);
-const TReservedWords kReserved(kReservedWords);
+constexpr TReservedWords kReserved(kReservedWords);
 
 } // namespace
 

@@ -123,6 +123,40 @@ TEST(RttiTest, PlainDefinitionPublishesPropertiesInNameOrderAndServesThem)
     EXPECT_EQ(filtered.Classes.AddClass(&TRttiWidget::staticMetaObject)->PropertyByName(u"OnClick"), nullptr);
 }
 
+// Names whose order depends on how case and the underscore compare; two of them are fields,
+// listed with blanks around them and in another case.
+class TRttiNameOrder : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("Fields", " A ,\tzeta,")
+    Q_PROPERTY(int b_c MEMBER v)
+    Q_PROPERTY(int bC MEMBER v)
+    Q_PROPERTY(int Zeta MEMBER v)
+    Q_PROPERTY(int ab MEMBER v)
+    Q_PROPERTY(int AB MEMBER v)
+    Q_PROPERTY(int a MEMBER v)
+    Q_PROPERTY(int _under MEMBER v)
+
+public:
+    int v = 0;
+};
+
+// Letters compare as capitals (so before the underscore), a name comes before the longer names
+// it begins, and names equal but for case keep the order they were declared in. The fields the
+// class lists are not published properties.
+TEST(RttiTest, PublishedPropertiesSortByNameIgnoringCaseAndStably)
+{
+    TRttiHost host;
+    TdiClass *c = host.Classes.AddClass(&TRttiNameOrder::staticMetaObject);
+    QStringList names;
+    for (const auto &p : c->Properties())
+        names << p->Name();
+    EXPECT_EQ(names, (QStringList{"ab", "AB", "bC", "b_c", "_under"}));
+    QStringList fields;
+    for (const QMetaProperty &f : RttiDeclaredFields(&TRttiNameOrder::staticMetaObject))
+        fields << QString::fromLatin1(f.name());
+    EXPECT_EQ(fields, (QStringList{"Zeta", "a"}));
+}
+
 TEST(RttiTest, ExtendedDefinitionRegistersMembersByVisibility)
 {
     TRttiHost host;
@@ -352,3 +386,5 @@ TEST(RttiTest, PlainValuesConvertLikeTheGeneralPath)
     EXPECT_EQ(ScrPlainType(QMetaType::fromType<QStringList>()), ptOther);
     EXPECT_EQ(ScrPlainType(QMetaType()), ptVoid);
 }
+
+#include "RttiDefineTest.moc"

@@ -267,6 +267,27 @@ TEST_F(SystemLibraryTest, RegisteredInTableOrderWithHints)
     EXPECT_TRUE(decode->IsByRefArg(1) && decode->IsByRefArg(2) && decode->IsByRefArg(3));
     EXPECT_EQ(decode->ArgDefs().Items(1).Name, QStringLiteral("Year"));
     EXPECT_EQ(c->MethodByName(u"Copy")->DefArgCount, 1);
+    // The table's rows of every shape: the last row, one without hints, one named apart from its
+    // handler, one with a result class.
+    const struct {
+        const char16_t *Name;
+        int ArgCount;
+        const char *FirstArg; // nullptr: no hints
+        TdiTypeKind Result;
+    } rows[] = {
+        {u"FileSize", 1, "F", tkInteger}, {u"Date", 0, nullptr, tkFloat}, {u"EOF", 1, "F", tkVariant},
+        {u"AssignFile", 2, "F", tkClass}, {u"Format", 2, "Format", tkString},
+    };
+    for (const auto &row : rows) {
+        TdiMethod *m = c->MethodByName(QStringView(row.Name));
+        ASSERT_NE(m, nullptr) << QString::fromUtf16(row.Name).toStdString();
+        EXPECT_EQ(m->ArgCount(), row.ArgCount);
+        EXPECT_EQ(m->ResultDataType, row.Result);
+        if (row.FirstArg)
+            EXPECT_EQ(m->ArgDefs().Items(0).Name, QLatin1String(row.FirstArg));
+    }
+    EXPECT_EQ(c->MethodByName(u"AssignFile")->FResultClass(), &TFileClass::staticMetaObject);
+    EXPECT_EQ(c->MethodByName(u"Trim")->ArgDefs().Items(0).DataTypeName, QStringLiteral("string"));
     EXPECT_NE(c->PropertyByName(u"LastExceptionLine"), nullptr);
     EXPECT_FALSE(c->PropertyByName(u"LastExceptionLine")->Writeable());
     TdiClass *object = host.Scripter->ClassByName(u"TObject");

@@ -2,6 +2,7 @@
 // parses (no code generators bound), while broken programs fail at the right row and column.
 
 #include "Languages.Basic.h"
+#include "Languages.Dialects.h"
 #include "Languages.GrammarTables.h"
 #include "Languages.Grammars.h"
 #include "Languages.MRV.h"
@@ -308,6 +309,26 @@ TEST(Grammars, DialectsUseTheirBuiltTables)
         EXPECT_EQ(parser.NoTerminals().Built(), d.tables);
         EXPECT_EQ(parser.StringDelimitter.unicode(), d.tables->delimiter);
     }
+}
+
+// A file's extension names its dialect whatever the ASCII case; nothing else does.
+TEST(Grammars, ExtensionsNameTheirDialects)
+{
+    const auto typeOf = [](const TdiScriptClass &c) -> const std::type_info * { return c ? &c.target_type() : nullptr; };
+    const std::type_info *mrv = typeOf(TdiMRVScript::ScriptClass());
+    const std::type_info *pas = typeOf(TdiMRVPascalScript::ScriptClass());
+    const std::type_info *bas = typeOf(TdiBasicScript::ScriptClass());
+    const struct {
+        QString extension;
+        const std::type_info *dialect;
+    } cases[] = {
+        {QStringLiteral("mrv"), mrv},   {QStringLiteral("MRV"), mrv},    {QStringLiteral("Pas"), pas},
+        {QStringLiteral("bAS"), bas},   {QStringLiteral(""), nullptr},    {QStringLiteral("mr"), nullptr},
+        {QStringLiteral("mrvc"), nullptr}, {QStringLiteral(".mrv"), nullptr}, {QStringLiteral("pa\u017F"), nullptr},
+        {QStringLiteral("b\u00C1s"), nullptr},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(typeOf(ScriptClassOfExtension(c.extension)), c.dialect) << qPrintable(c.extension);
 }
 
 // Tables that no longer describe their text are not used: the grammar is read from the text.

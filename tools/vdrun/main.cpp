@@ -26,12 +26,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +46,13 @@ struct Options {
     QString dialect; // "mrv", "pas" or "bas"
     bool time = false;
 };
+
+// A command-line argument or a path from the system as text. Qt takes the local 8-bit encoding
+// of a Unix system for UTF-8, so this is QString::fromLocal8Bit without its codec's detour.
+QString FromArgument(const char *text)
+{
+    return QString::fromUtf8(text);
+}
 
 // The parts of a file name the runner needs, worked out on the text: the runner opens its one
 // file with the system's calls, so that a start does not load Qt's file engine and buffers.
@@ -79,7 +89,7 @@ QString AbsoluteFolderOf(const QString &path)
         while (!::getcwd(cwd.data(), cwd.size()) && errno == ERANGE)
             cwd.resize(cwd.size() * 2);
         if (cwd[0] == '/')
-            full = QString::fromLocal8Bit(cwd.c_str()) + u'/' + path;
+            full = FromArgument(cwd.c_str()) + u'/' + path;
     }
     const qsizetype slash = full.lastIndexOf(u'/');
     if (slash < 0)
@@ -96,8 +106,31 @@ double MonotonicMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// Reads the whole file; on failure returns false with the system's reason in error.
-bool ReadWholeFile(const char *path, QByteArray &data, int &error)
+// The heap a start fills (the registry, the dialect's grammar, the compile's records: some
+// 100 KB above what the C++ and Qt libraries took while loading) is made present in one call
+// instead of a page fault per page as it is first written. The block goes back to the heap's
+// top at once, where those allocations then come from; its pages stay with the process as the
+// top's own. Where the system cannot populate memory ahead, the pages come one by one as before.
+void PrepareStartHeap()
+{
+#ifdef MADV_POPULATE_WRITE
+    constexpr std::size_t kStartHeap = 112 * 1024; // under malloc's threshold for a mapping of its own
+    constexpr std::uintptr_t kPage = 4096;
+    void *block = std::malloc(kStartHeap);
+    if (!block)
+        return;
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(block) + kStartHeap) & ~(kPage - 1);
+    if (to > from)
+        (void)::madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+    std::free(block);
+#endif
+}
+
+// Reads the whole file; on failure returns false with the system's reason in error. A regular
+// file is read straight into a buffer of its size; what else comes (a file that grew, a pipe)
+// is appended.
+bool ReadWholeFile(const char *path, std::string &data, int &error)
 {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -110,11 +143,12 @@ bool ReadWholeFile(const char *path, QByteArray &data, int &error)
         ::close(fd);
         return false;
     }
-    if (S_ISREG(info.st_mode) && info.st_size > 0)
-        data.reserve(qsizetype(info.st_size));
-    char buffer[16384];
+    data.resize(S_ISREG(info.st_mode) && info.st_size > 0 ? std::size_t(info.st_size) + 1 : 4096);
+    std::size_t used = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (used == data.size())
+            data.resize(data.size() * 2);
+        const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
         if (n == 0)
             break;
         if (n < 0) {
@@ -124,9 +158,10 @@ bool ReadWholeFile(const char *path, QByteArray &data, int &error)
             ::close(fd);
             return false;
         }
-        data.append(buffer, qsizetype(n));
+        used += std::size_t(n);
     }
     ::close(fd);
+    data.resize(used);
     return true;
 }
 
@@ -148,14 +183,14 @@ bool parseArgs(int argc, char **argv, Options &opt)
         if (std::strcmp(a, "--time") == 0) {
             opt.time = true;
         } else if (std::strcmp(a, "--dialect") == 0 && i + 1 < argc) {
-            opt.dialect = LowerCase(QString::fromLocal8Bit(argv[++i]));
+            opt.dialect = LowerCase(FromArgument(argv[++i]));
         } else if (std::strncmp(a, "--dialect=", 10) == 0) {
-            opt.dialect = LowerCase(QString::fromLocal8Bit(a + 10));
+            opt.dialect = LowerCase(FromArgument(a + 10));
         } else if (a[0] == '-' && a[1] != '\0') {
             return false;
         } else if (!opt.path) {
             opt.path = a;
-            opt.file = QString::fromLocal8Bit(a);
+            opt.file = FromArgument(a);
         } else {
             return false;
         }
@@ -243,9 +278,10 @@ int ExecRuntimeMode(const char *argv0, const char *file)
     return 2;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The runner's work: what main would do, returning the exit code. Everything the run made is
+// freed when this returns (the scripter's teardown runs its units' finalizers and frees the
+// objects and files the scripts left).
+int Run(int argc, char **argv)
 {
     Options opt;
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
@@ -269,14 +305,16 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "vdrun: unknown dialect '%s' (use mrv, pas or bas)\n", qPrintable(opt.dialect));
         return 2;
     }
-    QByteArray bytes;
+    std::string bytes;
     int error = 0;
     if (!ReadWholeFile(opt.path, bytes, error)) {
         std::fprintf(stderr, "vdrun: cannot open '%s': %s\n", opt.path, std::strerror(error));
         return 2;
     }
-    const QString source = QString::fromUtf8(bytes);
+    const QString source = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    std::string().swap(bytes);
 
+    PrepareStartHeap();
     TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TConsoleMachine>);
     TdiCustomScripter scripter(scriptClass);
     scripter.CurrentScript()->SetUnitName(BaseNameOf(opt.file));
@@ -301,4 +339,17 @@ int main(int argc, char **argv)
     if (opt.time)
         std::fprintf(stderr, "compile: %.3f ms\nrun: %.3f ms\n", compileMs, runMs);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int status = Run(argc, argv);
+    // The run has ended and freed what it made; what is left is the libraries' own exit work
+    // (Qt's, ICU's and the C++ library's static objects, each library's finalizer), which
+    // writes nothing and costs a start-up of this size a dozen page faults. The output is
+    // flushed here and the process ends without it.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

@@ -28,28 +28,45 @@ for unit in empty.mrv empty.pas empty.bas fib.mrv fib.pas fib.bas; do
 done
 
 # The functions callgrind saw run inside vdrun's own image (names are compressed: "(N) name"
-# defines N, "(N)" refers to it).
-awk -v image="$vdrun" '
-  function name(s, tab,   n) {
-    if (match(s, /^\([0-9]+\)/)) {
-      n = substr(s, 2, RLENGTH - 2)
-      if (length(s) > RLENGTH) tab[n] = substr(s, RLENGTH + 2)
-      return tab[n]
+# defines N, "(N)" refers to it). A thunk ("_ZThn16_..." or "_ZTv0_n24_...") lives in the section
+# of the function it adjusts for, so that function's name is given too. Valgrind names the image
+# "???" for code in the placed section ahead of .text; names that are not vdrun's are dropped
+# below, where they are looked up in its symbol table.
+ran() {
+  awk -v image="$vdrun" '
+    function name(s, tab,   n) {
+      if (match(s, /^\([0-9]+\)/)) {
+        n = substr(s, 2, RLENGTH - 2)
+        if (length(s) > RLENGTH) tab[n] = substr(s, RLENGTH + 2)
+        return tab[n]
+      }
+      return s
     }
-    return s
-  }
-  /^ob=/  { ob = name(substr($0, 4), objs); next }
-  /^cob=/ { name(substr($0, 5), objs); next }
-  /^cfn=/ { name(substr($0, 5), fns); next }
-  /^fn=/  { f = name(substr($0, 4), fns); sub(/'"'"'.*/, "", f); if (ob == image) print f }
-' "$tmp"/*.out | sort -u >"$tmp/ran"
+    /^ob=/  { ob = name(substr($0, 4), objs); next }
+    /^cob=/ { name(substr($0, 5), objs); next }
+    /^cfn=/ { name(substr($0, 5), fns); next }
+    /^fn=/  {
+      f = name(substr($0, 4), fns); sub(/'"'"'.*/, "", f)
+      if (ob != image && ob != "???") next
+      print f
+      if (sub(/^_ZThn[0-9]+_/, "_Z", f) || sub(/^_ZTv[0-9]+_n[0-9]+_/, "_Z", f)) print f
+    }
+  ' "$@" | sort -u
+}
+ran "$tmp"/empty.*.out >"$tmp/ran-start"
+ran "$tmp"/fib.*.out >"$tmp/ran-run"
 
 # Every name of those functions (a constructor's complete and base names share one body and one
-# section), in the order the current link has them.
+# section), in the order the current link has them: first what an empty unit runs (a start then
+# maps as few of the program's pages as it can), then what a short run adds.
 nm --defined-only "$vdrun" | awk '$2 ~ /^[tTwW]$/ { print $1, $3 }' | sort >"$tmp/symbols"
-awk 'NR == FNR { ran[$1] = 1; next } ($2 in ran) { keep[$1] = 1 } { at[FNR] = $0 }
-     END { for (i = 1; i in at; i++) { split(at[i], p, " "); if (p[1] in keep) print p[2] } }' \
-  "$tmp/ran" "$tmp/symbols" >"$tmp/ordered"
+in_link_order() {
+  awk 'NR == FNR { ran[$1] = 1; next } ($2 in ran) { keep[$1] = 1 } { at[FNR] = $0 }
+       END { for (i = 1; i in at; i++) { split(at[i], p, " "); if (p[1] in keep) print p[2] } }' \
+    "$1" "$tmp/symbols"
+}
+in_link_order "$tmp/ran-start" >"$tmp/ordered"
+in_link_order "$tmp/ran-run" | awk 'NR == FNR { seen[$1] = 1; next } !($1 in seen)' "$tmp/ordered" - >>"$tmp/ordered"
 
 # A start runs several hundred of the engine's functions: far fewer names means a profile failed.
 count="$(wc -l <"$tmp/ordered")"

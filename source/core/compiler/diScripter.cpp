@@ -71,7 +71,6 @@ TdiCustomScripter::TdiCustomScripter(TdiScriptClass scriptClass)
     FScripts = std::make_unique<TdiDirovas>(this);
     FCurrentScript = FScripts->Add();
     FDefaultInstances = std::make_unique<TdiObjects>(FClasses.get());
-    RegisterStandardEventAdapters(); // once per process
     FEventBroker = std::make_unique<TdiDirovaerEventBroker>(this);
     FWatches = std::make_unique<TdiDirovaerWatches>(this);
     SetEventSupport(true);

@@ -120,9 +120,40 @@ TdiEventAdapter *TdiEventAdapters::DefineEventAdapter(QMetaType rttiInfo, TDispa
     return adapter;
 }
 
-TdiEventAdapters &GlobalEventAdapters()
+namespace {
+
+// The process's adapter list as it stands, without the standard adapters made first.
+TdiEventAdapters &AdapterList()
 {
     static TdiEventAdapters adapters; // kept for the process
+    return adapters;
+}
+
+template <typename... Args>
+void AddStandardAdapter(TdiEventAdapters &adapters, const char *typeName, TEvent<Args...> * = nullptr)
+{
+    adapters.DefineEventAdapter(QMetaType::fromName(typeName), &TdiEventDispatcherOf<Args...>::Make,
+                                TdiEventDispatcherOf<Args...>::MethodCode(), true);
+}
+
+} // namespace
+
+// The standard adapters are the first of the list, made when the list is first asked for (a
+// binding, a registration, the host's start): a scripter that binds no event does not register
+// the event types with Qt's meta-type system.
+TdiEventAdapters &GlobalEventAdapters()
+{
+    static TdiEventAdapters &adapters = []() -> TdiEventAdapters & {
+        TdiEventAdapters &list = AdapterList();
+        RegisterEventTypes();
+        AddStandardAdapter(list, "TNotifyEvent", static_cast<TNotifyEvent *>(nullptr));
+        AddStandardAdapter(list, "TMouseEvent", static_cast<TMouseEvent *>(nullptr));
+        AddStandardAdapter(list, "TMouseMoveEvent", static_cast<TMouseMoveEvent *>(nullptr));
+        AddStandardAdapter(list, "TKeyEvent", static_cast<TKeyEvent *>(nullptr));
+        AddStandardAdapter(list, "TCloseEvent", static_cast<TCloseEvent *>(nullptr));
+        AddStandardAdapter(list, "TCloseQueryEvent", static_cast<TCloseQueryEvent *>(nullptr));
+        return list;
+    }();
     return adapters;
 }
 
@@ -133,17 +164,7 @@ TdiEventAdapter *RegisterEventAdapter(QMetaType rttiInfo, TDispatcherClass dispa
 
 void RegisterStandardEventAdapters()
 {
-    static const bool done = [] {
-        RegisterEventTypes();
-        RegisterEventAdapterOf("TNotifyEvent", static_cast<TNotifyEvent *>(nullptr));
-        RegisterEventAdapterOf("TMouseEvent", static_cast<TMouseEvent *>(nullptr));
-        RegisterEventAdapterOf("TMouseMoveEvent", static_cast<TMouseMoveEvent *>(nullptr));
-        RegisterEventAdapterOf("TKeyEvent", static_cast<TKeyEvent *>(nullptr));
-        RegisterEventAdapterOf("TCloseEvent", static_cast<TCloseEvent *>(nullptr));
-        RegisterEventAdapterOf("TCloseQueryEvent", static_cast<TCloseQueryEvent *>(nullptr));
-        return true;
-    }();
-    (void)done;
+    (void)GlobalEventAdapters();
 }
 
 // --- Dispatchers ---------------------------------------------------------------------------------
@@ -208,7 +229,7 @@ void TdiEventDispatcher::RunRoutine(const std::vector<TVarRec> &args)
 // --- Broker --------------------------------------------------------------------------------------
 
 TdiDirovaerEventBroker::TdiDirovaerEventBroker(IdiEventScripter *scripter)
-    : FScripter(scripter), FEventAdapters(&GlobalEventAdapters())
+    : FScripter(scripter), FEventAdapters(&AdapterList()) // the standard adapters come with the first binding
 {
     LiveBrokers().push_back(this);
 }
@@ -302,7 +323,7 @@ TdiEventDispatcher *TdiDirovaerEventBroker::SetEventDispatcher(QObject *instance
                                                                const QString &routineName, IdiEventScripter *scripter,
                                                                TdiEventPlacement placement, TdiDirova *script)
 {
-    TdiEventAdapter *adapter = FEventAdapters->AdapterByPropInfo(propInfo);
+    TdiEventAdapter *adapter = GlobalEventAdapters().AdapterByPropInfo(propInfo);
     std::unique_ptr<TdiEventDispatcher> owned = adapter->FDispatcherClass();
     TdiEventDispatcher *d = owned.get();
     d->FBroker = this;

@@ -29,14 +29,53 @@ bool SameAscii(QByteArrayView a, QStringView b)
     return true;
 }
 
-// True when the comma-separated list names name (ASCII case ignored, blanks trimmed).
-bool ListNames(const QByteArray &list, QByteArrayView name)
+// Whether two Latin-1 names are the same, ASCII case ignored.
+bool SameAsciiBytes(QByteArrayView a, QByteArrayView b)
 {
-    for (const QByteArray &item : list.split(',')) {
-        if (SameAscii(item.trimmed(), QString::fromLatin1(name)))
-            return true;
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        uchar x = uchar(a[i]), y = uchar(b[i]);
+        if (x >= 'a' && x <= 'z')
+            x = uchar(x - 32);
+        if (y >= 'a' && y <= 'z')
+            y = uchar(y - 32);
+        if (x != y)
+            return false;
     }
-    return false;
+    return true;
+}
+
+// True when the comma-separated list names name (ASCII case ignored, blanks trimmed). Asked for
+// every property and method a class lists, so it reads the list in place.
+bool ListNames(QByteArrayView list, QByteArrayView name)
+{
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const char *at = list.data();
+    const char *const end = at + list.size();
+    for (;;) {
+        const char *comma = at;
+        while (comma != end && *comma != ',')
+            ++comma;
+        const char *first = at;
+        const char *last = comma;
+        while (first != last && blank(*first))
+            ++first;
+        while (last != first && blank(last[-1]))
+            --last;
+        if (SameAsciiBytes(QByteArrayView(first, last - first), name))
+            return true;
+        if (comma == end)
+            return false;
+        at = comma + 1;
+    }
+}
+
+// A class information value as it stands in the class's meta-object (empty without one).
+QByteArrayView ClassInfoView(const QMetaObject *mo, const char *key)
+{
+    const int i = mo ? mo->indexOfClassInfo(key) : -1;
+    return i < 0 ? QByteArrayView() : QByteArrayView(mo->classInfo(i).value());
 }
 
 const QMetaObject *QObjectMeta() { return &QObject::staticMetaObject; }
@@ -73,6 +112,7 @@ QByteArray StripType(QByteArray name, bool *isVar)
 
 QMetaType TypeFromName(const QByteArray &name, const QMetaObject *scope)
 {
+    RegisterEventTypes(); // the event types are found by the names they were declared with
     QMetaType t = QMetaType::fromName(name);
     if (!t.isValid() && scope && !name.contains("::"))
         t = QMetaType::fromName(QByteArray(scope->className()) + "::" + name);
@@ -98,7 +138,7 @@ TRttiMethod FromMetaMethod(const QMetaMethod &m, const QMetaObject *owner, bool 
     r.Visibility = VisibilityOf(m);
     r.Name = isConstructor ? QStringLiteral("Create") : QString::fromLatin1(m.name());
     if (!isConstructor) {
-        r.IsClassMethod = ListNames(RttiClassInfo(owner, "ClassMethods"), m.name());
+        r.IsClassMethod = ListNames(ClassInfoView(owner, "ClassMethods"), m.name());
         r.ReturnType = m.returnMetaType();
         if (r.ReturnType.id() == QMetaType::Void)
             r.ReturnType = QMetaType();
@@ -178,9 +218,16 @@ void RegisterMethodType(QMetaType type)
     MethodTypes().insert(type.id());
 }
 
+// Every method type is a code and a data pointer (DefineEventAdapter takes no other size, and the
+// library's event types are such pairs): a type of another size is answered without registering
+// the library's event types with Qt, which a start that binds no event need not do.
+static_assert(sizeof(TNotifyEvent) == sizeof(TMethod) && sizeof(TMouseEvent) == sizeof(TMethod) &&
+              sizeof(TMouseMoveEvent) == sizeof(TMethod) && sizeof(TKeyEvent) == sizeof(TMethod) &&
+              sizeof(TCloseEvent) == sizeof(TMethod) && sizeof(TCloseQueryEvent) == sizeof(TMethod));
+
 bool IsMethodType(QMetaType type)
 {
-    if (!type.isValid())
+    if (!type.isValid() || type.sizeOf() != qsizetype(sizeof(TMethod)))
         return false;
     RegisterRtlMethodTypes();
     QReadLocker lock(&MethodTypesLock());
@@ -213,6 +260,7 @@ QMetaType DynArrayElementType(QMetaType type)
     const QByteArray name = type.isValid() ? QByteArray(type.name()) : QByteArray();
     if (!name.startsWith("QList<") || !name.endsWith('>'))
         return QMetaType();
+    RegisterEventTypes();
     return QMetaType::fromName(name.mid(6, name.size() - 7).trimmed());
 }
 
@@ -293,7 +341,7 @@ QByteArray RttiClassInfo(const QMetaObject *mo, const char *key)
 
 bool RttiIsField(const QMetaObject *mo, const QMetaProperty &p)
 {
-    return ListNames(RttiClassInfo(mo, "Fields"), p.name());
+    return ListNames(ClassInfoView(mo, "Fields"), p.name());
 }
 
 QMetaType TRttiIndexedProperty::PropType() const

@@ -228,9 +228,29 @@ void AddPublishedProperties(TdiClass *entry)
     TdiRegistryHost *host = entry->GetScripter();
     const std::uint32_t filter = host ? host->TypeInfoFilter() : ~std::uint32_t(0);
     std::vector<QMetaProperty> list = RttiPublishedProperties(entry->ClassRef);
-    std::stable_sort(list.begin(), list.end(), [](const QMetaProperty &a, const QMetaProperty &b) {
-        return CompareText(QString::fromLatin1(a.name()), QString::fromLatin1(b.name())) < 0;
-    });
+    // By name in CompareText's order (ASCII letters folded to upper case; a name before the
+    // longer names it begins), kept stable: an insertion sort on the names in place (a class
+    // publishes a few hundred properties at most), which makes no texts to compare.
+    const auto before = [](const char *a, const char *b) {
+        for (;; ++a, ++b) {
+            unsigned x = uchar(*a), y = uchar(*b);
+            if (x == 0 || y == 0)
+                return x == 0 && y != 0;
+            if (x >= 'a' && x <= 'z')
+                x -= 32;
+            if (y >= 'a' && y <= 'z')
+                y -= 32;
+            if (x != y)
+                return x < y;
+        }
+    };
+    for (std::size_t i = 1; i < list.size(); ++i) {
+        const QMetaProperty item = list[i];
+        std::size_t j = i;
+        for (; j > 0 && before(item.name(), list[j - 1].name()); --j)
+            list[j] = list[j - 1];
+        list[j] = item;
+    }
     for (const QMetaProperty &info : list) {
         const TdiTypeKind kind = RttiTypeKind(info.metaType());
         if (kind == tkArray || !(filter & (1u << kind)))

@@ -6,7 +6,9 @@
 #include "diScripter.h"
 #include "uSystemLibrary.Routines.h"
 
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -19,19 +21,22 @@ void Thunk(void *, TdiVirtualMachine *machine)
     Handler(*machine);
 }
 
-struct TRoutine {
-    const char16_t *Name;
+// A row as written below. The rows are read when the program is compiled into the tables the
+// registration uses (kTexts, kRoutines, kHandlers): texts and numbers without pointers, so that
+// only the handlers are relocated when the program is loaded.
+struct TRoutineSpec {
+    std::u16string_view Name;
     int ArgCount;
     int DefArgCount;
     std::uint8_t ByRef; // bit n: argument n is by reference
     TdiTypeKind Result;
-    const char16_t *Hints;
+    const char16_t *Hints; // nullptr: none
     TGenericProcCode Handler;
 };
 
 #define R(name, args, defs, byRef, result, hints) {u## #name, args, defs, byRef, result, hints, &Thunk<&name>}
 
-const TRoutine kRoutines[] = {
+constexpr TRoutineSpec kSpecs[] = {
     R(UpperCase, 1, 0, 0, tkString, u"S: string"),
     R(LowerCase, 1, 0, 0, tkString, u"S: string"),
     R(CompareStr, 2, 0, 0, tkInteger, u"S1:string;S2:string"),
@@ -126,6 +131,69 @@ const TRoutine kRoutines[] = {
 
 #undef R
 
+constexpr std::size_t kRoutineCount = std::size(kSpecs);
+
+constexpr std::size_t TextLength(const char16_t *text)
+{
+    return text ? std::u16string_view(text).size() : 0;
+}
+
+// Every name and hint text, one after the other.
+constexpr std::size_t kTextLength = [] {
+    std::size_t n = 0;
+    for (const TRoutineSpec &r : kSpecs)
+        n += r.Name.size() + TextLength(r.Hints);
+    return n;
+}();
+
+struct TRoutine {
+    std::uint16_t NameAt;
+    std::uint16_t NameLength;
+    std::uint16_t HintsAt;
+    std::uint16_t HintsLength;
+    bool HasHints;
+    std::uint8_t ByRef;
+    int ArgCount;
+    int DefArgCount;
+    TdiTypeKind Result;
+};
+
+struct TRoutineTables {
+    std::array<char16_t, kTextLength> Texts {};
+    std::array<TRoutine, kRoutineCount> Routines {};
+};
+
+constexpr TRoutineTables kTables = [] {
+    static_assert(kTextLength <= 0xFFFF, "the routine texts outgrow their offsets");
+    TRoutineTables t;
+    std::size_t at = 0;
+    const auto put = [&](std::u16string_view text, std::uint16_t &offset, std::uint16_t &length) {
+        offset = std::uint16_t(at);
+        length = std::uint16_t(text.size());
+        for (char16_t c : text)
+            t.Texts[at++] = c;
+    };
+    for (std::size_t i = 0; i < kRoutineCount; ++i) {
+        const TRoutineSpec &r = kSpecs[i];
+        TRoutine &row = t.Routines[i];
+        put(r.Name, row.NameAt, row.NameLength);
+        row.HasHints = r.Hints != nullptr;
+        put(r.Hints ? std::u16string_view(r.Hints) : std::u16string_view(), row.HintsAt, row.HintsLength);
+        row.ByRef = r.ByRef;
+        row.ArgCount = r.ArgCount;
+        row.DefArgCount = r.DefArgCount;
+        row.Result = r.Result;
+    }
+    return t;
+}();
+
+constexpr std::array<TGenericProcCode, kRoutineCount> kHandlers = [] {
+    std::array<TGenericProcCode, kRoutineCount> handlers {};
+    for (std::size_t i = 0; i < kRoutineCount; ++i)
+        handlers[i] = kSpecs[i].Handler;
+    return handlers;
+}();
+
 struct TReadOnlyProperty {
     const char16_t *Name;
     TdiTypeKind Kind;
@@ -148,17 +216,24 @@ QString StaticText(const char16_t *text)
     return QString::fromRawData(reinterpret_cast<const QChar *>(text), qsizetype(std::char_traits<char16_t>::length(text)));
 }
 
+QString RoutineText(std::uint16_t at, std::uint16_t length)
+{
+    return QString::fromRawData(reinterpret_cast<const QChar *>(kTables.Texts.data() + at), qsizetype(length));
+}
+
 } // namespace
 
 void TdiSystemLibrary::Init()
 {
     TdiClass *own = FScripter->DefineClass(&TdiSystemLibrary::staticMetaObject);
-    for (const TRoutine &r : kRoutines) {
+    for (std::size_t i = 0; i < kRoutineCount; ++i) {
+        const TRoutine &r = kTables.Routines[i];
+        const TGenericProcCode handler = kHandlers[i];
         TdiMethod *method =
-            own->DefineMethod(StaticText(r.Name), r.ArgCount, r.Result,
-                              r.Handler == &Thunk<&AssignFile> ? &TFileClass::staticMetaObject : nullptr,
-                              TGenericProc{r.Handler, this}, false, r.DefArgCount,
-                              r.Hints ? StaticText(r.Hints) : QString());
+            own->DefineMethod(RoutineText(r.NameAt, r.NameLength), r.ArgCount, r.Result,
+                              handler == &Thunk<&AssignFile> ? &TFileClass::staticMetaObject : nullptr,
+                              TGenericProc{handler, this}, false, r.DefArgCount,
+                              r.HasHints ? RoutineText(r.HintsAt, r.HintsLength) : QString());
         if (r.ByRef) {
             std::vector<std::uint8_t> positions;
             for (std::uint8_t n = 0; n < 8; ++n) {
