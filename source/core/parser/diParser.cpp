@@ -441,8 +441,20 @@ void TdiSyntaxParser::SetBuiltGrammar(const diparser::BuiltGrammar &grammar)
     m_noTerminals.LoadBuilt(grammar);
 }
 
+const TStringList &TdiSyntaxParser::Strings() const
+{
+    if (m_linesUncut) {
+        m_strings.SetText(m_uncutText);
+        m_uncutText = QString();
+        m_linesUncut = false;
+    }
+    return m_strings;
+}
+
 void TdiSyntaxParser::SetStrings(const TStrings &lines)
 {
+    m_uncutText = QString();
+    m_linesUncut = false;
     if (&lines != &m_strings) {
         // Assign's steps, with room made for the lines at once.
         m_strings.BeginUpdate();
@@ -460,12 +472,19 @@ void TdiSyntaxParser::SetStrings(const TStrings &lines)
 
 void TdiSyntaxParser::SetStringsText(const QString &text)
 {
-    m_strings.SetText(text);
-    // A text of whole lines ended by line feeds is its own join: share it.
-    if (text.endsWith(u'\n') && !text.contains(u'\r'))
+    // A text of whole lines ended by line feeds is its own join: the input shares it, and the
+    // lines are cut from it when someone asks for them.
+    if (text.endsWith(u'\n') && !text.contains(u'\r')) {
+        m_strings.Clear();
+        m_uncutText = text;
+        m_linesUncut = true;
         SetInputText(text);
-    else
-        SetInputText(JoinedLines());
+        return;
+    }
+    m_uncutText = QString();
+    m_linesUncut = false;
+    m_strings.SetText(text);
+    SetInputText(JoinedLines());
 }
 
 // The text of m_strings (each line followed by a line feed), built in one allocation: a large
@@ -579,6 +598,10 @@ void TdiSyntaxParser::ReleaseTree()
         throw Exception(QStringLiteral("Cannot clear parser when parsing"));
     if (!m_tempNodes)
         ReleaseNodes();
+    // The recorded misses serve the check that made them; a unit is seldom checked twice, and
+    // a project keeps a parser for each of its units.
+    for (auto &records : m_misses)
+        records.reset();
 }
 
 bool TdiSyntaxParser::TestInputString(int pos, const QString &text, bool caseSensitive) const

@@ -356,7 +356,8 @@ public:
     // -- input
     const QString &Input() const { return m_input; }
     void SetInput(const QString &input); // only while remarks are processed
-    const TStringList &Strings() const { return m_strings; }
+    // The lines of the input; a text given whole is cut into them on first request.
+    const TStringList &Strings() const;
     void SetStrings(const TStrings &lines);   // Input := the lines, each followed by a line feed
     void SetStringsText(const QString &text); // the same from one text
 
@@ -377,7 +378,8 @@ public:
     // -- checking
     void Clear();
     // Drops the children of the root (the tree of the last check), keeping the input and the
-    // positions; their nodes serve the thread's next check.
+    // positions; their nodes serve the thread's next check. The misses the check recorded go
+    // too.
     void ReleaseTree();
     TParsingResults CheckLanguage();
     bool Parsing() const { return m_parsing; }
@@ -530,7 +532,10 @@ private:
     mutable const diparser::BuiltGrammar *m_grammarUncut = nullptr;
     QString m_input;
     const QChar *m_in = nullptr; // m_input's characters, kept in step with it
-    TStringList m_strings;
+    mutable TStringList m_strings;
+    // A text set whole whose lines are not cut yet: most compiles never ask for them.
+    mutable QString m_uncutText;
+    mutable bool m_linesUncut = false;
     int m_scanningInputPos = 0;
     std::array<QString, 10> m_customLexemes;
     int m_currentInputPos = 0;
