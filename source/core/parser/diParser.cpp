@@ -586,6 +586,7 @@ void TdiSyntaxParser::Clear()
         SetInputText(m_savedInputs.First().Input);
     m_savedInputs.Clear();
     m_switches.clear();
+    m_switchCount = 0;
     m_includes.Clear();
     m_currentInclude = nullptr;
     m_continueOnRemarks = false;
@@ -640,7 +641,7 @@ void TdiSyntaxParser::IncludeInput(const QString &name)
     }
     m_currentInclude = include;
     SetInputText(include->InputBuffer);
-    m_switches.push_back(BufferSwitch{true, {}, nullptr, {}, 0});
+    PushSwitch(BufferSwitch{true, {}, nullptr, {}, 0});
 }
 
 void TdiSyntaxParser::RestoreSwitches(int mark)
@@ -648,6 +649,7 @@ void TdiSyntaxParser::RestoreSwitches(int mark)
     while (Mark() > mark) {
         BufferSwitch undo = std::move(m_switches.back());
         m_switches.pop_back();
+        --m_switchCount;
         if (undo.entered) {
             const TSavedInput saved = m_savedInputs.TakeLast();
             m_currentInclude = saved.Include;

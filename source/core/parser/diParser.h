@@ -442,6 +442,8 @@ private:
     bool TextAt(const QString &upperText, int pos) const;
     void MatchGroup(TNoTerminalNodes *nodes, const TNoTerminal *rule, const diparser::Program &program,
                     int bodyId, int pos, int ruleIndex, Match &r);
+    void MatchGroupWalk(TNoTerminalNodes *nodes, const TNoTerminal *rule, int bodyId, int pos, int ruleIndex,
+                        Match &r);
     void DropNodes(TNoTerminalNodes *nodes, int keep);
     bool MatchCharBody(const diparser::Program &program, const diparser::Body &body, int pos, int ruleIndex,
                        Match &r);
@@ -574,7 +576,13 @@ private:
         int leftMaxInputPos = 0;
     };
     std::vector<BufferSwitch> m_switches;
-    int Mark() const { return int(m_switches.size()); }
+    int m_switchCount = 0; // m_switches.size(), asked for at every element
+    int Mark() const { return m_switchCount; }
+    void PushSwitch(BufferSwitch &&change)
+    {
+        m_switches.push_back(std::move(change));
+        ++m_switchCount;
+    }
     void Restore(int mark)
     {
         if (Mark() > mark)
