@@ -13,6 +13,8 @@
 #include "diParser.Notation.h"
 #include "diParser.Shared.h"
 
+#include <algorithm>
+
 using diparser::Element;
 using diparser::Op;
 
@@ -156,9 +158,17 @@ void TdiSyntaxParser::SkipRemarksAt(int &pos)
             return;
         const TSyntaxComment *found = nullptr;
         std::size_t k = 0;
-        for (; k < m_commentText.size() && k < comments.size(); ++k) {
+        const std::size_t kinds = std::min(m_commentText.size(), comments.size());
+        const char16_t second = pos < m_endPos ? Up(m_in[pos].unicode()) : 0;
+        for (; k < kinds; ++k) {
             const TSyntaxComment &c = comments[k];
-            if (TextAt(m_commentText[k].first, pos) &&
+            // Most characters that can open a remark open none here: the opener's first two
+            // characters tell without a full comparison.
+            const QString &open = m_commentText[k].first;
+            if (!open.isEmpty() && (open[0].unicode() != first ||
+                                    (open.size() > 1 && (pos >= m_endPos || open[1].unicode() != second))))
+                continue;
+            if (TextAt(open, pos) &&
                 (c.PriorDelims.isEmpty() || pos == 1 || c.PriorDelims.contains(m_in[pos - 2]))) {
                 found = &c;
                 break;
