@@ -195,6 +195,47 @@ TEST(ParserInput, TestInputStringAndCustomLexemes)
     EXPECT_THROW(p.GetCustomLexeme(-1), EListError);
 }
 
+// A text set whole is cut into lines only when they are asked for: they must be the lines of
+// the text that was set, whatever happened to the input since.
+TEST(ParserInput, LinesAreThoseOfTheTextSetLast)
+{
+    TdiSyntaxParser p;
+    p.SetGrammarText(QStringLiteral("<p>:(<w> )\n<w>:@[(@)]"));
+    struct Case {
+        const char *text;
+        const char *lines; // joined by '|'
+        const char *input;
+    } cases[] = {
+        {"one two\nthree\n", "one two|three", "one two\nthree\n"},
+        {"one\r\ntwo\n", "one|two", "one\ntwo\n"},
+        {"one\ntwo", "one|two", "one\ntwo\n"},
+        {"\n", "", "\n"},
+    };
+    for (const Case &c : cases) {
+        p.SetStringsText(QString::fromLatin1(c.text));
+        EXPECT_EQ(p.Input(), QString::fromLatin1(c.input)) << c.text;
+        EXPECT_EQ(p.Strings().GetText().split(u'\n', Qt::SkipEmptyParts).join(u'|'), QString::fromLatin1(c.lines))
+            << c.text;
+    }
+
+    // Lines asked for after the input was rewritten are still those of the text set.
+    p.SetStringsText(QStringLiteral("alpha beta\n"));
+    ASSERT_EQ(p.CheckLanguage().Result, srCorrect);
+    p.Node()->Nodes[0]->ChangeNodeString(QStringLiteral("gamma"));
+    EXPECT_EQ(p.Input(), QStringLiteral("gamma beta\n"));
+    EXPECT_EQ(p.Strings().Count(), 1);
+    EXPECT_EQ(p.Strings().Get(0), QStringLiteral("alpha beta"));
+
+    // Lines set as lines replace a text not yet cut.
+    p.SetStringsText(QStringLiteral("left\n"));
+    TStringList lines;
+    lines.Add(QStringLiteral("right"));
+    p.SetStrings(lines);
+    ASSERT_EQ(p.Strings().Count(), 1);
+    EXPECT_EQ(p.Strings().Get(0), QStringLiteral("right"));
+    EXPECT_EQ(p.Input(), QStringLiteral("right\n"));
+}
+
 TEST(ParserPositions, PosToRowCol)
 {
     TStringList lines;

@@ -36,10 +36,9 @@ constexpr qsizetype kHeaderSize = 92;
 constexpr qsizetype kVersionAt = 50, kImplicitRefCountAt = 52, kUsedUnitCountAt = 56, kScriptInfoSizeAt = 60;
 constexpr qsizetype kClassRefSize = 28;
 constexpr qsizetype kUsedUnitSize = 12;
-constexpr qsizetype kDescriptorSize = 40;
+constexpr qsizetype kDescriptorSize = TdiImageBytes::kInstructionRecordSize;
 
 void PutI32(char *at, std::int32_t v) { qToLittleEndian(v, at); }
-void PutI64(char *at, std::int64_t v) { qToLittleEndian(v, at); }
 std::int32_t GetI32(const char *at) { return qFromLittleEndian<std::int32_t>(at); }
 std::int64_t GetI64(const char *at) { return qFromLittleEndian<std::int64_t>(at); }
 
@@ -252,20 +251,16 @@ void TdiDirova::SaveImage()
                 if (!BindingWordOf(code, save2))
                     save2 = 0;
             }
-            char record[kDescriptorSize] = {};
-            PutI32(record + 0, std::int32_t(code->vString.size()));
-            PutI32(record + 4, std::int32_t(code->vString2.size()));
-            record[8] = char(code->OpCode);
-            record[9] = char(code->vByte);
-            qToLittleEndian(code->vSmallInt, record + 10);
-            PutI32(record + 12, code->vDebugInfo);
-            PutI32(record + 16, code->vInteger);
-            PutI32(record + 20, code->vInteger1);
-            PutI64(record + 24, save1);
-            PutI64(record + 32, save2);
-            out.Record(record, kDescriptorSize);
-            out.Text(code->vString);
-            out.Text(code->vString2);
+            TdiImageInstruction record;
+            record.OpCode = std::uint8_t(code->OpCode);
+            record.Byte = code->vByte;
+            record.SmallInt = code->vSmallInt;
+            record.DebugInfo = code->vDebugInfo;
+            record.Integer = code->vInteger;
+            record.Integer1 = code->vInteger1;
+            record.Save1 = save1;
+            record.Save2 = save2;
+            FImageBytes.AppendInstruction(record, code->vString, code->vString2);
             if (code == FLastInstruction)
                 break;
         }

@@ -1,36 +1,295 @@
-// Image bytes in chunks of the compiler's bulk memory.
+// Image bytes in blocks of the compiler's bulk memory, instruction records in compact form.
+//
+// A compact record:
+//   opCode:u8 fields:u16 [byte:u8] [smallInt:zz] [debugInfo:vu] [integer:zz] [integer1:zz]
+//   [save1:zz] [save2:zz] [textLength:vu] [text2Length:vu] text text2
+// where a bracketed field is there only when its bit in fields is set (the field is not zero,
+// the text is not empty), vu is an unsigned number in 7-bit groups (low group first, the top bit
+// telling that another follows), zz a signed one folded to unsigned (0, -1, 1, -2, ...), and a
+// text is one byte per character unless its "wide" bit says UTF-16LE.
 
 #include "diImageBytes.h"
 
-void TdiImageBytes::NewChunk()
+#include "diRecordBlocks.h"
+
+#include <QtEndian>
+
+#include <stdexcept>
+
+namespace {
+
+using TImageBlocks = TdiRecordBlocks<TdiImageBytes::kBlockSize, alignof(std::max_align_t)>;
+
+enum FieldBit : std::uint16_t {
+    fbByte = 1 << 0,
+    fbSmallInt = 1 << 1,
+    fbDebugInfo = 1 << 2,
+    fbInteger = 1 << 3,
+    fbInteger1 = 1 << 4,
+    fbSave1 = 1 << 5,
+    fbSave2 = 1 << 6,
+    fbText = 1 << 7,
+    fbText2 = 1 << 8,
+    fbTextWide = 1 << 9,
+    fbText2Wide = 1 << 10,
+};
+
+inline std::uint64_t Fold(std::int64_t v)
 {
-    m_chunks.reserve(m_chunks.size() + 1);
-    m_chunks.push_back(static_cast<char *>(dibulk::TakeChunk()));
+    return (std::uint64_t(v) << 1) ^ std::uint64_t(v >> 63);
+}
+
+inline std::int64_t Unfold(std::uint64_t v)
+{
+    return std::int64_t(v >> 1) ^ -std::int64_t(v & 1);
+}
+
+inline char *PutNumber(char *at, std::uint64_t v)
+{
+    while (v >= 0x80) {
+        *at++ = char(std::uint8_t(v) | 0x80);
+        v >>= 7;
+    }
+    *at++ = char(v);
+    return at;
+}
+
+// Writes a text one byte per character when it has only Latin-1 ones, else as UTF-16LE; tells
+// which.
+char *PutText(char *at, QStringView text, bool &wide)
+{
+    const char16_t *from = text.utf16();
+    const std::size_t n = std::size_t(text.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (from[i] > 0xFF) {
+            wide = true;
+            if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+                std::memcpy(at, from, 2 * n);
+            } else {
+                for (std::size_t k = 0; k < n; ++k)
+                    qToLittleEndian(from[k], at + 2 * k);
+            }
+            return at + 2 * n;
+        }
+        at[i] = char(from[i]);
+    }
+    return at + n;
+}
+
+// Reads the compact records back; they were written by this process, so a fault here is a
+// fault of the writer.
+class StoredReader {
+public:
+    StoredReader(const char *at, const char *end) : m_at(at), m_end(end) {}
+    bool AtEnd() const { return m_at >= m_end; }
+    std::uint8_t Byte()
+    {
+        Need(1);
+        return std::uint8_t(*m_at++);
+    }
+    std::uint64_t Number()
+    {
+        std::uint64_t v = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            const std::uint8_t b = Byte();
+            v |= std::uint64_t(b & 0x7F) << shift;
+            if (!(b & 0x80))
+                return v;
+        }
+        throw std::logic_error("image bytes: number too long");
+    }
+    const char *Take(std::size_t n)
+    {
+        Need(n);
+        const char *at = m_at;
+        m_at += n;
+        return at;
+    }
+
+private:
+    void Need(std::size_t n) const
+    {
+        if (std::size_t(m_end - m_at) < n)
+            throw std::logic_error("image bytes: record cut short");
+    }
+    const char *m_at;
+    const char *m_end;
+};
+
+// Writes a text of length units, stored narrow or wide, as UTF-16LE.
+char *ExpandText(StoredReader &in, char *to, std::size_t length, bool wide)
+{
+    const char *from = in.Take(wide ? 2 * length : length);
+    if (wide) {
+        std::memcpy(to, from, 2 * length);
+        return to + 2 * length;
+    }
+    for (std::size_t i = 0; i < length; ++i) {
+        *to++ = from[i];
+        *to++ = 0;
+    }
+    return to;
+}
+
+} // namespace
+
+void TdiImageBytes::NewBlock()
+{
+    m_blocks.reserve(m_blocks.size() + 1);
+    m_blocks.push_back(static_cast<char *>(TImageBlocks::Take()));
     m_used = 0;
+}
+
+void TdiImageBytes::AppendSlow(const char *bytes, std::size_t size)
+{
+    while (size > 0) {
+        if (m_used == kBlockSize || m_blocks.empty())
+            NewBlock();
+        const std::size_t n = std::min(size, kBlockSize - m_used);
+        std::memcpy(m_blocks.back() + m_used, bytes, n);
+        m_used += n;
+        bytes += n;
+        size -= n;
+    }
 }
 
 void TdiImageBytes::Patch(std::size_t offset, const char *bytes, std::size_t size)
 {
     for (std::size_t i = 0; i < size; ++i, ++offset)
-        m_chunks[offset / dibulk::kChunkSize][offset % dibulk::kChunkSize] = bytes[i];
+        m_blocks[offset / kBlockSize][offset % kBlockSize] = bytes[i];
+}
+
+void TdiImageBytes::AppendInstruction(const TdiImageInstruction &record, QStringView text, QStringView text2)
+{
+    // The record is written where it goes when the block has room for its longest form, else
+    // into a buffer first.
+    constexpr std::size_t kLongestHead = 3 + 1 + 3 + 5 + 5 + 5 + 10 + 10 + 5 + 5;
+    const std::size_t longest = kLongestHead + 2 * std::size_t(text.size() + text2.size());
+    char local[512];
+    std::vector<char> large;
+    char *start;
+    const bool inPlace = !m_blocks.empty() && kBlockSize - m_used >= longest;
+    if (inPlace) {
+        start = m_blocks.back() + m_used;
+    } else if (longest <= sizeof local) {
+        start = local;
+    } else {
+        large.resize(longest);
+        start = large.data();
+    }
+
+    std::uint16_t fields = 0;
+    fields |= record.Byte ? fbByte : 0;
+    fields |= record.SmallInt ? fbSmallInt : 0;
+    fields |= record.DebugInfo ? fbDebugInfo : 0;
+    fields |= record.Integer ? fbInteger : 0;
+    fields |= record.Integer1 ? fbInteger1 : 0;
+    fields |= record.Save1 ? fbSave1 : 0;
+    fields |= record.Save2 ? fbSave2 : 0;
+    fields |= text.isEmpty() ? 0 : fbText;
+    fields |= text2.isEmpty() ? 0 : fbText2;
+    char *at = start;
+    *at++ = char(record.OpCode);
+    at += 2; // the fields, once the texts tell whether they are wide
+    if (fields & fbByte)
+        *at++ = char(record.Byte);
+    if (fields & fbSmallInt)
+        at = PutNumber(at, Fold(record.SmallInt));
+    if (fields & fbDebugInfo)
+        at = PutNumber(at, std::uint32_t(record.DebugInfo));
+    if (fields & fbInteger)
+        at = PutNumber(at, Fold(record.Integer));
+    if (fields & fbInteger1)
+        at = PutNumber(at, Fold(record.Integer1));
+    if (fields & fbSave1)
+        at = PutNumber(at, Fold(record.Save1));
+    if (fields & fbSave2)
+        at = PutNumber(at, Fold(record.Save2));
+    if (fields & fbText)
+        at = PutNumber(at, std::uint64_t(text.size()));
+    if (fields & fbText2)
+        at = PutNumber(at, std::uint64_t(text2.size()));
+    bool wide = false;
+    bool wide2 = false;
+    at = PutText(at, text, wide);
+    at = PutText(at, text2, wide2);
+    fields |= wide ? fbTextWide : 0;
+    fields |= wide2 ? fbText2Wide : 0;
+    start[1] = char(fields);
+    start[2] = char(fields >> 8);
+
+    const std::size_t size = std::size_t(at - start);
+    if (inPlace)
+        m_used += size;
+    else
+        AppendStored(start, size);
+    m_recordsSize += kInstructionRecordSize + 2 * std::size_t(text.size() + text2.size());
 }
 
 QByteArray TdiImageBytes::ToByteArray() const
 {
+    std::vector<char> stored(StoredSize());
+    for (std::size_t b = 0, at = 0; b < m_blocks.size(); ++b) {
+        const std::size_t n = b + 1 == m_blocks.size() ? m_used : kBlockSize;
+        std::memcpy(stored.data() + at, m_blocks[b], n);
+        at += n;
+    }
     QByteArray out(qsizetype(Size()), Qt::Uninitialized);
     char *to = out.data();
-    for (std::size_t c = 0; c < m_chunks.size(); ++c) {
-        const std::size_t n = c + 1 == m_chunks.size() ? m_used : dibulk::kChunkSize;
-        std::memcpy(to, m_chunks[c], n);
-        to += n;
+    std::memcpy(to, stored.data(), m_plainSize);
+    to += m_plainSize;
+
+    StoredReader in(stored.data() + m_plainSize, stored.data() + stored.size());
+    while (!in.AtEnd()) {
+        const std::uint8_t opCode = in.Byte();
+        const std::uint8_t low = in.Byte();
+        const std::uint16_t fields = std::uint16_t(low | (in.Byte() << 8));
+        TdiImageInstruction r;
+        r.OpCode = opCode;
+        if (fields & fbByte)
+            r.Byte = in.Byte();
+        if (fields & fbSmallInt)
+            r.SmallInt = std::int16_t(Unfold(in.Number()));
+        if (fields & fbDebugInfo)
+            r.DebugInfo = std::int32_t(std::uint32_t(in.Number()));
+        if (fields & fbInteger)
+            r.Integer = std::int32_t(Unfold(in.Number()));
+        if (fields & fbInteger1)
+            r.Integer1 = std::int32_t(Unfold(in.Number()));
+        if (fields & fbSave1)
+            r.Save1 = Unfold(in.Number());
+        if (fields & fbSave2)
+            r.Save2 = Unfold(in.Number());
+        const std::size_t length = (fields & fbText) ? std::size_t(in.Number()) : 0;
+        const std::size_t length2 = (fields & fbText2) ? std::size_t(in.Number()) : 0;
+
+        char *record = to;
+        std::memset(record, 0, kInstructionRecordSize);
+        qToLittleEndian(std::int32_t(length), record + 0);
+        qToLittleEndian(std::int32_t(length2), record + 4);
+        record[8] = char(r.OpCode);
+        record[9] = char(r.Byte);
+        qToLittleEndian(r.SmallInt, record + 10);
+        qToLittleEndian(r.DebugInfo, record + 12);
+        qToLittleEndian(r.Integer, record + 16);
+        qToLittleEndian(r.Integer1, record + 20);
+        qToLittleEndian(r.Save1, record + 24);
+        qToLittleEndian(r.Save2, record + 32);
+        to += kInstructionRecordSize;
+        to = ExpandText(in, to, length, (fields & fbTextWide) != 0);
+        to = ExpandText(in, to, length2, (fields & fbText2Wide) != 0);
     }
+    if (to != out.data() + out.size())
+        throw std::logic_error("image bytes: records do not add up to the image size");
     return out;
 }
 
 void TdiImageBytes::Clear()
 {
-    for (char *chunk : m_chunks)
-        dibulk::GiveChunk(chunk);
-    m_chunks.clear();
+    for (char *block : m_blocks)
+        TImageBlocks::Give(block);
+    m_blocks.clear();
     m_used = 0;
+    m_plainSize = 0;
+    m_recordsSize = 0;
 }

@@ -1,49 +1,75 @@
 #pragma once
-// The compiled image of a unit as it is written: bytes appended to chunks of the compiler's
-// bulk memory. A compile writes the image of every unit it compiles, megabytes for a large
-// one, while only a few callers ever read it; the bytes become one QByteArray when one does.
-
-#include "diBulkMemory.h"
+// The compiled image of a unit as it is written: bytes appended to blocks carved from the
+// compiler's bulk memory. A compile writes the image of every unit it compiles while only a few
+// callers ever read it, and a project keeps the images of all its units: so the instruction
+// records, the bulk of an image, are kept in a compact form (only the fields that are set, as
+// variable-length numbers, and texts of Latin-1 characters one byte each) and become the
+// image's 40-byte records and UTF-16 texts when the bytes are asked for as one QByteArray.
 
 #include <QByteArray>
+#include <QStringView>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
+// One instruction record of the image, as the writer fills it.
+struct TdiImageInstruction {
+    std::uint8_t OpCode = 0;
+    std::uint8_t Byte = 0;
+    std::int16_t SmallInt = 0;
+    std::int32_t DebugInfo = 0;
+    std::int32_t Integer = 0;
+    std::int32_t Integer1 = 0;
+    std::int64_t Save1 = 0;
+    std::int64_t Save2 = 0;
+};
+
 class TdiImageBytes {
 public:
+    // Bytes are kept in blocks of this size, so that a small image holds little memory.
+    static constexpr std::size_t kBlockSize = 8 * 1024;
+    // The size of an instruction record in the image, before its two texts.
+    static constexpr std::size_t kInstructionRecordSize = 40;
+
     TdiImageBytes() = default;
     ~TdiImageBytes() { Clear(); }
     TdiImageBytes(const TdiImageBytes &) = delete;
     TdiImageBytes &operator=(const TdiImageBytes &) = delete;
 
+    // Appends bytes as they stand in the image. They precede every instruction record.
     void Append(const char *bytes, std::size_t size)
     {
-        if (size <= dibulk::kChunkSize - m_used && !m_chunks.empty()) {
-            std::memcpy(m_chunks.back() + m_used, bytes, size);
-            m_used += size;
-            return;
-        }
-        while (size > 0) {
-            if (m_used == dibulk::kChunkSize || m_chunks.empty())
-                NewChunk();
-            const std::size_t n = std::min(size, dibulk::kChunkSize - m_used);
-            std::memcpy(m_chunks.back() + m_used, bytes, n);
-            m_used += n;
-            bytes += n;
-            size -= n;
-        }
+        AppendStored(bytes, size);
+        m_plainSize += size;
     }
-    // Overwrites bytes already appended, from offset on.
+    // Overwrites bytes already appended with Append, from offset on.
     void Patch(std::size_t offset, const char *bytes, std::size_t size);
-    std::size_t Size() const { return m_chunks.empty() ? 0 : (m_chunks.size() - 1) * dibulk::kChunkSize + m_used; }
+    // Appends an instruction record and its two texts; nothing plain may follow.
+    void AppendInstruction(const TdiImageInstruction &record, QStringView text, QStringView text2);
+    // The size of the image as ToByteArray gives it.
+    std::size_t Size() const { return m_plainSize + m_recordsSize; }
     QByteArray ToByteArray() const;
     void Clear();
 
 private:
-    void NewChunk();
-    std::vector<char *> m_chunks;
-    std::size_t m_used = 0; // bytes written in the last chunk
+    void AppendStored(const char *bytes, std::size_t size)
+    {
+        if (size <= kBlockSize - m_used && !m_blocks.empty()) {
+            std::memcpy(m_blocks.back() + m_used, bytes, size);
+            m_used += size;
+            return;
+        }
+        AppendSlow(bytes, size);
+    }
+    void AppendSlow(const char *bytes, std::size_t size);
+    void NewBlock();
+    std::size_t StoredSize() const { return m_blocks.empty() ? 0 : (m_blocks.size() - 1) * kBlockSize + m_used; }
+
+    std::vector<char *> m_blocks;
+    std::size_t m_used = 0;        // bytes stored in the last block
+    std::size_t m_plainSize = 0;   // bytes appended as they stand
+    std::size_t m_recordsSize = 0; // image bytes of the instruction records appended
 };

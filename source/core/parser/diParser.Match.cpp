@@ -13,6 +13,8 @@
 #include "diParser.Notation.h"
 #include "diParser.Shared.h"
 
+#include <algorithm>
+
 using diparser::Element;
 using diparser::Op;
 
@@ -124,7 +126,7 @@ bool TdiSyntaxParser::ExhaustedAtEnd(int &pos, TSyntaxResult state)
         if (m_savedInputs.Count() == 0 || (state != srNotDefined && state != srCorrect))
             return true;
         TSavedInput saved = m_savedInputs.TakeLast();
-        m_switches.push_back(BufferSwitch{false, saved, m_currentInclude, m_input, m_maxInputPos});
+        PushSwitch(BufferSwitch{false, saved, m_currentInclude, m_input, m_maxInputPos});
         m_currentInclude = saved.Include;
         pos = saved.InputPos;
         m_maxInputPos = saved.MaxInputPos;
@@ -156,9 +158,17 @@ void TdiSyntaxParser::SkipRemarksAt(int &pos)
             return;
         const TSyntaxComment *found = nullptr;
         std::size_t k = 0;
-        for (; k < m_commentText.size() && k < comments.size(); ++k) {
+        const std::size_t kinds = std::min(m_commentText.size(), comments.size());
+        const char16_t second = pos < m_endPos ? Up(m_in[pos].unicode()) : 0;
+        for (; k < kinds; ++k) {
             const TSyntaxComment &c = comments[k];
-            if (TextAt(m_commentText[k].first, pos) &&
+            // Most characters that can open a remark open none here: the opener's first two
+            // characters tell without a full comparison.
+            const QString &open = m_commentText[k].first;
+            if (!open.isEmpty() && (open[0].unicode() != first ||
+                                    (open.size() > 1 && (pos >= m_endPos || open[1].unicode() != second))))
+                continue;
+            if (TextAt(open, pos) &&
                 (c.PriorDelims.isEmpty() || pos == 1 || c.PriorDelims.contains(m_in[pos - 2]))) {
                 found = &c;
                 break;
@@ -319,7 +329,7 @@ void TdiSyntaxParser::RecordMiss(MissRecord &miss, TNoTerminalNodes *nodes, cons
     miss.recordRule = m_maxNoTerminal;
 }
 
-void TdiSyntaxParser::TookChar(int pos, int syntaxPos, int ruleIndex, Match &r)
+inline void TdiSyntaxParser::TookChar(int pos, int syntaxPos, int ruleIndex, Match &r)
 {
     r.result = srOverFlow; // the input goes on after the character
     r.inputPos = pos + 1;
@@ -332,7 +342,7 @@ void TdiSyntaxParser::TookChar(int pos, int syntaxPos, int ruleIndex, Match &r)
     }
 }
 
-void TdiSyntaxParser::RefusedChar(int pos, int syntaxPos, int ruleIndex, Match &r)
+inline void TdiSyntaxParser::RefusedChar(int pos, int syntaxPos, int ruleIndex, Match &r)
 {
     r.result = srIncorrect;
     r.inputPos = pos;
@@ -350,8 +360,9 @@ void TdiSyntaxParser::RefusedChar(int pos, int syntaxPos, int ruleIndex, Match &
 // can begin a remark and the input goes on after it, such a match takes no other road than
 // the character's test: its outcome, the effort and the furthest-failure record it leaves are
 // told here as the walk would leave them. A parser that watches its nodes walks every match.
-bool TdiSyntaxParser::MatchCharBody(const diparser::Program &program, const diparser::Body &body, int pos,
-                                    int ruleIndex, Match &r)
+[[gnu::always_inline]] inline bool TdiSyntaxParser::MatchCharBody(const diparser::Program &program,
+                                                                  const diparser::Body &body, int pos,
+                                                                  int ruleIndex, Match &r)
 {
     if (!m_shortcuts || pos >= m_endPos || m_continueOnRemarks)
         return false;
@@ -401,7 +412,8 @@ bool TdiSyntaxParser::MatchCharBody(const diparser::Program &program, const dipa
 // character after it ends the match there, whatever the run's length. When neither the run nor
 // that character nor the next can begin a remark and the input goes on after it, that failure
 // is told here as the walk would leave it.
-bool TdiSyntaxParser::MissAfterBlanks(const diparser::Body &body, int pos, int ruleIndex, Match &r)
+[[gnu::always_inline]] inline bool TdiSyntaxParser::MissAfterBlanks(const diparser::Body &body, int pos,
+                                                                    int ruleIndex, Match &r)
 {
     if (!m_shortcuts || m_continueOnRemarks)
         return false;
@@ -428,10 +440,11 @@ bool TdiSyntaxParser::MissAfterBlanks(const diparser::Body &body, int pos, int r
 // that first character. Such a failure is told here without matching the body: it ends with
 // srIncorrect at pos, touching nothing but the effort count and the furthest-failure record.
 // Anything that could call out (a remark at pos or after the character, the end of a buffer)
-// is left to the full match.
-void TdiSyntaxParser::MatchGroup(TNoTerminalNodes *nodes, const TNoTerminal *rule,
-                                 const diparser::Program &program, int bodyId, int pos, int ruleIndex,
-                                 Match &r)
+// is left to the full match. The shortcuts are taken in the matcher's own frame; only a match
+// that needs the walk (or its record) pays for a call.
+[[gnu::always_inline]] inline void TdiSyntaxParser::MatchGroup(TNoTerminalNodes *nodes, const TNoTerminal *rule,
+                                                               const diparser::Program &program, int bodyId,
+                                                               int pos, int ruleIndex, Match &r)
 {
     const diparser::Body &body = program.bodies[std::size_t(bodyId)];
     if (body.shape != diparser::Body::Shape::General && MatchCharBody(program, body, pos, ruleIndex, r))
@@ -456,6 +469,12 @@ void TdiSyntaxParser::MatchGroup(TNoTerminalNodes *nodes, const TNoTerminal *rul
             return;
         }
     }
+    MatchGroupWalk(nodes, rule, bodyId, pos, ruleIndex, r);
+}
+
+void TdiSyntaxParser::MatchGroupWalk(TNoTerminalNodes *nodes, const TNoTerminal *rule, int bodyId, int pos,
+                                     int ruleIndex, Match &r)
+{
     MissRecord *miss = MissSlot(ruleIndex, bodyId, pos);
     if (!miss)
         MatchSyntax(nodes, rule, bodyId, pos, ruleIndex, r);

@@ -441,8 +441,20 @@ void TdiSyntaxParser::SetBuiltGrammar(const diparser::BuiltGrammar &grammar)
     m_noTerminals.LoadBuilt(grammar);
 }
 
+const TStringList &TdiSyntaxParser::Strings() const
+{
+    if (m_linesUncut) {
+        m_strings.SetText(m_uncutText);
+        m_uncutText = QString();
+        m_linesUncut = false;
+    }
+    return m_strings;
+}
+
 void TdiSyntaxParser::SetStrings(const TStrings &lines)
 {
+    m_uncutText = QString();
+    m_linesUncut = false;
     if (&lines != &m_strings) {
         // Assign's steps, with room made for the lines at once.
         m_strings.BeginUpdate();
@@ -460,12 +472,19 @@ void TdiSyntaxParser::SetStrings(const TStrings &lines)
 
 void TdiSyntaxParser::SetStringsText(const QString &text)
 {
-    m_strings.SetText(text);
-    // A text of whole lines ended by line feeds is its own join: share it.
-    if (text.endsWith(u'\n') && !text.contains(u'\r'))
+    // A text of whole lines ended by line feeds is its own join: the input shares it, and the
+    // lines are cut from it when someone asks for them.
+    if (text.endsWith(u'\n') && !text.contains(u'\r')) {
+        m_strings.Clear();
+        m_uncutText = text;
+        m_linesUncut = true;
         SetInputText(text);
-    else
-        SetInputText(JoinedLines());
+        return;
+    }
+    m_uncutText = QString();
+    m_linesUncut = false;
+    m_strings.SetText(text);
+    SetInputText(JoinedLines());
 }
 
 // The text of m_strings (each line followed by a line feed), built in one allocation: a large
@@ -567,6 +586,7 @@ void TdiSyntaxParser::Clear()
         SetInputText(m_savedInputs.First().Input);
     m_savedInputs.Clear();
     m_switches.clear();
+    m_switchCount = 0;
     m_includes.Clear();
     m_currentInclude = nullptr;
     m_continueOnRemarks = false;
@@ -579,6 +599,10 @@ void TdiSyntaxParser::ReleaseTree()
         throw Exception(QStringLiteral("Cannot clear parser when parsing"));
     if (!m_tempNodes)
         ReleaseNodes();
+    // The recorded misses serve the check that made them; a unit is seldom checked twice, and
+    // a project keeps a parser for each of its units.
+    for (auto &records : m_misses)
+        records.reset();
 }
 
 bool TdiSyntaxParser::TestInputString(int pos, const QString &text, bool caseSensitive) const
@@ -617,7 +641,7 @@ void TdiSyntaxParser::IncludeInput(const QString &name)
     }
     m_currentInclude = include;
     SetInputText(include->InputBuffer);
-    m_switches.push_back(BufferSwitch{true, {}, nullptr, {}, 0});
+    PushSwitch(BufferSwitch{true, {}, nullptr, {}, 0});
 }
 
 void TdiSyntaxParser::RestoreSwitches(int mark)
@@ -625,6 +649,7 @@ void TdiSyntaxParser::RestoreSwitches(int mark)
     while (Mark() > mark) {
         BufferSwitch undo = std::move(m_switches.back());
         m_switches.pop_back();
+        --m_switchCount;
         if (undo.entered) {
             const TSavedInput saved = m_savedInputs.TakeLast();
             m_currentInclude = saved.Include;

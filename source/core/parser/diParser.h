@@ -356,7 +356,8 @@ public:
     // -- input
     const QString &Input() const { return m_input; }
     void SetInput(const QString &input); // only while remarks are processed
-    const TStringList &Strings() const { return m_strings; }
+    // The lines of the input; a text given whole is cut into them on first request.
+    const TStringList &Strings() const;
     void SetStrings(const TStrings &lines);   // Input := the lines, each followed by a line feed
     void SetStringsText(const QString &text); // the same from one text
 
@@ -377,7 +378,8 @@ public:
     // -- checking
     void Clear();
     // Drops the children of the root (the tree of the last check), keeping the input and the
-    // positions; their nodes serve the thread's next check.
+    // positions; their nodes serve the thread's next check. The misses the check recorded go
+    // too.
     void ReleaseTree();
     TParsingResults CheckLanguage();
     bool Parsing() const { return m_parsing; }
@@ -440,6 +442,8 @@ private:
     bool TextAt(const QString &upperText, int pos) const;
     void MatchGroup(TNoTerminalNodes *nodes, const TNoTerminal *rule, const diparser::Program &program,
                     int bodyId, int pos, int ruleIndex, Match &r);
+    void MatchGroupWalk(TNoTerminalNodes *nodes, const TNoTerminal *rule, int bodyId, int pos, int ruleIndex,
+                        Match &r);
     void DropNodes(TNoTerminalNodes *nodes, int keep);
     bool MatchCharBody(const diparser::Program &program, const diparser::Body &body, int pos, int ruleIndex,
                        Match &r);
@@ -530,7 +534,10 @@ private:
     mutable const diparser::BuiltGrammar *m_grammarUncut = nullptr;
     QString m_input;
     const QChar *m_in = nullptr; // m_input's characters, kept in step with it
-    TStringList m_strings;
+    mutable TStringList m_strings;
+    // A text set whole whose lines are not cut yet: most compiles never ask for them.
+    mutable QString m_uncutText;
+    mutable bool m_linesUncut = false;
     int m_scanningInputPos = 0;
     std::array<QString, 10> m_customLexemes;
     int m_currentInputPos = 0;
@@ -569,7 +576,13 @@ private:
         int leftMaxInputPos = 0;
     };
     std::vector<BufferSwitch> m_switches;
-    int Mark() const { return int(m_switches.size()); }
+    int m_switchCount = 0; // m_switches.size(), asked for at every element
+    int Mark() const { return m_switchCount; }
+    void PushSwitch(BufferSwitch &&change)
+    {
+        m_switches.push_back(std::move(change));
+        ++m_switchCount;
+    }
     void Restore(int mark)
     {
         if (Mark() > mark)
