@@ -100,6 +100,27 @@ TEST(FastLoop, SameOutcomeAsTheHandlers)
         "function Id(x) { Result = x; } var a, b; { a = 7; b = 0; Result = Id(a div b); }",
         "var a, b, w; { a = 7; b = 'x'; w = a * b; Result = w; }",
         "var a, b; { a = 1.5; b = 2; if (a < b) Result = 'less'; }",
+        // The same groups with an integer constant as the second operand ("n - 1", "i mod 7"):
+        // each operator and comparison, divisors of 0 and -1 (left to the handlers), negative and
+        // 64-bit constants, overflow, other kinds of first operand, locals and globals.
+        "function Id(x) { Result = x; } var a; { a = 17; Result = Id(a + 5) * 100000000 + Id(a - 5) * 1000000"
+        " + Id(a * 5) * 1000 + Id(a div 5) * 100 + Id(a mod 5); }",
+        "var a, w; { a = 17; w = a + 5; ShowMessage(w); w = a - 5; ShowMessage(w); w = a * 5; ShowMessage(w);"
+        " w = a div -5; ShowMessage(w); w = a mod -5; Result = w; }",
+        "var a, v, w; { a = 17; v = 3; w = v + a * 5; ShowMessage(w); w = v - a mod 5; ShowMessage(w);"
+        " w = v * (a - 5); ShowMessage(w); w = v div (a div 5); ShowMessage(w); w = v mod (a + 5); Result = w; }",
+        "var a, s; { s = ''; for a = 1 to 3 { if (a == 2) s = s + 'e'; if (a <> 2) s = s + 'n'; if (a < 2) s = s + 'l';"
+        " if (a > 2) s = s + 'g'; if (a <= 2) s = s + 'L'; if (a >= 2) s = s + 'G'; } Result = s; }",
+        "var a, w; { a = 7; w = a mod 0; Result = w; }",
+        "var a, w; { a = 7; w = a div -1; ShowMessage(w); w = 1 + a mod -1; ShowMessage(w); w = 2 + a div 0; }",
+        "function Id(x) { Result = x; } var a; { a = -9223372036854775807; Result = Id(a div -1); }",
+        "var a, w; { a = 9223372036854775807; w = a + 1; ShowMessage(w); w = a * 2; ShowMessage(w); w = 1 - (a - -1); Result = w; }",
+        "var a, w; { a = 2147483647; w = a + 1; ShowMessage(w); w = 3 + a * 4294967296; Result = w; }",
+        "var a, w; { a = 1.5; w = a + 1; ShowMessage(w); a = '4'; w = a * 2; ShowMessage(w); w = 1 + a mod 3; Result = w; }",
+        "var a; { a = 'x'; if (a < 2) Result = 1; else Result = 2; }",
+        "function F(n) var w; { w = n - 1; w = w + n mod 3; if (n > 4) Result = w; else Result = F(n + 1) + n * 2; }"
+        " { Result = F(1); }",
+        "function F(n) { if (n < 2) Result = n; else Result = F(n - 1) + F(n - 2); } { Result = F(10.5); }",
         // A function's result handed over by its last push, in routines called from routines.
         "function Inner(x) { Result = x + 1; } function Outer(x) { Result = Inner(x) * Inner(x + 1); } { Result = Outer(4); }",
         "function Text(x) { Result = 'n' + IntToStr(x); } { Result = Text(1) + Text(22); }",

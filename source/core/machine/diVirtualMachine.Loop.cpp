@@ -105,7 +105,14 @@ enum TFusedGroup : std::uint8_t {
     // fgForStep by the comparison, where the stop is a variable (as the dialects lay it out):
     // upwards, downwards.
     fgForStepCopies = fgPairPushOperators + 5,
-    fgGroupsEnd = fgForStepCopies + 2,
+    // The operator copies again where the operand the operator takes second is an integer
+    // constant ("n - 1", "i mod 7", "if (n < 2)"): the constant is read without a test of the
+    // push, and a divisor known to be neither 0 nor -1 is not tested on each pass. Same order.
+    fgChainConstOperators = fgForStepCopies + 2,
+    fgPairJumpConstOperators = fgChainConstOperators + 25,
+    fgPairStoreConstOperators = fgPairJumpConstOperators + 6,
+    fgPairPushConstOperators = fgPairStoreConstOperators + 5,
+    fgGroupsEnd = fgPairPushConstOperators + 5,
 };
 constexpr std::uint8_t kFirstCheckingGroup = fgReturn;
 
@@ -136,14 +143,15 @@ std::uint8_t BaseGroup(std::uint8_t group)
         return fgPairStore;
     if (group < fgForStepCopies)
         return fgPairPush;
-    return group < fgGroupsEnd ? std::uint8_t(fgForStep) : std::uint8_t(fgNone);
-}
-
-// The copy of group made for the operator op, or group when it has none.
-std::uint8_t GroupCopy(std::uint8_t group, std::uint8_t first, TInstruction op, bool comparison)
-{
-    const int place = comparison ? PlaceIn(kComparisons, op) : PlaceIn(kArithmeticOperators, op);
-    return place < 0 ? group : std::uint8_t(first + place);
+    if (group < fgChainConstOperators)
+        return fgForStep;
+    if (group < fgPairJumpConstOperators)
+        return fgChainStore;
+    if (group < fgPairStoreConstOperators)
+        return fgPairJump;
+    if (group < fgPairPushConstOperators)
+        return fgPairStore;
+    return group < fgGroupsEnd ? std::uint8_t(fgPairPush) : std::uint8_t(fgNone);
 }
 
 // The operators that have an integer tail in the loop.
@@ -184,6 +192,27 @@ bool IsPushOfInteger(const TSimplifiedCode *code)
 bool IsOperand(const TSimplifiedCode *code)
 {
     return IsPushOfVariable(code) || IsPushOfInteger(code);
+}
+
+// Whether operand (the operand that operator op takes second) is an integer constant that the
+// copies for a constant operand can take: any constant but a divisor of 0 or -1, which the
+// handlers deal with.
+bool IsConstantOperandFor(const TSimplifiedCode *operand, TInstruction op)
+{
+    if (!IsPushOfInteger(operand))
+        return false;
+    return (op != inOperDiv && op != inOperMod) || (operand->valueInt64 != 0 && operand->valueInt64 != -1);
+}
+
+// The copy of group made for the operator op, or group when it has none; constFirst is the
+// first of the copies for a constant second operand, used where second is one.
+std::uint8_t GroupCopy(std::uint8_t group, std::uint8_t first, std::uint8_t constFirst, TInstruction op,
+                       const TSimplifiedCode *second, bool comparison)
+{
+    const int place = comparison ? PlaceIn(kComparisons, op) : PlaceIn(kArithmeticOperators, op);
+    if (place < 0)
+        return group;
+    return std::uint8_t((IsConstantOperandFor(second, op) ? constFirst : first) + place);
 }
 
 // The instructions of a counting loop's step, from the PushInteger of the step on.
@@ -270,12 +299,32 @@ const TSimplifiedCode *ChainStore(const TSimplifiedCode *push)
         slot.SetInt64(value);
 }
 
-// ReadOperand of the two pushes of a pair.
-[[gnu::always_inline]] inline bool ReadOperands(const TSimplifiedCode *first, const TSimplifiedCode *second,
-                                                const Variant *stack, unsigned inUse, int base, std::int64_t &a,
-                                                bool &a32, std::int64_t &b, bool &b32)
+// ReadOperand of the operand that operator op takes second; Constant: binding found it to be an
+// integer constant that the operator takes as it is (see IsConstantOperandFor).
+template <bool Constant>
+[[gnu::always_inline]] inline bool ReadSecondOperand(TInstruction op, const TSimplifiedCode *push,
+                                                     const Variant *stack, unsigned inUse, int base,
+                                                     std::int64_t &value, bool &is32)
 {
-    return ReadOperand(first, stack, inUse, base, a, a32) && ReadOperand(second, stack, inUse, base, b, b32);
+    if constexpr (Constant) {
+        value = push->valueInt64;
+        is32 = false;
+        if ((op == inOperDiv || op == inOperMod) && (value == 0 || value == -1))
+            __builtin_unreachable();
+        return true;
+    } else {
+        return ReadOperand(push, stack, inUse, base, value, is32);
+    }
+}
+
+// ReadOperand of the two pushes of a pair.
+template <bool ConstantSecond>
+[[gnu::always_inline]] inline bool ReadOperands(TInstruction op, const TSimplifiedCode *first,
+                                                const TSimplifiedCode *second, const Variant *stack, unsigned inUse,
+                                                int base, std::int64_t &a, bool &a32, std::int64_t &b, bool &b32)
+{
+    return ReadOperand(first, stack, inUse, base, a, a32) &&
+           ReadSecondOperand<ConstantSecond>(op, second, stack, inUse, base, b, b32);
 }
 
 // The integer result r of arithmetic operator op on x and y, exactly as the operator's tail in
@@ -381,7 +430,10 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
     if (ChainStore(code)) {
         const TSimplifiedCode *inner = code->Next->Next->Next, *outer = inner->Next;
         const int i = PlaceIn(kArithmeticOperators, inner->OpCode), o = PlaceIn(kArithmeticOperators, outer->OpCode);
-        return i < 0 || o < 0 ? std::uint8_t(fgChainStore) : std::uint8_t(fgChainOperators + 5 * i + o);
+        if (i < 0 || o < 0)
+            return fgChainStore;
+        const bool constant = IsConstantOperandFor(code->Next->Next, inner->OpCode);
+        return std::uint8_t((constant ? fgChainConstOperators : fgChainOperators) + 5 * i + o);
     }
     if (code->OpCode == inPushOutput && code->Next && IsBinaryOperator(code->Next->OpCode))
         return fgOperand;
@@ -393,12 +445,15 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
         const TSimplifiedCode *op = code->Next->Next, *after = op->Next;
         if (!IsArithmeticOperator(op->OpCode))
             return after && (after->OpCode == inJumpIfFalse || after->OpCode == inJumpIfTrue)
-                       ? GroupCopy(fgPairJump, fgPairJumpOperators, op->OpCode, true)
+                       ? GroupCopy(fgPairJump, fgPairJumpOperators, fgPairJumpConstOperators, op->OpCode,
+                                   code->Next, true)
                        : std::uint8_t(fgPair);
         if (after && (after->OpCode == inStoreVar || after->OpCode == inStoreGlobalVar))
-            return GroupCopy(fgPairStore, fgPairStoreOperators, op->OpCode, false);
-        return after && IsBinaryOperator(after->OpCode) ? std::uint8_t(fgPair)
-                                                        : GroupCopy(fgPairPush, fgPairPushOperators, op->OpCode, false);
+            return GroupCopy(fgPairStore, fgPairStoreOperators, fgPairStoreConstOperators, op->OpCode, code->Next,
+                             false);
+        return after && IsBinaryOperator(after->OpCode)
+                   ? std::uint8_t(fgPair)
+                   : GroupCopy(fgPairPush, fgPairPushOperators, fgPairPushConstOperators, op->OpCode, code->Next, false);
     }
     if (IsBinaryOperator(code->Next->OpCode))
         return fgOperand;
@@ -515,6 +570,15 @@ bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
         &&pair_store_0, &&pair_store_1, &&pair_store_2, &&pair_store_3, &&pair_store_4,
         &&pair_push_0, &&pair_push_1, &&pair_push_2, &&pair_push_3, &&pair_push_4,
         &&for_step_up, &&for_step_down,
+        &&chain_const_0_0, &&chain_const_0_1, &&chain_const_0_2, &&chain_const_0_3, &&chain_const_0_4,
+        &&chain_const_1_0, &&chain_const_1_1, &&chain_const_1_2, &&chain_const_1_3, &&chain_const_1_4,
+        &&chain_const_2_0, &&chain_const_2_1, &&chain_const_2_2, &&chain_const_2_3, &&chain_const_2_4,
+        &&chain_const_3_0, &&chain_const_3_1, &&chain_const_3_2, &&chain_const_3_3, &&chain_const_3_4,
+        &&chain_const_4_0, &&chain_const_4_1, &&chain_const_4_2, &&chain_const_4_3, &&chain_const_4_4,
+        &&pair_jump_const_0, &&pair_jump_const_1, &&pair_jump_const_2, &&pair_jump_const_3, &&pair_jump_const_4,
+        &&pair_jump_const_5,
+        &&pair_store_const_0, &&pair_store_const_1, &&pair_store_const_2, &&pair_store_const_3, &&pair_store_const_4,
+        &&pair_push_const_0, &&pair_push_const_1, &&pair_push_const_2, &&pair_push_const_3, &&pair_push_const_4,
     };
     static_assert(kFirstCheckingGroup == 3 && std::size(kGroups) == fgGroupsEnd);
 
@@ -721,7 +785,7 @@ fuse_pair: {
     // live in locals of this block: the loop's shared registers would be written back to memory.
     // Binding picks a copy of the block made for the two operators where it has one (the five
     // arithmetic operators of everyday code), so that neither is looked up and switched on.
-#define VD_CHAIN_STORE(label, innerOp, outerOp)                                                         \
+#define VD_CHAIN_STORE(label, innerOp, outerOp, constB)                                                 \
     label: {                                                                                            \
         const pSimplifiedCode a = code->Next, b = a->Next, store = code->Target2();                      \
         const pSimplifiedCode inner = b->Next, outer = inner->Next;                                      \
@@ -733,30 +797,35 @@ fuse_pair: {
         bool v32, a32, b32, inner32, result32;                                                          \
         const unsigned target = unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0));   \
         if (stackEnd - sp < 3 || target >= inUse || !ReadOperand(code, stack, inUse, base, v, v32) ||   \
-            !ReadOperand(a, stack, inUse, base, av, a32) || !ReadOperand(b, stack, inUse, base, bv, b32) || \
+            !ReadOperand(a, stack, inUse, base, av, a32) ||                                             \
+            !ReadSecondOperand<constB>(innerOp, b, stack, inUse, base, bv, b32) ||                      \
             !IntegerArithmetic(innerOp, av, bv, a32 && b32, innerResult, inner32) ||                    \
             !IntegerArithmetic(outerOp, v, innerResult, v32 && inner32, result, result32)) [[unlikely]] \
             goto group_fail;                                                                            \
         SetIntegerResult(stack[target], result, result32);                                              \
         VD_LEAVE_GROUP(store);                                                                          \
     }
-    VD_CHAIN_STORE(chain_store, inner->OpCode, outer->OpCode)
-#define VD_CHAIN_STORE_OUTER(i, innerOp)                                                                \
-    VD_CHAIN_STORE(chain_##i##_0, innerOp, inOperAdd)                                                   \
-    VD_CHAIN_STORE(chain_##i##_1, innerOp, inOperSub)                                                   \
-    VD_CHAIN_STORE(chain_##i##_2, innerOp, inOperMul)                                                   \
-    VD_CHAIN_STORE(chain_##i##_3, innerOp, inOperDiv)                                                   \
-    VD_CHAIN_STORE(chain_##i##_4, innerOp, inOperMod)
-    VD_CHAIN_STORE_OUTER(0, inOperAdd)
-    VD_CHAIN_STORE_OUTER(1, inOperSub)
-    VD_CHAIN_STORE_OUTER(2, inOperMul)
-    VD_CHAIN_STORE_OUTER(3, inOperDiv)
-    VD_CHAIN_STORE_OUTER(4, inOperMod)
+    VD_CHAIN_STORE(chain_store, inner->OpCode, outer->OpCode, false)
+#define VD_CHAIN_STORE_OUTER(prefix, i, innerOp, constB)                                                \
+    VD_CHAIN_STORE(prefix##i##_0, innerOp, inOperAdd, constB)                                           \
+    VD_CHAIN_STORE(prefix##i##_1, innerOp, inOperSub, constB)                                           \
+    VD_CHAIN_STORE(prefix##i##_2, innerOp, inOperMul, constB)                                           \
+    VD_CHAIN_STORE(prefix##i##_3, innerOp, inOperDiv, constB)                                           \
+    VD_CHAIN_STORE(prefix##i##_4, innerOp, inOperMod, constB)
+#define VD_CHAIN_STORE_ALL(prefix, constB)                                                              \
+    VD_CHAIN_STORE_OUTER(prefix, 0, inOperAdd, constB)                                                  \
+    VD_CHAIN_STORE_OUTER(prefix, 1, inOperSub, constB)                                                  \
+    VD_CHAIN_STORE_OUTER(prefix, 2, inOperMul, constB)                                                  \
+    VD_CHAIN_STORE_OUTER(prefix, 3, inOperDiv, constB)                                                  \
+    VD_CHAIN_STORE_OUTER(prefix, 4, inOperMod, constB)
+    VD_CHAIN_STORE_ALL(chain_, false)
+    VD_CHAIN_STORE_ALL(chain_const_, true)
+#undef VD_CHAIN_STORE_ALL
 #undef VD_CHAIN_STORE_OUTER
 #undef VD_CHAIN_STORE
 
     // "if (a < b)": the comparison of two Integer or Int64 values jumps without the Boolean.
-#define VD_PAIR_JUMP(label, compareOp)                                                                  \
+#define VD_PAIR_JUMP(label, compareOp, constB)                                                          \
     label: {                                                                                            \
         const pSimplifiedCode second = code->Next, compare = second->Next, jump = code->Target2();       \
         if constexpr (Ranged) {                                                                         \
@@ -765,7 +834,8 @@ fuse_pair: {
         }                                                                                               \
         std::int64_t av, bv;                                                                            \
         bool a32, b32;                                                                                  \
-        if (stackEnd - sp < 2 || !ReadOperands(code, second, stack, inUse, base, av, a32, bv, b32)) [[unlikely]] \
+        if (stackEnd - sp < 2 ||                                                                        \
+            !ReadOperands<constB>(compareOp, code, second, stack, inUse, base, av, a32, bv, b32)) [[unlikely]] \
             goto group_fail;                                                                            \
         if (IntegerComparison(compareOp, av, bv) == (jump->OpCode == inJumpIfTrue)) {                   \
             code = jump;                                                                                \
@@ -773,17 +843,21 @@ fuse_pair: {
         }                                                                                               \
         VD_LEAVE_GROUP(jump);                                                                           \
     }
-    VD_PAIR_JUMP(pair_jump, compare->OpCode)
-    VD_PAIR_JUMP(pair_jump_0, inOperEqual)
-    VD_PAIR_JUMP(pair_jump_1, inOperNE)
-    VD_PAIR_JUMP(pair_jump_2, inOperLess)
-    VD_PAIR_JUMP(pair_jump_3, inOperGreater)
-    VD_PAIR_JUMP(pair_jump_4, inOperLE)
-    VD_PAIR_JUMP(pair_jump_5, inOperGE)
+    VD_PAIR_JUMP(pair_jump, compare->OpCode, false)
+#define VD_PAIR_JUMP_ALL(prefix, constB)                                                                \
+    VD_PAIR_JUMP(prefix##0, inOperEqual, constB)                                                        \
+    VD_PAIR_JUMP(prefix##1, inOperNE, constB)                                                           \
+    VD_PAIR_JUMP(prefix##2, inOperLess, constB)                                                         \
+    VD_PAIR_JUMP(prefix##3, inOperGreater, constB)                                                      \
+    VD_PAIR_JUMP(prefix##4, inOperLE, constB)                                                           \
+    VD_PAIR_JUMP(prefix##5, inOperGE, constB)
+    VD_PAIR_JUMP_ALL(pair_jump_, false)
+    VD_PAIR_JUMP_ALL(pair_jump_const_, true)
+#undef VD_PAIR_JUMP_ALL
 #undef VD_PAIR_JUMP
 
     // "w = a op b" on Integer and Int64 values: the result goes straight into w.
-#define VD_PAIR_STORE(label, arithmeticOp)                                                              \
+#define VD_PAIR_STORE(label, arithmeticOp, constB)                                                      \
     label: {                                                                                            \
         const pSimplifiedCode second = code->Next, op = second->Next, store = code->Target2();           \
         if constexpr (Ranged) {                                                                         \
@@ -793,23 +867,27 @@ fuse_pair: {
         std::int64_t av, bv, result;                                                                    \
         bool a32, b32, result32;                                                                        \
         const unsigned target = unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0));   \
-        if (stackEnd - sp < 2 || target >= inUse || !ReadOperands(code, second, stack, inUse, base, av, a32, bv, b32) || \
+        if (stackEnd - sp < 2 || target >= inUse ||                                                     \
+            !ReadOperands<constB>(arithmeticOp, code, second, stack, inUse, base, av, a32, bv, b32) ||  \
             !IntegerArithmetic(arithmeticOp, av, bv, a32 && b32, result, result32)) [[unlikely]]        \
             goto group_fail;                                                                            \
         SetIntegerResult(stack[target], result, result32);                                              \
         VD_LEAVE_GROUP(store);                                                                          \
     }
-    VD_PAIR_STORE(pair_store, op->OpCode)
-    VD_PAIR_STORE(pair_store_0, inOperAdd)
-    VD_PAIR_STORE(pair_store_1, inOperSub)
-    VD_PAIR_STORE(pair_store_2, inOperMul)
-    VD_PAIR_STORE(pair_store_3, inOperDiv)
-    VD_PAIR_STORE(pair_store_4, inOperMod)
+    VD_PAIR_STORE(pair_store, op->OpCode, false)
+#define VD_PAIR_ARITHMETIC_ALL(macro, prefix, constB)                                                   \
+    macro(prefix##0, inOperAdd, constB)                                                                 \
+    macro(prefix##1, inOperSub, constB)                                                                 \
+    macro(prefix##2, inOperMul, constB)                                                                 \
+    macro(prefix##3, inOperDiv, constB)                                                                 \
+    macro(prefix##4, inOperMod, constB)
+    VD_PAIR_ARITHMETIC_ALL(VD_PAIR_STORE, pair_store_, false)
+    VD_PAIR_ARITHMETIC_ALL(VD_PAIR_STORE, pair_store_const_, true)
 #undef VD_PAIR_STORE
 
     // "a op b" on Integer and Int64 values: the result goes where the first push would put its
     // value.
-#define VD_PAIR_PUSH(label, arithmeticOp)                                                               \
+#define VD_PAIR_PUSH(label, arithmeticOp, constB)                                                       \
     label: {                                                                                            \
         const pSimplifiedCode second = code->Next, op = code->Target2();                                \
         if constexpr (Ranged) {                                                                         \
@@ -818,19 +896,18 @@ fuse_pair: {
         }                                                                                               \
         std::int64_t av, bv, result;                                                                    \
         bool a32, b32, result32;                                                                        \
-        if (stackEnd - sp < 2 || !ReadOperands(code, second, stack, inUse, base, av, a32, bv, b32) ||   \
+        if (stackEnd - sp < 2 ||                                                                        \
+            !ReadOperands<constB>(arithmeticOp, code, second, stack, inUse, base, av, a32, bv, b32) ||  \
             !IntegerArithmetic(arithmeticOp, av, bv, a32 && b32, result, result32)) [[unlikely]]        \
             goto group_fail;                                                                            \
         SetIntegerResult(*sp, result, result32);                                                        \
         ++sp;                                                                                           \
         VD_LEAVE_GROUP(op);                                                                             \
     }
-    VD_PAIR_PUSH(pair_push, op->OpCode)
-    VD_PAIR_PUSH(pair_push_0, inOperAdd)
-    VD_PAIR_PUSH(pair_push_1, inOperSub)
-    VD_PAIR_PUSH(pair_push_2, inOperMul)
-    VD_PAIR_PUSH(pair_push_3, inOperDiv)
-    VD_PAIR_PUSH(pair_push_4, inOperMod)
+    VD_PAIR_PUSH(pair_push, op->OpCode, false)
+    VD_PAIR_ARITHMETIC_ALL(VD_PAIR_PUSH, pair_push_, false)
+    VD_PAIR_ARITHMETIC_ALL(VD_PAIR_PUSH, pair_push_const_, true)
+#undef VD_PAIR_ARITHMETIC_ALL
 #undef VD_PAIR_PUSH
 
 group_fail:
