@@ -121,6 +121,16 @@ TEST(FastLoop, SameOutcomeAsTheHandlers)
         "function F(n) var w; { w = n - 1; w = w + n mod 3; if (n > 4) Result = w; else Result = F(n + 1) + n * 2; }"
         " { Result = F(1); }",
         "function F(n) { if (n < 2) Result = n; else Result = F(n - 1) + F(n - 2); } { Result = F(10.5); }",
+        // ... and where the store writes the variable read first ("i = i + 1", "s = s + i mod 7"):
+        // text, doubles and Null in that variable, by reference, locals and globals, overflow.
+        "var i, s; { s = 0; i = 0; while (i < 10) { i = i + 1; s = s + i mod 3; s = s * 1; } Result = s * 100 + i; }",
+        "function F(n) var i, s; { s = n; i = 0; while (i < n) { i = i + 2; s = s - i div 3; } Result = s; } { Result = F(9); }",
+        "var s; { s = 1.5; s = s + 3 mod 2; ShowMessage(s); s = Null; s = s - 1; ShowMessage(s); s = '12'; s = s + 1 mod 7; Result = s; }",
+        "var s; { s = 'ab'; s = s - 1; }",
+        "var s, t; { s = 'x'; t = 'y'; s = s * 2; }",
+        "var s; { s = 2147483647; s = s + 1; ShowMessage(s); s = 9223372036854775807; s = s + 2 mod 3; Result = s; }",
+        "var s; { s = 2147483647 mod 2147483648; s = s - 1; ShowMessage(s); s = s * (5 mod 7 div 2); Result = s; }",
+        "void Bump(var x) { x = x + 1; x = x + x mod 5; } var n; { n = 4; Bump(n); Bump(n); Result = n; }",
         // A function's result handed over by its last push, in routines called from routines.
         "function Inner(x) { Result = x + 1; } function Outer(x) { Result = Inner(x) * Inner(x + 1); } { Result = Outer(4); }",
         "function Text(x) { Result = 'n' + IntToStr(x); } { Result = Text(1) + Text(22); }",

@@ -112,7 +112,13 @@ enum TFusedGroup : std::uint8_t {
     fgPairJumpConstOperators = fgChainConstOperators + 25,
     fgPairStoreConstOperators = fgPairJumpConstOperators + 6,
     fgPairPushConstOperators = fgPairStoreConstOperators + 5,
-    fgGroupsEnd = fgPairPushConstOperators + 5,
+    // The copies for a constant second operand of fgChainStore and fgPairStore again where the
+    // store writes the variable the group reads first ("s = s + i mod 7", "i = i + 1"): that
+    // variable's slot is found once, and holds a number (or a reference) when the group writes
+    // it, so nothing is let go of first.
+    fgChainSelfConstOperators = fgPairPushConstOperators + 5,
+    fgPairStoreSelfConstOperators = fgChainSelfConstOperators + 25,
+    fgGroupsEnd = fgPairStoreSelfConstOperators + 5,
 };
 constexpr std::uint8_t kFirstCheckingGroup = fgReturn;
 
@@ -151,7 +157,11 @@ std::uint8_t BaseGroup(std::uint8_t group)
         return fgPairJump;
     if (group < fgPairPushConstOperators)
         return fgPairStore;
-    return group < fgGroupsEnd ? std::uint8_t(fgPairPush) : std::uint8_t(fgNone);
+    if (group < fgChainSelfConstOperators)
+        return fgPairPush;
+    if (group < fgPairStoreSelfConstOperators)
+        return fgChainStore;
+    return group < fgGroupsEnd ? std::uint8_t(fgPairStore) : std::uint8_t(fgNone);
 }
 
 // The operators that have an integer tail in the loop.
@@ -202,6 +212,13 @@ bool IsConstantOperandFor(const TSimplifiedCode *operand, TInstruction op)
     if (!IsPushOfInteger(operand))
         return false;
     return (op != inOperDiv && op != inOperMod) || (operand->valueInt64 != 0 && operand->valueInt64 != -1);
+}
+
+// Whether store (a store of a variable) writes the variable that push reads.
+bool StoresInto(const TSimplifiedCode *push, const TSimplifiedCode *store)
+{
+    return IsPushOfVariable(push) && store->OpCode == (push->OpCode == inPushVar ? inStoreVar : inStoreGlobalVar) &&
+           store->vInteger == push->vInteger;
 }
 
 // The copy of group made for the operator op, or group when it has none; constFirst is the
@@ -315,6 +332,15 @@ template <bool Constant>
     } else {
         return ReadOperand(push, stack, inUse, base, value, is32);
     }
+}
+
+// SetIntegerResult on a slot that owns nothing (a number or a reference that was just read).
+[[gnu::always_inline]] inline void SetPlainIntegerResult(Variant &slot, std::int64_t value, bool is32)
+{
+    if (is32)
+        slot.SetPlainInteger(std::int32_t(value));
+    else
+        slot.SetPlainInt64(value);
 }
 
 // ReadOperand of the two pushes of a pair.
@@ -433,7 +459,10 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
         if (i < 0 || o < 0)
             return fgChainStore;
         const bool constant = IsConstantOperandFor(code->Next->Next, inner->OpCode);
-        return std::uint8_t((constant ? fgChainConstOperators : fgChainOperators) + 5 * i + o);
+        const std::uint8_t first = !constant                        ? fgChainOperators
+                                   : StoresInto(code, outer->Next) ? fgChainSelfConstOperators
+                                                                    : fgChainConstOperators;
+        return std::uint8_t(first + 5 * i + o);
     }
     if (code->OpCode == inPushOutput && code->Next && IsBinaryOperator(code->Next->OpCode))
         return fgOperand;
@@ -449,8 +478,9 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
                                    code->Next, true)
                        : std::uint8_t(fgPair);
         if (after && (after->OpCode == inStoreVar || after->OpCode == inStoreGlobalVar))
-            return GroupCopy(fgPairStore, fgPairStoreOperators, fgPairStoreConstOperators, op->OpCode, code->Next,
-                             false);
+            return GroupCopy(fgPairStore, fgPairStoreOperators,
+                             StoresInto(code, after) ? fgPairStoreSelfConstOperators : fgPairStoreConstOperators,
+                             op->OpCode, code->Next, false);
         return after && IsBinaryOperator(after->OpCode)
                    ? std::uint8_t(fgPair)
                    : GroupCopy(fgPairPush, fgPairPushOperators, fgPairPushConstOperators, op->OpCode, code->Next, false);
@@ -579,6 +609,15 @@ bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
         &&pair_jump_const_5,
         &&pair_store_const_0, &&pair_store_const_1, &&pair_store_const_2, &&pair_store_const_3, &&pair_store_const_4,
         &&pair_push_const_0, &&pair_push_const_1, &&pair_push_const_2, &&pair_push_const_3, &&pair_push_const_4,
+        &&chain_self_const_0_0, &&chain_self_const_0_1, &&chain_self_const_0_2, &&chain_self_const_0_3,
+        &&chain_self_const_0_4, &&chain_self_const_1_0, &&chain_self_const_1_1, &&chain_self_const_1_2,
+        &&chain_self_const_1_3, &&chain_self_const_1_4, &&chain_self_const_2_0, &&chain_self_const_2_1,
+        &&chain_self_const_2_2, &&chain_self_const_2_3, &&chain_self_const_2_4, &&chain_self_const_3_0,
+        &&chain_self_const_3_1, &&chain_self_const_3_2, &&chain_self_const_3_3, &&chain_self_const_3_4,
+        &&chain_self_const_4_0, &&chain_self_const_4_1, &&chain_self_const_4_2, &&chain_self_const_4_3,
+        &&chain_self_const_4_4,
+        &&pair_store_self_const_0, &&pair_store_self_const_1, &&pair_store_self_const_2, &&pair_store_self_const_3,
+        &&pair_store_self_const_4,
     };
     static_assert(kFirstCheckingGroup == 3 && std::size(kGroups) == fgGroupsEnd);
 
@@ -785,7 +824,7 @@ fuse_pair: {
     // live in locals of this block: the loop's shared registers would be written back to memory.
     // Binding picks a copy of the block made for the two operators where it has one (the five
     // arithmetic operators of everyday code), so that neither is looked up and switched on.
-#define VD_CHAIN_STORE(label, innerOp, outerOp, constB)                                                 \
+#define VD_CHAIN_STORE(label, innerOp, outerOp, constB, self)                                           \
     label: {                                                                                            \
         const pSimplifiedCode a = code->Next, b = a->Next, store = code->Target2();                      \
         const pSimplifiedCode inner = b->Next, outer = inner->Next;                                      \
@@ -795,31 +834,37 @@ fuse_pair: {
         }                                                                                               \
         std::int64_t v, av, bv, innerResult, result;                                                    \
         bool v32, a32, b32, inner32, result32;                                                          \
-        const unsigned target = unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0));   \
-        if (stackEnd - sp < 3 || target >= inUse || !ReadOperand(code, stack, inUse, base, v, v32) ||   \
+        const unsigned target = (self) ? unsigned(code->vInteger + (code->OpCode == inPushVar ? base : 0)) \
+                                       : unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0)); \
+        if (stackEnd - sp < 3 || target >= inUse ||                                                     \
+            !((self) ? IntegerOperandOf(stack[target], v, v32) : ReadOperand(code, stack, inUse, base, v, v32)) || \
             !ReadOperand(a, stack, inUse, base, av, a32) ||                                             \
             !ReadSecondOperand<constB>(innerOp, b, stack, inUse, base, bv, b32) ||                      \
             !IntegerArithmetic(innerOp, av, bv, a32 && b32, innerResult, inner32) ||                    \
             !IntegerArithmetic(outerOp, v, innerResult, v32 && inner32, result, result32)) [[unlikely]] \
             goto group_fail;                                                                            \
-        SetIntegerResult(stack[target], result, result32);                                              \
+        if (self)                                                                                       \
+            SetPlainIntegerResult(stack[target], result, result32);                                     \
+        else                                                                                            \
+            SetIntegerResult(stack[target], result, result32);                                          \
         VD_LEAVE_GROUP(store);                                                                          \
     }
-    VD_CHAIN_STORE(chain_store, inner->OpCode, outer->OpCode, false)
-#define VD_CHAIN_STORE_OUTER(prefix, i, innerOp, constB)                                                \
-    VD_CHAIN_STORE(prefix##i##_0, innerOp, inOperAdd, constB)                                           \
-    VD_CHAIN_STORE(prefix##i##_1, innerOp, inOperSub, constB)                                           \
-    VD_CHAIN_STORE(prefix##i##_2, innerOp, inOperMul, constB)                                           \
-    VD_CHAIN_STORE(prefix##i##_3, innerOp, inOperDiv, constB)                                           \
-    VD_CHAIN_STORE(prefix##i##_4, innerOp, inOperMod, constB)
-#define VD_CHAIN_STORE_ALL(prefix, constB)                                                              \
-    VD_CHAIN_STORE_OUTER(prefix, 0, inOperAdd, constB)                                                  \
-    VD_CHAIN_STORE_OUTER(prefix, 1, inOperSub, constB)                                                  \
-    VD_CHAIN_STORE_OUTER(prefix, 2, inOperMul, constB)                                                  \
-    VD_CHAIN_STORE_OUTER(prefix, 3, inOperDiv, constB)                                                  \
-    VD_CHAIN_STORE_OUTER(prefix, 4, inOperMod, constB)
-    VD_CHAIN_STORE_ALL(chain_, false)
-    VD_CHAIN_STORE_ALL(chain_const_, true)
+    VD_CHAIN_STORE(chain_store, inner->OpCode, outer->OpCode, false, false)
+#define VD_CHAIN_STORE_OUTER(prefix, i, innerOp, constB, self)                                          \
+    VD_CHAIN_STORE(prefix##i##_0, innerOp, inOperAdd, constB, self)                                     \
+    VD_CHAIN_STORE(prefix##i##_1, innerOp, inOperSub, constB, self)                                     \
+    VD_CHAIN_STORE(prefix##i##_2, innerOp, inOperMul, constB, self)                                     \
+    VD_CHAIN_STORE(prefix##i##_3, innerOp, inOperDiv, constB, self)                                     \
+    VD_CHAIN_STORE(prefix##i##_4, innerOp, inOperMod, constB, self)
+#define VD_CHAIN_STORE_ALL(prefix, constB, self)                                                        \
+    VD_CHAIN_STORE_OUTER(prefix, 0, inOperAdd, constB, self)                                            \
+    VD_CHAIN_STORE_OUTER(prefix, 1, inOperSub, constB, self)                                            \
+    VD_CHAIN_STORE_OUTER(prefix, 2, inOperMul, constB, self)                                            \
+    VD_CHAIN_STORE_OUTER(prefix, 3, inOperDiv, constB, self)                                            \
+    VD_CHAIN_STORE_OUTER(prefix, 4, inOperMod, constB, self)
+    VD_CHAIN_STORE_ALL(chain_, false, false)
+    VD_CHAIN_STORE_ALL(chain_const_, true, false)
+    VD_CHAIN_STORE_ALL(chain_self_const_, true, true)
 #undef VD_CHAIN_STORE_ALL
 #undef VD_CHAIN_STORE_OUTER
 #undef VD_CHAIN_STORE
@@ -857,7 +902,7 @@ fuse_pair: {
 #undef VD_PAIR_JUMP
 
     // "w = a op b" on Integer and Int64 values: the result goes straight into w.
-#define VD_PAIR_STORE(label, arithmeticOp, constB)                                                      \
+#define VD_PAIR_STORE(label, arithmeticOp, constB, self)                                                \
     label: {                                                                                            \
         const pSimplifiedCode second = code->Next, op = second->Next, store = code->Target2();           \
         if constexpr (Ranged) {                                                                         \
@@ -866,23 +911,30 @@ fuse_pair: {
         }                                                                                               \
         std::int64_t av, bv, result;                                                                    \
         bool a32, b32, result32;                                                                        \
-        const unsigned target = unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0));   \
+        const unsigned target = (self) ? unsigned(code->vInteger + (code->OpCode == inPushVar ? base : 0)) \
+                                       : unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0)); \
         if (stackEnd - sp < 2 || target >= inUse ||                                                     \
-            !ReadOperands<constB>(arithmeticOp, code, second, stack, inUse, base, av, a32, bv, b32) ||  \
+            !((self) ? IntegerOperandOf(stack[target], av, a32) &&                                      \
+                           ReadSecondOperand<constB>(arithmeticOp, second, stack, inUse, base, bv, b32) \
+                     : ReadOperands<constB>(arithmeticOp, code, second, stack, inUse, base, av, a32, bv, b32)) || \
             !IntegerArithmetic(arithmeticOp, av, bv, a32 && b32, result, result32)) [[unlikely]]        \
             goto group_fail;                                                                            \
-        SetIntegerResult(stack[target], result, result32);                                              \
+        if (self)                                                                                       \
+            SetPlainIntegerResult(stack[target], result, result32);                                     \
+        else                                                                                            \
+            SetIntegerResult(stack[target], result, result32);                                          \
         VD_LEAVE_GROUP(store);                                                                          \
     }
-    VD_PAIR_STORE(pair_store, op->OpCode, false)
-#define VD_PAIR_ARITHMETIC_ALL(macro, prefix, constB)                                                   \
-    macro(prefix##0, inOperAdd, constB)                                                                 \
-    macro(prefix##1, inOperSub, constB)                                                                 \
-    macro(prefix##2, inOperMul, constB)                                                                 \
-    macro(prefix##3, inOperDiv, constB)                                                                 \
-    macro(prefix##4, inOperMod, constB)
-    VD_PAIR_ARITHMETIC_ALL(VD_PAIR_STORE, pair_store_, false)
-    VD_PAIR_ARITHMETIC_ALL(VD_PAIR_STORE, pair_store_const_, true)
+    VD_PAIR_STORE(pair_store, op->OpCode, false, false)
+#define VD_PAIR_ARITHMETIC_ALL(macro, prefix, ...)                                                      \
+    macro(prefix##0, inOperAdd, __VA_ARGS__)                                                            \
+    macro(prefix##1, inOperSub, __VA_ARGS__)                                                            \
+    macro(prefix##2, inOperMul, __VA_ARGS__)                                                            \
+    macro(prefix##3, inOperDiv, __VA_ARGS__)                                                            \
+    macro(prefix##4, inOperMod, __VA_ARGS__)
+    VD_PAIR_ARITHMETIC_ALL(VD_PAIR_STORE, pair_store_, false, false)
+    VD_PAIR_ARITHMETIC_ALL(VD_PAIR_STORE, pair_store_const_, true, false)
+    VD_PAIR_ARITHMETIC_ALL(VD_PAIR_STORE, pair_store_self_const_, true, true)
 #undef VD_PAIR_STORE
 
     // "a op b" on Integer and Int64 values: the result goes where the first push would put its
