@@ -131,6 +131,16 @@ TEST(FastLoop, SameOutcomeAsTheHandlers)
         "var s; { s = 2147483647; s = s + 1; ShowMessage(s); s = 9223372036854775807; s = s + 2 mod 3; Result = s; }",
         "var s; { s = 2147483647 mod 2147483648; s = s - 1; ShowMessage(s); s = s * (5 mod 7 div 2); Result = s; }",
         "void Bump(var x) { x = x + 1; x = x + x mod 5; } var n; { n = 4; Bump(n); Bump(n); Result = n; }",
+        // "w = x op F(...)": a routine's result taken where it lies by each operator and stored,
+        // with the failures that hand it back (overflow, division by zero, text, doubles).
+        "function Id(x) { Result = x; } var a, w; { a = 17; w = a + Id(5); ShowMessage(w); w = Id(a) - Id(5); ShowMessage(w);"
+        " w = a * Id(5); ShowMessage(w); w = a div Id(5); ShowMessage(w); w = Id(a) mod Id(5); Result = w; }",
+        "function Id(x) { Result = x; } function F(a) var w; { w = a + Id(a); w = w * Id(3); Result = w; } { Result = F(7); }",
+        "function Id(x) { Result = x; } var w; { w = 9223372036854775807; w = w + Id(1); ShowMessage(w); w = 7; w = w div Id(0); }",
+        "function Id(x) { Result = x; } var w; { w = 7; w = w mod Id(-1); ShowMessage(w); w = 2147483647; w = w + Id(1); Result = w; }",
+        "function Id(x) { Result = x; } var w; { w = 'a'; w = w + Id('b'); ShowMessage(w); w = 1.5; w = w * Id(2); ShowMessage(w);"
+        " w = 2; w = w - Id(0.5); Result = w; }",
+        "function Id(x) { Result = x; } var w; { w = 'a'; w = w * Id(2); }",
         // A function's result handed over by its last push, in routines called from routines.
         "function Inner(x) { Result = x + 1; } function Outer(x) { Result = Inner(x) * Inner(x + 1); } { Result = Outer(4); }",
         "function Text(x) { Result = 'n' + IntToStr(x); } { Result = Text(1) + Text(22); }",

@@ -94,6 +94,8 @@ enum TFusedGroup : std::uint8_t {
     fgPairStore,
     // "a op b" whose result goes on the stack (an argument, an operand of something else).
     fgPairPush,
+    // The base of the fgOutputStoreOperators copies below (never bound itself).
+    fgOutputStore,
     // Copies of the groups above made for one operator each, so that the operator is neither
     // looked up nor switched on: fgChainStore with both operators among kArithmeticOperators
     // (fgChainOperators + 5 * inner + outer, by their places in that list), fgPairJump by
@@ -118,7 +120,10 @@ enum TFusedGroup : std::uint8_t {
     // it, so nothing is let go of first.
     fgChainSelfConstOperators = fgPairPushConstOperators + 5,
     fgPairStoreSelfConstOperators = fgChainSelfConstOperators + 25,
-    fgGroupsEnd = fgPairStoreSelfConstOperators + 5,
+    // "w = x op F(...)": "PushOutput k; <operator>; Store w" with the operator's left operand on
+    // the stack (often a call's result before it), one copy for each of kArithmeticOperators.
+    fgOutputStoreOperators = fgPairStoreSelfConstOperators + 5,
+    fgGroupsEnd = fgOutputStoreOperators + 5,
 };
 constexpr std::uint8_t kFirstCheckingGroup = fgReturn;
 
@@ -161,7 +166,9 @@ std::uint8_t BaseGroup(std::uint8_t group)
         return fgPairPush;
     if (group < fgPairStoreSelfConstOperators)
         return fgChainStore;
-    return group < fgGroupsEnd ? std::uint8_t(fgPairStore) : std::uint8_t(fgNone);
+    if (group < fgOutputStoreOperators)
+        return fgPairStore;
+    return group < fgGroupsEnd ? std::uint8_t(fgOutputStore) : std::uint8_t(fgNone);
 }
 
 // The operators that have an integer tail in the loop.
@@ -428,7 +435,7 @@ void TdiVirtualMachine::BindFusedGroup(TSimplifiedCode *code)
     }
     case fgAppend: last = AppendStore(code); break;
     case fgPairJump: case fgPairStore: last = code->Next->Next->Next; break;
-    case fgPairPush: last = code->Next->Next; break;
+    case fgPairPush: case fgOutputStore: last = code->Next->Next; break;
     case fgChainStore: last = ChainStore(code); break;
     default: return;
     }
@@ -464,8 +471,13 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
                                                                     : fgChainConstOperators;
         return std::uint8_t(first + 5 * i + o);
     }
-    if (code->OpCode == inPushOutput && code->Next && IsBinaryOperator(code->Next->OpCode))
+    if (code->OpCode == inPushOutput && code->Next && IsBinaryOperator(code->Next->OpCode)) {
+        const TSimplifiedCode *store = code->Next->Next;
+        const int place = PlaceIn(kArithmeticOperators, code->Next->OpCode);
+        if (place >= 0 && store && (store->OpCode == inStoreVar || store->OpCode == inStoreGlobalVar))
+            return std::uint8_t(fgOutputStoreOperators + place);
         return fgOperand;
+    }
     if (!IsOperand(code) || !code->Next)
         return fgNone;
     if (IsPushOfVariable(code) && code->Next->OpCode == inRet)
@@ -508,7 +520,7 @@ bool GroupIncludes(const TSimplifiedCode *code, std::uint8_t group, const TSimpl
     switch (BaseGroup(group)) {
     case fgAppend: length = 4; break;
     case fgPairJump: case fgPairStore: length = 4; break;
-    case fgPairPush: length = 3; break;
+    case fgPairPush: case fgOutputStore: length = 3; break;
     case fgPair: length = 3; break;
     case fgOperand: case fgReturn: length = 2; break;
     case fgChainStore: length = 6; break;
@@ -591,6 +603,7 @@ bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
     // a group (VD_NEXT_TO_GROUP) goes through this table without testing the number first.
     static const void *const kGroups[] = {
         &&by_opcode, &&by_opcode, &&by_opcode, &&return_group, &&append, &&for_step, &&chain_store, &&pair_jump, &&pair_store, &&pair_push,
+        &&by_opcode, // fgOutputStore
         &&chain_0_0, &&chain_0_1, &&chain_0_2, &&chain_0_3, &&chain_0_4,
         &&chain_1_0, &&chain_1_1, &&chain_1_2, &&chain_1_3, &&chain_1_4,
         &&chain_2_0, &&chain_2_1, &&chain_2_2, &&chain_2_3, &&chain_2_4,
@@ -618,6 +631,7 @@ bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
         &&chain_self_const_4_4,
         &&pair_store_self_const_0, &&pair_store_self_const_1, &&pair_store_self_const_2, &&pair_store_self_const_3,
         &&pair_store_self_const_4,
+        &&output_store_0, &&output_store_1, &&output_store_2, &&output_store_3, &&output_store_4,
     };
     static_assert(kFirstCheckingGroup == 3 && std::size(kGroups) == fgGroupsEnd);
 
@@ -962,6 +976,34 @@ fuse_pair: {
 #undef VD_PAIR_ARITHMETIC_ALL
 #undef VD_PAIR_PUSH
 
+    // "w = x op F(...)" on Integer and Int64 values: the operator takes the routine's result
+    // where it lies, as the fused PushOutput below does, and the result goes straight into w.
+#define VD_OUTPUT_STORE(label, arithmeticOp)                                                            \
+    label: {                                                                                            \
+        const pSimplifiedCode store = code->Target2();                                                  \
+        if constexpr (Ranged) {                                                                         \
+            if (stops(code->Next) || stops(store))                                                      \
+                goto unfused_PushOutput;                                                                \
+        }                                                                                               \
+        std::int64_t av, bv, result;                                                                    \
+        bool a32, b32, result32;                                                                        \
+        const unsigned index = unsigned(FOutputBase + code->vInteger);                                  \
+        const unsigned target = unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0));   \
+        if (index >= inUse || target >= inUse || sp == stackEnd || sp == stack ||                       \
+            !IntegerOperandOf(sp[-1], av, a32) || !IntegerOperandOf(stack[index], bv, b32) ||            \
+            !IntegerArithmetic(arithmeticOp, av, bv, a32 && b32, result, result32)) [[unlikely]]        \
+            goto unfused_PushOutput;                                                                    \
+        --sp;                                                                                           \
+        SetIntegerResult(stack[target], result, result32);                                              \
+        VD_LEAVE_GROUP(store);                                                                          \
+    }
+    VD_OUTPUT_STORE(output_store_0, inOperAdd)
+    VD_OUTPUT_STORE(output_store_1, inOperSub)
+    VD_OUTPUT_STORE(output_store_2, inOperMul)
+    VD_OUTPUT_STORE(output_store_3, inOperDiv)
+    VD_OUTPUT_STORE(output_store_4, inOperMod)
+#undef VD_OUTPUT_STORE
+
 group_fail:
     // The push that begins the group runs on its own.
     if (code->OpCode == inPushInteger)
@@ -1083,6 +1125,9 @@ op_PushConst:
     VD_GO_ON();
 
 op_PushOutput: {
+    if (code->Fused >= kFirstCheckingGroup)
+        goto *kGroups[code->Fused];
+unfused_PushOutput:
     const unsigned index = unsigned(FOutputBase + code->vInteger);
     if (index >= inUse || sp == stackEnd)
         goto op_Other;
