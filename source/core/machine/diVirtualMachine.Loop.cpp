@@ -554,8 +554,11 @@ void TdiVirtualMachine::BindGroupsWith(pSimplifiedCode first, const TSimplifiedC
 // leaves the range) and answers false; answers true when the step flags were set by a handler:
 // that instruction has then had its step, and the caller goes on one step at a time from
 // FCurrentInstruction (FNextInstruction for a range).
+//
+// GCC's straight-line vectorizer packs the inline call's frame record through vector registers,
+// which takes more instructions than the plain stores on the call's path: it is off here.
 template <bool Ranged>
-bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
+__attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
 {
     Variant *const stack = FProcStack;
     // The slots in use (see diValueStack.cpp): every index and push stays below them, and one
