@@ -1064,11 +1064,16 @@ append: {
 #define VD_PREPARE(name, local)                                                                          \
     op_##name: {                                                                                        \
         const int count = code->vInteger;                                                               \
-        if (std::size_t(unsigned(count)) > std::size_t(stackEnd - sp)) /* a negative count too */       \
-            goto op_Other;                                                                              \
-        for (Variant *slot = sp, *end = sp + count; slot != end; ++slot)                                \
-            slot->SetNull();                                                                            \
-        sp += count;                                                                                    \
+        if (count == 1 && sp != stackEnd) { /* a function's Result alone, the most common */           \
+            sp->SetNull();                                                                              \
+            ++sp;                                                                                       \
+        } else {                                                                                        \
+            if (std::size_t(unsigned(count)) > std::size_t(stackEnd - sp)) /* a negative count too */   \
+                goto op_Other;                                                                          \
+            for (Variant *slot = sp, *end = sp + count; slot != end; ++slot)                            \
+                slot->SetNull();                                                                        \
+            sp += count;                                                                                \
+        }                                                                                               \
         if (local)                                                                                      \
             FPrepareInstruction = code;                                                                 \
         VD_GO_ON_TO_GROUP(); /* a routine's first statement */                                          \
