@@ -121,6 +121,8 @@ TEST(FastLoop, SameOutcomeAsTheHandlers)
         "function F(n) var w; { w = n - 1; w = w + n mod 3; if (n > 4) Result = w; else Result = F(n + 1) + n * 2; }"
         " { Result = F(1); }",
         "function F(n) { if (n < 2) Result = n; else Result = F(n - 1) + F(n - 2); } { Result = F(10.5); }",
+        "function Id(x) { Result = x; } var a, w; { a = 3; if (2 < 3) a = a + 1; w = 1 + a mod 3; w = 7 - (9 div 2);"
+        " Result = Id(7 - 2) * 100 + w * 10 + a; }",
         // ... and where the store writes the variable read first ("i = i + 1", "s = s + i mod 7"):
         // text, doubles and Null in that variable, by reference, locals and globals, overflow.
         "var i, s; { s = 0; i = 0; while (i < 10) { i = i + 1; s = s + i mod 3; s = s * 1; } Result = s * 100 + i; }",

@@ -231,12 +231,13 @@ bool StoresInto(const TSimplifiedCode *push, const TSimplifiedCode *store)
 // The copy of group made for the operator op, or group when it has none; constFirst is the
 // first of the copies for a constant second operand, used where second is one.
 std::uint8_t GroupCopy(std::uint8_t group, std::uint8_t first, std::uint8_t constFirst, TInstruction op,
-                       const TSimplifiedCode *second, bool comparison)
+                       const TSimplifiedCode *firstOperand, const TSimplifiedCode *second, bool comparison)
 {
     const int place = comparison ? PlaceIn(kComparisons, op) : PlaceIn(kArithmeticOperators, op);
     if (place < 0)
         return group;
-    return std::uint8_t((IsConstantOperandFor(second, op) ? constFirst : first) + place);
+    const bool constant = IsPushOfVariable(firstOperand) && IsConstantOperandFor(second, op);
+    return std::uint8_t((constant ? constFirst : first) + place);
 }
 
 // The instructions of a counting loop's step, from the PushInteger of the step on.
@@ -323,6 +324,20 @@ const TSimplifiedCode *ChainStore(const TSimplifiedCode *push)
         slot.SetInt64(value);
 }
 
+// ReadOperand of an operand that binding found to be a push of a variable where Variable is set
+// (the copies for a constant second operand have variables before it).
+template <bool Variable>
+[[gnu::always_inline]] inline bool ReadFirstOperand(const TSimplifiedCode *push, const Variant *stack, unsigned inUse,
+                                                    int base, std::int64_t &value, bool &is32)
+{
+    if constexpr (Variable) {
+        const unsigned index = unsigned(push->vInteger + (push->OpCode == inPushVar ? base : 0));
+        return index < inUse && IntegerOperandOf(stack[index], value, is32);
+    } else {
+        return ReadOperand(push, stack, inUse, base, value, is32);
+    }
+}
+
 // ReadOperand of the operand that operator op takes second; Constant: binding found it to be an
 // integer constant that the operator takes as it is (see IsConstantOperandFor).
 template <bool Constant>
@@ -356,7 +371,7 @@ template <bool ConstantSecond>
                                                 const TSimplifiedCode *second, const Variant *stack, unsigned inUse,
                                                 int base, std::int64_t &a, bool &a32, std::int64_t &b, bool &b32)
 {
-    return ReadOperand(first, stack, inUse, base, a, a32) &&
+    return ReadFirstOperand<ConstantSecond>(first, stack, inUse, base, a, a32) &&
            ReadSecondOperand<ConstantSecond>(op, second, stack, inUse, base, b, b32);
 }
 
@@ -465,7 +480,8 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
         const int i = PlaceIn(kArithmeticOperators, inner->OpCode), o = PlaceIn(kArithmeticOperators, outer->OpCode);
         if (i < 0 || o < 0)
             return fgChainStore;
-        const bool constant = IsConstantOperandFor(code->Next->Next, inner->OpCode);
+        const bool constant = IsPushOfVariable(code) && IsPushOfVariable(code->Next) &&
+                              IsConstantOperandFor(code->Next->Next, inner->OpCode);
         const std::uint8_t first = !constant                        ? fgChainOperators
                                    : StoresInto(code, outer->Next) ? fgChainSelfConstOperators
                                                                     : fgChainConstOperators;
@@ -487,15 +503,15 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
         if (!IsArithmeticOperator(op->OpCode))
             return after && (after->OpCode == inJumpIfFalse || after->OpCode == inJumpIfTrue)
                        ? GroupCopy(fgPairJump, fgPairJumpOperators, fgPairJumpConstOperators, op->OpCode,
-                                   code->Next, true)
+                                   code, code->Next, true)
                        : std::uint8_t(fgPair);
         if (after && (after->OpCode == inStoreVar || after->OpCode == inStoreGlobalVar))
             return GroupCopy(fgPairStore, fgPairStoreOperators,
                              StoresInto(code, after) ? fgPairStoreSelfConstOperators : fgPairStoreConstOperators,
-                             op->OpCode, code->Next, false);
+                             op->OpCode, code, code->Next, false);
         return after && IsBinaryOperator(after->OpCode)
                    ? std::uint8_t(fgPair)
-                   : GroupCopy(fgPairPush, fgPairPushOperators, fgPairPushConstOperators, op->OpCode, code->Next, false);
+                   : GroupCopy(fgPairPush, fgPairPushOperators, fgPairPushConstOperators, op->OpCode, code, code->Next, false);
     }
     if (IsBinaryOperator(code->Next->OpCode))
         return fgOperand;
@@ -854,8 +870,9 @@ fuse_pair: {
         const unsigned target = (self) ? unsigned(code->vInteger + (code->OpCode == inPushVar ? base : 0)) \
                                        : unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0)); \
         if (stackEnd - sp < 3 || target >= inUse ||                                                     \
-            !((self) ? IntegerOperandOf(stack[target], v, v32) : ReadOperand(code, stack, inUse, base, v, v32)) || \
-            !ReadOperand(a, stack, inUse, base, av, a32) ||                                             \
+            !((self) ? IntegerOperandOf(stack[target], v, v32)                                          \
+                     : ReadFirstOperand<constB>(code, stack, inUse, base, v, v32)) ||                   \
+            !ReadFirstOperand<constB>(a, stack, inUse, base, av, a32) ||                                \
             !ReadSecondOperand<constB>(innerOp, b, stack, inUse, base, bv, b32) ||                      \
             !IntegerArithmetic(innerOp, av, bv, a32 && b32, innerResult, inner32) ||                    \
             !IntegerArithmetic(outerOp, v, innerResult, v32 && inner32, result, result32)) [[unlikely]] \
