@@ -352,6 +352,30 @@ TEST(FastLoop, CountingLoopsBothWays)
     }
 }
 
+// Basic's loops that test at the bottom jump back while a comparison is true (or false): each
+// comparison against a constant, both ways, with the values on either side of the constant.
+TEST(FastLoop, LoopsThatJumpOnTruth)
+{
+    const struct {
+        const char *program, *shown;
+    } cases[] = {
+        {"Dim i, s\ni = 0\ns = \"\"\nDo\n  i = i + 1\n  s = s & i\nLoop Until i >= 4\nShowMessage(s)", "1234"},
+        {"Dim i, s\ni = 0\ns = \"\"\nDo\n  i = i + 1\n  s = s & i\nLoop While i < 4\nShowMessage(s)", "1234"},
+        {"Dim i, s\ni = 5\ns = \"\"\nDo\n  i = i - 1\n  s = s & i\nLoop Until i <= 2\nShowMessage(s)", "432"},
+        {"Dim i, s\ni = 5\ns = \"\"\nDo\n  i = i - 1\n  s = s & i\nLoop While i > 2\nShowMessage(s)", "432"},
+        {"Dim i, s\ni = 0\ns = \"\"\nDo\n  i = i + 1\n  s = s & i\nLoop Until i = 3\nShowMessage(s)", "123"},
+        {"Dim i, s\ni = 0\ns = \"\"\nDo\n  i = i + 1\n  s = s & i\nLoop While i <> 3\nShowMessage(s)", "123"},
+        {"Dim i, s\ni = 0\ns = \"\"\nDo Until i > 2\n  i = i + 1\n  s = s & i\nLoop\nShowMessage(s)", "123"},
+        {"Dim i, s\ni = 0.5\ns = \"\"\nDo\n  i = i + 1\n  s = s & i & \" \"\nLoop Until i > 2\nShowMessage(s)", "1.5 2.5 "},
+    };
+    for (const auto &c : cases) {
+        const QString source = QString::fromUtf8(c.program);
+        const QString fast = Outcome<TdiBasicScript>(source, false);
+        EXPECT_TRUE(fast.startsWith(QString::fromUtf8(c.shown) + QStringLiteral(" =>"))) << c.program << "\n" << qPrintable(fast);
+        EXPECT_EQ(fast, Outcome<TdiBasicScript>(source, true)) << c.program;
+    }
+}
+
 // A runtime error names the instruction that failed, also when it was run inline up to the
 // failing operation.
 TEST(FastLoop, ErrorPositionIsTheFailingOperation)

@@ -228,6 +228,19 @@ bool StoresInto(const TSimplifiedCode *push, const TSimplifiedCode *store)
            store->vInteger == push->vInteger;
 }
 
+// The comparison that is true where op is false.
+TInstruction OppositeComparison(TInstruction op)
+{
+    switch (op) {
+    case inOperEqual: return inOperNE;
+    case inOperNE: return inOperEqual;
+    case inOperLess: return inOperGE;
+    case inOperGE: return inOperLess;
+    case inOperGreater: return inOperLE;
+    default: return inOperGreater; // inOperLE
+    }
+}
+
 // The copy of group made for the operator op, or group when it has none; constFirst is the
 // first of the copies for a constant second operand, used where second is one.
 std::uint8_t GroupCopy(std::uint8_t group, std::uint8_t first, std::uint8_t constFirst, TInstruction op,
@@ -500,11 +513,19 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
         return fgReturn;
     if (IsOperand(code->Next) && code->Next->Next && IsBinaryOperator(code->Next->Next->OpCode)) {
         const TSimplifiedCode *op = code->Next->Next, *after = op->Next;
-        if (!IsArithmeticOperator(op->OpCode))
-            return after && (after->OpCode == inJumpIfFalse || after->OpCode == inJumpIfTrue)
-                       ? GroupCopy(fgPairJump, fgPairJumpOperators, fgPairJumpConstOperators, op->OpCode,
-                                   code, code->Next, true)
-                       : std::uint8_t(fgPair);
+        if (!IsArithmeticOperator(op->OpCode)) {
+            if (after && (after->OpCode == inJumpIfFalse || after->OpCode == inJumpIfTrue)) {
+                // The copies for a constant operand jump when their comparison is false: a jump
+                // when true takes the copy of the opposite comparison.
+                const TInstruction compare = after->OpCode == inJumpIfFalse || !IsPushOfVariable(code) ||
+                                                     !IsConstantOperandFor(code->Next, op->OpCode)
+                                                 ? op->OpCode
+                                                 : OppositeComparison(op->OpCode);
+                return GroupCopy(fgPairJump, fgPairJumpOperators, fgPairJumpConstOperators, compare, code,
+                                 code->Next, true);
+            }
+            return fgPair;
+        }
         if (after && (after->OpCode == inStoreVar || after->OpCode == inStoreGlobalVar))
             return GroupCopy(fgPairStore, fgPairStoreOperators,
                              StoresInto(code, after) ? fgPairStoreSelfConstOperators : fgPairStoreConstOperators,
@@ -916,7 +937,9 @@ fuse_pair: {
         if (stackEnd - sp < 2 ||                                                                        \
             !ReadOperands<constB>(compareOp, code, second, stack, inUse, base, av, a32, bv, b32)) [[unlikely]] \
             goto group_fail;                                                                            \
-        if (IntegerComparison(compareOp, av, bv) == (jump->OpCode == inJumpIfTrue)) {                   \
+        /* the copies for a constant jump when their comparison is false (see FusedGroupAt) */     \
+        if ((constB) ? !IntegerComparison(compareOp, av, bv)                                            \
+                     : IntegerComparison(compareOp, av, bv) == (jump->OpCode == inJumpIfTrue)) {        \
             code = jump;                                                                                \
             VD_NEXT(jump->Target());                                                                    \
         }                                                                                               \
