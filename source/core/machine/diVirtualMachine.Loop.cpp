@@ -1173,20 +1173,25 @@ op_PushConst:
     VD_GO_ON();
 
 op_PushOutput: {
-    if (code->Fused >= kFirstCheckingGroup)
-        goto *kGroups[code->Fused];
-unfused_PushOutput:
     const unsigned index = unsigned(FOutputBase + code->vInteger);
     if (index >= inUse || sp == stackEnd)
         goto op_Other;
-    // An operator after it takes a routine's integer result where it lies (above the stack top,
-    // where nothing reads it again) instead of having it moved onto the stack.
-    if (code->Fused == fgOperand && OperandFusion(code, sp, stack, tail) &&
-        IntegerOperands(sp[-1].Deref(), stack[index], x, y, both32)) {
-        failLabel = &&plain_PushOutput;
-        goto fuse;
+    if (code->Fused != fgNone) {
+        if (code->Fused != fgOperand)
+            goto *kGroups[code->Fused]; // a group that checks for itself
+        // An operator after it takes a routine's integer result where it lies (above the stack
+        // top, where nothing reads it again) instead of having it moved onto the stack.
+        if (OperandFusion(code, sp, stack, tail) && IntegerOperands(sp[-1].Deref(), stack[index], x, y, both32)) {
+            failLabel = &&plain_PushOutput;
+            goto fuse;
+        }
     }
+    goto plain_PushOutput;
 }
+unfused_PushOutput:
+    // A group that begins with the PushOutput (code) could not run: the PushOutput runs alone.
+    if (unsigned(FOutputBase + code->vInteger) >= inUse || sp == stackEnd)
+        goto op_Other;
 plain_PushOutput:
     *sp = std::move(stack[unsigned(FOutputBase + code->vInteger)]); // see DoPushOutput
     ++sp;
@@ -1568,7 +1573,7 @@ op_Ret:
                 FStackTop = top - argCount;
                 sp = stack + (top - argCount);
                 code = next;
-                goto *kLabels[code->OpCode];
+                goto *kGroups[code->Fused]; // often "w = x op F(...)"
             }
         }
     }
