@@ -330,6 +330,15 @@ TEST(FastLoop, BasicConcatenation)
 // Counting loops upwards and downwards: what the loop shows, where its variable ends, a stop
 // fixed when the loop starts, a variable at the ends of the 64-bit range, and stops and steps
 // of other kinds.
+// A Basic program shows shown (and gives the rest) alike fast and stepped.
+void ExpectBasicShows(const char *program, const char *shown)
+{
+    const QString source = QString::fromUtf8(program);
+    const QString fast = Outcome<TdiBasicScript>(source, false);
+    EXPECT_TRUE(fast.startsWith(QString::fromUtf8(shown) + QStringLiteral(" =>"))) << program << "\n" << qPrintable(fast);
+    EXPECT_EQ(fast, Outcome<TdiBasicScript>(source, true)) << program;
+}
+
 TEST(FastLoop, CountingLoopsBothWays)
 {
     const struct {
@@ -344,12 +353,8 @@ TEST(FastLoop, CountingLoopsBothWays)
         {"Dim i, s\ns = \"\"\nFor i = 1 To 3.5\n  s = s & i\nNext\nShowMessage(s)", "123"},
         {"Dim i, s\ns = \"\"\nFor i = 5 To 1 Step -1.5\n  s = s & i & \" \"\nNext\nShowMessage(s)", "5 3.5 2 "},
     };
-    for (const auto &c : cases) {
-        const QString source = QString::fromUtf8(c.program);
-        const QString fast = Outcome<TdiBasicScript>(source, false);
-        EXPECT_TRUE(fast.startsWith(QString::fromUtf8(c.shown) + QStringLiteral(" =>"))) << c.program << "\n" << qPrintable(fast);
-        EXPECT_EQ(fast, Outcome<TdiBasicScript>(source, true)) << c.program;
-    }
+    for (const auto &c : cases)
+        ExpectBasicShows(c.program, c.shown);
 }
 
 // Basic's loops that test at the bottom jump back while a comparison is true (or false): each
@@ -368,12 +373,8 @@ TEST(FastLoop, LoopsThatJumpOnTruth)
         {"Dim i, s\ni = 0\ns = \"\"\nDo Until i > 2\n  i = i + 1\n  s = s & i\nLoop\nShowMessage(s)", "123"},
         {"Dim i, s\ni = 0.5\ns = \"\"\nDo\n  i = i + 1\n  s = s & i & \" \"\nLoop Until i > 2\nShowMessage(s)", "1.5 2.5 "},
     };
-    for (const auto &c : cases) {
-        const QString source = QString::fromUtf8(c.program);
-        const QString fast = Outcome<TdiBasicScript>(source, false);
-        EXPECT_TRUE(fast.startsWith(QString::fromUtf8(c.shown) + QStringLiteral(" =>"))) << c.program << "\n" << qPrintable(fast);
-        EXPECT_EQ(fast, Outcome<TdiBasicScript>(source, true)) << c.program;
-    }
+    for (const auto &c : cases)
+        ExpectBasicShows(c.program, c.shown);
 }
 
 // A runtime error names the instruction that failed, also when it was run inline up to the
