@@ -100,6 +100,49 @@ TEST(FastLoop, SameOutcomeAsTheHandlers)
         "function Id(x) { Result = x; } var a, b; { a = 7; b = 0; Result = Id(a div b); }",
         "var a, b, w; { a = 7; b = 'x'; w = a * b; Result = w; }",
         "var a, b; { a = 1.5; b = 2; if (a < b) Result = 'less'; }",
+        // The same groups with an integer constant as the second operand ("n - 1", "i mod 7"):
+        // each operator and comparison, divisors of 0 and -1 (left to the handlers), negative and
+        // 64-bit constants, overflow, other kinds of first operand, locals and globals.
+        "function Id(x) { Result = x; } var a; { a = 17; Result = Id(a + 5) * 100000000 + Id(a - 5) * 1000000"
+        " + Id(a * 5) * 1000 + Id(a div 5) * 100 + Id(a mod 5); }",
+        "var a, w; { a = 17; w = a + 5; ShowMessage(w); w = a - 5; ShowMessage(w); w = a * 5; ShowMessage(w);"
+        " w = a div -5; ShowMessage(w); w = a mod -5; Result = w; }",
+        "var a, v, w; { a = 17; v = 3; w = v + a * 5; ShowMessage(w); w = v - a mod 5; ShowMessage(w);"
+        " w = v * (a - 5); ShowMessage(w); w = v div (a div 5); ShowMessage(w); w = v mod (a + 5); Result = w; }",
+        "var a, s; { s = ''; for a = 1 to 3 { if (a == 2) s = s + 'e'; if (a <> 2) s = s + 'n'; if (a < 2) s = s + 'l';"
+        " if (a > 2) s = s + 'g'; if (a <= 2) s = s + 'L'; if (a >= 2) s = s + 'G'; } Result = s; }",
+        "var a, w; { a = 7; w = a mod 0; Result = w; }",
+        "var a, w; { a = 7; w = a div -1; ShowMessage(w); w = 1 + a mod -1; ShowMessage(w); w = 2 + a div 0; }",
+        "function Id(x) { Result = x; } var a; { a = -9223372036854775807; Result = Id(a div -1); }",
+        "var a, w; { a = 9223372036854775807; w = a + 1; ShowMessage(w); w = a * 2; ShowMessage(w); w = 1 - (a - -1); Result = w; }",
+        "var a, w; { a = 2147483647; w = a + 1; ShowMessage(w); w = 3 + a * 4294967296; Result = w; }",
+        "var a, w; { a = 1.5; w = a + 1; ShowMessage(w); a = '4'; w = a * 2; ShowMessage(w); w = 1 + a mod 3; Result = w; }",
+        "var a; { a = 'x'; if (a < 2) Result = 1; else Result = 2; }",
+        "function F(n) var w; { w = n - 1; w = w + n mod 3; if (n > 4) Result = w; else Result = F(n + 1) + n * 2; }"
+        " { Result = F(1); }",
+        "function F(n) { if (n < 2) Result = n; else Result = F(n - 1) + F(n - 2); } { Result = F(10.5); }",
+        "function Id(x) { Result = x; } var a, w; { a = 3; if (2 < 3) a = a + 1; w = 1 + a mod 3; w = 7 - (9 div 2);"
+        " Result = Id(7 - 2) * 100 + w * 10 + a; }",
+        // ... and where the store writes the variable read first ("i = i + 1", "s = s + i mod 7"):
+        // text, doubles and Null in that variable, by reference, locals and globals, overflow.
+        "var i, s; { s = 0; i = 0; while (i < 10) { i = i + 1; s = s + i mod 3; s = s * 1; } Result = s * 100 + i; }",
+        "function F(n) var i, s; { s = n; i = 0; while (i < n) { i = i + 2; s = s - i div 3; } Result = s; } { Result = F(9); }",
+        "var s; { s = 1.5; s = s + 3 mod 2; ShowMessage(s); s = Null; s = s - 1; ShowMessage(s); s = '12'; s = s + 1 mod 7; Result = s; }",
+        "var s; { s = 'ab'; s = s - 1; }",
+        "var s, t; { s = 'x'; t = 'y'; s = s * 2; }",
+        "var s; { s = 2147483647; s = s + 1; ShowMessage(s); s = 9223372036854775807; s = s + 2 mod 3; Result = s; }",
+        "var s; { s = 2147483647 mod 2147483648; s = s - 1; ShowMessage(s); s = s * (5 mod 7 div 2); Result = s; }",
+        "void Bump(var x) { x = x + 1; x = x + x mod 5; } var n; { n = 4; Bump(n); Bump(n); Result = n; }",
+        // "w = x op F(...)": a routine's result taken where it lies by each operator and stored,
+        // with the failures that hand it back (overflow, division by zero, text, doubles).
+        "function Id(x) { Result = x; } var a, w; { a = 17; w = a + Id(5); ShowMessage(w); w = Id(a) - Id(5); ShowMessage(w);"
+        " w = a * Id(5); ShowMessage(w); w = a div Id(5); ShowMessage(w); w = Id(a) mod Id(5); Result = w; }",
+        "function Id(x) { Result = x; } function F(a) var w; { w = a + Id(a); w = w * Id(3); Result = w; } { Result = F(7); }",
+        "function Id(x) { Result = x; } var w; { w = 9223372036854775807; w = w + Id(1); ShowMessage(w); w = 7; w = w div Id(0); }",
+        "function Id(x) { Result = x; } var w; { w = 7; w = w mod Id(-1); ShowMessage(w); w = 2147483647; w = w + Id(1); Result = w; }",
+        "function Id(x) { Result = x; } var w; { w = 'a'; w = w + Id('b'); ShowMessage(w); w = 1.5; w = w * Id(2); ShowMessage(w);"
+        " w = 2; w = w - Id(0.5); Result = w; }",
+        "function Id(x) { Result = x; } var w; { w = 'a'; w = w * Id(2); }",
         // A function's result handed over by its last push, in routines called from routines.
         "function Inner(x) { Result = x + 1; } function Outer(x) { Result = Inner(x) * Inner(x + 1); } { Result = Outer(4); }",
         "function Text(x) { Result = 'n' + IntToStr(x); } { Result = Text(1) + Text(22); }",
@@ -287,6 +330,15 @@ TEST(FastLoop, BasicConcatenation)
 // Counting loops upwards and downwards: what the loop shows, where its variable ends, a stop
 // fixed when the loop starts, a variable at the ends of the 64-bit range, and stops and steps
 // of other kinds.
+// A Basic program shows shown (and gives the rest) alike fast and stepped.
+void ExpectBasicShows(const char *program, const char *shown)
+{
+    const QString source = QString::fromUtf8(program);
+    const QString fast = Outcome<TdiBasicScript>(source, false);
+    EXPECT_TRUE(fast.startsWith(QString::fromUtf8(shown) + QStringLiteral(" =>"))) << program << "\n" << qPrintable(fast);
+    EXPECT_EQ(fast, Outcome<TdiBasicScript>(source, true)) << program;
+}
+
 TEST(FastLoop, CountingLoopsBothWays)
 {
     const struct {
@@ -301,12 +353,28 @@ TEST(FastLoop, CountingLoopsBothWays)
         {"Dim i, s\ns = \"\"\nFor i = 1 To 3.5\n  s = s & i\nNext\nShowMessage(s)", "123"},
         {"Dim i, s\ns = \"\"\nFor i = 5 To 1 Step -1.5\n  s = s & i & \" \"\nNext\nShowMessage(s)", "5 3.5 2 "},
     };
-    for (const auto &c : cases) {
-        const QString source = QString::fromUtf8(c.program);
-        const QString fast = Outcome<TdiBasicScript>(source, false);
-        EXPECT_TRUE(fast.startsWith(QString::fromUtf8(c.shown) + QStringLiteral(" =>"))) << c.program << "\n" << qPrintable(fast);
-        EXPECT_EQ(fast, Outcome<TdiBasicScript>(source, true)) << c.program;
-    }
+    for (const auto &c : cases)
+        ExpectBasicShows(c.program, c.shown);
+}
+
+// Basic's loops that test at the bottom jump back while a comparison is true (or false): each
+// comparison against a constant, both ways, with the values on either side of the constant.
+TEST(FastLoop, LoopsThatJumpOnTruth)
+{
+    const struct {
+        const char *program, *shown;
+    } cases[] = {
+        {"Dim i, s\ni = 0\ns = \"\"\nDo\n  i = i + 1\n  s = s & i\nLoop Until i >= 4\nShowMessage(s)", "1234"},
+        {"Dim i, s\ni = 0\ns = \"\"\nDo\n  i = i + 1\n  s = s & i\nLoop While i < 4\nShowMessage(s)", "1234"},
+        {"Dim i, s\ni = 5\ns = \"\"\nDo\n  i = i - 1\n  s = s & i\nLoop Until i <= 2\nShowMessage(s)", "432"},
+        {"Dim i, s\ni = 5\ns = \"\"\nDo\n  i = i - 1\n  s = s & i\nLoop While i > 2\nShowMessage(s)", "432"},
+        {"Dim i, s\ni = 0\ns = \"\"\nDo\n  i = i + 1\n  s = s & i\nLoop Until i = 3\nShowMessage(s)", "123"},
+        {"Dim i, s\ni = 0\ns = \"\"\nDo\n  i = i + 1\n  s = s & i\nLoop While i <> 3\nShowMessage(s)", "123"},
+        {"Dim i, s\ni = 0\ns = \"\"\nDo Until i > 2\n  i = i + 1\n  s = s & i\nLoop\nShowMessage(s)", "123"},
+        {"Dim i, s\ni = 0.5\ns = \"\"\nDo\n  i = i + 1\n  s = s & i & \" \"\nLoop Until i > 2\nShowMessage(s)", "1.5 2.5 "},
+    };
+    for (const auto &c : cases)
+        ExpectBasicShows(c.program, c.shown);
 }
 
 // A runtime error names the instruction that failed, also when it was run inline up to the

@@ -5,6 +5,7 @@
 #include "diVariant.h"
 
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 
 class TdiVirtualMachine;
@@ -83,24 +84,19 @@ using pSimplifiedCode = TSimplifiedCode *;
 constexpr std::int32_t kForeignCallTarget = -1;
 
 // One instruction. Allocated zero-filled by the compiler and owned by its script unit; bound
-// instructions point at each other, so records never move once made.
+// instructions point at each other, so records never move once made. A project keeps millions of
+// them, so the record has no padding to speak of: two cache lines, the first holding everything
+// the execution loop reads on its common paths (code, group, operands, links, constants).
 struct TSimplifiedCode {
     TInstruction OpCode = inPrepare;
     std::uint8_t vByte = 0;
-    std::int16_t vSmallInt = 0;
-    std::int32_t vInteger = 0;
-    std::int32_t vInteger1 = 0;
     // Set by binding when this instruction begins a group that the execution loop runs in one
     // step (TFusedGroup, diVirtualMachine.Loop.cpp); binding sets it again whenever it runs.
     // Whoever patches an instruction in place afterwards must clear it on every instruction
     // whose group includes the patched one.
     std::uint8_t Fused = 0;
-    QString vString;
-    std::int32_t vDebugInfo = 0;
+    std::int32_t vInteger = 0;
     pSimplifiedCode Next = nullptr;
-    TGenericProc Compute;
-    QString vString2;
-    std::int32_t Dummy = 0; // list position, written by binding
     std::int64_t vPointer = 0;
     std::int64_t vPointer2 = 0;
     // One storage area: a double constant; or the bound member handler, whose second half
@@ -121,6 +117,14 @@ struct TSimplifiedCode {
         };
         TGenericProc vProc;
     };
+    TGenericProc Compute;
+    // The second cache line: what handlers, binding and the debugger read.
+    std::int16_t vSmallInt = 0;
+    std::int32_t vInteger1 = 0;
+    std::int32_t vDebugInfo = 0;
+    std::int32_t Dummy = 0; // list position, written by binding
+    QString vString;
+    QString vString2;
 
     TSimplifiedCode() : vSave1(0), vSave2(0) {}
 
@@ -131,6 +135,9 @@ struct TSimplifiedCode {
 };
 
 static_assert(sizeof(TGenericProc) == 16);
+static_assert(sizeof(TSimplifiedCode) <= 128, "an instruction record takes at most two cache lines");
+static_assert(offsetof(TSimplifiedCode, Compute) + sizeof(TGenericProc) <= 64,
+              "the fields the execution loop reads first share the record's first cache line");
 
 // Packed source positions: the 1-based line in the low 20 bits, the 1-based column above.
 // Lines above 0xFFFFF and columns above 4095 are clamped so that one never spills into the other.

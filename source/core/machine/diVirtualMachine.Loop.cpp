@@ -94,6 +94,8 @@ enum TFusedGroup : std::uint8_t {
     fgPairStore,
     // "a op b" whose result goes on the stack (an argument, an operand of something else).
     fgPairPush,
+    // The base of the fgOutputStoreOperators copies below (never bound itself).
+    fgOutputStore,
     // Copies of the groups above made for one operator each, so that the operator is neither
     // looked up nor switched on: fgChainStore with both operators among kArithmeticOperators
     // (fgChainOperators + 5 * inner + outer, by their places in that list), fgPairJump by
@@ -105,7 +107,23 @@ enum TFusedGroup : std::uint8_t {
     // fgForStep by the comparison, where the stop is a variable (as the dialects lay it out):
     // upwards, downwards.
     fgForStepCopies = fgPairPushOperators + 5,
-    fgGroupsEnd = fgForStepCopies + 2,
+    // The operator copies again where the operand the operator takes second is an integer
+    // constant ("n - 1", "i mod 7", "if (n < 2)"): the constant is read without a test of the
+    // push, and a divisor known to be neither 0 nor -1 is not tested on each pass. Same order.
+    fgChainConstOperators = fgForStepCopies + 2,
+    fgPairJumpConstOperators = fgChainConstOperators + 25,
+    fgPairStoreConstOperators = fgPairJumpConstOperators + 6,
+    fgPairPushConstOperators = fgPairStoreConstOperators + 5,
+    // The copies for a constant second operand of fgChainStore and fgPairStore again where the
+    // store writes the variable the group reads first ("s = s + i mod 7", "i = i + 1"): that
+    // variable's slot is found once, and holds a number (or a reference) when the group writes
+    // it, so nothing is let go of first.
+    fgChainSelfConstOperators = fgPairPushConstOperators + 5,
+    fgPairStoreSelfConstOperators = fgChainSelfConstOperators + 25,
+    // "w = x op F(...)": "PushOutput k; <operator>; Store w" with the operator's left operand on
+    // the stack (often a call's result before it), one copy for each of kArithmeticOperators.
+    fgOutputStoreOperators = fgPairStoreSelfConstOperators + 5,
+    fgGroupsEnd = fgOutputStoreOperators + 5,
 };
 constexpr std::uint8_t kFirstCheckingGroup = fgReturn;
 
@@ -136,14 +154,21 @@ std::uint8_t BaseGroup(std::uint8_t group)
         return fgPairStore;
     if (group < fgForStepCopies)
         return fgPairPush;
-    return group < fgGroupsEnd ? std::uint8_t(fgForStep) : std::uint8_t(fgNone);
-}
-
-// The copy of group made for the operator op, or group when it has none.
-std::uint8_t GroupCopy(std::uint8_t group, std::uint8_t first, TInstruction op, bool comparison)
-{
-    const int place = comparison ? PlaceIn(kComparisons, op) : PlaceIn(kArithmeticOperators, op);
-    return place < 0 ? group : std::uint8_t(first + place);
+    if (group < fgChainConstOperators)
+        return fgForStep;
+    if (group < fgPairJumpConstOperators)
+        return fgChainStore;
+    if (group < fgPairStoreConstOperators)
+        return fgPairJump;
+    if (group < fgPairPushConstOperators)
+        return fgPairStore;
+    if (group < fgChainSelfConstOperators)
+        return fgPairPush;
+    if (group < fgPairStoreSelfConstOperators)
+        return fgChainStore;
+    if (group < fgOutputStoreOperators)
+        return fgPairStore;
+    return group < fgGroupsEnd ? std::uint8_t(fgOutputStore) : std::uint8_t(fgNone);
 }
 
 // The operators that have an integer tail in the loop.
@@ -184,6 +209,48 @@ bool IsPushOfInteger(const TSimplifiedCode *code)
 bool IsOperand(const TSimplifiedCode *code)
 {
     return IsPushOfVariable(code) || IsPushOfInteger(code);
+}
+
+// Whether operand (the operand that operator op takes second) is an integer constant that the
+// copies for a constant operand can take: any constant but a divisor of 0 or -1, which the
+// handlers deal with.
+bool IsConstantOperandFor(const TSimplifiedCode *operand, TInstruction op)
+{
+    if (!IsPushOfInteger(operand))
+        return false;
+    return (op != inOperDiv && op != inOperMod) || (operand->valueInt64 != 0 && operand->valueInt64 != -1);
+}
+
+// Whether store (a store of a variable) writes the variable that push reads.
+bool StoresInto(const TSimplifiedCode *push, const TSimplifiedCode *store)
+{
+    return IsPushOfVariable(push) && store->OpCode == (push->OpCode == inPushVar ? inStoreVar : inStoreGlobalVar) &&
+           store->vInteger == push->vInteger;
+}
+
+// The comparison that is true where op is false.
+TInstruction OppositeComparison(TInstruction op)
+{
+    switch (op) {
+    case inOperEqual: return inOperNE;
+    case inOperNE: return inOperEqual;
+    case inOperLess: return inOperGE;
+    case inOperGE: return inOperLess;
+    case inOperGreater: return inOperLE;
+    default: return inOperGreater; // inOperLE
+    }
+}
+
+// The copy of group made for the operator op, or group when it has none; constFirst is the
+// first of the copies for a constant second operand, used where second is one.
+std::uint8_t GroupCopy(std::uint8_t group, std::uint8_t first, std::uint8_t constFirst, TInstruction op,
+                       const TSimplifiedCode *firstOperand, const TSimplifiedCode *second, bool comparison)
+{
+    const int place = comparison ? PlaceIn(kComparisons, op) : PlaceIn(kArithmeticOperators, op);
+    if (place < 0)
+        return group;
+    const bool constant = IsPushOfVariable(firstOperand) && IsConstantOperandFor(second, op);
+    return std::uint8_t((constant ? constFirst : first) + place);
 }
 
 // The instructions of a counting loop's step, from the PushInteger of the step on.
@@ -270,12 +337,55 @@ const TSimplifiedCode *ChainStore(const TSimplifiedCode *push)
         slot.SetInt64(value);
 }
 
-// ReadOperand of the two pushes of a pair.
-[[gnu::always_inline]] inline bool ReadOperands(const TSimplifiedCode *first, const TSimplifiedCode *second,
-                                                const Variant *stack, unsigned inUse, int base, std::int64_t &a,
-                                                bool &a32, std::int64_t &b, bool &b32)
+// ReadOperand of an operand that binding found to be a push of a variable where Variable is set
+// (the copies for a constant second operand have variables before it).
+template <bool Variable>
+[[gnu::always_inline]] inline bool ReadFirstOperand(const TSimplifiedCode *push, const Variant *stack, unsigned inUse,
+                                                    int base, std::int64_t &value, bool &is32)
 {
-    return ReadOperand(first, stack, inUse, base, a, a32) && ReadOperand(second, stack, inUse, base, b, b32);
+    if constexpr (Variable) {
+        const unsigned index = unsigned(push->vInteger + (push->OpCode == inPushVar ? base : 0));
+        return index < inUse && IntegerOperandOf(stack[index], value, is32);
+    } else {
+        return ReadOperand(push, stack, inUse, base, value, is32);
+    }
+}
+
+// ReadOperand of the operand that operator op takes second; Constant: binding found it to be an
+// integer constant that the operator takes as it is (see IsConstantOperandFor).
+template <bool Constant>
+[[gnu::always_inline]] inline bool ReadSecondOperand(TInstruction op, const TSimplifiedCode *push,
+                                                     const Variant *stack, unsigned inUse, int base,
+                                                     std::int64_t &value, bool &is32)
+{
+    if constexpr (Constant) {
+        value = push->valueInt64;
+        is32 = false;
+        if ((op == inOperDiv || op == inOperMod) && (value == 0 || value == -1))
+            __builtin_unreachable();
+        return true;
+    } else {
+        return ReadOperand(push, stack, inUse, base, value, is32);
+    }
+}
+
+// SetIntegerResult on a slot that owns nothing (a number or a reference that was just read).
+[[gnu::always_inline]] inline void SetPlainIntegerResult(Variant &slot, std::int64_t value, bool is32)
+{
+    if (is32)
+        slot.SetPlainInteger(std::int32_t(value));
+    else
+        slot.SetPlainInt64(value);
+}
+
+// ReadOperand of the two pushes of a pair.
+template <bool ConstantSecond>
+[[gnu::always_inline]] inline bool ReadOperands(TInstruction op, const TSimplifiedCode *first,
+                                                const TSimplifiedCode *second, const Variant *stack, unsigned inUse,
+                                                int base, std::int64_t &a, bool &a32, std::int64_t &b, bool &b32)
+{
+    return ReadFirstOperand<ConstantSecond>(first, stack, inUse, base, a, a32) &&
+           ReadSecondOperand<ConstantSecond>(op, second, stack, inUse, base, b, b32);
 }
 
 // The integer result r of arithmetic operator op on x and y, exactly as the operator's tail in
@@ -353,7 +463,7 @@ void TdiVirtualMachine::BindFusedGroup(TSimplifiedCode *code)
     }
     case fgAppend: last = AppendStore(code); break;
     case fgPairJump: case fgPairStore: last = code->Next->Next->Next; break;
-    case fgPairPush: last = code->Next->Next; break;
+    case fgPairPush: case fgOutputStore: last = code->Next->Next; break;
     case fgChainStore: last = ChainStore(code); break;
     default: return;
     }
@@ -381,24 +491,48 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
     if (ChainStore(code)) {
         const TSimplifiedCode *inner = code->Next->Next->Next, *outer = inner->Next;
         const int i = PlaceIn(kArithmeticOperators, inner->OpCode), o = PlaceIn(kArithmeticOperators, outer->OpCode);
-        return i < 0 || o < 0 ? std::uint8_t(fgChainStore) : std::uint8_t(fgChainOperators + 5 * i + o);
+        if (i < 0 || o < 0)
+            return fgChainStore;
+        const bool constant = IsPushOfVariable(code) && IsPushOfVariable(code->Next) &&
+                              IsConstantOperandFor(code->Next->Next, inner->OpCode);
+        const std::uint8_t first = !constant                        ? fgChainOperators
+                                   : StoresInto(code, outer->Next) ? fgChainSelfConstOperators
+                                                                    : fgChainConstOperators;
+        return std::uint8_t(first + 5 * i + o);
     }
-    if (code->OpCode == inPushOutput && code->Next && IsBinaryOperator(code->Next->OpCode))
+    if (code->OpCode == inPushOutput && code->Next && IsBinaryOperator(code->Next->OpCode)) {
+        const TSimplifiedCode *store = code->Next->Next;
+        const int place = PlaceIn(kArithmeticOperators, code->Next->OpCode);
+        if (place >= 0 && store && (store->OpCode == inStoreVar || store->OpCode == inStoreGlobalVar))
+            return std::uint8_t(fgOutputStoreOperators + place);
         return fgOperand;
+    }
     if (!IsOperand(code) || !code->Next)
         return fgNone;
     if (IsPushOfVariable(code) && code->Next->OpCode == inRet)
         return fgReturn;
     if (IsOperand(code->Next) && code->Next->Next && IsBinaryOperator(code->Next->Next->OpCode)) {
         const TSimplifiedCode *op = code->Next->Next, *after = op->Next;
-        if (!IsArithmeticOperator(op->OpCode))
-            return after && (after->OpCode == inJumpIfFalse || after->OpCode == inJumpIfTrue)
-                       ? GroupCopy(fgPairJump, fgPairJumpOperators, op->OpCode, true)
-                       : std::uint8_t(fgPair);
+        if (!IsArithmeticOperator(op->OpCode)) {
+            if (after && (after->OpCode == inJumpIfFalse || after->OpCode == inJumpIfTrue)) {
+                // The copies for a constant operand jump when their comparison is false: a jump
+                // when true takes the copy of the opposite comparison.
+                const TInstruction compare = after->OpCode == inJumpIfFalse || !IsPushOfVariable(code) ||
+                                                     !IsConstantOperandFor(code->Next, op->OpCode)
+                                                 ? op->OpCode
+                                                 : OppositeComparison(op->OpCode);
+                return GroupCopy(fgPairJump, fgPairJumpOperators, fgPairJumpConstOperators, compare, code,
+                                 code->Next, true);
+            }
+            return fgPair;
+        }
         if (after && (after->OpCode == inStoreVar || after->OpCode == inStoreGlobalVar))
-            return GroupCopy(fgPairStore, fgPairStoreOperators, op->OpCode, false);
-        return after && IsBinaryOperator(after->OpCode) ? std::uint8_t(fgPair)
-                                                        : GroupCopy(fgPairPush, fgPairPushOperators, op->OpCode, false);
+            return GroupCopy(fgPairStore, fgPairStoreOperators,
+                             StoresInto(code, after) ? fgPairStoreSelfConstOperators : fgPairStoreConstOperators,
+                             op->OpCode, code, code->Next, false);
+        return after && IsBinaryOperator(after->OpCode)
+                   ? std::uint8_t(fgPair)
+                   : GroupCopy(fgPairPush, fgPairPushOperators, fgPairPushConstOperators, op->OpCode, code, code->Next, false);
     }
     if (IsBinaryOperator(code->Next->OpCode))
         return fgOperand;
@@ -423,7 +557,7 @@ bool GroupIncludes(const TSimplifiedCode *code, std::uint8_t group, const TSimpl
     switch (BaseGroup(group)) {
     case fgAppend: length = 4; break;
     case fgPairJump: case fgPairStore: length = 4; break;
-    case fgPairPush: length = 3; break;
+    case fgPairPush: case fgOutputStore: length = 3; break;
     case fgPair: length = 3; break;
     case fgOperand: case fgReturn: length = 2; break;
     case fgChainStore: length = 6; break;
@@ -457,8 +591,11 @@ void TdiVirtualMachine::BindGroupsWith(pSimplifiedCode first, const TSimplifiedC
 // leaves the range) and answers false; answers true when the step flags were set by a handler:
 // that instruction has then had its step, and the caller goes on one step at a time from
 // FCurrentInstruction (FNextInstruction for a range).
+//
+// GCC's straight-line vectorizer packs the inline call's frame record through vector registers,
+// which takes more instructions than the plain stores on the call's path: it is off here.
 template <bool Ranged>
-bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
+__attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
 {
     Variant *const stack = FProcStack;
     // The slots in use (see diValueStack.cpp): every index and push stays below them, and one
@@ -506,6 +643,7 @@ bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
     // a group (VD_NEXT_TO_GROUP) goes through this table without testing the number first.
     static const void *const kGroups[] = {
         &&by_opcode, &&by_opcode, &&by_opcode, &&return_group, &&append, &&for_step, &&chain_store, &&pair_jump, &&pair_store, &&pair_push,
+        &&by_opcode, // fgOutputStore
         &&chain_0_0, &&chain_0_1, &&chain_0_2, &&chain_0_3, &&chain_0_4,
         &&chain_1_0, &&chain_1_1, &&chain_1_2, &&chain_1_3, &&chain_1_4,
         &&chain_2_0, &&chain_2_1, &&chain_2_2, &&chain_2_3, &&chain_2_4,
@@ -515,6 +653,25 @@ bool TdiVirtualMachine::RunFast(pSimplifiedCode start, const TRunRange &range)
         &&pair_store_0, &&pair_store_1, &&pair_store_2, &&pair_store_3, &&pair_store_4,
         &&pair_push_0, &&pair_push_1, &&pair_push_2, &&pair_push_3, &&pair_push_4,
         &&for_step_up, &&for_step_down,
+        &&chain_const_0_0, &&chain_const_0_1, &&chain_const_0_2, &&chain_const_0_3, &&chain_const_0_4,
+        &&chain_const_1_0, &&chain_const_1_1, &&chain_const_1_2, &&chain_const_1_3, &&chain_const_1_4,
+        &&chain_const_2_0, &&chain_const_2_1, &&chain_const_2_2, &&chain_const_2_3, &&chain_const_2_4,
+        &&chain_const_3_0, &&chain_const_3_1, &&chain_const_3_2, &&chain_const_3_3, &&chain_const_3_4,
+        &&chain_const_4_0, &&chain_const_4_1, &&chain_const_4_2, &&chain_const_4_3, &&chain_const_4_4,
+        &&pair_jump_const_0, &&pair_jump_const_1, &&pair_jump_const_2, &&pair_jump_const_3, &&pair_jump_const_4,
+        &&pair_jump_const_5,
+        &&pair_store_const_0, &&pair_store_const_1, &&pair_store_const_2, &&pair_store_const_3, &&pair_store_const_4,
+        &&pair_push_const_0, &&pair_push_const_1, &&pair_push_const_2, &&pair_push_const_3, &&pair_push_const_4,
+        &&chain_self_const_0_0, &&chain_self_const_0_1, &&chain_self_const_0_2, &&chain_self_const_0_3,
+        &&chain_self_const_0_4, &&chain_self_const_1_0, &&chain_self_const_1_1, &&chain_self_const_1_2,
+        &&chain_self_const_1_3, &&chain_self_const_1_4, &&chain_self_const_2_0, &&chain_self_const_2_1,
+        &&chain_self_const_2_2, &&chain_self_const_2_3, &&chain_self_const_2_4, &&chain_self_const_3_0,
+        &&chain_self_const_3_1, &&chain_self_const_3_2, &&chain_self_const_3_3, &&chain_self_const_3_4,
+        &&chain_self_const_4_0, &&chain_self_const_4_1, &&chain_self_const_4_2, &&chain_self_const_4_3,
+        &&chain_self_const_4_4,
+        &&pair_store_self_const_0, &&pair_store_self_const_1, &&pair_store_self_const_2, &&pair_store_self_const_3,
+        &&pair_store_self_const_4,
+        &&output_store_0, &&output_store_1, &&output_store_2, &&output_store_3, &&output_store_4,
     };
     static_assert(kFirstCheckingGroup == 3 && std::size(kGroups) == fgGroupsEnd);
 
@@ -721,7 +878,7 @@ fuse_pair: {
     // live in locals of this block: the loop's shared registers would be written back to memory.
     // Binding picks a copy of the block made for the two operators where it has one (the five
     // arithmetic operators of everyday code), so that neither is looked up and switched on.
-#define VD_CHAIN_STORE(label, innerOp, outerOp)                                                         \
+#define VD_CHAIN_STORE(label, innerOp, outerOp, constB, self)                                           \
     label: {                                                                                            \
         const pSimplifiedCode a = code->Next, b = a->Next, store = code->Target2();                      \
         const pSimplifiedCode inner = b->Next, outer = inner->Next;                                      \
@@ -731,32 +888,44 @@ fuse_pair: {
         }                                                                                               \
         std::int64_t v, av, bv, innerResult, result;                                                    \
         bool v32, a32, b32, inner32, result32;                                                          \
-        const unsigned target = unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0));   \
-        if (stackEnd - sp < 3 || target >= inUse || !ReadOperand(code, stack, inUse, base, v, v32) ||   \
-            !ReadOperand(a, stack, inUse, base, av, a32) || !ReadOperand(b, stack, inUse, base, bv, b32) || \
+        const unsigned target = (self) ? unsigned(code->vInteger + (code->OpCode == inPushVar ? base : 0)) \
+                                       : unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0)); \
+        if (stackEnd - sp < 3 || target >= inUse ||                                                     \
+            !((self) ? IntegerOperandOf(stack[target], v, v32)                                          \
+                     : ReadFirstOperand<constB>(code, stack, inUse, base, v, v32)) ||                   \
+            !ReadFirstOperand<constB>(a, stack, inUse, base, av, a32) ||                                \
+            !ReadSecondOperand<constB>(innerOp, b, stack, inUse, base, bv, b32) ||                      \
             !IntegerArithmetic(innerOp, av, bv, a32 && b32, innerResult, inner32) ||                    \
             !IntegerArithmetic(outerOp, v, innerResult, v32 && inner32, result, result32)) [[unlikely]] \
             goto group_fail;                                                                            \
-        SetIntegerResult(stack[target], result, result32);                                              \
+        if (self)                                                                                       \
+            SetPlainIntegerResult(stack[target], result, result32);                                     \
+        else                                                                                            \
+            SetIntegerResult(stack[target], result, result32);                                          \
         VD_LEAVE_GROUP(store);                                                                          \
     }
-    VD_CHAIN_STORE(chain_store, inner->OpCode, outer->OpCode)
-#define VD_CHAIN_STORE_OUTER(i, innerOp)                                                                \
-    VD_CHAIN_STORE(chain_##i##_0, innerOp, inOperAdd)                                                   \
-    VD_CHAIN_STORE(chain_##i##_1, innerOp, inOperSub)                                                   \
-    VD_CHAIN_STORE(chain_##i##_2, innerOp, inOperMul)                                                   \
-    VD_CHAIN_STORE(chain_##i##_3, innerOp, inOperDiv)                                                   \
-    VD_CHAIN_STORE(chain_##i##_4, innerOp, inOperMod)
-    VD_CHAIN_STORE_OUTER(0, inOperAdd)
-    VD_CHAIN_STORE_OUTER(1, inOperSub)
-    VD_CHAIN_STORE_OUTER(2, inOperMul)
-    VD_CHAIN_STORE_OUTER(3, inOperDiv)
-    VD_CHAIN_STORE_OUTER(4, inOperMod)
+    VD_CHAIN_STORE(chain_store, inner->OpCode, outer->OpCode, false, false)
+#define VD_CHAIN_STORE_OUTER(prefix, i, innerOp, constB, self)                                          \
+    VD_CHAIN_STORE(prefix##i##_0, innerOp, inOperAdd, constB, self)                                     \
+    VD_CHAIN_STORE(prefix##i##_1, innerOp, inOperSub, constB, self)                                     \
+    VD_CHAIN_STORE(prefix##i##_2, innerOp, inOperMul, constB, self)                                     \
+    VD_CHAIN_STORE(prefix##i##_3, innerOp, inOperDiv, constB, self)                                     \
+    VD_CHAIN_STORE(prefix##i##_4, innerOp, inOperMod, constB, self)
+#define VD_CHAIN_STORE_ALL(prefix, constB, self)                                                        \
+    VD_CHAIN_STORE_OUTER(prefix, 0, inOperAdd, constB, self)                                            \
+    VD_CHAIN_STORE_OUTER(prefix, 1, inOperSub, constB, self)                                            \
+    VD_CHAIN_STORE_OUTER(prefix, 2, inOperMul, constB, self)                                            \
+    VD_CHAIN_STORE_OUTER(prefix, 3, inOperDiv, constB, self)                                            \
+    VD_CHAIN_STORE_OUTER(prefix, 4, inOperMod, constB, self)
+    VD_CHAIN_STORE_ALL(chain_, false, false)
+    VD_CHAIN_STORE_ALL(chain_const_, true, false)
+    VD_CHAIN_STORE_ALL(chain_self_const_, true, true)
+#undef VD_CHAIN_STORE_ALL
 #undef VD_CHAIN_STORE_OUTER
 #undef VD_CHAIN_STORE
 
     // "if (a < b)": the comparison of two Integer or Int64 values jumps without the Boolean.
-#define VD_PAIR_JUMP(label, compareOp)                                                                  \
+#define VD_PAIR_JUMP(label, compareOp, constB)                                                          \
     label: {                                                                                            \
         const pSimplifiedCode second = code->Next, compare = second->Next, jump = code->Target2();       \
         if constexpr (Ranged) {                                                                         \
@@ -765,25 +934,32 @@ fuse_pair: {
         }                                                                                               \
         std::int64_t av, bv;                                                                            \
         bool a32, b32;                                                                                  \
-        if (stackEnd - sp < 2 || !ReadOperands(code, second, stack, inUse, base, av, a32, bv, b32)) [[unlikely]] \
+        if (stackEnd - sp < 2 ||                                                                        \
+            !ReadOperands<constB>(compareOp, code, second, stack, inUse, base, av, a32, bv, b32)) [[unlikely]] \
             goto group_fail;                                                                            \
-        if (IntegerComparison(compareOp, av, bv) == (jump->OpCode == inJumpIfTrue)) {                   \
+        /* the copies for a constant jump when their comparison is false (see FusedGroupAt) */     \
+        if ((constB) ? !IntegerComparison(compareOp, av, bv)                                            \
+                     : IntegerComparison(compareOp, av, bv) == (jump->OpCode == inJumpIfTrue)) {        \
             code = jump;                                                                                \
             VD_NEXT(jump->Target());                                                                    \
         }                                                                                               \
         VD_LEAVE_GROUP(jump);                                                                           \
     }
-    VD_PAIR_JUMP(pair_jump, compare->OpCode)
-    VD_PAIR_JUMP(pair_jump_0, inOperEqual)
-    VD_PAIR_JUMP(pair_jump_1, inOperNE)
-    VD_PAIR_JUMP(pair_jump_2, inOperLess)
-    VD_PAIR_JUMP(pair_jump_3, inOperGreater)
-    VD_PAIR_JUMP(pair_jump_4, inOperLE)
-    VD_PAIR_JUMP(pair_jump_5, inOperGE)
+    VD_PAIR_JUMP(pair_jump, compare->OpCode, false)
+#define VD_PAIR_JUMP_ALL(prefix, constB)                                                                \
+    VD_PAIR_JUMP(prefix##0, inOperEqual, constB)                                                        \
+    VD_PAIR_JUMP(prefix##1, inOperNE, constB)                                                           \
+    VD_PAIR_JUMP(prefix##2, inOperLess, constB)                                                         \
+    VD_PAIR_JUMP(prefix##3, inOperGreater, constB)                                                      \
+    VD_PAIR_JUMP(prefix##4, inOperLE, constB)                                                           \
+    VD_PAIR_JUMP(prefix##5, inOperGE, constB)
+    VD_PAIR_JUMP_ALL(pair_jump_, false)
+    VD_PAIR_JUMP_ALL(pair_jump_const_, true)
+#undef VD_PAIR_JUMP_ALL
 #undef VD_PAIR_JUMP
 
     // "w = a op b" on Integer and Int64 values: the result goes straight into w.
-#define VD_PAIR_STORE(label, arithmeticOp)                                                              \
+#define VD_PAIR_STORE(label, arithmeticOp, constB, self)                                                \
     label: {                                                                                            \
         const pSimplifiedCode second = code->Next, op = second->Next, store = code->Target2();           \
         if constexpr (Ranged) {                                                                         \
@@ -792,24 +968,35 @@ fuse_pair: {
         }                                                                                               \
         std::int64_t av, bv, result;                                                                    \
         bool a32, b32, result32;                                                                        \
-        const unsigned target = unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0));   \
-        if (stackEnd - sp < 2 || target >= inUse || !ReadOperands(code, second, stack, inUse, base, av, a32, bv, b32) || \
+        const unsigned target = (self) ? unsigned(code->vInteger + (code->OpCode == inPushVar ? base : 0)) \
+                                       : unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0)); \
+        if (stackEnd - sp < 2 || target >= inUse ||                                                     \
+            !((self) ? IntegerOperandOf(stack[target], av, a32) &&                                      \
+                           ReadSecondOperand<constB>(arithmeticOp, second, stack, inUse, base, bv, b32) \
+                     : ReadOperands<constB>(arithmeticOp, code, second, stack, inUse, base, av, a32, bv, b32)) || \
             !IntegerArithmetic(arithmeticOp, av, bv, a32 && b32, result, result32)) [[unlikely]]        \
             goto group_fail;                                                                            \
-        SetIntegerResult(stack[target], result, result32);                                              \
+        if (self)                                                                                       \
+            SetPlainIntegerResult(stack[target], result, result32);                                     \
+        else                                                                                            \
+            SetIntegerResult(stack[target], result, result32);                                          \
         VD_LEAVE_GROUP(store);                                                                          \
     }
-    VD_PAIR_STORE(pair_store, op->OpCode)
-    VD_PAIR_STORE(pair_store_0, inOperAdd)
-    VD_PAIR_STORE(pair_store_1, inOperSub)
-    VD_PAIR_STORE(pair_store_2, inOperMul)
-    VD_PAIR_STORE(pair_store_3, inOperDiv)
-    VD_PAIR_STORE(pair_store_4, inOperMod)
+    VD_PAIR_STORE(pair_store, op->OpCode, false, false)
+#define VD_PAIR_ARITHMETIC_ALL(macro, prefix, ...)                                                      \
+    macro(prefix##0, inOperAdd, __VA_ARGS__)                                                            \
+    macro(prefix##1, inOperSub, __VA_ARGS__)                                                            \
+    macro(prefix##2, inOperMul, __VA_ARGS__)                                                            \
+    macro(prefix##3, inOperDiv, __VA_ARGS__)                                                            \
+    macro(prefix##4, inOperMod, __VA_ARGS__)
+    VD_PAIR_ARITHMETIC_ALL(VD_PAIR_STORE, pair_store_, false, false)
+    VD_PAIR_ARITHMETIC_ALL(VD_PAIR_STORE, pair_store_const_, true, false)
+    VD_PAIR_ARITHMETIC_ALL(VD_PAIR_STORE, pair_store_self_const_, true, true)
 #undef VD_PAIR_STORE
 
     // "a op b" on Integer and Int64 values: the result goes where the first push would put its
     // value.
-#define VD_PAIR_PUSH(label, arithmeticOp)                                                               \
+#define VD_PAIR_PUSH(label, arithmeticOp, constB)                                                       \
     label: {                                                                                            \
         const pSimplifiedCode second = code->Next, op = code->Target2();                                \
         if constexpr (Ranged) {                                                                         \
@@ -818,20 +1005,47 @@ fuse_pair: {
         }                                                                                               \
         std::int64_t av, bv, result;                                                                    \
         bool a32, b32, result32;                                                                        \
-        if (stackEnd - sp < 2 || !ReadOperands(code, second, stack, inUse, base, av, a32, bv, b32) ||   \
+        if (stackEnd - sp < 2 ||                                                                        \
+            !ReadOperands<constB>(arithmeticOp, code, second, stack, inUse, base, av, a32, bv, b32) ||  \
             !IntegerArithmetic(arithmeticOp, av, bv, a32 && b32, result, result32)) [[unlikely]]        \
             goto group_fail;                                                                            \
         SetIntegerResult(*sp, result, result32);                                                        \
         ++sp;                                                                                           \
         VD_LEAVE_GROUP(op);                                                                             \
     }
-    VD_PAIR_PUSH(pair_push, op->OpCode)
-    VD_PAIR_PUSH(pair_push_0, inOperAdd)
-    VD_PAIR_PUSH(pair_push_1, inOperSub)
-    VD_PAIR_PUSH(pair_push_2, inOperMul)
-    VD_PAIR_PUSH(pair_push_3, inOperDiv)
-    VD_PAIR_PUSH(pair_push_4, inOperMod)
+    VD_PAIR_PUSH(pair_push, op->OpCode, false)
+    VD_PAIR_ARITHMETIC_ALL(VD_PAIR_PUSH, pair_push_, false)
+    VD_PAIR_ARITHMETIC_ALL(VD_PAIR_PUSH, pair_push_const_, true)
+#undef VD_PAIR_ARITHMETIC_ALL
 #undef VD_PAIR_PUSH
+
+    // "w = x op F(...)" on Integer and Int64 values: the operator takes the routine's result
+    // where it lies, as the fused PushOutput below does, and the result goes straight into w.
+#define VD_OUTPUT_STORE(label, arithmeticOp)                                                            \
+    label: {                                                                                            \
+        const pSimplifiedCode store = code->Target2();                                                  \
+        if constexpr (Ranged) {                                                                         \
+            if (stops(code->Next) || stops(store))                                                      \
+                goto unfused_PushOutput;                                                                \
+        }                                                                                               \
+        std::int64_t av, bv, result;                                                                    \
+        bool a32, b32, result32;                                                                        \
+        const unsigned index = unsigned(FOutputBase + code->vInteger);                                  \
+        const unsigned target = unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0));   \
+        if (index >= inUse || target >= inUse || sp == stackEnd || sp == stack ||                       \
+            !IntegerOperandOf(sp[-1], av, a32) || !IntegerOperandOf(stack[index], bv, b32) ||            \
+            !IntegerArithmetic(arithmeticOp, av, bv, a32 && b32, result, result32)) [[unlikely]]        \
+            goto unfused_PushOutput;                                                                    \
+        --sp;                                                                                           \
+        SetIntegerResult(stack[target], result, result32);                                              \
+        VD_LEAVE_GROUP(store);                                                                          \
+    }
+    VD_OUTPUT_STORE(output_store_0, inOperAdd)
+    VD_OUTPUT_STORE(output_store_1, inOperSub)
+    VD_OUTPUT_STORE(output_store_2, inOperMul)
+    VD_OUTPUT_STORE(output_store_3, inOperDiv)
+    VD_OUTPUT_STORE(output_store_4, inOperMod)
+#undef VD_OUTPUT_STORE
 
 group_fail:
     // The push that begins the group runs on its own.
@@ -890,11 +1104,16 @@ append: {
 #define VD_PREPARE(name, local)                                                                          \
     op_##name: {                                                                                        \
         const int count = code->vInteger;                                                               \
-        if (std::size_t(unsigned(count)) > std::size_t(stackEnd - sp)) /* a negative count too */       \
-            goto op_Other;                                                                              \
-        for (Variant *slot = sp, *end = sp + count; slot != end; ++slot)                                \
-            slot->SetNull();                                                                            \
-        sp += count;                                                                                    \
+        if (count == 1 && sp != stackEnd) { /* a function's Result alone, the most common */           \
+            sp->SetNull();                                                                              \
+            ++sp;                                                                                       \
+        } else {                                                                                        \
+            if (std::size_t(unsigned(count)) > std::size_t(stackEnd - sp)) /* a negative count too */   \
+                goto op_Other;                                                                          \
+            for (Variant *slot = sp, *end = sp + count; slot != end; ++slot)                            \
+                slot->SetNull();                                                                        \
+            sp += count;                                                                                \
+        }                                                                                               \
         if (local)                                                                                      \
             FPrepareInstruction = code;                                                                 \
         VD_GO_ON_TO_GROUP(); /* a routine's first statement */                                          \
@@ -957,14 +1176,22 @@ op_PushOutput: {
     const unsigned index = unsigned(FOutputBase + code->vInteger);
     if (index >= inUse || sp == stackEnd)
         goto op_Other;
-    // An operator after it takes a routine's integer result where it lies (above the stack top,
-    // where nothing reads it again) instead of having it moved onto the stack.
-    if (code->Fused == fgOperand && OperandFusion(code, sp, stack, tail) &&
-        IntegerOperands(sp[-1].Deref(), stack[index], x, y, both32)) {
-        failLabel = &&plain_PushOutput;
-        goto fuse;
+    if (code->Fused != fgNone) {
+        if (code->Fused != fgOperand)
+            goto *kGroups[code->Fused]; // a group that checks for itself
+        // An operator after it takes a routine's integer result where it lies (above the stack
+        // top, where nothing reads it again) instead of having it moved onto the stack.
+        if (OperandFusion(code, sp, stack, tail) && IntegerOperands(sp[-1].Deref(), stack[index], x, y, both32)) {
+            failLabel = &&plain_PushOutput;
+            goto fuse;
+        }
     }
+    goto plain_PushOutput;
 }
+unfused_PushOutput:
+    // A group that begins with the PushOutput (code) could not run: the PushOutput runs alone.
+    if (unsigned(FOutputBase + code->vInteger) >= inUse || sp == stackEnd)
+        goto op_Other;
 plain_PushOutput:
     *sp = std::move(stack[unsigned(FOutputBase + code->vInteger)]); // see DoPushOutput
     ++sp;
@@ -1346,7 +1573,7 @@ op_Ret:
                 FStackTop = top - argCount;
                 sp = stack + (top - argCount);
                 code = next;
-                goto *kLabels[code->OpCode];
+                goto *kGroups[code->Fused]; // often "w = x op F(...)"
             }
         }
     }

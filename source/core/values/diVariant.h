@@ -183,6 +183,7 @@ public:
     void SetDouble(double v) noexcept { Release(); m_type = varDouble; m_u.d = v; }
     // SetInt64 on a value that owns nothing (IsPlain), where the caller has just seen its kind.
     void SetPlainInt64(std::int64_t v) noexcept { m_type = varInt64; m_u.i64 = v; }
+    void SetPlainInteger(std::int32_t v) noexcept { m_type = varInteger; m_u.i64 = v; }
     // Whether the value owns nothing (a number, Boolean, empty, Null or reference): copying it
     // is copying its bits.
     bool IsPlain() const noexcept { return !IsManaged(m_type); }
