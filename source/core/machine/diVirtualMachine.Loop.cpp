@@ -1516,14 +1516,18 @@ op_Call: {
     if (Ranged || !target)
         goto op_Other;
     // The table grows up to kMaxNesting frames: a level beyond it is the handler's (which
-    // refuses it), and only a level at the table's end needs the tests of the two.
-    TInlineFrame *frame = FInlineFrames.data() + level;
-    if (frame >= FInlineFrames.data() + FInlineFrames.size()) [[unlikely]] {
+    // refuses it), and only a level past the table's end needs the tests of the two. Calls that
+    // leave this loop (the handlers, natives that run script) raise the level without a frame
+    // here, so the level may lie well past the end, and the table may still be empty.
+    // (The address is worked out as a number: the table's data may be null.)
+    std::uintptr_t at = reinterpret_cast<std::uintptr_t>(FInlineFrames.data()) + std::uintptr_t(level) * sizeof(TInlineFrame);
+    if (at >= reinterpret_cast<std::uintptr_t>(FInlineFrames.data() + FInlineFrames.size())) [[unlikely]] {
         if (level >= kMaxNesting)
             goto op_Other;
-        GrowInlineFrames();
-        frame = FInlineFrames.data() + level;
+        GrowInlineFrames(level);
+        at = reinterpret_cast<std::uintptr_t>(FInlineFrames.data() + level);
     }
+    TInlineFrame *const frame = reinterpret_cast<TInlineFrame *>(at);
     const int top = int(sp - stack);
     const int argCount = code->vByte;
     FOutputBase = top + target->vInteger;

@@ -409,9 +409,10 @@ int TdiVirtualMachine::InternalExecute(int argCount)
     return LeaveFrame(saved);
 }
 
-void TdiVirtualMachine::GrowInlineFrames()
+void TdiVirtualMachine::GrowInlineFrames(int level)
 {
-    FInlineFrames.resize(std::min<std::size_t>(std::max<std::size_t>(FInlineFrames.size() * 2, 64), kMaxNesting));
+    const std::size_t wanted = std::max<std::size_t>({FInlineFrames.size() * 2, 64, std::size_t(level) + 1});
+    FInlineFrames.resize(std::min<std::size_t>(wanted, kMaxNesting));
 }
 
 // An exception leaves the execution loop that made inline calls: each of their frames is left

@@ -413,7 +413,8 @@ private:
         pSimplifiedCode prepare, next;
     };
     std::vector<TInlineFrame> FInlineFrames;
-    void GrowInlineFrames();
+    // Makes room for a frame at level (below kMaxNesting).
+    void GrowInlineFrames(int level);
     [[noreturn]] void UnwindInlineFrames(int entryLevel);
     // Where a ranged run stops: at stop or stop2, or outside the list positions low .. high - 1.
     struct TRunRange {
