@@ -388,4 +388,35 @@ TEST(FastLoop, ErrorPositionIsTheFailingOperation)
     EXPECT_EQ(fast, Outcome(source, true));
 }
 
+// A machine whose ShowMessage runs the routine "Down" again: each message is a native that runs
+// script, so the nesting level rises without an inline call frame.
+class TReenteringMachine : public TShowingMachine {
+public:
+    using TShowingMachine::TShowingMachine;
+    void ShowMessageHook(const QString &msg) override
+    {
+        TShowingMachine::ShowMessageHook(msg);
+        if (msg == QLatin1String("down"))
+            ExecuteSubroutine(QStringLiteral("Down"));
+    }
+};
+
+// Inline calls made deep under natives that ran script find their frames past the end of the
+// (still small or empty) frame table, and every level returns where it came from.
+TEST(FastLoop, InlineCallsDeepUnderNativesThatRunScript)
+{
+    TDialectHost<TdiMRVScript, TReenteringMachine> host;
+    const QString source = QStringLiteral(
+        "var depth, total;\n"
+        "function Leaf(n) { Result = n + 1; }\n"
+        "function Down {\n"
+        "  depth = depth + 1;\n"
+        "  if (depth < 190) ShowMessage('down'); else total = Leaf(depth);\n"
+        "  total = total + Leaf(0);\n"
+        "}\n"
+        "{ depth = 0; total = 0; Down(); Result = total; }\n");
+    EXPECT_EQ(VariantDebugText(host.Evaluate(source)), QStringLiteral("381"));
+    EXPECT_EQ(host.Shown.size(), 189);
+}
+
 } // namespace
