@@ -103,7 +103,10 @@ private:
     struct Entry {
         const TdiClass *Class = nullptr;
         QString Name;
-        int ArgCount = -1;
+        // 0, not a count no lookup asks for: an empty entry never answers anyway (its name is
+        // null), and an all-zero table starts in zeroed thread storage instead of an image the
+        // loader copies for every thread.
+        int ArgCount = 0;
         std::uint64_t Generation = 0;
         void *Found = nullptr;
     };
