@@ -94,13 +94,20 @@ void TdiDirova::RequireMachine() const
 // ---------------------------------------------------------------------------------------------
 // The source guard
 
+TStringList &TdiDirova::SourceLines() const
+{
+    if (!FSourceCode)
+        FSourceCode = std::make_unique<TStringList>();
+    return *FSourceCode;
+}
+
 const TStrings &TdiDirova::SourceCode() const
 {
     if (FSourceLinesStale) {
-        FSourceCode.Assign(FParser->Strings());
+        SourceLines().Assign(FParser->Strings());
         FSourceLinesStale = false;
     }
-    return FSourceCode;
+    return SourceLines();
 }
 
 void TdiDirova::SetSourceCode(const TStrings &lines)
@@ -110,14 +117,15 @@ void TdiDirova::SetSourceCode(const TStrings &lines)
     if (MachineRunning()) {
         // Roll back to the last accepted text (the parser keeps it), then refuse.
         FRollingBack = true;
-        FSourceCode.Assign(FParser->Strings());
+        SourceLines().Assign(FParser->Strings());
         FSourceLinesStale = false;
         FRollingBack = false;
         RaiseScripterFatal(QStringLiteral("Cannot change script source code while script is running."));
     }
-    FSourceCode.Assign(lines);
+    TStringList &own = SourceLines();
+    own.Assign(lines);
     FSourceLinesStale = false;
-    FParser->SetStrings(FSourceCode);
+    FParser->SetStrings(own);
     SourceChanged();
 }
 
@@ -130,7 +138,8 @@ void TdiDirova::SetSourceText(const QString &text)
         return;
     }
     // The parser splits the text into its lines; ours are copied from them when asked for.
-    FSourceCode.Clear();
+    if (FSourceCode)
+        FSourceCode->Clear();
     FSourceLinesStale = true;
     FParser->SetStringsText(text);
     SourceChanged();

@@ -394,8 +394,10 @@ private:
     TdiRoutineInfo *FCurrentRoutine = nullptr;
     bool FIsDebugScript = false;
     // The lines of the source. Set as one text, they are split by the parser alone and copied
-    // here (sharing the strings) only when asked for.
-    mutable TStringList FSourceCode;
+    // here (sharing the strings) only when asked for; the list itself is made then too (a
+    // string list is a QObject, and a unit that is only compiled and run needs none).
+    mutable std::unique_ptr<TStringList> FSourceCode;
+    TStringList &SourceLines() const;
     mutable bool FSourceLinesStale = false;
     TdiCodePool FCodePool;
     TSimplifiedCode *FFirstInstruction = nullptr;
