@@ -286,6 +286,30 @@ TEST(MachineTest, SlotsFarUpTheStackAreClearedAndReleased)
     }
 }
 
+// A machine made after another has gone may get the stack memory that one used: it finds
+// every slot as a new stack holds it, and runs as deep as the other did.
+TEST(MachineTest, AMachineAfterAnotherFindsAFreshStack)
+{
+    TTestUnit unit(QStringLiteral(R"(
+      main:
+        Prepare 0
+        PushString s=far
+        StoreVar 2500
+        PushInteger v=1
+        Ret
+    )"));
+    for (int round = 0; round < 3; ++round) {
+        TTestMachine machine(unit);
+        const TdiVirtualMachine &reader = machine;
+        EXPECT_EQ(machine.StackSlotsInUse(), 0) << round;
+        for (const int slot : {0, 5, 2500, 2999})
+            EXPECT_EQ(reader.StackSlot(slot).VType(), varEmpty) << round << " " << slot;
+        EXPECT_EQ(VariantToInteger(machine.Execute()), 1);
+        EXPECT_GT(machine.StackSlotsInUse(), 2500);
+        machine.StackSlot(2990) = Variant(QStringLiteral("left"));
+    }
+}
+
 TEST(MachineTest, TeardownReleasesWhatTheStackHolds)
 {
     TTestUnit unit(QString::fromLatin1(kCounterUnit));

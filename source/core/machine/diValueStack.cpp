@@ -1,7 +1,7 @@
 // The machine's value stack: its memory, the slots in use, clearing.
 //
 // The stack has room for kStackSize slots (about 96 KB), yet most runs use a few dozen. Its
-// memory is a fresh mapping of zero pages, each of which costs the process a page fault only
+// memory is a fresh mapping of zero pages (or the one a machine before left, cleared), each of which costs the process a page fault only
 // when first written (the allocator's calloc would clear reused heap memory, writing every
 // page), and the machine takes slots into use a chunk at a time
 // as runs reach them: a slot is constructed when taken into use, and clearing at the start and
@@ -15,6 +15,8 @@
 #include "diVirtualMachine.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -37,36 +39,58 @@ static_assert(std::is_standard_layout_v<Variant>, "a slot's bytes are its value"
 
 constexpr std::size_t kStackBytes = std::size_t(TdiVirtualMachine::kStackSize) * sizeof(Variant);
 
-} // namespace
+// One stack's memory kept for the next machine. A machine that goes leaves its memory here, the
+// slots it used cleared back to zero bytes, rather than giving it back to the system: unmapping
+// memory the process has written flushes the address translations of every processor that ran
+// it, which costs a short run (and a virtual machine most) more than the whole stack's mapping.
+// The next machine made takes it instead of mapping its own. One spare is enough for the common
+// ways of the runtime: a unit made after another was freed, a runner's one scripter.
+std::atomic<Variant *> g_spareStack{nullptr};
 
-void TdiVirtualMachine::MakeStack()
+Variant *NewStackMemory()
 {
 #if defined(__unix__)
     void *memory = mmap(nullptr, kStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED)
         throw std::bad_alloc();
 #else
-    void *memory = std::calloc(std::size_t(kStackSize), sizeof(Variant));
+    void *memory = std::calloc(std::size_t(TdiVirtualMachine::kStackSize), sizeof(Variant));
     if (!memory)
         throw std::bad_alloc();
 #endif
-    FStackMemory.memory = static_cast<Variant *>(memory);
+    return static_cast<Variant *>(memory);
+}
+
+void FreeStackMemory(Variant *memory)
+{
+#if defined(__unix__)
+    munmap(memory, kStackBytes);
+#else
+    std::free(memory);
+#endif
+}
+
+} // namespace
+
+void TdiVirtualMachine::MakeStack()
+{
+    Variant *memory = g_spareStack.exchange(nullptr, std::memory_order_acquire);
+    FStackMemory.memory = memory ? memory : NewStackMemory();
+    FStackMemory.used = 0;
     FProcStack = FStackMemory.memory;
     FStackLimit = 0;
     FNullFrom = kStackSize;
 }
 
 // The machine clears every slot in use before it goes (Clear in its destructor), so they own
-// nothing by now; their destructors run all the same.
+// nothing by now; their destructors have run (DestroyStack).
 TdiVirtualMachine::TStackMemory::~TStackMemory()
 {
     if (!memory)
         return;
-#if defined(__unix__)
-    munmap(memory, kStackBytes);
-#else
-    std::free(memory);
-#endif
+    std::memset(static_cast<void *>(memory), 0, std::size_t(used) * sizeof(Variant));
+    if (Variant *previous = g_spareStack.exchange(memory, std::memory_order_acq_rel))
+        FreeStackMemory(previous);
 }
 
 void TdiVirtualMachine::UseSlotsBelow(int end)
@@ -105,6 +129,7 @@ void TdiVirtualMachine::DestroyStack()
     if (!FProcStack)
         return;
     std::destroy_n(FProcStack, FStackLimit);
+    FStackMemory.used = std::max(FStackMemory.used, FStackLimit);
     FStackLimit = 0;
     FProcStack = nullptr;
 }

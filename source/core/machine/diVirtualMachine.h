@@ -292,6 +292,7 @@ private:
     // a short run costs only the pages it used.
     struct TStackMemory {
         Variant *memory = nullptr;
+        int used = 0; // slots ever taken into use: what a spare's next owner must find cleared
         TStackMemory() = default;
         TStackMemory(const TStackMemory &) = delete;
         TStackMemory &operator=(const TStackMemory &) = delete;
