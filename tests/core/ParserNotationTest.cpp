@@ -251,6 +251,7 @@ TEST(ParserGrammar, OpeningCharacterFailureReportsAsAFullMatch)
             int effort[2] = {};
             for (int full = 0; full < 2; ++full) {
                 TdiSyntaxParser p;
+                p.ReplayFromLength = 0;
                 p.Comments.Clear();
                 if (full)
                     p.Comments.Add(QStringLiteral("!!"), QStringLiteral("\n"));
@@ -290,6 +291,7 @@ TEST(ParserGrammar, ReplayedFailuresMatchWalkedOnes)
         TdiSyntaxParser fast;
         TdiSyntaxParser walked;
         fast.SetGrammarText(QString::fromUtf8(grammar));
+        fast.ReplayFromLength = 0; // the inputs are short
         walked.SetGrammarText(QString::fromUtf8(grammar));
         walked.OnNewNode = [](TNoTerminalNode *) {};
         fast.OnExtractRemark = [](TdiSyntaxParser *, int, int) {};
