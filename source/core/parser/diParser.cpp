@@ -41,9 +41,17 @@ void TNoTerminal::Compile() const
 
 TNoTerminals::~TNoTerminals() = default;
 
+void TNoTerminals::RuleDeleter::operator()(TNoTerminal *rule) const
+{
+    if (inBlock)
+        rule->~TNoTerminal(); // the block goes with the grammar
+    else
+        delete rule;
+}
+
 TNoTerminal *TNoTerminals::Add(const QString &name, const QString &body)
 {
-    m_items.push_back(std::make_unique<TNoTerminal>(this, name, body));
+    m_items.emplace_back(new TNoTerminal(this, name, body));
     ++m_version;
     return m_items.back().get();
 }
@@ -59,6 +67,7 @@ void TNoTerminals::Delete(int index)
 void TNoTerminals::Clear()
 {
     m_items.clear();
+    m_block.reset();
     m_built = nullptr;
     m_builtPrograms.reset();
     ++m_version;
@@ -69,6 +78,23 @@ int TNoTerminals::IndexOf(const QString &name) const
     for (int i = 0; i < Count(); ++i) {
         const QString &id = m_items[std::size_t(i)]->IdS;
         if (id.size() == name.size() && SameText(id, name)) // most names differ in length
+            return i;
+    }
+    return -1;
+}
+
+int TNoTerminals::IndexOf(QLatin1String name) const
+{
+    const char *want = name.data();
+    for (int i = 0; i < Count(); ++i) {
+        const QString &id = m_items[std::size_t(i)]->IdS;
+        if (id.size() != name.size())
+            continue;
+        const QChar *have = id.constData();
+        qsizetype k = 0;
+        while (k < id.size() && UpCase(have[k]) == UpCase(QChar::fromLatin1(want[k])))
+            ++k;
+        if (k == id.size())
             return i;
     }
     return -1;
@@ -97,11 +123,18 @@ void TNoTerminals::LoadBuilt(const diparser::BuiltGrammar &grammar)
     Clear();
     // The texts refer to the tables' characters; a rule changed later gets its own.
     auto text = [&grammar](int at, int length) { return QString::fromRawData(reinterpret_cast<const QChar *>(grammar.chars + at), length); };
-    m_builtPrograms = std::make_unique<diparser::Program[]>(std::size_t(grammar.ruleCount));
-    m_items.reserve(std::size_t(grammar.ruleCount));
+    const std::size_t count = std::size_t(grammar.ruleCount);
+    m_builtPrograms = std::make_unique<diparser::Program[]>(count);
+    m_block.reset(new std::byte[sizeof(TNoTerminal) * count]);
+    m_items.reserve(count);
     for (int r = 0; r < grammar.ruleCount; ++r) {
         const diparser::BuiltRule &built = grammar.rules[r];
-        TNoTerminal *rule = Add(text(built.name, built.nameLength), text(built.syntax, built.syntaxLength));
+        void *place = m_block.get() + sizeof(TNoTerminal) * std::size_t(r);
+        m_items.emplace_back(::new (place) TNoTerminal(this, text(built.name, built.nameLength),
+                                                       text(built.syntax, built.syntaxLength)),
+                             RuleDeleter{true});
+        ++m_version;
+        TNoTerminal *rule = m_items.back().get();
         rule->SyntaxText = text(built.text, built.textLength);
         rule->ReverseScanning = built.reverse;
         m_builtPrograms[std::size_t(r)] = diparser::ProgramOf(grammar, r);

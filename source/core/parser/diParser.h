@@ -116,6 +116,7 @@ public:
     int Count() const { return int(m_items.size()); }
     // First rule with that name (ASCII case ignored), -1 when none.
     int IndexOf(const QString &name) const;
+    int IndexOf(QLatin1String name) const;
     // Replaces every rule by the lines of a grammar text; raises EParserError when a body names
     // a rule the grammar does not have.
     void LoadFromStrings(const TStrings &lines);
@@ -139,7 +140,14 @@ public:
 private:
     friend class TNoTerminal;
     [[noreturn]] static void RaiseIndexError(int index);
-    std::vector<std::unique_ptr<TNoTerminal>> m_items;
+    // A built grammar's rules are made side by side in one block (a unit's parser loads some
+    // seventy); rules added later each have their own.
+    struct RuleDeleter {
+        bool inBlock = false;
+        void operator()(TNoTerminal *rule) const;
+    };
+    std::unique_ptr<std::byte[]> m_block; // declared before m_items: outlives the rules in it
+    std::vector<std::unique_ptr<TNoTerminal, RuleDeleter>> m_items;
     unsigned m_version = 0;
     const diparser::BuiltGrammar *m_built = nullptr;
     unsigned m_builtVersion = 0;
