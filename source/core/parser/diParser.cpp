@@ -85,16 +85,18 @@ int TNoTerminals::IndexOf(const QString &name) const
 
 int TNoTerminals::IndexOf(QLatin1String name) const
 {
+    auto up = [](char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; };
     const char *want = name.data();
+    const qsizetype n = name.size();
     for (int i = 0; i < Count(); ++i) {
         const QString &id = m_items[std::size_t(i)]->IdS;
-        if (id.size() != name.size())
+        if (id.size() != n)
             continue;
-        const QChar *have = id.constData();
+        const char16_t *have = reinterpret_cast<const char16_t *>(id.constData());
         qsizetype k = 0;
-        while (k < id.size() && UpCase(have[k]) == UpCase(QChar::fromLatin1(want[k])))
+        while (k < n && up(have[k]) == up(char16_t(static_cast<unsigned char>(want[k]))))
             ++k;
-        if (k == id.size())
+        if (k == n)
             return i;
     }
     return -1;
