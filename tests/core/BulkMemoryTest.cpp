@@ -1,6 +1,8 @@
 // The bulk memory pool: chunks are whole, distinct and reusable across the switch from the first
-// ordinary pages to huge-page blocks.
+// ordinary pages to huge-page blocks. The arena that bumps records out of them: records stay
+// whole across its switch from its first heap block to chunks and to blocks of their own.
 
+#include "diBulkArena.h"
 #include "diBulkMemory.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +56,40 @@ TEST(BulkMemory, ChunksStayWholeAndDistinctPastTheFirstPagesAndAfterReuse)
         chunks.push_back(dibulk::TakeChunk());
     FillAndCheck(chunks);
     dibulk::GiveChunks(chunks.data(), chunks.size());
+}
+
+// Records of many sizes and alignments, filled with their own byte: an overlap at any switch
+// (the first block to a chunk, a chunk to the next, a record too large for a chunk) shows as a
+// foreign byte. The same again after Release, which hands everything back for reuse.
+TEST(BulkArena, RecordsStayWholeAcrossItsBlocksAndAfterRelease)
+{
+    TBulkArena arena;
+    for (int round = 0; round < 2; ++round) {
+        struct Record {
+            unsigned char *at;
+            std::size_t size;
+            unsigned char fill;
+        };
+        std::vector<Record> records;
+        const std::size_t sizes[] = {24, 120, 8, 4096, 3000, 40, dibulk::kChunkSize / 2, 1, 16};
+        const std::size_t aligns[] = {8, 16, 1, 4, 16, 8, 16, 1, 2};
+        for (int i = 0; i < 900; ++i) {
+            const std::size_t size = sizes[i % std::size(sizes)];
+            const std::size_t align = aligns[i % std::size(aligns)];
+            auto *at = static_cast<unsigned char *>(arena.Allocate(size, align));
+            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(at) % align, 0u) << i;
+            const auto fill = static_cast<unsigned char>(i % 251 + 1);
+            std::memset(at, fill, size);
+            records.push_back({at, size, fill});
+        }
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const Record &r = records[i];
+            ASSERT_EQ(r.at[0], r.fill) << i;
+            ASSERT_EQ(r.at[r.size - 1], r.fill) << i;
+            ASSERT_EQ(r.at[r.size / 2], r.fill) << i;
+        }
+        arena.Release();
+    }
 }
 
 } // namespace

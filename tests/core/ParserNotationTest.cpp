@@ -109,6 +109,11 @@ TEST(ParserGrammar, LoadsRulesNamesFlagsAndReferences)
     EXPECT_EQ(rules[2]->Syntax(), QString());
     EXPECT_EQ(rules.IndexOf(QStringLiteral("EMPTY")), 2);
     EXPECT_EQ(rules.IndexOf(QStringLiteral("none")), -1);
+    // The same by a Latin-1 name, compared in place.
+    EXPECT_EQ(rules.IndexOf(QLatin1String("eMPTY")), 2);
+    EXPECT_EQ(rules.IndexOf(QLatin1String("ITEM")), 1);
+    EXPECT_EQ(rules.IndexOf(QLatin1String("empt")), -1);
+    EXPECT_EQ(rules.IndexOf(QLatin1String("")), -1);
     rules.Delete(7); // ignored
     EXPECT_EQ(rules.Count(), 3);
 }
@@ -135,6 +140,8 @@ TEST(ParserGrammar, RuleNamesIgnoreAsciiCaseOnlyWhateverTheLocale)
     QLocale::setDefault(saved);
     EXPECT_EQ(p.NoTerminals().IndexOf(QStringLiteral("Id")), 1);
     EXPECT_EQ(p.NoTerminals().IndexOf(QString::fromUtf8("\xc4\xb0" "d")), -1);
+    EXPECT_EQ(p.NoTerminals().IndexOf(QLatin1String("iD")), 1);
+    EXPECT_EQ(p.NoTerminals().IndexOf(QLatin1String("\xcd" "d")), -1); // a Latin-1 capital I with acute
     p.SetStringsText(QStringLiteral("I"));
     EXPECT_EQ(p.CheckLanguage().Result, srCorrect);
 }
@@ -251,6 +258,7 @@ TEST(ParserGrammar, OpeningCharacterFailureReportsAsAFullMatch)
             int effort[2] = {};
             for (int full = 0; full < 2; ++full) {
                 TdiSyntaxParser p;
+                p.ReplayFromLength = 0;
                 p.Comments.Clear();
                 if (full)
                     p.Comments.Add(QStringLiteral("!!"), QStringLiteral("\n"));
@@ -290,6 +298,7 @@ TEST(ParserGrammar, ReplayedFailuresMatchWalkedOnes)
         TdiSyntaxParser fast;
         TdiSyntaxParser walked;
         fast.SetGrammarText(QString::fromUtf8(grammar));
+        fast.ReplayFromLength = 0; // the inputs are short
         walked.SetGrammarText(QString::fromUtf8(grammar));
         walked.OnNewNode = [](TNoTerminalNode *) {};
         fast.OnExtractRemark = [](TdiSyntaxParser *, int, int) {};

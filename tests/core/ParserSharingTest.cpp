@@ -143,6 +143,7 @@ TEST(ParserSharing, ParsersOfOneGrammarKeepTheirOwnRules)
     // b's names become digits; a, loaded from the same text, keeps letters.
     b.NoTerminals().GetItem(3)->SetSyntax(QStringLiteral("#[(#)]"));
     const auto check = [](TdiSyntaxParser &p, const QString &text) {
+        p.ReplayFromLength = 0; // the openings are asked for on short texts too
         p.SetStringsText(text);
         return p.CheckLanguage().Result;
     };

@@ -3,6 +3,8 @@
 
 #include "diParser.h"
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -210,6 +212,9 @@ TEST(ParserInput, LinesAreThoseOfTheTextSetLast)
         {"one\r\ntwo\n", "one|two", "one\ntwo\n"},
         {"one\ntwo", "one|two", "one\ntwo\n"},
         {"\n", "", "\n"},
+        {"a\r\rb\r", "a|b", "a\n\nb\n"},
+        {"a\r\n\r\nb\n\r", "a|b", "a\n\nb\n\n"},
+        {"", "", ""},
     };
     for (const Case &c : cases) {
         p.SetStringsText(QString::fromLatin1(c.text));
@@ -255,6 +260,30 @@ TEST(ParserPositions, PosToRowCol)
     PosToRowCol(lines, 3, row, col);
     EXPECT_EQ(row, 2);
     EXPECT_EQ(col, 0);
+}
+
+// A text given whole is not cut into lines to turn a position into a row and column: the
+// answer must be the one the lines give, at every position in and around the text.
+TEST(ParserPositions, RowColOfATextAgreesWithItsLines)
+{
+    for (const char *text : {"ab\ncd\n", "ab\n\n\ncd\n", "\n", "x\n", "ab\r\ncd", "", "ab\ncd"}) {
+        TdiSyntaxParser p;
+        p.SetStringsText(QString::fromLatin1(text));
+        TStringList lines; // cut apart from the parser, which would keep them
+        lines.SetText(QString::fromLatin1(text));
+        for (int offset = -2; offset <= int(std::strlen(text)) + 2; ++offset) {
+            int row = -1, col = -1, wantRow = -1, wantCol = -1;
+            p.RowColOf(offset, row, col);
+            PosToRowCol(lines, offset, wantRow, wantCol);
+            EXPECT_EQ(row, wantRow) << text << " at " << offset;
+            EXPECT_EQ(col, wantCol) << text << " at " << offset;
+        }
+    }
+    TdiSyntaxParser none; // no text yet
+    int row = 0, col = 0;
+    none.RowColOf(5, row, col);
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(col, 1);
 }
 
 TEST(ParserPositions, SyntaxErrorIsReportedAtTheFailingCharacter)

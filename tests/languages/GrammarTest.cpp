@@ -202,6 +202,7 @@ TEST(Grammars, ReplayedFailuresMatchWalkedOnes)
         TdiSyntaxParser fast;
         TdiSyntaxParser walked;
         Prepare(fast, d, From::Tables);
+        fast.ReplayFromLength = 0; // the cut programs begin a few characters long
         Prepare(walked, d, From::Text);
         int nodesSeen = 0;
         walked.OnNewNode = [&nodesSeen](TNoTerminalNode *) { ++nodesSeen; };
@@ -370,6 +371,7 @@ TEST(Grammars, BuiltGrammarChangedAfterLoadingIsWorkedOutAgain)
         TdiSyntaxParser fast;
         TdiSyntaxParser walked;
         Prepare(fast, mrv, From::Tables);
+        fast.ReplayFromLength = 0;
         Prepare(walked, mrv, From::Text);
         walked.OnNewNode = [](TNoTerminalNode *) {};
         // The first check works the unchanged grammar's openings out.

@@ -182,7 +182,7 @@ bool TdiDirova::BindingWordOf(const TSimplifiedCode *code, std::int64_t &word) c
 
 void TdiDirova::GetRowColFromSource(int offset, int &row, int &col) const
 {
-    PosToRowCol(FParser->Strings(), offset, row, col);
+    FParser->RowColOf(offset, row, col);
 }
 
 void TdiDirova::ExpandDebugInfo(bool requiresCompilation)

@@ -216,13 +216,13 @@ void TdiDirova::InstructionRowCol(const TSimplifiedCode *code, int &row, int &co
         row = int(std::uint32_t(code->vDebugInfo) & 0xFFFFF);
         col = int(std::uint32_t(code->vDebugInfo) >> 20);
     } else {
-        PosToRowCol(FParser->Strings(), code->vDebugInfo, row, col);
+        FParser->RowColOf(code->vDebugInfo, row, col);
     }
 }
 
 void TdiDirova::PositionToRowCol(int position, int &row, int &col) const
 {
-    PosToRowCol(FParser->Strings(), position, row, col);
+    FParser->RowColOf(position, row, col);
 }
 
 QString TdiDirova::SourcePositionText(std::int32_t debugInfo) const

@@ -54,9 +54,11 @@ public:
 
 private:
     void *AllocateSlow(std::size_t size);
+    void *HeapBlock(std::size_t size);
 
     std::vector<void *> m_chunks; // from the bulk pool
-    std::vector<void *> m_large;  // blocks too large for a chunk, from the heap
+    std::vector<void *> m_large;  // blocks too large for a chunk, and the first block, from the heap
+    bool m_first = false;         // the first block was taken since the last Release
     std::byte *m_next = nullptr;
     std::byte *m_end = nullptr;
 };

@@ -76,10 +76,10 @@ TParsingResults TdiSyntaxParser::CheckLanguage()
             m_openerStart[open[0].unicode()] = true;
     }
     // Replays need the grammar's openings, worked out when a match first asks: a check that
-    // never gets to one (an empty unit) skips them.
+    // never gets to one skips them, and so does the check of a short text.
     m_shortcuts = !OnNewNode && !OnRefuseNode;
     m_replay = false;
-    m_replayUndecided = m_shortcuts;
+    m_replayUndecided = m_shortcuts && m_endPos >= ReplayFromLength;
     m_root->NoTerminalIndex = 0;
     m_root->InputInitialPos = 1;
     // A long text makes tree and code records by the megabyte: worth huge pages from the start.

@@ -41,9 +41,17 @@ void TNoTerminal::Compile() const
 
 TNoTerminals::~TNoTerminals() = default;
 
+void TNoTerminals::RuleDeleter::operator()(TNoTerminal *rule) const
+{
+    if (inBlock)
+        rule->~TNoTerminal(); // the block goes with the grammar
+    else
+        delete rule;
+}
+
 TNoTerminal *TNoTerminals::Add(const QString &name, const QString &body)
 {
-    m_items.push_back(std::make_unique<TNoTerminal>(this, name, body));
+    m_items.emplace_back(new TNoTerminal(this, name, body));
     ++m_version;
     return m_items.back().get();
 }
@@ -59,6 +67,7 @@ void TNoTerminals::Delete(int index)
 void TNoTerminals::Clear()
 {
     m_items.clear();
+    m_block.reset();
     m_built = nullptr;
     m_builtPrograms.reset();
     ++m_version;
@@ -69,6 +78,25 @@ int TNoTerminals::IndexOf(const QString &name) const
     for (int i = 0; i < Count(); ++i) {
         const QString &id = m_items[std::size_t(i)]->IdS;
         if (id.size() == name.size() && SameText(id, name)) // most names differ in length
+            return i;
+    }
+    return -1;
+}
+
+int TNoTerminals::IndexOf(QLatin1String name) const
+{
+    auto up = [](char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; };
+    const char *want = name.data();
+    const qsizetype n = name.size();
+    for (int i = 0; i < Count(); ++i) {
+        const QString &id = m_items[std::size_t(i)]->IdS;
+        if (id.size() != n)
+            continue;
+        const char16_t *have = reinterpret_cast<const char16_t *>(id.constData());
+        qsizetype k = 0;
+        while (k < n && up(have[k]) == up(char16_t(static_cast<unsigned char>(want[k]))))
+            ++k;
+        if (k == n)
             return i;
     }
     return -1;
@@ -97,11 +125,18 @@ void TNoTerminals::LoadBuilt(const diparser::BuiltGrammar &grammar)
     Clear();
     // The texts refer to the tables' characters; a rule changed later gets its own.
     auto text = [&grammar](int at, int length) { return QString::fromRawData(reinterpret_cast<const QChar *>(grammar.chars + at), length); };
-    m_builtPrograms = std::make_unique<diparser::Program[]>(std::size_t(grammar.ruleCount));
-    m_items.reserve(std::size_t(grammar.ruleCount));
+    const std::size_t count = std::size_t(grammar.ruleCount);
+    m_builtPrograms = std::make_unique<diparser::Program[]>(count);
+    m_block.reset(new std::byte[sizeof(TNoTerminal) * count]);
+    m_items.reserve(count);
     for (int r = 0; r < grammar.ruleCount; ++r) {
         const diparser::BuiltRule &built = grammar.rules[r];
-        TNoTerminal *rule = Add(text(built.name, built.nameLength), text(built.syntax, built.syntaxLength));
+        void *place = m_block.get() + sizeof(TNoTerminal) * std::size_t(r);
+        m_items.emplace_back(::new (place) TNoTerminal(this, text(built.name, built.nameLength),
+                                                       text(built.syntax, built.syntaxLength)),
+                             RuleDeleter{true});
+        ++m_version;
+        TNoTerminal *rule = m_items.back().get();
         rule->SyntaxText = text(built.text, built.textLength);
         rule->ReverseScanning = built.reverse;
         m_builtPrograms[std::size_t(r)] = diparser::ProgramOf(grammar, r);
@@ -409,25 +444,31 @@ TNoTerminalNode *TdiSyntaxParser::NewRoot()
 
 const TStringList &TdiSyntaxParser::Grammar() const
 {
+    if (!m_grammar)
+        m_grammar = std::make_unique<TStringList>();
     if (m_grammarUncut) {
-        m_grammar.SetText(QString::fromLatin1(m_grammarUncut->text, m_grammarUncut->textLength));
+        m_grammar->SetText(QString::fromLatin1(m_grammarUncut->text, m_grammarUncut->textLength));
         m_grammarUncut = nullptr;
     }
-    return m_grammar;
+    return *m_grammar;
 }
 
 void TdiSyntaxParser::SetGrammar(const TStrings &lines)
 {
     m_grammarUncut = nullptr;
-    m_grammar.Assign(lines);
-    m_noTerminals.LoadFromStrings(m_grammar);
+    if (!m_grammar)
+        m_grammar = std::make_unique<TStringList>();
+    m_grammar->Assign(lines);
+    m_noTerminals.LoadFromStrings(*m_grammar);
 }
 
 void TdiSyntaxParser::SetGrammarText(const QString &text)
 {
     m_grammarUncut = nullptr;
-    m_grammar.SetText(text);
-    m_noTerminals.LoadFromStrings(m_grammar);
+    if (!m_grammar)
+        m_grammar = std::make_unique<TStringList>();
+    m_grammar->SetText(text);
+    m_noTerminals.LoadFromStrings(*m_grammar);
 }
 
 void TdiSyntaxParser::SetBuiltGrammar(const diparser::BuiltGrammar &grammar)
@@ -436,68 +477,132 @@ void TdiSyntaxParser::SetBuiltGrammar(const diparser::BuiltGrammar &grammar)
         SetGrammarText(QString::fromLatin1(grammar.text, grammar.textLength));
         return;
     }
-    m_grammar.Clear();
+    if (m_grammar)
+        m_grammar->Clear();
     m_grammarUncut = &grammar;
     m_noTerminals.LoadBuilt(grammar);
+}
+
+TStringList &TdiSyntaxParser::Lines() const
+{
+    if (!m_strings)
+        m_strings = std::make_unique<TStringList>();
+    return *m_strings;
 }
 
 const TStringList &TdiSyntaxParser::Strings() const
 {
     if (m_linesUncut) {
-        m_strings.SetText(m_uncutText);
+        Lines().SetText(m_uncutText);
         m_uncutText = QString();
         m_linesUncut = false;
     }
-    return m_strings;
+    return Lines();
 }
 
 void TdiSyntaxParser::SetStrings(const TStrings &lines)
 {
     m_uncutText = QString();
     m_linesUncut = false;
-    if (&lines != &m_strings) {
+    TStringList &strings = Lines();
+    if (&lines != &strings) {
         // Assign's steps, with room made for the lines at once.
-        m_strings.BeginUpdate();
-        m_strings.Clear();
-        m_strings.SetCapacity(lines.Count());
-        m_strings.Delimiter = lines.Delimiter;
-        m_strings.QuoteChar = lines.QuoteChar;
-        m_strings.NameValueSeparator = lines.NameValueSeparator;
-        m_strings.StrictDelimiter = lines.StrictDelimiter;
-        m_strings.AddStrings(lines);
-        m_strings.EndUpdate();
+        strings.BeginUpdate();
+        strings.Clear();
+        strings.SetCapacity(lines.Count());
+        strings.Delimiter = lines.Delimiter;
+        strings.QuoteChar = lines.QuoteChar;
+        strings.NameValueSeparator = lines.NameValueSeparator;
+        strings.StrictDelimiter = lines.StrictDelimiter;
+        strings.AddStrings(lines);
+        strings.EndUpdate();
     }
     SetInputText(JoinedLines());
 }
 
+namespace {
+
+// The lines TStrings::SetText cuts from text, each followed by one line feed.
+QString JoinedLinesOf(const QString &text)
+{
+    QString joined;
+    joined.reserve(text.size() + 1);
+    const QChar *p = text.constData();
+    const qsizetype n = text.size();
+    qsizetype from = 0; // start of the characters not copied yet
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i].unicode() != u'\r')
+            continue;
+        joined.append(p + from, i - from);
+        joined += QLatin1Char('\n');
+        if (i + 1 < n && p[i + 1].unicode() == u'\n')
+            ++i;
+        from = i + 1;
+    }
+    joined.append(p + from, n - from);
+    if (!joined.isEmpty() && !joined.endsWith(u'\n'))
+        joined += QLatin1Char('\n');
+    return joined;
+}
+
+} // namespace
+
 void TdiSyntaxParser::SetStringsText(const QString &text)
 {
-    // A text of whole lines ended by line feeds is its own join: the input shares it, and the
-    // lines are cut from it when someone asks for them.
-    if (text.endsWith(u'\n') && !text.contains(u'\r')) {
-        m_strings.Clear();
-        m_uncutText = text;
-        m_linesUncut = true;
-        SetInputText(text);
+    // The input is the text's lines, each followed by a line feed: a text of whole lines ended
+    // by line feeds is that already and is shared. The lines are cut from it when someone asks
+    // for them; most compiles never do.
+    if (m_strings)
+        m_strings->Clear();
+    m_uncutText = text.endsWith(u'\n') && !text.contains(u'\r') ? text : JoinedLinesOf(text);
+    m_linesUncut = true;
+    SetInputText(m_uncutText);
+}
+
+void TdiSyntaxParser::RowColOf(int offset, int &row, int &col) const
+{
+    if (!m_linesUncut) {
+        if (m_strings) {
+            PosToRowCol(*m_strings, offset, row, col);
+        } else { // no text yet
+            row = 1;
+            col = 1;
+        }
         return;
     }
-    m_uncutText = QString();
-    m_linesUncut = false;
-    m_strings.SetText(text);
-    SetInputText(JoinedLines());
+    // The uncut text is its lines, each ended by a line feed.
+    const QString &text = m_uncutText;
+    qsizetype lineStart = 0;
+    int line = 0;
+    while (lineStart < text.size()) {
+        qsizetype feed = text.indexOf(u'\n', lineStart);
+        if (feed < 0)
+            feed = text.size();
+        const int length = int(feed - lineStart);
+        if (offset < lineStart + length + 1) {
+            row = line + 1;
+            col = qMin(offset - int(lineStart) + 1, length);
+            return;
+        }
+        lineStart = feed + 1;
+        ++line;
+    }
+    row = line + 1;
+    col = 1;
 }
 
 // The text of m_strings (each line followed by a line feed), built in one allocation: a large
 // source would otherwise be copied again at every doubling of the text.
 QString TdiSyntaxParser::JoinedLines() const
 {
+    const TStringList &strings = Lines();
     qsizetype length = 0;
-    for (int i = 0; i < m_strings.Count(); ++i)
-        length += m_strings.Get(i).size() + 1;
+    for (int i = 0; i < strings.Count(); ++i)
+        length += strings.Get(i).size() + 1;
     QString text;
     text.reserve(length);
-    for (int i = 0; i < m_strings.Count(); ++i) {
-        text += m_strings.Get(i);
+    for (int i = 0; i < strings.Count(); ++i) {
+        text += strings.Get(i);
         text += QLatin1Char('\n');
     }
     return text;

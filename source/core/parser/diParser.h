@@ -116,6 +116,7 @@ public:
     int Count() const { return int(m_items.size()); }
     // First rule with that name (ASCII case ignored), -1 when none.
     int IndexOf(const QString &name) const;
+    int IndexOf(QLatin1String name) const;
     // Replaces every rule by the lines of a grammar text; raises EParserError when a body names
     // a rule the grammar does not have.
     void LoadFromStrings(const TStrings &lines);
@@ -139,7 +140,14 @@ public:
 private:
     friend class TNoTerminal;
     [[noreturn]] static void RaiseIndexError(int index);
-    std::vector<std::unique_ptr<TNoTerminal>> m_items;
+    // A built grammar's rules are made side by side in one block (a unit's parser loads some
+    // seventy); rules added later each have their own.
+    struct RuleDeleter {
+        bool inBlock = false;
+        void operator()(TNoTerminal *rule) const;
+    };
+    std::unique_ptr<std::byte[]> m_block; // declared before m_items: outlives the rules in it
+    std::vector<std::unique_ptr<TNoTerminal, RuleDeleter>> m_items;
     unsigned m_version = 0;
     const diparser::BuiltGrammar *m_built = nullptr;
     unsigned m_builtVersion = 0;
@@ -360,11 +368,16 @@ public:
     const TStringList &Strings() const;
     void SetStrings(const TStrings &lines);   // Input := the lines, each followed by a line feed
     void SetStringsText(const QString &text); // the same from one text
+    // PosToRowCol over Strings(), without cutting the lines of a text given whole.
+    void RowColOf(int offset, int &row, int &col) const;
 
     QChar StringDelimitter = QLatin1Char('\'');
     TSyntaxComments Comments;
     bool AllowUnicodeIds = false;
     int TargetPos = 0; // > 0: stop there; a match cut short by the end of input counts as a match
+    // A text shorter than this is matched without recording the misses that a longer one
+    // replays: on a few lines the records cost more than the replays save. 0: every text.
+    int ReplayFromLength = 100;
     QString GetCustomLexeme(int index) const;
     void SetCustomLexeme(int index, const QString &text);
 
@@ -530,11 +543,14 @@ private:
     TNoTerminalNode *m_spareNodes = nullptr;
     std::unique_ptr<TNoTerminalNode> m_root;
     TNoTerminals m_noTerminals;
-    mutable TStringList m_grammar; // the lines of a built grammar are cut on first request
+    // The grammar's lines, made when first asked for (a list is a QObject, and a parser made for
+    // a compile never needs one); those of a built grammar are cut from its text then.
+    mutable std::unique_ptr<TStringList> m_grammar;
     mutable const diparser::BuiltGrammar *m_grammarUncut = nullptr;
     QString m_input;
     const QChar *m_in = nullptr; // m_input's characters, kept in step with it
-    mutable TStringList m_strings;
+    mutable std::unique_ptr<TStringList> m_strings; // made when first needed, then kept
+    TStringList &Lines() const;
     // A text set whole whose lines are not cut yet: most compiles never ask for them.
     mutable QString m_uncutText;
     mutable bool m_linesUncut = false;
