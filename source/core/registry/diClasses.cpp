@@ -1128,11 +1128,6 @@ void TdiClasses::SetLibContext(TdiClass *c) const
         c->LibContext = LibraryNameUnderRegistration();
 }
 
-QString TdiClasses::LibraryNameUnderRegistration() const
-{
-    return FScripter && !m_definingDeferred ? FScripter->LibraryNameUnderRegistration() : QString();
-}
-
 void TdiClasses::DefineWhenAsked(TClass hostClass, std::function<void()> define)
 {
     EnsureDefined();

@@ -657,7 +657,10 @@ public:
     }
     // The library name definitions stamp on what they define: the scripter's, none while the
     // deferred definition runs.
-    QString LibraryNameUnderRegistration() const;
+    QString LibraryNameUnderRegistration() const
+    {
+        return FScripter && !m_definingDeferred ? FScripter->LibraryNameUnderRegistration() : QString();
+    }
 
     // Records what a change is about to alter, so that it can be undone (a library whose
     // registration fails): the classes there were, and the member counts of each class before
