@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <climits>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -774,3 +775,95 @@ TEST(RegistryNameIndex, AgreesWithAPlainScanThroughAddsAndRenames)
 }
 
 } // namespace
+
+namespace {
+
+// Everything a registry answers about its classes, in order, as text.
+QString Dump(const TdiClasses &classes)
+{
+    QString out;
+    for (const auto &c : classes) {
+        out += QStringLiteral("%1 [%2] <%3> lib=%4 default=%5\n")
+                   .arg(c->Name(), HostClassName(c->ClassRef), c->Ancestor ? c->Ancestor->Name() : QString(),
+                        c->LibContext, c->DefaultProperty() ? c->DefaultProperty()->Name() : QString());
+        for (TdiMethod *m : c->Methods())
+            out += QStringLiteral("  m %1/%2 lib=%3 data=%4 var=%5\n")
+                       .arg(m->Name())
+                       .arg(m->ArgCount())
+                       .arg(m->LibContext())
+                       .arg(quintptr(m->Proc.Data))
+                       .arg(m->IsByRefArg(0));
+        for (TdiProperty *p : c->Properties())
+            out += QStringLiteral("  p %1 lib=%2 data=%3\n").arg(p->Name(), p->LibContext()).arg(quintptr(p->Getter.Data));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(RegistryDeferred, ADeferredDefinitionAnswersAsIfItHadRunAtOnce)
+{
+    // Two registries alike up to a definition that one runs at once and the other defers; then
+    // the first touch that must run it, while a library registers. Both must answer the same.
+    int data = 0, other = 0;
+    struct Touch {
+        const char *Name;
+        std::function<void(TdiClasses &, TdiClass *root, TdiClass *unrelated)> Run;
+    };
+    const Touch touches[] = {
+        {"lookup", [](TdiClasses &c, TdiClass *, TdiClass *) { (void)c.ClassByName(u"TDerivedThing"); }},
+        {"count", [](TdiClasses &c, TdiClass *, TdiClass *) { (void)c.Count(); }},
+        {"walk", [](TdiClasses &c, TdiClass *, TdiClass *) { (void)Dump(c); }},
+        {"class added", [](TdiClasses &c, TdiClass *, TdiClass *) { c.AddClass(&TGrandChildThing::staticMetaObject); }},
+        {"ancestor gets a method", [&](TdiClasses &, TdiClass *root, TdiClass *) {
+             root->DefineMethod("Late", 1, tkNone, nullptr, Handler(&other));
+         }},
+        {"ancestor redefines a method", [&](TdiClasses &, TdiClass *root, TdiClass *) {
+             root->DefineMethod("Free", 0, tkNone, nullptr, Handler(&other));
+         }},
+        {"ancestor's method takes a var argument", [](TdiClasses &, TdiClass *root, TdiClass *) {
+             root->MethodByName(u"Take")->SetVarArgs({0});
+         }},
+        {"ancestor gets a default property", [&](TdiClasses &, TdiClass *root, TdiClass *) {
+             root->SetDefaultProperty(root->DefineProp("Items", tkInteger, Handler(&other), Handler(&other)));
+         }},
+        {"ancestor's member removed", [](TdiClasses &, TdiClass *root, TdiClass *) {
+             root->Methods().Remove(root->MethodByName(u"Take"));
+         }},
+        {"class renamed to an ancestor's name", [](TdiClasses &, TdiClass *, TdiClass *unrelated) {
+             unrelated->SetName("TBaseThing");
+         }},
+        {"ancestor removed", [](TdiClasses &c, TdiClass *root, TdiClass *) { c.Remove(root); }},
+    };
+    for (const Touch &touch : touches) {
+        FakeScripter now, later;
+        int definitions = 0;
+        const auto define = [&](FakeScripter &host) {
+            ++definitions;
+            host.Classes.AddClass(&TDerivedThing::staticMetaObject)
+                ->DefineMethod("Make", 1, tkClass, nullptr, Handler(&data), true, 0, "AOwner:TComponent");
+        };
+        TdiClass *roots[2], *unrelated[2];
+        FakeScripter *hosts[2] = {&now, &later};
+        for (int i = 0; i < 2; ++i) {
+            roots[i] = hosts[i]->Classes.AddClass(&QObject::staticMetaObject);
+            roots[i]->DefineMethod("Free", 0, tkNone, nullptr, Handler(&data));
+            roots[i]->DefineMethod("Take", 1, tkNone, nullptr, Handler(&data));
+            unrelated[i] = hosts[i]->Classes.AddClass(&TOtherThing::staticMetaObject);
+        }
+        define(now);
+        later.Classes.DefineWhenAsked(&TDerivedThing::staticMetaObject, [&] { define(later); });
+        for (int i = 0; i < 2; ++i) {
+            hosts[i]->LibName = QStringLiteral("Lib");
+            // Changes to classes the definition does not inherit from leave it deferred.
+            unrelated[i]->DefineMethod("Own", 0, tkNone, nullptr, Handler(&other));
+            unrelated[i]->DefineProp("Size", tkInteger, Handler(&other), Handler(&other));
+            hosts[i]->Classes.ForEachImplicit([](const TdiClass *) {});
+        }
+        ASSERT_EQ(definitions, 1) << touch.Name;
+        for (int i = 0; i < 2; ++i)
+            touch.Run(hosts[i]->Classes, roots[i], unrelated[i]);
+        EXPECT_EQ(definitions, 2) << touch.Name;
+        EXPECT_EQ(Dump(later.Classes).toStdString(), Dump(now.Classes).toStdString()) << touch.Name;
+    }
+}

@@ -78,6 +78,21 @@ TEST(RttiTest, ReflectionListsMembersWithKindsAccessAndVarParameters)
     EXPECT_EQ(items.PropType(), QMetaType::fromType<QString>());
 }
 
+TEST(RttiTest, ClassPointerTypesOfADefinitionAreFoundByName)
+{
+    // A definition leaves the class pointer types of its properties for the first lookup by
+    // name to enter with Qt; the lookups find them as if the definition had entered them.
+    EXPECT_FALSE(QMetaType::fromName("TDeferredPart*").isValid());
+    TRttiHost host;
+    TdiClass *owner = host.Classes.AddClass(&TDeferredOwner::staticMetaObject);
+    ASSERT_NE(owner->PropertyByName(u"Part"), nullptr);
+    EXPECT_EQ(owner->PropertyByName(u"Part")->DataType, tkClass);
+    EXPECT_EQ(owner->PropertyByName(u"Part")->FPropertyClass(), &TDeferredPart::staticMetaObject);
+    EXPECT_EQ(DynArrayElementType(QMetaType::fromType<QList<TDeferredPart *>>()),
+              QMetaType::fromType<TDeferredPart *>());
+    EXPECT_EQ(QMetaType::fromName("TDeferredPart*"), QMetaType::fromType<TDeferredPart *>());
+}
+
 TEST(RttiTest, PlainDefinitionPublishesPropertiesInNameOrderAndServesThem)
 {
     TRttiHost host;

@@ -117,6 +117,18 @@ public:
     Q_INVOKABLE QString GetItem(int) const { return QString(); }
 };
 
+// A class only the test of class pointer types found by name names, and its owner.
+class TDeferredPart : public QObject, public TObject {
+    Q_OBJECT
+};
+
+class TDeferredOwner : public QObject, public TObject {
+    Q_OBJECT
+    Q_PROPERTY(TDeferredPart *Part MEMBER Part)
+public:
+    TDeferredPart *Part = nullptr;
+};
+
 // A class opted in for definitions on demand.
 class TRttiOptedIn : public QObject, public TObject {
     Q_OBJECT

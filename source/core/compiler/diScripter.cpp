@@ -81,9 +81,12 @@ TdiCustomScripter::TdiCustomScripter(TdiScriptClass scriptClass)
     FInternalInstance = FDefaultInstances->Add(FInternalObject.get());
     AddDefaultLibraries();
     // After the libraries: the standard library registers the root class components descend from.
-    DefineClass(&TComponent::staticMetaObject)
-        ->DefineMethod(QStringLiteral("Create"), 1, tkClass, &TComponent::staticMetaObject,
-                       TGenericProc{&ComponentCreateProc, HandlerData()}, true, 0, QStringLiteral("AOwner:TComponent"));
+    // Defined when the registry is first asked about its classes (a unit that names none never is).
+    FClasses->DefineWhenAsked(&TComponent::staticMetaObject, [this, data = HandlerData()] {
+        DefineClass(&TComponent::staticMetaObject)
+            ->DefineMethod(QStringLiteral("Create"), 1, tkClass, &TComponent::staticMetaObject,
+                           TGenericProc{&ComponentCreateProc, data}, true, 0, QStringLiteral("AOwner:TComponent"));
+    });
     AddConstant(QStringLiteral("True"), Variant(true));
     AddConstant(QStringLiteral("False"), Variant(false));
     FConstructed = true;

@@ -10,6 +10,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -110,12 +112,64 @@ QByteArray StripType(QByteArray name, bool *isVar)
     return name.trimmed();
 }
 
+// Class pointer types met while classes were defined and not yet entered in Qt's table of
+// types by name. Asking a custom type for its number enters it there (a lock, the name's
+// normalization, a hash table: a dozen pages of Qt at a start that needs none of it), so the
+// kind of a class pointer is answered from its flags, and the types are entered before the
+// first lookup by name instead: every name lookup finds what it found when the definition
+// entered them at once. A long list is entered as it fills, so it stays short.
+struct TPendingTypes {
+    std::mutex Lock;
+    std::vector<const QtPrivate::QMetaTypeInterface *> Types;
+};
+
+TPendingTypes &PendingTypes()
+{
+    static TPendingTypes pending;
+    return pending;
+}
+
+void EnterPendingTypes()
+{
+    std::vector<const QtPrivate::QMetaTypeInterface *> types;
+    {
+        TPendingTypes &pending = PendingTypes();
+        const std::lock_guard<std::mutex> guard(pending.Lock);
+        types.swap(pending.Types);
+    }
+    for (const QtPrivate::QMetaTypeInterface *type : types)
+        (void)QMetaType(type).id(); // enters it, in the order the definitions met them
+}
+
+void DeferTypeEntry(QMetaType type)
+{
+    const QtPrivate::QMetaTypeInterface *iface = type.iface();
+    if (iface->typeId.loadRelaxed() != 0)
+        return; // entered already
+    bool full = false;
+    {
+        TPendingTypes &pending = PendingTypes();
+        const std::lock_guard<std::mutex> guard(pending.Lock);
+        if (std::find(pending.Types.begin(), pending.Types.end(), iface) == pending.Types.end())
+            pending.Types.push_back(iface);
+        full = pending.Types.size() >= 32;
+    }
+    if (full)
+        EnterPendingTypes();
+}
+
+QMetaType FromName(QByteArrayView name)
+{
+    EnterPendingTypes();
+    return QMetaType::fromName(name);
+}
+
 QMetaType TypeFromName(const QByteArray &name, const QMetaObject *scope)
 {
     RegisterEventTypes(); // the event types are found by the names they were declared with
-    QMetaType t = QMetaType::fromName(name);
+    QMetaType t = FromName(name);
     if (!t.isValid() && scope && !name.contains("::"))
-        t = QMetaType::fromName(QByteArray(scope->className()) + "::" + name);
+        t = FromName(QByteArray(scope->className()) + "::" + name);
     return t;
 }
 
@@ -197,7 +251,7 @@ void RegisterRtlMethodTypes()
         // By the names the types were declared with: those are the ones event properties carry.
         for (const char *name : {"TMethod", "TNotifyEvent", "TMouseEvent", "TMouseMoveEvent", "TKeyEvent",
                                  "TCloseEvent", "TCloseQueryEvent"}) {
-            if (const QMetaType t = QMetaType::fromName(name); t.isValid())
+            if (const QMetaType t = FromName(name); t.isValid())
                 MethodTypes().insert(t.id());
         }
         return true;
@@ -261,13 +315,19 @@ QMetaType DynArrayElementType(QMetaType type)
     if (!name.startsWith("QList<") || !name.endsWith('>'))
         return QMetaType();
     RegisterEventTypes();
-    return QMetaType::fromName(name.mid(6, name.size() - 7).trimmed());
+    return FromName(name.mid(6, name.size() - 7).trimmed());
 }
 
 TdiTypeKind RttiTypeKind(QMetaType type)
 {
     if (!type.isValid())
         return tkNone;
+    // A pointer to a QObject class is no built-in type and no method type (a code and a data
+    // pointer): its kind needs no number, and asking for one would enter it by name now.
+    if (type.flags() & QMetaType::PointerToQObject) {
+        DeferTypeEntry(type);
+        return tkClass;
+    }
     switch (type.id()) {
     case QMetaType::Bool: return tkEnumeration;
     case QMetaType::Int: case QMetaType::UInt: case QMetaType::Short: case QMetaType::UShort:

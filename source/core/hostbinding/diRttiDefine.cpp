@@ -32,7 +32,7 @@ TGenericProc ProcIf(bool present, TGenericProcCode code, TdiRegistryHost *host)
 void StampLib(const TdiClasses &classes, TdiProperty &property)
 {
     if (property.LibContext().isEmpty() && classes.Scripter())
-        property.SetLibContext(classes.Scripter()->LibraryNameUnderRegistration());
+        property.SetLibContext(classes.LibraryNameUnderRegistration());
 }
 
 TdiClass *FindOrAdd(TdiClasses &classes, const QString &name)

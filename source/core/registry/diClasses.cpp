@@ -250,6 +250,8 @@ void TdiMethod::SetVarArgs(std::initializer_list<std::uint8_t> positions)
 
 void TdiMethod::SetVarArgs(const std::vector<std::uint8_t> &positions)
 {
+    if (m_owner)
+        m_owner->BeforeChange(); // descendants take the change
     // Refuse a bad position before changing anything, so a failed call leaves no half-set mask.
     for (std::uint8_t p : positions) {
         CheckListIndex(int(p), m_argCount);
@@ -569,6 +571,8 @@ void TdiProperty::Assign(const TdiProperty &source)
 
 void TdiProperty::SetHandlers(const TGenericProc &getter, const TGenericProc &setter, const Variant &value)
 {
+    if (m_owner)
+        m_owner->BeforeChange(); // descendants take the change
     Getter = getter;
     Setter = setter;
     SetValue(value);
@@ -645,6 +649,8 @@ void TdiClass::SetName(const QString &name)
 {
     if (name == m_name)
         return;
+    if (m_owner)
+        m_owner->EnsureDefined(); // a deferred definition finds its classes by name
     const QString oldName = std::exchange(m_name, name);
     if (m_owner)
         m_owner->Renamed(this, oldName);
@@ -693,13 +699,14 @@ void TdiClass::ForEachPassingDescendant(Fn &&fn)
 template <typename Member>
 void TdiClass::StampLibContext(Member &member) const
 {
-    TdiRegistryHost *scripter = GetScripter();
-    if (scripter && member.LibContext().isEmpty())
-        member.SetLibContext(scripter->LibraryNameUnderRegistration());
+    if (GetScripter() && member.LibContext().isEmpty())
+        member.SetLibContext(m_owner->LibraryNameUnderRegistration());
 }
 
 void TdiClass::SetDefaultProperty(TdiProperty *property)
 {
+    if (m_heirsDeferred)
+        m_owner->EnsureDefined(); // descendants take the default
     m_defaultProperty = property;
     if (!property)
         return;
@@ -975,8 +982,7 @@ void TdiClass::SetAncestorByName(const QString &ancestorName)
         return;
     Ancestor->AddDescendant(this);
     if (!(IsInternal() && !IsLibrary())) {
-        TdiRegistryHost *scripter = GetScripter();
-        const QString libContext = scripter ? scripter->LibraryNameUnderRegistration() : QString();
+        const QString libContext = m_owner->LibraryNameUnderRegistration();
         if (!m_methods->InheritFrom(Ancestor->Methods(), libContext)) {
             for (const auto &m : Ancestor->Methods()) {
                 TdiMethod *copy = m_methods->Add();
@@ -1018,6 +1024,7 @@ TdiClass *TdiClasses::ClassByName(QStringView name) const
 
 TdiClass *TdiClasses::Add()
 {
+    EnsureDefined();
     TdiClass *c = m_list.Append(std::make_unique<TdiClass>(this));
     m_members.insert(c);
     Changed();
@@ -1044,6 +1051,8 @@ void TdiClasses::Remove(TdiClass *c)
 {
     if (PositionOf(c) < 0)
         return;
+    if (c->m_heirsDeferred)
+        EnsureDefined(); // the deferred definition inherits from it
     m_members.erase(c);
     Changed();
     // Only a class some member cached needs the walk over every member: a project that closes
@@ -1081,6 +1090,7 @@ void TdiClasses::LogMemberName(QStringView name)
 
 void TdiClasses::Clear()
 {
+    DropDeferred();
     // Unlink first: a class's destructor touches its ancestor and descendants, and its member
     // lists those they inherit from (all going now, so nothing needs its copies).
     for (const auto &c : m_list) {
@@ -1115,7 +1125,49 @@ TdiClass *TdiClasses::DefineHostClass(TClass hostClass, const QString &className
 void TdiClasses::SetLibContext(TdiClass *c) const
 {
     if (FScripter && (c->LibContext.isEmpty() || FRegLevel == 1))
-        c->LibContext = FScripter->LibraryNameUnderRegistration();
+        c->LibContext = LibraryNameUnderRegistration();
+}
+
+void TdiClasses::DefineWhenAsked(TClass hostClass, std::function<void()> define)
+{
+    EnsureDefined();
+    // What the definition will find of its own when it runs: the registered classes of the host
+    // class's chain, by host class or by name. A change to any of them runs it first.
+    std::vector<QString> names;
+    for (TClass c = hostClass; c; c = c->superClass())
+        names.push_back(HostClassName(c));
+    for (const auto &c : m_list) {
+        bool related = false;
+        for (TClass h = hostClass; h && !related; h = h->superClass())
+            related = c->ClassRef == h;
+        for (const QString &name : names)
+            related = related || SameName(c->Name(), name);
+        if (related && !c->m_heirsDeferred) {
+            c->m_heirsDeferred = true;
+            m_deferredAncestors.push_back(c.get());
+        }
+    }
+    m_deferred = std::move(define);
+}
+
+void TdiClasses::DropDeferred()
+{
+    for (TdiClass *c : m_deferredAncestors)
+        c->m_heirsDeferred = false;
+    m_deferredAncestors.clear();
+    m_deferred = nullptr;
+}
+
+void TdiClasses::DefineDeferred()
+{
+    const std::function<void()> define = std::move(m_deferred);
+    DropDeferred();
+    struct Defining {
+        bool &flag;
+        explicit Defining(bool &f) : flag(f) { flag = true; }
+        ~Defining() { flag = false; }
+    } defining(m_definingDeferred);
+    define();
 }
 
 TdiClass *TdiClasses::AddClass(TClass hostClass, const QString &className)

@@ -30,6 +30,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -222,8 +223,16 @@ public:
     TdiMethod *Items(int index) const { return m_list.Items(index); }
     TdiMethod *At(int index) const { return m_list.At(index); }
     TdiMethod *Add(); // a new empty method at the end
-    void Remove(const TdiMethod *method) { m_list.Remove(method); }
-    void Clear() { m_list.Clear(); }
+    void Remove(const TdiMethod *method)
+    {
+        BeforeChange();
+        m_list.Remove(method);
+    }
+    void Clear()
+    {
+        BeforeChange();
+        m_list.Clear();
+    }
     int PositionOf(const TdiMethod *method) const { return m_list.PositionOf(method); }
 
     // Newest first.
@@ -242,7 +251,11 @@ public:
     // for); false when the list is not empty.
     bool InheritFrom(TdiMethods &ancestor, const QString &libContext);
     // The method is about to change: classes still borrowing it take their copy first.
-    void HandDown(const TdiMethod *method) { m_list.HandDown(method); }
+    void HandDown(const TdiMethod *method)
+    {
+        BeforeChange();
+        m_list.HandDown(method);
+    }
     void AbandonInheritance() { m_list.AbandonInheritance(); }
     template <typename Fn>
     void ForEachOwned(Fn &&fn) const { m_list.ForEachOwned(fn); }
@@ -257,6 +270,9 @@ public:
 
 private:
     friend class TdiMethod;
+    // A member is about to change: classes defined later that inherit from this one are
+    // defined first (see TdiClasses::DefineWhenAsked).
+    void BeforeChange() const;
     TdiClass *FClass;
     TdiMemberList<TdiMethod, TdiMethods> m_list{this};
 };
@@ -337,8 +353,16 @@ public:
     TdiProperty *Items(int index) const { return m_list.Items(index); }
     TdiProperty *At(int index) const { return m_list.At(index); }
     TdiProperty *Add();
-    void Remove(const TdiProperty *property) { m_list.Remove(property); }
-    void Clear() { m_list.Clear(); }
+    void Remove(const TdiProperty *property)
+    {
+        BeforeChange();
+        m_list.Remove(property);
+    }
+    void Clear()
+    {
+        BeforeChange();
+        m_list.Clear();
+    }
     int PositionOf(const TdiProperty *property) const { return m_list.PositionOf(property); }
 
     int IndexOf(QStringView name) const { return m_list.LastIndexOf(name); }
@@ -351,7 +375,11 @@ public:
     // Takes the ancestor's properties that have no published description as the front of this
     // empty list (copied when first asked for); false when the list is not empty.
     bool InheritFrom(TdiProperties &ancestor, const QString &libContext);
-    void HandDown(const TdiProperty *property) { m_list.HandDown(property); }
+    void HandDown(const TdiProperty *property)
+    {
+        BeforeChange();
+        m_list.HandDown(property);
+    }
     void AbandonInheritance() { m_list.AbandonInheritance(); }
     template <typename Fn>
     void ForEachOwned(Fn &&fn) const { m_list.ForEachOwned(fn); }
@@ -366,6 +394,7 @@ public:
 
 private:
     friend class TdiProperty;
+    void BeforeChange() const; // as TdiMethods::BeforeChange
     TdiClass *FClass;
     TdiMemberList<TdiProperty, TdiProperties> m_list{this};
 };
@@ -514,9 +543,13 @@ private:
     TdiProperty *m_defaultProperty = nullptr;
     std::unique_ptr<TdiClassRef> m_implicitClassRef;
     bool m_cachedValueClass = false;
+    bool m_heirsDeferred = false; // a definition the registry defers inherits from this class
 
     friend class TdiMethod;
     friend class TdiProperty;
+    friend class TdiMethods;
+    friend class TdiProperties;
+    friend class TdiClasses;
 };
 
 // The registry of one scripter.
@@ -530,12 +563,32 @@ public:
     TdiRegistryHost *Scripter() const { return FScripter; }
     int FRegLevel = 0; // nesting depth of class definitions in progress
 
-    int Count() const { return m_list.Count(); }
-    TdiClass *Items(int index) const { return m_list.Items(index); }
-    TdiClass *At(int index) const { return m_list.At(index); }
-    int IndexOf(QStringView name) const { return m_list.FirstIndexOf(name); }
+    int Count() const
+    {
+        EnsureDefined();
+        return m_list.Count();
+    }
+    TdiClass *Items(int index) const
+    {
+        EnsureDefined();
+        return m_list.Items(index);
+    }
+    TdiClass *At(int index) const
+    {
+        EnsureDefined();
+        return m_list.At(index);
+    }
+    int IndexOf(QStringView name) const
+    {
+        EnsureDefined();
+        return m_list.FirstIndexOf(name);
+    }
     // Position of the class of that name, at index or the nearest one to it; -1 when none.
-    int FindNear(int index, QStringView name) const { return m_list.FindNear(index, name); }
+    int FindNear(int index, QStringView name) const
+    {
+        EnsureDefined();
+        return m_list.FindNear(index, name);
+    }
     TdiClass *ClassByName(QStringView name) const;
     int PositionOf(const TdiClass *c) const { return m_list.PositionOf(c); }
     // True when c is one of this registry's classes; c is compared, never followed, so any
@@ -567,8 +620,47 @@ public:
         Changed();
     }
 
-    auto begin() const { return m_list.begin(); }
-    auto end() const { return m_list.end(); }
+    auto begin() const
+    {
+        EnsureDefined();
+        return m_list.begin();
+    }
+    auto end() const
+    {
+        EnsureDefined();
+        return m_list.end();
+    }
+
+    // The implicit classes (those a member's value class registered) in registry order. A
+    // deferred definition stays deferred: it defines no implicit class, and it appends its
+    // classes after every class there is, so the positions of these do not depend on it.
+    template <typename Fn>
+    void ForEachImplicit(Fn &&fn) const
+    {
+        for (const auto &c : m_list) {
+            if (c->IsImplicit())
+                fn(static_cast<const TdiClass *>(c.get()));
+        }
+    }
+
+    // Defers a definition of classes (define, which starts from hostClass: the class and its
+    // ancestors) until the registry is first asked about its classes, is given a class, or a
+    // class the definition inherits from changes; then it runs as if it had run now (no library
+    // name under registration is stamped on what it defines). A scripter whose units never
+    // name a class then never reads those classes' run-time type information. One at a time.
+    void DefineWhenAsked(TClass hostClass, std::function<void()> define);
+    // Runs the deferred definition, if any.
+    void EnsureDefined() const
+    {
+        if (m_deferred) [[unlikely]]
+            const_cast<TdiClasses *>(this)->DefineDeferred();
+    }
+    // The library name definitions stamp on what they define: the scripter's, none while the
+    // deferred definition runs.
+    QString LibraryNameUnderRegistration() const
+    {
+        return FScripter && !m_definingDeferred ? FScripter->LibraryNameUnderRegistration() : QString();
+    }
 
     // Records what a change is about to alter, so that it can be undone (a library whose
     // registration fails): the classes there were, and the member counts of each class before
@@ -585,13 +677,15 @@ public:
     };
     void BeginRecording(TRecording &recording)
     {
-        recording.ClassCount = Count();
+        recording.ClassCount = Count(); // a deferred definition is none of the change
         m_recordings.push_back(&recording);
     }
     void EndRecording(TRecording &recording) { std::erase(m_recordings, &recording); }
     // A member is about to be added to c.
     void MemberAdding(const TdiClass *c)
     {
+        if (c->m_heirsDeferred)
+            EnsureDefined();
         if (!m_recordings.empty())
             RecordCounts(c);
     }
@@ -625,6 +719,12 @@ public:
 private:
     void LogMemberName(QStringView name);
     void RecordCounts(const TdiClass *c);
+    void DefineDeferred();
+    void DropDeferred();
+
+    std::function<void()> m_deferred;
+    std::vector<TdiClass *> m_deferredAncestors; // the classes with m_heirsDeferred set
+    bool m_definingDeferred = false;
 
     TdiRegistryHost *FScripter;
     TdiOwnedList<TdiClass> m_list;
@@ -635,6 +735,17 @@ private:
     std::unordered_map<QString, std::uint64_t, TdiNameKeyHash, TdiSameNameKey> m_nameChangedAt;
     std::vector<TRecording *> m_recordings;
 };
+
+inline void TdiMethods::BeforeChange() const
+{
+    if (FClass && FClass->m_heirsDeferred)
+        FClass->Registry()->EnsureDefined();
+}
+inline void TdiProperties::BeforeChange() const
+{
+    if (FClass && FClass->m_heirsDeferred)
+        FClass->Registry()->EnsureDefined();
+}
 
 // The member lists of a class in no registry (the shared variant class) tell nobody.
 inline void TdiMethods::MemberNameChanged(QStringView name) const { TdiClasses::MemberNameChangedIn(FClass, name); }
