@@ -191,10 +191,7 @@ void TdiDirova::SaveImage()
 
         std::vector<const TdiClass *> implicitClasses;
         if (FScripter) {
-            for (const auto &c : FScripter->Classes()) {
-                if (c->IsImplicit())
-                    implicitClasses.push_back(c.get());
-            }
+            FScripter->Classes().ForEachImplicit([&](const TdiClass *c) { implicitClasses.push_back(c); });
         }
 
         ForgetImage();
