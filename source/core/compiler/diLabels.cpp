@@ -49,8 +49,9 @@ void TdiLabelTable::AddRef(TLabelSpec *label, std::int64_t address, TSimplifiedC
 void TdiLabelTable::Grow()
 {
     // Earlier generations stay in the arena until the compile ends; together they are smaller
-    // than the last one.
-    const std::size_t capacity = m_capacity ? m_capacity * 2 : 1024;
+    // than the last one. The first (1 KB) leaves room for a short unit's names in the arena's
+    // first block, so that its compile takes no chunk for them.
+    const std::size_t capacity = m_capacity ? m_capacity * 2 : 256;
     std::uint32_t *table = m_arena.MakeArray<std::uint32_t>(capacity);
     std::memset(table, 0, capacity * sizeof(std::uint32_t));
     const std::size_t mask = capacity - 1;

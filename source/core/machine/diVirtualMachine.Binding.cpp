@@ -5,13 +5,15 @@
 
 #include "diBulkMemory.h"
 
+#include <array>
 #include <vector>
 
 namespace {
 
 // The instructions by list position. A large unit has tens of thousands: the table lives in
 // chunks of the bulk memory, which a compile has just given back, instead of a fresh heap
-// block whose every page would fault in a new process.
+// block whose every page would fault in a new process. The first few hundred, all a short unit
+// has, stay in the table itself (on the stack), so that binding one takes no chunk at all.
 class TInstructionTable {
 public:
     ~TInstructionTable()
@@ -21,18 +23,31 @@ public:
     }
     void Add(pSimplifiedCode code)
     {
-        if (m_count % kPerChunk == 0) {
+        if (m_count < kFirst) {
+            m_first[m_count++] = code;
+            return;
+        }
+        const std::size_t i = m_count - kFirst;
+        if (i % kPerChunk == 0) {
             m_chunks.reserve(m_chunks.size() + 1);
             m_chunks.push_back(static_cast<pSimplifiedCode *>(dibulk::TakeChunk()));
         }
-        m_chunks.back()[m_count % kPerChunk] = code;
+        m_chunks.back()[i % kPerChunk] = code;
         ++m_count;
     }
     int Count() const { return int(m_count); }
-    pSimplifiedCode operator[](std::size_t i) const { return m_chunks[i / kPerChunk][i % kPerChunk]; }
+    pSimplifiedCode operator[](std::size_t i) const
+    {
+        if (i < kFirst)
+            return m_first[i];
+        i -= kFirst;
+        return m_chunks[i / kPerChunk][i % kPerChunk];
+    }
 
 private:
+    static constexpr std::size_t kFirst = 256;
     static constexpr std::size_t kPerChunk = dibulk::kChunkSize / sizeof(pSimplifiedCode);
+    std::array<pSimplifiedCode, kFirst> m_first;
     std::vector<pSimplifiedCode *> m_chunks;
     std::size_t m_count = 0;
 };
