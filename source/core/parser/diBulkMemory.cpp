@@ -23,8 +23,6 @@ static_assert(kBlockSize % kChunkSize == 0);
 // its first touch, and a short script's compile and run use a few pages of a handful of chunks.
 // Once these are out, or a large text is announced, chunks come from huge-page blocks.
 constexpr std::size_t kSmallChunks = 8;
-// The head of a chunk a short compile writes: its first page.
-constexpr std::size_t kHeadBytes = 4096;
 
 // Where the system gives no mappings: the general heap.
 std::byte *FromHeap(std::size_t bytes)
@@ -61,16 +59,8 @@ std::byte *NewSmallRun()
     constexpr std::size_t bytes = kSmallChunks * kChunkSize;
 #if defined(__linux__)
     void *mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped != MAP_FAILED) {
-#ifdef MADV_POPULATE_WRITE
-        // A short compile writes the head of each chunk it takes (the first records of the
-        // tree, the labels, the code, the symbols): those pages are made present in one go
-        // here, where their faults one by one cost more. Advice only.
-        for (std::size_t c = 0; c < kSmallChunks; ++c)
-            (void)madvise(static_cast<std::byte *>(mapped) + c * kChunkSize, kHeadBytes, MADV_POPULATE_WRITE);
-#endif
+    if (mapped != MAP_FAILED)
         return static_cast<std::byte *>(mapped);
-    }
 #endif
     return FromHeap(bytes);
 }
