@@ -235,12 +235,8 @@ TEST(MachineTest, ARunLeavesNoValuesOnTheStack)
     }
 }
 
-// The stack takes slots into use as runs reach them. A slot however far up that a run (or the
-// host) wrote is cleared and released like the rest, one never written reads as it always did
-// (Empty before the first run, Null after), and a shallow run leaves most of the stack untouched.
-TEST(MachineTest, SlotsFarUpTheStackAreClearedAndReleased)
-{
-    TTestUnit unit(QStringLiteral(R"(
+// A unit whose main routine writes a slot far up the stack; Short writes none of its own.
+constexpr char kFarSlotUnit[] = R"(
       main:
         Prepare 0
         PushString s=far
@@ -251,7 +247,14 @@ TEST(MachineTest, SlotsFarUpTheStackAreClearedAndReleased)
         Prepare 1 s='Short'
         PushInteger v=2
         Ret
-    )"));
+    )";
+
+// The stack takes slots into use as runs reach them. A slot however far up that a run (or the
+// host) wrote is cleared and released like the rest, one never written reads as it always did
+// (Empty before the first run, Null after), and a shallow run leaves most of the stack untouched.
+TEST(MachineTest, SlotsFarUpTheStackAreClearedAndReleased)
+{
+    TTestUnit unit(QString::fromLatin1(kFarSlotUnit));
     for (const bool stepping : {false, true}) {
         TTestMachine machine(unit);
         if (stepping) {
@@ -290,14 +293,7 @@ TEST(MachineTest, SlotsFarUpTheStackAreClearedAndReleased)
 // every slot as a new stack holds it, and runs as deep as the other did.
 TEST(MachineTest, AMachineAfterAnotherFindsAFreshStack)
 {
-    TTestUnit unit(QStringLiteral(R"(
-      main:
-        Prepare 0
-        PushString s=far
-        StoreVar 2500
-        PushInteger v=1
-        Ret
-    )"));
+    TTestUnit unit(QString::fromLatin1(kFarSlotUnit));
     for (int round = 0; round < 3; ++round) {
         TTestMachine machine(unit);
         const TdiVirtualMachine &reader = machine;
