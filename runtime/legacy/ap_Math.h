@@ -13,8 +13,9 @@
 #include <QObject>
 
 class TdiMathLibrary : public TdiDirovaerLibrary {
-    Q_OBJECT
+    Q_GADGET
 public:
+    TClass HostClass() const override { return &staticMetaObject; }
     using TdiDirovaerLibrary::TdiDirovaerLibrary;
 
     static QString ClassLibraryName() { return QStringLiteral("Math"); }

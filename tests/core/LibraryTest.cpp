@@ -19,8 +19,9 @@ namespace {
 void Answer42(void *, TdiVirtualMachine *m) { m->ReturnOutputArg(42); }
 
 class TMathsLib : public TdiDirovaerLibrary {
-    Q_OBJECT
+    Q_GADGET
 public:
+    TClass HostClass() const override { return &staticMetaObject; }
     using TdiDirovaerLibrary::TdiDirovaerLibrary;
     void Init() override
     {
@@ -31,8 +32,9 @@ public:
 
 // Registers a class and a member on an existing class, then fails.
 class TBrokenLib : public TdiDirovaerLibrary {
-    Q_OBJECT
+    Q_GADGET
 public:
+    TClass HostClass() const override { return &staticMetaObject; }
     using TdiDirovaerLibrary::TdiDirovaerLibrary;
     static QString ClassLibraryName() { return QStringLiteral("Broken"); }
     QString LibraryName() const override { return ClassLibraryName(); }
@@ -100,6 +102,35 @@ TEST_F(LibraryTest, LibraryNamesComeFromTheClass)
     EXPECT_TRUE(GlobalLibraryList().Items(1).ExplicitLoad);
     EXPECT_EQ(scripter->LibraryCount(), 1);
     EXPECT_EQ(scripter->Libraries(0)->LibraryName(), QStringLiteral("General"));
+}
+
+// Libraries and internal objects are no QObjects, yet the registry sees each one's own class,
+// descended from QObject's, as it would for a QObject (a class that forgets to answer its own
+// meta-object would pass for its base).
+TEST_F(LibraryTest, LibrariesAndInternalObjectsAnswerTheirOwnClass)
+{
+    for (int i = 0; i < GlobalLibraryList().Count(); ++i) {
+        const TdiDirovaerLibraryClass &c = GlobalLibraryList().Items(i).LibraryClass;
+        std::unique_ptr<TdiDirovaerLibrary> library(c.Create(scripter.get()));
+        SCOPED_TRACE(c.LibraryName().toStdString());
+        EXPECT_TRUE(c.IsClassOf(library.get()));
+        EXPECT_EQ(HostClassOf(library.get()), c.MetaClass);
+        EXPECT_EQ(library->ClassName(), HostClassName(c.MetaClass));
+        EXPECT_EQ(c.MetaClass->superClass()->superClass(), &QObject::staticMetaObject);
+    }
+    TdiDirovaBasedLibrary based(scripter.get());
+    EXPECT_EQ(HostClassOf(&based), &TdiDirovaBasedLibrary::staticMetaObject);
+
+    const TdiClass *general = scripter->Classes().ClassByName(QStringLiteral("TdiSystemLibrary"));
+    ASSERT_NE(general, nullptr);
+    EXPECT_TRUE(general->IsLibrary());
+    EXPECT_FALSE(general->IsInternal());
+    EXPECT_EQ(general->AncestorName, QStringLiteral("TdiDirovaerLibrary"));
+    const TdiClass *internal = scripter->InternalClass();
+    ASSERT_NE(internal, nullptr);
+    EXPECT_TRUE(internal->IsInternal());
+    EXPECT_EQ(internal->ClassRef, &TdiInternalObject::staticMetaObject);
+    EXPECT_EQ(internal->AncestorName, QStringLiteral("QObject"));
 }
 
 TEST_F(LibraryTest, RegisteredLibrariesLoadOnceByName)

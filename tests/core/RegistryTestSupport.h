@@ -24,11 +24,15 @@ class TOtherThing : public QObject, public TObject {
 };
 
 class TTestInternal : public TdiInternalObject {
-    Q_OBJECT
+    Q_GADGET
+public:
+    TClass HostClass() const override { return &staticMetaObject; }
 };
 
 class TTestLib : public TdiDirovaerLibrary {
-    Q_OBJECT
+    Q_GADGET
+public:
+    TClass HostClass() const override { return &staticMetaObject; }
 };
 
 class TRunnerA : public QObject, public TObject {

@@ -227,7 +227,7 @@ void TdiCustomScripter::AddLibraryInstance(TdiDirovaerLibrary *library, const QS
     try {
         if (addMethod) {
             TGenericProc answer{&AnswerLibrary, library};
-            TdiMethod *method = InternalClass()->DefineMethod(name, 0, tkClass, library->metaObject(), answer);
+            TdiMethod *method = InternalClass()->DefineMethod(name, 0, tkClass, library->HostClass(), answer);
             method->SetResultClassName(libName);
         }
         FLibraryNameUnderRegistration = name;

@@ -92,7 +92,7 @@ TdiDirovaBasedLibrary::~TdiDirovaBasedLibrary() = default;
 void TdiDirovaBasedLibrary::Init()
 {
     if (!FRegClass)
-        FRegClass = metaObject();
+        FRegClass = HostClass();
     if (FRegClassName.isEmpty())
         FRegClassName = HostClassName(FRegClass);
     FNewClass = FScripter->DefineClass(FRegClass, FRegClassName);

@@ -28,17 +28,19 @@ class TdiRoutineInfo;
 class TdiVariableInfo;
 class TdiVirtualMachine;
 
-class TdiDirovaerLibrary : public QObject, public TObject {
-    Q_OBJECT
+class TdiDirovaerLibrary : public TdiHostObject {
+    Q_GADGET
 public:
     explicit TdiDirovaerLibrary(TdiCustomScripter *scripter = nullptr) : FScripter(scripter) {}
 
-    QString ClassName() const override { return HostClassName(metaObject()); }
+    // Every library class answers its own meta-object here (a library is no QObject).
+    TClass HostClass() const override { return &staticMetaObject; }
+    QString ClassName() const override { return HostClassName(HostClass()); }
 
     // The class name without a leading "T" (either case), else the whole class name.
     static QString DefaultLibraryName(TClass libraryClass);
     // The name by which scripts load the library.
-    virtual QString LibraryName() const { return DefaultLibraryName(metaObject()); }
+    virtual QString LibraryName() const { return DefaultLibraryName(HostClass()); }
 
     // Registers the library's members; runs while the scripter stamps them with the library's
     // name.
@@ -70,7 +72,7 @@ struct TdiDirovaerLibraryClass {
     // True when the instance is of exactly this class.
     bool IsClassOf(const TdiDirovaerLibrary *library) const
     {
-        return library && library->metaObject() == MetaClass;
+        return library && library->HostClass() == MetaClass;
     }
 };
 
@@ -125,8 +127,9 @@ void RegisterScripterLibrary(bool explicitLoad)
 
 // The external-routine library: registers its class; no routine can be bound on this platform.
 class TdiDLL : public TdiDirovaerLibrary {
-    Q_OBJECT
+    Q_GADGET
 public:
+    TClass HostClass() const override { return &staticMetaObject; }
     using TdiDirovaerLibrary::TdiDirovaerLibrary;
     static QString ClassLibraryName() { return QStringLiteral("_DLL_"); }
     QString LibraryName() const override { return ClassLibraryName(); }
@@ -141,8 +144,9 @@ public:
 // A compiled script unit as a library. Its creator sets the four fields below before adding
 // it to a scripter.
 class TdiDirovaBasedLibrary : public TdiDirovaerLibrary {
-    Q_OBJECT
+    Q_GADGET
 public:
+    TClass HostClass() const override { return &staticMetaObject; }
     using TdiDirovaerLibrary::TdiDirovaerLibrary;
     ~TdiDirovaBasedLibrary() override;
 

@@ -14,8 +14,9 @@
 #include <memory>
 
 class TdiSystemLibrary : public TdiDirovaerLibrary {
-    Q_OBJECT
+    Q_GADGET
 public:
+    TClass HostClass() const override { return &staticMetaObject; }
     using TdiDirovaerLibrary::TdiDirovaerLibrary;
 
     static QString ClassLibraryName() { return QStringLiteral("General"); }

@@ -35,11 +35,32 @@ inline bool HostClassInherits(TClass c, TClass base)
     return c && base && c->inherits(base);
 }
 
-// The host class of an object: its meta-object when it is a QObject, else nullptr.
+// A host object with a class of the registry's that is no QObject. The objects every scripter and
+// unit makes (their internal objects, the libraries) are of this kind: the first QObject of a
+// process sets up Qt's per-thread data, which costs a third of a millisecond a run. A class
+// derived from it declares Q_GADGET and answers its own meta-object in HostClass; the gadget's
+// super class is QObject's (moc takes it from this base), so the registry sees the classes and
+// ancestors it would see for QObjects. Such a class declares no properties, methods or
+// enumerations for the meta-object: there is no QObject for Qt to call them on.
+class TdiHostObject : public TObject {
+public:
+    // What moc names as the super class of a gadget derived from this one: it takes a base's
+    // meta-object when the base looks like a gadget (these two declarations, as Q_GADGET makes).
+    static constexpr const QMetaObject &staticMetaObject = QObject::staticMetaObject;
+    void qt_check_for_QGADGET_macro();
+    using QtGadgetHelper = void;
+
+    virtual TClass HostClass() const = 0;
+};
+
+// The host class of an object: its meta-object when it is a QObject or a TdiHostObject, else
+// nullptr.
 inline TClass HostClassOf(const TObject *object)
 {
-    auto *q = CachedCast<const QObject>(object);
-    return q ? q->metaObject() : nullptr;
+    if (auto *q = CachedCast<const QObject>(object))
+        return q->metaObject();
+    auto *h = CachedCast<const TdiHostObject>(object);
+    return h ? h->HostClass() : nullptr;
 }
 
 // The class name scripts and messages show for an object.
@@ -54,10 +75,11 @@ inline QString HostClassNameOf(const TObject *object)
 // The object behind each scripter's and each script unit's own global class. A registered
 // class whose host class derives from it is an internal class: members defined on it are not
 // passed down to registered descendants.
-class TdiInternalObject : public QObject, public TObject {
-    Q_OBJECT
+class TdiInternalObject : public TdiHostObject {
+    Q_GADGET
 public:
     TdiInternalObject() = default;
+    TClass HostClass() const override { return &staticMetaObject; }
     QString ClassName() const override { return QStringLiteral("TdiInternalObject"); }
 };
 
