@@ -122,7 +122,7 @@ int TdiDialectScript::RoutineIndex(const TdiRoutineInfo *routine) const
 
 QString TdiDialectScript::EndSubLabel(const TdiRoutineInfo *routine) const
 {
-    return Numbered("@EndSub", RoutineIndex(routine));
+    return Numbered(u"@EndSub", RoutineIndex(routine));
 }
 
 void TdiDialectScript::PushPointer(TStackType stack, const void *p)

@@ -49,7 +49,7 @@ void TdiDialectScript::EmitPendingOperator()
     const auto code = TInstruction(std::uint32_t(entry) >> kCodeShift);
     Emit(code);
     if (Scripter() && Scripter()->ShortBooleanEval && (code == inOperOr || code == inOperAnd))
-        DefineLabel(Numbered("@Oper", entry & kNumberMask));
+        DefineLabel(Numbered(u"@Oper", entry & kNumberMask));
 }
 
 void TdiDialectScript::ExpressionBefore(TNoTerminalNode *)
@@ -94,9 +94,9 @@ void TdiDialectScript::OperatorAfter(TNoTerminalNode *node)
         EmitPendingOperator();
     if (Scripter() && Scripter()->ShortBooleanEval) {
         if (code == inOperOr)
-            EmitTo(inTestIfTrue, Numbered("@Oper", FCurrentOperator));
+            EmitTo(inTestIfTrue, Numbered(u"@Oper", FCurrentOperator));
         else if (code == inOperAnd)
-            EmitTo(inTestIfFalse, Numbered("@Oper", FCurrentOperator));
+            EmitTo(inTestIfFalse, Numbered(u"@Oper", FCurrentOperator));
     }
     PushStackValue(stPendingOperators, Variant(FCurrentOperator + (int(code) << kCodeShift)));
 }

@@ -32,9 +32,9 @@ void TdiDialectScript::ForBefore(TNoTerminalNode *)
 void TdiDialectScript::ForControlAfter(TNoTerminalNode *node)
 {
     const int n = FCurrentFor;
-    TdiVariableInfo *stop = DeclareHidden(Numbered("#ForStop", n));
+    TdiVariableInfo *stop = DeclareHidden(Numbered(u"#ForStop", n));
     EmitStoreVar(stop, false);
-    DefineLabel(Numbered("@ForLoop", n));
+    DefineLabel(Numbered(u"@ForLoop", n));
 
     const QString name = PopStackString(stIdentifierList);
     TdiVariableInfo *v = FindVariable(name);
@@ -60,7 +60,7 @@ void TdiDialectScript::ForControlAfter(TNoTerminalNode *node)
             descending = StepValue(forNode->Nodes[stepIndex]->InputToken()) < 0;
     }
     Emit(descending ? inOperGE : inOperLE);
-    EmitTo(inJumpIfFalse, Numbered("@EndFor", n));
+    EmitTo(inJumpIfFalse, Numbered(u"@EndFor", n));
 }
 
 void TdiDialectScript::StepAfter(TNoTerminalNode *node)
@@ -71,7 +71,7 @@ void TdiDialectScript::StepAfter(TNoTerminalNode *node)
 void TdiDialectScript::ForAfter(TNoTerminalNode *)
 {
     const int n = FCurrentFor;
-    DefineLabel(Numbered("@ForStep", n));
+    DefineLabel(Numbered(u"@ForStep", n));
     const double step = PopStackFloat(stContext);
     if (step != double(std::int64_t(step)))
         Emit(inPushDouble)->vDouble = step;
@@ -84,8 +84,8 @@ void TdiDialectScript::ForAfter(TNoTerminalNode *)
     push->vInteger = index;
     push->vString = name;
     Emit(inOperAdd);
-    EmitTo(inJump, Numbered("@ForLoop", n));
-    DefineLabel(Numbered("@EndFor", n));
+    EmitTo(inJump, Numbered(u"@ForLoop", n));
+    DefineLabel(Numbered(u"@EndFor", n));
     FCurrentLoop = TLoopStatement(PopStackInteger(stContext));
     FCurrentFor = PopStackInteger(stContext);
 }
@@ -103,18 +103,18 @@ void TdiDialectScript::WhileBefore(TNoTerminalNode *)
 
 void TdiDialectScript::WhileControlBefore(TNoTerminalNode *)
 {
-    DefineLabel(Numbered("@WhileLoop", FCurrentWhile));
+    DefineLabel(Numbered(u"@WhileLoop", FCurrentWhile));
 }
 
 void TdiDialectScript::WhileControlAfter(TNoTerminalNode *)
 {
-    EmitTo(inJumpIfFalse, Numbered("@EndWhile", FCurrentWhile));
+    EmitTo(inJumpIfFalse, Numbered(u"@EndWhile", FCurrentWhile));
 }
 
 void TdiDialectScript::WhileAfter(TNoTerminalNode *)
 {
-    EmitTo(inJump, Numbered("@WhileLoop", FCurrentWhile));
-    DefineLabel(Numbered("@EndWhile", FCurrentWhile));
+    EmitTo(inJump, Numbered(u"@WhileLoop", FCurrentWhile));
+    DefineLabel(Numbered(u"@EndWhile", FCurrentWhile));
     FCurrentLoop = TLoopStatement(PopStackInteger(stContext));
     FCurrentWhile = PopStackInteger(stContext);
 }
@@ -125,18 +125,18 @@ void TdiDialectScript::RepeatBefore(TNoTerminalNode *)
     FCurrentRepeat = ++FRepeatCount;
     PushStackValue(stContext, int(FCurrentLoop));
     FCurrentLoop = lsRepeat;
-    DefineLabel(Numbered("@RepeatLoop", FCurrentRepeat));
+    DefineLabel(Numbered(u"@RepeatLoop", FCurrentRepeat));
 }
 
 void TdiDialectScript::UntilBefore(TNoTerminalNode *)
 {
-    DefineLabel(Numbered("@RepeatTest", FCurrentRepeat));
+    DefineLabel(Numbered(u"@RepeatTest", FCurrentRepeat));
 }
 
 void TdiDialectScript::UntilAfter(TNoTerminalNode *)
 {
-    EmitTo(inJumpIfFalse, Numbered("@RepeatLoop", FCurrentRepeat));
-    DefineLabel(Numbered("@EndRepeat", FCurrentRepeat));
+    EmitTo(inJumpIfFalse, Numbered(u"@RepeatLoop", FCurrentRepeat));
+    DefineLabel(Numbered(u"@EndRepeat", FCurrentRepeat));
     FCurrentLoop = TLoopStatement(PopStackInteger(stContext));
     FCurrentRepeat = PopStackInteger(stContext);
 }
@@ -153,23 +153,23 @@ void TdiDialectScript::IfBefore(TNoTerminalNode *)
 void TdiDialectScript::ThenBefore(TNoTerminalNode *node)
 {
     const bool hasElse = node->ParentNode()->Nodes.Count() == 3;
-    EmitTo(inJumpIfFalse, Numbered(hasElse ? "@Else" : "@EndIf", FCurrentIf));
+    EmitTo(inJumpIfFalse, Numbered(hasElse ? u"@Else" : u"@EndIf", FCurrentIf));
 }
 
 void TdiDialectScript::ThenAfter(TNoTerminalNode *node)
 {
     if (node->ParentNode()->Nodes.Count() == 3)
-        EmitTo(inJump, Numbered("@EndIf", FCurrentIf));
+        EmitTo(inJump, Numbered(u"@EndIf", FCurrentIf));
 }
 
 void TdiDialectScript::ElseBefore(TNoTerminalNode *)
 {
-    DefineLabel(Numbered("@Else", FCurrentIf));
+    DefineLabel(Numbered(u"@Else", FCurrentIf));
 }
 
 void TdiDialectScript::IfAfter(TNoTerminalNode *)
 {
-    DefineLabel(Numbered("@EndIf", FCurrentIf));
+    DefineLabel(Numbered(u"@EndIf", FCurrentIf));
     FCurrentIf = PopStackInteger(stContext);
 }
 
@@ -186,7 +186,7 @@ void TdiDialectScript::CaseBefore(TNoTerminalNode *)
 
 void TdiDialectScript::CaseExprAfter(TNoTerminalNode *)
 {
-    TdiVariableInfo *selector = DeclareHidden(Numbered("#Case", FCurrentCase));
+    TdiVariableInfo *selector = DeclareHidden(Numbered(u"#Case", FCurrentCase));
     FCaseVarIndex = selector->VarIndex();
     EmitStoreVar(selector, false);
 }
@@ -210,7 +210,7 @@ void TdiDialectScript::CaseTestAfter(TNoTerminalNode *node)
     const bool more = position + 1 < siblings.Count() && siblings[position + 1]->NoTerminalIndex == FRules.CaseTest;
     const int n = FCurrentCase;
     const int b = FCaseBranchLevel;
-    const QString name = Numbered("#Case", n);
+    const QString name = Numbered(u"#Case", n);
     if (more)
         EmitVarTest(FCaseVarIndex, name, CaseLabel(n, "Match", b), 1);
     else
@@ -226,7 +226,7 @@ void TdiDialectScript::CaseMatchAfter(TNoTerminalNode *node)
 {
     const TNoTerminalNode *last = LastChild(node->ParentNode());
     if (last && last->NoTerminalIndex == FRules.CaseBranch)
-        EmitTo(inJump, Numbered("@EndCase", FCurrentCase));
+        EmitTo(inJump, Numbered(u"@EndCase", FCurrentCase));
 }
 
 void TdiDialectScript::CaseBranchAfter(TNoTerminalNode *)
@@ -236,7 +236,7 @@ void TdiDialectScript::CaseBranchAfter(TNoTerminalNode *)
 
 void TdiDialectScript::CaseAfter(TNoTerminalNode *)
 {
-    DefineLabel(Numbered("@EndCase", FCurrentCase));
+    DefineLabel(Numbered(u"@EndCase", FCurrentCase));
     FCaseVarIndex = PopStackInteger(stContext);
     FCurrentCase = PopStackInteger(stContext);
 }
@@ -284,7 +284,7 @@ void TdiDialectScript::DeclareWithObject(const QString &objectRequired)
         CompileError(QStringLiteral("Undefined class in \"with\" clause. \r\nCast the expression to a known class or "
                                     "use a variable that was declared with a defined class"),
                      ScanningInputPos());
-    TdiVariableInfo *v = DeclareHidden(Numbered("#With", ++FCurrentWith));
+    TdiVariableInfo *v = DeclareHidden(Numbered(u"#With", ++FCurrentWith));
     ++FWithCount;
     v->DeclaredClass = FCurrentClass;
     EmitStoreVar(v, false);
@@ -333,13 +333,13 @@ bool TdiDialectScript::CompileKeyword(const QString &name, TDataOperation operat
     if (isBreak || name == QLatin1String("CONTINUE")) {
         switch (FCurrentLoop) {
         case lsFor:
-            EmitTo(inJump, Numbered(isBreak ? "@EndFor" : "@ForStep", FCurrentFor));
+            EmitTo(inJump, Numbered(isBreak ? u"@EndFor" : u"@ForStep", FCurrentFor));
             break;
         case lsWhile:
-            EmitTo(inJump, Numbered(isBreak ? "@EndWhile" : "@WhileLoop", FCurrentWhile));
+            EmitTo(inJump, Numbered(isBreak ? u"@EndWhile" : u"@WhileLoop", FCurrentWhile));
             break;
         case lsRepeat:
-            EmitTo(inJump, Numbered(isBreak ? "@EndRepeat" : "@RepeatTest", FCurrentRepeat));
+            EmitTo(inJump, Numbered(isBreak ? u"@EndRepeat" : u"@RepeatTest", FCurrentRepeat));
             break;
         case lsNone:
             CompileError(isBreak ? QStringLiteral("BREAK allowed only inside FOR, WHILE or REPEAT")

@@ -17,6 +17,7 @@
 // grammar numbers its rules differently still shares them.
 
 #include "diDirova.h"
+#include "System.SysUtils.h"
 
 #include <QString>
 
@@ -237,7 +238,7 @@ protected:
     int RoutineIndex(const TdiRoutineInfo *routine) const;
     // The text of an identifier node, shared with its other occurrences in this compile.
     QString NameOf(const TNoTerminalNode *node) { return InternName(node->InputTokenView()); }
-    static QString Numbered(const char *prefix, int n) { return QLatin1String(prefix) + QString::number(n); }
+    static QString Numbered(QStringView prefix, int n) { return IntToStr(prefix, n); }
 
     // Compile-time stack values that are pointers.
     void PushPointer(TStackType stack, const void *p);

@@ -10,15 +10,15 @@ void TdiBasicScript::TestLoopExprAfter(TNoTerminalNode *node)
 {
     // do while c: leave when false; do until c: leave when true.
     const bool isWhile = node->Nodes.Count() && node->Nodes[0]->NoTerminalIndex == brWhile;
-    EmitTo(isWhile ? inJumpIfFalse : inJumpIfTrue, Numbered("@EndWhile", FCurrentWhile));
+    EmitTo(isWhile ? inJumpIfFalse : inJumpIfTrue, Numbered(u"@EndWhile", FCurrentWhile));
 }
 
 void TdiBasicScript::LoopTestExprAfter(TNoTerminalNode *node)
 {
     // loop while c: repeat when true; loop until c: repeat when false.
     const bool isWhile = node->Nodes.Count() && node->Nodes[0]->NoTerminalIndex == brWhile;
-    EmitTo(isWhile ? inJumpIfTrue : inJumpIfFalse, Numbered("@RepeatLoop", FCurrentRepeat));
-    DefineLabel(Numbered("@EndRepeat", FCurrentRepeat));
+    EmitTo(isWhile ? inJumpIfTrue : inJumpIfFalse, Numbered(u"@RepeatLoop", FCurrentRepeat));
+    DefineLabel(Numbered(u"@EndRepeat", FCurrentRepeat));
     FCurrentLoop = TLoopStatement(PopStackInteger(stContext));
     FCurrentRepeat = PopStackInteger(stContext);
 }
@@ -26,14 +26,14 @@ void TdiBasicScript::LoopTestExprAfter(TNoTerminalNode *node)
 // An elseif is an if statement in the else position of the one before it.
 void TdiBasicScript::ElseIfBefore(TNoTerminalNode *)
 {
-    DefineLabel(Numbered("@Else", FCurrentIf));
+    DefineLabel(Numbered(u"@Else", FCurrentIf));
     PushStackValue(stContext, FCurrentIf);
     FCurrentIf = ++FIfCount;
 }
 
 void TdiBasicScript::ElseIfAfter(TNoTerminalNode *)
 {
-    DefineLabel(Numbered("@EndIf", FCurrentIf));
+    DefineLabel(Numbered(u"@EndIf", FCurrentIf));
     FCurrentIf = PopStackInteger(stContext);
 }
 
@@ -59,11 +59,11 @@ void TdiBasicScript::ExitLoopAfter(TNoTerminalNode *node)
     // Only the innermost loop counts.
     const bool isFor = node->NoTerminalIndex == brExitFor;
     if (FCurrentLoop == lsFor && isFor)
-        EmitTo(inJump, Numbered("@EndFor", FCurrentFor));
+        EmitTo(inJump, Numbered(u"@EndFor", FCurrentFor));
     else if (FCurrentLoop == lsWhile && !isFor)
-        EmitTo(inJump, Numbered("@EndWhile", FCurrentWhile));
+        EmitTo(inJump, Numbered(u"@EndWhile", FCurrentWhile));
     else if (FCurrentLoop == lsRepeat && !isFor)
-        EmitTo(inJump, Numbered("@EndRepeat", FCurrentRepeat));
+        EmitTo(inJump, Numbered(u"@EndRepeat", FCurrentRepeat));
     else
         CompileError(QStringLiteral("Invalid EXIT"), ScanningInputPos());
 }

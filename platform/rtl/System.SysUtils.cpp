@@ -1,5 +1,7 @@
 #include "System.SysUtils.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 
 const char *Exception::what() const noexcept
@@ -156,7 +158,27 @@ QString StringReplaceAll(const QString &s, const QString &from, const QString &t
 
 QString IntToStr(qint64 value)
 {
-    return QString::number(value);
+    return IntToStr(QStringView(), value);
+}
+
+QString IntToStr(QStringView prefix, qint64 value)
+{
+    char16_t digits[20];
+    int count = 0;
+    std::uint64_t n = value < 0 ? 0 - std::uint64_t(value) : std::uint64_t(value);
+    do {
+        digits[count++] = char16_t(u'0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    const qsizetype sign = value < 0 ? 1 : 0;
+    QString text(prefix.size() + sign + count, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    out = std::copy(prefix.utf16(), prefix.utf16() + prefix.size(), out);
+    if (sign)
+        *out++ = u'-';
+    while (count > 0)
+        *out++ = digits[--count];
+    return text;
 }
 
 QString IntToHex(quint64 value, int digits)

@@ -96,6 +96,9 @@ QString StringReplaceAll(const QString &s, const QString &from, const QString &t
 
 // Integer and text conversions with the classic error texts.
 QString IntToStr(qint64 value);
+// prefix followed by IntToStr(value), made in one allocation: the names a compiler makes by the
+// thousand (labels, hidden variables).
+QString IntToStr(QStringView prefix, qint64 value);
 QString IntToHex(quint64 value, int digits);
 qint64 StrToInt64(const QString &s);                 // raises EConvertError
 bool TryStrToInt64(const QString &s, qint64 &value); // decimal or $hex / 0x hex, surrounding blanks allowed

@@ -69,6 +69,13 @@ TEST(StringHelpers, IntegerConversions)
     EXPECT_EQ(StrToInt("$FF"), 255);
     EXPECT_EQ(StrToInt("0x10"), 16);
     EXPECT_EQ(StrToInt64("-9223372036854775808"), std::numeric_limits<qint64>::min());
+    for (qint64 v : {qint64(0), qint64(7), qint64(-7), qint64(10), qint64(-100), qint64(1234567890123),
+                     std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()}) {
+        EXPECT_EQ(IntToStr(v), QString::number(v));
+        EXPECT_EQ(StrToInt64(IntToStr(v)), v);
+        EXPECT_EQ(IntToStr(u"@For", v), QStringLiteral("@For") + QString::number(v));
+    }
+    EXPECT_EQ(IntToStr(QStringView(), 5), QStringLiteral("5"));
     EXPECT_EQ(StrToIntDef("12a", -1), -1);
     EXPECT_EQ(StrToIntDef("99999999999", -1), -1);
     try {

@@ -140,7 +140,9 @@ TEST(LegacyCryptoAes, Iso10126FillerIsRandomAndOnlyTheCountIsChecked)
         aes.SetAType(type);
         aes.SetScriptIVMode(2);
         aes.SetPaddingMode(3);
-        const QString text = QStringLiteral("Şifreli metin");
+        // 6 bytes: 9 random bytes of filler before the count, so that two encryptions differ
+        // (with 14 there was one, and one run in 256 drew the same byte twice).
+        const QString text = QStringLiteral("Şifre");
         const QString a = aes.Encrypt(text), b = aes.Encrypt(text);
         EXPECT_NE(a, b) << type;
         EXPECT_EQ(aes.Decrypt(a), text) << type;

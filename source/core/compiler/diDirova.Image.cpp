@@ -278,7 +278,7 @@ const QByteArray &TdiDirova::CodeStream() const
 void TdiDirova::ForgetImage()
 {
     FImageBytes.Clear();
-    FCodeStream.clear();
+    FCodeStream = QByteArray(); // inline, where clear() is a call into Qt for an empty array too
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -32,8 +32,8 @@ TdiDirova::TdiDirova(TdiDirovas *collection)
         // that objects added for one unit stay invisible to the others.
         FDefInstances = std::make_unique<TdiObjects>(&FScripter->Classes());
         FInternalObject = std::make_unique<TdiInternalObject>();
-        const QString className = QString::fromUtf16(TATINTERNALOBJECT) +
-                                  QString::number(quint64(reinterpret_cast<std::uintptr_t>(FInternalObject.get())));
+        const QString className = IntToStr(QStringView(TATINTERNALOBJECT),
+                                           qint64(reinterpret_cast<std::uintptr_t>(FInternalObject.get())));
         FIntInstance = FDefInstances->Add(FInternalObject.get(), QString(), className);
     }
 }

@@ -10,6 +10,7 @@
 #include <QHashFunctions>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -31,8 +32,8 @@ struct TdiDataDefs::TEntries {
     std::vector<TdiDataDef> Defs;
     QString Hints;
     std::size_t Count = 0; // of the entries the hints fill
-    bool Pending = false;  // set once when made: Defs still to be made from Hints
-    std::once_flag ReadOnce;
+    std::atomic<bool> Pending{false}; // Defs still to be made from Hints
+    std::mutex ReadLock;
 };
 
 namespace {
@@ -102,11 +103,16 @@ std::shared_ptr<TdiDataDefs::TEntries> SharedHints(const QString &hints, int cou
 
 std::vector<TdiDataDef> &TdiDataDefs::TEntries::Read()
 {
-    if (Pending)
-        std::call_once(ReadOnce, [this] {
+    // Made by the first reader, whatever its thread. A lock nobody else holds costs no system
+    // call, where a once-flag wakes its waiters through one each time.
+    if (Pending.load(std::memory_order_acquire)) {
+        const std::lock_guard<std::mutex> guard(ReadLock);
+        if (Pending.load(std::memory_order_relaxed)) {
             Defs.resize(Count);
             ParseHints(Hints, Defs);
-        });
+            Pending.store(false, std::memory_order_release);
+        }
+    }
     return Defs;
 }
 
