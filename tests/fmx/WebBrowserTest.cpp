@@ -319,7 +319,12 @@ TEST_F(WebEngine, LocalContentReachesNeitherTheNetworkNorFiles)
     // A script that tries to leave for a file is stopped too.
     browser->EvaluateJavaScript("location.href = 'file:///etc/hostname'");
     ASSERT_TRUE(WaitForLoads(2)) << log.Lines.join("; ").toStdString();
-    EXPECT_TRUE(log.Lines.last().startsWith("failed: ")) << log.Lines.join("; ").toStdString();
+    // The refusal is reported first; the engine may then report the start of the stopped load
+    // and its stop, but no page from the file finishes.
+    const QStringList failures = log.Lines.filter("failed: ");
+    ASSERT_FALSE(failures.isEmpty()) << log.Lines.join("; ").toStdString();
+    EXPECT_TRUE(failures.first().contains("file:///etc/hostname")) << log.Lines.join("; ").toStdString();
+    EXPECT_EQ(log.Lines.count("finished"), 1) << log.Lines.join("; ").toStdString();
     EXPECT_EQ(browser->EvaluateJavaScriptAndWait("location.protocol").toString(), "data:");
     QCoreApplication::processEvents();
     EXPECT_EQ(server.Paths(), QStringList()) << "nothing reached the server";
