@@ -1,31 +1,23 @@
-# Keeps the runtime's folders layered: a file includes ("...") only files of its own folder or of
-# a folder below it. Files include each other by name (every folder is on the include path), so
-# an include is placed by the folder of the file that bears the name.
+# Keeps a tree's folders layered: a file includes ("...") only files of its own folder or of a
+# folder below it. Files include each other by name (every folder is on the include path), so an
+# include is placed by the folder of the file that bears the name.
 #
-#   cmake -DROOT=<source>/runtime -P CheckRuntimeLayers.cmake
+#   cmake -DROOT=<folder> -DTABLE=<table.cmake> -P CheckLayers.cmake
 #
-# Fails on an upward include, on a folder missing from the table, and on an entry of the list
-# of known upward includes that no longer occurs (so the list only ever shrinks).
+# The table sets LAYERS, the folders from the bottom up relative to ROOT ("." is ROOT itself), and
+# KNOWN_UPWARD, the upward includes still left as "<file>|<included file>", each with its reason
+# (unless the caller defines KNOWN_UPWARD itself: a fixture passes its own, empty list).
+#
+# Fails on an upward include, on a folder missing from the table, and on an entry of the list of
+# known upward includes that no longer occurs (so the list only ever shrinks).
 
-# The folders from the bottom up; "." is runtime/ itself (the facade and its hooks).
-set(LAYERS scripter texts bridge globals legacy registry debugging .)
-
-# Upward includes still left, "<file>|<included file>", each with its reason (a fixture passes
-# its own, empty list).
-if(NOT DEFINED KNOWN_UPWARD)
-set(KNOWN_UPWARD
-  # The assets' files folder falls back on the global object's when the form bridge's
-  # ProjectFilesFolder seam is empty.
-  "Vd.VandrelRttiBridge.Assets.cpp|Vd.SystemGlobals.h"
-  # A QR code's bitmap goes to the global object's shared bitmap when QRCodeBitmapSink is empty.
-  "Vd.VandrelRttiBridge.Events.cpp|Vd.SystemGlobals.h"
-  # InstallUserProfilePanel fills the system globals' ShowUserProfilePanel slot.
-  "Vd.VandrelRttiBridge.Chrome.cpp|Vd.SystemGlobals.h"
-)
+if(NOT TABLE OR NOT EXISTS "${TABLE}")
+  message(FATAL_ERROR "TABLE must name the table of layers")
 endif()
+include("${TABLE}")
 
 if(NOT ROOT OR NOT IS_DIRECTORY "${ROOT}")
-  message(FATAL_ERROR "ROOT must name the runtime's source folder")
+  message(FATAL_ERROR "ROOT must name the folder to check")
 endif()
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
 
@@ -59,7 +51,7 @@ foreach(_rel IN LISTS _files)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" _target "${_line}")
     get_filename_component(_target "${_target}" NAME)
     if(NOT DEFINED _rank_of_${_target})
-      continue() # not a runtime file
+      continue() # not a file of this tree
     endif()
     if(_rank_of_${_target} GREATER _rank_of_${_name})
       set(_pair "${_name}|${_target}")
@@ -82,7 +74,7 @@ foreach(_pair IN LISTS KNOWN_UPWARD)
 endforeach()
 
 if(NOT _errors STREQUAL "")
-  message(FATAL_ERROR "The runtime's layers (bottom up: ${LAYERS}) are broken:\n${_errors}")
+  message(FATAL_ERROR "The layers of ${ROOT} (bottom up: ${LAYERS}) are broken:\n${_errors}")
 endif()
 list(LENGTH _files _count)
-message(STATUS "runtime layers hold: ${_count} files, order ${LAYERS}")
+message(STATUS "layers hold: ${_count} files, order ${LAYERS}")
