@@ -2,6 +2,16 @@
 
 #include <QPointer>
 
+IShareSheetService::~IShareSheetService() = default;
+
+void IShareSheetService::ShareItems(const TShareItems &items, const QRectF &anchor)
+{
+    (void)anchor;
+    Share(items.Texts.join(QLatin1Char('\n')), items.Images.value(0));
+}
+
+ICameraService::~ICameraService() = default;
+
 namespace {
 
 std::shared_ptr<IShareSheetService> &ShareService()

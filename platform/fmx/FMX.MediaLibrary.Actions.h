@@ -18,21 +18,19 @@ struct TShareItems {
 
 class IShareSheetService {
 public:
-    virtual ~IShareSheetService() = default;
+    // Defined in the layer (as is ShareItems), so that the interface's type information lives
+    // there alone and a service of a higher layer refers down to it.
+    virtual ~IShareSheetService();
     // Offers the text and the picture (either may be empty) to the user's share targets.
     virtual void Share(const QString &text, const QImage &picture) = 0;
     // Offers the items, the sheet anchored at the given rectangle of the screen (empty: no
     // anchor). A service without file sharing offers the texts, one a line, and the first picture.
-    virtual void ShareItems(const TShareItems &items, const QRectF &anchor)
-    {
-        (void)anchor;
-        Share(items.Texts.join(QLatin1Char('\n')), items.Images.value(0));
-    }
+    virtual void ShareItems(const TShareItems &items, const QRectF &anchor);
 };
 
 class ICameraService {
 public:
-    virtual ~ICameraService() = default;
+    virtual ~ICameraService(); // defined in the layer, as the share service's
     // Takes a photo no larger than maxWidth x maxHeight (0 for no limit) and reports it to done
     // with a picture, or with an empty one when the user gave up. done may come later.
     virtual void TakePhoto(int maxWidth, int maxHeight, bool editable, std::function<void(const QImage &)> done) = 0;

@@ -21,6 +21,8 @@
 
 #include <vector>
 
+IVdBasisFormChrome::~IVdBasisFormChrome() = default;
+
 namespace {
 
 // The stack, bottom first. Entries never own their form; a form freed without closing turns

@@ -34,7 +34,9 @@ class TBitmap;
 // (volume, status-bar style) implements it; the bridge asks with dynamic_cast.
 class IVdBasisFormChrome {
 public:
-    virtual ~IVdBasisFormChrome() = default;
+    // Defined in the bridge, so that the interface's type information lives there alone and the
+    // forms that implement it refer down to it.
+    virtual ~IVdBasisFormChrome();
     virtual bool TopBarVolume() const = 0;
     virtual void SetTopBarVolume(bool volume) = 0;
     virtual QString StatusBarStyle() const = 0;
