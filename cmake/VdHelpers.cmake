@@ -30,6 +30,9 @@ function(vd_add_library target)
   endif()
 endfunction()
 
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" VD_LINKER_LLD)
+
 # vd_add_test(<name> SOURCES <files...> LIBS <targets...>)
 # One GoogleTest executable per area, registered with CTest. Every test runs headless.
 function(vd_add_test name)
@@ -39,6 +42,17 @@ function(vd_add_test name)
   # Every test sees the shared test helpers, and prints Qt values readably.
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support")
   target_compile_options(${name} PRIVATE -include "${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h")
+  # A test's own units are mostly GoogleTest's macros: optimising and describing them fully for
+  # the debugger costs ~40 % of their compile time and buys nothing (the code under test keeps
+  # its build type's options; line tables still give backtraces and sanitizer reports). They link
+  # with lld where it is installed, several times faster than the default linker on these
+  # programs.
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    target_compile_options(${name} PRIVATE -O1 -g1)
+  endif()
+  if(VD_LINKER_LLD)
+    target_link_options(${name} PRIVATE -fuse-ld=lld)
+  endif()
   # The environment every test runs in comes through a launcher: a list given as the tests'
   # ENVIRONMENT property would be cut at its first separator by the test discovery.
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential g++ cmake ninja-build ccache pkg-config git
+  build-essential g++ cmake ninja-build ccache pkg-config git lld
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # run-time library, GUI layer
