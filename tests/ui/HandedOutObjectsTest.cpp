@@ -3,29 +3,13 @@
 // on working and is freed later without harm; a control a factory made at the script's request
 // is the script's to free, and its form lets go of it.
 
-#include "UiScriptHost.h"
+#include "CollectedRuns.h"
 
 #include "FMX.Forms.h"
 
 namespace {
 
-class HandedOutObjects : public testing::Test {
-protected:
-    void TearDown() override { ProcessDeferred(); }
-
-    // Runs the unit; what it showed, then "error: " and the message if it failed.
-    QStringList Run(const QString &source)
-    {
-        host.shown.clear();
-        const QString error = host.RunForError(source);
-        QStringList shown = host.shown;
-        if (!error.isEmpty())
-            shown << QStringLiteral("error: ") + error;
-        return shown;
-    }
-
-    TUiScriptHost host;
-};
+using HandedOutObjects = CollectedRuns;
 
 TEST_F(HandedOutObjects, FreeIsRefusedAndTheOwnerKeepsWorking)
 {

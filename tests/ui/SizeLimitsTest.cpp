@@ -3,7 +3,7 @@
 // pro grid index at the top of the integer range. And setting a memo's text costs time linear in
 // its length, also for one long line without spaces.
 
-#include "UiScriptHost.h"
+#include "CollectedRuns.h"
 
 #include "FMX.Forms.h"
 
@@ -11,22 +11,7 @@
 
 namespace {
 
-class SizeLimits : public testing::Test {
-protected:
-    void TearDown() override { ProcessDeferred(); }
-
-    QStringList Run(const QString &source)
-    {
-        host.shown.clear();
-        const QString error = host.RunForError(source);
-        QStringList shown = host.shown;
-        if (!error.isEmpty())
-            shown << QStringLiteral("error: ") + error;
-        return shown;
-    }
-
-    TUiScriptHost host;
-};
+using SizeLimits = CollectedRuns;
 
 TEST_F(SizeLimits, ABitmapPastTheLargestPictureIsRefusedAndKeepsItsPicture)
 {
