@@ -9,14 +9,34 @@
 #include <QImageWriter>
 #include <QPainter>
 
+VD_DECLARE_EXCEPTION(EBitmapSizeTooBig, Exception)
+
 namespace {
 
 constexpr QImage::Format pixelFormat = QImage::Format_ARGB32_Premultiplied;
+
+// The largest picture a bitmap holds: a side of at most kMaxSide pixels and at most kMaxPixels
+// in all (256 MB). A larger size raises before any memory is taken; the picture stays as it was.
+constexpr int kMaxSide = 32768;
+constexpr qint64 kMaxPixels = qint64(8192) * 8192;
+
+void CheckSize(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    if (width > kMaxSide || height > kMaxSide || qint64(width) * height > kMaxPixels)
+        throw EBitmapSizeTooBig(QStringLiteral("Bitmap size too big: %1 x %2 (at most %3 pixels a side, %4 in all)")
+                                    .arg(width)
+                                    .arg(height)
+                                    .arg(kMaxSide)
+                                    .arg(kMaxPixels));
+}
 
 QImage Blank(int width, int height)
 {
     if (width <= 0 || height <= 0)
         return {};
+    CheckSize(width, height);
     QImage image(width, height, pixelFormat);
     image.fill(Qt::transparent);
     return image;
@@ -124,6 +144,7 @@ void TBitmap::Resize(int width, int height)
         SetSize(width, height);
         return;
     }
+    CheckSize(width, height);
     SetImage(m_image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 

@@ -24,17 +24,20 @@ QStringList ModuleCandidates()
 TCreateQtMediaDevice ModuleEntry(QString &failure)
 {
     static TCreateQtMediaDevice entry = nullptr;
+    static QLibrary *loaded = nullptr; // never unloaded: devices made by it live on
     static QString reason;
     static bool tried = false;
     if (!tried) {
         tried = true;
         QStringList reasons;
         for (const QString &path : ModuleCandidates()) {
-            auto *module = new QLibrary(path); // never unloaded: devices made by it live on
+            auto *module = new QLibrary(path);
             if (module->load()) {
                 entry = reinterpret_cast<TCreateQtMediaDevice>(module->resolve("VdCreateQtMediaDevice"));
-                if (entry)
+                if (entry) {
+                    loaded = module;
                     break;
+                }
             }
             reasons << module->errorString();
             delete module;

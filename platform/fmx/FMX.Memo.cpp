@@ -1,4 +1,5 @@
 #include "FMX.Memo.h"
+#include "FMX.TextLayout.h"
 
 #include <QCoreApplication>
 #include <QGraphicsProxyWidget>
@@ -100,6 +101,8 @@ void TMemo::SetText(const QString &text)
 {
     if (text == GetText())
         return;
+    // Set before the text, so that the text is laid out once, in linear time.
+    m_editor->setWordWrapMode(WrapModeForText(text));
     m_editor->setPlainText(text); // fires OnChangeTracking
     CommitChange();
 }

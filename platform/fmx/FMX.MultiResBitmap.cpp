@@ -40,7 +40,7 @@ TCustomBitmapItem *TMultiResBitmap::GetItem(int index) const
 
 TCustomBitmapItem *TMultiResBitmap::Add()
 {
-    m_items.push_back(std::make_unique<TCustomBitmapItem>(1.0f, [this] { Changed(); }));
+    m_items.push_back(MakeHeld<TCustomBitmapItem>(1.0f, [this] { Changed(); }));
     Changed();
     return m_items.back().get();
 }
@@ -63,7 +63,7 @@ TBitmap *TMultiResBitmap::Bitmaps(float scale)
 {
     if (TCustomBitmapItem *item = ItemByScale(scale))
         return item->Bitmap();
-    m_items.push_back(std::make_unique<TCustomBitmapItem>(scale, [this] { Changed(); }));
+    m_items.push_back(MakeHeld<TCustomBitmapItem>(scale, [this] { Changed(); }));
     return m_items.back()->Bitmap();
 }
 
@@ -91,7 +91,7 @@ void TMultiResBitmap::Assign(const TPersistent *source)
             return;
         m_items.clear();
         for (const auto &item : other->m_items) {
-            m_items.push_back(std::make_unique<TCustomBitmapItem>(item->GetScale(), [this] { Changed(); }));
+            m_items.push_back(MakeHeld<TCustomBitmapItem>(item->GetScale(), [this] { Changed(); }));
             m_items.back()->Bitmap()->Assign(item->Bitmap());
         }
         Changed();

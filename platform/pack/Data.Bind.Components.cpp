@@ -1,6 +1,6 @@
 #include "Data.Bind.Components.h"
 
-TBindSourceDB::TBindSourceDB(TComponent *owner) : TComponent(owner), m_own(new TDataSource(nullptr)) {}
+TBindSourceDB::TBindSourceDB(TComponent *owner) : TComponent(owner), m_own(NewHeld<TDataSource>(nullptr)) {}
 
 TBindSourceDB::~TBindSourceDB()
 {

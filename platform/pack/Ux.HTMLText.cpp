@@ -1,6 +1,7 @@
 #include "Ux.HTMLText.h"
 
 #include "FMX.Graphics.h"
+#include "FMX.TextLayout.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
@@ -48,6 +49,10 @@ void TUxHTMLText::SetText(const QString &html)
     if (html == m_text)
         return;
     m_text = html;
+    // A long run without spaces is wrapped anywhere: laid out in linear time.
+    QTextOption option = m_document->defaultTextOption();
+    option.setWrapMode(WrapModeForText(html));
+    m_document->setDefaultTextOption(option);
     m_document->setHtml(html);
     Relayout();
 }

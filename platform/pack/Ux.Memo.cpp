@@ -1,6 +1,7 @@
 #include "Ux.Memo.h"
 
 #include "FMX.Graphics.h"
+#include "FMX.TextLayout.h"
 
 #include <QCoreApplication>
 #include <QGraphicsProxyWidget>
@@ -115,8 +116,11 @@ void TUxMemo::SetText(const QString &text)
     if (normal.endsWith(QLatin1Char('\n'))) // a final line break ends the last line, it does not open one
         normal.chop(1);
     m_lines.TextChanged();
-    if (normal != m_editor->toPlainText())
+    if (normal != m_editor->toPlainText()) {
+        // A long line without spaces is wrapped anywhere: laid out in linear time.
+        m_editor->setWordWrapMode(WrapModeForText(normal));
         m_editor->setPlainText(normal);
+    }
 }
 
 bool TUxMemo::ReadOnly() const

@@ -11,8 +11,19 @@
 #include <cerrno>
 #include <cstring>
 
+// A memory stream never holds more than MaxFileBytes: a larger size (a stray huge number) is
+// refused before any memory is asked for, and the stream stays as it was.
+static void CheckMemoryStreamSize(qint64 size)
+{
+    if (size > TMemoryStream::MaxFileBytes)
+        throw EStreamError(QStringLiteral("Out of memory while expanding memory stream: %1 bytes asked, at most %2")
+                               .arg(size)
+                               .arg(TMemoryStream::MaxFileBytes));
+}
+
 void TMemoryStream::SetSize(qint64 size)
 {
+    CheckMemoryStreamSize(size);
     m_data.resize(std::max<qint64>(0, size));
     m_position = std::min(m_position, GetSize());
 }
@@ -30,8 +41,10 @@ qint64 TMemoryStream::Write(const char *buffer, qint64 count)
 {
     if (count <= 0)
         return 0;
-    if (m_position + count > GetSize())
+    if (m_position + count > GetSize()) {
+        CheckMemoryStreamSize(count > TMemoryStream::MaxFileBytes ? count : m_position + count);
         m_data.resize(m_position + count);
+    }
     std::memcpy(m_data.data() + m_position, buffer, std::size_t(count));
     m_position += count;
     return count;

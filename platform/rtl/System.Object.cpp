@@ -1,4 +1,5 @@
 #include "System.Object.h"
+#include "System.ObjectOwnership.h"
 
 #include <atomic>
 #include <mutex>
@@ -11,6 +12,7 @@ struct LiveTable {
     std::mutex lock;
     std::unordered_set<const TObject *> objects;
     std::unordered_set<const TObject *> held; // a few dozen at most
+    std::unordered_set<const TObject *> scripts; // made by factories for scripts
 };
 
 LiveTable &table()
@@ -76,6 +78,8 @@ void TLiveObjects::Remove(const TObject *object)
     t.objects.erase(object);
     if (!t.held.empty()) [[unlikely]]
         t.held.erase(object);
+    if (!t.scripts.empty()) [[unlikely]]
+        t.scripts.erase(object);
 }
 
 void TLiveObjects::Hold(const TObject *object)
@@ -98,4 +102,19 @@ std::size_t TLiveObjects::Count()
     LiveTable &t = table();
     std::lock_guard<std::mutex> guard(t.lock);
     return t.objects.size();
+}
+
+void GiveObjectToScript(const TObject *object)
+{
+    LiveTable &t = table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    if (object && t.objects.count(object))
+        t.scripts.insert(object);
+}
+
+bool IsScriptsObject(const TObject *object)
+{
+    LiveTable &t = table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    return t.scripts.count(object) != 0;
 }

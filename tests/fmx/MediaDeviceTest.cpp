@@ -3,6 +3,7 @@
 // a reason. Every wait is bounded.
 
 #include "FMX.Media.Qt.h"
+#include "SanitizerBuild.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -50,6 +51,7 @@ class QtMediaDeviceTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        VD_SKIP_UNDER_SANITIZER("Qt Multimedia");
         ASSERT_TRUE(m_dir.isValid());
         m_wav = m_dir.filePath(QStringLiteral("tone.wav"));
         WriteWav(m_wav, 400);

@@ -6,6 +6,7 @@
 #include "FMX.Forms.h"
 #include "FMX.WebBrowser.h"
 #include "FakeWebBrowserViews.h"
+#include "SanitizerBuild.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -230,6 +231,7 @@ class WebEngine : public testing::Test {
 protected:
     void SetUp() override
     {
+        VD_SKIP_UNDER_SANITIZER("Qt WebEngine");
         form.SetClientSize(360, 240);
         browser = new TWebBrowser(&form);
         browser->SetParent(&form);

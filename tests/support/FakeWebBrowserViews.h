@@ -8,11 +8,14 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <memory>
 #include <vector>
 
 class TFakeWebBrowserView : public IWebBrowserView {
 public:
-    explicit TFakeWebBrowserView(IWebBrowserViewHost &host, bool *alive) : Host(host), m_alive(alive)
+    // alive is shared with TFakeWebBrowserViews, so a view that outlives the recorder (freed
+    // later by the event loop or its form) still has a flag to clear.
+    explicit TFakeWebBrowserView(IWebBrowserViewHost &host, std::shared_ptr<bool> alive) : Host(host), m_alive(std::move(alive))
     {
         *m_alive = true;
     }
@@ -69,7 +72,7 @@ public:
     bool ForwardAvailable = false;
 
 private:
-    bool *m_alive;
+    std::shared_ptr<bool> m_alive;
 };
 
 class TFakeWebBrowserViews {
@@ -79,8 +82,8 @@ public:
         SetWebBrowserViewFactory([this](IWebBrowserViewHost &host) -> std::unique_ptr<IWebBrowserView> {
             if (Unavailable)
                 throw EWebBrowserException(QStringLiteral("The web engine is not available: switched off by the test"));
-            m_alive.push_back(std::make_unique<bool>(false));
-            auto view = std::make_unique<TFakeWebBrowserView>(host, m_alive.back().get());
+            m_alive.push_back(std::make_shared<bool>(false));
+            auto view = std::make_unique<TFakeWebBrowserView>(host, m_alive.back());
             m_views.push_back(view.get());
             return view;
         });
@@ -97,5 +100,5 @@ public:
 
 private:
     std::vector<TFakeWebBrowserView *> m_views;
-    std::vector<std::unique_ptr<bool>> m_alive;
+    std::vector<std::shared_ptr<bool>> m_alive;
 };

@@ -187,7 +187,7 @@ QString TVDJWT::CompactToken(const QString &ASecret, int AHashType)
 // --- TVDCrypto ---------------------------------------------------------------------------------------
 
 TVDCrypto::TVDCrypto()
-    : FAES(new TVDAES), FSHA3Hash(new TVDSHA3Hash), FSHA2Hash(new TVDSHA2Hash), FJWT(new TVDJWT)
+    : FAES(NewHeld<TVDAES>()), FSHA3Hash(NewHeld<TVDSHA3Hash>()), FSHA2Hash(NewHeld<TVDSHA2Hash>()), FJWT(NewHeld<TVDJWT>())
 {
 }
 

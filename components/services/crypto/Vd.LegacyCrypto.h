@@ -124,6 +124,7 @@ private:
             return;
         delete field;
         field = value;
+        TLiveObjects::Hold(value); // the component's from now on, freed with it
     }
 
     TVDAES *FAES = nullptr;

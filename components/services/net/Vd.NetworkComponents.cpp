@@ -390,7 +390,10 @@ QString XmlEscaped(const QString &text) { return text.toHtmlEscaped(); }
 
 } // namespace
 
-TvdMarvexServices::TvdMarvexServices(TComponent *owner) : TComponent(owner) {}
+TvdMarvexServices::TvdMarvexServices(TComponent *owner) : TComponent(owner)
+{
+    TLiveObjects::Hold(&m_log); // the log ReturnStringList hands out is a member
+}
 
 QString TvdMarvexServices::ServiceAddress() { return MarvexService().Address; }
 QString TvdMarvexServices::ServiceNamespace() { return MarvexService().Namespace; }

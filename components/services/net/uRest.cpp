@@ -74,6 +74,9 @@ TVDRest::TVDRest(TComponent *owner) : TComponent(owner)
 {
     m_http.SetCustomHeader(QStringLiteral("User-Agent"), QString::fromLatin1(kUserAgent));
     m_http.CancelFlag = m_cancel.get();
+    // The lists the properties hand out are members: the component's, never the script's to free.
+    for (TObject *member : {static_cast<TObject *>(&m_list), static_cast<TObject *>(&m_responseHeaders), static_cast<TObject *>(&m_formData)})
+        TLiveObjects::Hold(member);
 }
 
 TVDRest::~TVDRest() { m_cancel->store(true); }
@@ -211,7 +214,7 @@ TStream *TVDRest::GetStreamBody() const
         return nullptr;
     auto *self = const_cast<TVDRest *>(this);
     if (!self->m_streamBody)
-        self->m_streamBody = std::make_unique<TMemoryStream>();
+        self->m_streamBody = MakeHeld<TMemoryStream>();
     self->m_streamBody->SetData(p->Bytes);
     return self->m_streamBody.get();
 }
@@ -326,7 +329,7 @@ void TVDRest::Apply(TOutcome outcome)
         m_responseHeaders.Add(h.Name + QLatin1Char('=') + h.Value);
     if (!reply.Content.isEmpty()) {
         m_json = TJSONValue::ParseJSONValue(reply.Content); // nil for a reply that is not JSON
-        m_streamResponse = std::make_unique<TMemoryStream>();
+        m_streamResponse = MakeHeld<TMemoryStream>();
         m_streamResponse->SetData(reply.Content);
         m_streamResponse->SetPosition(0);
     }

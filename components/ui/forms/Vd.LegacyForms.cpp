@@ -147,7 +147,7 @@ void TFrmVandrelBasisForm::BuildFurniture()
 TVDGridDefaultDrawCell *TFrmVandrelBasisForm::FormGridDefaultDrawCell()
 {
     if (!FFormGridDefaultDrawCell)
-        FFormGridDefaultDrawCell = new TVDGridDefaultDrawCell;
+        FFormGridDefaultDrawCell = NewHeld<TVDGridDefaultDrawCell>(); // the form's, freed with it
     return FFormGridDefaultDrawCell;
 }
 

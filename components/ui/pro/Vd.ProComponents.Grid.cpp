@@ -2,7 +2,19 @@
 
 #include "Vd.ProComponents.ViewSupport.h"
 
+#include <algorithm>
+#include <limits>
+
 using VdProGridLimits::CheckGrowth;
+
+namespace {
+// The count that reaches index i (i + 1), held at the top of the range so it never overflows:
+// an index there is past every limit anyway.
+int CountThrough(int i)
+{
+    return i < std::numeric_limits<int>::max() ? i + 1 : i;
+}
+} // namespace
 
 TVDProGrid::TVDProGrid(TComponent *owner) : TVdProVisualControl(owner)
 {
@@ -119,7 +131,7 @@ bool TVDProGrid::EnsureColumn(int col)
     if (col < 0)
         return false;
     if (col >= FGrid->ColumnCount()) {
-        CheckGrowth(col + 1, FGrid->RowCount());
+        CheckGrowth(CountThrough(col), FGrid->RowCount());
         FGrid->SetColumnCount(col + 1);
     }
     return true;
@@ -130,7 +142,7 @@ bool TVDProGrid::EnsureRow(int row)
     if (row < 0)
         return false;
     if (row >= FGrid->RowCount()) {
-        CheckGrowth(FGrid->ColumnCount(), row + 1);
+        CheckGrowth(FGrid->ColumnCount(), CountThrough(row));
         FGrid->SetRowCount(row + 1);
     }
     return true;
@@ -140,7 +152,7 @@ bool TVDProGrid::EnsureCell(int col, int row)
 {
     if (col < 0 || row < 0)
         return false;
-    CheckGrowth(std::max(col + 1, FGrid->ColumnCount()), std::max(row + 1, FGrid->RowCount()));
+    CheckGrowth(std::max(CountThrough(col), FGrid->ColumnCount()), std::max(CountThrough(row), FGrid->RowCount()));
     return EnsureColumn(col) && EnsureRow(row);
 }
 

@@ -6,6 +6,7 @@
 #include "System.SysUtils.h"
 #include "diConvert.h"
 #include "diVirtualMachine.h"
+#include "System.ObjectOwnership.h"
 
 namespace VdFactorySteps {
 
@@ -36,6 +37,7 @@ TComponent *ParentArg(TdiVirtualMachine *m)
 
 void AnnounceAndReturn(TdiVirtualMachine *m, TObject *object)
 {
+    GiveObjectToScript(object); // made at the script's request: the script may free it
     if (TVandrelRttiBridge::ObjectCreatedHook)
         TVandrelRttiBridge::ObjectCreatedHook(object);
     m->ReturnOutputArg(ObjectToVariant(object));

@@ -58,7 +58,7 @@ TFontStyles FontStylesFromVariant(const Variant &value)
 // ---------------------------------------------------------------------------------------------
 // TVdProSettings
 
-TVdProSettings::TVdProSettings() : FTextSettings(new TVdTextSettings(this)) {}
+TVdProSettings::TVdProSettings() : FTextSettings(NewHeld<TVdTextSettings>(this)) {}
 
 TVdProSettings::~TVdProSettings()
 {
@@ -376,7 +376,7 @@ void TVdProListViewSettings::Assign(const TPersistent *source)
 // ---------------------------------------------------------------------------------------------
 // The views
 
-TVdTextSettings::TVdTextSettings(TVdProSettings *owner) : FOwner(owner), FFont(new TVdFontSettings(owner)) {}
+TVdTextSettings::TVdTextSettings(TVdProSettings *owner) : FOwner(owner), FFont(NewHeld<TVdFontSettings>(owner)) {}
 
 TVdTextSettings::~TVdTextSettings()
 {

@@ -236,7 +236,8 @@ QByteArray TdiImageBytes::ToByteArray() const
     }
     QByteArray out(qsizetype(Size()), Qt::Uninitialized);
     char *to = out.data();
-    std::memcpy(to, stored.data(), m_plainSize);
+    if (m_plainSize > 0) // an empty image stores nothing: no bytes to copy from
+        std::memcpy(to, stored.data(), m_plainSize);
     to += m_plainSize;
 
     StoredReader in(stored.data() + m_plainSize, stored.data() + stored.size());

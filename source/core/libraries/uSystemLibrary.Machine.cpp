@@ -13,6 +13,7 @@
 #include "diScripter.h"
 
 #include "System.Classes.h"
+#include "System.ObjectOwnership.h"
 
 namespace SystemLibrary {
 
@@ -48,14 +49,20 @@ bool IsRegisteredObject(const TdiClass *c, const TObject *object)
     return false;
 }
 
-// Objects the engine or an owner keeps alive are not the script's to free: the engine's own
-// objects, default instances, fixed objects registered by the host, objects the host holds,
-// and components or children that an owner frees.
+// Who made an object decides who frees it. Not the script's: the engine's own objects, objects
+// their maker holds (a global, a member or a part another object hands out), default instances,
+// fixed objects registered by the host, and components or children that an owner made and
+// frees. The script's: what a factory made at its request (its form lets go of it), and any
+// other object it made.
 bool ScriptMayFree(M &m, TObject *object)
 {
     if (dynamic_cast<TdiDirovaerLibrary *>(object) || dynamic_cast<TdiInternalObject *>(object) ||
         dynamic_cast<TdiCustomScripter *>(object) || dynamic_cast<TdiDirova *>(object))
         return false;
+    if (TLiveObjects::IsHeld(object))
+        return false;
+    if (IsScriptsObject(object))
+        return true;
     if (auto *component = dynamic_cast<TComponent *>(object); component && component->Owner())
         return false;
     if (auto *q = dynamic_cast<QObject *>(object); q && q->parent())
@@ -64,9 +71,6 @@ bool ScriptMayFree(M &m, TObject *object)
     // script's to free.
     if (TdiDirova *runScript = RunScriptOf(object); runScript && InstanceOfRunScript(runScript) == object)
         return true;
-    // Held by the process: a global the host registered, or a member of one.
-    if (TLiveObjects::IsHeld(object))
-        return false;
     if (TdiCustomScripter *scripter = ScripterOf(m)) {
         if (IsDefaultInstance(scripter->DefaultInstances(), object) ||
             IsRegisteredObject(scripter->InternalClass(), object))

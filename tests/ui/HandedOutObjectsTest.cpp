@@ -1,0 +1,85 @@
+// Who may free what: an object a class hands out (a member, a part held by its owner) stays its
+// owner's, so a script's Free of it is refused with "not owned by the script" and the owner goes
+// on working and is freed later without harm; a control a factory made at the script's request
+// is the script's to free, and its form lets go of it.
+
+#include "CollectedRuns.h"
+
+#include "FMX.Forms.h"
+
+namespace {
+
+using HandedOutObjects = CollectedRuns;
+
+TEST_F(HandedOutObjects, FreeIsRefusedAndTheOwnerKeepsWorking)
+{
+    const struct {
+        const char *Setup;   // makes the owner O (and F when a form is needed)
+        const char *Reached; // the object handed out
+        const char *Use;     // a use of it afterwards, shown
+        const char *Expected;
+        const char *Cleanup; // frees what the script made
+    } cases[] = {
+        {"O := TVDRest.Create(nil)", "O.FormDataBody", "IntToStr(O.FormDataBody.Count)", "0", "O.Free"},
+        {"O := TVDRest.Create(nil)", "O.ResponseHeaders", "IntToStr(O.ResponseHeaders.Count)", "0", "O.Free"},
+        {"O := TVDRest.Create(nil); S := TMemoryStream.Create; S.Size := 3; O.StreamBody := S; S.Free",
+         "O.StreamBody", "IntToStr(O.StreamBody.Size)", "3", "O.Free"},
+        {"O := TvdMarvexServices.Create", "O.ReturnStringList", "IntToStr(O.ReturnStringList.Count)", "0",
+         "O.Free"},
+        {"O := TVDCrypto.Create", "O.AES", "IntToStr(O.AES.AType)", "1", "O.Free"},
+        {"O := TVDCrypto.Create", "O.SHA2Hash", "Copy(O.SHA2Hash.Hash('abc'), 1, 6)", "ba7816", "O.Free"},
+        {"O := TVDCrypto.Create", "O.SHA3Hash", "VarToStr(O.SHA3Hash.Hash('') <> '')", "True", "O.Free"},
+        {"O := TVDCrypto.Create", "O.JWT", "VarToStr(O.JWT.CompactToken('k', 256) <> '')", "True", "O.Free"},
+        {"O := TvdForm.Create(nil)", "O.FormBindSourceDB.DataSource",
+         "VarToStr(O.FormBindSourceDB.DataSource.Enabled)", "True", "O.Free"},
+        {"O := TvdForm.Create(nil)", "O.FormGridDefaultDrawCell", "IntToStr(O.FormGridDefaultDrawCell.ColorControlColID)",
+         "0", "O.Free"},
+        {"F := TForm.Create(nil); O := F.CreateProSettings", "O.TextSettings",
+         "VarToStr(O.TextSettings.WordWrap = O.TextSettings.WordWrap)", "True", "O.Free; F.Free"},
+        {"F := TForm.Create(nil); O := F.CreateProSettings", "O.TextSettings.Font",
+         "VarToStr(O.TextSettings.Font.Size > 0)", "True", "O.Free; F.Free"},
+        {"O := TImage.Create(nil)", "O.MultiResBitmap.Add", "IntToStr(O.MultiResBitmap.Count)", "1", "O.Free"},
+        {"O := TImage.Create(nil)", "O.MultiResBitmap", "IntToStr(O.MultiResBitmap.Count)", "0", "O.Free"},
+    };
+    for (const auto &c : cases) {
+        const QStringList shown = Run(QStringLiteral("var O, F, S, X;\nbegin\n  %1;\n  X := %2;\n"
+                                                     "  try\n    X.Free;\n    ShowMessage('freed');\n"
+                                                     "  except\n    ShowMessage(LastExceptionMessage);\n  end;\n"
+                                                     "  ShowMessage(%3);\n"
+                                                     "  %4;\n  ShowMessage('gone');\nend.")
+                                          .arg(QString::fromLatin1(c.Setup), QString::fromLatin1(c.Reached),
+                                               QString::fromLatin1(c.Use), QString::fromLatin1(c.Cleanup)));
+        ASSERT_EQ(shown.size(), 3) << c.Reached << ": " << shown.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(shown[0].contains(QStringLiteral("not owned by the script"))) << c.Reached << ": "
+                                                                                  << shown[0].toStdString();
+        EXPECT_EQ(shown.mid(1), (QStringList{QString::fromLatin1(c.Expected), QStringLiteral("gone")})) << c.Reached;
+    }
+}
+
+TEST_F(HandedOutObjects, AControlAFactoryMadeIsTheScriptsToFree)
+{
+    const QStringList shown = Run(QStringLiteral(
+        "var F, B;\nbegin\n  F := TForm.Create(nil);\n"
+        "  B := F.AddNewButton(F, 'B', 'Tamam');\n  ShowMessage(IntToStr(F.ComponentCount));\n"
+        "  B.Free;\n  ShowMessage(IntToStr(F.ComponentCount));\n"
+        "  B := F.AddNewButton(nil, 'B', 'Yeni');\n  ShowMessage(B.Text);\n  B.Free;\n"
+        "  B := F.AddNewProButton(F, 'P', 'Pro');\n  B.Free;\n"
+        "  ShowMessage(IntToStr(F.ComponentCount));\n  F.Free;\n  ShowMessage('gone');\nend."));
+    // The form's own furniture counts too: the button adds one, and its Free takes it away.
+    ASSERT_EQ(shown.size(), 5) << shown.join(QStringLiteral(" | ")).toStdString();
+    const int furniture = shown[1].toInt();
+    EXPECT_EQ(shown, (QStringList{QString::number(furniture + 1), QString::number(furniture), "Yeni",
+                                  QString::number(furniture), "gone"}));
+}
+
+TEST_F(HandedOutObjects, APartOfAFactoryMadeControlStaysItsOwners)
+{
+    // The control is the script's; its parts are still the control's.
+    const QStringList shown = Run(QStringLiteral(
+        "var F, B, X;\nbegin\n  F := TForm.Create(nil);\n  B := F.AddNewButton(F, 'B', 'Tamam');\n"
+        "  X := B.Margins;\n  try\n    X.Free;\n  except\n    ShowMessage('refused');\n  end;\n"
+        "  B.Free;\n  F.Free;\n  ShowMessage('gone');\nend."));
+    EXPECT_EQ(shown, (QStringList{"refused", "gone"}));
+}
+
+} // namespace

@@ -1,0 +1,103 @@
+// Sizes a script asks for are checked before any memory is taken: a bitmap past the largest
+// picture, a memory stream past its ceiling (a huge number, or an object given as the size), a
+// pro grid index at the top of the integer range. And setting a memo's text costs time linear in
+// its length, also for one long line without spaces.
+
+#include "CollectedRuns.h"
+
+#include "FMX.Forms.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+using SizeLimits = CollectedRuns;
+
+TEST_F(SizeLimits, ABitmapPastTheLargestPictureIsRefusedAndKeepsItsPicture)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QStringList shown = Run(QStringLiteral(
+        "var B;\nbegin\n  B := TBitmap.Create;\n  B.SetSize(10, 20);\n"
+        "  try\n    B.SetSize(1, 2147483647);\n  except\n    ShowMessage(LastExceptionMessage);\n  end;\n"
+        "  try\n    B.SetSize(40000, 1);\n  except\n    ShowMessage(LastExceptionMessage);\n  end;\n"
+        "  try\n    B.Resize(20000, 20000);\n  except\n    ShowMessage(LastExceptionMessage);\n  end;\n"
+        "  ShowMessage(IntToStr(B.Width) + 'x' + IntToStr(B.Height));\n"
+        "  B.Resize(8192, 2);\n  ShowMessage(IntToStr(B.Width) + 'x' + IntToStr(B.Height));\n"
+        "  B.Free;\nend."));
+    EXPECT_LT(timer.elapsed(), 5000);
+    ASSERT_EQ(shown.size(), 5) << shown.join(QStringLiteral(" | ")).toStdString();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(shown[i].startsWith(QStringLiteral("Bitmap size too big"))) << shown[i].toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("2147483647")));
+    EXPECT_EQ(shown[3], QStringLiteral("10x20"));
+    EXPECT_EQ(shown[4], QStringLiteral("8192x2"));
+}
+
+TEST_F(SizeLimits, AMemoryStreamRefusesAHugeSizeBeforeAllocating)
+{
+    const QStringList shown = Run(QStringLiteral(
+        "var S, B;\nbegin\n  S := TMemoryStream.Create;\n  S.Size := 5;\n  B := TBitmap.Create;\n"
+        "  try\n    S.Size := 140737488355328;\n  except\n    ShowMessage(LastExceptionMessage);\n  end;\n"
+        "  try\n    S.Size := B;\n    ShowMessage('object taken as ' + IntToStr(S.Size));\n"
+        "  except\n    ShowMessage('object refused');\n  end;\n"
+        "  ShowMessage(IntToStr(S.Size));\n  S.Size := 0;\n  ShowMessage(IntToStr(S.Size));\n"
+        "  B.Free;\n  S.Free;\nend."));
+    ASSERT_EQ(shown.size(), 4) << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Out of memory while expanding memory stream"))) << shown[0].toStdString();
+    EXPECT_EQ(shown[1], QStringLiteral("object refused"));
+    EXPECT_EQ(shown.mid(2), (QStringList{"5", "0"}));
+}
+
+TEST_F(SizeLimits, AProGridIndexAtTheTopOfTheRangeIsRefusedWithoutOverflow)
+{
+    const QStringList shown = Run(QStringLiteral(
+        "var F, G;\nbegin\n  F := TForm.Create(nil);\n  G := F.AddNewProGrid(F, 'G');\n"
+        "  ShowMessage(IntToStr(G.ColumnCount) + '/' + IntToStr(G.RowCount));\n"
+        "  try\n    G.Cells[2147483647, 0] := 'x';\n  except\n    ShowMessage(LastExceptionMessage);\n  end;\n"
+        "  try\n    G.Cells[0, 2147483647] := 'x';\n  except\n    ShowMessage(LastExceptionMessage);\n  end;\n"
+        "  try\n    G.ColumnWidths[2147483647] := 5;\n  except\n    ShowMessage(LastExceptionMessage);\n  end;\n"
+        "  try\n    G.RowHeights[2147483647] := 5;\n  except\n    ShowMessage(LastExceptionMessage);\n  end;\n"
+        "  ShowMessage(IntToStr(G.ColumnCount) + '/' + IntToStr(G.RowCount));\n"
+        "  F.Free;\nend."));
+    ASSERT_EQ(shown.size(), 6) << shown.join(QStringLiteral(" | ")).toStdString();
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_TRUE(shown[i].contains(QStringLiteral("2147483647"))) << shown[i].toStdString();
+    EXPECT_EQ(shown[5], shown[0]);
+}
+
+// The time of setting a text of 2^doublings 'a's (one line, no spaces) on a control the script
+// makes with make; the text reads back whole.
+qint64 SetLongLine(TUiScriptHost &host, const char *make, int doublings)
+{
+    host.shown.clear();
+    QElapsedTimer timer;
+    timer.start();
+    host.Run(QStringLiteral("var F, C, T, i;\nbegin\n  F := TForm.Create(nil);\n  F.Show;\n  C := %1;\n"
+                            "  T := 'a';\n  for i := 1 to %2 do\n    T := T + T;\n  C.Text := T;\n"
+                            "  ShowMessage(IntToStr(Length(C.Text)));\n  F.Free;\nend.")
+                 .arg(QString::fromLatin1(make))
+                 .arg(doublings));
+    const qint64 elapsed = timer.elapsed();
+    EXPECT_EQ(host.shown, QStringList{QString::number(1 << doublings)}) << make;
+    return elapsed;
+}
+
+TEST_F(SizeLimits, ALongLineWithoutSpacesIsSetInLinearTime)
+{
+    const char *makes[] = {
+        "F.AddNewMemo(F, 'M', '')",
+        "F.AddNewSyntaxMemo(F, 'S')",
+        "F.AddNewProMemo(F, 'P', '')",
+        "F.AddNewHTMLText(F, 'H', ''); C.AutoSize := True; C.WordWrap := True",
+    };
+    for (const char *make : makes) {
+        // Sixteen times the text: linear costs about sixteen times as much, quadratic some 250.
+        const qint64 small = std::max<qint64>(SetLongLine(host, make, 14), 20);
+        const qint64 large = SetLongLine(host, make, 18);
+        EXPECT_LT(large, 40 * small) << make << ": " << small << " ms for 16K, " << large << " ms for 256K";
+        ProcessDeferred();
+    }
+}
+
+} // namespace
