@@ -4,7 +4,7 @@
 // that speaks only 1.2; and a Pascal unit that drives the network factory and the REST client.
 
 #include "LegacyScriptHost.h"
-#include "LoopbackPort.h"
+#include "RawLoopbackServer.h"
 #include "TestAuthority.h"
 #include "Vd.JsonQuery.h"
 #include "Vd.LegacyJSON.h"
@@ -71,41 +71,14 @@ bool SendAll(int fd, const std::string &data)
     return true;
 }
 
-// A server that reads each request's head and answers with what Answer writes, streamed: head,
-// then Count copies of Line in batches, then Tail; it stops when the client goes away.
+// A server that answers every request streamed: Head, then Count copies of Line in batches,
+// then Tail; it stops when the client goes away.
 class TFloodServer {
 public:
     std::string Head, Line, Tail;
     qint64 Count = 0;
 
-    TFloodServer()
-    {
-        m_listener = ListenOnLoopback(4, m_port);
-        m_thread = std::thread([this] {
-            for (;;) {
-                const int fd = accept(m_listener, nullptr, nullptr);
-                if (fd < 0)
-                    return;
-                std::string head;
-                char buffer[4096];
-                while (head.find("\r\n\r\n") == std::string::npos) {
-                    const ssize_t n = read(fd, buffer, sizeof buffer);
-                    if (n <= 0)
-                        break;
-                    head.append(buffer, size_t(n));
-                }
-                Flood(fd);
-                close(fd);
-            }
-        });
-    }
-    ~TFloodServer()
-    {
-        shutdown(m_listener, SHUT_RDWR);
-        close(m_listener);
-        m_thread.join();
-    }
-    QString Url() const { return QStringLiteral("http://127.0.0.1:%1/flood").arg(m_port); }
+    QString Url() const { return QStringLiteral("http://127.0.0.1:%1/flood").arg(m_server.Port()); }
 
 private:
     void Flood(int fd) const
@@ -123,9 +96,7 @@ private:
         SendAll(fd, Tail);
     }
 
-    int m_listener = -1;
-    int m_port = 0;
-    std::thread m_thread;
+    TRawLoopbackServer m_server{[this](int fd, const std::string &) { Flood(fd); }};
 };
 
 // A cpp-httplib server on 127.0.0.1 run on its own thread.

@@ -7,7 +7,7 @@
 #include "Vd.ScriptRegistry.h"
 #include "Vd.Scripter.h"
 #include "Vd.VandrelRttiBridge.h"
-#include "LoopbackPort.h"
+#include "RawLoopbackServer.h"
 #include "uRest.h"
 
 #include "FMX.ScripterMachine.h"
@@ -107,41 +107,7 @@ QStringList Lines(const TStrings *list)
 // small JSON text. The addresses asked for are never contacted.
 class TFakeProxy {
 public:
-    TFakeProxy()
-    {
-        m_listener = ListenOnLoopback(4, m_port);
-        m_thread = std::thread([this] {
-            for (;;) {
-                const int fd = accept(m_listener, nullptr, nullptr);
-                if (fd < 0)
-                    return;
-                std::string head;
-                char buffer[1024];
-                while (head.find("\r\n\r\n") == std::string::npos) {
-                    const ssize_t n = read(fd, buffer, sizeof buffer);
-                    if (n <= 0)
-                        break;
-                    head.append(buffer, size_t(n));
-                }
-                {
-                    std::lock_guard lock(m_lock);
-                    m_heads.push_back(head);
-                }
-                const std::string body = R"({"via":"proxy"})";
-                const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                    + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-                (void)!write(fd, reply.data(), reply.size());
-                close(fd);
-            }
-        });
-    }
-    ~TFakeProxy()
-    {
-        shutdown(m_listener, SHUT_RDWR);
-        close(m_listener);
-        m_thread.join();
-    }
-    int Port() const { return m_port; }
+    int Port() const { return m_server.Port(); }
     std::vector<std::string> Heads()
     {
         std::lock_guard lock(m_lock);
@@ -149,11 +115,21 @@ public:
     }
 
 private:
-    int m_listener = -1;
-    int m_port = 0;
-    std::thread m_thread;
+    void Answer(int fd, const std::string &head)
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_heads.push_back(head);
+        }
+        const std::string body = R"({"via":"proxy"})";
+        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+            + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        (void)!write(fd, reply.data(), reply.size());
+    }
+
     std::mutex m_lock;
     std::vector<std::string> m_heads;
+    TRawLoopbackServer m_server{[this](int fd, const std::string &head) { Answer(fd, head); }};
 };
 
 // Runs a request whose reply is plain text: Execute raises the JSON reader's error, the text
