@@ -71,6 +71,7 @@ public:
     std::vector<TJsonColumn> Columns;
     std::vector<std::vector<TJsonCell>> Rows;
     bool TooDeep = false;
+    bool TooLarge = false; // more values than TJSONValue::MaxNodes
 
     bool null() { return Scalar(Cell(TJsonCell::Null)); }
     bool boolean(bool v) { return Scalar(Cell(v ? TJsonCell::True : TJsonCell::False)); }
@@ -186,8 +187,19 @@ private:
         return cell;
     }
 
+    bool Counted()
+    {
+        if (++m_values > TJSONValue::MaxNodes) {
+            TooLarge = true;
+            return false;
+        }
+        return true;
+    }
+
     bool Scalar(TJsonCell &&cell)
     {
+        if (!Counted())
+            return false;
         if (!m_nested.empty()) {
             std::unique_ptr<TJSONValue> value;
             switch (cell.kind) {
@@ -211,6 +223,8 @@ private:
 
     bool Open(bool object)
     {
+        if (!Counted())
+            return false;
         if (++m_depth > TJSONValue::MaxDepth) {
             TooDeep = true;
             return false;
@@ -273,6 +287,7 @@ private:
     }
 
     int m_depth = 0;
+    qint64 m_values = 0;
     int m_rowsDepth = -1; // the depth of the rows array; -1 before it is found, -2 after it
     bool m_dataKey = false;
     bool m_dataSeen = false;
@@ -388,6 +403,8 @@ void TVdJsonQuery::UpdateDataset()
         } catch (const std::exception &) {
             ok = false;
         }
+        if (!ok && reader.TooLarge)
+            throw EDatabaseError(TJSONValue::ParseErrorText(TJSONValue::ParseError::TooLarge));
         if (!ok)
             return;
     }

@@ -382,17 +382,29 @@ public:
     static constexpr size_t MaxDepth = size_t(TJSONValue::MaxDepth);
 
     std::unique_ptr<TJSONValue> root;
-    bool tooDeep = false;
+    bool tooDeep = false, tooLarge = false, overflow = false;
+    // The numbers (by their place among all numbers of the text) that a double cannot hold,
+    // with their text; see ParseJSONValue.
+    std::unordered_map<size_t, QString> bigNumbers;
 
     bool null() { return put(std::make_unique<TJSONNull>()); }
     bool boolean(bool v) { return put(std::make_unique<TJSONBool>(v)); }
-    bool number_integer(json::number_integer_t v) { return put(std::make_unique<TJSONNumber>(qint64(v))); }
+    bool number_integer(json::number_integer_t v)
+    {
+        if (auto big = bigNumber())
+            return put(std::move(big));
+        return put(std::make_unique<TJSONNumber>(qint64(v)));
+    }
     bool number_unsigned(json::number_unsigned_t v)
     {
+        if (auto big = bigNumber())
+            return put(std::move(big));
         return put(TJSONNumber::FromText(QString::number(quint64(v))));
     }
     bool number_float(json::number_float_t, const json::string_t &text)
     {
+        if (auto big = bigNumber())
+            return put(std::move(big));
         return put(TJSONNumber::FromText(QString::fromStdString(text)));
     }
     bool string(json::string_t &v) { return put(std::make_unique<TJSONString>(QString::fromStdString(v))); }
@@ -415,9 +427,29 @@ public:
     bool end_object() { return close(); }
     bool start_array(std::size_t) { return open(std::make_unique<TJSONArray>()); }
     bool end_array() { return close(); }
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) { return false; }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &e)
+    {
+        overflow = e.id == 406; // a number beyond the range of a double
+        return false;
+    }
 
 private:
+    std::unique_ptr<TJSONNumber> bigNumber()
+    {
+        const size_t place = m_numbers++;
+        if (bigNumbers.empty())
+            return nullptr;
+        const auto it = bigNumbers.find(place);
+        return it == bigNumbers.end() ? nullptr : TJSONNumber::FromText(it->second);
+    }
+    bool counted()
+    {
+        if (++m_nodes > TJSONValue::MaxNodes) {
+            tooLarge = true;
+            return false;
+        }
+        return true;
+    }
     TJSONValue *attach(std::unique_ptr<TJSONValue> v)
     {
         TJSONValue *raw = v.get();
@@ -432,11 +464,15 @@ private:
     }
     bool put(std::unique_ptr<TJSONValue> v)
     {
+        if (!counted())
+            return false;
         attach(std::move(v));
         return true;
     }
     bool open(std::unique_ptr<TJSONValue> v)
     {
+        if (!counted())
+            return false;
         if (m_stack.size() >= MaxDepth) {
             tooDeep = true;
             return false;
@@ -466,26 +502,103 @@ private:
 
     std::vector<TJSONValue *> m_stack;
     std::vector<int> m_lastCount; // members of the container last closed, by depth
+    size_t m_numbers = 0;
+    qint64 m_nodes = 0;
     QString m_key;
     std::unordered_map<std::string, QString> m_keys;
 };
 
 } // namespace
 
+namespace {
+
+// The parser refuses a number that a double cannot hold. Such numbers are found here (outside
+// strings, in text order), replaced by "0" padded with spaces to their length, and noted by
+// their place among all numbers, so a second parse keeps their text.
+QByteArray MaskBigNumbers(const QByteArray &utf8, std::unordered_map<size_t, QString> &big)
+{
+    QByteArray masked = utf8;
+    size_t place = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < masked.size();) {
+        const char c = masked[i];
+        if (inString) {
+            if (c == '\\')
+                i += 2;
+            else {
+                inString = c != '"';
+                ++i;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            ++i;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            qsizetype end = i + 1;
+            while (end < masked.size() && ((masked[end] >= '0' && masked[end] <= '9') || masked[end] == '.' ||
+                                           masked[end] == 'e' || masked[end] == 'E' || masked[end] == '+' ||
+                                           masked[end] == '-'))
+                ++end;
+            // from_chars ignores the locale (strtod would read "1.5" as 1 under a comma locale).
+            double value = 0;
+            const char *first = masked.constData() + i, *last = masked.constData() + end;
+            if (std::from_chars(first, last, value).ec == std::errc::result_out_of_range) {
+                big.emplace(place, QString::fromLatin1(first, qsizetype(end - i)));
+                masked[i] = '0';
+                for (qsizetype k = i + 1; k < end; ++k)
+                    masked[k] = ' ';
+            }
+            ++place;
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    return masked;
+}
+
+bool SaxParse(const QByteArray &utf8, DomBuilder &builder)
+{
+    try {
+        return nlohmann::json::sax_parse(utf8.constBegin(), utf8.constEnd(), &builder);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+} // namespace
+
+QString TJSONValue::ParseErrorText(ParseError error)
+{
+    switch (error) {
+    case ParseError::None: break;
+    case ParseError::Syntax: return QStringLiteral("The text is not valid JSON");
+    case ParseError::TooDeep: return QStringLiteral("JSON nesting is deeper than %1 levels").arg(MaxDepth);
+    case ParseError::TooLarge: return QStringLiteral("JSON text holds more than %1 values").arg(MaxNodes);
+    }
+    return {};
+}
+
 std::unique_ptr<TJSONValue> TJSONValue::ParseJSONValue(const QByteArray &utf8, ParseError *error)
 {
-    DomBuilder builder;
-    bool ok = false;
-    try {
-        ok = nlohmann::json::sax_parse(utf8.constBegin(), utf8.constEnd(), &builder);
-    } catch (const std::exception &) {
-        ok = false;
+    auto builder = std::make_unique<DomBuilder>();
+    bool ok = SaxParse(utf8, *builder);
+    if (!ok && builder->overflow) {
+        std::unordered_map<size_t, QString> big;
+        const QByteArray masked = MaskBigNumbers(utf8, big);
+        builder = std::make_unique<DomBuilder>();
+        builder->bigNumbers = std::move(big);
+        ok = SaxParse(masked, *builder);
     }
     if (error)
-        *error = ok ? ParseError::None : builder.tooDeep ? ParseError::TooDeep : ParseError::Syntax;
+        *error = ok                  ? ParseError::None
+                 : builder->tooDeep  ? ParseError::TooDeep
+                 : builder->tooLarge ? ParseError::TooLarge
+                                     : ParseError::Syntax;
     if (!ok)
         return nullptr;
-    return std::move(builder.root);
+    return std::move(builder->root);
 }
 
 std::unique_ptr<TJSONValue> TJSONValue::ParseJSONValue(const QString &text)

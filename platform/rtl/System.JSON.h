@@ -57,10 +57,14 @@ public:
     std::unique_ptr<TJSONValue> Clone() const;
 
     // Parses JSON text; nullptr when it is not exactly one JSON value (white space around it
-    // is allowed). Containers nested deeper than MaxDepth are refused; error, when given, tells
-    // why a parse failed.
-    enum class ParseError { None, Syntax, TooDeep };
+    // is allowed). Containers nested deeper than MaxDepth and texts of more than MaxNodes values
+    // (every scalar and container counts one) are refused; error, when given, tells why a parse
+    // failed. A number beyond the range of a double keeps its text like any other.
+    enum class ParseError { None, Syntax, TooDeep, TooLarge };
     static constexpr int MaxDepth = 1000;
+    static constexpr qint64 MaxNodes = 2'000'000;
+    // The clear text of a failure ("" for None).
+    static QString ParseErrorText(ParseError error);
     static std::unique_ptr<TJSONValue> ParseJSONValue(const QString &text);
     static std::unique_ptr<TJSONValue> ParseJSONValue(const QByteArray &utf8, ParseError *error = nullptr);
 

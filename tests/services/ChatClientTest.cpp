@@ -1,5 +1,5 @@
-// The chat-completion client against a loopback service: what it sends, the reply's text, and
-// every failure in LastError without the key.
+// The chat-completion client against a loopback service: what it sends, the reply's text, the
+// failures in LastError without the key, and the malformed replies that raise.
 
 #include "TestAuthority.h"
 #include "Vd.NetworkComponents.h"
@@ -82,27 +82,42 @@ TEST(ChatClient, SendsOneUserMessageAndReturnsTheFirstChoice)
         << service.Bodies[0];
 }
 
-TEST(ChatClient, EveryFailureLandsInLastErrorWithoutTheKey)
+TEST(ChatClient, FailuresLandInLastErrorAndMalformedChoicesRaise)
 {
     TChatService service;
     TvdOpenAIEngine engine;
     engine.SetToken("sk-secret");
+    // Error: the expected LastError; Raised: the expected exception instead (LastError empty,
+    // NewMessageContent untouched). The HTTP status is not looked at.
     const struct {
         int Status;
         const char *Reply;
-        const char *Error;
+        const char *Error, *Raised, *Result;
     } cases[] = {
-        {200, "not json", "OpenAI yaniti ayristirilamadi."},
-        {401, R"({"error":{"message":"bad key"}})", R"(OpenAI hatasi: {"error":{"message":"bad key"}})"},
-        {200, "[1,2]", "OpenAI hatasi: [1,2]"},
-        {200, R"({"choices":[7]})", R"(OpenAI hatasi: {"choices":[7]})"},
-        {200, R"({"choices":[{"message":{"content":5}}]})", R"(OpenAI hatasi: {"choices":[{"message":{"content":5}}]})"},
-        {500, R"({"choices":[{"message":{"content":"x"}}]})", R"(OpenAI hatasi: {"choices":[{"message":{"content":"x"}}]})"},
+        {200, "not json", "OpenAI yaniti ayristirilamadi.", nullptr, ""},
+        {401, R"({"error":{"message":"bad key"}})", R"(OpenAI hatasi: {"error":{"message":"bad key"}})", nullptr, ""},
+        {200, R"({"choices":[]})", R"(OpenAI hatasi: {"choices":[]})", nullptr, ""},
+        {500, R"({"choices":[{"message":{"content":"x"}}]})", "", nullptr, "x"},
+        {200, "[1,2]", "", "The chat reply is not a JSON object", nullptr},
+        {200, R"({"choices":[7]})", "", "The chat reply's first choice is not a JSON object", nullptr},
+        {200, R"({"choices":[{"message":{"content":5}}]})", "", "The chat reply's message holds no content text", nullptr},
+        {200, R"({"choices":[{"text":"x"}]})", "", "The chat reply's message holds no content text", nullptr},
     };
     for (const auto &c : cases) {
         engine.NewMessageContent = "before";
         service.Answer(c.Status, c.Reply);
-        EXPECT_EQ(engine.SendAIMessage("q"), "") << c.Reply;
+        if (c.Raised) {
+            try {
+                engine.SendAIMessage("q");
+                ADD_FAILURE() << "no error for " << c.Reply;
+            } catch (const Exception &e) {
+                EXPECT_EQ(e.Message, c.Raised) << c.Reply;
+            }
+            EXPECT_EQ(engine.NewMessageContent, "before") << c.Reply;
+        } else {
+            EXPECT_EQ(engine.SendAIMessage("q"), c.Result) << c.Reply;
+            EXPECT_EQ(engine.NewMessageContent, c.Reply[0] == 'n' ? "before" : c.Result) << c.Reply;
+        }
         EXPECT_EQ(engine.LastError(), c.Error) << c.Reply;
     }
     TvdOpenAIEngine::SetChatEndpoint("http://127.0.0.1:1");

@@ -164,7 +164,7 @@ TEST_F(FieldPanel, TextsByFieldKind)
     }
 }
 
-TEST_F(FieldPanel, TextsThatDoNotReadLeaveTheFieldAndAreReported)
+TEST_F(FieldPanel, TextsThatDoNotReadClearTheFieldAndNeverRaise)
 {
     auto *qty = Add<TEdit>(&m_panel, "Qty");
     auto *born = Add<TEdit>(&m_panel, "Born");
@@ -172,14 +172,13 @@ TEST_F(FieldPanel, TextsThatDoNotReadLeaveTheFieldAndAreReported)
     qty->SetText("many");
     born->SetText("someday");
     name->SetText("Grace");
-    const QString error = ErrorOf([&] { PanelToFields(&m_data, &m_panel); });
-    EXPECT_EQ(error, "PanelToFields: these fields were left unchanged, their text is not a valid value: "
-                     "Qty (\"many\"), Born (\"someday\")");
-    EXPECT_EQ(Field("Qty").AsInteger(), 7);
-    EXPECT_EQ(Field("Born").AsDateTime(), EncodeDate(2020, 5, 6));
+    EXPECT_EQ(ErrorOf([&] { PanelToFields(&m_data, &m_panel); }), "");
+    EXPECT_TRUE(Field("Qty").IsNull());
+    EXPECT_TRUE(Field("Born").IsNull());
     EXPECT_EQ(Field("Name").AsString(), "Grace"); // the rest is written
+    Field("Qty").SetAsInteger(7);
     EXPECT_FALSE(SetFieldFromText(Field("Qty"), "99999999999")); // beyond a 32-bit field
-    EXPECT_EQ(Field("Qty").AsInteger(), 7);
+    EXPECT_TRUE(Field("Qty").IsNull());
 }
 
 TEST_F(FieldPanel, NeedsAnOpenDataSet)

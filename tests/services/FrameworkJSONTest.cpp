@@ -70,13 +70,14 @@ begin
   Emit(A.Get(0).ToJSON);
   Emit(O.PairName(2));
   R.Resource := 'text';
-  R.Execute;
+  try R.Execute; except Emit(LastExceptionMessage); end;
   Emit(not Assigned(R.JSONResponse));
   F.Free;
 end.)")
                                     .arg(service.Base()));
     EXPECT_EQ(out, QStringList({"3", "true 1.50", "2", "çay", "su", "su", "True", "True",
-                                "True", R"({"id":1,"ad":"\u00E7ay"})", "n", "True"}));
+                                "True", R"({"id":1,"ad":"\u00E7ay"})", "n",
+                                "Error executing request: The text is not valid JSON", "True"}));
 }
 
 TEST_F(FrameworkJSONTest, ScriptsBuildTreesAndCannotFreeWhatTheyReached)

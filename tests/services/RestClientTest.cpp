@@ -7,7 +7,7 @@
 #include "Vd.ScriptRegistry.h"
 #include "Vd.Scripter.h"
 #include "Vd.VandrelRttiBridge.h"
-#include "LoopbackPort.h"
+#include "RawLoopbackServer.h"
 #include "uRest.h"
 
 #include "FMX.ScripterMachine.h"
@@ -107,41 +107,7 @@ QStringList Lines(const TStrings *list)
 // small JSON text. The addresses asked for are never contacted.
 class TFakeProxy {
 public:
-    TFakeProxy()
-    {
-        m_listener = ListenOnLoopback(4, m_port);
-        m_thread = std::thread([this] {
-            for (;;) {
-                const int fd = accept(m_listener, nullptr, nullptr);
-                if (fd < 0)
-                    return;
-                std::string head;
-                char buffer[1024];
-                while (head.find("\r\n\r\n") == std::string::npos) {
-                    const ssize_t n = read(fd, buffer, sizeof buffer);
-                    if (n <= 0)
-                        break;
-                    head.append(buffer, size_t(n));
-                }
-                {
-                    std::lock_guard lock(m_lock);
-                    m_heads.push_back(head);
-                }
-                const std::string body = R"({"via":"proxy"})";
-                const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                    + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-                (void)!write(fd, reply.data(), reply.size());
-                close(fd);
-            }
-        });
-    }
-    ~TFakeProxy()
-    {
-        shutdown(m_listener, SHUT_RDWR);
-        close(m_listener);
-        m_thread.join();
-    }
-    int Port() const { return m_port; }
+    int Port() const { return m_server.Port(); }
     std::vector<std::string> Heads()
     {
         std::lock_guard lock(m_lock);
@@ -149,12 +115,34 @@ public:
     }
 
 private:
-    int m_listener = -1;
-    int m_port = 0;
-    std::thread m_thread;
+    void Answer(int fd, const std::string &head)
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_heads.push_back(head);
+        }
+        const std::string body = R"({"via":"proxy"})";
+        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+            + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        (void)!write(fd, reply.data(), reply.size());
+    }
+
     std::mutex m_lock;
     std::vector<std::string> m_heads;
+    TRawLoopbackServer m_server{[this](int fd, const std::string &head) { Answer(fd, head); }};
 };
+
+// Runs a request whose reply is plain text: Execute raises the JSON reader's error, the text
+// is still there.
+void ExecuteText(TVDRest &rest)
+{
+    try {
+        rest.Execute();
+        ADD_FAILURE() << "a reply that is not JSON did not raise";
+    } catch (const ERESTException &e) {
+        EXPECT_EQ(e.Message, "Error executing request: The text is not valid JSON");
+    }
+}
 
 // Records completions: which client, and on which thread.
 struct TCompletions {
@@ -231,20 +219,17 @@ TEST(RestClient, HeadersQueriesAndBodyReachTheServerAsLastSet)
     rest.AddQuery("page", "1");
     rest.AddQuery("page", "2");
     rest.SetAccept("text/plain");
-    rest.Execute();
+    ExecuteText(rest);
     EXPECT_EQ(rest.GetStatusCode(), 200);
     EXPECT_EQ(rest.GetStatusText(), "OK");
     EXPECT_EQ(rest.GetResponse(), "GET /echo/7\nq page=2\nh X-Token=second\nh x-token=second\nh Accept=text/plain\n"
                                   "h User-Agent=Vandrel TvdRest/1.0\nb \n");
     EXPECT_EQ(rest.JSONResponse(), nullptr);
-    ASSERT_NE(rest.GetStreamResponse(), nullptr);
-    EXPECT_EQ(rest.GetStreamResponse()->GetPosition(), 0);
-    EXPECT_EQ(rest.GetStreamResponse()->Data(), rest.GetResponse().toUtf8());
     EXPECT_GT(Lines(rest.GetResponseHeaders()).filter("Content-Type=text/plain").size(), 0);
 
     rest.SetMethod(int(TRESTRequestMethod::rmPOST));
     rest.AddBody(R"({"a":1})", "application/json");
-    rest.Execute();
+    ExecuteText(rest);
     EXPECT_TRUE(rest.GetResponse().startsWith("POST /echo/7\n"));
     EXPECT_TRUE(rest.GetResponse().contains("h Content-Type=application/json\n"));
     EXPECT_TRUE(rest.GetResponse().endsWith("b {\"a\":1}\n"));
@@ -256,13 +241,13 @@ TEST(RestClient, HeadersQueriesAndBodyReachTheServerAsLastSet)
     fields.Add("city=İzmir&x");
     rest.SetFormDataBody(&fields);
     EXPECT_EQ(Lines(rest.GetFormDataBody()), QStringList({"name=Ay Şe", "city=İzmir&x"}));
-    rest.Execute();
+    ExecuteText(rest);
     EXPECT_TRUE(rest.GetResponse().contains("h Content-Type=application/x-www-form-urlencoded\n"));
     EXPECT_TRUE(rest.GetResponse().contains("q name=Ay Şe\n")) << qPrintable(rest.GetResponse());
     EXPECT_TRUE(rest.GetResponse().contains("q city=İzmir&x\n"));
 }
 
-TEST(RestClient, RepliesThatAreNotJsonOrEmptyDoNotFail)
+TEST(RestClient, AReplyThatIsNotJsonRaisesAndAnEmptyOneDoesNot)
 {
     TEchoServer server;
     TVDRest rest;
@@ -272,13 +257,16 @@ TEST(RestClient, RepliesThatAreNotJsonOrEmptyDoNotFail)
     rest.Execute();
     ASSERT_NE(rest.JSONResponse(), nullptr);
     EXPECT_EQ(rest.JSONResponse()->ToJSON(), R"({"status":"ok","n":3})");
+    ASSERT_NE(rest.GetStreamResponse(), nullptr);
+    EXPECT_EQ(rest.GetStreamResponse()->GetPosition(), 0);
 
+    // The page raises; Response holds it, StreamResponse keeps the bytes it held.
     rest.SetResource("html");
-    EXPECT_NO_THROW(rest.Execute());
+    ExecuteText(rest);
     EXPECT_EQ(rest.GetResponse(), "<html><body>Hi</body></html>");
     EXPECT_EQ(rest.JSONResponse(), nullptr);
     ASSERT_NE(rest.GetStreamResponse(), nullptr);
-    EXPECT_EQ(rest.GetStreamResponse()->Data(), "<html><body>Hi</body></html>");
+    EXPECT_EQ(rest.GetStreamResponse()->Data(), R"({"status":"ok","n":3})");
 
     rest.SetResource("empty");
     rest.Execute();
@@ -395,6 +383,7 @@ TEST(VdHttp, GetAndFormPostReturnTheBodyOrAnErrorText)
     TEchoServer server;
     TVdHttp http;
     EXPECT_EQ(http.GetRequest(server.Base() + "/html"), "<html><body>Hi</body></html>");
+    EXPECT_EQ(http.GetRequest(server.Base() + "/missing"), "Error: HTTP/1.1 404 Not Found");
     TStringList fields;
     fields.Add("a=1 2");
     fields.Add("b=x&y");
@@ -441,7 +430,11 @@ begin
   R.Resource := 'echo';
   R.AddHeader('X-Token', 'abc');
   R.AddQuery('n', '5');
-  R.Execute;
+  try
+    R.Execute;
+  except
+    ShowMessage('not JSON');
+  end;
   ShowMessage(R.StatusCode);
   ShowMessage(R.Response);
 end.
@@ -458,10 +451,11 @@ end.
         EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
     }
     TVandrelRttiBridge::ObjectCreatedHook = nullptr;
-    ASSERT_EQ(dialogs.Shown.size(), 2);
-    EXPECT_EQ(dialogs.Shown.at(0), "200");
-    EXPECT_TRUE(dialogs.Shown.at(1).contains("q n=5\n"));
-    EXPECT_TRUE(dialogs.Shown.at(1).contains("h X-Token=abc\n"));
+    ASSERT_EQ(dialogs.Shown.size(), 3);
+    EXPECT_EQ(dialogs.Shown.at(0), "not JSON");
+    EXPECT_EQ(dialogs.Shown.at(1), "200");
+    EXPECT_TRUE(dialogs.Shown.at(2).contains("q n=5\n"));
+    EXPECT_TRUE(dialogs.Shown.at(2).contains("h X-Token=abc\n"));
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(static_cast<TVDRest *>(made.front().get())->GetName(), "Api");
     TVandrelRttiBridge::ReleaseAll();

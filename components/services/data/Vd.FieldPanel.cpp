@@ -243,7 +243,10 @@ TFmxObject *FindFieldControl(TFmxObject *panel, const QString &fieldName)
     return panel ? FindIn(panel, fieldName) : nullptr;
 }
 
-bool SetFieldFromText(TField &field, const QString &text)
+namespace {
+
+// SetFieldFromText without its clearing: false leaves the field as it was.
+bool StoreText(TField &field, const QString &text)
 {
     const QString trimmed = Trim(text);
     if (trimmed.isEmpty()) {
@@ -280,6 +283,16 @@ bool SetFieldFromText(TField &field, const QString &text)
     return true;
 }
 
+} // namespace
+
+bool SetFieldFromText(TField &field, const QString &text)
+{
+    if (StoreText(field, text))
+        return true;
+    ClearFieldValue(field);
+    return false;
+}
+
 void FieldsToPanel(TDataSet *AQuery, TFmxObject *APanel)
 {
     if (!AQuery || !APanel)
@@ -301,20 +314,16 @@ void PanelToFields(TDataSet *AQuery, TFmxObject *APanel)
         throw Exception(QStringLiteral("PanelToFields needs an open query."));
     if (AQuery->State() == TDataSetState::dsBrowse)
         AQuery->Edit();
-    QStringList unread;
     for (int i = 0; i < AQuery->FieldCount(); ++i) {
         TField &field = *AQuery->Fields(i);
         if (field.ReadOnly())
             continue;
         TFmxObject *control = FindIn(APanel, field.FieldName());
         QString text;
+        // A text that is not a value of the field's kind clears the field; nothing raises.
         if (control && !ControlToField(field, control, text))
-            unread << QStringLiteral("%1 (\"%2\")").arg(field.FieldName(), text);
+            ClearFieldValue(field);
     }
-    if (!unread.isEmpty())
-        throw EConvertError(QStringLiteral("PanelToFields: these fields were left unchanged, their text is not a "
-                                           "valid value: %1")
-                                .arg(unread.join(QStringLiteral(", "))));
 }
 
 void RegisterFieldPanel(TdiCustomScripter *scripter)

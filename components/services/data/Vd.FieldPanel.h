@@ -1,6 +1,6 @@
 #pragma once
 // The field panel: binds a data entry panel to the current record of any data set by names
-// alone. A control takes part when its component name equals a field name (case ignored) and
+// alone. Texts that do not read clear their field; neither procedure raises for them. A control takes part when its component name equals a field name (case ignored) and
 // it is an edit, memo, number box, check box, switch, date edit, combo box or pro edit; it is
 // looked for depth-first under the panel, the panel itself included, the first match winning.
 //
@@ -27,8 +27,9 @@ void PanelToFields(TDataSet *AQuery, TFmxObject *APanel);
 TFmxObject *FindFieldControl(TFmxObject *panel, const QString &fieldName);
 
 // Stores text into field as its kind reads it: blank clears the field (a required field gets
-// the empty text); integers round halves to even. False when the text does not read as a
-// value of the field's kind; the field is then unchanged.
+// the empty text); integers round halves to even. A text that does not read as a value of the
+// field's kind (or an integer beyond the field's range) clears the field the same way and
+// gives false; nothing raises.
 bool SetFieldFromText(TField &field, const QString &text);
 
 void RegisterFieldPanel(TdiCustomScripter *scripter);

@@ -583,8 +583,8 @@ std::unique_ptr<TJSONValue> TVDJSON::Parse(const QString &text)
         Fail(QStringLiteral("JSON text is larger than %1 MB").arg(MaxTextBytes / (1024 * 1024)));
     TJSONValue::ParseError error = TJSONValue::ParseError::None;
     std::unique_ptr<TJSONValue> value = TJSONValue::ParseJSONValue(utf8, &error);
-    if (error == TJSONValue::ParseError::TooDeep)
-        Fail(QStringLiteral("JSON nesting is deeper than %1 levels").arg(TJSONValue::MaxDepth));
+    if (error == TJSONValue::ParseError::TooDeep || error == TJSONValue::ParseError::TooLarge)
+        Fail(TJSONValue::ParseErrorText(error));
     return value;
 }
 

@@ -7,7 +7,8 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QUrl>
-#include <QXmlStreamReader>
+
+#include <functional>
 
 // --- TVdHttp ------------------------------------------------------------------------------------
 
@@ -17,13 +18,28 @@ TVdHttp::TVdHttp(TComponent *owner) : TComponent(owner)
     m_http.ResponseTimeout = 60000;
 }
 
-QString TVdHttp::GetRequest(const QString &url)
+namespace {
+
+// The body of a successful reply; a reply of another status is an error, as the request itself
+// failing is: "Error: " and the status line (or the reason).
+QString BodyOrError(const std::function<IHTTPResponse()> &request)
 {
     try {
-        return m_http.Get(url).ContentAsString();
+        const IHTTPResponse reply = request();
+        if (reply.StatusCode >= 200 && reply.StatusCode < 300)
+            return reply.ContentAsString();
+        return QStringLiteral("Error: ") +
+               (reply.StatusLine.isEmpty() ? QStringLiteral("HTTP %1").arg(reply.StatusCode) : reply.StatusLine);
     } catch (const Exception &e) {
         return QStringLiteral("Error: ") + e.Message;
     }
+}
+
+} // namespace
+
+QString TVdHttp::GetRequest(const QString &url)
+{
+    return BodyOrError([&] { return m_http.Get(url); });
 }
 
 QString TVdHttp::PostRequest(const QString &url, const TStrings *params)
@@ -34,13 +50,10 @@ QString TVdHttp::PostRequest(const QString &url, const TStrings *params)
             form += '&';
         form += QUrl::toPercentEncoding(params->Names(i)) + '=' + QUrl::toPercentEncoding(params->ValueFromIndex(i));
     }
-    try {
-        return m_http
-            .Post(url, form, {{QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded")}})
-            .ContentAsString();
-    } catch (const Exception &e) {
-        return QStringLiteral("Error: ") + e.Message;
-    }
+    return BodyOrError([&] {
+        return m_http.Post(url, form,
+                           {{QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded")}});
+    });
 }
 
 // --- TVdWebBrowser ------------------------------------------------------------------------------
@@ -348,97 +361,57 @@ QString TvdOpenAIEngine::SendAIMessage(const QString &text)
         m_lastError = QStringLiteral("OpenAI yaniti ayristirilamadi.");
         return {};
     }
-    // The text of the first choice's message; a reply of any other shape, or an HTTP error, is
-    // the service's error and is reported with the reply.
-    QString result;
-    bool found = false;
+    // The text of the first choice's message. A reply without choices (an error reply of the
+    // service, whatever its HTTP status) is reported with the reply; a choice of another shape
+    // raises.
     const TJSONObject *object = root->AsObject();
-    const TJSONValue *choices = object ? object->GetValue(QStringLiteral("choices")) : nullptr;
+    if (!object)
+        throw Exception(QStringLiteral("The chat reply is not a JSON object"));
+    QString result;
+    const TJSONValue *choices = object->GetValue(QStringLiteral("choices"));
     const TJSONArray *list = choices ? choices->AsArray() : nullptr;
-    if (reply.StatusCode >= 200 && reply.StatusCode < 300 && list && list->Count() > 0) {
+    if (list && list->Count() > 0) {
         const TJSONObject *first = list->Items(0)->AsObject();
-        const TJSONValue *msg = first ? first->GetValue(QStringLiteral("message")) : nullptr;
+        if (!first)
+            throw Exception(QStringLiteral("The chat reply's first choice is not a JSON object"));
+        const TJSONValue *msg = first->GetValue(QStringLiteral("message"));
         const TJSONObject *msgObject = msg ? msg->AsObject() : nullptr;
         const TJSONValue *content = msgObject ? msgObject->GetValue(QStringLiteral("content")) : nullptr;
-        if (content && content->IsString()) {
-            result = content->Value();
-            found = true;
-        }
-    }
-    if (!found)
+        if (!content || !content->IsString())
+            throw Exception(QStringLiteral("The chat reply's message holds no content text"));
+        result = content->Value();
+    } else {
         m_lastError = QStringLiteral("OpenAI hatasi: ") + reply.ContentAsString();
+    }
     NewMessageContent = result;
     return result;
 }
 
 // --- TvdMarvexServices --------------------------------------------------------------------------
 
-namespace {
-
-struct TMarvexService {
-    QString Address = QStringLiteral("https://services.vandrel.app/Marvexs/Nutrel/NutrelTR.asmx");
-    QString Namespace = QStringLiteral("http://tempuri.org/");
-};
-
-TMarvexService &MarvexService()
-{
-    static TMarvexService service;
-    return service;
-}
-
-QString XmlEscaped(const QString &text) { return text.toHtmlEscaped(); }
-
-} // namespace
-
 TvdMarvexServices::TvdMarvexServices(TComponent *owner) : TComponent(owner)
 {
     TLiveObjects::Hold(&m_log); // the log ReturnStringList hands out is a member
 }
+TvdMarvexServices::~TvdMarvexServices() = default;
 
-QString TvdMarvexServices::ServiceAddress() { return MarvexService().Address; }
-QString TvdMarvexServices::ServiceNamespace() { return MarvexService().Namespace; }
+QString TvdMarvexServices::ServiceAddress() { return NutrelServiceAddress(); }
+QString TvdMarvexServices::ServiceNamespace() { return NutrelServiceNamespace(); }
 void TvdMarvexServices::SetService(const QString &address, const QString &namespaceUri)
 {
-    MarvexService() = {address, namespaceUri};
+    SetNutrelService(address, namespaceUri);
 }
+
+KorvaneWebServiceSoap *TvdMarvexServices::GetKorvaneService() const { return KorvaneService.get(); }
 
 QString TvdMarvexServices::DoOperation(const QString &params)
 {
-    const TMarvexService &service = MarvexService();
-    const QString envelope =
-        QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-                       "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-                       "<soap:Body><DoOperation xmlns=\"%1\"><Param>%2</Param></DoOperation></soap:Body>"
-                       "</soap:Envelope>")
-            .arg(XmlEscaped(service.Namespace), XmlEscaped(QLatin1Char('[') + params + QLatin1Char(']')));
-    const IHTTPResponse reply = m_http.Post(
-        service.Address, envelope.toUtf8(),
-        {{QStringLiteral("Content-Type"), QStringLiteral("text/xml; charset=utf-8")},
-         {QStringLiteral("SOAPAction"), QLatin1Char('"') + service.Namespace + QStringLiteral("DoOperation\"")}});
-
-    // The text of DoOperationResult, or the fault's text.
-    QXmlStreamReader xml(reply.Content);
-    QString result, fault;
-    bool haveResult = false, inFault = false;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        const QStringView name = xml.name();
-        if (name == QLatin1String("Fault"))
-            inFault = true;
-        else if (inFault && name == QLatin1String("faultstring"))
-            fault = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-        else if (name == QLatin1String("DoOperationResult")) {
-            result = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-            haveResult = true;
-        }
+    if (!KorvaneService) {
+        KorvaneService = GetKorvaneWebServiceSoap(false);
+        TLiveObjects::Hold(KorvaneService.get());
     }
-    if (inFault)
-        throw Exception(fault.isEmpty() ? QStringLiteral("SOAP fault (HTTP %1)").arg(reply.StatusCode) : fault);
-    if (xml.hasError() || !haveResult)
-        throw Exception(QStringLiteral("The service's reply holds no DoOperationResult (HTTP %1)").arg(reply.StatusCode));
-    m_result = result;
-    return result;
+    m_result = KorvaneService->DoOperation(QLatin1Char('[') + params + QLatin1Char(']'));
+    return m_result;
 }
 
 void TvdMarvexServices::RunLogged(const QString &params, const QString &onCompleted, const QString &onError)
@@ -450,11 +423,24 @@ void TvdMarvexServices::RunLogged(const QString &params, const QString &onComple
         if (!onCompleted.isEmpty() && TVandrelRttiBridge::CallRoutineHook)
             TVandrelRttiBridge::CallRoutineHook(onCompleted);
     } catch (const Exception &e) {
-        const QString at = stamp();
-        m_log.Add(QStringLiteral("ERROR Response:") + at + QLatin1Char(':') + m_result);
-        m_log.Add(at + QLatin1Char(':') + e.Message);
+        LogFailure(e.Message, onError);
+    } catch (const std::exception &e) {
+        LogFailure(QString::fromLocal8Bit(e.what()), onError);
+    } catch (...) {
+        LogFailure(QStringLiteral("Unknown error"), onError);
+    }
+}
+
+void TvdMarvexServices::LogFailure(const QString &message, const QString &onError)
+{
+    const QString at = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    m_log.Add(QStringLiteral("ERROR Response:") + at + QLatin1Char(':') + m_result);
+    m_log.Add(at + QLatin1Char(':') + message);
+    // The error routine is the end of the line: what it raises is not raised further.
+    try {
         if (!onError.isEmpty() && TVandrelRttiBridge::CallRoutineHook)
             TVandrelRttiBridge::CallRoutineHook(onError);
+    } catch (...) {
     }
 }
 

@@ -7,9 +7,13 @@
 // - TvdMarvexServices: the one "DoOperation" call of the maker's SOAP service, synchronous (errors
 //   raised) or handed to the main thread from a task (a time-stamped log, then the script's
 //   completion or error routine). The service's address and namespace are settings.
-// - TvdOpenAIEngine: one user message to a chat-completions service, the reply's text back;
-//   every failure (no key, transport, HTTP status, a reply of another shape) lands in LastError.
-//   The key never reaches LastError. The service's address is a setting (ChatEndpoint).
+// - TvdOpenAIEngine: one user message to a chat-completions service, the reply's text back.
+//   No key, a transport failure, a reply that is not JSON and a reply without choices land in
+//   LastError (the HTTP status is not looked at: an error reply has no choices); a reply whose
+//   choice is malformed (JSON but not an object, a choice that is not an object, a message
+//   without a content text) raises. The key never reaches LastError. The service's address is
+//   a setting (ChatEndpoint). API, ChatMemo, MemoQuery, LastRequest and ParentForm are only
+//   stored; an object stored there that is freed reads back nil.
 // - TVdWebBrowser: the web browser with a fix for pages whose links would open a new window:
 //   100 ms after the last page finished loading, every link with target "_blank" is switched to
 //   "_self", so it opens in the same view. A script that binds its own finished-loading
@@ -17,13 +21,18 @@
 //
 // Main thread only.
 
+#include "FMX.Memo.h"
 #include "FMX.Types.h"
 #include "FMX.WebBrowser.h"
 #include "System.Classes.h"
 #include "System.Net.HttpClient.h"
+#include "Vd.NutrelTR.h"
 #include "Vd.RemoteServiceRest.h"
 
+#include <QPointer>
 #include <QString>
+
+#include <memory>
 
 class TVdHttp : public TComponent {
     Q_OBJECT
@@ -109,9 +118,11 @@ class TvdMarvexServices : public TComponent {
     Q_PROPERTY(QString MarvexToken MEMBER MarvexToken)
     Q_PROPERTY(QString ReturnServiceStr READ ReturnServiceStr)
     Q_PROPERTY(TStrings *ReturnStringList READ ReturnStringList)
+    Q_PROPERTY(KorvaneWebServiceSoap *KorvaneService READ GetKorvaneService)
 
 public:
     Q_INVOKABLE explicit TvdMarvexServices(TComponent *owner = nullptr);
+    ~TvdMarvexServices() override;
     QString ClassName() const override { return QStringLiteral("TvdMarvexServices"); }
 
     // The service's address and its namespace URI (the SOAP action is the URI + "DoOperation").
@@ -128,20 +139,29 @@ public:
     QString ReturnServiceStr() const { return m_result; }
     TStrings *ReturnStringList() { return &m_log; }
     QString MarvexToken;
+    // The service's proxy, made by the first call and kept (nil before); scripts may call it
+    // but not free it.
+    std::unique_ptr<KorvaneWebServiceSoap> KorvaneService;
+    KorvaneWebServiceSoap *GetKorvaneService() const;
 
 private:
     void RunLogged(const QString &params, const QString &onCompleted, const QString &onError);
+    void LogFailure(const QString &message, const QString &onError);
 
     QString m_result;
     TStringList m_log;
-    THTTPClient m_http;
 };
 
 class TvdOpenAIEngine : public TComponent {
     Q_OBJECT
     Q_PROPERTY(QString LastError READ LastError)
-    Q_PROPERTY(QString ChatId MEMBER ChatId)
+    Q_PROPERTY(TPersistent *API READ GetAPI WRITE SetAPI)
+    Q_PROPERTY(QString ChatId READ GetChatId WRITE SetChatId)
     Q_PROPERTY(float Temperature READ GetTemperature WRITE SetTemperature)
+    Q_PROPERTY(TMemo *ChatMemo READ GetChatMemo WRITE SetChatMemo)
+    Q_PROPERTY(TMemo *MemoQuery READ GetMemoQuery WRITE SetMemoQuery)
+    Q_PROPERTY(TPersistent *LastRequest READ GetLastRequest WRITE SetLastRequest)
+    Q_PROPERTY(TPersistent *ParentForm READ GetParentForm WRITE SetParentForm)
     Q_PROPERTY(QString OnNewMessageEvent MEMBER OnNewMessageEvent)
     Q_PROPERTY(QString OnOpenAIExceptionEvent MEMBER OnOpenAIExceptionEvent)
     Q_PROPERTY(QString OnExceptionEvent MEMBER OnExceptionEvent)
@@ -157,7 +177,18 @@ public:
 
     void SetToken(const QString &token) { m_token = token; }
     void SetModel(const QString &model) { m_model = model; }
-    void SetChatId(const QString &id) { ChatId = id; }
+    QString GetChatId() const { return ChatId; }
+    Q_INVOKABLE void SetChatId(const QString &id) { ChatId = id; }
+    TPersistent *GetAPI() const { return m_api.data(); }
+    Q_INVOKABLE void SetAPI(TPersistent *value) { m_api = value; }
+    TMemo *GetChatMemo() const { return m_chatMemo.data(); }
+    void SetChatMemo(TMemo *memo) { m_chatMemo = memo; }
+    TMemo *GetMemoQuery() const { return m_memoQuery.data(); }
+    void SetMemoQuery(TMemo *memo) { m_memoQuery = memo; }
+    TPersistent *GetLastRequest() const { return m_lastRequest.data(); }
+    void SetLastRequest(TPersistent *value) { m_lastRequest = value; }
+    TPersistent *GetParentForm() const { return m_parentForm.data(); }
+    void SetParentForm(TPersistent *form) { m_parentForm = form; }
     float GetTemperature() const { return m_temperature; }
     void SetTemperature(float value) { m_temperature = value; }
     QString LastError() const { return m_lastError; }
@@ -169,6 +200,8 @@ public:
 private:
     QString m_token, m_model = QStringLiteral("gpt-4o-mini"), m_lastError;
     float m_temperature = 0.7f;
+    QPointer<TPersistent> m_api, m_lastRequest, m_parentForm;
+    QPointer<TMemo> m_chatMemo, m_memoQuery;
 };
 
 class TVdWebBrowser : public TWebBrowser {

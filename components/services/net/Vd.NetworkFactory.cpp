@@ -1,6 +1,7 @@
 #include "Vd.NetworkFactory.h"
 
 #include "Vd.NetworkComponents.h"
+#include "Vd.FactorySteps.h"
 #include "Vd.ScriptArgs.h"
 #include "Vd.ScriptClassSupply.h"
 #include "Vd.VandrelRttiBridge.h"
@@ -37,15 +38,20 @@ T *Made(T *component, const QString &name)
     return component;
 }
 
-// A control made for a form: owned by xOwner and placed in it when it can hold controls.
+// A component made for the form the method was called on, which owns it (so a second one of
+// the same name is refused); the web browser is also placed in argument 0 (nil: nowhere).
+// Argument 0 of the others is not read.
 template <typename T>
-T *MadeOnOwner(TdiVirtualMachine *machine)
+T *MadeOnForm(TdiVirtualMachine *machine)
 {
-    auto *owner = dynamic_cast<TComponent *>(VdArgs::Obj(machine, 0));
+    TComponent *owner = VdFactorySteps::OwnerOf(machine);
+    TComponent *parent = nullptr;
+    if constexpr (std::is_base_of_v<TFmxObject, T>)
+        parent = VdFactorySteps::ParentArg(machine);
     auto *component = new T(owner);
     if constexpr (std::is_base_of_v<TFmxObject, T>)
-        if (auto *parent = dynamic_cast<TFmxObject *>(owner))
-            component->SetParent(parent);
+        if (auto *fmxParent = dynamic_cast<TFmxObject *>(parent))
+            component->SetParent(fmxParent);
     return Made(component, VdArgs::Str(machine, 1));
 }
 
@@ -58,31 +64,31 @@ void TVdNetworkFactory::NewRestProc(void *, TdiVirtualMachine *machine)
 
 void TVdNetworkFactory::AddNewHttpProc(void *, TdiVirtualMachine *machine)
 {
-    ReturnObject(machine, MadeOnOwner<TVdHttp>(machine));
+    ReturnObject(machine, MadeOnForm<TVdHttp>(machine));
 }
 
 void TVdNetworkFactory::AddNewWebBrowserProc(void *, TdiVirtualMachine *machine)
 {
-    ReturnObject(machine, MadeOnOwner<TVdWebBrowser>(machine));
+    ReturnObject(machine, MadeOnForm<TVdWebBrowser>(machine));
 }
 
 void TVdNetworkFactory::NewRemoteServiceProc(void *, TdiVirtualMachine *machine)
 {
     // Owned by the form it is made on; its name is also the service it looks up.
-    auto *service = new TvdRemoteService(dynamic_cast<TComponent *>(machine->CurrentObject()));
+    auto *service = new TvdRemoteService(VdFactorySteps::OwnerOf(machine));
     service->RemoteServiceName = VdArgs::Str(machine, 0);
     ReturnObject(machine, Made(service, VdArgs::Str(machine, 0)));
 }
 
 void TVdNetworkFactory::NewOpenAIEngineProc(void *, TdiVirtualMachine *machine)
 {
-    auto *engine = new TvdOpenAIEngine(dynamic_cast<TComponent *>(machine->CurrentObject()));
+    auto *engine = new TvdOpenAIEngine(VdFactorySteps::OwnerOf(machine));
     ReturnObject(machine, Made(engine, VdArgs::Str(machine, 0)));
 }
 
 void TVdNetworkFactory::NewMarvexServicesProc(void *, TdiVirtualMachine *machine)
 {
-    auto *services = new TvdMarvexServices(dynamic_cast<TComponent *>(machine->CurrentObject()));
+    auto *services = new TvdMarvexServices(VdFactorySteps::OwnerOf(machine));
     ReturnObject(machine, Made(services, VdArgs::Str(machine, 0)));
 }
 
@@ -264,4 +270,5 @@ void TVdNetworkFactory::Supply()
     TVdScriptClassSupply::AddClass(QStringLiteral("TvdRemoteService"), &TvdRemoteService::staticMetaObject);
     TVdScriptClassSupply::AddClass(QStringLiteral("TvdOpenAIEngine"), &TvdOpenAIEngine::staticMetaObject);
     TVdScriptClassSupply::AddClass(QStringLiteral("TvdMarvexServices"), &TvdMarvexServices::staticMetaObject);
+    TVdScriptClassSupply::AddClass(QStringLiteral("KorvaneWebServiceSoap"), &KorvaneWebServiceSoap::staticMetaObject);
 }

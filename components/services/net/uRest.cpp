@@ -58,12 +58,19 @@ TVDRest::TOutcome Run(THTTPClient &http, const TVDRest::TPrepared &request)
     http.ProxyPort = request.ProxyPort;
     http.ProxyUsername = request.ProxyUsername;
     http.ProxyPassword = request.ProxyPassword;
+    http.SecureProtocols = request.SecureProtocols;
     try {
         outcome.Reply = http.Execute(request.Method, request.URL, request.HasBody ? &request.Body : nullptr,
                                      request.Headers);
         outcome.Completed = true;
     } catch (const Exception &e) {
         outcome.Error = e.Message;
+        return outcome;
+    }
+    if (!outcome.Reply.Content.isEmpty()) {
+        TJSONValue::ParseError error = TJSONValue::ParseError::None;
+        outcome.Json = TJSONValue::ParseJSONValue(outcome.Reply.Content, &error);
+        outcome.JsonError = TJSONValue::ParseErrorText(error);
     }
     return outcome;
 }
@@ -269,6 +276,7 @@ TVDRest::TPrepared TVDRest::Prepare() const
     r.Method = MethodText(m_method);
     r.URL = RequestURL();
     r.Timeout = m_connectTimeout;
+    r.SecureProtocols = m_secureProtocols;
     r.ProxyServer = m_proxyServer;
     r.ProxyPort = m_proxyPort;
     r.ProxyUsername = m_proxyUsername;
@@ -301,6 +309,8 @@ TVDRest::TPrepared TVDRest::Prepare() const
         r.HasBody = true;
         bodyType = QStringLiteral("application/x-www-form-urlencoded");
     }
+    if (r.HasBody && !m_clientContentType.isEmpty())
+        bodyType = m_clientContentType;
     if (r.HasBody && !bodyType.isEmpty()) {
         if (HasLineBreak(bodyType))
             throw ERESTException(QStringLiteral("A content type may not contain a line break"));
@@ -309,17 +319,17 @@ TVDRest::TPrepared TVDRest::Prepare() const
     return r;
 }
 
-void TVDRest::Apply(TOutcome outcome)
+QString TVDRest::Apply(TOutcome outcome)
 {
     m_jsonFace.reset();
     m_json.reset();
-    m_streamResponse.reset();
     m_responseHeaders.Clear();
     if (!outcome.Completed) {
+        m_streamResponse.reset();
         m_response.clear();
         m_statusCode = 0;
         m_statusText = outcome.Error;
-        return;
+        return {};
     }
     const IHTTPResponse &reply = outcome.Reply;
     m_statusCode = reply.StatusCode;
@@ -327,12 +337,16 @@ void TVDRest::Apply(TOutcome outcome)
     m_response = reply.ContentAsString();
     for (const TNetHeader &h : reply.Headers)
         m_responseHeaders.Add(h.Name + QLatin1Char('=') + h.Value);
+    if (!outcome.JsonError.isEmpty())
+        return outcome.JsonError; // StreamResponse keeps what it held
+    m_json = std::move(outcome.Json);
+    m_streamResponse.reset();
     if (!reply.Content.isEmpty()) {
-        m_json = TJSONValue::ParseJSONValue(reply.Content); // nil for a reply that is not JSON
         m_streamResponse = MakeHeld<TMemoryStream>();
         m_streamResponse->SetData(reply.Content);
         m_streamResponse->SetPosition(0);
     }
+    return {};
 }
 
 TVdJSONFace *TVDRest::ScriptJSONResponse()
@@ -356,10 +370,12 @@ void TVDRest::Execute()
     }
     TOutcome outcome = Run(m_http, request);
     const bool completed = outcome.Completed;
-    const QString error = outcome.Error;
-    Apply(std::move(outcome));
+    QString error = outcome.Error;
+    const QString jsonError = Apply(std::move(outcome));
     if (!completed)
         throw ERESTException(kErrorPrefix + error);
+    if (!jsonError.isEmpty())
+        throw ERESTException(kErrorPrefix + jsonError);
 }
 
 void TVDRest::ExecuteAsync()

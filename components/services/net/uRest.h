@@ -9,11 +9,14 @@
 // exactly and match the kind. Header names and values with CR or LF are refused; URL-segment and
 // query values are percent-encoded into the address.
 //
-// A reply that is not JSON is not a failure: Response holds the text and JSONResponse is nil.
-// ExecuteAsync always completes (a failure leaves StatusCode 0 and the error in StatusText), and a
-// completion never reaches a client that was freed in the meantime.
+// A non-empty reply that is not JSON fails Execute with "Error executing request: " and the
+// reader's error; Response holds the text, JSONResponse is nil and StreamResponse keeps what it
+// held. ExecuteAsync always completes (a failure leaves StatusCode 0 and the error in
+// StatusText; a reply that is not JSON leaves JSONResponse nil), and a completion never reaches
+// a client that was freed in the meantime.
 //
-// Main thread only; ExecuteAsync works on a private copy of the request.
+// Main thread only; ExecuteAsync works on a private copy of the request and reads the reply's
+// JSON on its worker.
 
 #include "System.Classes.h"
 #include "System.Classes.Streams.h"
@@ -81,28 +84,28 @@ public:
 
     // --- Parameters -------------------------------------------------------------------------
     void AddHeader(const QString &key, const QString &value);
-    void RemoveHeader(const QString &key);
-    QString GetHeader(const QString &key) const;
-    TStrings *ListHeaders();
+    Q_INVOKABLE void RemoveHeader(const QString &key);
+    Q_INVOKABLE QString GetHeader(const QString &key) const;
+    Q_INVOKABLE TStrings *ListHeaders();
     void AddQuery(const QString &key, const QString &value);
-    void RemoveQuery(const QString &key);
-    QString GetQuery(const QString &key) const;
-    TStrings *ListQuery();
-    void AddUrlSegment(const QString &key, const QString &value);
-    void RemoveUrlSegment(const QString &key);
-    QString GetUrlSegment(const QString &key) const;
-    TStrings *ListUrlSegment();
+    Q_INVOKABLE void RemoveQuery(const QString &key);
+    Q_INVOKABLE QString GetQuery(const QString &key) const;
+    Q_INVOKABLE TStrings *ListQuery();
+    Q_INVOKABLE void AddUrlSegment(const QString &key, const QString &value);
+    Q_INVOKABLE void RemoveUrlSegment(const QString &key);
+    Q_INVOKABLE QString GetUrlSegment(const QString &key) const;
+    Q_INVOKABLE TStrings *ListUrlSegment();
     void AddBody(const QString &body, const QString &contentType);
-    void AddStreamBody(TStream *body, const QString &contentType);
-    void ClearBody();
-    void ClearParams();
+    Q_INVOKABLE void AddStreamBody(TStream *body, const QString &contentType);
+    Q_INVOKABLE void ClearBody();
+    Q_INVOKABLE void ClearParams();
 
     // --- Running ----------------------------------------------------------------------------
     // Raises ERESTException "Error executing request: ..." when the exchange does not complete.
     void Execute();
     // Runs the request on a worker; OnCompleted follows on the main thread, success or failure.
     void ExecuteAsync();
-    void CompletedTrigger();
+    Q_INVOKABLE void CompletedTrigger();
     // Requests started by ExecuteAsync whose completion has not run yet.
     int PendingAsync() const { return m_pending; }
 
@@ -130,22 +133,28 @@ public:
     TStream *GetStreamBody() const;
     void SetStreamBody(TStream *body);
     QString GetContentType() const { return m_contentType; }
-    void SetContentType(const QString &contentType) { m_contentType = contentType; }
-    int GetSecureProtocols() const { return m_secureProtocols; }
-    void SetSecureProtocols(int protocols) { m_secureProtocols = protocols; }
-    int GetConnectTimeout() const { return m_connectTimeout; }
-    void SetConnectTimeout(int ms) { m_connectTimeout = ms; }
-    QString GetProxyPassword() const { return m_proxyPassword; }
-    void SetProxyPassword(const QString &v) { m_proxyPassword = v; }
-    int GetProxyPort() const { return m_proxyPort; }
-    void SetProxyPort(int v) { m_proxyPort = v; }
-    QString GetProxyServer() const { return m_proxyServer; }
-    void SetProxyServer(const QString &v) { m_proxyServer = v; }
-    QString GetProxyUsername() const { return m_proxyUsername; }
-    void SetProxyUsername(const QString &v) { m_proxyUsername = v; }
-    QString GetResource() const { return m_resource; }
-    void SetResource(const QString &resource) { m_resource = resource; }
-    TStrings *GetResponseHeaders() { return &m_responseHeaders; }
+    // Also the content type of every request body from now on, whatever the body's own.
+    void SetContentType(const QString &contentType)
+    {
+        m_contentType = contentType;
+        m_clientContentType = contentType;
+    }
+    // A set of THTTPSecureProtocol (bit n: version n); empty: the library's defaults.
+    Q_INVOKABLE int GetSecureProtocols() const { return m_secureProtocols; }
+    Q_INVOKABLE void SetSecureProtocols(int protocols) { m_secureProtocols = protocols; }
+    Q_INVOKABLE int GetConnectTimeout() const { return m_connectTimeout; }
+    Q_INVOKABLE void SetConnectTimeout(int ms) { m_connectTimeout = ms; }
+    Q_INVOKABLE QString GetProxyPassword() const { return m_proxyPassword; }
+    Q_INVOKABLE void SetProxyPassword(const QString &v) { m_proxyPassword = v; }
+    Q_INVOKABLE int GetProxyPort() const { return m_proxyPort; }
+    Q_INVOKABLE void SetProxyPort(int v) { m_proxyPort = v; }
+    Q_INVOKABLE QString GetProxyServer() const { return m_proxyServer; }
+    Q_INVOKABLE void SetProxyServer(const QString &v) { m_proxyServer = v; }
+    Q_INVOKABLE QString GetProxyUsername() const { return m_proxyUsername; }
+    Q_INVOKABLE void SetProxyUsername(const QString &v) { m_proxyUsername = v; }
+    Q_INVOKABLE QString GetResource() const { return m_resource; }
+    Q_INVOKABLE void SetResource(const QString &resource) { m_resource = resource; }
+    Q_INVOKABLE TStrings *GetResponseHeaders() { return &m_responseHeaders; }
     TNotifyEvent GetOnCompleted() const { return m_onCompleted; }
     void SetOnCompleted(TNotifyEvent e) { m_onCompleted = e; }
 
@@ -160,6 +169,7 @@ public:
         QByteArray Body;
         bool HasBody = false;
         int Timeout = 0;
+        int SecureProtocols = 0;
         QString ProxyServer; // the client's proxy settings (none when empty)
         int ProxyPort = 0;
         QString ProxyUsername, ProxyPassword;
@@ -168,6 +178,8 @@ public:
         bool Completed = false;
         QString Error;
         IHTTPResponse Reply;
+        std::shared_ptr<TJSONValue> Json; // the reply read as JSON (nil when empty)
+        QString JsonError;                // why a non-empty reply is not JSON
     };
 
 private:
@@ -186,9 +198,11 @@ private:
     const TParam *Find(const QString &name, TRESTRequestParameterKind kind) const;
     TStrings *List(TRESTRequestParameterKind kind);
     TPrepared Prepare() const;
-    void Apply(TOutcome outcome);
+    // Takes the outcome into the properties; the JSON error of a reply that is not JSON.
+    QString Apply(TOutcome outcome);
 
     QString m_baseURL, m_resource, m_accept, m_contentType = QStringLiteral("application/json");
+    QString m_clientContentType; // set by writing ContentType
     TRESTRequestMethod m_method = TRESTRequestMethod::rmGET;
     int m_secureProtocols = 0, m_connectTimeout = 30000, m_proxyPort = 0;
     QString m_proxyServer, m_proxyUsername, m_proxyPassword;

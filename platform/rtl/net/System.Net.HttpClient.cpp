@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <QMutex>
+#include <QUrl>
 #include <limits>
 
 namespace {
@@ -37,17 +38,72 @@ size_t AppendBody(char *data, size_t size, size_t count, void *user)
     return size * count;
 }
 
+// Header lines of every response of one exchange (a 100 Continue, the final reply) and the
+// trailer lines of a chunked body all arrive here and count against one cap.
+struct HeaderSink {
+    IHTTPResponse *Response;
+    qint64 Limit;
+    qint64 Bytes = 0;
+    bool Overflowed = false;
+};
+
 size_t AppendHeader(char *data, size_t size, size_t count, void *user)
 {
-    auto *headers = static_cast<TNetHeaders *>(user);
-    const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
+    auto *sink = static_cast<HeaderSink *>(user);
+    const qint64 bytes = qint64(size * count);
+    sink->Bytes += bytes;
+    if (sink->Bytes > sink->Limit) {
+        sink->Overflowed = true;
+        return 0; // stops the transfer
+    }
+    const QByteArray line = QByteArray(data, qsizetype(bytes)).trimmed();
     if (line.startsWith("HTTP/")) {
-        headers->clear(); // a new response (after a redirect or a 100 Continue) starts over
+        sink->Response->Headers.clear(); // a new response (after a 100 Continue) starts over
+        sink->Response->StatusLine = QString::fromLatin1(line);
     } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
-        headers->append({QString::fromLatin1(line.left(colon).trimmed()),
-                         QString::fromUtf8(line.mid(colon + 1).trimmed())});
+        sink->Response->Headers.append({QString::fromLatin1(line.left(colon).trimmed()),
+                               QString::fromUtf8(line.mid(colon + 1).trimmed())});
     }
     return size * count;
+}
+
+// "scheme://host:port" with the scheme's port when none is given; empty for an unusable URL.
+QString OriginOf(const QString &url)
+{
+    const QUrl u(url);
+    if (!u.isValid() || u.host().isEmpty())
+        return {};
+    const QString scheme = u.scheme().toLower();
+    const int port = u.port(scheme == QLatin1String("https") ? 443 : 80);
+    return scheme + QStringLiteral("://") + u.host().toLower() + QLatin1Char(':') + QString::number(port);
+}
+
+bool IsRedirect(long status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The CURLOPT_SSLVERSION value of a set of secure protocols (0: the library's defaults).
+long TlsVersionRange(int protocols)
+{
+    if (protocols == 0)
+        return CURL_SSLVERSION_DEFAULT;
+    static constexpr long kMin[] = {CURL_SSLVERSION_TLSv1_0, CURL_SSLVERSION_TLSv1_1, CURL_SSLVERSION_TLSv1_2,
+                                    CURL_SSLVERSION_TLSv1_3};
+    static constexpr long kMax[] = {CURL_SSLVERSION_MAX_TLSv1_0, CURL_SSLVERSION_MAX_TLSv1_1,
+                                    CURL_SSLVERSION_MAX_TLSv1_2, CURL_SSLVERSION_MAX_TLSv1_3};
+    int low = -1, high = -1;
+    for (int v = int(THTTPSecureProtocol::TLS1); v <= int(THTTPSecureProtocol::TLS13); ++v)
+        if (protocols & (1 << v)) {
+            if (low < 0)
+                low = v;
+            high = v;
+        }
+    if (low < 0)
+        throw ENetHTTPClientException(
+            QStringLiteral("None of the secure protocols asked for can be used (SSL 2 and SSL 3 are not spoken)"));
+    const int first = int(THTTPSecureProtocol::TLS1);
+    return kMin[low - first] | kMax[high - first];
 }
 
 int CheckCancel(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -134,25 +190,33 @@ IHTTPResponse THTTPClient::Execute(const QString &method, const QString &url, co
     // connection cache survives the reset.
     curl_easy_reset(easy);
 
-    const QByteArray urlBytes = url.toUtf8();
-    const QByteArray methodBytes = method.toLatin1();
     const QByteArray trusted = THTTPTrust::TrustedCertificates();
     char errorText[CURL_ERROR_SIZE] = {};
-    IHTTPResponse response;
 
-    curl_slist *list = nullptr;
-    const auto addHeaders = [&](const TNetHeaders &from) {
+    // The request's own header list, and the one for a hop to another origin: none of the
+    // headers set for the request (keys, tokens, cookies) go there, only the user agent.
+    curl_slist *list = nullptr, *foreignList = nullptr;
+    const auto freeLists = [&] {
+        curl_slist_free_all(list);
+        curl_slist_free_all(foreignList);
+        list = foreignList = nullptr;
+    };
+    const auto addHeaders = [&](const TNetHeaders &from, bool toForeign) {
         for (const TNetHeader &h : from) {
             if (!IsHeaderSafe(h.Name) || !IsHeaderSafe(h.Value) || h.Name.isEmpty()) {
-                curl_slist_free_all(list);
+                freeLists();
                 throw ENetHTTPClientException(QStringLiteral("Invalid HTTP header"));
             }
-            list = curl_slist_append(list, (h.Name + QStringLiteral(": ") + h.Value).toUtf8().constData());
+            const QByteArray line = (h.Name + QStringLiteral(": ") + h.Value).toUtf8();
+            list = curl_slist_append(list, line.constData());
+            if (toForeign && SameText(h.Name, QStringLiteral("User-Agent")))
+                foreignList = curl_slist_append(foreignList, line.constData());
         }
     };
-    addHeaders(CustomHeaders);
-    addHeaders(headers);
+    addHeaders(CustomHeaders, true);
+    addHeaders(headers, false);
     list = curl_slist_append(list, "Expect:"); // no 100-continue round trip before large bodies
+    foreignList = curl_slist_append(foreignList, "Expect:");
 
     const QString proxy = ProxyServer.trimmed();
     const QByteArray proxyBytes = proxy.toUtf8();
@@ -161,27 +225,32 @@ IHTTPResponse THTTPClient::Execute(const QString &method, const QString &url, co
         const qsizetype scheme = proxy.indexOf(QLatin1StringView("://"));
         const QString kind = scheme < 0 ? QString() : proxy.left(scheme).toLower();
         if (!kind.isEmpty() && kind != QLatin1StringView("http") && kind != QLatin1StringView("https")) {
-            curl_slist_free_all(list);
+            freeLists();
             throw ENetHTTPClientException(QStringLiteral("Unsupported proxy scheme: %1").arg(kind));
         }
+    }
+    long tlsVersions = CURL_SSLVERSION_DEFAULT;
+    try {
+        tlsVersions = TlsVersionRange(SecureProtocols);
+    } catch (...) {
+        freeLists();
+        throw;
     }
 
     const long connectMs = std::max(1, ConnectionTimeout);
     const long totalMs = long(std::min<qint64>(qint64(connectMs) + std::max(1, ResponseTimeout),
                                                std::numeric_limits<long>::max()));
 
-    curl_easy_setopt(easy, CURLOPT_URL, urlBytes.constData());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     const bool overTls = url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, overTls ? "https" : "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, FollowRedirects ? 1L : 0L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(MaxRedirects));
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L); // redirects are followed below
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_VERBOSE, 0L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, totalMs);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_SSLVERSION, tlsVersions);
     curl_blob caBlob{const_cast<char *>(trusted.constData()), size_t(trusted.size()), CURL_BLOB_COPY};
     if (!trusted.isEmpty())
         curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &caBlob);
@@ -199,47 +268,108 @@ IHTTPResponse THTTPClient::Execute(const QString &method, const QString &url, co
         if (!trusted.isEmpty())
             curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO_BLOB, &caBlob);
     }
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendBody);
-    BodySink sink{&response.Content, std::max<qint64>(0, MaxResponseBytes)};
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
-    if (sink.Limit < std::numeric_limits<curl_off_t>::max())
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(sink.Limit)); // a declared length fails early
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &AppendHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &response.Headers);
+    const qint64 bodyLimit = std::max<qint64>(0, MaxResponseBytes);
+    if (bodyLimit < std::numeric_limits<curl_off_t>::max())
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(bodyLimit)); // a declared length fails early
     if (CancelFlag) {
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &CheckCancel);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, CancelFlag);
     }
-    if (method == QLatin1String("GET")) {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    } else if (method == QLatin1String("HEAD")) {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    } else {
-        if (method != QLatin1String("POST"))
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, methodBytes.constData());
-        if (body || method == QLatin1String("POST")) {
-            curl_easy_setopt(easy, CURLOPT_POST, 1L);
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body ? body->size() : 0));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body ? body->constData() : "");
-        }
-    }
 
-    const CURLcode rc = curl_easy_perform(easy);
-    curl_slist_free_all(list);
-    // The handle keeps pointers to our locals until the next reset: drop them now.
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
-    if (sink.Overflowed || rc == CURLE_FILESIZE_EXCEEDED)
-        throw ENetHTTPResponseTooLarge(
-            QStringLiteral("The reply is larger than %1 bytes").arg(sink.Limit));
-    if (rc != CURLE_OK) {
-        const QString detail = errorText[0] ? QString::fromUtf8(errorText)
-                                            : QString::fromUtf8(curl_easy_strerror(rc));
-        throw ENetHTTPClientException(QStringLiteral("Error sending data: (%1) %2").arg(int(rc)).arg(detail));
+    const QString origin = OriginOf(url);
+    QString hopUrl = url, hopMethod = method;
+    const QByteArray *hopBody = body;
+    bool foreign = false, bodyDropped = false;
+    IHTTPResponse response;
+    for (int hop = 0;; ++hop) {
+        response = IHTTPResponse();
+        const QByteArray urlBytes = hopUrl.toUtf8();
+        const QByteArray methodBytes = hopMethod.toLatin1();
+        curl_easy_setopt(easy, CURLOPT_URL, urlBytes.constData());
+        if (bodyDropped && !foreign) {
+            // The body is gone (a 303, or a POST turned into a GET): so is its description.
+            curl_slist *kept = nullptr;
+            for (curl_slist *at = list; at; at = at->next)
+                if (qstrnicmp(at->data, "Content-Type:", 13) != 0 && qstrnicmp(at->data, "Content-Length:", 15) != 0)
+                    kept = curl_slist_append(kept, at->data);
+            curl_slist_free_all(list);
+            list = kept;
+        }
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, foreign ? foreignList : list);
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
+        if (hopMethod == QLatin1String("GET")) {
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        } else if (hopMethod == QLatin1String("HEAD")) {
+            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        } else {
+            if (hopMethod != QLatin1String("POST"))
+                curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, methodBytes.constData());
+            if (hopBody || hopMethod == QLatin1String("POST")) {
+                curl_easy_setopt(easy, CURLOPT_POST, 1L);
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(hopBody ? hopBody->size() : 0));
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDS, hopBody ? hopBody->constData() : "");
+            } else {
+                curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L); // no body: drops an earlier hop's
+                curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, methodBytes.constData());
+            }
+        }
+        BodySink sink{&response.Content, bodyLimit};
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
+        HeaderSink headerSink{&response, std::max<qint64>(0, MaxHeaderBytes)};
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &headerSink);
+
+        errorText[0] = 0;
+        const CURLcode rc = curl_easy_perform(easy);
+        if (headerSink.Overflowed) {
+            freeLists();
+            curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+            throw ENetHTTPResponseTooLarge(
+                QStringLiteral("The reply's header lines are larger than %1 bytes").arg(headerSink.Limit));
+        }
+        if (sink.Overflowed || rc == CURLE_FILESIZE_EXCEEDED) {
+            freeLists();
+            curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+            throw ENetHTTPResponseTooLarge(QStringLiteral("The reply is larger than %1 bytes").arg(sink.Limit));
+        }
+        const auto fail = [&](const QString &detail, int code) {
+            freeLists();
+            // The handle keeps pointers to our locals until the next reset: drop them now.
+            curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+            throw ENetHTTPClientException(QStringLiteral("Error sending data: (%1) %2").arg(code).arg(detail));
+        };
+        if (rc != CURLE_OK)
+            fail(errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(rc)), int(rc));
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        response.StatusCode = int(status);
+        char *location = nullptr;
+        if (!FollowRedirects || !IsRedirect(status) ||
+            curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
+            break;
+        if (hop >= MaxRedirects)
+            fail(QStringLiteral("Maximum (%1) redirects followed").arg(MaxRedirects), int(CURLE_TOO_MANY_REDIRECTS));
+        const QString next = QString::fromUtf8(location);
+        const QString scheme = QUrl(next).scheme().toLower();
+        if (scheme != QLatin1String("https") && (overTls || scheme != QLatin1String("http")))
+            fail(QStringLiteral("Redirect to a protocol that is not allowed: %1").arg(scheme),
+                 int(CURLE_UNSUPPORTED_PROTOCOL));
+        // A 303 asks for a GET; a 301 or 302 after a POST turns it into a GET as browsers do.
+        if ((status == 303 && hopMethod != QLatin1String("HEAD")) ||
+            ((status == 301 || status == 302) && hopMethod == QLatin1String("POST"))) {
+            hopMethod = QStringLiteral("GET");
+            bodyDropped = bodyDropped || hopBody;
+            hopBody = nullptr;
+        }
+        foreign = foreign || OriginOf(next) != origin;
+        if (foreign && hopBody)
+            fail(QStringLiteral("Redirect to another origin refused: the request's body is not sent there"),
+                 int(CURLE_SEND_ERROR));
+        hopUrl = next;
     }
-    long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    response.StatusCode = int(status);
+    freeLists();
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
     return response;
 }

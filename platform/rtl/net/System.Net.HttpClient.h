@@ -6,7 +6,10 @@
 // Always: TLS peer and host verification on, http and https only (also on redirects; a
 // request made over https follows redirects over https only, so a body meant for TLS never
 // goes out in the clear), explicit connection and response time-outs, a cap on the size of a
-// reply's body, no verbose output. A request that does not
+// reply's body and one cap on its header and trailer lines together, no verbose output.
+// Redirects are followed here, not by libcurl: a hop to another origin (scheme, host, port)
+// carries none of the request's headers, and a request whose body would have to go again to
+// another origin (307, 308) is refused. A request that does not
 // complete (no connection, time-out, TLS failure, cancelled) raises ENetHTTPClientException;
 // any HTTP status, 4xx and 5xx included, is a completed request.
 
@@ -21,7 +24,8 @@
 
 VD_DECLARE_EXCEPTION(ENetHTTPException, Exception)
 VD_DECLARE_EXCEPTION(ENetHTTPClientException, ENetHTTPException)
-// The reply's body was larger than the client's MaxResponseBytes.
+// The reply's body was larger than the client's MaxResponseBytes, or its header and trailer
+// lines larger than MaxHeaderBytes.
 VD_DECLARE_EXCEPTION(ENetHTTPResponseTooLarge, ENetHTTPClientException)
 
 struct TNetHeader {
@@ -33,6 +37,7 @@ using TNetHeaders = QList<TNetHeader>;
 class IHTTPResponse {
 public:
     int StatusCode = 0;
+    QString StatusLine; // as the server sent it, e.g. "HTTP/1.1 404 Not Found"
     QByteArray Content;
     TNetHeaders Headers;
 
@@ -48,6 +53,9 @@ public:
     static void SetTrustedCertificates(const QByteArray &pem); // empty: the system store
     static QByteArray TrustedCertificates();
 };
+
+// The secure protocol versions, in the order of their script constants.
+enum class THTTPSecureProtocol : int { SSL2 = 0, SSL3 = 1, TLS1 = 2, TLS11 = 3, TLS12 = 4, TLS13 = 5 };
 
 class THTTPClient {
 public:
@@ -65,7 +73,17 @@ public:
     // A reply body beyond this many bytes stops the transfer with ENetHTTPResponseTooLarge.
     qint64 MaxResponseBytes = DefaultMaxResponseBytes;
     static constexpr qint64 DefaultMaxResponseBytes = 32LL * 1024 * 1024;
+    // Header and trailer lines of one reply together beyond this many bytes stop the transfer
+    // with ENetHTTPResponseTooLarge.
+    qint64 MaxHeaderBytes = DefaultMaxHeaderBytes;
+    static constexpr qint64 DefaultMaxHeaderBytes = 256LL * 1024;
     TNetHeaders CustomHeaders;     // sent with every request, before the request's own headers
+
+    // The TLS versions a connection may use: bit n set allows the version n of
+    // THTTPSecureProtocol. 0 leaves the library's defaults. The lowest and the highest allowed
+    // TLS version bound the range; SSL 2 and 3 are never spoken, so a set holding only them is
+    // refused.
+    int SecureProtocols = 0;
 
     // An HTTP proxy for every request: "host" or "http://host" (https:// for a proxy spoken to
     // over TLS, verified like any server); ProxyPort 0 keeps the port the text names or 1080.

@@ -1,0 +1,590 @@
+// The network clients against servers that misbehave, on 127.0.0.1: floods of header and trailer
+// lines, redirects that would carry secrets or a body to another origin, a SOAP reply nested
+// too deep, JSON that would grow without bound or holds numbers beyond a double, a TLS server
+// that speaks only 1.2; and a Pascal unit that drives the network factory and the REST client.
+
+#include "LegacyScriptHost.h"
+#include "RawLoopbackServer.h"
+#include "TestAuthority.h"
+#include "Vd.JsonQuery.h"
+#include "Vd.LegacyJSON.h"
+#include "Vd.NetworkComponents.h"
+#include "Vd.VandrelRttiBridge.h"
+#include "uRest.h"
+
+#include "FMX.Forms.h"
+#include "System.JSON.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <openssl/ssl.h>
+
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+// --- helpers --------------------------------------------------------------------------------------
+
+qint64 StatusKb(const char *key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stoll(line.substr(std::strlen(key)));
+    return 0;
+}
+
+// The growth of the process's peak memory while work runs, in MB.
+qint64 PeakGrowthMb(const std::function<void()> &work)
+{
+    std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from now
+    const qint64 before = StatusKb("VmRSS:");
+    work();
+    return (StatusKb("VmHWM:") - before) / 1024;
+}
+
+template <typename Pred>
+bool WaitFor(Pred done, int ms = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+bool SendAll(int fd, const std::string &data)
+{
+    for (size_t at = 0; at < data.size();) {
+        const ssize_t n = send(fd, data.data() + at, data.size() - at, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        at += size_t(n);
+    }
+    return true;
+}
+
+// A server that answers every request streamed: Head, then Count copies of Line in batches,
+// then Tail; it stops when the client goes away.
+class TFloodServer {
+public:
+    std::string Head, Line, Tail;
+    qint64 Count = 0;
+
+    QString Url() const { return QStringLiteral("http://127.0.0.1:%1/flood").arg(m_server.Port()); }
+
+private:
+    void Flood(int fd) const
+    {
+        if (!SendAll(fd, Head))
+            return;
+        std::string batch;
+        for (qint64 i = 0; i < Count;) {
+            batch.clear();
+            for (; batch.size() < 65536 && i < Count; ++i)
+                batch += Line;
+            if (!SendAll(fd, batch))
+                return;
+        }
+        SendAll(fd, Tail);
+    }
+
+    TRawLoopbackServer m_server{[this](int fd, const std::string &) { Flood(fd); }};
+};
+
+// A cpp-httplib server on 127.0.0.1 run on its own thread.
+class TSite {
+public:
+    explicit TSite(std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>())
+        : Server(std::move(server))
+    {
+    }
+    void Start()
+    {
+        m_port = Server->bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { Server->listen_after_bind(); });
+        while (!Server->is_running())
+            std::this_thread::yield();
+    }
+    ~TSite()
+    {
+        Server->stop();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    QString Base(const char *scheme = "http") const { return QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(m_port); }
+
+    std::unique_ptr<httplib::Server> Server;
+
+private:
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+// --- header and trailer floods --------------------------------------------------------------------
+
+TEST(HostileHttp, HeaderAndTrailerLinesShareOneCap)
+{
+    const std::string chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n";
+    const struct {
+        const char *What;
+        std::string Head, Line, Tail;
+        qint64 Count;
+        bool TooLarge;
+    } cases[] = {
+        {"5,000,000 trailer lines", chunkedHead, "X-Trailer-Line: 0123456789\r\n", "\r\n", 5'000'000, true},
+        {"5,000,000 header lines", "HTTP/1.1 200 OK\r\n", "X-Header-Line: 0123456789\r\n",
+         "Content-Length: 5\r\n\r\nhello", 5'000'000, true},
+        {"a few trailers", chunkedHead, "X-Trailer-Line: 0123456789\r\n", "\r\n", 10, false},
+    };
+    for (const auto &c : cases) {
+        TFloodServer server;
+        server.Head = c.Head;
+        server.Line = c.Line;
+        server.Tail = c.Tail;
+        server.Count = c.Count;
+        THTTPClient client;
+        QElapsedTimer clock;
+        clock.start();
+        QString error;
+        IHTTPResponse reply;
+        const qint64 grown = PeakGrowthMb([&] {
+            try {
+                reply = client.Get(server.Url());
+            } catch (const ENetHTTPResponseTooLarge &e) {
+                error = e.Message;
+            }
+        });
+        EXPECT_LT(grown, 100) << c.What;
+        EXPECT_LT(clock.elapsed(), 10000) << c.What;
+        if (c.TooLarge) {
+            EXPECT_EQ(error, QStringLiteral("The reply's header lines are larger than %1 bytes")
+                                 .arg(THTTPClient::DefaultMaxHeaderBytes))
+                << c.What;
+        } else {
+            EXPECT_EQ(error, "") << c.What;
+            EXPECT_EQ(reply.Content, "hello");
+        }
+    }
+
+    // The HTTP component reports it as its error text.
+    TFloodServer server;
+    server.Head = chunkedHead;
+    server.Line = "X-Trailer-Line: 0123456789\r\n";
+    server.Count = 5'000'000;
+    TVdHttp http;
+    EXPECT_TRUE(http.GetRequest(server.Url()).startsWith("Error: The reply's header lines are larger than"));
+}
+
+// --- redirects ------------------------------------------------------------------------------------
+
+// Records what reaches "/land": method, key, authorization and body.
+struct TLanding {
+    std::mutex Lock;
+    std::vector<std::string> Seen;
+
+    void Install(httplib::Server &server)
+    {
+        const auto land = [this](const httplib::Request &req, httplib::Response &res) {
+            std::lock_guard lock(Lock);
+            Seen.push_back(req.method + " key=" + req.get_header_value("X-Api-Key") +
+                           " auth=" + req.get_header_value("Authorization") + " body=" + req.body);
+            res.set_content("landed", "text/plain");
+        };
+        server.Get("/land", land);
+        server.Post("/land", land);
+    }
+    std::vector<std::string> Take()
+    {
+        std::lock_guard lock(Lock);
+        return std::exchange(Seen, {});
+    }
+};
+
+TEST(HostileHttp, ARedirectToAnotherOriginCarriesNoHeaderAndNoBody)
+{
+    TLanding atHome, abroad;
+    TSite home, other;
+    atHome.Install(*home.Server);
+    abroad.Install(*other.Server);
+    const auto jump = [&](const httplib::Request &req, httplib::Response &res) {
+        res.status = std::stoi(req.get_param_value("status"));
+        res.set_header("Location", req.get_param_value("to"));
+    };
+    home.Server->Get("/jump", jump);
+    home.Server->Post("/jump", jump);
+    home.Start();
+    other.Start();
+
+    const TNetHeaders secrets = {{"X-Api-Key", "k-123"}, {"Authorization", "Bearer t"}};
+    const QByteArray body = "password=secret";
+    const struct {
+        const char *Method;
+        int Status;
+        bool Abroad;
+        const char *Lands; // what the landing page sees; nullptr: the request is refused
+    } cases[] = {
+        {"POST", 307, true, nullptr},
+        {"POST", 308, true, nullptr},
+        {"GET", 307, true, "GET key= auth= body="},
+        {"GET", 302, true, "GET key= auth= body="},
+        {"POST", 302, true, "GET key= auth= body="},
+        {"POST", 303, true, "GET key= auth= body="},
+        {"GET", 302, false, "GET key=k-123 auth=Bearer t body="},
+        {"POST", 307, false, "POST key=k-123 auth=Bearer t body=password=secret"},
+        {"POST", 303, false, "GET key=k-123 auth=Bearer t body="},
+    };
+    for (const auto &c : cases) {
+        const QString target = (c.Abroad ? other : home).Base() + "/land";
+        const QString url = home.Base() + QStringLiteral("/jump?status=%1&to=%2").arg(c.Status).arg(target);
+        THTTPClient client;
+        const bool post = QString::fromLatin1(c.Method) == "POST";
+        QString error;
+        try {
+            const IHTTPResponse reply = client.Execute(c.Method, url, post ? &body : nullptr, secrets);
+            EXPECT_EQ(reply.StatusCode, 200) << c.Method << " " << c.Status;
+        } catch (const ENetHTTPClientException &e) {
+            error = e.Message;
+        }
+        const std::vector<std::string> seen = (c.Abroad ? abroad : atHome).Take();
+        const std::string where = std::string(c.Method) + " " + std::to_string(c.Status) + (c.Abroad ? " abroad" : " at home");
+        if (!c.Lands) {
+            EXPECT_TRUE(error.contains("Redirect to another origin refused")) << where << " " << qPrintable(error);
+            EXPECT_TRUE(seen.empty()) << where;
+        } else {
+            EXPECT_EQ(error, "") << where;
+            EXPECT_EQ(seen, std::vector<std::string>{c.Lands}) << where;
+        }
+    }
+
+    // The plain HTTP component's form post meets the same refusal.
+    TVdHttp http;
+    TStringList fields;
+    fields.Add("password=secret");
+    const QString answer = http.PostRequest(
+        home.Base() + QStringLiteral("/jump?status=307&to=%1/land").arg(other.Base()), &fields);
+    EXPECT_TRUE(answer.startsWith("Error: ")) << qPrintable(answer);
+    EXPECT_TRUE(abroad.Take().empty());
+}
+
+// --- TLS versions ---------------------------------------------------------------------------------
+
+TEST(HostileHttp, SecureProtocolsBoundTheTlsVersionsOfTheRestClient)
+{
+    TSite site(TTestAuthority::NewServer(true));
+    SSL_CTX_set_max_proto_version(static_cast<httplib::SSLServer *>(site.Server.get())->ssl_context(), TLS1_2_VERSION);
+    site.Server->Get("/v", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content(R"({"ok":1})", "application/json");
+    });
+    site.Start();
+    THTTPTrust::SetTrustedCertificates(TTestAuthority::Get().Made.Authority.CertificatePem);
+    const auto bit = [](THTTPSecureProtocol p) { return 1 << int(p); };
+    const struct {
+        int Protocols;
+        const char *Error; // nullptr: the request completes
+    } cases[] = {
+        {0, nullptr},
+        {bit(THTTPSecureProtocol::TLS12), nullptr},
+        {bit(THTTPSecureProtocol::TLS12) | bit(THTTPSecureProtocol::TLS13), nullptr},
+        {bit(THTTPSecureProtocol::TLS13), "Error executing request: Error sending data: (35)"},
+        {bit(THTTPSecureProtocol::SSL3), "Error executing request: None of the secure protocols asked for can be used"},
+    };
+    for (const auto &c : cases) {
+        TVDRest rest;
+        rest.SetBaseURL(site.Base("https"));
+        rest.SetResource("v");
+        rest.SetSecureProtocols(c.Protocols);
+        QString error;
+        try {
+            rest.Execute();
+        } catch (const ERESTException &e) {
+            error = e.Message;
+        }
+        if (c.Error) {
+            EXPECT_TRUE(error.startsWith(c.Error)) << c.Protocols << " " << qPrintable(error);
+        } else {
+            EXPECT_EQ(error, "") << c.Protocols;
+            EXPECT_EQ(rest.GetResponse(), R"({"ok":1})");
+        }
+    }
+    THTTPTrust::SetTrustedCertificates({});
+}
+
+TEST(HostileHttp, WritingContentTypeSetsTheRequestsContentType)
+{
+    TSite site;
+    std::mutex lock;
+    std::vector<std::string> types;
+    site.Server->Post("/t", [&](const httplib::Request &req, httplib::Response &res) {
+        std::lock_guard guard(lock);
+        types.push_back(req.get_header_value("Content-Type"));
+        res.set_content("{}", "application/json");
+    });
+    site.Start();
+    TVDRest rest;
+    rest.SetBaseURL(site.Base());
+    rest.SetResource("t");
+    rest.SetMethod(int(TRESTRequestMethod::rmPOST));
+    rest.AddBody("<a/>", "text/xml");
+    rest.Execute();
+    rest.SetContentType("application/vnd.test+xml");
+    rest.Execute(); // the client's content type wins over the body's own
+    TMemoryStream stream;
+    stream.SetData("raw");
+    rest.SetStreamBody(&stream);
+    rest.Execute();
+    EXPECT_EQ(types, (std::vector<std::string>{"text/xml", "application/vnd.test+xml", "application/vnd.test+xml"}));
+}
+
+// --- deep SOAP ------------------------------------------------------------------------------------
+
+class TDeepSoap {
+public:
+    explicit TDeepSoap(int depth)
+    {
+        std::string inner;
+        inner.reserve(size_t(depth) * 7 + 8);
+        for (int i = 0; i < depth; ++i)
+            inner += "<a>";
+        inner += "x";
+        for (int i = 0; i < depth; ++i)
+            inner += "</a>";
+        m_reply = R"(<?xml version="1.0" encoding="utf-8"?><soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/"><soap:Body><DoOperationResponse xmlns="urn:test:"><DoOperationResult>)" +
+                  inner + "</DoOperationResult></DoOperationResponse></soap:Body></soap:Envelope>";
+        m_site.Server->Post("/Marvexs/Nutrel/NutrelTR.asmx", [this](const httplib::Request &, httplib::Response &res) {
+            res.set_content(m_reply, "text/xml; charset=utf-8");
+        });
+        m_site.Start();
+        m_saved = {TvdMarvexServices::ServiceAddress(), TvdMarvexServices::ServiceNamespace()};
+        TvdMarvexServices::SetService(m_site.Base() + "/Marvexs/Nutrel/NutrelTR.asmx", "urn:test:");
+    }
+    ~TDeepSoap() { TvdMarvexServices::SetService(m_saved.first, m_saved.second); }
+
+private:
+    TSite m_site;
+    std::string m_reply;
+    std::pair<QString, QString> m_saved;
+};
+
+TEST(HostileSoap, ADeepReplyRaisesAClearErrorAndTheThreadedCallLogsIt)
+{
+    const QString tooDeep = QStringLiteral("The service's reply is nested deeper than %1 levels").arg(THTTPRIO::MaxReplyDepth);
+    const struct {
+        int Depth;
+        const char *Result; // nullptr: the call raises tooDeep
+    } cases[] = {{60000, nullptr}, {300, nullptr}, {20, "x"}};
+    for (const auto &c : cases) {
+        TDeepSoap service(c.Depth);
+        TvdMarvexServices marvex;
+        QString error, result;
+        try {
+            result = marvex.DoOperation("p");
+        } catch (const Exception &e) {
+            error = e.Message;
+        }
+        if (c.Result) {
+            EXPECT_EQ(result, c.Result) << c.Depth;
+        } else {
+            EXPECT_EQ(error, tooDeep) << c.Depth;
+        }
+    }
+
+    TDeepSoap service(60000);
+    TvdMarvexServices marvex;
+    QStringList called;
+    TVandrelRttiBridge::CallRoutineHook = [&](const QString &name) { called << name; };
+    marvex.DoOperationThread("p", "Done", "Failed");
+    EXPECT_TRUE(WaitFor([&] { return !called.isEmpty(); }));
+    TVandrelRttiBridge::CallRoutineHook = nullptr;
+    EXPECT_EQ(called, QStringList{"Failed"});
+    ASSERT_EQ(marvex.ReturnStringList()->Count(), 2);
+    EXPECT_TRUE(marvex.ReturnStringList()->Get(1).endsWith(":" + tooDeep));
+    EXPECT_NE(marvex.KorvaneService, nullptr) << "the proxy is made by the first call and kept";
+}
+
+// --- JSON budgets ---------------------------------------------------------------------------------
+
+std::string ZeroArray(qint64 values)
+{
+    std::string text = "[";
+    text.reserve(size_t(values) * 2 + 2);
+    for (qint64 i = 0; i < values; ++i)
+        text += i ? ",0" : "0";
+    return text + "]";
+}
+
+TEST(JsonBudget, TheReaderCountsValuesAndKeepsNumbersBeyondADouble)
+{
+    const qint64 budget = TJSONValue::MaxNodes;
+    const struct {
+        std::string Text;
+        TJSONValue::ParseError Error;
+    } cases[] = {
+        {ZeroArray(budget - 1), TJSONValue::ParseError::None}, // with the array: exactly the budget
+        {ZeroArray(budget), TJSONValue::ParseError::TooLarge},
+        {R"([1e400,-2.5E+999,3,"1e999",{"n":1e-400}])", TJSONValue::ParseError::None},
+        {R"([1e400,x])", TJSONValue::ParseError::Syntax},
+    };
+    for (const auto &c : cases) {
+        TJSONValue::ParseError error = TJSONValue::ParseError::Syntax;
+        const auto value = TJSONValue::ParseJSONValue(QByteArray::fromStdString(c.Text), &error);
+        EXPECT_EQ(error, c.Error) << c.Text.substr(0, 40);
+        EXPECT_EQ(value != nullptr, c.Error == TJSONValue::ParseError::None) << c.Text.substr(0, 40);
+    }
+    const auto numbers = TJSONValue::ParseJSONValue(QByteArray(R"([1e400,-2.5E+999,3,"1e999",{"n":1e-400}])"));
+    ASSERT_NE(numbers, nullptr);
+    EXPECT_EQ(numbers->ToJSON(), R"([1e400,-2.5E+999,3,"1e999",{"n":1e-400}])");
+    EXPECT_EQ(TJSONValue::ParseErrorText(TJSONValue::ParseError::TooLarge),
+              QStringLiteral("JSON text holds more than %1 values").arg(budget));
+}
+
+TEST(JsonBudget, A32MBArrayFailsEveryReaderWithinItsBudget)
+{
+    const std::string big = ZeroArray(16 * 1024 * 1024 - 16); // just under the 32 MB reply cap
+    const QString tooLarge = QStringLiteral("JSON text holds more than %1 values").arg(TJSONValue::MaxNodes);
+    TSite site;
+    site.Server->Get("/big", [&](const httplib::Request &, httplib::Response &res) {
+        res.set_content(big, "application/json");
+    });
+    site.Start();
+
+    TVDRest rest;
+    rest.SetBaseURL(site.Base());
+    rest.SetResource("big");
+    QString error;
+    const qint64 restGrowth = PeakGrowthMb([&] {
+        try {
+            rest.Execute();
+        } catch (const ERESTException &e) {
+            error = e.Message;
+        }
+    });
+    EXPECT_EQ(error, "Error executing request: " + tooLarge);
+    EXPECT_LT(restGrowth, 300);
+
+    // Asynchronously the reply is read on the worker: the main thread keeps turning.
+    bool completed = false;
+    struct TDone {
+        bool *Flag;
+        void Completed(TObject *) { *Flag = true; }
+    } done{&completed};
+    rest.SetOnCompleted(TNotifyEvent::Bind<&TDone::Completed>(&done));
+    rest.ExecuteAsync();
+    QElapsedTimer clock, gap;
+    clock.start();
+    gap.start();
+    qint64 longest = 0;
+    while (!completed && clock.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        longest = std::max(longest, gap.restart());
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_LT(longest, 1000);
+    EXPECT_EQ(rest.GetStatusCode(), 200);
+    EXPECT_EQ(rest.JSONResponse(), nullptr);
+
+    const QString text = QString::fromLatin1(big.data(), qsizetype(big.size()));
+    for (const auto &[what, read] : std::initializer_list<std::pair<const char *, std::function<void()>>>{
+             {"legacy JSON", [&] { TVDJSON::Parse(text); }},
+             {"JSON data set", [&] { delete TVdJsonQuery::CreateFromJSON(text); }},
+         }) {
+        QString message;
+        const qint64 growth = PeakGrowthMb([&] {
+            try {
+                read();
+            } catch (const Exception &e) {
+                message = e.Message;
+            }
+        });
+        EXPECT_EQ(message, tooLarge) << what;
+        EXPECT_LT(growth, 300) << what;
+    }
+}
+
+// --- a Pascal unit through the network factory ---------------------------------------------------
+
+class NetworkScript : public LegacyScriptHost {
+protected:
+    void SetUp() override
+    {
+        LegacyScriptHost::SetUp();
+        TVandrelRttiBridge::ObjectCreatedHook = [this](TObject *o) {
+            if (auto *c = dynamic_cast<TComponent *>(o); c && !dynamic_cast<TCommonCustomForm *>(o))
+                m_made << c;
+        };
+    }
+    void TearDown() override
+    {
+        TVandrelRttiBridge::ObjectCreatedHook = nullptr;
+        LegacyScriptHost::TearDown();
+    }
+    QList<QPointer<TComponent>> m_made;
+};
+
+TEST_F(NetworkScript, TheFormOwnsWhatItMakesAndTheRestClientAnswersAsTheUnitAsks)
+{
+    TSite site;
+    site.Server->Get("/html", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content("<html>Hi</html>", "text/html");
+    });
+    site.Start();
+    const QStringList out = Run(QStringLiteral(R"(var F, H, W, S, E, R, L;
+begin
+  F := TForm.Create(nil);
+  H := F.AddNewHttp(nil, 'Http1');
+  W := F.AddNewWebBrowser(nil, 'Web1');
+  S := F.NewMarvexServices('Soap1');
+  E := F.NewOpenAIEngine('Chat1');
+  try F.AddNewHttp(nil, 'Http1'); except Emit('duplicate: ' + LastExceptionMessage); end;
+  L := TStringList.Create;
+  try F.AddNewWebBrowser(L, 'Web2'); except Emit('parent: ' + LastExceptionMessage); end;
+  L.Free;
+  Emit(H.GetRequest('%1/missing'));
+  R := F.NewRest('Api');
+  R.BaseURL := '%1';
+  R.Resource := 'html';
+  try R.Execute; except Emit('rest: ' + LastExceptionMessage); end;
+  Emit(R.Response);
+  R.AddUrlSegment('id', '7');
+  R.AddHeader('X-A', '1');
+  Emit(R.GetUrlSegment('id') + ' ' + R.GetHeader('X-A') + ' ' + R.ListHeaders.Text);
+  R.RemoveHeader('X-A');
+  R.ClearParams;
+  Emit('[' + R.GetUrlSegment('id') + R.GetHeader('X-A') + ']');
+  R.SetResource('json');
+  R.SetConnectTimeout(1234);
+  Emit(R.GetResource + ' ' + IntToStr(R.GetConnectTimeout));
+  E.SetChatId('c1');
+  E.SetAPI(R);
+  Emit(E.ChatId);
+  if E.API = R then Emit('API kept');
+end.)")
+                                        .arg(site.Base()));
+    EXPECT_EQ(out, QStringList({"duplicate: A component named Http1 already exists",
+                                "parent: Invalid class typecast",
+                                "Error: HTTP/1.1 404 Not Found",
+                                "rest: Error executing request: The text is not valid JSON",
+                                "<html>Hi</html>",
+                                "7 1 X-A:1\n",
+                                "[]",
+                                "json 1234",
+                                "c1",
+                                "API kept"}));
+    // The form owns each component it made; the REST client has no owner.
+    ASSERT_EQ(m_made.size(), 5);
+    TComponent *form = m_made[0]->Owner();
+    ASSERT_NE(dynamic_cast<TCommonCustomForm *>(form), nullptr);
+    QStringList owned;
+    for (const QPointer<TComponent> &c : m_made)
+        owned << c->GetName() + (c->Owner() == form ? " form" : c->Owner() ? " other" : " none");
+    EXPECT_EQ(owned, QStringList({"Http1 form", "Web1 form", "Soap1 form", "Chat1 form", "Api none"}));
+}
+
+} // namespace
