@@ -5,6 +5,7 @@
 #include "LegacyScriptHost.h"
 
 #include "FireDAC.Comp.Client.h"
+#include "LoopbackPort.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -12,11 +13,7 @@
 #include <atomic>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -27,15 +24,7 @@ class TDowngradingListener {
 public:
     TDowngradingListener()
     {
-        m_listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        listen(m_listener, 1);
-        getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_listener = ListenOnLoopback(1, m_port);
         m_thread = std::thread([this] { Serve(); });
     }
     ~TDowngradingListener()

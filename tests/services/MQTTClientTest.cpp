@@ -16,12 +16,10 @@
 #include <atomic>
 #include <thread>
 
-#include <arpa/inet.h>
+#include "LoopbackPort.h"
+
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -77,6 +75,28 @@ protected:
         c.BrokerHost = QStringLiteral("127.0.0.1");
         c.Port = static_cast<quint16>(m_broker.Port());
         c.AutoReconnectInterval = static_cast<quint16>(reconnectSeconds);
+    }
+    // Connects both; the receiver subscribes "<base>/#" at the QoS and has heard the sender once
+    // (its record then cleared).
+    bool ConnectPair(TvdMQTTClient &sender, TvdMQTTClient &receiver, Recorder &rr, const QString &base, int qos)
+    {
+        rr.Bind(receiver);
+        Aim(sender);
+        Aim(receiver);
+        rr.AfterConnect = [&receiver, base, qos] { receiver.Subscribe(base + QStringLiteral("/#"), qos); };
+        sender.Connect();
+        receiver.Connect();
+        if (!PumpUntil([&] { return sender.GetConnected() && receiver.GetConnected(); }))
+            return false;
+        const bool heard = PumpUntil([&] {
+            if (rr.Messages.isEmpty())
+                sender.Publish(base + QStringLiteral("/warm"), QStringLiteral("w"), qos, false);
+            QThread::msleep(20);
+            return !rr.Messages.isEmpty();
+        });
+        PumpUntil([] { return false; }, 200);
+        rr.Messages.clear();
+        return heard;
     }
     MQTTBroker m_broker;
 };
@@ -454,15 +474,7 @@ class TFakeBroker {
 public:
     explicit TFakeBroker(QByteArray afterFirstConnack = {}) : m_afterFirst(std::move(afterFirstConnack))
     {
-        m_listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        listen(m_listener, 4);
-        getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_listener = ListenOnLoopback(4, m_port);
         m_thread = std::thread([this] { Serve(); });
     }
     ~TFakeBroker()
@@ -554,23 +566,8 @@ TEST_F(MQTTClientTest, BrokerThatDoesNotAnswerAPingIsLostAfterThePingTimeout)
 TEST_F(MQTTClientTest, MessageBeyondTheLargestPacketIsNotDeliveredAndTheClientGoesOn)
 {
     TvdMQTTClient sender, receiver;
-    Recorder rs, rr;
-    rs.Bind(sender);
-    rr.Bind(receiver);
-    Aim(sender);
-    Aim(receiver);
-    rr.AfterConnect = [&] { receiver.Subscribe(QStringLiteral("big/#"), 1); };
-    sender.Connect();
-    receiver.Connect();
-    ASSERT_TRUE(PumpUntil([&] { return sender.GetConnected() && receiver.GetConnected(); }));
-    ASSERT_TRUE(PumpUntil([&] {
-        if (rr.Messages.isEmpty())
-            sender.Publish(QStringLiteral("big/warm"), QStringLiteral("w"), 1, false);
-        QThread::msleep(20);
-        return !rr.Messages.isEmpty();
-    }));
-    PumpUntil([] { return false; }, 200);
-    rr.Messages.clear();
+    Recorder rr;
+    ASSERT_TRUE(ConnectPair(sender, receiver, rr, QStringLiteral("big"), 1));
     sender.Publish(QStringLiteral("big/a"), QString(64 * 1024 * 1024, QLatin1Char('x')), 1, false);
     sender.Publish(QStringLiteral("big/b"), QStringLiteral("after"), 1, false);
     ASSERT_TRUE(PumpUntil([&] { return rr.Messages.contains(QStringLiteral("big/b=after")); }, 20000));
@@ -582,23 +579,8 @@ TEST_F(MQTTClientTest, MessageBeyondTheLargestPacketIsNotDeliveredAndTheClientGo
 TEST_F(MQTTClientTest, BusyMainThreadDropsWhatExceedsTheQueueAndTellsTheScript)
 {
     TvdMQTTClient sender, receiver;
-    Recorder rs, rr;
-    rs.Bind(sender);
-    rr.Bind(receiver);
-    Aim(sender);
-    Aim(receiver);
-    rr.AfterConnect = [&] { receiver.Subscribe(QStringLiteral("flood/#"), 0); };
-    sender.Connect();
-    receiver.Connect();
-    ASSERT_TRUE(PumpUntil([&] { return sender.GetConnected() && receiver.GetConnected(); }));
-    ASSERT_TRUE(PumpUntil([&] {
-        if (rr.Messages.isEmpty())
-            sender.Publish(QStringLiteral("flood/warm"), QStringLiteral("w"), 0, false);
-        QThread::msleep(20);
-        return !rr.Messages.isEmpty();
-    }));
-    PumpUntil([] { return false; }, 200);
-    rr.Messages.clear();
+    Recorder rr;
+    ASSERT_TRUE(ConnectPair(sender, receiver, rr, QStringLiteral("flood"), 0));
 
     // The main thread takes nothing while 1,200 messages of 64 KB arrive.
     constexpr int sent = 1200;
