@@ -157,7 +157,12 @@ void TFDConnection::Open()
         sqlite3_close_v2(db);
         throw;
     }
-    FDb = db;
+    // Every few thousand steps of the engine the time-out and the interrupt are looked at.
+    sqlite3_progress_handler(db, 1000, &TFDConnection::Progress, this);
+    {
+        std::lock_guard lock(FHandleMutex);
+        FDb = db;
+    }
     const QString settings = FParams->GetText();
     if (settings != FLastOpenSettings || FSession == 0) {
         FLastOpenSettings = settings;
@@ -169,14 +174,59 @@ void TFDConnection::Close()
 {
     if (!FDb)
         return;
-    // Statements never outlive a call here, so the handle closes at once.
+    if (FRunning > 0) // closed from inside a running statement (a nested event loop)
+        Interrupt();
+    std::lock_guard lock(FHandleMutex);
+    // A statement still running keeps the handle until it is finalized; none outlives its call.
     sqlite3_close_v2(FDb);
     FDb = nullptr;
+}
+
+void TFDConnection::Interrupt()
+{
+    FInterrupted = true;
+    std::lock_guard lock(FHandleMutex);
+    if (FDb)
+        sqlite3_interrupt(FDb);
+}
+
+int TFDConnection::Progress(void *self)
+{
+    auto *c = static_cast<TFDConnection *>(self);
+    if (c->FInterrupted)
+        return 1;
+    if (c->FQueryTimeout > 0 && std::chrono::steady_clock::now() > c->FDeadline) {
+        c->FTimedOut = true;
+        return 1;
+    }
+    return 0;
+}
+
+TFDConnection::TRunGuard::TRunGuard(TFDConnection &connection) : FConnection(connection)
+{
+    if (FConnection.FRunning++ == 0) {
+        FConnection.FInterrupted = false;
+        FConnection.FTimedOut = false;
+        FConnection.FDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(FConnection.FQueryTimeout);
+    }
+}
+
+TFDConnection::TRunGuard::~TRunGuard() { --FConnection.FRunning; }
+
+void TFDConnection::RaiseStatementError()
+{
+    if (FTimedOut)
+        throw EDatabaseError(
+            QStringLiteral("[SQLite] the query was stopped: it ran longer than %1 s (QueryTimeout)").arg(FQueryTimeout));
+    if (FInterrupted)
+        throw EDatabaseError(QStringLiteral("[SQLite] the query was interrupted"));
+    RaiseEngineError(FDb);
 }
 
 int TFDConnection::ExecSQL(const QString &sql)
 {
     Open();
+    TRunGuard running(*this);
     const QByteArray text = sql.toUtf8();
     const char *tail = text.constData();
     const char *const end = tail + text.size();
@@ -191,7 +241,7 @@ int TFDConnection::ExecSQL(const QString &sql)
         while ((rc = sqlite3_step(stmt.Handle)) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE)
-            RaiseEngineError(FDb);
+            RaiseStatementError();
         changed = sqlite3_changes(FDb);
     }
     return changed;
@@ -229,7 +279,9 @@ void TFDQuery::ExecSQL()
 
 void TFDQuery::InternalPrepare()
 {
-    sqlite3 *db = ReadyConnection().Handle();
+    TFDConnection &connection = ReadyConnection();
+    TFDConnection::TRunGuard running(connection);
+    sqlite3 *db = connection.Handle();
     const QByteArray text = FSQL->GetText().toUtf8();
     TStatement stmt;
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt.Handle, nullptr) != SQLITE_OK)
@@ -248,7 +300,7 @@ void TFDQuery::InternalPrepare()
         rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE)
-        RaiseEngineError(db);
+        connection.RaiseStatementError();
 
     FieldDefs().Clear();
     std::vector<TFieldType> types;

@@ -6,6 +6,12 @@
 // result into memory (it is an in-memory table from then on); ExecSQL runs statements that
 // return no rows. TvdSQLiteQuery is the script-facing query with Exec and OpenOrExecute.
 //
+// QueryTimeout bounds every statement the connection runs (seconds; 0, the default, sets no
+// bound): a statement still running after it is stopped by the engine's progress handler and
+// raises EDatabaseError "[SQLite] the query was stopped: it ran longer than N s (QueryTimeout)".
+// Interrupt stops a running statement from any thread; closing or freeing the connection (as
+// the project's databases are released when it closes) interrupts what still runs on it.
+//
 // A query may be pinned to the connection's current session: once the connection is opened on
 // other settings (another file, another password) a pinned query refuses to run rather than
 // run against the new database.
@@ -14,7 +20,10 @@
 
 #include <QPointer>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
 
 struct sqlite3;
 
@@ -24,6 +33,7 @@ class TFDConnection : public TComponent {
     Q_PROPERTY(bool LoginPrompt MEMBER FLoginPrompt)
     Q_PROPERTY(QString DriverName MEMBER FDriverName)
     Q_PROPERTY(TStringList *Params READ Params)
+    Q_PROPERTY(int QueryTimeout READ QueryTimeout WRITE SetQueryTimeout)
 
 public:
     Q_INVOKABLE explicit TFDConnection(TComponent *owner = nullptr);
@@ -36,6 +46,25 @@ public:
     Q_INVOKABLE void Open();
     Q_INVOKABLE void Close();
     TStringList *Params() const { return FParams.get(); }
+    int QueryTimeout() const { return FQueryTimeout; }
+    void SetQueryTimeout(int seconds) { FQueryTimeout = seconds > 0 ? seconds : 0; }
+    // Stops the statement that runs now (safe from any thread).
+    void Interrupt();
+
+    // Runs one statement step under the time-out; the guard starts the clock for a statement.
+    class TRunGuard {
+    public:
+        explicit TRunGuard(TFDConnection &connection);
+        ~TRunGuard();
+        TRunGuard(const TRunGuard &) = delete;
+        TRunGuard &operator=(const TRunGuard &) = delete;
+
+    private:
+        TFDConnection &FConnection;
+    };
+    // The error of a statement that failed: the time-out's or the interrupt's own text when
+    // one of them stopped it, else the engine's message.
+    [[noreturn]] void RaiseStatementError();
     void SetLoginPrompt(bool value) { FLoginPrompt = value; }
     void SetDriverName(const QString &value) { FDriverName = value; }
 
@@ -51,7 +80,15 @@ private:
     bool FLoginPrompt = true;
     QString FDriverName;
     std::unique_ptr<TStringList> FParams;
+    static int Progress(void *self);
+
     sqlite3 *FDb = nullptr;
+    int FQueryTimeout = 0;
+    int FRunning = 0; // nesting of TRunGuard
+    std::chrono::steady_clock::time_point FDeadline;
+    std::atomic<bool> FInterrupted{false};
+    std::atomic<bool> FTimedOut{false};
+    std::mutex FHandleMutex; // Interrupt (any thread) against Close
     QString FLastOpenSettings;
     quint64 FSession = 0;
 };

@@ -5,6 +5,10 @@
 #include <sybdb.h>
 #include <sybfront.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <sys/socket.h>
@@ -93,6 +97,49 @@ QString ResolveHost(const QString &host, int family)
     freeaddrinfo(found);
     return ok ? QString::fromLatin1(text) : QString();
 }
+
+// Logins are made one at a time: the driver's configuration file is one for the process.
+std::mutex g_loginMutex;
+
+// The process's own driver configuration (a private folder, removed at exit), naming one server
+// entry that requires encryption. DB-Library reads it before any other configuration; an entry
+// is written for a login that requires encryption and emptied again after it.
+class TRequiredEncryptionConfig {
+public:
+    static constexpr const char *kEntry = "vd-encrypted-login";
+
+    // Answers the entry name to open, or empty when the file cannot be written.
+    QString Write(const QString &host, int port, const QString &instance)
+    {
+        if (!Ready())
+            return {};
+        QString text = QStringLiteral("[%1]\n\thost = %2\n\ttds version = 7.4\n\tencryption = require\n")
+                           .arg(QLatin1String(kEntry), host);
+        text += instance.isEmpty() ? QStringLiteral("\tport = %1\n").arg(port) : QStringLiteral("\tinstance = %1\n").arg(instance);
+        return Store(text.toUtf8()) ? QString::fromLatin1(kEntry) : QString();
+    }
+    void Clear() { Store(QByteArray()); }
+
+private:
+    bool Ready()
+    {
+        if (m_path.isEmpty() && m_dir.isValid()) {
+            m_path = m_dir.filePath(QStringLiteral("freetds.conf"));
+            if (!Store(QByteArray()))
+                return false;
+            QByteArray file = QFile::encodeName(m_path);
+            dbsetifile(file.data());
+        }
+        return !m_path.isEmpty();
+    }
+    bool Store(const QByteArray &bytes)
+    {
+        QFile f(m_path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    }
+    QTemporaryDir m_dir;
+    QString m_path;
+};
 
 QVariant CellValue(DBPROCESS *proc, int column)
 {
@@ -188,6 +235,7 @@ TUniConnection::TLogin TUniConnection::Snapshot() const
     login.AddressFamily = SameText(ipVersion, QStringLiteral("ivIPv6"))   ? AF_INET6
                           : SameText(ipVersion, QStringLiteral("ivBoth")) ? AF_UNSPEC
                                                                           : AF_INET;
+    login.RequireEncryption = SameText(Trim(option("Encrypt")), QStringLiteral("True"));
     return login;
 }
 
@@ -229,10 +277,32 @@ void *TUniConnection::OpenSession(const TLogin &values, QString &error)
             return nullptr;
         }
     }
-    const QString target = values.Instance.isEmpty() ? QStringLiteral("%1:%2").arg(host).arg(values.Port)
-                                                     : host + QLatin1Char('\\') + values.Instance;
-    DBPROCESS *proc = dbopen(login, target.toUtf8().constData());
+    QString target = values.Instance.isEmpty() ? QStringLiteral("%1:%2").arg(host).arg(values.Port)
+                                               : host + QLatin1Char('\\') + values.Instance;
+    DBPROCESS *proc = nullptr;
+    {
+        std::lock_guard lock(g_loginMutex);
+        static TRequiredEncryptionConfig config;
+        if (values.RequireEncryption) {
+            // The login goes only over an encrypted link: a server that offers none gets nothing.
+            const QString entry = config.Write(host, values.Port, values.Instance);
+            if (entry.isEmpty()) {
+                dbloginfree(login);
+                error = QStringLiteral("SQL Server: encryption is required but the driver could not be told so");
+                return nullptr;
+            }
+            proc = dbopen(login, entry.toUtf8().constData());
+            config.Clear();
+        } else {
+            proc = dbopen(login, target.toUtf8().constData());
+        }
+    }
     dbloginfree(login);
+    if (!proc && values.RequireEncryption) {
+        error = TakeDriverMessage(QStringLiteral("SQL Server: unable to connect to %1").arg(target));
+        error += QStringLiteral(" (encryption is required: the server must offer it)");
+        return nullptr;
+    }
     if (!proc) {
         error = TakeDriverMessage(QStringLiteral("SQL Server: unable to connect to %1").arg(target));
         return nullptr;

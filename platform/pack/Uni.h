@@ -5,8 +5,10 @@
 // (SpecificOptions, "name=value" lines) and hands each to the driver as its own login field, so
 // no value can change another. The server may carry the "tcp:" prefix; "np:" and "lpc:" name
 // transports this driver does not have. Every login asks the server for encryption (TDS 7.4
-// pre-login), whatever the option Encrypt says: DB-Library has no per-login switch that would
-// require it. The host is looked up for an IPv4 address
+// pre-login); with the option Encrypt set it requires it: a server that answers without
+// encryption never receives the login (nor the password in it) and the connect fails. The
+// requirement goes to the driver through a configuration file of the process's own, so logins
+// are made one at a time. The host is looked up for an IPv4 address
 // here unless the option IPVersion says "ivIPv6" or "ivBoth" (then the driver looks it up).
 //
 // Opening is split so that the slow part can run on a worker: Snapshot (calling thread) copies
@@ -68,6 +70,7 @@ public:
         int CommandTimeout = 0;  // seconds a statement may take; 0 waits
         int PacketSize = 0;      // 0: the driver's
         int AddressFamily = 0;   // AF_INET, AF_INET6 or AF_UNSPEC (either)
+        bool RequireEncryption = false; // the option Encrypt
     };
     // Raises EDatabaseError for a server text the driver cannot use.
     TLogin Snapshot() const;
@@ -136,8 +139,8 @@ public:
 //
 // Of the options, the driver is given ApplicationName, WorkstationID, Language, Charset,
 // PacketSize, ConnectionTimeout (the login time-out), CommandTimeout and IPVersion; the others
-// (Encrypt included: every login asks for encryption) are kept for scripts and have no
-// counterpart in DB-Library.
+// and Encrypt (the login then requires encryption; without it the login only asks for it) are
+// used; the others are kept for scripts and have no counterpart in DB-Library.
 #define VD_TEXT_OPTION(Name)                                                                       \
     QString Name() const { return TextOption(QStringLiteral(#Name)); }                            \
     void Set##Name(const QString &v) { SetTextOption(QStringLiteral(#Name), v); }

@@ -102,7 +102,8 @@ TEST_F(MQTTChannelTest, MessagesBetweenCopiesOfOneProject)
     EXPECT_EQ(ib.Lines, QStringList({QStringLiteral("P1/general|a|b!c|T"), QStringLiteral("P1/general||no mark|T"),
                                      QStringLiteral("P1/general|CLIENTB|spoof|F")}));
 
-    // SendStream stays under the project's topic; Publish takes a topic below the project.
+    // SendStream goes on the inner client's Channel + "/stream"; Publish takes a topic below the
+    // project.
     QStringList seen;
     struct Catch {
         QStringList *Seen;
@@ -116,7 +117,7 @@ TEST_F(MQTTChannelTest, MessagesBetweenCopiesOfOneProject)
     a.SendStream(&stream);
     a.Publish(QStringLiteral("side"), QStringLiteral("x"));
     ASSERT_TRUE(PumpUntil([&] { return seen.size() >= 2; }));
-    EXPECT_TRUE(seen.contains(QStringLiteral("P1/general/stream=[stream]"))) << seen.join(',').toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("general/stream=[stream]"))) << seen.join(',').toStdString();
     EXPECT_TRUE(seen.contains(QStringLiteral("P1/side=clientA!x"))) << seen.join(',').toStdString();
     EXPECT_EQ(a.MQTTClient()->Channel, QStringLiteral("general"));
 
@@ -136,14 +137,41 @@ TEST_F(MQTTChannelTest, RefusesAnEmptyProjectAndKeepsTheBrokerSettings)
     }
     EXPECT_EQ(none.MQTTClient()->ClientGUID, QStringLiteral("c"));
     EXPECT_EQ(none.MQTTClient()->Username, QStringLiteral("Vandrel"));
-    EXPECT_EQ(none.MQTTClient()->Password, QStringLiteral("Vandrel958%"));
+    EXPECT_TRUE(none.MQTTClient()->Password.isEmpty()); // the broker password is not readable
 
     qunsetenv("VANDREL_MQTT_PORT");
-    qputenv("VANDREL_MQTT_PASSWORD", "changed");
     TvdMQTT configured(nullptr, QStringLiteral("P"), QStringLiteral("c"));
-    qunsetenv("VANDREL_MQTT_PASSWORD");
-    EXPECT_EQ(configured.MQTTClient()->Password, QStringLiteral("changed"));
     EXPECT_EQ(configured.MQTTClient()->Port, 1884);
+}
+
+// The broker password comes from the setting (by default the installation's own value) and
+// reaches the broker, while the inner client's Password stays empty.
+TEST_F(MQTTChannelTest, BrokerPasswordIsASettingThatScriptsCannotRead)
+{
+    MQTTBroker guarded;
+    const int defaultPort = guarded.AddPasswordListener(QStringLiteral("Vandrel"), QStringLiteral("Vandrel958%"));
+    ASSERT_NE(defaultPort, 0);
+    ASSERT_TRUE(guarded.Start()) << qPrintable(guarded.Errors());
+    qputenv("VANDREL_MQTT_PORT", QByteArray::number(defaultPort));
+    const struct {
+        const char *setting; // VANDREL_MQTT_PASSWORD; nullptr: unset
+        bool connects;
+    } cases[] = {{nullptr, true}, {"wrong", false}};
+    for (const auto &c : cases) {
+        c.setting ? qputenv("VANDREL_MQTT_PASSWORD", c.setting) : qunsetenv("VANDREL_MQTT_PASSWORD");
+        TvdMQTT chan(nullptr, QStringLiteral("P"), QStringLiteral("c"));
+        qunsetenv("VANDREL_MQTT_PASSWORD");
+        Inbox in;
+        in.Bind(chan);
+        chan.MQTTClient()->AutoReconnect = false;
+        chan.Connect();
+        PumpUntil([&] { return in.StatusChanges > 0; });
+        EXPECT_EQ(chan.GetConnected(), c.connects) << (c.setting ? c.setting : "default");
+        EXPECT_TRUE(chan.MQTTClient()->Password.isEmpty());
+        if (!c.connects)
+            EXPECT_TRUE(chan.MQTTClient()->LastError().contains(QStringLiteral("refused")))
+                << qPrintable(chan.MQTTClient()->LastError());
+    }
 }
 
 } // namespace

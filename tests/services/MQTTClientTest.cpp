@@ -13,7 +13,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
+#include <thread>
+
+#include "LoopbackPort.h"
+
 #include <fcntl.h>
+#include <poll.h>
 
 namespace {
 
@@ -69,6 +75,28 @@ protected:
         c.BrokerHost = QStringLiteral("127.0.0.1");
         c.Port = static_cast<quint16>(m_broker.Port());
         c.AutoReconnectInterval = static_cast<quint16>(reconnectSeconds);
+    }
+    // Connects both; the receiver subscribes "<base>/#" at the QoS and has heard the sender once
+    // (its record then cleared).
+    bool ConnectPair(TvdMQTTClient &sender, TvdMQTTClient &receiver, Recorder &rr, const QString &base, int qos)
+    {
+        rr.Bind(receiver);
+        Aim(sender);
+        Aim(receiver);
+        rr.AfterConnect = [&receiver, base, qos] { receiver.Subscribe(base + QStringLiteral("/#"), qos); };
+        sender.Connect();
+        receiver.Connect();
+        if (!PumpUntil([&] { return sender.GetConnected() && receiver.GetConnected(); }))
+            return false;
+        const bool heard = PumpUntil([&] {
+            if (rr.Messages.isEmpty())
+                sender.Publish(base + QStringLiteral("/warm"), QStringLiteral("w"), qos, false);
+            QThread::msleep(20);
+            return !rr.Messages.isEmpty();
+        });
+        PumpUntil([] { return false; }, 200);
+        rr.Messages.clear();
+        return heard;
     }
     MQTTBroker m_broker;
 };
@@ -439,6 +467,137 @@ protected:
     int m_tlsPort = 0;
 };
 
+// A broker of its own on loopback: answers every CONNECT with a CONNACK, sends the first
+// connection the given bytes after it, and never answers a ping. Connections come one after
+// another.
+class TFakeBroker {
+public:
+    explicit TFakeBroker(QByteArray afterFirstConnack = {}) : m_afterFirst(std::move(afterFirstConnack))
+    {
+        m_listener = ListenOnLoopback(4, m_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~TFakeBroker()
+    {
+        m_stop = true;
+        m_thread.join();
+        close(m_listener);
+    }
+    quint16 Port() const { return quint16(m_port); }
+    int Connections() const { return m_connections; }
+
+private:
+    bool Wait(int fd)
+    {
+        while (!m_stop) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 50) > 0)
+                return true;
+        }
+        return false;
+    }
+    void Serve()
+    {
+        while (Wait(m_listener)) {
+            const int client = accept(m_listener, nullptr, nullptr);
+            if (client < 0)
+                continue;
+            char buffer[4096];
+            if (Wait(client) && recv(client, buffer, sizeof buffer, 0) > 0) {
+                static const char connack[] = {0x20, 0x03, 0x00, 0x00, 0x00}; // accepted, no properties
+                send(client, connack, sizeof connack, MSG_NOSIGNAL);
+                if (m_connections++ == 0 && !m_afterFirst.isEmpty())
+                    send(client, m_afterFirst.constData(), size_t(m_afterFirst.size()), MSG_NOSIGNAL);
+                while (Wait(client) && recv(client, buffer, sizeof buffer, 0) > 0) {
+                }
+            }
+            close(client);
+        }
+    }
+
+    QByteArray m_afterFirst;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    std::thread m_thread;
+};
+
+TEST_F(MQTTClientTest, MalformedPacketEndsOnlyThatConnection)
+{
+    // A PUBLISH with QoS 3 whose length field is too short for its topic.
+    TFakeBroker fake(QByteArray::fromHex("36020005"));
+    TvdMQTTClient client;
+    Recorder r;
+    r.Bind(client);
+    client.BrokerHost = QStringLiteral("127.0.0.1");
+    client.Port = fake.Port();
+    client.AutoReconnectInterval = 1;
+    client.Connect();
+    ASSERT_TRUE(PumpUntil([&] { return r.Connects >= 2; }, 8000)) << qPrintable(client.LastError());
+    EXPECT_EQ(r.Disconnects, 1);
+    EXPECT_GE(fake.Connections(), 2);
+    EXPECT_TRUE(client.GetConnected());
+    EXPECT_FALSE(client.LastError().isEmpty());
+}
+
+TEST_F(MQTTClientTest, BrokerThatDoesNotAnswerAPingIsLostAfterThePingTimeout)
+{
+    TFakeBroker fake;
+    TvdMQTTClient client;
+    Recorder r;
+    r.Bind(client);
+    client.BrokerHost = QStringLiteral("127.0.0.1");
+    client.Port = fake.Port();
+    client.AutoReconnect = false;
+    client.KeepAliveInterval = 5; // the ping goes out after 5 s of silence
+    client.PingTimeout = 500;
+    client.Connect();
+    ASSERT_TRUE(PumpUntil([&] { return r.Connects == 1; }));
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(PumpUntil([&] { return r.Disconnects == 1; }, 12000));
+    // The library alone would wait a second keep-alive period (10 s).
+    EXPECT_GE(clock.elapsed(), 4500);
+    EXPECT_LT(clock.elapsed(), 8000);
+    EXPECT_EQ(client.LastError(), QStringLiteral("MQTT: the broker did not answer a ping within 500 ms"));
+}
+
+TEST_F(MQTTClientTest, MessageBeyondTheLargestPacketIsNotDeliveredAndTheClientGoesOn)
+{
+    TvdMQTTClient sender, receiver;
+    Recorder rr;
+    ASSERT_TRUE(ConnectPair(sender, receiver, rr, QStringLiteral("big"), 1));
+    sender.Publish(QStringLiteral("big/a"), QString(64 * 1024 * 1024, QLatin1Char('x')), 1, false);
+    sender.Publish(QStringLiteral("big/b"), QStringLiteral("after"), 1, false);
+    ASSERT_TRUE(PumpUntil([&] { return rr.Messages.contains(QStringLiteral("big/b=after")); }, 20000));
+    EXPECT_EQ(rr.Messages, QStringList{QStringLiteral("big/b=after")});
+    EXPECT_TRUE(receiver.GetConnected());
+    EXPECT_EQ(rr.Disconnects, 0);
+}
+
+TEST_F(MQTTClientTest, BusyMainThreadDropsWhatExceedsTheQueueAndTellsTheScript)
+{
+    TvdMQTTClient sender, receiver;
+    Recorder rr;
+    ASSERT_TRUE(ConnectPair(sender, receiver, rr, QStringLiteral("flood"), 0));
+
+    // The main thread takes nothing while 1,200 messages of 64 KB arrive.
+    constexpr int sent = 1200;
+    const QString payload(64 * 1024, QLatin1Char('f'));
+    for (int i = 0; i < sent; ++i)
+        sender.Publish(QStringLiteral("flood/m"), payload, 0, false);
+    QThread::msleep(3000);
+    PumpUntil([] { return false; }, 1000);
+    const int received = int(rr.Messages.size());
+    EXPECT_GT(received, 0);
+    EXPECT_LE(received, int(TvdMQTTClient::kQueueBytes / (64 * 1024)));
+    EXPECT_GT(receiver.DroppedMessages(), 0);
+    EXPECT_LE(received + receiver.DroppedMessages(), sent);
+    EXPECT_TRUE(receiver.LastError().contains(QStringLiteral("dropped"))) << qPrintable(receiver.LastError());
+    EXPECT_TRUE(receiver.GetConnected());
+}
+
 TEST_F(MQTTClientTlsTest, TrustedBrokerConnectsAndCarriesMessages)
 {
     TvdMQTTClient client;
@@ -464,6 +623,9 @@ TEST_F(MQTTClientTlsTest, UntrustedOrMisnamedBrokerIsRefused)
         EXPECT_FALSE(ConnectsWith(c.authority, c.host, client, r)) << c.what;
         EXPECT_EQ(r.Connects, 0) << c.what;
         EXPECT_EQ(r.Disconnects, 1) << c.what;
+        // The script is told why: the TLS library's reason.
+        EXPECT_TRUE(client.LastError().contains(QStringLiteral("certificate verify failed")))
+            << c.what << ": " << qPrintable(client.LastError());
     }
     // TLS asked for but its authorities unreadable: refused, never a connection in the clear.
     qputenv("SSL_CERT_FILE", m_files.filePath(QStringLiteral("missing.pem")).toLocal8Bit());

@@ -28,7 +28,7 @@ TvdMQTT::TvdMQTT(TComponent *owner, const QString &AOwnerProjectGUID, const QStr
     const int port = qEnvironmentVariableIntValue("VANDREL_MQTT_PORT", &ok);
     client->Port = ok && port > 0 && port <= 0xFFFF ? static_cast<quint16>(port) : 1884;
     client->Username = Setting("VANDREL_MQTT_USER", QStringLiteral("Vandrel"));
-    client->Password = Setting("VANDREL_MQTT_PASSWORD", QStringLiteral(VD_MQTT_CHANNEL_PASSWORD));
+    client->SetHiddenPassword(Setting("VANDREL_MQTT_PASSWORD", QStringLiteral(VD_MQTT_CHANNEL_PASSWORD)));
     Bind(client);
 }
 
@@ -79,18 +79,8 @@ void TvdMQTT::Send(const QString &APayload) { Publish(Channel, APayload); }
 
 void TvdMQTT::SendStream(TStream *AStream)
 {
-    if (!FConnected || !FClient)
-        return;
-    // Under the project's own topic, like every other message of the channel.
-    const QString inner = FClient->Channel;
-    FClient->Channel = FProjectGUID + QLatin1Char('/') + Channel;
-    try {
+    if (FConnected && FClient)
         FClient->SendStream(AStream, true, 1, false);
-    } catch (...) {
-        FClient->Channel = inner;
-        throw;
-    }
-    FClient->Channel = inner;
 }
 
 TvdMQTT::TParsed TvdMQTT::Split(const QString &payload)

@@ -7,14 +7,22 @@
 // The broker's address, port, user and password are settings of the installation, read when the
 // channel is made: VANDREL_MQTT_HOST (default "localhost"), VANDREL_MQTT_PORT (default 1884),
 // VANDREL_MQTT_USER (default "Vandrel") and VANDREL_MQTT_PASSWORD (default: the build's
-// VD_MQTT_CHANNEL_PASSWORD).
+// VD_MQTT_CHANNEL_PASSWORD). The password is handed to the inner client as a hidden password:
+// the inner client's Password reads empty, so no script can read it.
 //
 // ReceivedFrom is whatever the sending client wrote before the first "!": any client of the
 // broker can claim any name, so scripts must treat it as untrusted text, not as proof of who
 // sent the message. ReceivedAlright only says the message is not marked as this client's own.
+//
+// SendStream publishes on the inner client's Channel + "/stream" (not under the project GUID)
+// without the sender mark. ReceivedStream holds whatever stream a script puts there; the
+// channel itself never fills it.
 
 #include "Vd.MQTTClient.h"
 
+#include "System.Classes.Streams.h"
+
+#include <QPointer>
 #include <QString>
 
 class TStream;
@@ -34,6 +42,7 @@ class TvdMQTT : public TComponent {
     Q_PROPERTY(QString ReceivedTopic MEMBER ReceivedTopic)
     Q_PROPERTY(QString ReceivedMessage MEMBER ReceivedMessage)
     Q_PROPERTY(bool ReceivedAlright MEMBER ReceivedAlright)
+    Q_PROPERTY(TBytesStream *ReceivedStream READ ReceivedStream WRITE SetReceivedStream)
     Q_PROPERTY(TNotifyEvent OnStatusChanged MEMBER OnStatusChanged)
     Q_PROPERTY(TNotifyEvent OnPublishReceived MEMBER OnPublishReceived)
 
@@ -62,7 +71,9 @@ public:
     Q_INVOKABLE void Disconnect();
     Q_INVOKABLE quint16 Publish(const QString &ATopic, const QString &APayload);
     Q_INVOKABLE void Send(const QString &APayload);
-    void SendStream(TStream *AStream);
+    Q_INVOKABLE void SendStream(TStream *AStream);
+    TBytesStream *ReceivedStream() const { return FReceivedStream.data(); }
+    void SetReceivedStream(TBytesStream *stream) { FReceivedStream = stream; }
 
     // A received payload split at its first "!" into sender and text.
     struct TParsed {
@@ -78,6 +89,7 @@ private:
     void ClientMessage(TObject *sender, const QString &topic, const QString &payload, const QString &senderId);
 
     TvdMQTTClient *FClient = nullptr;
+    QPointer<TBytesStream> FReceivedStream; // the script's; not owned
     bool FConnected = false;
     QString FProjectGUID;
     QString FClientGUID;

@@ -10,7 +10,13 @@
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -26,6 +32,9 @@ void StartLibrary()
 
 // How long Disconnect waits for a session's worker before leaving it to end by itself.
 constexpr int kEndWaitMs = 50;
+// How often the worker's loop looks at its stop flag and the ping time-out when nothing else
+// wakes it (what the main thread queues wakes it at once).
+constexpr int kPollMs = 100;
 
 quint16 ToWord(int value) { return static_cast<quint16>(std::clamp(value, 0, 0xFFFF)); }
 
@@ -43,10 +52,24 @@ void Guarded(F &&f)
 
 } // namespace
 
+// What waits in the main thread's queue, shared by the worker (adds) and the queued calls
+// (take away), so that a script that does not keep up costs a bounded amount of memory.
+struct TvdMQTTClient::TQueueGauge {
+    std::atomic<int> Messages{0};
+    std::atomic<qint64> Bytes{0};
+    std::atomic<int> Dropped{0}; // dropped since the last report reached the main thread
+};
+
 // One connection attempt and its worker. The worker shares the session with its owner, so a
 // session whose worker is still stuck (a connection attempt to a host that does not answer) can
 // be let go: End stops it, waits briefly and otherwise leaves the worker to finish on its own.
 // Nothing reaches the owner after End (Post checks Detached under PostMutex).
+//
+// The worker runs the library's loop itself (read, write, housekeeping) so that it sees when the
+// broker last spoke: no word for KeepAlive seconds plus PingTimeout milliseconds (the broker is
+// pinged after KeepAlive seconds of silence) ends the connection as lost. Whatever ends a
+// connection (a lost broker, a packet the library cannot read, a refused handshake) is followed
+// by a new attempt while AutoReconnect is on.
 struct TvdMQTTClient::TSession {
     TvdMQTTClient *Owner = nullptr;
     quint64 Number = 0;
@@ -54,8 +77,10 @@ struct TvdMQTTClient::TSession {
     QByteArray Host;
     int Port = 1883;
     int KeepAlive = 60;
+    int PingTimeoutMs = 5000;
     bool AutoReconnect = true;
     int ReconnectSeconds = 5;
+    std::shared_ptr<TQueueGauge> Gauge = std::make_shared<TQueueGauge>();
 
     std::mutex Mutex;
     std::condition_variable Wake;
@@ -63,17 +88,32 @@ struct TvdMQTTClient::TSession {
     bool Looping = false;     // the library's loop runs (Disconnect must end it)
     bool Finished = false;    // the worker left Run
     bool Reported = false;    // worker only: the last state it queued was "connected"
-    bool EverUp = false;      // worker only: the session was up at least once
     bool FailReported = false;
     std::thread Worker;
 
+    std::mutex ReasonMutex;
+    QString Reason;           // the last error the library or the broker gave
+
     std::mutex PostMutex;
     bool Detached = false;    // the owner let go: nothing more is queued to it
+
+    // Wakes the worker's loop when the main thread queued a packet.
+    const int WakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 
     ~TSession()
     {
         if (Mosq)
             mosquitto_destroy(Mosq);
+        if (WakeFd >= 0)
+            close(WakeFd);
+    }
+
+    void Poke()
+    {
+        const quint64 one = 1;
+        if (WakeFd >= 0) {
+            [[maybe_unused]] const auto written = write(WakeFd, &one, sizeof one);
+        }
     }
 
     template <typename F>
@@ -84,10 +124,29 @@ struct TvdMQTTClient::TSession {
             QMetaObject::invokeMethod(Owner, std::forward<F>(call), Qt::QueuedConnection);
     }
 
-    void Status(bool connected)
+    void Status(bool connected, const QString &reason = {})
     {
         Reported = connected;
-        Post([owner = Owner, number = Number, connected] { owner->StatusChanged(number, connected); });
+        Post([owner = Owner, number = Number, connected, reason] { owner->StatusChanged(number, connected, reason); });
+    }
+
+    void NoteReason(const QString &text)
+    {
+        std::lock_guard lock(ReasonMutex);
+        Reason = text;
+    }
+    QString TakeReason(int rc)
+    {
+        std::lock_guard lock(ReasonMutex);
+        QString text = Reason.isEmpty() ? QString::fromUtf8(mosquitto_strerror(rc)) : Reason;
+        Reason.clear();
+        return QStringLiteral("MQTT: %1").arg(text);
+    }
+
+    bool Stopping()
+    {
+        std::lock_guard lock(Mutex);
+        return Stop;
     }
 
     void Run()
@@ -100,34 +159,92 @@ struct TvdMQTTClient::TSession {
         Wake.notify_all();
     }
 
+    int ConnectOnce()
+    {
+        // The broker is told the largest packet this client takes: it drops bigger messages
+        // for this client instead of sending them.
+        mosquitto_property *props = nullptr;
+        mosquitto_property_add_int32(&props, MQTT_PROP_MAXIMUM_PACKET_SIZE, kMaxPacketBytes);
+        const int rc = mosquitto_connect_bind_v5(Mosq, Host.constData(), Port, KeepAlive, nullptr, props);
+        mosquitto_property_free_all(&props);
+        return rc;
+    }
+
     void RunLoop()
     {
         for (;;) {
-            if (mosquitto_connect_bind_v5(Mosq, Host.constData(), Port, KeepAlive, nullptr, nullptr) == MOSQ_ERR_SUCCESS)
-                break;
-            if (!FailReported) {
+            int rc = ConnectOnce();
+            if (rc == MOSQ_ERR_SUCCESS) {
+                {
+                    std::lock_guard lock(Mutex);
+                    if (Stop) {
+                        mosquitto_disconnect(Mosq);
+                        return;
+                    }
+                    Looping = true;
+                }
+                rc = Serve();
+                std::lock_guard lock(Mutex);
+                Looping = false;
+            }
+            if (Stopping())
+                return;
+            // Lost, refused or unreadable: said once per fall, with the reason.
+            const QString reason = TakeReason(rc);
+            if (Reported || !FailReported) {
                 FailReported = true;
-                Status(false);
+                Status(false, reason);
             }
             std::unique_lock lock(Mutex);
             if (!AutoReconnect
                 || Wake.wait_for(lock, std::chrono::seconds(ReconnectSeconds), [this] { return Stop; }))
                 return;
         }
-        {
-            std::lock_guard lock(Mutex);
-            if (Stop) {
-                mosquitto_disconnect(Mosq);
-                return;
+    }
+
+    // The library's loop over one connection; answers why the connection ended.
+    int Serve()
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto silenceLimit = std::chrono::seconds(KeepAlive) + std::chrono::milliseconds(PingTimeoutMs);
+        auto lastHeard = Clock::now();
+        for (;;) {
+            if (Stopping()) {
+                mosquitto_loop_write(Mosq, 1); // the DISCONNECT that End queued
+                return MOSQ_ERR_SUCCESS;
             }
-            Looping = true;
+            const int sock = mosquitto_socket(Mosq);
+            if (sock < 0)
+                return MOSQ_ERR_NO_CONN;
+            pollfd fds[2] = {{sock, short(POLLIN | (mosquitto_want_write(Mosq) ? POLLOUT : 0)), 0},
+                             {WakeFd, POLLIN, 0}};
+            if (poll(fds, WakeFd >= 0 ? 2 : 1, kPollMs) < 0 && errno != EINTR)
+                return MOSQ_ERR_ERRNO;
+            if (WakeFd >= 0 && (fds[1].revents & POLLIN)) {
+                quint64 count;
+                [[maybe_unused]] const auto got = read(WakeFd, &count, sizeof count);
+                fds[0].revents |= mosquitto_want_write(Mosq) ? POLLOUT : 0;
+            }
+            const pollfd &p = fds[0];
+            int rc = MOSQ_ERR_SUCCESS;
+            if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
+                lastHeard = Clock::now();
+                rc = mosquitto_loop_read(Mosq, 1);
+            }
+            if (rc == MOSQ_ERR_SUCCESS && (p.revents & POLLOUT))
+                rc = mosquitto_loop_write(Mosq, 1);
+            if (rc == MOSQ_ERR_SUCCESS)
+                rc = mosquitto_loop_misc(Mosq);
+            if (rc != MOSQ_ERR_SUCCESS)
+                return rc;
+            if (KeepAlive > 0 && Clock::now() - lastHeard > silenceLimit) {
+                NoteReason(QStringLiteral("the broker did not answer a ping within %1 ms").arg(PingTimeoutMs));
+                // A lost connection, not a goodbye: the broker still sends the will.
+                mosquitto_disconnect_v5(Mosq, MQTT_RC_DISCONNECT_WITH_WILL_MSG, nullptr);
+                mosquitto_loop_write(Mosq, 1);
+                return MOSQ_ERR_KEEPALIVE;
+            }
         }
-        mosquitto_loop_forever(Mosq, -1, 1);
-        // A session the library gives up on before it was ever up (a refused TLS handshake)
-        // is reported like a refused connection.
-        std::lock_guard lock(Mutex);
-        if (!Stop && !EverUp && !FailReported)
-            Status(false);
     }
 
     // Stops the session: at once when its worker is between steps or in the library's loop; a
@@ -140,6 +257,7 @@ struct TvdMQTTClient::TSession {
             if (Looping)
                 mosquitto_disconnect(Mosq);
         }
+        Poke();
         {
             std::lock_guard lock(PostMutex);
             Detached = true;
@@ -162,29 +280,39 @@ struct TvdMQTTClient::TSession {
     {
         auto *s = static_cast<TSession *>(data);
         if (rc == 0) {
-            s->EverUp = true;
+            s->FailReported = false;
             s->Status(true);
         }
-        else if (s->Reported || !s->FailReported) {
-            s->FailReported = true;
-            s->Status(false);
-        }
+        else // the broker's refusal; the connection then ends and the loop reports it
+            s->NoteReason(QStringLiteral("the broker refused the connection (%1)")
+                              .arg(QString::fromUtf8(mosquitto_reason_string(rc))));
     }
-    static void OnDisconnect(mosquitto *mosq, void *data, int, const mosquitto_property *)
+    static void OnLog(mosquitto *, void *data, int level, const char *text)
     {
-        auto *s = static_cast<TSession *>(data);
-        if (s->Reported)
-            s->Status(false);
-        std::lock_guard lock(s->Mutex);
-        if (!s->AutoReconnect || s->Stop)
-            mosquitto_disconnect(mosq); // ends the loop instead of reconnecting
+        // The library's own account of a failure (a refused certificate, for one).
+        if ((level & MOSQ_LOG_ERR) && text)
+            static_cast<TSession *>(data)->NoteReason(QString::fromUtf8(text));
     }
     static void OnMessage(mosquitto *, void *data, const mosquitto_message *message, const mosquitto_property *)
     {
         auto *s = static_cast<TSession *>(data);
+        TQueueGauge &gauge = *s->Gauge;
+        const qint64 size = message->payloadlen;
+        if (gauge.Messages.load() >= kQueueMessages || gauge.Bytes.load() + size > kQueueBytes) {
+            // The script does not keep up: newer messages are dropped, and it is told so once
+            // per run of drops.
+            if (gauge.Dropped.fetch_add(1) == 0)
+                s->Post([owner = s->Owner, number = s->Number, g = s->Gauge] { owner->MessagesDropped(number, *g); });
+            return;
+        }
+        ++gauge.Messages;
+        gauge.Bytes += size;
         QString topic = QString::fromUtf8(message->topic);
         QByteArray payload(static_cast<const char *>(message->payload), message->payloadlen);
-        s->Post([owner = s->Owner, number = s->Number, topic = std::move(topic), payload = std::move(payload)] {
+        s->Post([owner = s->Owner, number = s->Number, g = s->Gauge, topic = std::move(topic),
+                 payload = std::move(payload)] {
+            --g->Messages;
+            g->Bytes -= payload.size();
             owner->MessageArrived(number, topic, payload);
         });
     }
@@ -227,6 +355,7 @@ TvdMQTTClient::TWill TvdMQTTClient::WillInUse() const
 void TvdMQTTClient::Connect()
 {
     StartLibrary();
+    FLastError.clear();
     if (FSession) { // a new connection replaces the running one
         FSession->End();
         FSession.reset();
@@ -243,6 +372,7 @@ void TvdMQTTClient::Connect()
     session->Port = Port;
     // The library takes no keep-alive below 5 seconds; 0 switches it off.
     session->KeepAlive = KeepAliveEnabled ? std::max<int>(KeepAliveInterval, 5) : 0;
+    session->PingTimeoutMs = PingTimeout;
     session->AutoReconnect = AutoReconnect;
     session->ReconnectSeconds = std::max<int>(AutoReconnectInterval, 1);
     session->Mosq = mosquitto_new(FClientIdInUse.toUtf8().constData(), true, session.get());
@@ -252,8 +382,9 @@ void TvdMQTTClient::Connect()
     mosquitto_int_option(m, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
     mosquitto_threaded_set(m, true);
     mosquitto_reconnect_delay_set(m, session->ReconnectSeconds, session->ReconnectSeconds, false);
-    if (!Username.isEmpty() || !Password.isEmpty())
-        mosquitto_username_pw_set(m, Username.toUtf8().constData(), Password.toUtf8().constData());
+    const QString password = Password.isEmpty() ? FHiddenPassword : Password;
+    if (!Username.isEmpty() || !password.isEmpty())
+        mosquitto_username_pw_set(m, Username.toUtf8().constData(), password.toUtf8().constData());
 
     const TWill will = WillInUse();
     if (!will.Topic.isEmpty()) {
@@ -289,7 +420,7 @@ void TvdMQTTClient::Connect()
     }
 
     mosquitto_connect_v5_callback_set(m, &TSession::OnConnect);
-    mosquitto_disconnect_v5_callback_set(m, &TSession::OnDisconnect);
+    mosquitto_log_callback_set(m, &TSession::OnLog);
     mosquitto_message_v5_callback_set(m, &TSession::OnMessage);
     session->Worker = std::thread([s = session] { s->Run(); });
     FSession = std::move(session);
@@ -313,12 +444,15 @@ void TvdMQTTClient::Subscribe(const QString &ATopic, int AQoS)
     if (!FConnected || !FSession)
         throw Exception(QStringLiteral("MQTT bağlı değil (Subscribe)."));
     mosquitto_subscribe_v5(FSession->Mosq, nullptr, ATopic.trimmed().toUtf8().constData(), AQoS, 0, nullptr);
+    FSession->Poke();
 }
 
 void TvdMQTTClient::Unsubscribe(const QString &ATopic)
 {
-    if (FConnected && FSession)
+    if (FConnected && FSession) {
         mosquitto_unsubscribe(FSession->Mosq, nullptr, ATopic.trimmed().toUtf8().constData());
+        FSession->Poke();
+    }
 }
 
 void TvdMQTTClient::PublishBytes(const QString &topic, const QByteArray &payload, int qos, bool retain,
@@ -328,6 +462,7 @@ void TvdMQTTClient::PublishBytes(const QString &topic, const QByteArray &payload
         throw Exception(QStringLiteral("MQTT bağlı değil (%1).").arg(QLatin1StringView(refusal)));
     mosquitto_publish(FSession->Mosq, nullptr, topic.trimmed().toUtf8().constData(), static_cast<int>(payload.size()),
                       payload.constData(), qos, retain);
+    FSession->Poke();
 }
 
 void TvdMQTTClient::Publish(const QString &ATopic, const QString &APayload, int AQoS, bool ARetain)
@@ -364,17 +499,32 @@ void TvdMQTTClient::SendStream(TStream *AStream, bool AAsBase64, int AQoS, bool 
     PublishBytes(Channel + QStringLiteral("/stream"), payload, AQoS, ARetain, "SendStream");
 }
 
-void TvdMQTTClient::StatusChanged(quint64 session, bool connected)
+void TvdMQTTClient::StatusChanged(quint64 session, bool connected, const QString &reason)
 {
     if (session != FSessionNumber)
         return;
     FConnected = connected;
+    if (!reason.isEmpty())
+        FLastError = reason;
     Guarded([&] {
         if (connected)
             OnConnected(this);
         else
             OnDisconnected(this);
     });
+}
+
+void TvdMQTTClient::MessagesDropped(quint64 session, TQueueGauge &gauge)
+{
+    const int dropped = gauge.Dropped.exchange(0);
+    if (session != FSessionNumber || dropped == 0)
+        return;
+    FDroppedMessages += dropped;
+    FLastError = QStringLiteral("MQTT: %1 incoming message(s) dropped: the script did not take them in time "
+                                "(at most %2 messages or %3 MB wait)")
+                     .arg(dropped)
+                     .arg(kQueueMessages)
+                     .arg(kQueueBytes / (1024 * 1024));
 }
 
 void TvdMQTTClient::MessageArrived(quint64 session, const QString &topic, const QByteArray &payload)

@@ -4,7 +4,12 @@
 // Settings live in published properties and are read at every Connect; nothing changes a
 // running session. Connect never blocks the calling thread: one worker thread per session makes
 // the connection, runs the library's loop and reconnects at AutoReconnectInterval seconds while
-// AutoReconnect is on (a first connection that fails is retried the same way). The library's
+// AutoReconnect is on (a first connection that fails, a lost broker, a packet the library cannot
+// read and a broker silent for KeepAliveInterval seconds plus PingTimeout milliseconds are all
+// followed by a new attempt). Each fall is reported once, its reason in LastError. The broker is
+// told the largest packet this client takes (kMaxPacketBytes); at most kQueueMessages messages
+// or kQueueBytes wait for the main thread, and newer ones are dropped (DroppedMessages,
+// LastError) rather than held without bound. The library's
 // callbacks are queued to the main thread, where Connected changes and OnConnected,
 // OnDisconnected and OnMessage run; a lost broker is reported as OnDisconnected, a reconnection
 // as OnConnected. Disconnect and the destructor return at once: a worker still inside a
@@ -57,6 +62,8 @@ class TvdMQTTClient : public TComponent {
     Q_PROPERTY(TNotifyEvent OnDisconnected MEMBER OnDisconnected)
     Q_PROPERTY(TVDOnMessage OnMessage MEMBER OnMessage)
     Q_PROPERTY(bool Connected READ GetConnected)
+    Q_PROPERTY(QString LastError READ LastError)
+    Q_PROPERTY(int DroppedMessages READ DroppedMessages)
     Q_PROPERTY(int vdTagInt MEMBER vdTagInt)
     Q_PROPERTY(QString vdTagStr MEMBER vdTagStr)
 
@@ -98,6 +105,17 @@ public:
 
     // The last connection state the session reported (main thread).
     bool GetConnected() const { return FConnected; }
+    // Why the session last fell or failed (the broker's or the TLS library's reason, a ping
+    // without answer) or what incoming messages were dropped; cleared by Connect.
+    QString LastError() const { return FLastError; }
+    // Incoming messages dropped because the script did not take them in time.
+    int DroppedMessages() const { return FDroppedMessages; }
+    // The largest packet the broker may send this client (announced at connect; the broker
+    // drops bigger messages for it), and how much may wait for the main thread.
+    static constexpr int kMaxPacketBytes = 16 * 1024 * 1024;
+    static constexpr int kQueueMessages = 1000;
+    static constexpr qint64 kQueueBytes = 32 * 1024 * 1024;
+
     // The client id the last Connect used.
     QString ClientIdInUse() const { return FClientIdInUse; }
 
@@ -122,15 +140,20 @@ public:
     Q_INVOKABLE void Unsubscribe(const QString &ATopic);
     Q_INVOKABLE void Publish(const QString &ATopic, const QString &APayload, int AQoS, bool ARetain);
     Q_INVOKABLE void Send(const QString &APayload, int AQoS, bool ARetain);
-    void SendStream(TStream *AStream, bool AAsBase64, int AQoS, bool ARetain);
+    Q_INVOKABLE void SendStream(TStream *AStream, bool AAsBase64, int AQoS, bool ARetain);
 
     // Base64 text in lines of 76 characters separated by CR LF.
     static QString Base64Lines(const QByteArray &bytes);
+
+    // A password that Connect uses while Password is empty, and that no script can read (the
+    // project channel's broker password).
+    void SetHiddenPassword(const QString &value) { FHiddenPassword = value; }
 
     // Script members are registered by the network factory (Vd.MQTTNetworkFactory).
 
 private:
     struct TSession;
+    struct TQueueGauge;
 
     int GetPort() const { return Port; }
     void SetPort(int value);
@@ -143,11 +166,15 @@ private:
 
     void PublishBytes(const QString &topic, const QByteArray &payload, int qos, bool retain, const char *refusal);
     // Main thread: what the session's worker queued.
-    void StatusChanged(quint64 session, bool connected);
+    void StatusChanged(quint64 session, bool connected, const QString &reason);
+    void MessagesDropped(quint64 session, TQueueGauge &gauge);
     void MessageArrived(quint64 session, const QString &topic, const QByteArray &payload);
 
     std::shared_ptr<TSession> FSession;
     quint64 FSessionNumber = 0;
     bool FConnected = false;
     QString FClientIdInUse;
+    QString FLastError;
+    QString FHiddenPassword;
+    int FDroppedMessages = 0;
 };
