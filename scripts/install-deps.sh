@@ -28,6 +28,9 @@ PACKAGES=(
   libsqlcipher-dev freetds-dev
   # benchmark comparison
   lua5.4 python3
+  # the game form's shaders: the glslang compiler (Qt's OpenGL module draws them; the tests draw
+  # under xvfb-run on Mesa)
+  glslang-dev glslang-tools libgl1-mesa-dri
   # trying the program without a desktop (scripts/run.sh under xvfb-run) and screenshots of it
   xvfb xauth xdotool x11-apps imagemagick
 )

@@ -25,6 +25,7 @@ const struct {
     {u"TvdPaintBox", &TvdPaintBox::staticMetaObject},
     {u"TvdAlphaColor", &TvdAlphaColor::staticMetaObject},
     {u"TvdComponentSetup", &TvdComponentSetup::staticMetaObject},
+    {u"TVdShaderBuilder", &TVdShaderBuilder::staticMetaObject},
 };
 
 // The forms; the runtime's form-class step defines them for scripts.

@@ -144,13 +144,19 @@ bool TEdit::ForwardKey(QKeyEvent *event)
 
 void TEdit::DoEnter()
 {
-    m_proxy->setFocus(Qt::TabFocusReason);
+    m_proxy->setFocus(Qt::TabFocusReason); // the editor selects all on entering by Tab
+    if (!m_autoSelect)
+        m_editor->deselect();
     TControl::DoEnter();
 }
 
 void TEdit::DoExit()
 {
-    m_proxy->clearFocus();
+    const int start = m_editor->selectionStart();
+    const int length = m_editor->selectionLength();
+    m_proxy->clearFocus(); // the editor drops its selection
+    if (!m_hideSelectionOnExit && start >= 0 && length > 0)
+        m_editor->setSelection(start, length);
     CommitChange();
     TControl::DoExit();
 }

@@ -22,6 +22,10 @@ class TEdit : public TControl {
     Q_PROPERTY(Fmx::TReturnKeyType ReturnKeyType READ GetReturnKeyType WRITE SetReturnKeyType)
     Q_PROPERTY(bool KillFocusByReturn READ GetKillFocusByReturn WRITE SetKillFocusByReturn)
     Q_PROPERTY(TTextSettings *TextSettings READ TextSettings)
+    Q_PROPERTY(bool AutoSelect READ GetAutoSelect WRITE SetAutoSelect)
+    Q_PROPERTY(bool CheckSpelling READ GetCheckSpelling WRITE SetCheckSpelling)
+    Q_PROPERTY(bool HideSelectionOnExit READ GetHideSelectionOnExit WRITE SetHideSelectionOnExit)
+    Q_PROPERTY(int StyledSettings READ GetStyledSettings WRITE SetStyledSettings)
     Q_PROPERTY(TNotifyEvent OnChange READ GetOnChange WRITE SetOnChange)
     Q_PROPERTY(TNotifyEvent OnChangeTracking READ GetOnChangeTracking WRITE SetOnChangeTracking)
 
@@ -54,6 +58,18 @@ public:
     void SetKillFocusByReturn(bool kill) { m_killFocusByReturn = kill; }
     // Font, colour and horizontal alignment of the text.
     TTextSettings *TextSettings() const { return m_textSettings; }
+    // Entering the edit selects all of its text (else the caret stays where it was).
+    bool GetAutoSelect() const { return m_autoSelect; }
+    void SetAutoSelect(bool value) { m_autoSelect = value; }
+    // A touch keyboard's spelling aid; kept, no effect here.
+    bool GetCheckSpelling() const { return m_checkSpelling; }
+    void SetCheckSpelling(bool value) { m_checkSpelling = value; }
+    // Leaving the edit drops its selection (else the selection is kept for the next visit).
+    bool GetHideSelectionOnExit() const { return m_hideSelectionOnExit; }
+    void SetHideSelectionOnExit(bool value) { m_hideSelectionOnExit = value; }
+    // Which text settings come from a style (a set of TStyledSetting); kept, no style here.
+    int GetStyledSettings() const { return m_styledSettings; }
+    void SetStyledSettings(int value) { m_styledSettings = value; }
 
     TNotifyEvent GetOnChange() const { return m_onChange; }
     void SetOnChange(TNotifyEvent e) { m_onChange = e; }
@@ -87,6 +103,10 @@ private:
     TVirtualKeyboardType m_keyboardType = TVirtualKeyboardType::Default;
     TReturnKeyType m_returnKeyType = TReturnKeyType::Default;
     bool m_killFocusByReturn = false;
+    bool m_autoSelect = true;
+    bool m_checkSpelling = false;
+    bool m_hideSelectionOnExit = true;
+    int m_styledSettings = 0;
     TTextSettings *m_textSettings;
     float m_insetLeft = 0, m_insetRight = 0;
     TNotifyEvent m_onChange, m_onChangeTracking;

@@ -113,6 +113,7 @@ void TVdFormSeams::Install(TAssetResolver resolver)
     TVdFormBridge::BitmapLoader = [resolver = std::move(resolver)](const QString &source, TBitmap *bitmap) {
         return LoadPicture(source, bitmap, resolver);
     };
-    TVdSystemGlobals::PickImageHandler = &PickImage;
+    if (!TVdSystemGlobals::PickImageHandler) // the component library's platform answer stands
+        TVdSystemGlobals::PickImageHandler = &PickImage;
     TVdFormBridge::BarcodeScanner = &ScanBarcode;
 }

@@ -4,8 +4,9 @@
 //   - pictures (TVdFormBridge::BitmapLoader): an http or https address is fetched (time-outs
 //     and a size cap), a local file is read, and any other text is taken as the name of an
 //     asset of the open project and loaded from the address the project host resolves it to;
-//   - the image picker (TVdSystemGlobals::PickImageHandler): the user chooses a picture file
-//     through the file dialog seam and it becomes the image's bitmap;
+//   - the image picker (TVdSystemGlobals::PickImageHandler), only when nothing filled it (the
+//     component library's answer is that this platform has no picker): the user chooses a
+//     picture file through the file dialog seam and it becomes the image's bitmap;
 //   - the barcode scanner (TVdFormBridge::BarcodeScanner): the desktop has no camera scanner,
 //     so it tells the user so and delivers no code.
 

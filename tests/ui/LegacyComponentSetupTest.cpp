@@ -47,11 +47,11 @@ public:
 
 class TVdProEdit : public TVdProVisualControl {
     Q_OBJECT
-    Q_PROPERTY(QString PromptText MEMBER PromptText)
+    Q_PROPERTY(QString TextPrompt MEMBER TextPrompt)
 
 public:
     using TVdProVisualControl::TVdProVisualControl;
-    QString PromptText;
+    QString TextPrompt;
 };
 
 class TVdProLabel : public TVdProVisualControl {
@@ -187,7 +187,7 @@ TEST_F(SetupFixture, TextKeysOfAProControl)
 
     auto *edit = Add<TVdProEdit>();
     Setup(edit, R"({"PromptText": "Ad", "AutoSize": "Horizontal"})");
-    EXPECT_EQ(edit->PromptText, "Ad");
+    EXPECT_EQ(edit->TextPrompt, "Ad");
     EXPECT_FALSE(edit->ProSettings()->GetAutoSize()); // labels only
 }
 

@@ -315,6 +315,7 @@ TEST(LegacyForms, TheGuideListsTheFirstFieldAndWritesTheChosenItemBack)
     for (const char *name : {"Elma", "Armut", "Kiraz"}) {
         data.Append();
         data.FieldByName(QStringLiteral("Name"))->SetAsString(QString::fromLatin1(name));
+        data.FieldByName(QStringLiteral("Code"))->SetAsString(QStringLiteral("C-") + QChar(QLatin1Char(name[0])));
         data.Post();
     }
     guide->CallGuide(&data);
@@ -328,9 +329,8 @@ TEST(LegacyForms, TheGuideListsTheFirstFieldAndWritesTheChosenItemBack)
     guide->SetReturnItemData(QStringLiteral("Code"));
     guide->SetReturnItemObject(target.edit);
     list->SetItemIndex(1);
-    list->Items()->Item(1)->SetData(QStringLiteral("Code"), QStringLiteral("B-2"));
     guide->GuideItemClick(list, list->Items()->Item(1));
-    EXPECT_EQ(target.edit->GetText(), "B-2");
+    EXPECT_EQ(target.edit->GetText(), "C-A");
     EXPECT_FALSE(guide->GetVisible()) << "the guide closed";
 
     auto *plain = new TEdit(target.form);
@@ -338,7 +338,6 @@ TEST(LegacyForms, TheGuideListsTheFirstFieldAndWritesTheChosenItemBack)
     guide->CallGuide(&data);
     guide->SetReturnItemObject(plain);
     list->SetItemIndex(0);
-    list->Items()->Item(0)->SetData(QStringLiteral("Code"), QStringLiteral("A-1"));
     guide->GuideItemClick(list, list->Items()->Item(0));
     EXPECT_EQ(plain->GetText(), QString());
     EXPECT_FALSE(guide->GetVisible());

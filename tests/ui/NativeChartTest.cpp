@@ -1,5 +1,5 @@
 // The native chart: points from JSON (numbers, objects with a found or named value member,
-// labels, colours), its exact Turkish errors and that a failed load keeps the previous data,
+// labels, colours), its exact Turkish errors and the points a failed load keeps,
 // loading from a data set (null values, the controls re-enabled after a failure), the chart
 // kinds and their legends, and the interaction settings.
 
@@ -78,26 +78,30 @@ TEST_F(NativeChart, ObjectsTakeTheFirstNumericMemberLabelsAndColours)
     EXPECT_EQ(Points(), QStringList({"1=3"}));
 }
 
-TEST_F(NativeChart, ErrorsAreTheExactTextsAndKeepThePreviousData)
+TEST_F(NativeChart, ErrorsAreTheExactTextsAndKeepThePointsReadBeforeThem)
 {
-    chart.vdLoadDataFromJSONStr(QStringLiteral("[1, 2]"));
+    // Text that gives no points leaves the chart untouched; a failing point leaves the new
+    // series with the points before it.
     const struct {
         const char *Json, *Error;
+        QStringList Points;
     } cases[] = {
-        {"[1, 2", "vdLoadDataFromJSONStr: geçersiz JSON verisi."},
-        {R"({"rows":[1]})", "vdLoadDataFromJSONStr: kök değer bir dizi veya data dizisi olmalıdır."},
-        {"42", "vdLoadDataFromJSONStr: kök değer bir dizi veya data dizisi olmalıdır."},
-        {R"([{"ad":"x"}])", "vdLoadDataFromJSONStr: sayısal değer alanı bulunamadı."},
-        {R"([{"ad":"x","v":1},{"ad":"y"}])", "vdLoadDataFromJSONStr: \"v\" alanı sayısal değil (öğe 1)."},
-        {R"([{"v":1},{"v":"12,5"}])", "vdLoadDataFromJSONStr: \"v\" alanı sayısal değil (öğe 1)."},
-        {R"([{"v":1},{"v":true}])", "vdLoadDataFromJSONStr: \"v\" alanı sayısal değil (öğe 1)."},
-        {R"([{"v":1},{"v":"nan"}])", "vdLoadDataFromJSONStr: \"v\" alanı sayısal değil (öğe 1)."},
-        {R"([1, "2"])", "vdLoadDataFromJSONStr: desteklenmeyen öğe türü (öğe 1)."},
-        {"[1, [2]]", "vdLoadDataFromJSONStr: desteklenmeyen öğe türü (öğe 1)."},
+        {"[1, 2", "vdLoadDataFromJSONStr: geçersiz JSON verisi.", {"1=7", "2=8"}},
+        {R"({"rows":[1]})", "vdLoadDataFromJSONStr: kök değer bir dizi veya data dizisi olmalıdır.", {"1=7", "2=8"}},
+        {"42", "vdLoadDataFromJSONStr: kök değer bir dizi veya data dizisi olmalıdır.", {"1=7", "2=8"}},
+        {R"([{"ad":"x"}])", "vdLoadDataFromJSONStr: sayısal değer alanı bulunamadı.", {}},
+        {R"([{"ad":"x","v":1},{"ad":"y"}])", "vdLoadDataFromJSONStr: \"v\" alanı sayısal değil (öğe 1).", {"1=1"}},
+        {R"([{"v":1},{"v":"12,5"}])", "vdLoadDataFromJSONStr: \"v\" alanı sayısal değil (öğe 1).", {"1=1"}},
+        {R"([{"v":1},{"v":true}])", "vdLoadDataFromJSONStr: \"v\" alanı sayısal değil (öğe 1).", {"1=1"}},
+        {R"([{"v":1},{"v":"nan"}])", "vdLoadDataFromJSONStr: \"v\" alanı sayısal değil (öğe 1).", {"1=1"}},
+        {R"([1, "2"])", "vdLoadDataFromJSONStr: desteklenmeyen öğe türü (öğe 1).", {"1=1"}},
+        {"[1, 3, [2]]", "vdLoadDataFromJSONStr: desteklenmeyen öğe türü (öğe 2).", {"1=1", "2=3"}},
     };
     for (const auto &c : cases) {
+        chart.vdLoadDataFromJSONStr(QStringLiteral("[7, 8]"));
         EXPECT_EQ(JsonError(QString::fromUtf8(c.Json)), QString::fromUtf8(c.Error)) << c.Json;
-        EXPECT_EQ(Points(), QStringList({"1=1", "2=2"})) << c.Json; // untouched
+        EXPECT_EQ(Points(), c.Points) << c.Json;
+        EXPECT_EQ(chart.Series()->Count(), 1) << c.Json;
     }
 }
 
@@ -160,7 +164,7 @@ TEST_F(NativeChart, ADataSetGivesPointsSkippingNullValuesButCountingThem)
     EXPECT_FALSE(table->ControlsDisabled());
 }
 
-TEST_F(NativeChart, AFailedDataSetLoadKeepsTheDataAndReEnablesTheControls)
+TEST_F(NativeChart, AFailedDataSetLoadReportsAndReEnablesTheControls)
 {
     auto table = SalesTable();
     chart.vdLoadDataFromJSONStr(QStringLiteral("[1]"));
@@ -190,7 +194,7 @@ TEST_F(NativeChart, AFailedDataSetLoadKeepsTheDataAndReEnablesTheControls)
     chart.setProperty("ChartItemsValue", QStringLiteral("AD"));
     EXPECT_TRUE(error(texts.get()).startsWith("other: ")) << error(texts.get()).toStdString();
     EXPECT_FALSE(texts->ControlsDisabled());
-    EXPECT_EQ(Points(), QStringList({"1=1"}));
+    EXPECT_EQ(Points(), QStringList()); // the new series, without the record that failed
 }
 
 TEST_F(NativeChart, ChartTypeAppliesToTheSeriesAndTheLegends)
@@ -252,8 +256,10 @@ TEST(NativeChartScript, AScriptLoadsJSONAndSeesTheTurkishError)
     auto *chart = dynamic_cast<TVdChart *>(form->FindComponent("C1"));
     ASSERT_NE(chart, nullptr);
     EXPECT_EQ(chart->Title()->Text(), "Satışlar");
-    EXPECT_EQ(chart->Series()->Items(0)->ChartType(), TUxChartSerieType::cstLine);
-    EXPECT_EQ(chart->Series()->Items(0)->PointCount(), 3);
+    // The failed load's new series keeps the point before the failing one.
+    ASSERT_EQ(chart->Series()->Count(), 1);
+    ASSERT_EQ(chart->Series()->Items(0)->PointCount(), 1);
+    EXPECT_EQ(chart->Series()->Items(0)->Points(0)->YValue(), 1);
     TObject::Free(form);
     ProcessDeferred();
 }

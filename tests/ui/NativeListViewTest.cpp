@@ -1,5 +1,5 @@
 // The native list view: its card layout, loading from a data set, the selected item's values
-// and their fallbacks, check mode (each item's own state, cleared on reload), the checked values
+// and their fallbacks, check mode (clicked identifiers that outlive a reload), the checked values
 // list (handed to the creation hook) and the script-placed search box.
 
 #include "UiScriptHost.h"
@@ -149,7 +149,7 @@ TEST_F(NativeListView, SelectedItemDataFallsBackToTextAndDetail)
     EXPECT_EQ(list.vdGetItem(2), nullptr);
 }
 
-TEST_F(NativeListView, CheckModeFollowsEachItemsOwnStateAndIsClearedOnReload)
+TEST_F(NativeListView, CheckModeCountsClickedIdentifiersThatOutliveAReload)
 {
     auto table = Table({"MAIN_TEXT", "RECORD_GUID"}, {{"a", "g-1"}, {"b", "same"}, {"c", "same"}, {"d", "g-4"}});
     list.vdLoadListViewDataFromDataset(table.get());
@@ -170,7 +170,7 @@ TEST_F(NativeListView, CheckModeFollowsEachItemsOwnStateAndIsClearedOnReload)
     EXPECT_EQ(list.GetCheckedItemCount(), 0);
     EXPECT_EQ(clicks, 2);
 
-    // Two items with one Detail: listed once; unchecking one keeps it while the other is checked.
+    // Two items with one Detail: listed once; unchecking either removes it.
     list.ClickItem(3);
     list.ClickItem(1);
     list.ClickItem(2);
@@ -182,21 +182,29 @@ TEST_F(NativeListView, CheckModeFollowsEachItemsOwnStateAndIsClearedOnReload)
     list.ClickItem(1);
     EXPECT_FALSE(list.Items()->Item(1)->Checked());
     EXPECT_TRUE(list.Items()->Item(2)->Checked());
-    EXPECT_EQ(list.GetCheckedItemCount(), 2);
-    list.ClickItem(2);
     EXPECT_EQ(list.GetCheckedItemCount(), 1);
 
-    // A reload takes the checks with the old items.
+    // A state set in code is no click.
+    list.Items()->Item(0)->SetChecked(true);
+    EXPECT_EQ(list.GetCheckedItemCount(), 1);
+
+    // A reload keeps the identifiers; only ClearList forgets them.
     list.vdLoadListViewDataFromDataset(table.get());
-    EXPECT_EQ(list.GetCheckedItemCount(), 0);
+    EXPECT_EQ(list.GetCheckedItemCount(), 1);
+    EXPECT_EQ(list.GetCheckedItem(0), "g-4");
     for (int i = 0; i < list.Items()->Count(); ++i)
         EXPECT_FALSE(list.Items()->Item(i)->Checked());
+    list.ClearList();
+    EXPECT_EQ(list.GetCheckedItemCount(), 0);
+    EXPECT_EQ(list.Items()->Count(), 0);
 
     // Out of check mode a click only clicks.
+    list.vdLoadListViewDataFromDataset(table.get());
     list.SetCheckedProperty(false);
     list.ClickItem(0);
     EXPECT_FALSE(list.Items()->Item(0)->Checked());
-    EXPECT_EQ(clicks, 8);
+    EXPECT_EQ(list.GetCheckedItemCount(), 0);
+    EXPECT_EQ(clicks, 7);
 }
 
 TEST_F(NativeListView, TheCheckedValuesListIsNewInItemOrderAndHandedToTheCreationHook)
@@ -252,6 +260,7 @@ TEST(NativeListViewScript, AScriptLoadsChecksAndReadsItsList)
         "  ShowMessage(L.vdSelectedItemData('RECORD_GUID'));\n"
         "  ShowMessage(L.vdSelectedItemData('SUB_TEXT'));\n"
         "  L.CheckedProperty := True;\n"
+        "  L.vdSelectedItem.Checked := True;\n" // a state set by code, no click
         "  ShowMessage(L.GetCheckedItemCount);\n"
         "  S := L.GetValueCheckBoxList('MAIN_TEXT');\n"
         "  ShowMessage(S.Count);\n"
@@ -261,7 +270,7 @@ TEST(NativeListViewScript, AScriptLoadsChecksAndReadsItsList)
     EXPECT_EQ(error, "");
     TForm *form = host.Shown<TForm>(0);
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(host.shown.mid(1), QStringList({"2", "g-2", "Sebze", "0", "0"}));
+    EXPECT_EQ(host.shown.mid(1), QStringList({"2", "g-2", "Sebze", "0", "1"}));
     auto *list = dynamic_cast<TvdListView *>(form->FindComponent("L1"));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->Items()->Item(0)->Text(), "Elma");

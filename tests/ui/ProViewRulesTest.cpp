@@ -142,7 +142,7 @@ TEST(ProWebFiles, BytesAreDecodedByTheirMarkAndEscapedByCodePoint)
     EXPECT_EQ(VdProWeb::EscapeNonAscii(QStringView(lone, 2)), "&#65533;x");
 }
 
-TEST(ProWebFiles, OnlyRegularFilesOfTheFolderAreOpened)
+TEST(ProWebFiles, AnyPathIsExpandedRelativeNamesFromTheFolder)
 {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
@@ -153,21 +153,18 @@ TEST(ProWebFiles, OnlyRegularFilesOfTheFolderAreOpened)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("<p>x</p>");
     }
-    ASSERT_TRUE(QFile::link(root.filePath("outside.html"), project + "/pages/link.html"));
 
-    EXPECT_EQ(VdProWeb::ResolveFileInFolder("pages/a.html", project + "/"), project + "/pages/a.html");
-    EXPECT_EQ(VdProWeb::ResolveFileInFolder(project + "/pages/./a.html", project), project + "/pages/a.html");
-    for (const QString &refused : {QStringLiteral("../outside.html"), QStringLiteral("pages/../../outside.html"),
-                                   root.filePath("outside.html"), QStringLiteral("/etc/hostname"),
-                                   QStringLiteral("pages/link.html")})
-        EXPECT_THROW(VdProWeb::ResolveFileInFolder(refused, project), EVdPathRefused) << refused.toStdString();
+    EXPECT_EQ(VdProWeb::ExpandFileName("pages/a.html", project + "/"), project + "/pages/a.html");
+    EXPECT_EQ(VdProWeb::ExpandFileName(project + "/pages/./a.html", project), project + "/pages/a.html");
+    EXPECT_EQ(VdProWeb::ExpandFileName("../outside.html", project), root.filePath("outside.html"));
+    EXPECT_EQ(VdProWeb::ExpandFileName(root.filePath("outside.html"), project), root.filePath("outside.html"));
     try {
-        VdProWeb::ResolveFileInFolder("pages/missing.html", project);
+        VdProWeb::ExpandFileName("pages/missing.html", project);
         ADD_FAILURE() << "a missing file raises";
     } catch (const EFileNotFoundException &e) {
         EXPECT_EQ(e.Message, "The specified file was not found: " + project + "/pages/missing.html");
     }
-    EXPECT_THROW(VdProWeb::ResolveFileInFolder("pages", project), EFileNotFoundException); // a folder
+    EXPECT_THROW(VdProWeb::ExpandFileName("pages", project), EFileNotFoundException); // a folder
 }
 
 TEST(ProGridLimits, GrowthBeyondTheLimitsRaises)

@@ -622,7 +622,14 @@ TEST_F(ProViews, WebBrowserLoadsProjectFilesAsLocalPagesWithCharacterReferences)
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(complete, 1);
 
-    EXPECT_THROW(browser->LoadFile("../escape.html"), EVdPathRefused);
+    // A file elsewhere is the project's to open, by any path.
+    QTemporaryDir elsewhere;
+    QFile away(elsewhere.filePath("away.html"));
+    ASSERT_TRUE(away.open(QIODevice::WriteOnly));
+    away.write("<p>away</p>");
+    away.close();
+    browser->LoadFile(away.fileName());
+    EXPECT_EQ(views.Last()->Html, "<p>away</p>");
     try {
         browser->LoadFile("missing.html");
         ADD_FAILURE();

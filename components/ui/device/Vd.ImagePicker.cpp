@@ -32,6 +32,5 @@ void TVdImagePicker::Pick(TCommonCustomForm *ownerForm, TImage *target)
 
 void TVdImagePicker::Install()
 {
-    if (!TVdSystemGlobals::PickImageHandler)
-        TVdSystemGlobals::PickImageHandler = &Pick;
+    TVdSystemGlobals::PickImageHandler = &Pick;
 }

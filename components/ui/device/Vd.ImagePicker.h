@@ -1,8 +1,8 @@
 #pragma once
 // The image picker entry point (the global object's ImageChooser). This desktop platform has no
-// device image picker: a valid call ends in the not-supported exception. The program may put a
-// picker of its own behind TVdSystemGlobals::PickImageHandler (a file dialog); Install leaves
-// such a picker in place and only fills an empty seam.
+// device image picker: a valid call ends at once in the not-supported exception, so nothing
+// waits for a dialog. Install puts it behind TVdSystemGlobals::PickImageHandler before the
+// program's other seams are filled.
 
 #include "FMX.Forms.h"
 #include "FMX.Layouts.h"
@@ -30,6 +30,6 @@ public:
 
     // Raises EArgumentNilException for a nil form; then starts a session owned by the form.
     static void Pick(TCommonCustomForm *ownerForm, TImage *target);
-    // Fills TVdSystemGlobals::PickImageHandler when nothing else does (once).
+    // Fills TVdSystemGlobals::PickImageHandler (once).
     static void Install();
 };

@@ -31,6 +31,16 @@ TvdGameForm::TvdGameForm(TComponent *owner) : TFrmVandrelBasisForm(owner) {}
 
 TvdGameForm::~TvdGameForm() = default;
 
+void TvdGameForm::vdBuildShader(int BuildID, const QString &ASourceCode)
+{
+    if (BuildID != 1 && BuildID != 2)
+        return;
+    std::shared_ptr<const TVdShaderEffect> effect = TVdShaderEffect::Make(ASourceCode);
+    if (!effect)
+        return;
+    (BuildID == 1 ? FShaderBuild1 : FShaderBuild2) = std::make_unique<TVdShaderBuilder>(std::move(effect));
+}
+
 void TvdGameForm::InitializeContent()
 {
     TFrmVandrelBasisForm::InitializeContent();

@@ -12,6 +12,7 @@
 // (also kept in the form's Tag as 1 or 0). Main thread only; downloads block while they run.
 
 #include "Vd.LegacyForms.h"
+#include "Vd.LegacyForms.Shader.h"
 #include "Vd.LegacyGameAssets.h"
 
 #include "FMX.Memo.h"
@@ -34,6 +35,8 @@ class TvdGameForm : public TFrmVandrelBasisForm {
     Q_PROPERTY(bool SoundIsActive READ GetSoundIsActive WRITE SetSoundIsActive)
     Q_PROPERTY(int AnimationWidth MEMBER FAnimationWidth)
     Q_PROPERTY(int AnimationHeight MEMBER FAnimationHeight)
+    Q_PROPERTY(TVdShaderBuilder *FormShaderBuild1 READ FormShaderBuild1)
+    Q_PROPERTY(TVdShaderBuilder *FormShaderBuild2 READ FormShaderBuild2)
 
 public:
     explicit TvdGameForm(TComponent *owner = nullptr);
@@ -58,6 +61,12 @@ public:
     // CallGameAnimation; the sprite's VdTagStr is the name.
     Q_INVOKABLE void vdAnimation(float X, float Y, float Angle, const QString &AnimationFileName);
     Q_INVOKABLE TBitmapListAnimation *ActiveAnimation() const { return FAnimateBitmap; }
+    // Compiles the shader; when it compiles and BuildID is 1 or 2, a new builder over it replaces
+    // FormShaderBuild1 or FormShaderBuild2 (the old one is freed). Anything else changes nothing.
+    Q_INVOKABLE void vdBuildShader(int BuildID, const QString &ASourceCode);
+    // nil until a shader was built.
+    TVdShaderBuilder *FormShaderBuild1() const { return FShaderBuild1.get(); }
+    TVdShaderBuilder *FormShaderBuild2() const { return FShaderBuild2.get(); }
 
     bool GetSoundIsActive() const { return FSoundIsActive; }
     void SetSoundIsActive(bool value);
@@ -76,6 +85,7 @@ private:
 
     TVdGameAssets FAssets; // the asset registry (FAnimationList) and the sound list
     std::unique_ptr<TStringList> FAnimationsPool;
+    std::unique_ptr<TVdShaderBuilder> FShaderBuild1, FShaderBuild2;
     bool FSoundIsActive = false;
     int FAnimationWidth = 0;
     int FAnimationHeight = 0;

@@ -438,10 +438,13 @@ void TFrmVandrelBasisGuide::CallGuide(TDataSet *sourceDS)
     if (list) {
         list->Items()->Clear();
         if (sourceDS && sourceDS->Active()) {
+            // Every field is also a named value of its item, so ReturnItemData can name any.
             sourceDS->First();
             while (!sourceDS->Eof()) {
                 TListViewItem *item = list->Items()->Add();
                 item->SetText(sourceDS->FieldCount() > 0 ? sourceDS->Fields(0)->AsString() : QString());
+                for (int i = 0; i < sourceDS->FieldCount(); ++i)
+                    item->SetData(sourceDS->Fields(i)->FieldName(), sourceDS->Fields(i)->AsString());
                 sourceDS->Next();
             }
         }
@@ -462,9 +465,7 @@ void TFrmVandrelBasisGuide::GuideItemClick(TObject *, TListViewItem *)
     TComponent *target = FReturnItemObject;
     const QString className = target ? target->ClassName() : QString();
     if (FormVdListView && (className == u"TVdProEdit" || className == u"TVdProSearchEdit")) {
-        const TListViewItem *selected = FormVdListView->Selected();
-        const QString value = selected ? selected->Data(FReturnItemData).toString() : QString();
-        target->setProperty("Text", value);
+        target->setProperty("Text", FormVdListView->vdSelectedItemData(FReturnItemData));
         if (auto *control = dynamic_cast<TControl *>(target))
             control->SetFocus();
     }

@@ -298,8 +298,9 @@ private:
 };
 
 // A form that lets the user pick a value from a data set: CallGuide fills the hidden list view
-// with the data set's first field and shows it; a click on an item writes the item's data
-// field ReturnItemData into ReturnItemObject (a pro edit) and goes back.
+// with the data set's first field (every field also a named value of its item) and shows it; a
+// click on an item writes the list's vdSelectedItemData(ReturnItemData) into ReturnItemObject
+// (a pro edit) and goes back.
 class TFrmVandrelBasisGuide : public TFrmVandrelBasisForm {
     Q_OBJECT
     Q_PROPERTY(QString ReturnItemData READ GetReturnItemData WRITE SetReturnItemData)

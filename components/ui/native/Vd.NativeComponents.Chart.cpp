@@ -281,8 +281,7 @@ void TVdChart::SetChartType(TVdChartType value)
     Repaint();
 }
 
-// The points are all made before the chart is touched: a load that fails leaves the previous
-// data in place.
+// One new series in place of all the old ones, with the points given.
 void TVdChart::ReplaceSeries(std::vector<TUxChartPointData> &&points, const QString &legendText)
 {
     Series()->Clear();
@@ -300,8 +299,13 @@ void TVdChart::vdLoadDataFromJSONStr(const QString &json)
         JsonError(QStringLiteral("geçersiz JSON verisi."));
     if (!reader.PointsFound)
         JsonError(QStringLiteral("kök değer bir dizi veya data dizisi olmalıdır."));
-    if (!reader.Error.isEmpty())
+    if (!reader.Error.isEmpty()) {
+        // The old series is gone once the points are read: the new one keeps those before the
+        // failing point.
+        ReplaceSeries(std::move(reader.Points), QString());
+        Repaint();
         JsonError(reader.Error);
+    }
 
     ReplaceSeries(std::move(reader.Points), FChartItemText);
     TUxChartSerie *serie = Series()->Items(0);
@@ -329,7 +333,8 @@ void TVdChart::vdLoadDataFromDataset(TDataSet *source)
 
     std::vector<TUxChartPointData> points;
     points.reserve(std::size_t(source->RecordCount()));
-    {
+    const QString legendText = FChartItemText.trimmed().isEmpty() ? valueField->DisplayLabel() : FChartItemText;
+    try {
         // The controls come back whatever happens while the records are read.
         const TDataSetControlsOff controlsOff(*source);
         source->First();
@@ -344,10 +349,14 @@ void TVdChart::vdLoadDataFromDataset(TDataSet *source)
                 point.Color = ColorByName(colorField->AsString());
             points.push_back(std::move(point));
         }
+    } catch (...) {
+        // A record that cannot be read ends the load: the new series keeps the points before it.
+        ReplaceSeries(std::move(points), legendText);
+        Repaint();
+        throw;
     }
 
-    ReplaceSeries(std::move(points),
-                  FChartItemText.trimmed().isEmpty() ? valueField->DisplayLabel() : FChartItemText);
+    ReplaceSeries(std::move(points), legendText);
     SetChartType(FChartType);
     Title()->SetText(FChartTitle);
     Repaint();

@@ -5,8 +5,6 @@
 
 #include "System.SysUtils.h"
 
-#include <QSet>
-
 #include <algorithm>
 
 namespace {
@@ -157,8 +155,7 @@ void TvdListView::vdLoadListViewDataFromDataset(TDataSet *source)
         TAppearanceListViewItems &items;
         ~EndUpdate() { items.EndUpdate(); }
     } endUpdate{items};
-    items.Clear(); // the checked marks go with their items
-    FCheckOrder.clear();
+    items.Clear(); // the checked identifiers stay
     if (!source || !source->Active())
         return;
 
@@ -204,52 +201,30 @@ void TvdListView::ToggleChecked(TListViewItem *item)
 {
     if (!item || &item->View() != this)
         return;
-    // The item's own state decides, so two items with the same Detail stay independent.
-    const bool checked = !item->Checked();
-    if (TListItemDrawable *mark = item->FindDrawable(kCheckItem))
+    // The check mark decides; the identifiers count clicks, so two items with the same Detail
+    // share one identifier, and unchecking either removes it.
+    TListItemDrawable *mark = item->FindDrawable(kCheckItem);
+    const bool checked = mark ? !mark->Visible() : !item->Checked();
+    if (mark)
         mark->SetVisible(checked);
     item->SetChecked(checked);
-    std::erase_if(FCheckOrder, [item](const QPointer<TListViewItem> &p) { return !p || p == item; });
-    if (checked)
-        FCheckOrder.emplace_back(item);
-}
-
-// The Details of the checked items, each once: first those checked by a click, in that order,
-// then any checked another way, in item order.
-const QStringList &TvdListView::CheckedIdentifiers() const
-{
-    if (FCheckedStamp == ItemStateStamp())
-        return FChecked;
-    FChecked.clear();
-    QSet<QString> seen;
-    auto take = [&](const TListViewItem *item) {
-        if (item && item->Checked() && !seen.contains(item->Detail())) {
-            seen.insert(item->Detail());
-            FChecked.append(item->Detail());
-        }
-    };
-    QSet<const TListViewItem *> ordered;
-    for (const QPointer<TListViewItem> &item : FCheckOrder)
-        if (item && &item->View() == this) {
-            take(item);
-            ordered.insert(item);
-        }
-    for (int i = 0; i < Items()->Count(); ++i)
-        if (const TListViewItem *item = Items()->Item(i); !ordered.contains(item))
-            take(item);
-    FCheckedStamp = ItemStateStamp();
-    return FChecked;
+    const QString guid = item->Detail();
+    if (checked) {
+        if (!FCheckedItemGUIDs.contains(guid))
+            FCheckedItemGUIDs.append(guid);
+    } else {
+        FCheckedItemGUIDs.removeOne(guid);
+    }
 }
 
 QString TvdListView::GetCheckedItem(int index) const
 {
-    const QStringList &checked = CheckedIdentifiers();
-    return index >= 0 && index < checked.size() ? checked.at(index) : QString();
+    return index >= 0 && index < FCheckedItemGUIDs.size() ? FCheckedItemGUIDs.at(index) : QString();
 }
 
 int TvdListView::GetCheckedItemCount() const
 {
-    return int(CheckedIdentifiers().size());
+    return int(FCheckedItemGUIDs.size());
 }
 
 TSearchBox *TvdListView::GetSearchBox()
@@ -267,7 +242,7 @@ TSearchBox *TvdListView::GetSearchBox()
 void TvdListView::ClearList()
 {
     Items()->Clear();
-    FCheckOrder.clear();
+    FCheckedItemGUIDs.clear();
 }
 
 TStringList *TvdListView::GetValueCheckBoxList(const QString &itemDataName) const

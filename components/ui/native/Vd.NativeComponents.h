@@ -588,8 +588,9 @@ private:
 // The list scripts make: a fixed card layout of ten named objects (IMG_SYMBOL, MAIN_TEXT,
 // SUB_TEXT, SIDE_TEXT_TOP/CENTER/BOTTOM, IMG_CONTENT, FOOTER_TEXT, BTN_EDIT, CheckItem), the
 // search box and pull-to-refresh on, a loader from any data set and lookups of an item's named
-// values. In check mode (CheckedProperty) a click toggles the item's own check mark; the checked
-// identifiers are the Details of the checked items, each once, in the order they were checked.
+// values. In check mode (CheckedProperty) a click toggles the item's check mark and adds its Detail
+// to the checked identifiers (once) or removes it; the identifiers survive a reload and go only
+// with ClearList.
 class TvdListView : public TListView {
     Q_OBJECT
     Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
@@ -639,18 +640,16 @@ protected:
     void DoItemClick(TListViewItem *item) override;
 
 private:
-    const QStringList &CheckedIdentifiers() const;
-
     bool FCheckedProperty = false;
     QString FListFieldDefs;
     QPointer<TSearchBox> FSearchBox;
-    std::vector<QPointer<TListViewItem>> FCheckOrder; // items as they were checked
-    mutable QStringList FChecked;
-    mutable quint64 FCheckedStamp = ~quint64(0);
+    QStringList FCheckedItemGUIDs; // the clicked items' Details, in the order they were checked
 };
 
 // One series of one kind (line, bar, pie, sized pie) filled from a JSON text or a data set.
-// A load that fails raises its (Turkish) error and leaves the chart as it was.
+// A load raises its (Turkish) errors: text that is no JSON array of points, or a data set that
+// is no open one with a numeric field, leaves the chart as it was; a point or record that fails
+// leaves the new series with the points before it.
 class TVdChart : public TUxChart {
     Q_OBJECT
     Q_PROPERTY(int VdTagInt MEMBER VdTagInt)

@@ -192,6 +192,8 @@ void TVdProDateEdit::SetTextGuarded(const QString &text)
 
 void TVdProDateEdit::InnerChangeTracking(TObject *sender)
 {
+    if (FMasking)
+        return; // the change that is being masked reports when the mask is done
     if (FMaskGuard || FSegments.empty()) {
         TVdProEdit::InnerChangeTracking(sender);
         return;
@@ -222,10 +224,10 @@ void TVdProDateEdit::InnerChangeTracking(TObject *sender)
             stopped = true;
     }
     if (masked != text) {
-        FMaskGuard = true;
+        FMasking = true;
         FInnerEdit->Editor()->setText(masked);
         FInnerEdit->Editor()->setCursorPosition(int(masked.size()));
-        FMaskGuard = false;
+        FMasking = false;
     }
 
     // A complete valid date is taken; anything else leaves the edit without a date.

@@ -316,6 +316,46 @@ void TVdProEdit::SetSelText(const QString &text)
     FInnerEdit->Editor()->insert(text);
 }
 
+bool TVdProEdit::GetAutoSelect() const
+{
+    return FInnerEdit->GetAutoSelect();
+}
+
+void TVdProEdit::SetAutoSelect(bool value)
+{
+    FInnerEdit->SetAutoSelect(value);
+}
+
+bool TVdProEdit::GetCheckSpelling() const
+{
+    return FInnerEdit->GetCheckSpelling();
+}
+
+void TVdProEdit::SetCheckSpelling(bool value)
+{
+    FInnerEdit->SetCheckSpelling(value);
+}
+
+bool TVdProEdit::GetHideSelectionOnExit() const
+{
+    return FInnerEdit->GetHideSelectionOnExit();
+}
+
+void TVdProEdit::SetHideSelectionOnExit(bool value)
+{
+    FInnerEdit->SetHideSelectionOnExit(value);
+}
+
+int TVdProEdit::GetStyledSettings() const
+{
+    return FInnerEdit->GetStyledSettings();
+}
+
+void TVdProEdit::SetStyledSettings(int value)
+{
+    FInnerEdit->SetStyledSettings(value);
+}
+
 bool TVdProEdit::GetKillFocusByReturn() const
 {
     return FInnerEdit->GetKillFocusByReturn();

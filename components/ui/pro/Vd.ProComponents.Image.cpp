@@ -98,6 +98,20 @@ void TVdProImage::ResetSizeTracking()
     FTrackedSize = QSizeF(GetWidth(), GetHeight());
 }
 
+void TVdProImage::SetWidth(float width)
+{
+    TVdProVisualControl::SetWidth(width);
+    if (!FAutoSizing)
+        FWidthSet = true;
+}
+
+void TVdProImage::SetHeight(float height)
+{
+    TVdProVisualControl::SetHeight(height);
+    if (!FAutoSizing)
+        FHeightSet = true;
+}
+
 bool TVdProImage::BitmapEmpty() const
 {
     return !FImage || FImage->Bitmap()->IsEmpty();
@@ -291,7 +305,7 @@ QString TVDProWebBrowser::PagesFolder() const
 
 void TVDProWebBrowser::LoadFile(const QString &fileName)
 {
-    const QString path = VdProWeb::ResolveFileInFolder(fileName, PagesFolder());
+    const QString path = VdProWeb::ExpandFileName(fileName, PagesFolder());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));

@@ -55,6 +55,8 @@ class TVdProImage : public TVdProVisualControl {
     Q_OBJECT
     Q_PROPERTY(QString PictureSourcePath READ GetPictureSourcePath WRITE SetPictureSourcePath)
     Q_PROPERTY(TVdProImageProperties *Properties READ Properties)
+    Q_PROPERTY(float Width READ GetWidth WRITE SetWidth)
+    Q_PROPERTY(float Height READ GetHeight WRITE SetHeight)
 
 public:
     Q_INVOKABLE explicit TVdProImage(TComponent *owner = nullptr);
@@ -64,6 +66,9 @@ public:
     Q_INVOKABLE void vdSetImage(const QString &source);
     // Forgets which sides the script has set.
     Q_INVOKABLE void ResetSizeTracking();
+    // A side written from outside counts as set by the script, even with its current value.
+    void SetWidth(float width);
+    void SetHeight(float height);
 
     QString GetPictureSourcePath() const { return FPictureSourcePath; }
     void SetPictureSourcePath(const QString &path) { FPictureSourcePath = path; }
@@ -116,7 +121,7 @@ public:
     Q_INVOKABLE void GoBack();
     Q_INVOKABLE void GoForward();
     Q_INVOKABLE void Reload();
-    // Shows a file of the project folder (PagesFolder) as local content: decoded by its
+    // Shows a file (a relative name from PagesFolder) as local content: decoded by its
     // byte-order mark, every character beyond ASCII as a character reference.
     Q_INVOKABLE void LoadFile(const QString &fileName);
     Q_INVOKABLE void ClearCache();
@@ -128,7 +133,7 @@ public:
     bool CanGoBack() const { return FBrowser->CanGoBack(); }
     bool CanGoForward() const { return FBrowser->CanGoForward(); }
     TWebBrowser *Browser() const { return FBrowser; }
-    // The folder LoadFile resolves against and keeps to: the project's files folder unless set.
+    // The folder LoadFile takes relative names from: the project's files folder unless set.
     QString PagesFolder() const;
     void SetPagesFolder(const QString &folder) { FPagesFolder = folder; }
 

@@ -55,30 +55,13 @@ QString EscapeNonAscii(QStringView text)
     return out;
 }
 
-namespace {
-
-bool Inside(const QString &path, const QString &folder)
+QString ExpandFileName(const QString &fileName, const QString &folder)
 {
-    return path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
-}
-
-} // namespace
-
-QString ResolveFileInFolder(const QString &fileName, const QString &folder)
-{
-    const QString base = QDir::cleanPath(QDir(folder).absolutePath());
     const QString name = QDir::fromNativeSeparators(fileName.trimmed());
-    const QString path = QDir::cleanPath(QDir::isAbsolutePath(name) ? name : base + u'/' + name);
-    if (!Inside(path, base))
-        throw EVdPathRefused(QStringLiteral("The specified file is outside the project folder: %1").arg(fileName));
-    const QFileInfo info(path);
-    if (!info.isFile())
+    const QString path =
+        QDir::cleanPath(QDir::isAbsolutePath(name) ? name : QDir(folder).absolutePath() + u'/' + name);
+    if (!QFileInfo(path).isFile())
         throw EFileNotFoundException(QStringLiteral("The specified file was not found: %1").arg(path));
-    // Links inside the folder may point anywhere: the file they reach must be inside too.
-    const QString real = info.canonicalFilePath();
-    const QString realBase = QFileInfo(base).canonicalFilePath();
-    if (real.isEmpty() || realBase.isEmpty() || !Inside(real, realBase))
-        throw EVdPathRefused(QStringLiteral("The specified file is outside the project folder: %1").arg(fileName));
     return path;
 }
 

@@ -12,8 +12,6 @@
 
 // A file that is not there (or is no regular file).
 VD_DECLARE_EXCEPTION(EFileNotFoundException, EInOutError)
-// A path that leads out of the folder it must stay in.
-VD_DECLARE_EXCEPTION(EVdPathRefused, EInOutError)
 
 namespace VdProWeb {
 
@@ -25,11 +23,10 @@ QString DecodeHtmlBytes(const QByteArray &bytes);
 // "&#65533;") and the control characters below 32 dropped, tab, line feed and carriage return
 // kept.
 QString EscapeNonAscii(QStringView text);
-// The absolute path of fileName inside folder: a relative name is taken from the folder, an
-// absolute one must lie in it. Raises EVdPathRefused for a path that leaves the folder (by "..",
-// or through a symbolic link once it exists) and EFileNotFoundException ("The specified file was
+// fileName expanded to an absolute path: a relative name is taken from folder (the project's
+// files), an absolute one stands as it is. Raises EFileNotFoundException ("The specified file was
 // not found: %s") when no regular file is there.
-QString ResolveFileInFolder(const QString &fileName, const QString &folder);
+QString ExpandFileName(const QString &fileName, const QString &folder);
 
 } // namespace VdProWeb
 

@@ -433,18 +433,18 @@ public:
     void SetKeyboardType(TVirtualKeyboardType value);
     QString GetSelText() const;
     void SetSelText(const QString &text);
-    bool GetAutoSelect() const { return FAutoSelect; }
-    void SetAutoSelect(bool value) { FAutoSelect = value; }
-    bool GetCheckSpelling() const { return FCheckSpelling; }
-    void SetCheckSpelling(bool value) { FCheckSpelling = value; }
+    bool GetAutoSelect() const;
+    void SetAutoSelect(bool value);
+    bool GetCheckSpelling() const;
+    void SetCheckSpelling(bool value);
     bool GetKillFocusByReturn() const;
     void SetKillFocusByReturn(bool value);
     TReturnKeyType GetReturnKeyType() const;
     void SetReturnKeyType(TReturnKeyType value);
-    bool GetHideSelectionOnExit() const { return FHideSelectionOnExit; }
-    void SetHideSelectionOnExit(bool value) { FHideSelectionOnExit = value; }
-    int GetStyledSettings() const { return FStyledSettings; }
-    void SetStyledSettings(int value) { FStyledSettings = value; }
+    bool GetHideSelectionOnExit() const;
+    void SetHideSelectionOnExit(bool value);
+    int GetStyledSettings() const;
+    void SetStyledSettings(int value);
     TTextAlign GetTextAlign() const;
     void SetTextAlign(TTextAlign value);
     TTextAlign GetVertTextAlign() const;
@@ -513,10 +513,6 @@ private:
     TNotifyEvent FOnChange, FOnChangeTracking;
     TControl *FGuideButton = nullptr;
     QString FFilterChar;
-    bool FAutoSelect = true;
-    bool FCheckSpelling = false;
-    bool FHideSelectionOnExit = true;
-    int FStyledSettings = 0;
     TEditCharCase FCharCase = TEditCharCase::ecNormal;
     bool FCasing = false;
 };
@@ -675,6 +671,7 @@ private:
     QString FDateFormat;
     std::vector<TSegment> FSegments;
     bool FMaskGuard = false;
+    bool FMasking = false; // the mask is rewriting the typed text: the typing reports once
     TLayout *FCalendarButton = nullptr;
     TRectangle *FIconBody = nullptr;
     TPopup *FPopup = nullptr;

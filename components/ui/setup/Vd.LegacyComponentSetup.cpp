@@ -280,7 +280,7 @@ void TvdComponentSetup::SetupComponent(TComponent *AComponent, const QString &AJ
             SetCaption(control, v.Text(QStringLiteral("caption")));
     }
     if (IsA(control, "TVdProEdit") && v.Has(QStringLiteral("PromptText")))
-        control->setProperty("PromptText", v.Text(QStringLiteral("PromptText")));
+        control->setProperty("TextPrompt", v.Text(QStringLiteral("PromptText"))); // the edit's prompt
     TVdProSettings *settings = IsA(control, "TVdProVisualControl") ? OwnSettings(control) : nullptr;
     if (settings)
         ApplySettings(*control, *settings, v);
