@@ -1,9 +1,12 @@
 // The pro views at the sizes the targets name: laying out 1,000 cards, filtering 10,000, and a
-// grid taking a snapshot of 100,000 rows x 10 columns (time, and the memory it keeps).
+// grid taking a snapshot of 100,000 rows x 10 columns (time, and the memory it keeps); and ten
+// thousand records in the pro list view beside the native list view of the same data (load,
+// AddItem, a scroll step with its frame, a filter keystroke, clearing, freeing, memory).
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/bench/procomponents/bench_procomponents
 
 #include "Vd.ProComponents.CardLayout.h"
 #include "Vd.ProComponents.Grid.h"
+#include "Vd.NativeComponents.h"
 #include "Vd.ProComponents.Lists.h"
 
 #include "Data.MemTable.h"
@@ -12,11 +15,21 @@
 #include "FMX.Objects.h"
 
 #include <QApplication>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
 namespace {
+
+// The heap in use now, in KB (blocks handed out, mapped ones included).
+long HeapInUseKb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return long((info.uordblks + info.hblkhd) / 1024);
+}
 
 const char *const kWords[] = {"normal", "koli", "palet", "karton", "etiket", "maliye", "akü", "eldiven"};
 
@@ -146,12 +159,6 @@ void BM_FreeForm30000Controls(benchmark::State &state)
 }
 BENCHMARK(BM_FreeForm30000Controls)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The heap in use now, in KB (blocks handed out, mapped ones included).
-long HeapInUseKb()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return long((info.uordblks + info.hblkhd) / 1024);
-}
 
 void BM_ConnectDataSet100kx10(benchmark::State &state)
 {
@@ -179,6 +186,180 @@ void BM_ConnectDataSet100kx10(benchmark::State &state)
     state.counters["grid_heap_MB"] = double(kept) / 1024.0;
 }
 BENCHMARK(BM_ConnectDataSet100kx10)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+
+// --- Ten thousand records: the pro list view beside the native list view --------------------
+
+// A data set of n records (name, detail, badge) as the fixtures above load.
+std::unique_ptr<TFDMemTable> Records(int n)
+{
+    auto table = std::make_unique<TFDMemTable>();
+    table->FieldDefs().Add("Name", TFieldType::ftWideString, 40);
+    table->FieldDefs().Add("Detail", TFieldType::ftWideString, 40);
+    table->FieldDefs().Add("Badge", TFieldType::ftWideString, 10);
+    table->CreateDataSet();
+    table->DisableControls();
+    for (int i = 0; i < n; ++i)
+        table->AppendRecord({QStringLiteral("Kayıt %1").arg(i), QString::fromUtf8(kWords[i % 8]) + " " + QString::number(i),
+                             QStringLiteral("B%1").arg(i % 5)});
+    table->EnableControls();
+    return table;
+}
+
+// A shown form of 600 x 500 with one list of either kind filling it.
+struct TListForm {
+    explicit TListForm(bool pro)
+    {
+        form = new TForm(nullptr);
+        form->SetClientSize(600, 500);
+        form->Show();
+        if (pro) {
+            proView = new TVdProListView(form);
+            proView->SetParent(form);
+            proView->SetAlign(TAlignLayout::Client);
+        } else {
+            nativeView = new TvdListView(form);
+            nativeView->SetParent(form);
+            nativeView->SetAlign(TAlignLayout::Client);
+        }
+        QCoreApplication::processEvents();
+    }
+    ~TListForm() { delete form; }
+    void Load(TDataSet *data)
+    {
+        if (proView)
+            proView->vdLoadProListViewDataFromDataset(data);
+        else
+            nativeView->vdLoadListViewDataFromDataset(data);
+    }
+    // What one frame costs: the scene painted into an image the size of the form.
+    void Paint()
+    {
+        QImage image(600, 500, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        form->Scene()->render(&painter, QRectF(0, 0, 600, 500), QRectF(0, 0, 600, 500));
+    }
+    TForm *form = nullptr;
+    TVdProListView *proView = nullptr;
+    TvdListView *nativeView = nullptr;
+};
+
+// Loading 10,000 records from a data set (the layout included); the heap the list keeps.
+void BM_Load10000(benchmark::State &state)
+{
+    const bool pro = state.range(0) != 0;
+    auto table = Records(10000);
+    long kept = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = std::make_unique<TListForm>(pro);
+        const long before = HeapInUseKb();
+        state.ResumeTiming();
+        list->Load(table.get());
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        kept = std::max(kept, HeapInUseKb() - before);
+        list.reset();
+        state.ResumeTiming();
+    }
+    state.counters["heap_MB"] = double(kept) / 1024.0;
+    state.SetLabel(pro ? "pro" : "native");
+}
+BENCHMARK(BM_Load10000)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 10,000 single additions as a script makes them (AddItem; the native list: Items.Add with a
+// text and a detail), then the event-loop pass that lays them out.
+void BM_AddItem10000(benchmark::State &state)
+{
+    const bool pro = state.range(0) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = std::make_unique<TListForm>(pro);
+        state.ResumeTiming();
+        for (int i = 0; i < 10000; ++i) {
+            const QString caption = QStringLiteral("Kayıt %1").arg(i);
+            if (pro) {
+                list->proView->AddItem(caption, QString::fromUtf8(kWords[i % 8]), QString(), TAlphaColor(0xFF2563EB));
+            } else {
+                TListViewItem *item = list->nativeView->Items()->Add();
+                item->SetText(caption);
+                item->SetDetail(QString::fromUtf8(kWords[i % 8]));
+            }
+        }
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        list.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel(pro ? "pro" : "native");
+}
+BENCHMARK(BM_AddItem10000)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One scroll step of 40 pixels through 10,000 cards and the frame it paints (the steps walk
+// down the list, so new cards keep coming into view).
+void BM_ScrollStep10000(benchmark::State &state)
+{
+    const bool pro = state.range(0) != 0;
+    auto table = Records(10000);
+    TListForm list(pro);
+    list.Load(table.get());
+    QCoreApplication::processEvents();
+    float y = 0;
+    for (auto _ : state) {
+        y = y > 800000 ? 0 : y + 40;
+        if (pro)
+            list.proView->ScrollBox()->SetViewportPosition(TPointF(0, y));
+        else
+            list.nativeView->SetScrollOffset(y);
+        list.Paint();
+    }
+    state.SetLabel(pro ? "pro" : "native");
+}
+BENCHMARK(BM_ScrollStep10000)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// A filter keystroke over 10,000 records ("ma" -> "mal" and back); the native list filters by
+// its search text.
+void BM_FilterKeystrokeLists10000(benchmark::State &state)
+{
+    const bool pro = state.range(0) != 0;
+    auto table = Records(10000);
+    TListForm list(pro);
+    list.Load(table.get());
+    QCoreApplication::processEvents();
+    int n = 0;
+    for (auto _ : state) {
+        const QString text = (n++ % 2) ? QStringLiteral("ma") : QStringLiteral("mal");
+        if (pro)
+            list.proView->Filter(text);
+        else
+            list.nativeView->SetSearchText(text);
+    }
+    state.SetLabel(pro ? "pro" : "native");
+}
+BENCHMARK(BM_FilterKeystrokeLists10000)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// ClearList of 10,000 records (arg 1), and freeing the form that holds them (arg 0).
+void BM_ClearOrFree10000(benchmark::State &state)
+{
+    const bool clear = state.range(0) != 0;
+    auto table = Records(10000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = std::make_unique<TListForm>(true);
+        list->Load(table.get());
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        if (clear)
+            list->proView->ClearList();
+        else
+            list.reset();
+        state.PauseTiming();
+        list.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel(clear ? "ClearList" : "free the form");
+}
+BENCHMARK(BM_ClearOrFree10000)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

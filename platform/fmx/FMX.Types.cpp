@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <iterator>
 
 // ---------------------------------------------------------------------------------------------
 // Exceptions from the event loop
@@ -209,7 +210,10 @@ void TFmxObject::RemoveObject(TFmxObject *child)
     if (!child || child->m_parent != this)
         return;
     child->LeavingParent();
-    auto it = std::find(m_children.begin(), m_children.end(), child);
+    // Searched from the end: children leave mostly from the last (DeleteChildren, a list
+    // clearing), which keeps freeing n children linear.
+    const auto found = std::find(m_children.rbegin(), m_children.rend(), child);
+    const auto it = std::next(found).base();
     const int index = int(it - m_children.begin());
     m_children.erase(it);
     child->m_parent = nullptr;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 
 // ---------------------------------------------------------------------------------------------
 // TStrings
@@ -496,12 +497,14 @@ bool IsValidComponentName(const QString &name)
     return std::all_of(name.begin() + 1, name.end(), IsIdentChar);
 }
 
+// Searched from the end: what leaves a list is mostly what came last (an owner freeing its
+// components from the last, a list clearing its items), so letting go of n is linear.
 template <typename T>
 void EraseOne(std::vector<T *> &list, T *item)
 {
-    auto it = std::find(list.begin(), list.end(), item);
-    if (it != list.end())
-        list.erase(it);
+    auto it = std::find(list.rbegin(), list.rend(), item);
+    if (it != list.rend())
+        list.erase(std::next(it).base());
 }
 
 } // namespace

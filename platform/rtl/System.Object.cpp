@@ -2,15 +2,98 @@
 #include "System.ObjectOwnership.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <unordered_set>
+#include <vector>
 
 namespace {
+
+// A set of object addresses kept in one array: linear probing, removal by shifting the entries
+// after the hole back, so adding or removing an object allocates nothing and touches a cache
+// line or two (a form of tens of thousands of controls comes and goes in linear time).
+class TAddressSet {
+public:
+    bool Contains(const void *p) const
+    {
+        if (m_count == 0)
+            return false;
+        for (std::size_t i = Home(p);; i = (i + 1) & m_mask) {
+            if (m_slots[i] == p)
+                return true;
+            if (!m_slots[i])
+                return false;
+        }
+    }
+    void Insert(const void *p)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            Grow(); // at most half full
+        for (std::size_t i = Home(p);; i = (i + 1) & m_mask) {
+            if (m_slots[i] == p)
+                return;
+            if (!m_slots[i]) {
+                m_slots[i] = p;
+                ++m_count;
+                return;
+            }
+        }
+    }
+    void Erase(const void *p)
+    {
+        if (m_count == 0)
+            return;
+        std::size_t hole = Home(p);
+        for (;; hole = (hole + 1) & m_mask) {
+            if (!m_slots[hole])
+                return;
+            if (m_slots[hole] == p)
+                break;
+        }
+        // Each following entry of the run moves into the hole unless its home lies in the
+        // stretch after the hole up to where it stands.
+        for (std::size_t j = (hole + 1) & m_mask; m_slots[j]; j = (j + 1) & m_mask) {
+            const std::size_t home = Home(m_slots[j]);
+            const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+            if (stays)
+                continue;
+            m_slots[hole] = m_slots[j];
+            hole = j;
+        }
+        m_slots[hole] = nullptr;
+        --m_count;
+    }
+    std::size_t Size() const { return m_count; }
+
+private:
+    std::size_t Home(const void *p) const
+    {
+        std::uint64_t x = std::uint64_t(reinterpret_cast<std::uintptr_t>(p));
+        x ^= x >> 33;
+        x *= 0xff51afd7ed558ccdULL;
+        x ^= x >> 33;
+        return std::size_t(x) & m_mask;
+    }
+    void Grow()
+    {
+        std::vector<const void *> old = std::move(m_slots);
+        m_slots.assign(old.empty() ? 4096 : old.size() * 2, nullptr);
+        m_mask = m_slots.size() - 1;
+        m_count = 0;
+        for (const void *p : old)
+            if (p)
+                Insert(p);
+    }
+
+    std::vector<const void *> m_slots;
+    std::size_t m_mask = 0;
+    std::size_t m_count = 0;
+};
 
 // Objects may be made on worker threads (network replies), so the table is locked.
 struct LiveTable {
     std::mutex lock;
-    std::unordered_set<const TObject *> objects;
+    TAddressSet objects;
     std::unordered_set<const TObject *> held; // a few dozen at most
     std::unordered_set<const TObject *> scripts; // made by factories for scripts
 };
@@ -35,7 +118,7 @@ TObject *TLiveObjects::FindInTable(const TObject *object)
     {
         std::lock_guard<std::mutex> guard(t.lock);
         epoch = s_removalEpoch.load(std::memory_order_relaxed);
-        found = t.objects.count(object) != 0;
+        found = t.objects.Contains(object);
     }
     if (!found)
         return nullptr;
@@ -67,7 +150,7 @@ void TLiveObjects::Add(const TObject *object)
 {
     LiveTable &t = table();
     std::lock_guard<std::mutex> guard(t.lock);
-    t.objects.insert(object);
+    t.objects.Insert(object);
 }
 
 void TLiveObjects::Remove(const TObject *object)
@@ -75,7 +158,7 @@ void TLiveObjects::Remove(const TObject *object)
     LiveTable &t = table();
     std::lock_guard<std::mutex> guard(t.lock);
     s_removalEpoch.fetch_add(1, std::memory_order_release);
-    t.objects.erase(object);
+    t.objects.Erase(object);
     if (!t.held.empty()) [[unlikely]]
         t.held.erase(object);
     if (!t.scripts.empty()) [[unlikely]]
@@ -86,7 +169,7 @@ void TLiveObjects::Hold(const TObject *object)
 {
     LiveTable &t = table();
     std::lock_guard<std::mutex> guard(t.lock);
-    if (object && t.objects.count(object))
+    if (object && t.objects.Contains(object))
         t.held.insert(object);
 }
 
@@ -101,7 +184,7 @@ std::size_t TLiveObjects::Count()
 {
     LiveTable &t = table();
     std::lock_guard<std::mutex> guard(t.lock);
-    return t.objects.size();
+    return t.objects.Size();
 }
 
 void GiveObjectToScript(const TObject *object)

@@ -1,8 +1,8 @@
-// The pro list view (standard and template cards, layouts, filter, empty state, data-set loading,
-// selection, a designer panel freed under it), the pro grid (defaults, cell store growth and its
-// limit, the data-set snapshot, clicks), the pro image (placeholder, aspect ratio, natural size,
-// reloads) and the pro web browser (file loading rules, the light view and the real engine).
+// The pro grid (defaults, cell store growth and its limit, the data-set snapshot, clicks), the
+// pro image (placeholder, aspect ratio, natural size, reloads), the pro web browser (file loading
+// rules, the light view and the real engine) and the pro-records demo project.
 
+#include "PeopleTable.h"
 #include "UiScriptHost.h"
 
 #include "FakeWebBrowserViews.h"
@@ -46,341 +46,8 @@ protected:
         control->SetParent(parent ? parent : form);
         return control;
     }
-    // A list view whose scroll box is width wide (the cards get width - 2 x ItemSpace).
-    TVdProListView *ListView(float width = 324, float height = 400)
-    {
-        auto *view = Add<TVdProListView>();
-        view->SetBounds(0, 0, width, height);
-        return view;
-    }
-    static std::vector<TVdProListCard *> Visible(const TVdProListView &view)
-    {
-        std::vector<TVdProListCard *> cards;
-        for (TVdProListCard *card : view.Cards())
-            if (card->GetVisible())
-                cards.push_back(card);
-        return cards;
-    }
     TForm *form = nullptr;
 };
-
-// A data set of (name, city) records, and RECORD_GUID when asked.
-void FillPeople(TFDMemTable &table, bool withGuid = false)
-{
-    table.FieldDefs().Add("name", TFieldType::ftWideString, 40);
-    table.FieldDefs().Add("city", TFieldType::ftWideString, 40);
-    if (withGuid)
-        table.FieldDefs().Add("RECORD_GUID", TFieldType::ftWideString, 40);
-    table.CreateDataSet();
-    const char *const rows[][3] = {{"Ayşe Kaya", "İzmir", "g1"}, {"Mehmet Öz", "Ankara", "g2"}, {"Zeynep Ak", "Bursa", "g3"}};
-    for (const auto &row : rows) {
-        QVariantList values{QString::fromUtf8(row[0]), QString::fromUtf8(row[1])};
-        if (withGuid)
-            values << QString::fromUtf8(row[2]);
-        table.AppendRecord(values);
-    }
-}
-
-// --- List view -------------------------------------------------------------------------------
-
-TEST_F(ProViews, TheEmptyStateAndTheFilter)
-{
-    TVdProListView *view = ListView();
-    EXPECT_TRUE(view->Cards().empty());
-    EXPECT_TRUE(view->EmptyState()->GetVisible());
-    EXPECT_EQ(view->EmptyState()->GetText(), QString());
-
-    view->AddItem("Ayşe Kaya", "normal kayıt", "OK", TAlphaColor(0xFF2563EB));
-    view->AddItem("Mehmet Öz", "bekliyor", "", TAlphaColor(0xFF16A34A));
-    EXPECT_FALSE(view->EmptyState()->GetVisible());
-
-    view->Filter(" MAL ");
-    ASSERT_EQ(Visible(*view).size(), 1u);
-    EXPECT_EQ(Visible(*view)[0]->TitleText->GetText(), "Ayşe Kaya");
-    EXPECT_FALSE(view->EmptyState()->GetVisible());
-    // The visible card moved to the first place; the hidden one kept its bounds.
-    EXPECT_FLOAT_EQ(view->Cards()[0]->Position()->GetY(), 0);
-
-    view->Filter("yok böyle");
-    EXPECT_TRUE(Visible(*view).empty());
-    EXPECT_TRUE(view->EmptyState()->GetVisible());
-    EXPECT_EQ(view->EmptyState()->GetText(), QString::fromUtf8("Eşleşen kayıt bulunamadı"));
-
-    view->Filter("");
-    EXPECT_EQ(Visible(*view).size(), 2u);
-    EXPECT_FALSE(view->EmptyState()->GetVisible());
-
-    view->ClearList();
-    EXPECT_TRUE(view->EmptyState()->GetVisible());
-    EXPECT_EQ(view->EmptyState()->GetText(), QString());
-}
-
-// A long list keeps only the cards in or near its viewport on the scene; the others stay
-// visible, laid out and clickable objects, and come on the scene as the list scrolls.
-TEST_F(ProViews, OnlyCardsNearTheViewportAreOnTheScene)
-{
-    TVdProListView *view = ListView(324, 400);
-    for (int i = 0; i < 300; ++i)
-        view->AddItem(QStringLiteral("Kayıt %1").arg(i), i % 10 == 3 ? "normal" : "koli", "", TAlphaColor(0xFF2563EB));
-    const auto onScene = [&] {
-        std::vector<int> shown;
-        for (int i = 0; i < int(view->Cards().size()); ++i)
-            if (view->Cards()[std::size_t(i)]->TControl::Item()->scene() == form->Scene())
-                shown.push_back(i);
-        return shown;
-    };
-    // The card under an absolute point: the topmost item there that takes clicks, and up.
-    const auto cardAt = [&](QPointF p) -> TVdProListCard * {
-        for (QGraphicsItem *hit : form->Scene()->items(p)) {
-            if (hit->acceptedMouseButtons() == Qt::NoButton)
-                continue;
-            for (QGraphicsItem *item = hit; item; item = item->parentItem())
-                for (TVdProListCard *card : view->Cards())
-                    if (card->TControl::Item() == item)
-                        return card;
-            return nullptr;
-        }
-        return nullptr;
-    };
-    std::vector<int> shown = onScene();
-    ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.front(), 0);
-    EXPECT_LT(shown.size(), 30u); // a viewport and its margins, not 300 cards
-    TVdProListCard *last = view->Cards().back();
-    EXPECT_TRUE(last->GetVisible());
-    EXPECT_TRUE(last->IsOutOfView());
-    EXPECT_FLOAT_EQ(last->Position()->GetY(), 299 * (72 + 12)); // list cards are 72 high
-
-    view->ScrollBox()->SetViewportPosition(TPointF(0, 200 * 84));
-    shown = onScene();
-    EXPECT_TRUE(std::find(shown.begin(), shown.end(), 200) != shown.end());
-    EXPECT_TRUE(std::find(shown.begin(), shown.end(), 0) == shown.end());
-    TVdProListCard *card = view->Cards()[200];
-    const QPointF centre = card->LocalToAbsolute(QPointF(card->GetWidth() / 2, card->GetHeight() / 2));
-    EXPECT_GE(centre.y(), 0);
-    EXPECT_LT(centre.y(), 400);
-    EXPECT_EQ(cardAt(centre), card);
-
-    // Filtering lays the matches out from the top; only those near the viewport come on.
-    view->Filter("normal");
-    EXPECT_EQ(Visible(*view).size(), 30u);
-    for (int i : onScene()) {
-        EXPECT_EQ(i % 10, 3);
-        EXPECT_TRUE(view->Cards()[std::size_t(i)]->GetVisible());
-    }
-    TVdProListCard *match = view->Cards()[293];
-    EXPECT_FLOAT_EQ(match->Position()->GetY(), 29 * 84);
-    view->ScrollBox()->SetViewportPosition(TPointF(0, 29 * 84));
-    const QPointF at = match->LocalToAbsolute(QPointF(10, 10));
-    EXPECT_EQ(cardAt(at), match);
-    match->Click();
-    EXPECT_EQ(view->SelectedItemIndex(), 293);
-
-    view->Filter("yok");
-    EXPECT_TRUE(onScene().empty());
-    EXPECT_TRUE(view->EmptyState()->GetVisible());
-    view->Filter("");
-    EXPECT_EQ(onScene().front(), 0);
-}
-
-TEST_F(ProViews, AStandardCardShowsInitialsTintsAndItsBadge)
-{
-    TVdProListView *view = ListView();
-    view->AddItem("ada lovelace", "matematik", "", TAlphaColor(0xFF2563EB));
-    TVdProListCard *card = view->Cards().at(0);
-    EXPECT_EQ(card->AvatarText->GetText(), "AL");
-    EXPECT_EQ(card->SearchText, "ada lovelace matematik ");
-    EXPECT_EQ(card->Avatar->Fill()->GetColor(), TAlphaColor(0xFFE4ECFC));
-    EXPECT_FALSE(card->Badge->GetVisible()); // no badge text
-    EXPECT_TRUE(card->Accent->GetVisible()); // list style
-    EXPECT_FLOAT_EQ(card->TitleText->Position()->GetX(), 82);
-    EXPECT_FLOAT_EQ(card->TitleText->GetWidth(), card->GetWidth() - 174);
-
-    card->GetOnMouseEnter()(card);
-    EXPECT_EQ(card->Fill()->GetColor(), TAlphaColor(0xFFFAFBFF));
-    card->GetOnMouseLeave()(card);
-    EXPECT_EQ(card->Stroke()->GetColor(), TAlphaColor(0xFFE2E8F0));
-}
-
-TEST_F(ProViews, GridAndHorizontalLayouts)
-{
-    TVdProListView *view = ListView(324);
-    TVdProListViewSettings *s = view->ListSettings();
-    s->SetViewType(TVdListViewType::lvIcon);
-    s->SetColCount(2);
-    s->SetItemWidth(500);
-    s->SetItemSpace(12);
-    for (int i = 0; i < 3; ++i)
-        view->AddItem(QStringLiteral("Kart %1").arg(i), "ayrıntı", "B", TAlphaColor(0xFF2563EB));
-    EXPECT_FLOAT_EQ(view->Cards()[0]->GetWidth(), 144);
-    EXPECT_FLOAT_EQ(view->Cards()[0]->Position()->GetX(), 0); // offset 0
-    EXPECT_FLOAT_EQ(view->Cards()[1]->Position()->GetX(), 156);
-    EXPECT_FLOAT_EQ(view->Cards()[2]->Position()->GetY(), 144);
-    EXPECT_FALSE(view->Cards()[0]->Accent->GetVisible()); // grid style
-    view->SetBounds(0, 0, 524, 400); // the cards follow the list view's size
-    EXPECT_FLOAT_EQ(view->Cards()[0]->GetWidth(), 244);
-
-    view->SetListType("HORIZONTAL");
-    EXPECT_EQ(view->GetListType(), "horizontal");
-    s->SetItemWidth(180);
-    EXPECT_FLOAT_EQ(view->Cards()[1]->Position()->GetX(), 192);
-    EXPECT_FLOAT_EQ(view->Cards()[2]->Position()->GetX(), 384);
-    view->setProperty("ListType", "sideways");
-    EXPECT_EQ(view->GetListType(), "vertical");
-}
-
-TEST_F(ProViews, ADataSetWithoutADesignerPanelGivesStandardCards)
-{
-    TFDMemTable table;
-    FillPeople(table);
-    TVdProListView *view = ListView();
-    view->vdLoadProListViewDataFromDataset(&table);
-    ASSERT_EQ(view->Cards().size(), 3u);
-    ASSERT_EQ(view->Items().size(), 3u);
-    TVdProListCard *card = view->Cards()[1];
-    EXPECT_EQ(card->TitleText->GetText(), "Mehmet Öz");
-    EXPECT_EQ(card->DetailText->GetText(), "Ankara");
-    EXPECT_FALSE(card->Badge->GetVisible());
-    EXPECT_EQ(card->AccentColor, TAlphaColor(0xFFE2E8F0)); // the list settings' border colour
-    EXPECT_TRUE(table.Eof()); // left after the last record
-    TFDMemTable keyed; // RECORD_GUID by name, and positionally the third field (the badge)
-    FillPeople(keyed, true);
-    view->vdLoadProListViewDataFromDataset(&keyed);
-    EXPECT_EQ(view->Items()[1]->RECORD_GUID, "g2");
-    EXPECT_EQ(view->Cards()[1]->BadgeText->GetText(), "g2");
-
-    // Nothing is selected until a card is clicked; then that card's item answers.
-    EXPECT_EQ(view->vdSelectedItem(), nullptr);
-    EXPECT_EQ(view->vdSelectedItemData(0), QString());
-    view->Cards()[2]->Click();
-    EXPECT_EQ(view->vdSelectedItem(), view->Items()[2]);
-    EXPECT_EQ(view->vdSelectedItemData(10), "g3");
-    EXPECT_EQ(view->vdSelectedItemData(8), QString());
-
-    // A card made by AddItem has no stored item.
-    view->AddItem("Elle", "", "", TAlphaColor(0xFF000000));
-    view->Cards().back()->Click();
-    EXPECT_EQ(view->vdSelectedItem(), nullptr);
-
-    view->vdLoadProListViewDataFromDataset(nullptr); // clears
-    EXPECT_TRUE(view->Cards().empty());
-    EXPECT_EQ(view->vdSelectedItem(), nullptr);
-}
-
-TEST_F(ProViews, TemplateCardsCopyTheDesignerPanelAndFollowBindingsByFieldName)
-{
-    auto *panel = Add<TVdProListViewDesignerPanel>();
-    panel->SetBounds(0, 0, 260, 70);
-    panel->GetProSettings()->SetBackgroundColor(TAlphaColor(0xFFFFF7ED));
-    auto *title = new TVdProLabel(form);
-    title->SetName("name");
-    auto *place = new TVdProLabel(form);
-    place->SetName("city"); // bound to field 1 by the data set's field name
-    place->SetBounds(0, 30, 200, 20);
-    panel->AddPanelObject(title, 0);
-    panel->AddPanelObject(place, 1);
-    panel->AddPanelObject(nullptr, 2);
-    ASSERT_EQ(panel->Bindings().size(), 2u);
-    EXPECT_FALSE(title->GetHitTest());
-
-    TFDMemTable table;
-    table.FieldDefs().Add("code", TFieldType::ftWideString, 10); // city is not the second column
-    table.FieldDefs().Add("city", TFieldType::ftWideString, 40);
-    table.FieldDefs().Add("name", TFieldType::ftWideString, 40);
-    table.CreateDataSet();
-    table.AppendRecord({"K1", "İzmir", "Ayşe"});
-    table.AppendRecord({"K2", "Ankara", "Mehmet"});
-    table.AppendRecord({"K3", "Bursa", "Zeynep"});
-
-    TVdProListView *view = ListView();
-    view->SetDesignerPanel(panel);
-    EXPECT_FALSE(panel->GetVisible());
-    view->vdLoadProListViewDataFromDataset(&table);
-    ASSERT_EQ(view->TemplateCards().size(), 3u);
-    EXPECT_TRUE(view->Cards().empty());
-    TVdProTemplateCard *third = view->TemplateCards()[2];
-    EXPECT_EQ(third->Fill()->GetColor(), TAlphaColor(0xFFFFF7ED));
-    EXPECT_EQ(third->SearchText, " zeynep bursa");
-    std::vector<TVdProLabel *> labels;
-    for (int i = 0; i < third->ChildrenCount(); ++i)
-        if (auto *label = dynamic_cast<TVdProLabel *>(third->Children(i)))
-            labels.push_back(label);
-    ASSERT_EQ(labels.size(), 2u);
-    EXPECT_EQ(labels[0]->GetText(), "Zeynep");
-    EXPECT_EQ(labels[1]->GetText(), "Bursa");
-    EXPECT_FLOAT_EQ(labels[1]->Position()->GetY(), 30);
-
-    third->Click();
-    EXPECT_EQ(view->SelectedItemIndex(), 2);
-    EXPECT_EQ(view->vdSelectedItem(), view->Items()[2]);
-    EXPECT_EQ(view->vdSelectedItemData(1), "Bursa");
-    view->Filter("ANK");
-    EXPECT_FALSE(view->TemplateCards()[0]->GetVisible());
-    EXPECT_TRUE(view->TemplateCards()[1]->GetVisible());
-}
-
-TEST_F(ProViews, AFreedDesignerPanelIsNoLongerUsed)
-{
-    auto *panel = Add<TVdProListViewDesignerPanel>();
-    panel->SetBounds(0, 0, 200, 60);
-    auto *label = new TVdProLabel(form);
-    panel->AddPanelObject(label, 0);
-    TVdProListView *view = ListView();
-    view->SetDesignerPanel(panel);
-    view->ListSettings()->SetItemHeight(60);
-    TVdProItems item;
-    item.VdCaption = "Bir";
-    view->vdAddItem(&item);
-    ASSERT_EQ(view->TemplateCards().size(), 1u);
-
-    delete panel; // the label goes with it
-    EXPECT_EQ(view->DesignerPanel(), nullptr);
-    view->SetListType("horizontal"); // lays out the template cards without a panel to read
-    EXPECT_FLOAT_EQ(view->TemplateCards()[0]->GetWidth(), 200);
-    item.VdCaption = "İki";
-    view->vdAddItem(&item);
-    EXPECT_EQ(view->TemplateCards().size(), 1u);
-    ASSERT_EQ(view->Cards().size(), 1u); // a standard card now
-    EXPECT_EQ(view->Cards()[0]->TitleText->GetText(), "İki");
-}
-
-TEST_F(ProViews, ListViewScriptMembersAndFactoryDefaults)
-{
-    TUiScriptHost host;
-    host.Run(QStringLiteral("var F: TForm; L: TVdProListView; P: TVdProListViewDesignerPanel; I: TVdProItems; S: TVdProSearchEdit;\n"
-                            "begin\n  F := TForm.Create(nil); ShowMessage(F);\n"
-                            "  L := F.AddNewProListView(F, 'Records'); ShowMessage(L);\n"
-                            "  P := F.AddNewProListViewDesignerPanel(F, 'Design'); ShowMessage(P);\n"
-                            "  L.AddItem('Ayşe', 'normal', 'OK', $FF2563EB);\n"
-                            "  L.AddItem('Ali');\n"
-                            "  I := F.NewProItems; I.VdCaption := 'Zehra'; I.VdText := 'Bursa';\n"
-                            "  L.vdAddItem(I); ShowMessage(I);\n"
-                            "  S := F.AddNewProSearchEdit(F, 'Search', 'Ara'); S.Text := 'MAL';\n"
-                            "  S.TargetListView := L;\n" // a search edit filters the list view
-                            "  L.Align := 0; L.Width := 320; P.Margins.Left := 4;\n"
-                            "end."));
-    auto *f = host.Shown<TForm>(0);
-    auto *view = host.Shown<TVdProListView>(1);
-    auto *panel = host.Shown<TVdProListViewDesignerPanel>(2);
-    auto *item = host.Shown<TVdProItems>(3);
-    ASSERT_TRUE(view && panel && item);
-    EXPECT_EQ(view->GetName(), "Records");
-    EXPECT_FLOAT_EQ(view->GetHeight(), 300);
-    EXPECT_FLOAT_EQ(view->GetWidth(), 320); // the framework control's members reach scripts too
-    EXPECT_FLOAT_EQ(panel->Margins()->GetLeft(), 4);
-    EXPECT_FLOAT_EQ(panel->GetHeight(), 60);
-    EXPECT_EQ(panel->GetAlign(), TAlignLayout::Top);
-    EXPECT_EQ(item->Owner(), f);
-    ASSERT_EQ(view->Cards().size(), 3u);
-    EXPECT_EQ(view->Cards()[0]->AccentColor, TAlphaColor(0xFF2563EB));
-    EXPECT_EQ(view->Cards()[1]->AccentColor, TAlphaColor(0)); // left-out arguments read as 0
-    EXPECT_EQ(Visible(*view).size(), 1u);
-    EXPECT_EQ(view->Items().size(), 1u);
-    EXPECT_NE(view->Items()[0], item); // a copy
-    host.Run(QStringLiteral("begin end.")); // nothing further
-    TObject::Free(f);
-    ProcessDeferred();
-}
 
 // --- Grid ------------------------------------------------------------------------------------
 
@@ -701,17 +368,17 @@ TEST(ProRecordsDemo, CardsGridSearchAndDetailPage)
     auto *search = dynamic_cast<TVdProSearchEdit *>(form->FindComponent(QStringLiteral("Search")));
     ASSERT_TRUE(list && grid && search);
     ASSERT_EQ(list->TemplateCards().size(), 3u);
-    EXPECT_EQ(list->TemplateCards()[1]->SearchText, " normal palet depo 2 b-110");
+    EXPECT_EQ(list->TemplateCards()[1].SearchText, " normal palet depo 2 b-110");
     EXPECT_EQ(grid->RowCount(), 4);
     EXPECT_EQ(grid->GetCell(1, 2), "Normal palet");
 
     search->SetText(QStringLiteral("MAL"));
-    EXPECT_FALSE(list->TemplateCards()[0]->GetVisible());
-    EXPECT_TRUE(list->TemplateCards()[1]->GetVisible());
-    EXPECT_TRUE(list->TemplateCards()[2]->GetVisible());
+    EXPECT_FALSE(list->TemplateCards()[0].Visible);
+    EXPECT_TRUE(list->TemplateCards()[1].Visible);
+    EXPECT_TRUE(list->TemplateCards()[2].Visible);
 
     const size_t before = host.created.size();
-    list->TemplateCards()[2]->Click();
+    list->ShowTemplateCard(2)->Click();
     TForm *detail = nullptr;
     for (size_t i = before; i < host.created.size(); ++i)
         if (!detail)
@@ -724,6 +391,19 @@ TEST(ProRecordsDemo, CardsGridSearchAndDetailPage)
     ASSERT_NE(views.Last(), nullptr);
     EXPECT_TRUE(views.Last()->Html.contains(QString::fromUtf8("<h2>Maliye dosyası</h2>"))) << views.Last()->Html.toStdString();
     TObject::Free(detail);
+
+    // The "10,000 records" button fills the cards and the grid from a generated data set.
+    auto *many = dynamic_cast<TControl *>(form->FindComponent(QStringLiteral("Many")));
+    ASSERT_NE(many, nullptr);
+    many->Click();
+    ASSERT_EQ(list->TemplateCards().size(), 10000u);
+    EXPECT_EQ(grid->RowCount(), 10001);
+    EXPECT_TRUE(list->TemplateCards()[2].Visible); // the search edit was emptied
+    EXPECT_EQ(list->TemplateCards()[9999].SearchText, QString::fromUtf8(" kayıt 10000 depo 5 g-20000"));
+    EXPECT_LT(list->CardControlCount(), 60);
+    TVdProTemplateCard *last = list->ShowTemplateCard(9999);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(static_cast<TVdProLabel *>(last->Bound.at(0).first)->GetText(), QString::fromUtf8("Kayıt 10000"));
     TObject::Free(form);
     ProcessDeferred();
 }

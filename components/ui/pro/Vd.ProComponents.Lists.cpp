@@ -5,6 +5,8 @@
 
 #include "Data.DB.h"
 
+#include <QMetaObject>
+
 #include <algorithm>
 
 using namespace VdProCards;
@@ -63,12 +65,28 @@ void TVdProListViewDesignerPanel::AddPanelObject(TFmxObject *component, int item
     if (control)
         control->SetHitTest(false);
     component->SetParent(this);
-    if (control)
+    if (control) {
         FBindings.push_back({control, itemBindParam});
+        ++FGeneration;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
 // List view
+
+// A copy of a designer panel with its bound labels and images, taken once for the template
+// cards added in one batch: the card controls are copied from it, not from the panel, so a panel
+// changed or freed later leaves these cards as they were.
+struct TVdProTemplateDesign {
+    TVdProTemplateDesign() = default;
+    TVdProTemplateDesign(const TVdProTemplateDesign &) = delete;
+    TVdProTemplateDesign &operator=(const TVdProTemplateDesign &) = delete;
+    ~TVdProTemplateDesign() { TObject::Free(Prototype); }
+
+    TVdProTemplateCard *Prototype = nullptr; // on no form; owns the copies in its Bound
+    float Width = 0;
+    std::vector<int> LabelFields; // the bound labels' item fields, in binding order (the search text)
+};
 
 namespace {
 
@@ -81,6 +99,64 @@ void StyleCardText(TText *text, TAlphaColor color, bool bold, float size)
     ts->SetFontColor(color);
     ts->Font()->SetStyle(bold ? TFontStyles(TFontStyle::fsBold) : TFontStyles());
     ts->SetVertAlign(TTextAlign::Center);
+}
+
+// Copies the look of a designer panel (or of a copy of one) and its bound pro labels and pro
+// images onto a template card, whose Bound list gets the copies with their item fields.
+void CopyDesign(TRectangle *from, const std::vector<std::pair<TControl *, int>> &bindings, float panelHeight,
+                TVdProTemplateCard *to)
+{
+    to->SetBounds(0, 0, from->GetWidth(), from->GetHeight());
+    to->Fill()->Assign(from->Fill());
+    to->Stroke()->Assign(from->Stroke());
+    to->SetXRadius(from->GetXRadius());
+    to->SetYRadius(from->GetYRadius());
+    for (const auto &[source, field] : bindings) {
+        if (auto *label = dynamic_cast<TVdProLabel *>(source)) {
+            auto *copy = new TVdProLabel(to);
+            copy->SetParent(to);
+            copy->SetAlign(label->GetAlign());
+            copy->SetBounds(label->Position()->GetX(), label->Position()->GetY(), label->GetWidth(), label->GetHeight());
+            copy->Margins()->Assign(label->Margins());
+            copy->Padding()->Assign(label->Padding());
+            copy->SetHitTest(false);
+            copy->GetProSettings()->Assign(label->GetProSettings());
+            to->Bound.emplace_back(copy, field);
+        } else if (auto *image = dynamic_cast<TVdProImage *>(source)) {
+            auto *copy = new TVdProImage(to);
+            copy->SetParent(to);
+            const TAlignLayout align = image->GetAlign();
+            copy->SetAlign(align);
+            float width = image->GetWidth();
+            if ((align == TAlignLayout::Left || align == TAlignLayout::Right) && width <= 50)
+                width = panelHeight; // a square thumbnail beside the text
+            copy->SetBounds(image->Position()->GetX(), image->Position()->GetY(), width, image->GetHeight());
+            copy->Margins()->Assign(image->Margins());
+            copy->Padding()->Assign(image->Padding());
+            copy->SetHitTest(false);
+            copy->SetPictureSourcePath(image->GetPictureSourcePath());
+            copy->GetProSettings()->Assign(image->GetProSettings());
+            copy->ResetSizeTracking();
+            to->Bound.emplace_back(copy, field);
+        }
+    }
+}
+
+int CardIndex(const TRectangle *card)
+{
+    if (auto *standard = dynamic_cast<const TVdProListCard *>(card))
+        return standard->Index;
+    if (auto *copy = dynamic_cast<const TVdProTemplateCard *>(card))
+        return copy->Index;
+    return -1;
+}
+
+void SetCardIndex(TRectangle *card, int index)
+{
+    if (auto *standard = dynamic_cast<TVdProListCard *>(card))
+        standard->Index = index;
+    else if (auto *copy = dynamic_cast<TVdProTemplateCard *>(card))
+        copy->Index = index;
 }
 
 } // namespace
@@ -115,9 +191,17 @@ TVdProListView::TVdProListView(TComponent *owner) : TVdProVisualControl(owner, n
 
 TVdProListView::~TVdProListView()
 {
-    // The cards and items went with the list view's other components.
+    // The card controls and items go with the list view's other components; the cards'
+    // goodbyes find nothing to update.
+    for (TRectangle *card : FLive)
+        QObject::disconnect(card, &QObject::destroyed, this, nullptr);
+    for (TRectangle *card : FSpare)
+        QObject::disconnect(card, &QObject::destroyed, this, nullptr);
+    FLive.clear();
+    FSpare.clear();
     FCards.clear();
     FTemplateCards.clear();
+    FDesign.reset();
     FItems.clear();
     FScrollBox = nullptr;
     FItemsHost = nullptr;
@@ -149,20 +233,29 @@ void TVdProListView::ScrollBoxResized(TObject *)
     LayoutCards();
 }
 
+void TVdProListView::RequestLayout()
+{
+    FLayoutPending = true;
+    if (FLayoutHold > 0 || FLayoutQueued)
+        return;
+    FLayoutQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FLayoutQueued = false;
+            // The next batch copies the designer panel afresh.
+            FDesign.reset();
+            if (FLayoutPending)
+                LayoutCards();
+        },
+        Qt::QueuedConnection);
+}
+
 void TVdProListView::SetupCard(TRectangle *card)
 {
-    // A card freed by anyone else leaves the lists at once; when the list view itself goes,
-    // the lists are dropped whole rather than searched once per card.
-    QObject::connect(card, &QObject::destroyed, this, [this](QObject *gone) {
-        if (IsDestroying()) {
-            FCards.clear();
-            FTemplateCards.clear();
-            return;
-        }
-        std::erase(FCards, static_cast<TVdProListCard *>(gone));
-        std::erase(FTemplateCards, static_cast<TVdProTemplateCard *>(gone));
-    });
-    // Out of view until a layout puts it near the viewport: only then does it join the scene.
+    // A card control freed by anyone else leaves the lists at once.
+    QObject::connect(card, &QObject::destroyed, this, [this, card] { CardGone(card); });
+    // Out of view until a layout gives it a card near the viewport: only then does it join the scene.
     card->SetOutOfView(true);
     card->SetParent(FItemsHost);
     card->SetCursor(crHandPoint);
@@ -171,27 +264,52 @@ void TVdProListView::SetupCard(TRectangle *card)
     card->SetOnClick(TNotifyEvent::Bind<&TVdProListView::CardClick>(this));
 }
 
+void TVdProListView::CardGone(TRectangle *card)
+{
+    std::erase(FLive, card);
+    std::erase(FSpare, card);
+    for (auto *records : {&FCards, &FTemplateCards})
+        for (TVdProCardRecord &record : *records)
+            if (record.Card == card)
+                record.Card = nullptr;
+}
+
 void TVdProListView::AddItem(const QString &caption, const QString &detail, const QString &badge,
                              TAlphaColor accentColor)
 {
+    AddStandard(caption, detail, badge, accentColor, nullptr);
+}
+
+void TVdProListView::AddStandard(const QString &caption, const QString &detail, const QString &badge,
+                                 TAlphaColor accentColor, TVdProItems *item)
+{
     if (!FItemsHost)
         return;
+    TVdProCardRecord record;
+    record.Caption = caption;
+    record.Detail = detail;
+    record.Badge = badge;
+    record.AccentColor = accentColor;
+    record.SearchText = AsciiLower(caption + u' ' + detail + u' ' + badge);
+    record.Item = item;
+    FCards.push_back(std::move(record));
+    RequestLayout();
+    UpdateEmptyState();
+}
+
+TVdProListCard *TVdProListView::NewStandardCard()
+{
     auto *card = new TVdProListCard(this);
     card->Fill()->SetKind(TBrushKind::Solid);
-    card->Fill()->SetColor(TAlphaColor(0xFFFFFFFF));
     card->Stroke()->SetKind(TBrushKind::Solid);
-    card->Stroke()->SetColor(TAlphaColor(0xFFE2E8F0));
     card->Stroke()->SetThickness(1);
     card->SetXRadius(12);
     card->SetYRadius(12);
     SetupCard(card);
-    card->SearchText = AsciiLower(caption + u' ' + detail + u' ' + badge);
-    card->AccentColor = accentColor;
 
     card->Accent = new TRectangle(card);
     card->Accent->SetParent(card);
     card->Accent->Fill()->SetKind(TBrushKind::Solid);
-    card->Accent->Fill()->SetColor(accentColor);
     card->Accent->Stroke()->SetKind(TBrushKind::None);
     card->Accent->SetXRadius(2);
     card->Accent->SetYRadius(2);
@@ -200,32 +318,27 @@ void TVdProListView::AddItem(const QString &caption, const QString &detail, cons
     card->Avatar = new TCircle(card);
     card->Avatar->SetParent(card);
     card->Avatar->Fill()->SetKind(TBrushKind::Solid);
-    card->Avatar->Fill()->SetColor(LightenColor(accentColor, 224));
     card->Avatar->Stroke()->SetKind(TBrushKind::None);
     card->Avatar->SetHitTest(false);
 
     card->AvatarText = new TText(card);
     card->AvatarText->SetParent(card->Avatar);
-    card->AvatarText->SetText(InitialsOf(caption));
-    StyleCardText(card->AvatarText, accentColor, true, 13);
+    StyleCardText(card->AvatarText, TAlphaColor(0xFF000000), true, 13);
     card->AvatarText->TextSettings()->SetHorzAlign(TTextAlign::Center);
 
     card->TitleText = new TText(card);
     card->TitleText->SetParent(card);
-    card->TitleText->SetText(caption);
     StyleCardText(card->TitleText, TAlphaColor(0xFF1E293B), true, 14);
     card->TitleText->TextSettings()->SetTrimming(TTextTrimming::Character);
 
     card->DetailText = new TText(card);
     card->DetailText->SetParent(card);
-    card->DetailText->SetText(detail);
     StyleCardText(card->DetailText, TAlphaColor(0xFF64748B), false, 12);
     card->DetailText->TextSettings()->SetTrimming(TTextTrimming::Character);
 
     card->Badge = new TRectangle(card);
     card->Badge->SetParent(card);
     card->Badge->Fill()->SetKind(TBrushKind::Solid);
-    card->Badge->Fill()->SetColor(LightenColor(accentColor, 232));
     card->Badge->Stroke()->SetKind(TBrushKind::None);
     card->Badge->SetXRadius(10);
     card->Badge->SetYRadius(10);
@@ -234,12 +347,55 @@ void TVdProListView::AddItem(const QString &caption, const QString &detail, cons
     card->BadgeText = new TText(card);
     card->BadgeText->SetParent(card->Badge);
     card->BadgeText->SetAlign(TAlignLayout::Client);
-    card->BadgeText->SetText(badge);
-    StyleCardText(card->BadgeText, accentColor, true, 10);
+    StyleCardText(card->BadgeText, TAlphaColor(0xFF000000), true, 10);
     card->BadgeText->TextSettings()->SetHorzAlign(TTextAlign::Center);
+    return card;
+}
 
-    FCards.push_back(card);
-    LayoutCards();
+void TVdProListView::BindStandardCard(TVdProListCard *card, const TVdProCardRecord &record)
+{
+    const TAlphaColor accent = record.AccentColor;
+    card->SearchText = record.SearchText;
+    card->AccentColor = accent;
+    card->Item = record.Item;
+    card->Fill()->SetColor(TAlphaColor(0xFFFFFFFF));
+    card->Stroke()->SetColor(TAlphaColor(0xFFE2E8F0));
+    card->Accent->Fill()->SetColor(accent);
+    card->Avatar->Fill()->SetColor(LightenColor(accent, 224));
+    card->AvatarText->SetText(InitialsOf(record.Caption));
+    card->AvatarText->TextSettings()->SetFontColor(accent);
+    card->TitleText->SetText(record.Caption);
+    card->DetailText->SetText(record.Detail);
+    card->Badge->Fill()->SetColor(LightenColor(accent, 232));
+    card->BadgeText->SetText(record.Badge);
+    card->BadgeText->TextSettings()->SetFontColor(accent);
+    card->ArrangedStyle = -1; // the badge may come or go
+}
+
+void TVdProListView::BindTemplateCard(TVdProTemplateCard *card, const TVdProCardRecord &record)
+{
+    const TVdProTemplateDesign &design = *record.Design;
+    if (card->Design != record.Design) {
+        for (const auto &bound : card->Bound)
+            TObject::Free(bound.first);
+        card->Bound.clear();
+        CopyDesign(design.Prototype, design.Prototype->Bound, design.Prototype->GetHeight(), card);
+        card->Design = record.Design;
+    }
+    card->SearchText = record.SearchText;
+    card->Item = record.Item;
+    for (std::size_t i = 0; i < card->Bound.size(); ++i) {
+        const auto &[control, field] = card->Bound[i];
+        const QString text = ItemFieldByBindParam(record.Item, field);
+        if (auto *label = dynamic_cast<TVdProLabel *>(control)) {
+            label->SetText(text);
+        } else if (auto *image = dynamic_cast<TVdProImage *>(control)) {
+            if (!text.isEmpty())
+                image->vdSetImage(text);
+            else if (auto *shape = dynamic_cast<TVdProImage *>(design.Prototype->Bound[i].first))
+                image->GetProSettings()->SetPictureSource(shape->GetProSettings()->GetPictureSource());
+        }
+    }
 }
 
 void TVdProListView::ArrangeCard(TVdProListCard *card, bool gridStyle)
@@ -282,11 +438,16 @@ void TVdProListView::ApplyViewport(bool horizontal)
 
 void TVdProListView::LayoutCards()
 {
-    if (!FScrollBox || !FItemsHost || FLayoutHold > 0 || IsDestroying())
+    if (FLayoutHold > 0) {
+        FLayoutPending = true;
+        return;
+    }
+    if (!FScrollBox || !FItemsHost || IsDestroying())
         return;
     TVdProListViewSettings *s = ListSettings();
     if (!s)
         return;
+    FLayoutPending = false;
     const float space = s->GetItemSpace();
     const bool horizontal = FListType == u"horizontal";
     FScrollBox->Padding()->SetBounds(space, space, space, space);
@@ -302,40 +463,21 @@ void TVdProListView::LayoutCards()
     in.ColCount = s->GetColCount();
     in.ItemWidth = s->GetItemWidth();
     in.ItemHeight = s->GetItemHeight();
-    in.Templates = !FTemplateCards.empty();
+    in.Templates = TemplatesShown();
     // Template cards are as wide as the panel they were copied from; without one, as the cards.
     in.TemplateWidth = FDesignerPanel ? FDesignerPanel->GetWidth() : FTemplateWidth;
 
-    if (!in.Templates) {
-        int n = 0;
-        for (TVdProListCard *card : FCards)
-            n += card->GetVisible() ? 1 : 0;
-        const TCardLayout layout(in, n);
-        int k = 0;
-        for (TVdProListCard *card : FCards) {
-            if (!card->GetVisible())
-                continue;
-            const QRectF r = layout.CardRect(k++);
-            card->SetBounds(float(r.x()), float(r.y()), float(r.width()), float(r.height()));
-            ArrangeCard(card, layout.GridStyle());
-        }
-        const QRectF host = layout.HostRect();
-        FItemsHost->SetBounds(float(host.x()), float(host.y()), float(host.width()), float(host.height()));
-    } else {
-        int n = 0;
-        for (TVdProTemplateCard *card : FTemplateCards)
-            n += card->GetVisible() ? 1 : 0;
-        const TCardLayout layout(in, n);
-        int k = 0;
-        for (TVdProTemplateCard *card : FTemplateCards) {
-            if (!card->GetVisible())
-                continue;
-            const QRectF r = layout.CardRect(k++);
-            card->SetBounds(float(r.x()), float(r.y()), float(r.width()), float(r.height()));
-        }
-        const QRectF host = layout.HostRect();
-        FItemsHost->SetBounds(float(host.x()), float(host.y()), float(host.width()), float(host.height()));
-    }
+    // Only the records move: the controls follow for the few cards in view.
+    std::vector<TVdProCardRecord> &records = ShownRecords();
+    const int n = int(std::count_if(records.begin(), records.end(), [](const TVdProCardRecord &r) { return r.Visible; }));
+    const TCardLayout layout(in, n);
+    int k = 0;
+    for (TVdProCardRecord &record : records)
+        if (record.Visible)
+            record.Bounds = layout.CardRect(k++);
+    FGridStyle = layout.GridStyle();
+    const QRectF host = layout.HostRect();
+    FItemsHost->SetBounds(float(host.x()), float(host.y()), float(host.width()), float(host.height()));
     FScrollBox->RealignContent();
     if (!in.Templates)
         ApplyViewport(horizontal);
@@ -348,32 +490,146 @@ void TVdProListView::ViewportMoved(TObject *)
     UpdateCardsInView();
 }
 
+void TVdProListView::ReleaseCard(TRectangle *card)
+{
+    const int index = CardIndex(card);
+    std::vector<TVdProCardRecord> &records = dynamic_cast<TVdProTemplateCard *>(card) ? FTemplateCards : FCards;
+    if (index >= 0 && index < int(records.size()) && records[std::size_t(index)].Card == card)
+        records[std::size_t(index)].Card = nullptr;
+    SetCardIndex(card, -1);
+    card->SetOutOfView(true);
+    FSpare.push_back(card);
+}
+
 void TVdProListView::UpdateCardsInView()
 {
-    if (!FScrollBox || !FItemsHost || IsDestroying())
+    if (!FScrollBox || !FItemsHost || IsDestroying() || FUpdatingView)
         return;
+    if (FLayoutPending && FLayoutHold == 0) {
+        LayoutCards(); // comes back here
+        return;
+    }
+    FUpdatingView = true;
     // The viewport in the host's coordinates, grown by its own size on every side so a
     // scroll step finds the next cards ready.
     const TPointF at = FScrollBox->GetViewportPosition();
     const float w = FScrollBox->GetWidth(), h = FScrollBox->GetHeight();
     const QPointF host = FItemsHost->Position()->Point();
     const QRectF window(at.X - host.x() - w, at.Y - host.y() - h, 3 * w, 3 * h);
-    const auto place = [&window](TControl *card) {
-        card->SetOutOfView(!card->GetVisible() || !window.intersects(card->BoundsRect()));
-    };
-    for (TVdProListCard *card : FCards)
-        place(card);
-    for (TVdProTemplateCard *card : FTemplateCards)
-        place(card);
+    const bool templates = TemplatesShown();
+    std::vector<TVdProCardRecord> &records = ShownRecords();
+    std::vector<int> wanted;
+    for (int i = 0; i < int(records.size()); ++i) {
+        const TVdProCardRecord &record = records[std::size_t(i)];
+        if (record.Visible && window.intersects(record.Bounds))
+            wanted.push_back(i);
+    }
+    // Controls whose card left the window (or the list) wait as spares.
+    std::vector<TRectangle *> live;
+    live.reserve(FLive.size());
+    for (TRectangle *card : FLive) {
+        const int index = CardIndex(card);
+        const bool sameKind = (dynamic_cast<TVdProTemplateCard *>(card) != nullptr) == templates;
+        if (sameKind && index >= 0 && index < int(records.size()) && records[std::size_t(index)].Card == card
+            && std::binary_search(wanted.begin(), wanted.end(), index))
+            live.push_back(card);
+        else
+            ReleaseCard(card);
+    }
+    FLive = std::move(live);
+    for (int index : wanted) {
+        TVdProCardRecord &record = records[std::size_t(index)];
+        if (!record.Card) {
+            // A spare of the same kind (for template cards, of the same design when there is one).
+            TRectangle *card = nullptr;
+            for (auto it = FSpare.rbegin(); it != FSpare.rend(); ++it) {
+                auto *copy = dynamic_cast<TVdProTemplateCard *>(*it);
+                if ((copy != nullptr) != templates)
+                    continue;
+                if (!card || (copy && copy->Design == record.Design))
+                    card = *it;
+                if (!copy || copy->Design == record.Design)
+                    break;
+            }
+            if (card) {
+                FSpare.erase(std::find(FSpare.begin(), FSpare.end(), card));
+            } else if (templates) {
+                auto *copy = new TVdProTemplateCard(this);
+                SetupCard(copy);
+                card = copy;
+            } else {
+                card = NewStandardCard();
+            }
+            if (templates)
+                BindTemplateCard(static_cast<TVdProTemplateCard *>(card), record);
+            else
+                BindStandardCard(static_cast<TVdProListCard *>(card), record);
+            SetCardIndex(card, index);
+            record.Card = card;
+            FLive.push_back(card);
+        }
+        TRectangle *card = record.Card;
+        const QRectF &r = record.Bounds;
+        card->SetBounds(float(r.x()), float(r.y()), float(r.width()), float(r.height()));
+        if (!templates)
+            ArrangeCard(static_cast<TVdProListCard *>(card), FGridStyle);
+        card->SetVisible(true);
+        card->SetOutOfView(false);
+    }
+    // Keep about a window's worth of spares; free the rest.
+    const std::size_t keep = FLive.size() + 8;
+    while (FSpare.size() > keep) {
+        TRectangle *card = FSpare.front();
+        FSpare.erase(FSpare.begin());
+        QObject::disconnect(card, &QObject::destroyed, this, nullptr);
+        TObject::Free(card);
+    }
+    FUpdatingView = false;
+}
+
+TRectangle *TVdProListView::ShowRecord(bool templates, int index)
+{
+    if (FLayoutPending)
+        LayoutCards();
+    if (templates != TemplatesShown() || !FScrollBox || !FItemsHost)
+        return nullptr;
+    std::vector<TVdProCardRecord> &records = ShownRecords();
+    if (index < 0 || index >= int(records.size()) || !records[std::size_t(index)].Visible)
+        return nullptr;
+    // The card's place in the scroll box's content; the viewport moves only when it is not in view.
+    const QPointF host = FItemsHost->Position()->Point();
+    const QRectF r = records[std::size_t(index)].Bounds.translated(host);
+    const TPointF at = FScrollBox->GetViewportPosition();
+    const QRectF view(at.X, at.Y, FScrollBox->GetWidth(), FScrollBox->GetHeight());
+    if (!view.contains(r)) {
+        const bool horizontal = FListType == u"horizontal";
+        const float space = ListSettings() ? ListSettings()->GetItemSpace() : 0;
+        const float x = horizontal ? std::max(0.0f, float(r.x()) - space) : at.X;
+        const float y = horizontal ? at.Y : std::max(0.0f, float(r.y()) - space);
+        FScrollBox->SetViewportPosition(TPointF{x, y});
+    }
+    UpdateCardsInView();
+    return records[std::size_t(index)].Card;
+}
+
+TVdProListCard *TVdProListView::ShowCard(int index)
+{
+    return static_cast<TVdProListCard *>(ShowRecord(false, index));
+}
+
+TVdProTemplateCard *TVdProListView::ShowTemplateCard(int index)
+{
+    return static_cast<TVdProTemplateCard *>(ShowRecord(true, index));
 }
 
 void TVdProListView::UpdateEmptyState()
 {
     if (!FEmptyState)
         return;
-    bool visible = std::any_of(FCards.begin(), FCards.end(), [](TControl *c) { return c->GetVisible(); });
-    if (!visible)
-        visible = std::any_of(FTemplateCards.begin(), FTemplateCards.end(), [](TControl *c) { return c->GetVisible(); });
+    const auto anyVisible = [](const std::vector<TVdProCardRecord> &records) {
+        return std::any_of(records.begin(), records.end(), [](const TVdProCardRecord &r) { return r.Visible; });
+    };
+    const bool visible = anyVisible(FCards) || anyVisible(FTemplateCards);
     FEmptyState->SetVisible(!visible);
     if (FCards.empty() && FTemplateCards.empty())
         FEmptyState->SetText(QString());
@@ -384,10 +640,9 @@ void TVdProListView::UpdateEmptyState()
 void TVdProListView::Filter(const QString &text)
 {
     const QString needle = FilterNeedle(text);
-    for (TVdProListCard *card : FCards)
-        card->SetVisible(MatchesFilter(card->SearchText, needle));
-    for (TVdProTemplateCard *card : FTemplateCards)
-        card->SetVisible(MatchesFilter(card->SearchText, needle));
+    for (auto *records : {&FCards, &FTemplateCards})
+        for (TVdProCardRecord &record : *records)
+            record.Visible = MatchesFilter(record.SearchText, needle);
     LayoutCards();
     UpdateEmptyState();
 }
@@ -404,6 +659,7 @@ void TVdProListView::SetListType(const QString &value)
 void TVdProListView::SetDesignerPanel(TVdProListViewDesignerPanel *designerPanel)
 {
     FDesignerPanel = designerPanel;
+    FDesign.reset();
     if (designerPanel)
         designerPanel->SetVisible(false);
 }
@@ -411,20 +667,17 @@ void TVdProListView::SetDesignerPanel(TVdProListViewDesignerPanel *designerPanel
 void TVdProListView::ClearList()
 {
     FSelectedIndex = -1;
-    FSelectedCard = nullptr;
-    // The lists are emptied first, so a freed card finds nothing to search for.
-    const auto freeAll = [](auto &list) {
-        auto gone = std::move(list);
-        list.clear();
-        while (!gone.empty()) {
-            TObject *object = gone.back();
-            gone.pop_back();
-            TObject::Free(object);
-        }
-    };
-    freeAll(FCards);
-    freeAll(FTemplateCards);
-    freeAll(FItems);
+    // The controls wait as spares for the next cards.
+    for (TRectangle *card : FLive)
+        ReleaseCard(card);
+    FLive.clear();
+    FCards.clear();
+    FTemplateCards.clear();
+    // The items from the last, each found at the end of the owner's list.
+    auto items = std::move(FItems);
+    FItems.clear();
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        TObject::Free(it->data());
     LayoutCards();
     UpdateEmptyState();
 }
@@ -435,23 +688,15 @@ void TVdProListView::vdAddItem(TVdProItems *sourceItem)
         return;
     auto *item = new TVdProItems(this);
     item->CopyFrom(*sourceItem);
-    FItems.push_back(item);
-    QObject::connect(item, &QObject::destroyed, this, [this](QObject *gone) {
-        if (IsDestroying())
-            FItems.clear();
-        else
-            std::erase(FItems, static_cast<TVdProItems *>(gone));
-    });
+    FItems.emplace_back(item);
     TVdProListViewDesignerPanel *panel = FDesignerPanel;
     if (panel && !panel->Bindings().empty()) {
         BuildTemplateCard(item);
-        LayoutCards();
+        RequestLayout();
         return;
     }
     const TAlphaColor accent = ListSettings() ? ListSettings()->GetBorderColor() : TAlphaColor(0xFFE2E8F0);
-    AddItem(item->VdCaption, item->VdText, item->VdText1, accent);
-    if (!FCards.empty())
-        FCards.back()->Item = item;
+    AddStandard(item->VdCaption, item->VdText, item->VdText1, accent, item);
 }
 
 QString TVdProListView::ItemFieldByBindParam(const TVdProItems *item, int n)
@@ -459,57 +704,46 @@ QString TVdProListView::ItemFieldByBindParam(const TVdProItems *item, int n)
     return (item && n >= 0 && n <= 9) ? item->Field(n) : QString();
 }
 
-void TVdProListView::BuildTemplateCard(TVdProItems *item)
+std::shared_ptr<const TVdProTemplateDesign> TVdProListView::CurrentDesign()
 {
     TVdProListViewDesignerPanel *panel = FDesignerPanel;
-    if (!FItemsHost || !panel)
+    if (!panel)
+        return nullptr;
+    if (FDesign && FDesignPanel == panel && FDesignGeneration == panel->Generation())
+        return FDesign;
+    auto design = std::make_shared<TVdProTemplateDesign>();
+    design->Prototype = new TVdProTemplateCard(nullptr);
+    std::vector<std::pair<TControl *, int>> bindings;
+    for (const TVdProListViewDesignerPanel::TBinding &binding : panel->Bindings())
+        if (TControl *control = binding.Control)
+            bindings.emplace_back(control, binding.Field);
+    CopyDesign(panel, bindings, panel->GetHeight(), design->Prototype);
+    design->Width = panel->GetWidth();
+    for (const auto &[control, field] : design->Prototype->Bound)
+        if (dynamic_cast<TVdProLabel *>(control))
+            design->LabelFields.push_back(field);
+    FDesign = design;
+    FDesignPanel = panel;
+    FDesignGeneration = panel->Generation();
+    return FDesign;
+}
+
+void TVdProListView::BuildTemplateCard(TVdProItems *item)
+{
+    if (!FItemsHost)
         return;
-    auto *card = new TVdProTemplateCard(this);
-    FTemplateWidth = panel->GetWidth();
-    card->SetBounds(0, 0, panel->GetWidth(), panel->GetHeight());
-    card->Fill()->Assign(panel->Fill());
-    card->Stroke()->Assign(panel->Stroke());
-    card->SetXRadius(panel->GetXRadius());
-    card->SetYRadius(panel->GetYRadius());
-    SetupCard(card);
-    card->Item = item;
+    std::shared_ptr<const TVdProTemplateDesign> design = CurrentDesign();
+    if (!design)
+        return;
+    FTemplateWidth = design->Width;
+    TVdProCardRecord record;
+    record.Item = item;
+    record.Design = design;
     QString search;
-    for (const TVdProListViewDesignerPanel::TBinding &binding : panel->Bindings()) {
-        TControl *source = binding.Control;
-        if (auto *label = dynamic_cast<TVdProLabel *>(source)) {
-            auto *copy = new TVdProLabel(this);
-            copy->SetParent(card);
-            copy->SetAlign(label->GetAlign());
-            copy->SetBounds(label->Position()->GetX(), label->Position()->GetY(), label->GetWidth(), label->GetHeight());
-            copy->Margins()->Assign(label->Margins());
-            copy->Padding()->Assign(label->Padding());
-            copy->SetHitTest(false);
-            copy->GetProSettings()->Assign(label->GetProSettings());
-            const QString text = ItemFieldByBindParam(item, binding.Field);
-            copy->SetText(text);
-            search += u' ' + text;
-        } else if (auto *image = dynamic_cast<TVdProImage *>(source)) {
-            auto *copy = new TVdProImage(this);
-            copy->SetParent(card);
-            const TAlignLayout align = image->GetAlign();
-            copy->SetAlign(align);
-            float width = image->GetWidth();
-            if ((align == TAlignLayout::Left || align == TAlignLayout::Right) && width <= 50)
-                width = panel->GetHeight(); // a square thumbnail beside the text
-            copy->SetBounds(image->Position()->GetX(), image->Position()->GetY(), width, image->GetHeight());
-            copy->Margins()->Assign(image->Margins());
-            copy->Padding()->Assign(image->Padding());
-            copy->SetHitTest(false);
-            copy->SetPictureSourcePath(image->GetPictureSourcePath());
-            copy->GetProSettings()->Assign(image->GetProSettings());
-            copy->ResetSizeTracking();
-            const QString source = ItemFieldByBindParam(item, binding.Field);
-            if (!source.isEmpty())
-                copy->vdSetImage(source);
-        }
-    }
-    card->SearchText = AsciiLower(search);
-    FTemplateCards.push_back(card);
+    for (int field : design->LabelFields)
+        search += u' ' + ItemFieldByBindParam(item, field);
+    record.SearchText = AsciiLower(search);
+    FTemplateCards.push_back(std::move(record));
     UpdateEmptyState();
 }
 
@@ -554,13 +788,14 @@ void TVdProListView::vdLoadProListViewDataFromDataset(TDataSet *source)
 
 TVdProItems *TVdProListView::vdSelectedItem() const
 {
-    const TRectangle *card = FSelectedCard;
-    if (!card)
-        return nullptr;
-    if (auto *standard = dynamic_cast<const TVdProListCard *>(card))
-        return standard->Item;
-    if (auto *copy = dynamic_cast<const TVdProTemplateCard *>(card))
-        return copy->Item;
+    // The clicked card's own item; otherwise (nothing clicked, or a card AddItem made) the first.
+    const std::vector<TVdProCardRecord> &records = TemplatesShown() ? FTemplateCards : FCards;
+    if (FSelectedIndex >= 0 && FSelectedIndex < int(records.size()))
+        if (TVdProItems *item = records[std::size_t(FSelectedIndex)].Item)
+            return item;
+    for (const QPointer<TVdProItems> &item : FItems)
+        if (item)
+            return item;
     return nullptr;
 }
 
@@ -593,14 +828,7 @@ void TVdProListView::CardClick(TObject *sender)
     auto *card = dynamic_cast<TRectangle *>(sender);
     if (!card)
         return;
-    const auto standard = std::find(FCards.begin(), FCards.end(), card);
-    if (standard != FCards.end()) {
-        FSelectedIndex = int(standard - FCards.begin());
-    } else {
-        const auto copy = std::find(FTemplateCards.begin(), FTemplateCards.end(), card);
-        FSelectedIndex = copy != FTemplateCards.end() ? int(copy - FTemplateCards.begin()) : -1;
-    }
-    FSelectedCard = FSelectedIndex >= 0 ? card : nullptr;
+    FSelectedIndex = CardIndex(card);
     if (FOnItemClick)
         FOnItemClick(this);
 }

@@ -8,10 +8,17 @@
 // a copy of the designer panel whose bound pro labels and pro images show the item's fields, made
 // for every item added while the list view has a designer panel with bindings.
 //
+// The list keeps its cards as records (texts, item, filter match, place) and makes card controls
+// only for the cards in and near the viewport, handing the control of a card that scrolled away
+// to one that comes in; ten thousand cards cost ten thousand records and a few dozen controls.
+// Adding lays out once, at the end of the event-loop pass (or of a data-set load).
+//
 // The list view holds its designer panel weakly: a panel that is freed is no longer used (the
-// template cards already made stay; later items get standard cards). vdSelectedItem answers the
-// item of the card clicked last, nil before any click, after ClearList or for a card that has no
-// stored item (one made by AddItem directly).
+// template cards already added stay; later items get standard cards). Template cards added in
+// one batch share one copy of the panel, taken at the first of them; a binding added to the
+// panel starts a new copy. vdSelectedItem answers the item of the card clicked last, or the
+// first stored item before any click, after ClearList and for a card that has no stored item
+// (one made by AddItem directly); nil when there is no stored item.
 
 #include "Vd.ProComponents.h"
 
@@ -20,6 +27,7 @@
 
 #include <QPointer>
 
+#include <memory>
 #include <vector>
 
 class TDataSet;
@@ -61,7 +69,8 @@ public:
     QString VdImageSource1, VdImageSource2;
 };
 
-// A standard card. Its children belong to it.
+// A standard card control. Its children belong to it. The list view makes such controls only for
+// the cards in and near its viewport and shows another card in a control that scrolled away.
 class TVdProListCard : public TRectangle {
     Q_OBJECT
 
@@ -79,12 +88,17 @@ public:
     TText *BadgeText = nullptr;
     // The stored item the card shows (nil for a card made by AddItem directly).
     QPointer<TVdProItems> Item;
+    // The card of the list this control shows now (its index in the cards), -1 while spare.
+    int Index = -1;
     // The size and style the children were last arranged for.
     QSizeF ArrangedSize{-1, -1};
     int ArrangedStyle = -1;
 };
 
-// A card copied from the designer panel; SearchText is the item's bound texts, lower-cased.
+struct TVdProTemplateDesign;
+
+// A template card control: a copy of the designer panel as it was when its card was added;
+// SearchText is the item's bound texts, lower-cased.
 class TVdProTemplateCard : public TRectangle {
     Q_OBJECT
 
@@ -93,6 +107,24 @@ public:
 
     QString SearchText;
     QPointer<TVdProItems> Item;
+    int Index = -1;
+    // The design it was copied from, and its bound children with their item field numbers.
+    std::shared_ptr<const TVdProTemplateDesign> Design;
+    std::vector<std::pair<TControl *, int>> Bound;
+};
+
+// What the list keeps of a card, made or not: its texts (a standard card: caption, detail,
+// badge and accent; a template card: its design), the filter's text and match, its stored
+// item, where the last layout put it and the control that shows it now (nil when none).
+struct TVdProCardRecord {
+    QString Caption, Detail, Badge;
+    TAlphaColor AccentColor;
+    QString SearchText;
+    QPointer<TVdProItems> Item;
+    std::shared_ptr<const TVdProTemplateDesign> Design;
+    bool Visible = true;
+    QRectF Bounds;
+    TRectangle *Card = nullptr;
 };
 
 // A pro panel on which a script arranges pro labels and pro images, each bound to an item field.
@@ -114,9 +146,12 @@ public:
 
     // The bindings in the order they were added (controls freed since read as nil).
     const std::vector<TBinding> &Bindings() const { return FBindings; }
+    // Moves on with every binding added (the list views copy the panel again).
+    int Generation() const { return FGeneration; }
 
 private:
     std::vector<TBinding> FBindings;
+    int FGeneration = 0;
 };
 
 class TVdProListView : public TVdProVisualControl, public IVdProTextFilterTarget {
@@ -152,12 +187,18 @@ public:
     TScrollBox *ScrollBox() const { return FScrollBox; }
     TLayout *ItemsHost() const { return FItemsHost; }
     TText *EmptyState() const { return FEmptyState; }
-    const std::vector<TVdProListCard *> &Cards() const { return FCards; }
-    const std::vector<TVdProTemplateCard *> &TemplateCards() const { return FTemplateCards; }
-    const std::vector<TVdProItems *> &Items() const { return FItems; }
+    const std::vector<TVdProCardRecord> &Cards() const { return FCards; }
+    const std::vector<TVdProCardRecord> &TemplateCards() const { return FTemplateCards; }
+    const std::vector<QPointer<TVdProItems>> &Items() const { return FItems; }
     int SelectedItemIndex() const { return FSelectedIndex; }
     TVdProListViewDesignerPanel *DesignerPanel() const { return FDesignerPanel; }
-    // Lays the cards out again now.
+    // The control of standard card (template card) index, the viewport moved to it first;
+    // nil for a card the filter hides, one of the other kind or an index out of range.
+    TVdProListCard *ShowCard(int index);
+    TVdProTemplateCard *ShowTemplateCard(int index);
+    // The card controls made now (shown and spare).
+    int CardControlCount() const { return int(FLive.size() + FSpare.size()); }
+    // Lays the cards out now (adding lays out once at the end of the batch).
     void LayoutCards();
 
 protected:
@@ -166,6 +207,19 @@ protected:
     void Resize() override;
 
 private:
+    void AddStandard(const QString &caption, const QString &detail, const QString &badge,
+                     TAlphaColor accentColor, TVdProItems *item);
+    // Asks for a layout at the end of this event-loop pass (or of a data-set load).
+    void RequestLayout();
+    bool TemplatesShown() const { return !FTemplateCards.empty(); }
+    std::vector<TVdProCardRecord> &ShownRecords() { return TemplatesShown() ? FTemplateCards : FCards; }
+    TRectangle *ShowRecord(bool templates, int index);
+    std::shared_ptr<const TVdProTemplateDesign> CurrentDesign();
+    TVdProListCard *NewStandardCard();
+    void BindStandardCard(TVdProListCard *card, const TVdProCardRecord &record);
+    void BindTemplateCard(TVdProTemplateCard *card, const TVdProCardRecord &record);
+    void ReleaseCard(TRectangle *card);
+    void CardGone(TRectangle *card);
     void ArrangeCard(TVdProListCard *card, bool gridStyle);
     void UpdateEmptyState();
     void BuildTemplateCard(TVdProItems *item);
@@ -176,23 +230,33 @@ private:
     void ScrollBoxResized(TObject *sender);
     void SetupCard(TRectangle *card);
     void ApplyViewport(bool horizontal);
-    // Only the cards in or near the viewport keep their items in view; the others wait out of
-    // view (a list of thousands filters and lays out without touching their graphics).
+    // Gives the cards in or near the viewport a control (reusing those of cards that left it)
+    // and puts them in place.
     void UpdateCardsInView();
     void ViewportMoved(TObject *sender);
 
     TScrollBox *FScrollBox = nullptr;
     TLayout *FItemsHost = nullptr;
     TText *FEmptyState = nullptr;
-    std::vector<TVdProListCard *> FCards;
-    std::vector<TVdProTemplateCard *> FTemplateCards;
-    std::vector<TVdProItems *> FItems;
+    std::vector<TVdProCardRecord> FCards;
+    std::vector<TVdProCardRecord> FTemplateCards;
+    std::vector<QPointer<TVdProItems>> FItems;
+    // Card controls showing a card now, and spare ones waiting out of view.
+    std::vector<TRectangle *> FLive;
+    std::vector<TRectangle *> FSpare;
+    bool FGridStyle = false; // the standard cards' arrangement of the last layout
     int FSelectedIndex = -1;
-    QPointer<TRectangle> FSelectedCard;
     QPointer<TVdProListViewDesignerPanel> FDesignerPanel;
     QString FListType = QStringLiteral("vertical");
     TNotifyEvent FOnItemClick;
     // The width of the panel the template cards were copied from, for when it is gone.
     float FTemplateWidth = 0;
-    int FLayoutHold = 0; // while above 0 (a bulk load), LayoutCards waits for the end
+    // The copy of the designer panel the template cards added in this batch share.
+    std::shared_ptr<const TVdProTemplateDesign> FDesign;
+    const TVdProListViewDesignerPanel *FDesignPanel = nullptr;
+    int FDesignGeneration = -1;
+    int FLayoutHold = 0;        // while above 0 (a bulk load), LayoutCards waits for the end
+    bool FLayoutPending = false; // items changed since the last layout
+    bool FLayoutQueued = false;  // a layout is asked for at the end of this event-loop pass
+    bool FUpdatingView = false;
 };

@@ -1,6 +1,7 @@
 // The project's records from the cloud data as pro cards: a designer panel gives every card its
 // layout, a search edit filters the cards, a pro grid shows the same records, and a tap on a card
 // opens a page with the record's picture, a status badge and an HTML summary in a web browser.
+// The "10,000 records" button fills the cards and the grid from a generated data set instead.
 var
   F: TForm;
   Data;
@@ -9,6 +10,8 @@ var
   List: TVdProListView;
   Grid: TVDProGrid;
   Info: TVdProLabel;
+  Many: TVdProButton;
+  Generated: TVdJsonQuery;
 
 // A label of the designer panel, bound to an item field and named after the data set's field.
 function PanelLabel(AName: String; AField: Integer; ASize: Double; ABold: Boolean; AColor: Integer): TVdProLabel;
@@ -59,7 +62,34 @@ begin
   D.Show;
 end;
 
+// Ten thousand generated records in the shape of the cloud data, for the long list.
+procedure LoadMany(Sender);
+var S: TStringList; I: Integer; Sep, St: String;
 begin
+  S := TStringList.Create;
+  S.Add('[');
+  Sep := '';
+  for I := 1 to 10000 do begin
+    if I mod 7 = 0 then St := 'warn' else St := 'OK';
+    S.Add(Sep + '{"GUID":"gen-' + IntToStr(I) + '","Item_Name":"Kayıt ' + IntToStr(I) +
+      '","Item_Place":"Depo ' + IntToStr(I mod 12 + 1) + '","Item_Code":"G-' + IntToStr(10000 + I) +
+      '","Quantity":' + IntToStr(I mod 250) + ',"Status":"' + St + '"}');
+    Sep := ',';
+  end;
+  S.Add(']');
+  if Generated <> nil then Generated.Free;
+  Generated := TVdJsonQuery.Create(F);
+  Generated.JSON := S;
+  S.Free;
+  List.vdLoadProListViewDataFromDataset(Generated);
+  Grid.ConnectDataSet(Generated);
+  Grid.AutoSizeColumns();
+  Search.Text := '';
+  Info.Text := IntToStr(Grid.RowCount - 1) + ' kayıt';
+end;
+
+begin
+  Generated := nil;
   F := TForm.Create(nil);
   F.Caption := 'Kayıt Kartları';
 
@@ -71,6 +101,12 @@ begin
   Search.Align := 1;
   Search.Height := 40;
   Search.Margins.Left := 16; Search.Margins.Right := 16; Search.Margins.Top := 4;
+
+  Many := F.AddNewProButton(F, 'Many', '10,000 records');
+  Many.Align := 1;
+  Many.Height := 36;
+  Many.Margins.Left := 16; Many.Margins.Right := 16; Many.Margins.Top := 4;
+  F.AddNewEvent(Many, 0, 'LoadMany');
 
   Panel := F.AddNewProListViewDesignerPanel(F, 'CardDesign');
   Panel.Width := 320;
