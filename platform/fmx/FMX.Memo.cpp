@@ -1,4 +1,5 @@
 #include "FMX.Memo.h"
+#include "FMX.Styles.h"
 
 #include <QCoreApplication>
 #include <QGraphicsProxyWidget>
@@ -74,6 +75,8 @@ TMemo::TMemo(TComponent *owner)
     m_textSettings->SetWordWrap(true);
     m_textSettings->SetVertAlign(TTextAlign::Leading);
     m_editor->setMinimumSize(0, 0);
+    m_editor->setStyleSheet(FieldEditorStyleSheet("QPlainTextEdit"));
+    AttachFieldFrame(this, [] { return true; });
     m_proxy->setWidget(m_editor);
     m_editor->installEventFilter(this);
     m_editor->viewport()->installEventFilter(this);
