@@ -17,6 +17,7 @@
 #include "uUpdateService.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 namespace {
 
@@ -343,6 +344,18 @@ void TFrmMain::HandleEnteredBackground(TObject *)
 
 void TFrmMain::HandleBecameActive(TObject *)
 {
+    // The running project's forms stay above the shell: activating the dimmed window (a click
+    // on it) brings them back on top, after the activation under way is done.
+    if (FOverlays && FOverlays->IsProjectRunning()) {
+        QPointer<TFrmMain> self(this);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self] {
+                if (self && self->FOverlays && self->GetActive())
+                    GuardedCall([&] { self->FOverlays->BringProjectForward(self); });
+            },
+            Qt::QueuedConnection);
+    }
     if (!FSawBackground || UpdateGateVisible())
         return;
     if (FEnteredBackgroundAt.msecsTo(FClock()) < RecheckAfterMs)
@@ -544,6 +557,12 @@ void TFrmMain::KeyDown(Word &Key, QChar &KeyChar, TShiftState Shift)
             KeyChar = QChar();
             return;
         }
+    }
+    if (Key == vkEscape && FOverlays->IsProjectRunning()) {
+        FOverlays->BringProjectForward(this);
+        Key = 0;
+        KeyChar = QChar();
+        return;
     }
     if (Key == vkHardwareBack) {
         if (FLeave->TryHardwareBack() || FActivation->TryHardwareBack() || FAuth->HandleHardwareBack()) {

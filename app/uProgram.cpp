@@ -6,6 +6,7 @@
 #include "Vd.AssetManager.h"
 #include "Vd.ComponentFamilies.h"
 #include "Vd.FormSeams.h"
+#include "Vd.InAppBrowser.h"
 #include "uGlobalExceptionHandler.h"
 #include "uMacInterop.h"
 #include "uMainForm.h"
@@ -21,6 +22,8 @@ void InstallScriptServices()
     VdInstallComponentFamilies();
     TVdFormSeams::Install(&TVdAssetManager::ResolvePictureUrl);
     InstallQtMediaDevice();
+    // A build for the platform stand-in lets the in-app browser open the stand-in's pages.
+    TVdInAppBrowser::SetTrustedAuthority(TAppConfig::StandInAuthorityPem());
 }
 
 TFrmMain *CreateMainWindow()

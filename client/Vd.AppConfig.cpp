@@ -65,6 +65,14 @@ QString TAppConfig::StandInOrigin()
     return QUrl(kApiBaseUrl).adjusted(QUrl::RemovePath | QUrl::RemoveQuery).toString();
 }
 
+QByteArray TAppConfig::StandInAuthorityPem()
+{
+    if (kStandInAuthority.isEmpty())
+        return {};
+    QFile authority(kStandInAuthority);
+    return authority.open(QIODevice::ReadOnly) ? authority.readAll() : QByteArray();
+}
+
 QString TAppConfig::AppVersion()
 {
     QMutexLocker lock(&g_lock);

@@ -1,6 +1,7 @@
 #pragma once
 // The process-wide configuration: where the platform's API lives and which version we are.
 
+#include <QByteArray>
 #include <QString>
 
 class TAppConfig {
@@ -10,6 +11,9 @@ public:
     static QString ApiBaseUrl();
     // "https://127.0.0.1:<port>" in a build for the platform stand-in, else empty.
     static QString StandInOrigin();
+    // The stand-in's certificate authority (PEM) in a build for it, else empty: what the
+    // program's own requests pin, and what its web views may trust for the stand-in alone.
+    static QByteArray StandInAuthorityPem();
 
     // Empty until the program entry sets it, before the application starts.
     static QString AppVersion();

@@ -1,5 +1,7 @@
 #include "Vd.ProjectRunner.h"
 
+#include "FMX.DialogService.h"
+
 #include "System.SysUtils.h"
 #include "Vd.AppSession.h"
 #include "Vd.AssetManager.h"
@@ -7,6 +9,7 @@
 #include "Vd.NotificationService.h"
 #include "Vd.ScriptDebugger.h"
 #include "Vd.ServiceWait.h"
+#include "Vd.SessionManager.h"
 #include "Vd.UiLan.h"
 
 #include <QCoreApplication>
@@ -102,6 +105,8 @@ void TProjectRunner::OpenProject(const QString &firmGuid, const QString &project
             onError(Localized("A project is already open. Close it first.|Zaten açık bir proje var. Önce onu kapatın."));
         return;
     }
+    FLastFailureWhileRunning = false;
+    FRunErrorDetail.clear();
     const quint64 generation = ++FGeneration; // an open still building becomes stale
     FCurrentFirmGuid = firmGuid;
     FCurrentProjectGuid = projectGuid;
@@ -148,6 +153,9 @@ void TProjectRunner::BuildSucceeded(const TVdProject &project, int memberProfile
         // The session manager has already dropped the failed session (and its forms): nothing
         // of this open may stay reachable from scripts or components.
         AbandonOpen();
+        const auto *run = dynamic_cast<const EProjectRunError *>(&e);
+        FLastFailureWhileRunning = run != nullptr;
+        FRunErrorDetail = run ? run->Detail : QString();
         if (onError)
             onError(FailureText(e));
         return;
@@ -171,6 +179,9 @@ void TProjectRunner::CloseProject()
         // hold the close back: end its wait now.
         TVdServiceWait::CancelAll();
         TVdScriptDebugger::ReleaseAllHolds();
+        // A script waiting on its message box would hold the close (and the program's window)
+        // until the member answers it: the box ends now.
+        TDialogService::CloseMessageBoxes();
         ScheduleCloseRetry();
         return;
     }

@@ -78,6 +78,10 @@ public:
     // Closes now, or, while the script is busy, retries every 50 ms until it is idle.
     void CloseProject();
     bool IsRunning() const { return FRunning; }
+    // Set with each failure the open reports: true when the project compiled and then failed
+    // while it ran (RunErrorDetail is then the engine's own text), false for a failure before.
+    bool LastFailureWhileRunning() const { return FLastFailureWhileRunning; }
+    const QString &RunErrorDetail() const { return FRunErrorDetail; }
     // Closes the project and frees the session manager: what the process does when it ends
     // (the accessor arranges it for the application object's destruction).
     void Shutdown();
@@ -154,6 +158,8 @@ private:
 
     std::unique_ptr<IVdProjectHost> FManager;
     bool FRunning = false;
+    bool FLastFailureWhileRunning = false;
+    QString FRunErrorDetail;
     TProjectRunnerLog FOnLog;
     TProjectRunnerNotify FOnOpened;
     bool FOpenNotified = false;

@@ -191,10 +191,12 @@ void TVdSessionManager::RunEntry()
         std::unique_ptr<TVdProjectSession> failed = std::move(FSession);
         FProject = TVdProject();
         failed.reset();
-        throw Exception(Format(Localize(QStringLiteral(
-                                   "A native error occurred while running unit '%s'. Compile succeeded. Detail: %s|"
-                                   "Unit '%s' çalışırken native hata oluştu. Derleme başarılıydı. Ayrıntı: %s")),
-                               {entry, detail}));
+        throw EProjectRunError(
+            Format(Localize(QStringLiteral(
+                       "A native error occurred while running unit '%s'. Compile succeeded. Detail: %s|"
+                       "Unit '%s' çalışırken native hata oluştu. Derleme başarılıydı. Ayrıntı: %s")),
+                   {entry, detail}),
+            detail);
     }
 }
 

@@ -8,6 +8,7 @@
 // unit. A failed load leaves no project loaded. Main thread only.
 
 #include "System.Object.h"
+#include "System.SysUtils.h"
 #include "Vd.ProjectCatalog.h"
 #include "Vd.ScriptRuntime.h"
 
@@ -26,6 +27,15 @@ struct TVdLegacyFormRequest {
 };
 // Fills request from params; false when params is no form-opening parameter object.
 using TVdLegacyFormRequestReader = std::function<bool(TObject *params, TVdLegacyFormRequest &request)>;
+
+// Raised by OpenProject when the project compiled and its entry unit then failed while it
+// ran: Message is the whole report, Detail the engine's own text.
+class EProjectRunError : public Exception {
+public:
+    EProjectRunError(QString message, QString detail) : Exception(std::move(message)), Detail(std::move(detail)) {}
+    const char *ClassName() const override { return "EProjectRunError"; }
+    QString Detail;
+};
 
 class TVdSessionManager {
 public:

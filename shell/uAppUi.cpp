@@ -1,5 +1,7 @@
 #include "uAppUi.h"
 
+#include "FMX.Styles.h"
+
 #include "FMX.Ani.h"
 #include "System.SysUtils.h"
 
@@ -13,14 +15,7 @@ const QString ShellFontFamily = QStringLiteral("Segoe UI");
 
 void UseShellFont()
 {
-    static const bool installed = [] {
-        const QString standIn = QStringLiteral("Inter");
-        if (QFontDatabase::hasFamily(ShellFontFamily) || !QFontDatabase::hasFamily(standIn))
-            return false;
-        QFont::insertSubstitution(ShellFontFamily, standIn);
-        return true;
-    }();
-    (void)installed;
+    DefaultStyle::UseFont(); // the shell's family is the layer's default one
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "uProjectSession.h"
 
+#include "FMX.DialogService.h"
+
 #include "System.JSON.h"
 #include "System.SysUtils.h"
 #include "Vd.AppSession.h"
@@ -85,6 +87,7 @@ void TProjectSession::Reset()
     SetOpening(false);
     // The console outlives a sign-out, but the next member never sees it nor its lines.
     HideDevConsole();
+    FListRefreshedForOpen = false;
 }
 
 // --- Opening --------------------------------------------------------------------------------
@@ -230,6 +233,14 @@ void TProjectSession::StartProject(const TAppEntry &AEntry, int AMemberProfile, 
     // After a logout the project may still report (its close can be deferred): none of it
     // reaches the next member's screen.
     const quint64 generation = FGeneration;
+    // A message the script shows while it starts (before any form) means it runs: the spinner
+    // gives way to the running overlay.
+    TDialogService::BeforeShow = [self, generation](const QString &) {
+        if (self && self->IsCurrent(generation) && self->FOverlays->IsProjectLoading()) {
+            self->FOverlays->HideProjectLoading();
+            self->FOverlays->ShowProjectRunning();
+        }
+    };
     runner.OpenProject(
         AEntry.FirmGuid, AEntry.ProjectGuid, title, AMemberProfile,
         [self, generation](const QString &text) {
@@ -242,6 +253,8 @@ void TProjectSession::StartProject(const TAppEntry &AEntry, int AMemberProfile, 
             self->SetOpening(false);
             self->FOverlays->HideProjectLoading();
             self->FOverlays->ShowProjectRunning();
+            // Opening the project made it the member's most recent one.
+            self->RefreshListForOpen();
         },
         [self, generation, title](const QString &message) {
             if (!self || !self->IsCurrent(generation))
@@ -249,7 +262,11 @@ void TProjectSession::StartProject(const TAppEntry &AEntry, int AMemberProfile, 
             self->SetOpening(false);
             self->FOverlays->HideProjectLoading();
             self->FOverlays->HideProjectRunning();
-            self->FOverlays->ShowProjectError(title, message, QString(), true);
+            const TProjectRunner &runner = ProjectRunner();
+            if (runner.LastFailureWhileRunning())
+                self->FOverlays->ShowProjectRunError(title, runner.RunErrorDetail(), message);
+            else
+                self->FOverlays->ShowProjectError(title, message, QString(), true);
         },
         [self, generation] {
             if (self && self->IsCurrent(generation))
@@ -266,6 +283,14 @@ void TProjectSession::FailOpen(const QString &AProjectName, const QString &AMess
     OnRefreshProjects(this);
 }
 
+void TProjectSession::RefreshListForOpen()
+{
+    if (FListRefreshedForOpen)
+        return;
+    FListRefreshedForOpen = true;
+    OnRefreshProjects(this);
+}
+
 // --- Closing --------------------------------------------------------------------------------
 
 void TProjectSession::HandleProjectClosed()
@@ -276,6 +301,7 @@ void TProjectSession::HandleProjectClosed()
     FOverlays->HideServiceLoading();
     FreeDevConsole();
     OnStatus(this, ClosedMessage(), false);
+    RefreshListForOpen(); // a project that showed no form was opened all the same
     TryResumePendingOpen();
 }
 

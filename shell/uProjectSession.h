@@ -59,6 +59,8 @@ private:
     void StartProject(const TAppEntry &AEntry, int AMemberProfile, const QString &AProjectUserGuid);
     void FailOpen(const QString &AProjectName, const QString &AMessage, const QString &ACopyText);
     void HandleProjectClosed();
+    // The project list once per open: the project is the member's most recent one now.
+    void RefreshListForOpen();
     TDevConsolePanel *ShowDevConsole();
     void FreeDevConsole();
     // Empties and hides the console without freeing it.
@@ -78,6 +80,7 @@ private:
     TForm *FHost;
     bool FOpening = false;
     bool FHandshakeDone = false;
+    bool FListRefreshedForOpen = false;
     bool FHasPendingOpen = false;
     TAppEntry FPendingOpenEntry;
     QPointer<TDevConsolePanel> FDevConsole;

@@ -2,6 +2,7 @@
 
 #include "FMX.Ani.h"
 #include "FMX.Clipboard.h"
+#include "FMX.Forms.Modal.h"
 #include "System.SysUtils.h"
 #include "Vd.ErrorTranslator.h"
 #include "Vd.ProjectScriptService.h"
@@ -201,15 +202,25 @@ void TShellOverlays::ShowProjectRunning()
     TLayout *overlay = NewOverlay(FHost);
     overlay->SetAlign(TAlignLayout::Client);
     overlay->BringToFront();
-    Dim(FHost, overlay, TAlphaColor(0x330A1B3A));
+    const TNotifyEvent bringForward = TNotifyEvent::Bind<&TShellOverlays::BringProjectForward>(this);
+    Dim(FHost, overlay, TAlphaColor(0x330A1B3A))->SetOnClick(bringForward);
     const float x = (float(FHost->GetClientWidth()) - 220) / 2;
     TRectangle *pill = CreateCard(FHost, overlay, At(x, 12, 220, 40), 20);
+    pill->SetHitTest(true);
+    pill->SetCursor(crHandPoint);
+    pill->SetOnClick(bringForward);
     AddShadow(pill, kShadow, 0.18f, 5, 90, 0.4f);
     TLabel *text = CreateLabel(FHost, pill, QStringLiteral("Proje çalışıyor"), At(0, 0, 220, 40), ShellColors::Muted,
                                true, TTextAlign::Center, 12.5f);
     text->SetAlign(TAlignLayout::Client);
     FProjectRunning = overlay;
     VisibilityChanged();
+}
+
+void TShellOverlays::BringProjectForward(TObject *)
+{
+    if (FProjectRunning)
+        BringFormsAbove(FHost);
 }
 
 QString TShellOverlays::ProjectErrorDetail(const QString &AMessage, bool AUseScriptTranslator)
@@ -238,10 +249,12 @@ void TShellOverlays::ShowProjectError(const QString &AProjectName, const QString
         delete old;
     }
     const bool runtime = AProjectName == kRuntimeErrorName;
+    const bool whileRunning = FNextCardWhileRunning;
+    FNextCardWhileRunning = false;
     // The runtime card's text is explained already (the friendly text, the position, the raw
     // detail): through the translator again it would be explained twice and name its position
-    // three times.
-    const QString detail = runtime && !LooksLikePlatformReply(AMessage)
+    // three times. So is the text of a project that failed while it ran.
+    const QString detail = (runtime || whileRunning) && !LooksLikePlatformReply(AMessage)
                                ? AMessage
                                : ProjectErrorDetail(AMessage, AUseScriptTranslator);
     FProjectErrorText = Trim(ACopyText).isEmpty() ? AMessage : ACopyText;
@@ -265,8 +278,11 @@ void TShellOverlays::ShowProjectError(const QString &AProjectName, const QString
     TLabel *mark = CreateLabel(FHost, disc, QStringLiteral("!"), At(0, 0, 48, 48), ShellColors::Error, true,
                                TTextAlign::Center, 24);
     mark->SetAlign(TAlignLayout::Client);
-    CreateLabel(FHost, card, runtime ? QStringLiteral("Kod çalışırken hata oluştu") : QStringLiteral("Proje çalıştırılamadı"),
-                At(84, 23, 228, 26), ShellColors::Ink, true, TTextAlign::Leading, 18);
+    const QString title = runtime        ? QStringLiteral("Kod çalışırken hata oluştu")
+                          : whileRunning ? QStringLiteral("Proje çalışırken hata oluştu")
+                                         : QStringLiteral("Proje çalıştırılamadı");
+    CreateLabel(FHost, card, title, At(84, 23, 228, 26), ShellColors::Ink, true, TTextAlign::Leading, 18)
+        ->setObjectName(QStringLiteral("ProjectErrorTitle"));
     TLabel *subtitle = CreateLabel(FHost, card, AProjectName, At(84, 50, 228, 22), ShellColors::Muted, false,
                                    TTextAlign::Leading, 12);
     subtitle->TextSettings()->SetWordWrap(false);
@@ -274,7 +290,10 @@ void TShellOverlays::ShowProjectError(const QString &AProjectName, const QString
         FHost, card,
         runtime ? QStringLiteral("Kodun çalışması durduruldu. Aşağıdaki açıklama hatayı bulmanıza yardımcı olur; "
                                  "teknik ayrıntıyı kopyalayabilirsiniz.")
-                : QStringLiteral("Proje hazırlanırken beklenmeyen bir sorun oluştu. Ayrıntıyı kopyalayıp destek "
+        : whileRunning
+            ? QStringLiteral("Proje çalıştı, ancak çalışırken bir hata oluştu ve durduruldu. Açıklama ve teknik "
+                             "ayrıntı aşağıda.")
+            : QStringLiteral("Proje hazırlanırken beklenmeyen bir sorun oluştu. Ayrıntıyı kopyalayıp destek "
                                  "ekibiyle paylaşabilirsiniz."),
         At(24, 88, 292, 54), ShellColors::Muted, false, TTextAlign::Leading, 12.5f);
     explanation->TextSettings()->SetWordWrap(true);
@@ -338,6 +357,21 @@ void TShellOverlays::CloseProjectError(TObject *)
     QPointer<TLayout> pending(card);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [pending] { delete pending.data(); }, Qt::QueuedConnection);
+}
+
+void TShellOverlays::ShowProjectRunError(const QString &AProjectName, const QString &AEngineText,
+                                         const QString &ACopyText)
+{
+    // The explanation in the member's language first, the engine's own text below it.
+    const QString engine = Trim(AEngineText);
+    const TVdTranslatedLog translated = TranslateRuntimeError(QStringLiteral("[HATA] ") + engine);
+    QString text = translated.Summary;
+    if (translated.Severity != lsError || text.isEmpty())
+        text = QStringLiteral("Kod çalıştırılırken beklenmeyen bir hata oluştu.");
+    if (!engine.isEmpty() && !text.contains(engine))
+        text += QStringLiteral("\n\nTeknik ayrıntı:\n") + engine;
+    FNextCardWhileRunning = true;
+    ShowProjectError(AProjectName, text, Trim(ACopyText).isEmpty() ? engine : ACopyText, true);
 }
 
 void TShellOverlays::ShowRuntimeError(const QString &AFriendlyMessage, const QString &ATechnicalDetail,

@@ -26,6 +26,9 @@ public:
     void ShowProjectError(const QString &AProjectName, const QString &AMessage, const QString &ACopyText,
                           bool AUseScriptTranslator);
     void ShowRuntimeError(const QString &AFriendlyMessage, const QString &ATechnicalDetail, const QString &APosition);
+    // The card of a project that compiled and then failed while it ran: the explanation of the
+    // engine's text first, the text itself below; ACopyText (else the engine's text) is copied.
+    void ShowProjectRunError(const QString &AProjectName, const QString &AEngineText, const QString &ACopyText);
 
     bool IsProjectLoading() const { return FProjectLoading != nullptr; }
     bool IsServiceLoading() const { return FServiceLoading != nullptr; }
@@ -43,6 +46,10 @@ public:
     TLayout *ProjectLoadingOverlay() const { return FProjectLoading; }
     TLayout *ServiceLoadingOverlay() const { return FServiceLoading; }
     TLayout *ProjectRunningOverlay() const { return FProjectRunning; }
+
+    // A press on the running overlay (its pill or the dimmed window) brings the project's
+    // forms forward.
+    void BringProjectForward(TObject *Sender);
 
     // The card's two buttons.
     void CopyProjectError(TObject *Sender);
@@ -66,5 +73,6 @@ private:
     TLayout *FProjectError = nullptr;
     QString FProjectErrorText;
     TLabel *FProjectErrorCopyLabel = nullptr;
+    bool FNextCardWhileRunning = false;
     TNotifyEvent FOnVisibilityChanged;
 };

@@ -52,7 +52,9 @@ protected:
     {
         QPointer<TControl> c(m_control);
         const bool wasPressed = c->m_pressed;
+        const bool secondOfDouble = m_doublePress;
         c->m_pressed = false;
+        m_doublePress = false;
         c->Repaint();
         if (wasPressed)
             c->TriggerStateChanged("IsPressed");
@@ -66,21 +68,29 @@ protected:
                 if (Alive(c))
                     c->Tap(TPointF(p));
             }
+            if (Alive(c) && secondOfDouble && event->button() == Qt::LeftButton)
+                c->DblClick();
         });
     }
 
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override
     {
-        // Qt sends press, release, double click, release: the second release is no click.
+        // Qt sends press, release, double click, release: the double click is the second
+        // press, so its release is a click like any other, and the pair also raises
+        // OnDblClick once that click is through.
         QPointer<TControl> c(m_control);
         event->accept();
+        c->m_pressed = true;
+        m_doublePress = true;
+        c->TriggerStateChanged("IsPressed");
         TShiftState shift = Shift(event);
         shift.Include(TShiftStateItem::ssDouble);
         GuardedCall([&] {
-            c->MouseDown(MouseButtonFromQt(event->button()), shift, float(event->pos().x()), float(event->pos().y()));
             if (Alive(c))
-                c->DblClick();
+                c->MouseDown(MouseButtonFromQt(event->button()), shift, float(event->pos().x()), float(event->pos().y()));
         });
+        if (Alive(c))
+            c->Repaint();
     }
 
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override
@@ -132,6 +142,9 @@ private:
     }
 
     TControl *m_control;
+
+public:
+    bool m_doublePress = false; // the press under way is the second of a double click
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -326,6 +339,7 @@ void TControl::SetOutOfView(bool outOfView)
             m_item->scene()->removeItem(m_item);
         // The mouse can no longer be over it, nor finish a press on it.
         m_pressed = false;
+        m_item->m_doublePress = false;
         if (m_mouseOver) {
             m_mouseOver = false;
             TriggerStateChanged("IsMouseOver");

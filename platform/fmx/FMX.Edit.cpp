@@ -1,4 +1,5 @@
 #include "FMX.Edit.h"
+#include "FMX.Styles.h"
 
 #include <QCoreApplication>
 #include <QGraphicsProxyWidget>
@@ -39,6 +40,10 @@ TEdit::TEdit(TComponent *owner)
 {
     m_editor->setMinimumSize(0, 0);
     m_editor->setMaxLength(unlimitedLength);
+    // The box is drawn in the default look under the editor, while the editor keeps its frame
+    // flag (a field made frameless draws none).
+    m_editor->setStyleSheet(FieldEditorStyleSheet("QLineEdit"));
+    AttachFieldFrame(this, [editor = QPointer<QLineEdit>(m_editor)] { return editor && editor->hasFrame(); });
     m_proxy->setWidget(m_editor);
     m_editor->installEventFilter(this);
     QObject::connect(m_editor, &QLineEdit::textChanged, this,
@@ -182,6 +187,12 @@ void TEdit::EnabledChanged()
 bool TEdit::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_editor) {
+        if (event->type() == QEvent::Paint) {
+            // Text keeps off a drawn box's rounded sides; a frameless field keeps its own room.
+            const int inset = m_editor->hasFrame() ? int(DefaultStyle::TextInset) - 4 : 0;
+            if (m_editor->textMargins().left() != inset)
+                m_editor->setTextMargins(inset, 0, inset, 0);
+        }
         if (event->type() == QEvent::FocusIn && !IsFocused())
             GuardedCall([this] { SetFocus(); });
         if (event->type() == QEvent::MouseButtonRelease) {

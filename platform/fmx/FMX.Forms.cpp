@@ -1,4 +1,5 @@
 #include "FMX.Forms.h"
+#include "FMX.Forms.Modal.h"
 
 #include "FMX.ActnList.h"
 #include "FMX.Ani.h"
@@ -28,10 +29,102 @@
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QHash>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QSet>
+
+// ---------------------------------------------------------------------------------------------
+// Modality: which forms are modal while shown, and when each form was last shown
+
+namespace {
+
+struct TModalState {
+    quint64 serials = 0;
+    QHash<const TCommonCustomForm *, quint64> shownSerial; // visible forms
+    QHash<const TCommonCustomForm *, quint64> activeSerial; // when each was last activated
+    QSet<const TCommonCustomForm *> modalWhileShown;
+    std::vector<TCommonCustomForm *> modalShown; // visible modal forms, the most recent last
+};
+
+TModalState &Modality()
+{
+    static TModalState state;
+    return state;
+}
+
+void FormShown(TCommonCustomForm *form)
+{
+    TModalState &m = Modality();
+    m.shownSerial[form] = ++m.serials;
+    if (m.modalWhileShown.contains(form)) {
+        std::erase(m.modalShown, form);
+        m.modalShown.push_back(form);
+    }
+}
+
+// Hidden (modality ends) or gone (forgotten altogether).
+void FormLeft(TCommonCustomForm *form, bool gone)
+{
+    TModalState &m = Modality();
+    std::erase(m.modalShown, form);
+    m.modalWhileShown.remove(form);
+    if (gone) {
+        m.shownSerial.remove(form);
+        m.activeSerial.remove(form);
+    }
+}
+
+} // namespace
+
+void SetFormModalWhileShown(TCommonCustomForm *form, bool modal)
+{
+    TModalState &m = Modality();
+    if (!form || m.modalWhileShown.contains(form) == modal)
+        return;
+    if (!modal) {
+        FormLeft(form, false);
+        return;
+    }
+    m.modalWhileShown.insert(form);
+    if (form->GetVisible())
+        FormShown(form); // modal from now on: to every form on screen
+}
+
+bool FormModalWhileShown(const TCommonCustomForm *form)
+{
+    return Modality().modalWhileShown.contains(form);
+}
+
+TCommonCustomForm *ModalFormOver(const TCommonCustomForm *form)
+{
+    const TModalState &m = Modality();
+    const quint64 mine = m.shownSerial.value(form);
+    for (auto it = m.modalShown.rbegin(); it != m.modalShown.rend(); ++it)
+        if (*it != form && m.shownSerial.value(*it) > mine)
+            return *it;
+    return nullptr;
+}
+
+void BringFormsAbove(TCommonCustomForm *below)
+{
+    const TModalState &m = Modality();
+    std::vector<std::pair<quint64, QPointer<TCommonCustomForm>>> forms;
+    for (auto it = m.shownSerial.cbegin(); it != m.shownSerial.cend(); ++it) {
+        auto *form = const_cast<TCommonCustomForm *>(it.key());
+        if (form == below || !form->GetVisible() || form->IsDestroying())
+            continue;
+        const bool modal = std::find(m.modalShown.begin(), m.modalShown.end(), form) != m.modalShown.end();
+        const quint64 order = std::max(it.value(), m.activeSerial.value(form)) + (modal ? m.serials + 1 : 0);
+        forms.emplace_back(order, form);
+    }
+    std::sort(forms.begin(), forms.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &entry : forms)
+        if (entry.second && entry.second->GetVisible())
+            entry.second->Activate();
+}
 
 // ---------------------------------------------------------------------------------------------
 // The root item (the client area) and the window
@@ -105,6 +198,8 @@ protected:
     {
         if (!m_form)
             return QGraphicsView::event(e);
+        if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && HeldByModal(false))
+            return true;
         switch (e->type()) {
         case QEvent::KeyPress:
             m_form->HandleKeyPress(static_cast<QKeyEvent *>(e));
@@ -120,6 +215,43 @@ protected:
             break;
         }
         return QGraphicsView::event(e);
+    }
+
+    bool viewportEvent(QEvent *e) override
+    {
+        if (m_form) {
+            switch (e->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                if (HeldByModal(true))
+                    return true;
+                break;
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::Gesture:
+                if (HeldByModal(false))
+                    return true;
+                break;
+            default:
+                break;
+            }
+        }
+        return QGraphicsView::viewportEvent(e);
+    }
+
+    // A modal form shown after this one holds its input; a press brings the modal form forward.
+    bool HeldByModal(bool bringForward)
+    {
+        TCommonCustomForm *modal = ModalFormOver(m_form);
+        if (!modal)
+            return false;
+        if (bringForward)
+            GuardedCall([modal] { modal->Activate(); });
+        return true;
     }
 
     void closeEvent(QCloseEvent *e) override
@@ -386,6 +518,7 @@ void TCommonCustomForm::Show()
     }
     PlaceOnScreen();
     m_visible = true;
+    FormShown(this);
     m_view->show();
     QPointer<TCommonCustomForm> self(this);
     DoShow();
@@ -399,6 +532,7 @@ void TCommonCustomForm::Hide()
         return;
     m_visible = false;
     m_view->hide();
+    FormLeft(this, false);
     QPointer<TCommonCustomForm> self(this);
     DoHide();
     if (self)
@@ -532,9 +666,7 @@ int TCommonCustomForm::ShowModal()
     m_modalOut = &result;
     m_modalLoop = &loop;
     m_modalCloseAction = TCloseAction::caHide;
-    const bool wasVisible = m_visible;
-    if (!wasVisible)
-        m_view->setWindowModality(Qt::ApplicationModal);
+    SetFormModalWhileShown(this, true);
     Show();
     if (!m_modalEnded)
         loop.exec();
@@ -543,7 +675,6 @@ int TCommonCustomForm::ShowModal()
     m_modalLoop = nullptr;
     m_modalOut = nullptr;
     Hide();
-    m_view->setWindowModality(Qt::NonModal);
     if (m_modalCloseAction == TCloseAction::caFree)
         Release();
     return result;
@@ -769,6 +900,7 @@ void TApplication::HandleException(const std::exception_ptr &error)
 
 void TApplication::FormActivated(TCommonCustomForm *form)
 {
+    Modality().activeSerial[form] = ++Modality().serials;
     auto it = std::find(m_shownOrder.begin(), m_shownOrder.end(), form);
     if (it != m_shownOrder.end())
         m_shownOrder.erase(it);
@@ -798,6 +930,7 @@ void TApplication::FormHidden(TCommonCustomForm *form)
 
 void TApplication::FormDestroyed(TCommonCustomForm *form)
 {
+    FormLeft(form, true);
     auto it = std::find(m_shownOrder.begin(), m_shownOrder.end(), form);
     if (it != m_shownOrder.end())
         m_shownOrder.erase(it);

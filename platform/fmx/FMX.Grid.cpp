@@ -1,4 +1,5 @@
 #include "FMX.Grid.h"
+#include "FMX.Styles.h"
 
 #include <QPainter>
 
@@ -120,24 +121,25 @@ void TStringGrid::MouseUp(TMouseButton button, TShiftState shift, float x, float
 
 void TStringGrid::Paint(QPainter &painter)
 {
-    // Lines in a light grey, texts in dark ink (the header's a little softer).
-    const QColor line(0xD0, 0xD4, 0xDA), ink(0x1F, 0x29, 0x37), headerInk(0x4B, 0x55, 0x63);
-    painter.fillRect(LocalRect(), Qt::white);
+    // The default look: hairlines between rows, texts in ink (the header's muted on its own fill).
+    const QColor line = AlphaColorToQColor(DefaultStyle::GridLine), ink = AlphaColorToQColor(DefaultStyle::Ink),
+                 headerInk = AlphaColorToQColor(DefaultStyle::Muted);
+    painter.fillRect(LocalRect(), AlphaColorToQColor(DefaultStyle::Face));
     const auto columns = ColumnList();
     float x = 0;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const float w = columns[i]->GetWidth();
-        painter.fillRect(QRectF(x, 0, w, m_rowHeight), QColor(0xF1, 0xF3, 0xF6));
+        painter.fillRect(QRectF(x, 0, w, m_rowHeight), AlphaColorToQColor(DefaultStyle::FieldFill));
         painter.setPen(headerInk);
-        painter.drawText(QRectF(x + 4, 0, w - 8, m_rowHeight), Qt::AlignVCenter | Qt::AlignLeft, columns[i]->GetHeader());
+        painter.drawText(QRectF(x + 8, 0, w - 16, m_rowHeight), Qt::AlignVCenter | Qt::AlignLeft, columns[i]->GetHeader());
         for (int r = 0; r < m_rowCount; ++r) {
             const QRectF cell(x, m_rowHeight * (r + 1), w, m_rowHeight);
             if (cell.top() > GetHeight())
                 break;
             painter.setPen(line);
-            painter.drawRect(cell);
+            painter.drawLine(cell.topLeft(), cell.topRight());
             painter.setPen(ink);
-            painter.drawText(cell.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, Cells(int(i), r));
+            painter.drawText(cell.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, Cells(int(i), r));
         }
         x += w;
     }

@@ -1,4 +1,5 @@
 #include "FMX.ListBox.h"
+#include "FMX.Styles.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -6,9 +7,9 @@
 
 namespace {
 
-constexpr TAlphaColor selectedFace(0xFFCCE4F7);
-constexpr TAlphaColor accent(0xFF0078D7);
-constexpr TAlphaColor frame(0xFFADADAD);
+constexpr TAlphaColor selectedFace = DefaultStyle::AccentSoft;
+constexpr TAlphaColor accent = DefaultStyle::Accent;
+constexpr TAlphaColor frame = DefaultStyle::LineStrong;
 constexpr TAlphaColor detailColor(0xFF808080);
 
 } // namespace
@@ -20,7 +21,8 @@ void DrawDropDownArrow(QPainter &painter, const QRectF &rect, bool enabled)
     arrow.moveTo(c + QPointF(-4, -2));
     arrow.lineTo(c + QPointF(0, 2));
     arrow.lineTo(c + QPointF(4, -2));
-    painter.strokePath(arrow, QPen(enabled ? QColor(0x40, 0x40, 0x40) : QColor(0xA0, 0xA0, 0xA0), 1.5));
+    painter.strokePath(arrow, QPen(AlphaColorToQColor(enabled ? DefaultStyle::Muted : DefaultStyle::LineStrong), 1.5,
+                                   Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -94,15 +96,19 @@ void TListBoxItem::Paint(QPainter &painter)
         // own text readable on a dark background too.
         painter.fillRect(r, transparent ? QColor(255, 255, 255, 36) : AlphaColorToQColor(selectedFace));
     else if (IsMouseOver())
-        painter.fillRect(r, transparent ? QColor(255, 255, 255, 18) : QColor(0xF0, 0xF0, 0xF0));
-    r.adjust(6, 0, -6, 0);
+        painter.fillRect(r, transparent ? QColor(255, 255, 255, 18) : AlphaColorToQColor(DefaultStyle::FieldFill));
+    if (box && !transparent && !GetIsSelected()) { // a hairline between rows
+        painter.setPen(QPen(AlphaColorToQColor(DefaultStyle::GridLine), 1));
+        painter.drawLine(QPointF(DefaultStyle::TextInset, r.bottom() - 0.5), QPointF(r.right() - DefaultStyle::TextInset, r.bottom() - 0.5));
+    }
+    r.adjust(DefaultStyle::TextInset, 0, -DefaultStyle::TextInset, 0);
     if (box && box->GetShowCheckboxes()) {
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF mark(r.left(), r.center().y() - 7, 14, 14);
         painter.setPen(QPen(AlphaColorToQColor(m_checked ? accent : frame), 1));
         painter.setBrush(m_checked ? AlphaColorToQColor(accent) : QColor(Qt::white));
-        painter.drawRoundedRect(mark, 2, 2);
-        r.setLeft(mark.right() + 6);
+        painter.drawRoundedRect(mark, DefaultStyle::SmallRadius, DefaultStyle::SmallRadius);
+        r.setLeft(mark.right() + 8);
     }
     if (!m_detail.isEmpty()) {
         QFont font = TextSettings()->Font()->ToQFont();
@@ -290,9 +296,12 @@ void TListBox::Paint(QPainter &painter)
 {
     if (IsTransparentLook())
         return;
-    painter.fillRect(LocalRect(), Qt::white);
-    painter.setPen(QPen(AlphaColorToQColor(IsFocused() ? accent : frame), 1));
-    painter.drawRect(LocalRect().adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(LocalRect().adjusted(0.5, 0.5, -0.5, -0.5), DefaultStyle::Radius, DefaultStyle::Radius);
+    painter.fillPath(path, AlphaColorToQColor(DefaultStyle::Face));
+    painter.setPen(QPen(AlphaColorToQColor(IsFocused() ? accent : DefaultStyle::Line), 1));
+    painter.drawPath(path);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -423,11 +432,15 @@ void TComboBox::Paint(QPainter &painter)
 {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(LocalRect().adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-    painter.fillPath(path, IsMouseOver() ? QColor(0xE5, 0xF1, 0xFB) : QColor(0xFD, 0xFD, 0xFD));
-    painter.setPen(QPen(AlphaColorToQColor(IsFocused() ? accent : frame), 1));
+    const QRectF outline = LocalRect().adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = std::min<qreal>(DefaultStyle::Radius, outline.height() / 2);
+    path.addRoundedRect(outline, radius, radius);
+    painter.fillPath(path, AlphaColorToQColor(IsMouseOver() ? DefaultStyle::FieldFill : DefaultStyle::Face));
+    painter.setPen(QPen(AlphaColorToQColor(IsFocused() ? accent : DefaultStyle::Line), 1));
     painter.drawPath(path);
-    const QRectF arrow(GetWidth() - 20, 0, 20, GetHeight());
+    if (IsFocused())
+        DrawFocusRing(painter, outline, radius);
+    const QRectF arrow(GetWidth() - 26, 0, 20, GetHeight());
     DrawDropDownArrow(painter, arrow, IsEnabledInTree());
-    m_textSettings->DrawText(painter, LocalRect().adjusted(6, 0, -22, 0), GetText());
+    m_textSettings->DrawText(painter, LocalRect().adjusted(DefaultStyle::TextInset, 0, -28, 0), GetText());
 }

@@ -1,4 +1,5 @@
 #include "FMX.Memo.h"
+#include "FMX.Styles.h"
 #include "FMX.TextLayout.h"
 
 #include <QCoreApplication>
@@ -75,6 +76,8 @@ TMemo::TMemo(TComponent *owner)
     m_textSettings->SetWordWrap(true);
     m_textSettings->SetVertAlign(TTextAlign::Leading);
     m_editor->setMinimumSize(0, 0);
+    m_editor->setStyleSheet(FieldEditorStyleSheet("QPlainTextEdit"));
+    AttachFieldFrame(this, [] { return true; });
     m_proxy->setWidget(m_editor);
     m_editor->installEventFilter(this);
     m_editor->viewport()->installEventFilter(this);

@@ -1,6 +1,7 @@
 #include "FMX.StdCtrls.h"
 
 #include "FMX.Forms.h"
+#include "FMX.Styles.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -24,11 +25,10 @@ struct ButtonLook {
     TAlphaColor face, border;
 };
 
-// Face and border by state: normal, hovered, pressed, focused.
-constexpr ButtonLook lookNormal{TAlphaColor(0xFFFDFDFD), TAlphaColor(0xFFADADAD)};
-constexpr ButtonLook lookHover{TAlphaColor(0xFFE5F1FB), TAlphaColor(0xFF0078D7)};
-constexpr ButtonLook lookPressed{TAlphaColor(0xFFCCE4F7), TAlphaColor(0xFF005499)};
-constexpr TAlphaColor focusBorder(0xFF0078D7);
+// Face and border by state: normal, hovered, pressed; a focused button adds the focus ring.
+constexpr ButtonLook lookNormal{DefaultStyle::Face, DefaultStyle::Line};
+constexpr ButtonLook lookHover{DefaultStyle::AccentSoft, DefaultStyle::LineStrong};
+constexpr ButtonLook lookPressed{DefaultStyle::PressedFace, DefaultStyle::LineStrong};
 
 } // namespace
 
@@ -65,16 +65,19 @@ void TButton::Paint(QPainter &painter)
 {
     painter.setRenderHint(QPainter::Antialiasing);
     const ButtonLook &look = IsPressed() ? lookPressed : IsMouseOver() ? lookHover : lookNormal;
-    const TAlphaColor border = IsFocused() && !IsPressed() ? focusBorder : look.border;
     const QRectF r = LocalRect().adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = std::min<qreal>(DefaultStyle::Radius, r.height() / 2);
     QPainterPath path;
-    path.addRoundedRect(r, 3, 3);
+    path.addRoundedRect(r, radius, radius);
     painter.fillPath(path, AlphaColorToQColor(look.face));
-    painter.setPen(QPen(AlphaColorToQColor(border), IsFocused() ? 1.5 : 1));
+    painter.setPen(QPen(AlphaColorToQColor(IsFocused() ? DefaultStyle::Accent : look.border), 1));
     painter.drawPath(path);
+    if (IsFocused())
+        DrawFocusRing(painter, r, radius);
     if (!IsEnabledInTree())
         painter.setOpacity(painter.opacity() * 0.5);
-    TextSettings()->DrawText(painter, LocalRect().adjusted(4, 0, -4, 0), GetText());
+    TextSettings()->DrawText(painter, LocalRect().adjusted(DefaultStyle::TextInset / 2, 0, -DefaultStyle::TextInset / 2, 0),
+                             GetText());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -82,12 +85,12 @@ void TButton::Paint(QPainter &painter)
 
 namespace {
 
-constexpr TAlphaColor accent(0xFF0078D7);
-constexpr TAlphaColor frame(0xFF8A8A8A);
-constexpr TAlphaColor face(0xFFFFFFFF);
-constexpr TAlphaColor panelFace(0xFFF3F3F3);
-constexpr TAlphaColor panelEdge(0xFFD5D5D5);
-constexpr TAlphaColor track(0xFFC8C8C8);
+constexpr TAlphaColor accent = DefaultStyle::Accent;
+constexpr TAlphaColor frame = DefaultStyle::LineStrong;
+constexpr TAlphaColor face = DefaultStyle::Face;
+constexpr TAlphaColor panelFace = DefaultStyle::FieldFill;
+constexpr TAlphaColor panelEdge = DefaultStyle::Line;
+constexpr TAlphaColor track = DefaultStyle::Line;
 
 QColor Q(TAlphaColor c)
 {
@@ -115,7 +118,7 @@ void TPanel::Paint(QPainter &painter)
 {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(LocalRect().adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    path.addRoundedRect(LocalRect().adjusted(0.5, 0.5, -0.5, -0.5), DefaultStyle::Radius, DefaultStyle::Radius);
     painter.fillPath(path, Q(panelFace));
     painter.setPen(QPen(Q(panelEdge), 1));
     painter.drawPath(path);
@@ -182,10 +185,12 @@ void TCheckBox::Paint(QPainter &painter)
     DimWhenDisabled(painter, *this);
     const QRectF box = MarkRect().adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
-    path.addRoundedRect(box, 2, 2);
+    path.addRoundedRect(box, DefaultStyle::SmallRadius, DefaultStyle::SmallRadius);
     painter.fillPath(path, Q(GetIsChecked() ? accent : face));
     painter.setPen(QPen(Q(GetIsChecked() ? accent : (IsFocused() ? accent : frame)), 1));
     painter.drawPath(path);
+    if (IsFocused())
+        DrawFocusRing(painter, box, DefaultStyle::SmallRadius);
     if (GetIsChecked()) {
         QPainterPath tick;
         tick.moveTo(box.left() + box.width() * 0.22, box.top() + box.height() * 0.52);
@@ -233,6 +238,8 @@ void TRadioButton::Paint(QPainter &painter)
     painter.setBrush(Q(face));
     painter.setPen(QPen(Q(GetIsChecked() || IsFocused() ? accent : frame), 1));
     painter.drawEllipse(box);
+    if (IsFocused())
+        DrawFocusRing(painter, box, box.width() / 2);
     if (GetIsChecked()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(Q(accent));
@@ -285,13 +292,13 @@ void TSwitch::Paint(QPainter &painter)
     const qreal radius = r.height() / 2;
     QPainterPath body;
     body.addRoundedRect(r, radius, radius);
-    painter.fillPath(body, Q(m_checked ? accent : face));
-    painter.setPen(QPen(Q(m_checked ? accent : frame), 1));
-    painter.drawPath(body);
+    painter.fillPath(body, Q(m_checked ? accent : track));
+    if (IsFocused())
+        DrawFocusRing(painter, r, radius);
     const qreal d = r.height() - 6;
     const qreal x = m_checked ? r.right() - 3 - d : r.left() + 3;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_checked ? QColor(Qt::white) : Q(frame));
+    painter.setBrush(Qt::white);
     painter.drawEllipse(QRectF(x, r.top() + 3, d, d));
 }
 
@@ -426,7 +433,7 @@ void TTrackBar::Paint(QPainter &painter)
     painter.drawLine(t.topLeft(), t.bottomRight());
     painter.setPen(QPen(Q(accent), 4, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(t.topLeft(), at);
-    painter.setPen(QPen(Q(IsFocused() ? accent : frame), 1));
+    painter.setPen(QPen(Q(accent), IsFocused() ? 2 : 1.5));
     painter.setBrush(Q(face));
     painter.drawEllipse(at, 7, 7);
 }
@@ -510,9 +517,14 @@ void TExpander::Paint(QPainter &painter)
     painter.setRenderHint(QPainter::Antialiasing);
     DimWhenDisabled(painter, *this);
     const QRectF header(0, 0, GetWidth(), m_headerHeight);
+    QPainterPath outline;
+    outline.addRoundedRect(LocalRect().adjusted(0.5, 0.5, -0.5, -0.5), DefaultStyle::Radius, DefaultStyle::Radius);
+    painter.save();
+    painter.setClipPath(outline);
     painter.fillRect(header, Q(panelFace));
+    painter.restore();
     painter.setPen(QPen(Q(panelEdge), 1));
-    painter.drawRect(LocalRect().adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.drawPath(outline);
     // The arrow points right when folded, down when open.
     QPainterPath arrow;
     const QPointF c(12, m_headerHeight / 2);
@@ -531,7 +543,7 @@ void TExpander::Paint(QPainter &painter)
         const QRectF box = CheckRect();
         painter.setPen(QPen(Q(m_checked ? accent : frame), 1));
         painter.setBrush(Q(m_checked ? accent : face));
-        painter.drawRoundedRect(box, 2, 2);
+        painter.drawRoundedRect(box, DefaultStyle::SmallRadius, DefaultStyle::SmallRadius);
         textLeft = box.right() + 6;
     }
     TextSettings()->DrawText(painter, header.adjusted(textLeft, 0, -4, 0), GetText());

@@ -2,6 +2,8 @@
 // The seam between TWebBrowser and the engine that shows its pages: what a view does and what
 // it reports. Only Qt types cross it, so the engine module builds from this header alone.
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -50,6 +52,13 @@ public:
     // script failed), unless the view is destroyed first.
     virtual void RunJavaScript(const QString &script, std::function<void(const QVariant &)> answer) = 0;
     virtual void ClearCache() = 0;
+    // Decides the pages' certificate-authority errors: check(chain, host), the chain as DER from
+    // the server's certificate on, answers whether to trust it. Without a check (and for every
+    // other certificate error) the certificate is refused.
+    virtual void SetCertificateCheck(std::function<bool(const QList<QByteArray> &chain, const QString &host)> check)
+    {
+        (void)check;
+    }
 };
 
 // The engine module's entry point (a C symbol of that name): a new view reporting to host.

@@ -148,6 +148,8 @@ IWebBrowserView &TWebBrowser::EnsureView()
     if (m_view)
         return *m_view;
     m_view = MakeView(*m_host);
+    if (!m_trustedAuthority.isEmpty())
+        SetTrustedAuthority(m_trustedAuthority);
     if (QWidget *widget = m_view->Widget()) {
         widget->setMinimumSize(0, 0);
         m_proxy = new QGraphicsProxyWidget(Item());
@@ -156,6 +158,19 @@ IWebBrowserView &TWebBrowser::EnsureView()
         Repaint();
     }
     return *m_view;
+}
+
+void TWebBrowser::SetTrustedAuthority(const QByteArray &pem)
+{
+    m_trustedAuthority = pem;
+    if (!m_view)
+        return;
+    if (pem.isEmpty())
+        m_view->SetCertificateCheck(nullptr);
+    else
+        m_view->SetCertificateCheck([pem](const QList<QByteArray> &chain, const QString &host) {
+            return ChainTrustedByAuthority(chain, pem, host);
+        });
 }
 
 bool TWebBrowser::CanGoBack() const

@@ -37,6 +37,10 @@ Q_DECLARE_METATYPE(TWebBrowserShouldStartLoadWithRequest)
 // The browser cannot open what it was asked to.
 VD_DECLARE_EXCEPTION(EWebBrowserException, Exception)
 
+// Whether the certificate chain (DER, the server's certificate first) chains up to the authority
+// (PEM) alone and names the host (a name or an IP address), with every certificate in its time.
+bool ChainTrustedByAuthority(const QList<QByteArray> &derChain, const QByteArray &authorityPem, const QString &host);
+
 class TWebBrowser : public TControl {
     Q_OBJECT
     Q_PROPERTY(QString URL READ GetURL WRITE SetURL)
@@ -100,6 +104,11 @@ public:
     TWebBrowserShouldStartLoadWithRequest GetOnShouldStartLoadWithRequest() const { return m_onShouldStart; }
     void SetOnShouldStartLoadWithRequest(TWebBrowserShouldStartLoadWithRequest e) { m_onShouldStart = e; }
 
+    // An authority (PEM) the browser's pages may chain to besides the system's, for the
+    // addresses of its host only: a program built for a local stand-in of its platform trusts
+    // the stand-in's authority, and nothing else more.
+    void SetTrustedAuthority(const QByteArray &pem);
+
     // The view in use (made with the first page); nullptr before.
     IWebBrowserView *View() const { return m_view.get(); }
     bool ForwardKey(QKeyEvent *event) override;
@@ -130,6 +139,7 @@ private:
     QString m_lastError;
     bool m_enableCaching = true;
     bool m_loading = false;
+    QByteArray m_trustedAuthority;
     TNotifyEvent m_onDidStartLoad, m_onDidFinishLoad, m_onDidFailLoadWithError;
     TWebBrowserShouldStartLoadWithRequest m_onShouldStart;
 };

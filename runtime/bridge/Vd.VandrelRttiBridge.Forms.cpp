@@ -3,6 +3,7 @@
 #include "Vd.VandrelRttiBridge.h"
 
 #include "FMX.Ani.h"
+#include "FMX.Forms.Modal.h"
 #include "FMX.Grid.h"
 #include "FMX.ListView.h"
 #include "Ux.WaitingIndicator.h"
@@ -464,7 +465,10 @@ void TVdFormBridge::FormVdShowProc(void *data, TdiVirtualMachine *machine)
 
 void TVdFormBridge::FormRunModalProc(void *data, TdiVirtualMachine *machine)
 {
-    // Kept for older scripts: it shows the form and returns at once.
+    // Kept for older scripts: it shows the form and returns at once, but the form is modal to
+    // the forms behind it while it shows.
+    if (TCommonCustomForm *form = CurrentForm(machine); LiveForm(form) && !form->IsReleasing())
+        SetFormModalWhileShown(form, true);
     FormShowProc(data, machine);
 }
 

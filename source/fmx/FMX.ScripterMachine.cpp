@@ -1,5 +1,6 @@
 #include "FMX.ScripterMachine.h"
 
+#include "FMX.DialogService.h"
 #include "FMX.Forms.h"
 
 #include <QAbstractEventDispatcher>
@@ -15,7 +16,7 @@ class TQtDialogs final : public IScripterDialogs {
 public:
     void ShowMessage(const QString &msg) override
     {
-        QMessageBox::information(nullptr, QCoreApplication::applicationName(), msg);
+        TDialogService::ShowMessage(msg); // the program's own box, over the form that asked
     }
     bool InputQuery(const QString &caption, const QString &prompt, QString &value) override
     {

@@ -3,6 +3,7 @@
 
 #include "FMX.Objects.h"
 #include "FMX.StdCtrls.h"
+#include "FMX.Styles.h"
 #include "FmxInput.h"
 
 #include <QDir>
@@ -70,7 +71,7 @@ TEST(Grab, AFormWithARoundedRectangleALabelAndAButton)
         for (int y = 60; y < 100; ++y)
             inkPixels += Distance(image.pixel(x, y), ink) < 60;
     EXPECT_GT(inkPixels, 100) << "the label's text is drawn in its colour";
-    EXPECT_LT(Distance(image.pixel(130, 175), TAlphaColor(0xFFFDFDFD)), 6) << "the button's face";
+    EXPECT_LT(Distance(image.pixel(130, 175), DefaultStyle::Face), 6) << "the button's face";
     const QRgb half = image.pixel(280, 200);
     EXPECT_GT(qRed(half), 240);
     EXPECT_GT(qGreen(half), 100) << "the badge is half transparent over the background";
@@ -248,11 +249,11 @@ TEST(Grab, AFormWithOneOfEachControl)
     const QImage shot = form.MakeScreenshot();
     EXPECT_TRUE(shot.save(QDir::tempPath() + "/fmx2-grab.png"));
     auto near = [&](QPoint p, TAlphaColor c) { return Distance(shot.pixel(p), c) < 40; };
-    EXPECT_TRUE(near({20 + 12, 50 + 80 + 13}, TAlphaColor(0xFF0078D7))) << "the switch is on";
+    EXPECT_TRUE(near({20 + 12, 50 + 80 + 13}, DefaultStyle::Accent)) << "the switch is on";
     EXPECT_TRUE(near({170, 360}, TAlphaColors::Green)) << "the path's triangle";
     EXPECT_TRUE(near({60, 320}, TAlphaColors::Navy)) << "the image's picture";
     EXPECT_TRUE(near({20 + 10 + 8, 50 + 145 + 12}, TAlphaColor(0xFF6C5CE7))) << "the colour box's sample";
-    EXPECT_TRUE(near({440, 50 + 24 + 12}, TAlphaColor(0xFFCCE4F7))) << "the selected list item";
+    EXPECT_TRUE(near({440, 50 + 24 + 12}, DefaultStyle::AccentSoft)) << "the selected list item";
 }
 
 } // namespace

@@ -80,14 +80,31 @@ TEST_F(Clicks, HitsFollowRotationAndScale)
     EXPECT_EQ(log.lines, QStringList({"click:Front"}));
 }
 
-TEST_F(Clicks, ADoubleClickIsOneClickAndOneDoubleClick)
+// Quick clicks arrive from Qt as press, release, double click, release, press, ...: every
+// press and release on the control is a click, and each double click adds one OnDblClick.
+TEST_F(Clicks, EveryQuickClickCountsAndEachPairAlsoDoubleClicks)
 {
     front->SetOnDblClick(log.OnDblClick());
+    const struct {
+        int clicks;
+        int expectedDoubles;
+    } cases[] = {{1, 0}, {2, 1}, {3, 1}, {5, 2}, {6, 3}};
+    for (const auto &c : cases) {
+        log.lines.clear();
+        for (int i = 0; i < c.clicks; ++i) {
+            SendMouse(form, i % 2 ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, {150, 110});
+            SendMouse(form, QEvent::MouseButtonRelease, {150, 110});
+        }
+        EXPECT_EQ(log.lines.count("click:Front"), c.clicks) << c.clicks << " clicks";
+        EXPECT_EQ(log.lines.count("dblclick:Front"), c.expectedDoubles) << c.clicks << " clicks";
+    }
+    // The double click follows the click it completes.
+    log.lines.clear();
     SendMouse(form, QEvent::MouseButtonPress, {150, 110});
     SendMouse(form, QEvent::MouseButtonRelease, {150, 110});
     SendMouse(form, QEvent::MouseButtonDblClick, {150, 110});
     SendMouse(form, QEvent::MouseButtonRelease, {150, 110});
-    EXPECT_EQ(log.lines, QStringList({"click:Front", "dblclick:Front"}));
+    EXPECT_EQ(log.lines, QStringList({"click:Front", "click:Front", "dblclick:Front"}));
 }
 
 TEST_F(Clicks, ADisabledControlGetsNoClick)

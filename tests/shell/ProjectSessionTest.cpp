@@ -155,6 +155,7 @@ TEST_F(ProjectSessionTest, AFormProjectOpensRunsAndClosesThroughTheOverlays)
     EXPECT_EQ(g_hostControl.lastProfile, 1);
     EXPECT_EQ(g_hostControl.opens, 1);
     EXPECT_EQ(ProjectRunner().CurrentProjectName(), "Satış");
+    EXPECT_EQ(refreshes.Count, 1) << "the recent list learns of the project as soon as it runs";
 
     // The script asked for the console: it is on the main form with the script's line.
     ASSERT_NE(session->DevConsole(), nullptr);
@@ -169,7 +170,7 @@ TEST_F(ProjectSessionTest, AFormProjectOpensRunsAndClosesThroughTheOverlays)
     EXPECT_FALSE(overlays->IsProjectRunning());
     EXPECT_EQ(session->DevConsole(), nullptr);
     EXPECT_FALSE(Running());
-    EXPECT_EQ(refreshes.Count, 0);
+    EXPECT_EQ(refreshes.Count, 1) << "the list is fetched again once the project has opened, not at its close";
 }
 
 TEST_F(ProjectSessionTest, AnOpenBeforeTheHandshakeWaitsForIt)

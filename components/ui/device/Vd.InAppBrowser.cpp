@@ -2,6 +2,7 @@
 
 #include "Vd.NativeComponents.h"
 #include "Vd.SystemGlobals.h"
+#include "Vd.UiLan.h"
 #include "Vd.VandrelRttiBridge.Forms.h"
 
 #include "System.SysUtils.h"
@@ -12,6 +13,12 @@
 namespace {
 
 const TAlphaColor kWhite{0xFFFFFFFF};
+
+QByteArray &TrustedAuthority()
+{
+    static QByteArray pem;
+    return pem;
+}
 
 QPointer<TVdInAppSheet> &Current()
 {
@@ -64,6 +71,22 @@ TVdInAppSheet::~TVdInAppSheet()
 {
     if (Current() == this)
         Current() = nullptr;
+}
+
+void TVdInAppSheet::LoadFailed(TObject *)
+{
+    // The engine's own error page is in its own language: the sheet shows the program's page
+    // instead, once (the page's own failure is not followed by another).
+    if (!FBrowser || FShowingFailure)
+        return;
+    FShowingFailure = true;
+    const QString url = FBrowser->GetURL();
+    const QString reason = FBrowser->LastError();
+    QPointer<TVdInAppSheet> self(this);
+    Later([self, url, reason] {
+        if (self && self->FBrowser && Alive(self->FBrowser.data()))
+            self->FBrowser->LoadFromStrings(TVdInAppBrowser::FailurePage(url, reason), QString());
+    });
 }
 
 void TVdInAppSheet::CloseClick(TObject *)
@@ -123,6 +146,8 @@ void TVdInAppBrowser::Open(const QString &url)
     auto *browser = new TWebBrowser(sheet);
     sheet->FBrowser = browser;
     browser->SetAlign(TAlignLayout::Client);
+    browser->SetTrustedAuthority(TrustedAuthority());
+    browser->SetOnDidFailLoadWithError(TNotifyEvent::Bind<&TVdInAppSheet::LoadFailed>(sheet));
     browser->SetURL(address);
     browser->SetParent(sheet);
     sheet->Realign();
@@ -139,6 +164,28 @@ void TVdInAppBrowser::Close()
 {
     if (TVdInAppSheet *sheet = Current())
         TObject::Free(sheet);
+}
+
+void TVdInAppBrowser::SetTrustedAuthority(const QByteArray &pem)
+{
+    TrustedAuthority() = pem;
+}
+
+QString TVdInAppBrowser::FailurePage(const QString &url, const QString &reason)
+{
+    const QString title = Localize(QStringLiteral("The page could not be opened|Sayfa açılamadı"));
+    const QString text = Localize(QStringLiteral(
+        "The page's connection could not be made safely, or the page did not answer. Check your connection and "
+        "try again later.|Sayfaya güvenli bir bağlantı kurulamadı ya da sayfa yanıt vermedi. Bağlantınızı "
+        "kontrol edip daha sonra yeniden deneyin."));
+    const QString detail = Localize(QStringLiteral("Technical detail|Teknik ayrıntı"));
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
+                          "body{font-family:'Segoe UI',Inter,sans-serif;color:#17212B;margin:0;padding:32px 24px}"
+                          "h1{font-size:18px;margin:0 0 10px}p{font-size:14px;line-height:1.5;color:#6F7B84}"
+                          "code{font-size:12px;color:#6F7B84;word-break:break-all}</style></head><body>"
+                          "<h1>%1</h1><p>%2</p><p><code>%3</code></p><p><code>%4: %5</code></p></body></html>")
+        .arg(title.toHtmlEscaped(), text.toHtmlEscaped(), url.toHtmlEscaped(), detail.toHtmlEscaped(),
+             reason.toHtmlEscaped());
 }
 
 TVdInAppSheet *TVdInAppBrowser::CurrentSheet()

@@ -31,6 +31,9 @@ public:
 private:
     friend class TVdInAppBrowser;
     QPointer<TWebBrowser> FBrowser;
+    // The sheet's failure page is showing (a failure of the page itself is not reported again).
+    bool FShowingFailure = false;
+    void LoadFailed(TObject *sender);
 };
 
 class TVdInAppBrowser {
@@ -40,6 +43,12 @@ public:
     static void Open(const QString &url);
     static void Close();
     static TVdInAppSheet *CurrentSheet();
+    // An authority (PEM) the sheet's pages may chain to besides the system's (a local stand-in
+    // of the platform); empty for none.
+    static void SetTrustedAuthority(const QByteArray &pem);
+    // The page the sheet shows instead of the engine's own when an address cannot be opened, in
+    // the member's language.
+    static QString FailurePage(const QString &url, const QString &reason);
 };
 
 // The script object "InAppBrowser".

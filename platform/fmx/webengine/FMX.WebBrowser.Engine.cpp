@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSslCertificate>
+#include <QWebEngineCertificateError>
 #include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
@@ -162,6 +164,20 @@ public:
                 break;
             }
         });
+        connect(m_page, &QWebEnginePage::certificateError, this, [this](QWebEngineCertificateError error) {
+            // Only an authority the browser was given to trust lifts an error, and only the
+            // error of an unknown authority; everything else is refused (the load fails).
+            QList<QByteArray> chain;
+            for (const QSslCertificate &certificate : error.certificateChain())
+                chain << certificate.toDer();
+            const bool trusted = m_certificateCheck && error.isOverridable() &&
+                                 error.type() == QWebEngineCertificateError::CertificateAuthorityInvalid &&
+                                 m_certificateCheck(chain, error.url().host());
+            if (trusted)
+                error.acceptCertificate();
+            else
+                error.rejectCertificate();
+        });
         connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
             Post([url](IWebBrowserViewHost &host) { host.ViewUrlChanged(url); });
         });
@@ -230,6 +246,10 @@ public:
     }
 
     void ClearCache() override { SharedProfile()->clearHttpCache(); }
+    void SetCertificateCheck(std::function<bool(const QList<QByteArray> &, const QString &)> check) override
+    {
+        m_certificateCheck = std::move(check);
+    }
 
     // Whether the main frame or a frame of the page may go to url (see the file's comment).
     bool Accept(const QUrl &url, QWebEnginePage::NavigationType type, bool mainFrame)
@@ -286,6 +306,7 @@ private:
     TPage *m_page = nullptr;
     bool m_local = false;
     bool m_localPending = false;
+    std::function<bool(const QList<QByteArray> &, const QString &)> m_certificateCheck;
 };
 
 bool TPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)

@@ -10,7 +10,6 @@ var
   Ticker: TVdTimer;
   Score: TvdLabel;
   Hits: Integer;
-  GameMade: Boolean;
 
 function AddTool(AName, ACaption, AProc: String): TvdButton;
 var B: TvdButton;
@@ -84,29 +83,27 @@ begin
   Score.Text := 'Patlama: ' + IntToStr(Hits);
 end;
 
+// The game form's back button closes it, and a closed script form is gone: each visit builds
+// a fresh one.
 procedure GameClick(Sender);
 begin
-  if not GameMade then
-  begin
-    GameMade := True;
-    Game := TvdGameForm.Create(nil);
-    Game.Caption := 'Sprite Oyunu';
-    Game.AnimationWidth := 64;
-    Game.AnimationHeight := 64;
-    Game.ActiveAnimation.Duration := 0.6;
-    Score := Game.AddNewLabel(Game, 'Score', 'Patlama: 0');
-    Score.Align := 1;
-    Score.Height := 32;
-    Score.Margins.Left := 24;
-    Ticker := Game.AddNewTimer(Game, 'Ticker', 150);
-    Game.AddNewEvent(Ticker, tbeOnTimer, 'TickGame');
-  end;
+  Hits := 0;
+  Game := TvdGameForm.Create(nil);
+  Game.Caption := 'Sprite Oyunu';
+  Game.AnimationWidth := 64;
+  Game.AnimationHeight := 64;
+  Game.ActiveAnimation.Duration := 0.6;
+  Score := Game.AddNewLabel(Game, 'Score', 'Patlama: 0');
+  Score.Align := 1;
+  Score.Height := 32;
+  Score.Margins.Left := 24;
+  Ticker := Game.AddNewTimer(Game, 'Ticker', 150);
+  Game.AddNewEvent(Ticker, tbeOnTimer, 'TickGame');
   Game.Show;
 end;
 
 begin
   Hits := 0;
-  GameMade := False;
   F := TForm.Create(nil);
   F.Caption := 'Çizim ve Oyun';
 

@@ -188,6 +188,8 @@ begin
   Info.Margins.Left := 12;
   List := F.AddNewListView(ListPage, 'Products');
   List.Align := 21;
+  // The rows keep off the window's edges.
+  List.Margins.Left := 12; List.Margins.Right := 12; List.Margins.Bottom := 12;
   List.vdLoadListViewDataFromDataset(Data);
   F.AddNewEvent(List, tbeOnItemClick, 'ListItemClick');
 
@@ -199,6 +201,7 @@ begin
   NewBarButton(Bar, 'SizedPieButton', 'Boyutlu pasta', 'SizedPieClick');
   Chart := F.AddNewChart(ChartPage, 'StockChart', '');
   Chart.Align := 21;
+  Chart.Margins.Left := 12; Chart.Margins.Right := 12; Chart.Margins.Bottom := 12;
   Chart.XAxisText := 'MAIN_TEXT';
   Chart.ChartItemsValue := 'STOCK';
   Chart.ChartItemText := 'Stok';
