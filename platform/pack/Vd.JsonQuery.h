@@ -13,6 +13,7 @@
 
 class TVdJsonQuery : public TFDMemTable {
     Q_OBJECT
+    Q_CLASSINFO("ClassMethods", "CreateFromJSON,DataSetToJSONString")
     Q_PROPERTY(bool Found READ Found)
     Q_PROPERTY(TStringList *JSON READ JSON WRITE SetJSON)
 
@@ -21,7 +22,7 @@ public:
     ~TVdJsonQuery() override;
 
     // A new data set (no owner) loaded from the text.
-    static TVdJsonQuery *CreateFromJSON(const QString &json);
+    Q_INVOKABLE static TVdJsonQuery *CreateFromJSON(const QString &json);
 
     bool Found() const { return Active() && RecNo() > 0 && RecNo() <= RecordCount(); }
     TStringList *JSON() const;
@@ -48,7 +49,7 @@ public:
     // Any open data set's rows as JSON array text, one object per row mapping field names to
     // typed values, characters outside printable ASCII as \u escapes; "[]" for nil or a closed
     // set. The cursor goes back where it was.
-    static QString DataSetToJSONString(TDataSet *dataSet);
+    Q_INVOKABLE static QString DataSetToJSONString(TDataSet *dataSet);
 
 private:
     // The text a load came from. CreateFromJSON keeps the caller's text as it is and fills the

@@ -5,7 +5,14 @@
 #include "Vd.VandrelRttiBridge.Forms.h"
 #include "Vd.VandrelRttiBridge.h"
 
+#include "Data.DB.h"
+#include "FMX.Layouts.h"
 #include "FMX.ListView.h"
+#include "FMX.MediaLibrary.Actions.h"
+#include "FMX.WebBrowser.h"
+#include "Ux.Grid.h"
+#include "Ux.HTMLText.h"
+#include "Ux.PageControl.h"
 
 #include "diConvert.h"
 #include "diDirova.h"
@@ -261,10 +268,19 @@ void RegisterScriptEventTypes()
         qRegisterMetaType<TCellClick>("TCellClick");
         qRegisterMetaType<TVDOnMessage>("TVDOnMessage");
         qRegisterMetaType<TGetQRCodeEvent>("TGetQRCodeEvent");
-        // Event properties of these types are events to the broker, which binds by property.
-        for (QMetaType type : {QMetaType::fromType<TCellClick>(), QMetaType::fromType<TVDOnMessage>(),
-                               QMetaType::fromType<TGetQRCodeEvent>(), QMetaType::fromType<TListViewItemEvent>(),
-                               QMetaType::fromType<TSensorChoosingEvent>(), QMetaType::fromType<TGestureEvent>()})
+        // Event properties of every event type the libraries declare are events to the broker,
+        // which binds by property: read, each gives the handler it holds (or the empty text).
+        for (QMetaType type :
+             {QMetaType::fromType<TCellClick>(), QMetaType::fromType<TVDOnMessage>(),
+              QMetaType::fromType<TGetQRCodeEvent>(), QMetaType::fromType<TListViewItemEvent>(),
+              QMetaType::fromType<TSensorChoosingEvent>(), QMetaType::fromType<TGestureEvent>(),
+              QMetaType::fromType<TPaintEvent>(), QMetaType::fromType<TOnDidFinishTaking>(),
+              QMetaType::fromType<TWebBrowserShouldStartLoadWithRequest>(),
+              QMetaType::fromType<TOnCalcContentBoundsEvent>(), QMetaType::fromType<TSafeAreaChangedEvent>(),
+              QMetaType::fromType<TVirtualKeyboardEvent>(), QMetaType::fromType<TDataSetNotifyEvent>(),
+              QMetaType::fromType<TDataChangeEvent>(), QMetaType::fromType<TUxPageChangeEvent>(),
+              QMetaType::fromType<TUxPageBeforeChangeEvent>(), QMetaType::fromType<TUxGridCellEvent>(),
+              QMetaType::fromType<TUxAnchorClickEvent>()})
             RegisterMethodType(type);
         return true;
     }();
@@ -684,7 +700,7 @@ void TVdEventBridge::VdSenderGetProc(void *, TdiVirtualMachine *machine)
 {
     TVdFormEventState *state = GetFormEventState(CurrentForm(machine), false);
     TObject *sender = state ? state->Sender() : nullptr;
-    machine->ReturnOutputArg(sender ? ObjectToVariant(sender) : Variant::Null());
+    machine->ReturnOutputArg(ObjectToVariant(sender)); // nil is the reference 0
 }
 
 void TVdEventBridge::VdSenderSetProc(void *, TdiVirtualMachine *machine)

@@ -102,7 +102,7 @@ double ArgFloat(TdiVirtualMachine *machine, int index)
 
 void ReturnObject(TdiVirtualMachine *machine, const TObject *object)
 {
-    machine->ReturnOutputArg(object ? ObjectToVariant(object) : Variant::Null());
+    machine->ReturnOutputArg(ObjectToVariant(object)); // nil is the reference 0
 }
 
 // The component of a form found by name when it has type T; a component of that name of another

@@ -14,6 +14,7 @@
 #include "System.SysUtils.h"
 #include "System.UITypes.h"
 #include "diConvert.h"
+#include "diConvertStrict.h"
 #include "diDirova.h"
 #include "diRtti.h"
 #include "diRttiDefine.h"
@@ -168,8 +169,8 @@ QVariant TVandrelRttiBridge::VariantToPropertyValue(const Variant &value, QMetaT
         return OrdinalOf(type, ok ? byName : VarToInt32(value));
     }
     switch (type.id()) {
-    case QMetaType::Double: return QVariant(VariantToFloat(value));
-    case QMetaType::Float: return QVariant(float(VariantToFloat(value)));
+    case QMetaType::Double: return QVariant(VariantToFloatStrict(value));
+    case QMetaType::Float: return QVariant(float(VariantToFloatStrict(value)));
     case QMetaType::QString: return QVariant(VarToStr(value));
     case QMetaType::LongLong: return QVariant(qlonglong(VariantToInt64(value)));
     case QMetaType::ULongLong: return QVariant(qulonglong(VariantToInt64(value)));

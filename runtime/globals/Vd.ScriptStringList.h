@@ -11,12 +11,18 @@ class TdiCustomScripter;
 // bridge's object-destroyed hook, so the session forgets it before its address is reused.
 class TVdStringList : public TStringList {
     Q_OBJECT
+    // Free storage for scripts; nothing in the system reads them.
+    Q_PROPERTY(int VdTagInt MEMBER VdTagInt)
+    Q_PROPERTY(QString VdTagStr MEMBER VdTagStr)
 
 public:
     Q_INVOKABLE TVdStringList() = default;
     ~TVdStringList() override;
 
     QString ClassName() const override { return QStringLiteral("TVdStringList"); }
+
+    int VdTagInt = 0;
+    QString VdTagStr;
 };
 
 class TVdScriptStringList {

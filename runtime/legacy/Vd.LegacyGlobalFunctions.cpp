@@ -14,6 +14,8 @@
 #include "System.DateUtils.h"
 #include "System.SysUtils.Format.h"
 
+#include "diConvert.h"
+#include "diConvertStrict.h"
 #include "diRegistryTable.h"
 #include "diScripter.h"
 #include "diVariant.h"
@@ -382,7 +384,7 @@ constexpr std::int64_t kMsPerDay = 24 * kMsPerHour;
 // taken apart into an arbitrary date.
 TDateTime DateArg(M *m, int i)
 {
-    return CheckedDateTime(Float(m, i));
+    return CheckedDateTime(VariantToFloatStrict(m->GetInputArg(i)));
 }
 
 // Moves in exact milliseconds, so that day counts before 1899 keep their time of day.

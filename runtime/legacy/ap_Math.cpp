@@ -10,6 +10,8 @@
 
 #include "diRegistryTable.h"
 #include "diScripter.h"
+#include "diConvert.h"
+#include "diConvertStrict.h"
 #include "diVirtualMachine.h"
 
 #include <bit>
@@ -22,8 +24,9 @@ namespace {
 using M = TdiVirtualMachine;
 using namespace SystemMath;
 
-double F(M *m, int i) { return m->GetInputArgAsFloat(i); }
-double S(M *m, int i) { return double(float(m->GetInputArgAsFloat(i))); }
+// Float arguments take numbers, and texts only when they are numbers as a whole.
+double F(M *m, int i) { return VariantToFloatStrict(m->GetInputArg(i)); }
+double S(M *m, int i) { return double(float(F(m, i))); }
 std::int32_t I(M *m, int i) { return m->GetInputArgAsInteger(i); }
 bool B(M *m, int i) { return m->GetInputArgAsBoolean(i); }
 TPaymentTime PaymentTimeArg(M *m, int i) { return I(m, i) == 1 ? ptStartOfPeriod : ptEndOfPeriod; }

@@ -9,6 +9,8 @@
 #include "Vd.VandrelRttiBridge.h"
 
 #include "FMX.Forms.h"
+#include "FMX.ListView.h"
+#include "FMX.Objects.h"
 #include "FMX.StdCtrls.h"
 #include "FMX.Types.h"
 #include "System.Sensors.Components.h"
@@ -143,6 +145,9 @@ void VdSupplyRuntimeBuiltIns()
         {u"TComponent", &TComponent::staticMetaObject},
         {u"TForm", &TForm::staticMetaObject},
         {u"TButton", &TButton::staticMetaObject},
+        {u"TRectangle", &TRectangle::staticMetaObject},
+        {u"TText", &TText::staticMetaObject},
+        {u"TListView", &TListView::staticMetaObject},
         {u"TTouchManager", &TTouchManager::staticMetaObject},
         {u"TOrientationSensor", &TOrientationSensor::staticMetaObject},
         {u"TUxWaitingIndicator", &TUxWaitingIndicator::staticMetaObject},

@@ -166,6 +166,8 @@ bool TVdScriptRegistry::RegisterEventDispatchers(TdiCustomScripter *)
         return false;
     for (const TDispatcherRow &row : kDispatchers)
         RegisterEventAdapter(QMetaType::fromName(row.EventType), row.Dispatcher, row.MethodCode(), true);
+    // Every event type of the libraries is an event before the first class is defined.
+    RegisterScriptEventTypes();
     g_dispatchersRegistered = true;
     return true;
 }

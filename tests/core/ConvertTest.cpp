@@ -2,6 +2,7 @@
 
 #include "diCode.h"
 #include "diConvert.h"
+#include "diConvertStrict.h"
 #include "diErrors.h"
 
 #include "System.Object.h"
@@ -25,30 +26,35 @@ TEST(ConvertTest, VariantToIntegerFollowsTheEngineRules)
         EXPECT_EQ(VariantToInteger(c.Value), c.Expected) << VariantDebugText(c.Value).toStdString();
 }
 
-// Where a number is required, a text must be one as a whole: no leading digits read off it and
-// no 0 for a text that has none. Each conversion names the type it wanted.
-TEST(ConvertTest, TextThatIsNoNumberIsRefusedByEveryNumberConversion)
+// The numeric family never fails on text: a text reads as its longest numeric prefix (the first
+// comma a decimal point), 0 when it has none. The strict reader refuses all but whole numbers and
+// names the type it wanted.
+TEST(ConvertTest, TextReadsAsItsNumericPrefixAndStrictlyOnlyWhenAsked)
 {
-    const char *texts[] = {"abc", "12abc", "", "   ", "1,234.5", "1.2.3", "e5", "--1", "0x", "12 34"};
-    for (const char *text : texts) {
-        SCOPED_TRACE(text);
-        const Variant v{QString::fromLatin1(text)};
-        auto refused = [&](auto convert, const char *type) {
-            try {
-                convert(v);
-                ADD_FAILURE() << "'" << text << "' read as a number";
-            } catch (const EVariantTypeCastError &e) {
-                EXPECT_EQ(e.Message, QStringLiteral("Could not convert variant of type (UnicodeString) into type (%1)")
-                                         .arg(QLatin1String(type)));
-            }
-        };
-        refused(VariantToInteger, "Integer");
-        refused(VariantToInt64Rounded, "Int64");
-        refused(VariantToUInt64, "UInt64");
-        refused(VariantToFloat, "Double");
+    const struct {
+        const char *Text;
+        double Float;
+        std::int32_t Integer;
+    } texts[] = {{"abc", 0, 0},   {"12abc", 12, 12},   {"", 0, 0},    {"   ", 0, 0},    {"1,234.5", 1.234, 1},
+                 {"1.2.3", 1.2, 1}, {"e5", 0, 0},       {"--1", 0, 0}, {"  42xyz", 42, 42}, {"12 34", 12, 12},
+                 {"-7.5x", -7.5, -8}};
+    for (const auto &t : texts) {
+        SCOPED_TRACE(t.Text);
+        const Variant v{QString::fromLatin1(t.Text)};
+        EXPECT_DOUBLE_EQ(VariantToFloat(v), t.Float);
+        EXPECT_EQ(VariantToInteger(v), t.Integer);
+        EXPECT_EQ(VariantToInt64Rounded(v), t.Integer);
+        try {
+            VariantToFloatStrict(v);
+            ADD_FAILURE() << "'" << t.Text << "' read strictly as a number";
+        } catch (const EVariantTypeCastError &e) {
+            EXPECT_EQ(e.Message, QStringLiteral("Could not convert variant of type (UnicodeString) into type (Double)"));
+        }
     }
-    // A number text that is all number still reads, the first comma as the decimal point.
+    // A number text that is all number reads the same both ways, the first comma as the decimal point.
     EXPECT_DOUBLE_EQ(VariantToFloat(Variant(" 3,7 ")), 3.7);
+    EXPECT_DOUBLE_EQ(VariantToFloatStrict(Variant(" 3,7 ")), 3.7);
+    EXPECT_DOUBLE_EQ(VariantToFloatStrict(Variant(2.5)), 2.5);
     EXPECT_EQ(VariantToInt64Rounded(Variant("9007199254740993")), 9007199254740993); // exact, not via a double
     EXPECT_EQ(VariantToUInt64(Variant("18446744073709551615")), 18446744073709551615ull);
 }

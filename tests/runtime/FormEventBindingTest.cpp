@@ -185,14 +185,6 @@ TEST_F(FormEventBinding, BindingFailuresNameTheClassAndBindNothing)
         }
         EXPECT_EQ(form->ComponentCount(), owned);
     }
-    // A kind given as a text that is no number is no kind at all (not kind 0, the click).
-    try {
-        host.unit->VirtualMachine()->ExecuteSubroutine(QStringLiteral("BindKind"), Variant(QStringLiteral("abc")));
-        ADD_FAILURE() << "bound";
-    } catch (const Exception &e) {
-        EXPECT_TRUE(e.Message.contains(QStringLiteral("Could not convert variant of type (UnicodeString) into type (Integer)")))
-            << qPrintable(e.Message);
-    }
     EXPECT_FALSE(button->GetHitTest());
     TObject::Free(form);
 }

@@ -1,6 +1,8 @@
-// How the runtime's routines read a number they are given: a text must be a number as a whole,
-// a number must fit the type it goes into, and a date-time must lie within the calendar. Each
-// row is one call in a project scripter; a row answers the text it shows, or the error it raises.
+// How the runtime's routines read a number they are given: a float or date-time argument takes a
+// text only when it is a number as a whole, an integer argument reads a text leniently (its
+// longest numeric prefix, 0 when none), a number must fit the type it goes into, and a date-time
+// must lie within the calendar. Each row is one call in a project scripter; a row answers the
+// text it shows, or the error it raises.
 
 #include "LegacyScripts.h"
 
@@ -14,19 +16,23 @@ struct TReadCase {
     const char *Error; // a part of the failure's message
 };
 
-constexpr const char *kNoText = "Could not convert variant of type (UnicodeString) into type (";
-
 const TReadCase kCases[] = {
-    // Texts that are no number, or only begin with one, where a number is required.
-    {"Min('abc', 1)", nullptr, "Could not convert variant of type (UnicodeString) into type (Integer)"},
-    {"Min('12abc', 1)", nullptr, "Could not convert variant of type (UnicodeString) into type (Integer)"},
-    {"Min('', 1)", nullptr, "Could not convert variant of type (UnicodeString) into type (Integer)"},
+    // Float arguments of the maths library and date-times take a text only when it is a number.
     {"Hypot('abc', 1)", nullptr, "Could not convert variant of type (UnicodeString) into type (Double)"},
     {"Ceil('abc')", nullptr, "Could not convert variant of type (UnicodeString) into type (Double)"},
-    {"IntToStr('abc')", nullptr, kNoText},
+    {"Ceil('')", nullptr, "Could not convert variant of type (UnicodeString) into type (Double)"},
     {"IncDay('abc', 1)", nullptr, "Could not convert variant of type (UnicodeString) into type (Double)"},
-    {"IncDay(0, 'abc')", nullptr, "Could not convert variant of type (UnicodeString) into type (Integer)"},
     {"IfThenInt('yes', 1, 2)", nullptr, "Could not convert variant of type (UnicodeString) into type (Boolean)"},
+    // Integer arguments read a text as its longest numeric prefix, 0 when there is none.
+    {"Min('abc', 1)", "0", nullptr},
+    {"Min('12abc', 20)", "12", nullptr},
+    {"Min('', 1)", "0", nullptr},
+    {"IntToStr('abc')", "0", nullptr},
+    {"IntToStr('  42xyz')", "42", nullptr},
+    {"IncDay(0, 'abc')", "0", nullptr},
+    {"vdInteger('  42xyz')", "42", nullptr},
+    {"vdInteger('')", "0", nullptr},
+    {"vdInteger('-7.5')", "-8", nullptr},
     // Texts that are numbers read as numbers; the first comma is a decimal point.
     {"Min(' 7 ', 9)", "7", nullptr},
     {"Min('2,5', 3)", "2", nullptr},
@@ -52,7 +58,7 @@ const TReadCase kCases[] = {
     {"DaysBetween(-693593, 2958465)", "3652058", nullptr},
 };
 
-TEST(NumberReading, EachCallReadsItsNumbersStrictly)
+TEST(NumberReading, EachCallReadsItsNumbersByItsKind)
 {
     for (const TReadCase &c : kCases) {
         SCOPED_TRACE(c.Call);

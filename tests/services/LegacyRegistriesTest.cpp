@@ -84,12 +84,12 @@ TEST_F(LegacyRegistries, ScriptsUseTheEventKindsWithoutDeclaringThem)
     }
 }
 
-TEST_F(LegacyRegistries, SourceValueGivesObjectsAsObjectsAndNilWhenEmpty)
+TEST_F(LegacyRegistries, SourceValueReadsAsAsVariant)
 {
     EXPECT_EQ(Run(QStringLiteral("var v: TvdValue; F: TForm; o;\n"
                                  "begin\n"
                                  "  v := TvdValue.Create;\n"
-                                 "  Emit(v.SourceValue = nil);\n"
+                                 "  Emit(VarIsNull(v.SourceValue));\n"
                                  "  v.SourceValue := 5; Emit(v.SourceValue + 1);\n"
                                  "  v.SourceValue := 'text'; Emit(v.SourceValue);\n"
                                  "  F := TForm.Create(nil); F.Name := 'Held';\n"

@@ -174,6 +174,19 @@ void TVdJSONViews::DroppingAll()
 
 // ---- TVDJSONValue -------------------------------------------------------------------------------
 
+TVDJSONValue::TVDJSONValue(TObject *value)
+{
+    if (!value)
+        return;
+    auto *other = dynamic_cast<TVDJSONValue *>(value);
+    if (!other)
+        throw EInvalidCast(QStringLiteral("Invalid class typecast"));
+    if (other->Raw()) {
+        FValue = other->Raw()->Clone().release();
+        FOwned = true;
+    }
+}
+
 TVDJSONValue::~TVDJSONValue()
 {
     if (FViewedIn)

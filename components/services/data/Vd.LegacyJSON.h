@@ -60,6 +60,9 @@ public:
     Q_INVOKABLE TVDJSONValue() = default;
     // Wraps value without owning it: the caller keeps it alive.
     explicit TVDJSONValue(TJSONValue *value) : FValue(value) {}
+    // Scripts' Create(AValue): nil wraps nothing; another wrapper's value is copied and owned,
+    // so freeing either wrapper leaves the other whole. Any other object is an invalid cast.
+    Q_INVOKABLE explicit TVDJSONValue(TObject *value);
     ~TVDJSONValue() override;
 
     // The wrapped value (nullptr for none). Writing frees an owned value and stores the new

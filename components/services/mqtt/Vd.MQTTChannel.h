@@ -47,7 +47,7 @@ class TvdMQTT : public TComponent {
     Q_PROPERTY(TNotifyEvent OnPublishReceived MEMBER OnPublishReceived)
 
 public:
-    TvdMQTT(TComponent *owner, const QString &AOwnerProjectGUID, const QString &AOwnerClientGUID);
+    Q_INVOKABLE TvdMQTT(TComponent *owner, const QString &AOwnerProjectGUID, const QString &AOwnerClientGUID);
     Q_INVOKABLE explicit TvdMQTT(TComponent *owner = nullptr) : TvdMQTT(owner, {}, {}) {}
 
     int vdTagInt = 0;

@@ -214,7 +214,7 @@ public:
     QString ClassName() const override { return QStringLiteral("TVdWebBrowser"); }
 
     // Switches every link of the page with target "_blank" to "_self".
-    void ApplyLegacyNavigationFix();
+    Q_INVOKABLE void ApplyLegacyNavigationFix();
     // What the script "Navigate" opens for text: nothing ("") for blank text; the address of a
     // Markdown link "[label](address)"; "https://" in front of an address without a scheme.
     static QString NavigationTarget(const QString &text);

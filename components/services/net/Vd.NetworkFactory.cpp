@@ -20,7 +20,7 @@ T *Self(TdiVirtualMachine *machine)
 
 void ReturnObject(TdiVirtualMachine *machine, const TObject *object)
 {
-    machine->ReturnOutputArg(object ? ObjectToVariant(object) : Variant::Null());
+    machine->ReturnOutputArg(ObjectToVariant(object)); // nil is the reference 0
 }
 
 // Names a new component and tells the session about it; frees it when the name is refused.

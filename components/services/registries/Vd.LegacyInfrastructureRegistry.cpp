@@ -13,31 +13,6 @@
 
 namespace {
 
-int g_data = 0; // a handler counts as set only with its data
-
-TvdValue *BoxOf(TdiVirtualMachine *machine)
-{
-    auto *box = dynamic_cast<TvdValue *>(machine->CurrentObject());
-    if (!box)
-        throw EInvalidCast(QStringLiteral("Invalid class typecast"));
-    return box;
-}
-
-// An empty box reads nil, one holding an object reads that object; any other value as it is.
-void SourceValueGetProc(void *, TdiVirtualMachine *machine)
-{
-    const TvdValue *box = BoxOf(machine);
-    if (box->IsEmpty() || box->Kind() == TvdValue::TKind::Object)
-        machine->ReturnOutputArg(ObjectToVariant(dynamic_cast<TObject *>(box->AsObject())));
-    else
-        machine->ReturnOutputArg(box->AsVariant());
-}
-
-void SourceValueSetProc(void *, TdiVirtualMachine *machine)
-{
-    BoxOf(machine)->SetVariant(machine->GetInputArg(0));
-}
-
 // The event kinds of AddNewEvent, under their own names.
 constexpr TdiConstantRow kEventKinds[] = {
     {u"tbeOnClick", tbeOnClick},
@@ -101,10 +76,8 @@ void TVdLegacyInfrastructureRegistry::RegisterTo(TdiCustomScripter *scripter)
     define(&TPythonEngine::staticMetaObject, u"TPythonEngine");
     define(&TvdPythonEngine::staticMetaObject, u"TvdPythonEngine");
     define(&TvdShareService::staticMetaObject, u"TvdShareService");
-    // The value box with the runtime's own members, then SourceValue as this family reads it.
+    // The value box with the runtime's own members: SourceValue reads as AsVariant (an empty box
+    // reads Null) and writes as SetVariant.
     TvdValue::RegisterScriptClass(scripter);
-    if (TdiClass *value = scripter->ClassByName(u"TvdValue"))
-        value->DefineProp(QStringLiteral("SourceValue"), tkVariant, TGenericProc{&SourceValueGetProc, &g_data},
-                          TGenericProc{&SourceValueSetProc, &g_data});
     AddConstantRows(*scripter->SystemLibrary(), kEventKinds);
 }

@@ -57,7 +57,8 @@ class TVdInAppBrowserObject : public TPersistent {
     Q_CLASSINFO("Scriptable", "true")
 
 public:
-    Q_INVOKABLE void Open(const QString &url);
+    // Open without an address opens nothing, as an empty address does.
+    Q_INVOKABLE void Open(const QString &url = QString());
     Q_INVOKABLE void Close();
 
     // Hands the one instance to the system globals under "InAppBrowser" (once).

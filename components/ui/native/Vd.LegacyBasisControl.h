@@ -20,7 +20,7 @@ class TBasisControl : public TControl {
 
 public:
     // OwnerForm is owner when owner is a framework form, nil otherwise.
-    explicit TBasisControl(TComponent *owner = nullptr);
+    Q_INVOKABLE explicit TBasisControl(TComponent *owner = nullptr);
 
     TForm *OwnerForm() const { return FOwnerForm; }
     TBasisEvent LastBasisEvent() const { return FLastBasisEvent; }

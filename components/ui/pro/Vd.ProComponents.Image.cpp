@@ -22,7 +22,7 @@ void TVdProImagePicture::SetSource(const QString &source)
 }
 
 TVdProImageProperties::TVdProImageProperties(TVdProImage *owner)
-    : FOwner(owner), FPicture(new TVdProImagePicture(owner))
+    : FOwner(owner), FPicture(NewHeld<TVdProImagePicture>(owner))
 {
 }
 
@@ -87,7 +87,7 @@ TVdProImage::~TVdProImage()
 TVdProImageProperties *TVdProImage::Properties()
 {
     if (!FProperties)
-        FProperties = new TVdProImageProperties(this);
+        FProperties = NewHeld<TVdProImageProperties>(this); // the image's own: scripts never free it
     return FProperties;
 }
 

@@ -18,7 +18,7 @@
 
 class TVdProImage;
 
-class TVdProImagePicture : public QObject {
+class TVdProImagePicture : public TPersistent {
     Q_OBJECT
     Q_PROPERTY(QString FileName READ GetSource WRITE SetSource)
     Q_PROPERTY(QString Url READ GetSource WRITE SetSource)
@@ -32,7 +32,7 @@ private:
     TVdProImage *FOwner;
 };
 
-class TVdProImageProperties : public QObject {
+class TVdProImageProperties : public TPersistent {
     Q_OBJECT
     Q_PROPERTY(TVdProImagePicture *Picture READ Picture)
     Q_PROPERTY(bool AutoSize READ GetAutoSize WRITE SetAutoSize)

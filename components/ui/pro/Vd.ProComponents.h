@@ -192,7 +192,7 @@ class TVdProPanel : public TVdProVisualControl {
     Q_PROPERTY(bool Visible READ GetVisible WRITE SetVisible)
 
 public:
-    explicit TVdProPanel(TComponent *owner = nullptr);
+    Q_INVOKABLE explicit TVdProPanel(TComponent *owner = nullptr);
 
     void SetVisible(bool visible);
 
@@ -211,7 +211,7 @@ class TVdProLabel : public TVdProVisualControl {
     Q_PROPERTY(TVdProSettings *Properties READ GetProSettings)
 
 public:
-    explicit TVdProLabel(TComponent *owner = nullptr);
+    Q_INVOKABLE explicit TVdProLabel(TComponent *owner = nullptr);
 
     QString GetText() const { return FText; }
     void SetText(const QString &text);
@@ -243,7 +243,7 @@ class TVdProButton : public TVdProVisualControl {
     Q_PROPERTY(QString PictureSourcePath READ GetPictureSourcePath WRITE SetPictureSourcePath) // empty
 
 public:
-    explicit TVdProButton(TComponent *owner = nullptr);
+    Q_INVOKABLE explicit TVdProButton(TComponent *owner = nullptr);
 
     TVdProSettings *CreateSettings() override;
     void ApplyVisuals() override;
@@ -382,7 +382,7 @@ class TVdProEdit : public TVdProVisualControl {
     Q_PROPERTY(float ContentMarginsBottom READ GetContentMarginsBottom WRITE SetContentMarginsBottom)
 
 public:
-    explicit TVdProEdit(TComponent *owner = nullptr);
+    Q_INVOKABLE explicit TVdProEdit(TComponent *owner = nullptr);
     ~TVdProEdit() override;
 
     void ApplyVisuals() override;
@@ -525,7 +525,7 @@ class TVdProSearchEdit : public TVdProEdit {
     Q_PROPERTY(TControl *TargetListView READ GetTargetListView WRITE SetTargetListView)
 
 public:
-    explicit TVdProSearchEdit(TComponent *owner = nullptr);
+    Q_INVOKABLE explicit TVdProSearchEdit(TComponent *owner = nullptr);
 
     void ApplyBorder() override;
     Q_INVOKABLE void ApplySettings() override;
@@ -571,7 +571,7 @@ class TVDProMemo : public TVdProVisualControl {
     Q_PROPERTY(TTextSettings *vdTextSettings READ GetVdTextSettings WRITE SetVdTextSettings)
 
 public:
-    explicit TVDProMemo(TComponent *owner = nullptr);
+    Q_INVOKABLE explicit TVDProMemo(TComponent *owner = nullptr);
 
     void ApplyVisuals() override;
 
@@ -621,7 +621,7 @@ class TVdProDateEdit : public TVdProEdit {
     Q_PROPERTY(bool HasDate READ GetHasDate)
 
 public:
-    explicit TVdProDateEdit(TComponent *owner = nullptr);
+    Q_INVOKABLE explicit TVdProDateEdit(TComponent *owner = nullptr);
 
     void InnerChangeTracking(TObject *sender) override;
 
@@ -692,7 +692,7 @@ class TVdProSwitch : public TVdProVisualControl {
     Q_PROPERTY(TNotifyEvent OnSwitch READ GetOnSwitch WRITE SetOnSwitch)
 
 public:
-    explicit TVdProSwitch(TComponent *owner = nullptr);
+    Q_INVOKABLE explicit TVdProSwitch(TComponent *owner = nullptr);
 
     Q_INVOKABLE void ApplySettings() override;
     void Click() override;
@@ -725,7 +725,7 @@ class TVdProRadioGroup : public TVdProVisualControl {
     Q_PROPERTY(TNotifyEvent OnChange READ GetOnChange WRITE SetOnChange)
 
 public:
-    explicit TVdProRadioGroup(TComponent *owner = nullptr);
+    Q_INVOKABLE explicit TVdProRadioGroup(TComponent *owner = nullptr);
     ~TVdProRadioGroup() override;
 
     Q_INVOKABLE void AddItem(const QString &text);

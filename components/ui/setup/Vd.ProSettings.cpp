@@ -453,7 +453,7 @@ void ProLabelPropertiesGetProc(void *, TdiVirtualMachine *machine)
     TObject *settings = nullptr;
     if (label && label->inherits("TVdProLabel"))
         settings = dynamic_cast<TObject *>(label->property("ProSettings").value<TVdProSettings *>());
-    machine->ReturnOutputArg(settings ? ObjectToVariant(settings) : Variant::Null());
+    machine->ReturnOutputArg(ObjectToVariant(settings)); // nil is the reference 0
 }
 
 } // namespace VdProSettingsScript

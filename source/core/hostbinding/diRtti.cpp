@@ -1,6 +1,7 @@
 #include "diRtti.h"
 
 #include "diErrors.h"
+#include "diRttiValueTypes.h"
 
 #include <System.Method.h>
 #include <System.SysUtils.h>
@@ -354,7 +355,7 @@ TdiTypeKind RttiTypeKind(QMetaType type)
         return tkRecord;
     if (DynArrayElementType(type).isValid())
         return tkDynArray;
-    return tkNone;
+    return RttiValueTypeKind(type);
 }
 
 TdiTypeKind ScrTypeKind(QMetaType type)

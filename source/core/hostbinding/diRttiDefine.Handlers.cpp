@@ -355,8 +355,8 @@ void TdiRttiHandlers::PublishedSetProc(void *data, TdiVirtualMachine *m)
     case tkVariant:
         WriteProperty(m, info, q, VariantToQVariant(m->GetInputArg(0)));
         return;
-    case tkInt64:
-        WriteProperty(m, info, q, QVariant(qlonglong(m->GetInputArgAsInt64(0))));
+    case tkInt64: // 64-bit integers and the value types that travel as one (colours)
+        WriteProperty(m, info, q, ScrPrepareValue(nullptr, type, m->GetInputArg(0)));
         return;
     case tkMethod:
         if (TdiRegistryHost *host = prop->Scripter())

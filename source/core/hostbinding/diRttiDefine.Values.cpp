@@ -3,14 +3,19 @@
 #include "diRttiDefine.h"
 
 #include "diConvert.h"
+#include "diConvertStrict.h"
+#include "diRttiValueTypes.h"
 #include "diErrors.h"
 
 #include <System.SysUtils.h>
+#include <System.Object.h>
+#include <System.UITypes.h>
 
 #include <QSequentialIterable>
 #include <QStringList>
 
 #include <algorithm>
+#include <vector>
 
 // --- Record wrappers -----------------------------------------------------------------------------
 
@@ -95,6 +100,80 @@ static bool IsNonZero(const Variant &v)
     return VarToDouble(v) != 0;
 }
 
+// Host properties and arguments of number types take a text only when it is a number as a whole
+// (the first comma a decimal point); the engine's own numeric family reads texts leniently.
+static std::int64_t HostInt64(const Variant &v)
+{
+    return VariantToInt64RoundedStrict(v);
+}
+
+static double HostFloat(const Variant &v)
+{
+    return VariantToFloatStrict(v);
+}
+
+// --- The library's own value types ----------------------------------------------------------------
+
+namespace {
+
+struct TValueTypeRow {
+    QMetaType Type;
+    TdiTypeKind Kind;
+    Variant (*Read)(const void *data);
+    void (*Write)(const Variant &value, void *data);
+};
+
+// A colour reads back as the number written ($AARRGGBB); a number beyond 32 bits keeps its low
+// 32 bits, as the colour's own conversion does.
+Variant ReadColor(const void *data)
+{
+    return Variant(static_cast<long long>(static_cast<const TAlphaColor *>(data)->Value));
+}
+
+void WriteColor(const Variant &value, void *data)
+{
+    static_cast<TAlphaColor *>(data)->Value = std::uint32_t(VariantToInt64Rounded(value));
+}
+
+// A plain object reference travels as the object's reference, nil as 0.
+Variant ReadObject(const void *data)
+{
+    return ObjectToVariant(*static_cast<TObject *const *>(data));
+}
+
+void WriteObject(const Variant &value, void *data)
+{
+    *static_cast<TObject **>(data) = (value.IsEmpty() || value.IsNull()) ? nullptr : VariantToObject(value);
+}
+
+const std::vector<TValueTypeRow> &ValueTypes()
+{
+    static const std::vector<TValueTypeRow> rows = {
+        {QMetaType::fromType<TAlphaColor>(), tkInt64, &ReadColor, &WriteColor},
+        {QMetaType::fromType<TObject *>(), tkClass, &ReadObject, &WriteObject},
+    };
+    return rows;
+}
+
+const TValueTypeRow *ValueTypeRow(QMetaType type)
+{
+    if (!type.isValid())
+        return nullptr;
+    for (const TValueTypeRow &row : ValueTypes()) {
+        if (row.Type == type)
+            return &row;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TdiTypeKind RttiValueTypeKind(QMetaType type)
+{
+    const TValueTypeRow *row = ValueTypeRow(type);
+    return row ? row->Kind : tkNone;
+}
+
 static QVariant OrdinalValue(QMetaType target, std::int64_t ordinal)
 {
     QVariant r(target);
@@ -164,6 +243,11 @@ QVariant ScrPrepareValue(TdiRegistryHost *host, QMetaType target, const Variant 
     const Variant &v = value.Deref();
     if (!target.isValid())
         InvalidCast();
+    if (const TValueTypeRow *row = ValueTypeRow(target)) {
+        QVariant r(target);
+        row->Write(v, r.data());
+        return r;
+    }
     switch (RttiTypeKind(target)) {
     case tkClass: return ObjectValue(target, v);
     case tkEnumeration:
@@ -189,7 +273,7 @@ QVariant ScrPrepareValue(TdiRegistryHost *host, QMetaType target, const Variant 
         if (target.id() == QMetaType::Char16)
             return QVariant::fromValue(VariantIsString(v) ? VariantToWideChar(v) : char16_t(VariantToInteger(v)));
         return QVariant(QChar(VariantIsString(v) ? VariantToWideChar(v) : char16_t(VariantToInteger(v))));
-    case tkInteger: return ScrOrdinalValue(VariantToInt64Rounded(v), v.VType(), target);
+    case tkInteger: return ScrOrdinalValue(HostInt64(v), v.VType(), target);
     case tkInt64:
         if (target.id() == QMetaType::ULongLong || target.id() == QMetaType::ULong) {
             QVariant r(target);
@@ -197,11 +281,11 @@ QVariant ScrPrepareValue(TdiRegistryHost *host, QMetaType target, const Variant 
             return r;
         } else {
             QVariant r(target);
-            *static_cast<std::int64_t *>(r.data()) = VariantToInt64Rounded(v);
+            *static_cast<std::int64_t *>(r.data()) = HostInt64(v);
             return r;
         }
     case tkFloat: {
-        QVariant r(VariantToFloat(v));
+        QVariant r(HostFloat(v));
         if (r.metaType() != target && !r.convert(target))
             InvalidCast();
         return r;
@@ -266,14 +350,14 @@ void ScrPreparePlain(TdiPlainType type, const Variant &value, TdiPlainValue &int
     void *data = into.Prepare(type);
     switch (type) {
     case ptInt: {
-        const std::int64_t i = VariantToInt64Rounded(v); // as the general path: then the range
+        const std::int64_t i = HostInt64(v); // as the general path: then the range
         if (i < INT32_MIN || i > INT32_MAX)
             RaiseVariantOverflow(v.VType(), "Integer");
         *static_cast<int *>(data) = int(i);
         return;
     }
-    case ptInt64: *static_cast<qint64 *>(data) = VariantToInt64Rounded(v); return;
-    case ptDouble: *static_cast<double *>(data) = VariantToFloat(v); return;
+    case ptInt64: *static_cast<qint64 *>(data) = HostInt64(v); return;
+    case ptDouble: *static_cast<double *>(data) = HostFloat(v); return;
     case ptBool: *static_cast<bool *>(data) = IsNonZero(v); return;
     case ptString: *static_cast<QString *>(data) = VariantToText(v); return;
     default: RaiseScripterFatal(QStringLiteral("Not a plain value type"));
@@ -304,6 +388,8 @@ Variant ScrValueOf(TdiRegistryHost *host, const QVariant &value)
     if (!value.isValid())
         return Variant::Null();
     const QMetaType type = value.metaType();
+    if (const TValueTypeRow *row = ValueTypeRow(type))
+        return row->Read(value.constData());
     switch (RttiTypeKind(type)) {
     case tkEnumeration:
         if (IsBooleanType(type))
@@ -330,7 +416,10 @@ Variant ScrValueOf(TdiRegistryHost *host, const QVariant &value)
         return inner.metaType().id() == QMetaType::QVariant ? Variant::Null() : ScrValueOf(host, inner);
     }
     case tkClass: {
+        // nil is the reference 0, so that "X = nil" holds for it.
         QObject *q = *static_cast<QObject *const *>(value.constData());
+        if (!q)
+            return ObjectToVariant(nullptr);
         TObject *object = dynamic_cast<TObject *>(q);
         return object ? ObjectToVariant(object) : Variant::Null();
     }

@@ -127,6 +127,20 @@ void DefineMethods(TdiClasses &classes, TdiClass *c, TClass hostClass, const TDe
     }
 }
 
+// A published property with the generic handlers, which find it by the object's class.
+void DefinePublishedProperty(TdiClass *c, const QMetaProperty &p, const QString &name, TdiRegistryHost *host)
+{
+    const QMetaType type = p.metaType();
+    TdiProperty *prop = c->DefineProp(name, ScrTypeKind(type),
+                                      ProcIf(p.isReadable(), &TdiRttiHandlers::GenericPropertyGetProc, host),
+                                      ProcIf(p.isWritable(), &TdiRttiHandlers::GenericPropertySetProc, host),
+                                      RttiTypeClass(type), false, 0);
+    if (prop) {
+        prop->SetPropertyClassName(RecordTypeName(type));
+        prop->SetPropType(type);
+    }
+}
+
 void DefineProperties(TdiClasses &classes, TdiClass *c, TClass hostClass, const TDefineClassOptions &options)
 {
     TdiRegistryHost *host = classes.Scripter();
@@ -136,19 +150,24 @@ void DefineProperties(TdiClasses &classes, TdiClass *c, TClass hostClass, const 
         if (!InVisibility(options.VisibilityFilter, mvPublished) || !type.isValid())
             continue;
         const QString name = QString::fromLatin1(p.name());
-        if (!(options.Redefine == roInclude && c->PropertyByName(name))) {
-            TdiProperty *prop = c->DefineProp(name, ScrTypeKind(type),
-                                              ProcIf(p.isReadable(), &TdiRttiHandlers::GenericPropertyGetProc, host),
-                                              ProcIf(p.isWritable(), &TdiRttiHandlers::GenericPropertySetProc, host),
-                                              RttiTypeClass(type), false, 0);
-            if (prop) {
-                prop->SetPropertyClassName(RecordTypeName(type));
-                prop->SetPropType(type);
-            }
-        }
+        if (!(options.Redefine == roInclude && c->PropertyByName(name)))
+            DefinePublishedProperty(c, p, name, host);
         DefineUsedRecords(classes, type);
         if (options.Recursive)
             DefineMemberType(classes, type, options);
+    }
+    if (options.CustomProperties)
+        return;
+    // The published properties of the ancestors: those an ancestor defined by this definition
+    // hands down already; those it took from its own published description (the plain
+    // definition) stay with it, so the class takes them here.
+    for (const QMetaProperty &p : RttiPublishedProperties(hostClass)) {
+        const QMetaType type = p.metaType();
+        const QString name = QString::fromLatin1(p.name());
+        if (!type.isValid() || c->PropertyByName(name) || c->MethodByName(name))
+            continue;
+        DefinePublishedProperty(c, p, name, host);
+        DefineUsedRecords(classes, type);
     }
 }
 
@@ -317,6 +336,10 @@ bool IsExposableOnDemand(TClass hostClass)
     if (!hostClass)
         return false;
     if (const TComponentClass *registered = GetClass(HostClassName(hostClass)); registered && registered->MetaObject == hostClass)
+        return true;
+    // Every persistent class of the libraries (a component, a control's position, a brush, a
+    // gradient point, a field of a data set) reaches scripts with its own members.
+    if (hostClass->inherits(&TPersistent::staticMetaObject))
         return true;
     return SameText(QString::fromLatin1(RttiClassInfo(hostClass, "Scriptable")).trimmed(), QStringLiteral("true"));
 }

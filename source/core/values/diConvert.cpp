@@ -1,6 +1,7 @@
 // The engine's conversions of script values into host values.
 
 #include "diConvert.h"
+#include "diConvertStrict.h"
 
 #include "diErrors.h"
 #include "System.Object.h"
@@ -56,9 +57,8 @@ __int128 IntegerOf(const Variant &v)
     RaiseVariantOverflow(from, to);
 }
 
-// A text where a number is required must be a number as a whole: blanks around it are allowed
-// and the first comma reads as the decimal point; anything else, the empty text too, raises the
-// conversion error naming the wanted type.
+// A text read as a number: blanks around it are allowed and the first comma reads as the decimal
+// point.
 bool ReadNumberText(const QString &raw, double &d)
 {
     if (const qsizetype comma = raw.indexOf(QLatin1Char(',')); comma >= 0) {
@@ -69,7 +69,19 @@ bool ReadNumberText(const QString &raw, double &d)
     return VariantTextToDouble(raw, d);
 }
 
-double NumberOfText(const Variant &v, const char *to)
+// The numeric family reads text leniently: a text that is no number as a whole gives the value
+// of its longest numeric prefix, 0 when there is none ('  42xyz' is 42, '' is 0).
+double NumberOfText(const Variant &v, const char *)
+{
+    double d = 0;
+    if (!ReadNumberText(v.RawText(), d))
+        d = TextToFloat(v.RawText());
+    return d;
+}
+
+// Where a whole number is required: anything else, the empty text too, raises the conversion
+// error naming the wanted type.
+double StrictNumberOfText(const Variant &v, const char *to)
 {
     double d = 0;
     if (!ReadNumberText(v.RawText(), d))
@@ -244,6 +256,28 @@ double VariantToFloat(const Variant &v)
     case fZero: return 0.0;
     default: return VarToDouble(value);
     }
+}
+
+std::int64_t VariantToInt64RoundedStrict(const Variant &v)
+{
+    const Variant &value = Value(v);
+    if (FamilyOf(value.VType()) == fText) {
+        if (qint64 exact = 0; TryStrToInt64(value.RawText(), exact))
+            return exact;
+        const double d = StrictNumberOfText(value, "Int64");
+        if (std::isnan(d) || !(std::fabs(d) < 9223372036854775808.0))
+            Overflow(value.VType(), "Int64");
+        return RoundHalfEven(d);
+    }
+    return VariantToInt64Rounded(value);
+}
+
+double VariantToFloatStrict(const Variant &v)
+{
+    const Variant &value = Value(v);
+    if (FamilyOf(value.VType()) == fText)
+        return StrictNumberOfText(value, "Double");
+    return VariantToFloat(value);
 }
 
 bool VariantToBoolean(const Variant &v)

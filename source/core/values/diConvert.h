@@ -3,10 +3,10 @@
 //
 // They differ from the general variant conversions (diVariant.h) on purpose: the first comma of
 // a text reads as a decimal point and the number is rounded half to even, Boolean True is 1
-// rather than -1, and Null is 0. A text must still be a number as a whole (blanks around it
-// allowed): '12abc', 'abc' and '' raise the conversion error, as a number that does not fit the
-// target raises the overflow error. Every routine works on its own copy and reads through a
-// by-reference value first.
+// rather than -1, and Null is 0. Text never fails: it reads as its longest numeric prefix, 0
+// when it has none ('  42xyz' is 42, '' is 0); a number that does not fit the target raises the
+// overflow error. The strict readers are in diConvertStrict.h. Every routine works on its own
+// copy and reads through a by-reference value first.
 
 #include "diCode.h"
 #include "diVariant.h"
@@ -41,9 +41,8 @@ std::int64_t VariantToInt64(const Variant &v);   // the general conversion (True
 bool VariantIsString(const Variant &v);
 bool VariantIsOrdinal(const Variant &v);
 
-// Lenient, locale-independent number reading for callers that want it: the first comma as a
-// decimal point, the longest numeric prefix, 0 when there is none; never fails. The
-// conversions above do not use it.
+// Lenient, locale-independent number reading: the first comma as a decimal point, the longest
+// numeric prefix, 0 when there is none; never fails. The numeric family above reads text so.
 double TextToFloat(const QString &text);
 
 // Host objects travel as 64-bit integers. Turning one back goes through the live-object table,

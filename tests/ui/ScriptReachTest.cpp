@@ -1,0 +1,275 @@
+// What a script of a fully prepared project reaches: the members each class must offer (a table
+// kept beside the classes' interfaces), every published property type read and written back in
+// each dialect, nil as the reference 0, and the classes met only through a property.
+
+#include "UiScriptHost.h"
+
+#include "diRtti.h"
+#include "diRttiValueTypes.h"
+
+#include <QMetaProperty>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+enum class TReach { Property, Method, ClassMethod };
+
+struct TMemberRow {
+    const char16_t *Class;
+    const char16_t *Member;
+    TReach Kind;
+    int Args; // a method's argument count as a script passes it (indexes for a property)
+};
+
+// The script members the classes offer, as their interfaces give them.
+const TMemberRow kMembers[] = {
+    // Forms: the published properties come from the form's ancestors too.
+    {u"TFrmVandrelBasisForm", u"Name", TReach::Property, 0},
+    {u"TFrmVandrelBasisForm", u"Left", TReach::Property, 0},
+    {u"TFrmVandrelBasisForm", u"Top", TReach::Property, 0},
+    {u"TFrmVandrelBasisForm", u"ClientWidth", TReach::Property, 0},
+    {u"TFrmVandrelBasisForm", u"Visible", TReach::Property, 0},
+    {u"TFrmVandrelBasisForm", u"Fill", TReach::Property, 0},
+    {u"TFrmVandrelBasisForm", u"Padding", TReach::Property, 0},
+    {u"TFrmVandrelBasisForm", u"OnShow", TReach::Property, 0},
+    {u"TFrmVandrelBasisForm", u"OnClose", TReach::Property, 0},
+    {u"TvdForm", u"Name", TReach::Property, 0},
+    {u"TvdForm", u"Visible", TReach::Property, 0},
+    {u"TvdGameForm", u"ClientWidth", TReach::Property, 0},
+    // Components of the service families.
+    {u"TVDRest", u"Name", TReach::Property, 0},
+    {u"TVDRest", u"Owner", TReach::Property, 0},
+    {u"TvdMQTT", u"Name", TReach::Property, 0},
+    {u"TvdMQTT", u"Owner", TReach::Property, 0},
+    {u"TVDMemoryStream", u"Position", TReach::Property, 0},
+    {u"TVDMemoryStream", u"Size", TReach::Property, 0},
+    {u"TVdWebBrowser", u"Width", TReach::Property, 0},
+    {u"TVdWebBrowser", u"ApplyLegacyNavigationFix", TReach::Method, 0},
+    {u"TVDAES", u"Name", TReach::Property, 0},
+    {u"TVDAES", u"Tag", TReach::Property, 0},
+    {u"TVDAES", u"Owner", TReach::Property, 0},
+    {u"TVDSHA2Hash", u"Name", TReach::Property, 0},
+    {u"TVDJWT", u"Tag", TReach::Property, 0},
+    {u"TVdJSonQuery", u"RecordCount", TReach::Property, 0},
+    {u"TVdJSonQuery", u"Eof", TReach::Property, 0},
+    {u"TVdJSonQuery", u"Active", TReach::Property, 0},
+    {u"TVdJSonQuery", u"CreateFromJSON", TReach::ClassMethod, 1},
+    {u"TVdJSonQuery", u"DataSetToJSONString", TReach::ClassMethod, 1},
+    {u"TvdMQTT", u"Create", TReach::ClassMethod, 3},
+    {u"TvdMQTT", u"Create", TReach::ClassMethod, 1},
+    // The value box.
+    {u"TvdValue", u"SourceValue", TReach::Property, 0},
+    {u"TvdValue", u"AsVariant", TReach::Method, 0},
+    {u"TvdValue", u"SetVariant", TReach::Method, 1},
+    {u"TFrmVandrelBasisForm", u"BtnGoBackClick", TReach::Method, 1},
+    {u"TFrmVandrelBasisForm", u"BtnFormMenuClick", TReach::Method, 1},
+    {u"TVdStringList", u"VdTagInt", TReach::Property, 0},
+    {u"TVdStringList", u"VdTagStr", TReach::Property, 0},
+    {u"TVdInAppBrowserObject", u"Open", TReach::Method, 0},
+    {u"TVdInAppBrowserObject", u"Open", TReach::Method, 1},
+    // Constructors.
+    {u"TVdProPanel", u"Create", TReach::ClassMethod, 1},
+    {u"TVdProLabel", u"Create", TReach::ClassMethod, 1},
+    {u"TVdProButton", u"Create", TReach::ClassMethod, 1},
+    {u"TVdProEdit", u"Create", TReach::ClassMethod, 1},
+    {u"TVdProSearchEdit", u"Create", TReach::ClassMethod, 1},
+    {u"TVDProMemo", u"Create", TReach::ClassMethod, 1},
+    {u"TVdProDateEdit", u"Create", TReach::ClassMethod, 1},
+    {u"TVdProSwitch", u"Create", TReach::ClassMethod, 1},
+    {u"TVdProRadioGroup", u"Create", TReach::ClassMethod, 1},
+    {u"TBasisControl", u"Create", TReach::ClassMethod, 1},
+    {u"TVDJSONValue", u"Create", TReach::ClassMethod, 1},
+};
+
+QString RowName(const TMemberRow &row)
+{
+    return QString::fromUtf16(row.Class) + u'.' + QString::fromUtf16(row.Member);
+}
+
+// Empty when the class offers the member as the row says, else what differs.
+QString Mismatch(const TdiCustomScripter &scripter, const TMemberRow &row)
+{
+    const TdiClass *c = scripter.ClassByName(row.Class);
+    if (!c)
+        return QStringLiteral("class missing");
+    if (row.Kind == TReach::Property) {
+        const TdiProperty *p = c->PropertyByName(row.Member);
+        if (!p)
+            return QStringLiteral("property missing");
+        return p->IndexCount == row.Args ? QString() : QStringLiteral("%1 index(es)").arg(p->IndexCount);
+    }
+    const TdiMethod *m = c->MethodByName(row.Member);
+    if (!m)
+        return QStringLiteral("method missing");
+    if (m->IsClassMethod != (row.Kind == TReach::ClassMethod))
+        return m->IsClassMethod ? QStringLiteral("a class method") : QStringLiteral("an instance method");
+    // Every overload's count compiles: the longest, down to the longest less the optional ones.
+    if (row.Args > m->ArgCount() || row.Args < m->ArgCount() - m->DefArgCount)
+        return QStringLiteral("takes %1 to %2 argument(s)").arg(m->ArgCount() - m->DefArgCount).arg(m->ArgCount());
+    return QString();
+}
+
+TEST(ScriptReach, EveryListedMemberIsReachable)
+{
+    TUiScriptHost host;
+    QStringList missing;
+    for (const TMemberRow &row : kMembers) {
+        const QString why = Mismatch(host.scripter, row);
+        if (!why.isEmpty())
+            missing << RowName(row) + QStringLiteral(": ") + why;
+    }
+    EXPECT_TRUE(missing.isEmpty()) << qPrintable(missing.join(u'\n'));
+}
+
+// Every published property of every class the prepared registry knows has a conversion: none
+// reads as nothing for want of one.
+TEST(ScriptReach, EveryPublishedPropertyTypeHasAConversion)
+{
+    TUiScriptHost host;
+    QSet<QString> missing;
+    const TdiClasses &classes = host.scripter.Classes();
+    for (int i = 0; i < classes.Count(); ++i) {
+        const QMetaObject *mo = classes.Items(i)->ClassRef;
+        if (!mo)
+            continue;
+        for (int p = QObject::staticMetaObject.propertyCount(); p < mo->propertyCount(); ++p) {
+            const QMetaProperty property = mo->property(p);
+            if (RttiTypeKind(property.metaType()) == tkNone)
+                missing.insert(QString::fromLatin1(property.typeName()) + QStringLiteral(" (") +
+                               QString::fromLatin1(mo->className()) + u'.' + QString::fromLatin1(property.name()) + u')');
+        }
+    }
+    QStringList sorted(missing.begin(), missing.end());
+    sorted.sort();
+    EXPECT_TRUE(sorted.isEmpty()) << qPrintable(sorted.join(u'\n'));
+}
+
+// One property of every distinct published type, written and read back, in each dialect: an
+// integer, a float, a text, a Boolean, an enumeration, a set, a colour, a class met only through a
+// property (the position), an object, nil, an event with a handler and one without.
+const QStringList kRoundTrip = {"7", "2.5", "Box", "False", "1", "5", "4294901760", "True", "10",
+                                "True", "True", "True", "True"};
+
+TEST(ScriptReach, EveryPropertyTypeReadsBackWhatWasWritten)
+{
+    const struct {
+        TVdScriptLanguage Dialect;
+        const char *Source;
+    } scripts[] = {
+        {slMRVPascal, R"(var F, R, B;
+procedure Clicked(Sender);
+begin
+end;
+begin
+  F := TForm.Create(nil);
+  R := TRectangle.Create(F);
+  B := TRectangle.Create(F);
+  R.Parent := F;
+  R.Tag := 7; ShowMessage(R.Tag);
+  R.XRadius := 2.5; ShowMessage(R.XRadius);
+  R.Name := 'Box'; ShowMessage(R.Name);
+  R.Visible := False; ShowMessage(R.Visible);
+  R.Align := 1; ShowMessage(R.Align);
+  R.Sides := 5; ShowMessage(R.Sides);
+  R.Fill.Color := 4294901760; ShowMessage(R.Fill.Color); ShowMessage(R.Fill.Color = 4294901760);
+  R.Position.X := 10; ShowMessage(R.Position.X);
+  ShowMessage(R.Owner = F);
+  ShowMessage(B.Parent = nil);
+  R.OnClick := 'Clicked'; ShowMessage(Pos('Clicked', R.OnClick) > 0);
+  ShowMessage(R.OnPaint = '');
+  F.Free;
+end.)"},
+        {slMirovan, R"(var F, R, B;
+void Clicked(Sender)
+{
+}
+{
+  F = TForm.Create(nil);
+  R = TRectangle.Create(F);
+  B = TRectangle.Create(F);
+  R.Parent = F;
+  R.Tag = 7; ShowMessage(R.Tag);
+  R.XRadius = 2.5; ShowMessage(R.XRadius);
+  R.Name = 'Box'; ShowMessage(R.Name);
+  R.Visible = False; ShowMessage(R.Visible);
+  R.Align = 1; ShowMessage(R.Align);
+  R.Sides = 5; ShowMessage(R.Sides);
+  R.Fill.Color = 4294901760; ShowMessage(R.Fill.Color); ShowMessage(R.Fill.Color == 4294901760);
+  R.Position.X = 10; ShowMessage(R.Position.X);
+  ShowMessage(R.Owner == F);
+  ShowMessage(B.Parent == nil);
+  R.OnClick = 'Clicked'; ShowMessage(Pos('Clicked', R.OnClick) > 0);
+  ShowMessage(R.OnPaint == '');
+  F.Free;
+})"},
+        {slBasic, R"(Sub Clicked(Sender)
+End Sub
+Dim F, R, B
+F = TForm.Create(Nothing)
+R = TRectangle.Create(F)
+B = TRectangle.Create(F)
+R.Parent = F
+R.Tag = 7 : ShowMessage(R.Tag)
+R.XRadius = 2.5 : ShowMessage(R.XRadius)
+R.Name = "Box" : ShowMessage(R.Name)
+R.Visible = False : ShowMessage(R.Visible)
+R.Align = 1 : ShowMessage(R.Align)
+R.Sides = 5 : ShowMessage(R.Sides)
+R.Fill.Color = 4294901760 : ShowMessage(R.Fill.Color) : ShowMessage(R.Fill.Color = 4294901760)
+R.Position.X = 10 : ShowMessage(R.Position.X)
+ShowMessage(R.Owner = F)
+ShowMessage(B.Parent = Nothing)
+R.OnClick = "Clicked" : ShowMessage(Pos("Clicked", R.OnClick) > 0)
+ShowMessage(R.OnPaint = "")
+F.Free
+)"},
+    };
+    for (const auto &script : scripts) {
+        SCOPED_TRACE(int(script.Dialect));
+        TUiScriptHost host;
+        TdiDirova *unit = host.scripter.AddScriptOf(script.Dialect, QString::fromUtf8(script.Source));
+        host.scripter.SetCurrentScript(unit);
+        try {
+            host.scripter.Compile();
+            host.scripter.Execute();
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_EQ(host.shown, kRoundTrip);
+    }
+}
+
+// What a project author meets first: the published properties a class inherits, the members of
+// a class met only through a property, the constructors, and nil that compares equal to nil.
+TEST(ScriptReach, AProjectAuthorsFirstLinesRun)
+{
+    TUiScriptHost host;
+    const QString error = host.RunForError(QStringLiteral(R"(var F, B, P, J, R, S, L, Item, Img, Q;
+begin
+  F := TvdForm.Create(nil);
+  F.Name := 'Main'; ShowMessage(F.Name);
+  F.Visible := False; ShowMessage(F.Visible);
+  B := TButton.Create(F);
+  B.Position.X := 10; ShowMessage(B.Position.X);
+  P := TVdProButton.Create(F); ShowMessage(P.Owner = F);
+  J := TVDJSONValue.Create(nil); ShowMessage(J.ToString); J.Free;
+  R := TVDRest.Create(F); R.Name := 'Api'; ShowMessage(R.Name);
+  S := TVDMemoryStream.Create; S.Size := 5; S.Position := 3; ShowMessage(S.Position); S.Free;
+  L := TVdProListView.Create(F);
+  Item := L.vdSelectedItem;
+  if Item = nil then ShowMessage('no item') else ShowMessage(Item.Text);
+  ShowMessage(F.vdFindComponent('Nobody') = nil);
+  F.LytTopBar.Fill.Color := 4278190335; ShowMessage(F.LytTopBar.Fill.Color);
+  ShowMessage(F.FormVdListView.Items.Count);
+  Img := TVdProImage.Create(F); Img.Properties.AutoSize := True; ShowMessage(Img.Properties.AutoSize);
+  Q := TVdJSonQuery.CreateFromJSON('[{"a":1},{"a":2}]'); ShowMessage(Q.RecordCount);
+  ShowMessage(TVdJSonQuery.DataSetToJSONString(Q)); Q.Free;
+  F.Free;
+end.)"));
+    EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+    EXPECT_EQ(host.shown, (QStringList{"Main", "False", "10", "True", "null", "Api", "3", "no item", "True", "4278190335",
+                                       "0", "True", "2", "[{\"a\":1},{\"a\":2}]"}));
+}
+
+} // namespace
