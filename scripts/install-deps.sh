@@ -27,7 +27,7 @@ PACKAGES=(
   # databases: SQLite with page encryption, SQL Server
   libsqlcipher-dev freetds-dev
   # benchmark comparison
-  lua5.4 python3
+  lua5.4 luajit python3
   # trying the program without a desktop (scripts/run.sh under xvfb-run) and screenshots of it
   xvfb xauth xdotool x11-apps imagemagick
 )
