@@ -1,28 +1,30 @@
 #!/usr/bin/env bash
-# Runs the engine's benchmark programs beside the same programs in Lua 5.4 and Python 3 and prints
-# one table: the CPU time of the run part alone and of the whole process, the engine's ratios to
-# each, and each process's peak memory; then the start-up, cold-compile, warm-compile, registry
-# and spine rows.
+# Runs the engine's benchmark programs beside the same programs in Lua 5.4, LuaJIT's interpreter
+# (luajit -joff) and Python 3 and prints one table: the CPU time of the run part alone and of the
+# whole process, the engine's ratios to each, and each process's peak memory; then the start-up,
+# cold-compile, warm-compile, registry and spine rows.
 #
 #   bench/compare.sh [--runs N] [--build DIR] [--only NAME] [--cpu N] [--check-only] [--expected FILE]
 #
 # --runs        runs per row, medians shown (default 5; the start-up rows take at least 20)
 # --build       the build folder holding bench/engine/bench_engine, bench/rusage/bench_rusage and
 #               tools/vdrun/vdrun (default build-rel: configure it with -DCMAKE_BUILD_TYPE=Release)
-# --only        one group: fib, loop, concat, array, call, prop, startup, coldcompile,
+# --only        one group: fib, loop, concat, chain, chainpar, array, call, prop, startup, coldcompile,
 #               coldproject, compile (warm), registry, spine or factory
 # --cpu         the CPU every measured process runs on (taskset); default: the least busy CPU of
 #               the last second. The CPUs of a shared machine differ in speed from moment to
 #               moment, and ratios are only fair when all runners use the same one.
+#               (chain: 10,000 rounds of "s = s + a + b + ...", chainpar the same with the tail in
+#               parentheses, the engine alone; --only chain runs both)
 # --check-only  runs every row once and checks its output, without timings
 # --expected    the table of expected outputs (default bench/scripts/expected.txt)
 #
-# Fair by construction: the runners of a row take turns run by run (engine, Lua, Python, engine,
+# Fair by construction: the runners of a row take turns run by run (engine, Lua, LuaJIT, Python, engine,
 # ...), each round starting with the next runner, so a change in the CPU's speed touches them
 # alike. Every run's output is checked against the program's expected value; a wrong output or a
 # failed run stops the comparison with status 1, naming the program, the runner and both values.
 # "run part" is each runner's own CPU timer around the program's work, compile excluded (the
-# engine's bench_engine, os.clock() in Lua, time.process_time() in Python); "process" is the
+# engine's bench_engine, os.clock() in Lua and LuaJIT, time.process_time() in Python); "process" is the
 # child's user + system CPU time and max RSS as the kernel counted them (wait4).
 set -euo pipefail
 
@@ -43,13 +45,13 @@ while [[ $# -gt 0 ]]; do
     --cpu) cpu="$2"; shift 2 ;;
     --check-only) check_only=1; shift ;;
     --expected) expected_file="$2"; shift 2 ;;
-    -h|--help) sed -n 2,26p "$0"; exit 0 ;;
+    -h|--help) sed -n 2,29p "$0"; exit 0 ;;
     *) echo "compare.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
 [[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "compare.sh: --runs takes a positive number" >&2; exit 2; }
 case "$only" in
-  ""|fib|loop|concat|array|call|prop|startup|coldcompile|coldproject|compile|registry|spine|factory) ;;
+  ""|fib|loop|concat|chain|chainpar|array|call|prop|startup|coldcompile|coldproject|compile|registry|spine|factory) ;;
   *) echo "compare.sh: --only $only: no such group" >&2; exit 2 ;;
 esac
 build="$(cd "$build" 2>/dev/null && pwd)" || { echo "compare.sh: no build folder $build" >&2; exit 2; }
@@ -66,6 +68,8 @@ for tool in "$engine" "$rusage"; do
 done
 [[ -r "$expected_file" ]] || { echo "compare.sh: cannot read $expected_file" >&2; exit 2; }
 lua="$(command -v lua5.4 || true)"
+# LuaJIT's interpreter alone: -joff turns its compiler off.
+luajit="$(command -v luajit || true)"
 # Debian's own Python, not whichever python3 comes first on the PATH (a version manager's shim
 # may pick another build).
 python=/usr/bin/python3
@@ -174,6 +178,8 @@ if ((!check_only)); then
   echo "compare.sh, $(date -u '+%Y-%m-%d %H:%M UTC'), tree at $rev"
   echo "engine:  $engine (${build_type:-unknown} build)"
   if [[ -n "$lua" ]]; then echo "Lua:     $lua: $("$lua" -v 2>&1 | head -n 1)"; else echo "Lua:     none (lua5.4 not found): Lua columns empty"; fi
+  if [[ -n "$luajit" ]]; then echo "LuaJIT:  $luajit -joff (interpreter only): $("$luajit" -v 2>&1 | head -n 1)"
+  else echo "LuaJIT:  none (luajit not found): LuaJIT columns empty"; fi
   if [[ -n "$python" ]]; then
     real="$(readlink -f "$python")"
     pkg="$(dpkg-query -S "$real" 2>/dev/null | cut -d: -f1 | head -n 1 || true)"
@@ -194,32 +200,40 @@ if ((!check_only)); then
   echo
 fi
 
-# The programs, each in the three dialects beside Lua and Python.
+# The programs, each in the three dialects beside Lua, LuaJIT's interpreter and Python (a
+# program without a .lua or .py file runs without those peers).
 programs=()
-for prog in fib loop concat array call prop; do want "$prog" && programs+=("$prog"); done
+for prog in fib loop concat chain chainpar array call prop; do
+  { want "$prog" || [[ "$prog" == chainpar && "$only" == chain ]]; } && programs+=("$prog")
+done
 if ((${#programs[@]})); then
-  line='%-7s %-3s | %8s %8s %8s %6s %6s | %8s %8s %8s %6s %6s | %8s %8s %8s\n'
+  line='%-8s %-3s | %8s %8s %8s %8s %5s %5s %5s | %8s %8s %8s %8s %5s %5s %5s | %8s %7s %7s %7s\n'
   if ((!check_only)); then
-    printf '%-11s | %-40s | %-40s | %s\n' "" "run part (CPU ms)" "whole process (CPU ms)" "max RSS (KB)"
-    printf "$line" program dia engine Lua Python /Lua /Py engine Lua Python /Lua /Py engine Lua Python
+    printf '%-12s | %-56s | %-56s | %s\n' "" "run part (CPU ms)" "whole process (CPU ms)" "max RSS (KB)"
+    printf "$line" program dia engine Lua LuaJIT Python /Lua /LJ /Py engine Lua LuaJIT Python /Lua /LJ /Py \
+      engine Lua LuaJIT Python
   fi
   for prog in "${programs[@]}"; do
     out="$(expected "$prog")"
     peers=()
-    [[ -n "$lua" ]] && peers+=("Lua=$(q "$lua" "$scripts/run.lua" "$scripts/$prog.lua")")
-    [[ -n "$python" ]] && peers+=("Python=$(q "$python" "$scripts/run.py" "$scripts/$prog.py")")
+    if [[ -r "$scripts/$prog.lua" ]]; then
+      [[ -n "$lua" ]] && peers+=("Lua=$(q "$lua" "$scripts/run.lua" "$scripts/$prog.lua")")
+      [[ -n "$luajit" ]] && peers+=("LuaJIT=$(q "$luajit" -joff "$scripts/run.lua" "$scripts/$prog.lua")")
+    fi
+    [[ -n "$python" && -r "$scripts/$prog.py" ]] && peers+=("Python=$(q "$python" "$scripts/run.py" "$scripts/$prog.py")")
     for dia in mrv pas bas; do
       row="$prog $dia"
       turns "$row" "$out" "$rounds" "engine=$(q "$engine" run "$scripts/$prog.$dia")" "${peers[@]}"
       if ((check_only)); then
-        echo "ok  $row: engine${lua:+, Lua}${python:+, Python} print $out"
+        names=(engine); for spec in "${peers[@]}"; do names+=("${spec%%=*}"); done
+        echo "ok  $row: $(IFS=,; echo "${names[*]}" | sed 's/,/, /g') print $out"
         continue
       fi
-      er="$(med "$row" engine run)" lr="$(med "$row" Lua run)" pr="$(med "$row" Python run)"
-      ec="$(med "$row" engine cpu)" lc="$(med "$row" Lua cpu)" pc="$(med "$row" Python cpu)"
-      printf "$line" "$prog" "$dia" "$er" "$lr" "$pr" "$(ratio "$er" "$lr")" "$(ratio "$er" "$pr")" \
-        "$ec" "$lc" "$pc" "$(ratio "$ec" "$lc")" "$(ratio "$ec" "$pc")" \
-        "$(med "$row" engine rss %.0f)" "$(med "$row" Lua rss %.0f)" "$(med "$row" Python rss %.0f)"
+      er="$(med "$row" engine run)" lr="$(med "$row" Lua run)" jr="$(med "$row" LuaJIT run)" pr="$(med "$row" Python run)"
+      ec="$(med "$row" engine cpu)" lc="$(med "$row" Lua cpu)" jc="$(med "$row" LuaJIT cpu)" pc="$(med "$row" Python cpu)"
+      printf "$line" "$prog" "$dia" "$er" "$lr" "$jr" "$pr" "$(ratio "$er" "$lr")" "$(ratio "$er" "$jr")" "$(ratio "$er" "$pr")" \
+        "$ec" "$lc" "$jc" "$pc" "$(ratio "$ec" "$lc")" "$(ratio "$ec" "$jc")" "$(ratio "$ec" "$pc")" \
+        "$(med "$row" engine rss %.0f)" "$(med "$row" Lua rss %.0f)" "$(med "$row" LuaJIT rss %.0f)" "$(med "$row" Python rss %.0f)"
     done
   done
   ((check_only)) || echo
@@ -237,6 +251,7 @@ if want startup; then
     # The floor: a program that links only Qt Core, as vdrun does.
     [[ -x "$qtfloor" ]] && specs+=("Qt Core alone=$(q "$qtfloor")")
     [[ -n "$lua" ]] && specs+=("lua5.4 -e ''=$(q "$lua" -e '')")
+    [[ -n "$luajit" ]] && specs+=("luajit -joff -e ''=$(q "$luajit" -joff -e '')")
     [[ -n "$python" ]] && specs+=("python3 -c ''=$(q "$python" -c '')" "python3 -S -c ''=$(q "$python" -S -c '')")
     start_rounds=$((rounds < 20 && !check_only ? 20 : rounds))
     out="$(expected empty)"

@@ -27,7 +27,7 @@ PACKAGES=(
   # databases: SQLite with page encryption, SQL Server
   libsqlcipher-dev freetds-dev
   # benchmark comparison
-  lua5.4 python3
+  lua5.4 luajit python3
   # the game form's shaders: the glslang compiler (Qt's OpenGL module draws them; the tests draw
   # under xvfb-run on Mesa)
   glslang-dev glslang-tools libgl1-mesa-dri

@@ -9,6 +9,7 @@
 #include "System.Object.h"
 
 #include <cmath>
+#include <cstring>
 
 #define VD_MACHINE_HANDLERS(X)                                                                          \
     X(Prepare) X(PushInteger) X(PushDouble) X(PushString) X(PushConst) X(PushOutput) X(PushClass)      \
@@ -307,6 +308,88 @@ void TdiVirtualMachine::DoStoreGlobalIdxVar() { StoreIndexedOrDirect(Global(FCur
 
 // --- Arithmetic, text and comparison -------------------------------------------------------------
 
+namespace {
+
+// The variable a chain of additions ("s = s + a + b + ...") is likely to be stored into: the first
+// store of a variable after the instruction current, within a few instructions, with the stack at
+// stack[0 .. top) and the frame at base. Only a guess, so callers check what it holds; nullptr when
+// none is found.
+const Variant *ChainStoreTarget(Variant *stack, int top, int base, const TSimplifiedCode *current)
+{
+    constexpr int kLookahead = 48; // the operands of a long chain, calls to IntToStr and the like
+    const TSimplifiedCode *code = current->Next;
+    for (int step = 0; code && step < kLookahead; ++step, code = code->Next) {
+        int index;
+        if (code->OpCode == inStoreVar || code->OpCode == inStoreVarRef)
+            index = base + code->vInteger;
+        else if (code->OpCode == inStoreGlobalVar)
+            index = code->vInteger;
+        else
+            continue;
+        if (index < 0 || index >= top - 2)
+            return nullptr;
+        return &stack[index].Deref();
+    }
+    return nullptr;
+}
+
+// Appends tail to text, whose storage it shares with exactly one other text, sharer, that begins
+// where text does and is no longer: the characters go into the room past text's end, which
+// sharer does not reach, so sharer keeps its value (only its storage holds more past its end) and
+// nothing is copied. False, having done nothing, when that does not hold or the room is too small.
+// tail must not share their storage.
+bool AppendBesideSharer(QString &text, const QString &tail, const QString &sharer) noexcept
+{
+    QString::DataPointer &d = text.data_ptr();
+    const QString::DataPointer &other = sharer.data_ptr();
+    const qsizetype n = tail.size();
+    if (!d.isSharedWith(other) || d.d_ptr()->ref_.loadRelaxed() != 2 || other.data() != d.data() ||
+        other.size > d.size || d.freeSpaceAtEnd() < n || tail.data_ptr().isSharedWith(d))
+        return false;
+    char16_t *end = d.data() + d.size;
+    if (n > 0)
+        std::memcpy(end, tail.data_ptr().data(), std::size_t(n) * sizeof(char16_t));
+    d.size += n;
+    end[n] = u'\0'; // a text's storage keeps one unit past its capacity for the terminator
+    return true;
+}
+
+// "t + x" where the left operand t is Unicode text at stack[top - 2]: x's text (tail) goes onto
+// t's end in place instead of both being copied into a new text, when nothing else holds t's
+// text, or when only the variable the chain goes on to store into holds it too (t was read from
+// it: "s = s + a + b", where each operand after the first would otherwise copy all of s again),
+// whose text then keeps its value: the characters go past its end. False, having changed
+// nothing, otherwise; the caller pops the right operand.
+bool AppendToTemporary(Variant *stack, int top, int base, const TSimplifiedCode *current, const QString &tail)
+{
+    // Below this length a temporary without room is copied at its exact size, as the ordinary path
+    // does: a short text gains nothing from room to grow, and a text stored away would keep it.
+    constexpr qsizetype kGrowFrom = 256;
+    Variant &left = stack[top - 2];
+    QString &text = const_cast<QString &>(left.RawText()); // left is no constant: its own text
+    const qsizetype size = text.size();
+    if (size + tail.size() > MaxTextLength()) [[unlikely]]
+        return false; // the ordinary path refuses it
+    if (!text.data_ptr().needsDetach()) { // nothing else holds it
+        if (!left.AppendTextInPlace(tail)) {
+            if (size < kGrowFrom)
+                return false;
+            text.append(tail); // a copy with room for the rest of the chain
+        }
+        return true;
+    }
+    const Variant *target = ChainStoreTarget(stack, top, base, current);
+    if (!target || target == &left || target->VType() != varUString ||
+        !text.data_ptr().isSharedWith(target->RawText().data_ptr()))
+        return false;
+    if (!AppendBesideSharer(text, tail, target->RawText()))
+        text.append(tail); // no room past its end: a copy with room to grow
+    return true;
+}
+
+} // namespace
+
+
 void TdiVirtualMachine::BinaryOp(Variant (*op)(const Variant &, const Variant &))
 {
     Variant result = op(Top(2), Top(1));
@@ -323,9 +406,15 @@ void TdiVirtualMachine::DoOperAdd()
         return;
     }
     // Text + text makes Unicode text unless both are 8-bit text.
-    if (left.VType() == varUString && right.IsText() && InPlaceConcatTarget()) {
-        AppendInPlace(right.RawText());
-        return;
+    if (left.VType() == varUString && right.IsText()) {
+        if (InPlaceConcatTarget()) {
+            AppendInPlace(right.RawText());
+            return;
+        }
+        if (AppendToTemporary(FProcStack, FStackTop, FStackBase, FCurrentInstruction, right.RawText())) {
+            --FStackTop;
+            return;
+        }
     }
     BinaryOp(VarAdd);
 }
@@ -393,9 +482,16 @@ void TdiVirtualMachine::DoOperExp()
 
 void TdiVirtualMachine::DoOperConcat()
 {
-    if (Top(2).VType() == varUString && InPlaceConcatTarget()) {
-        AppendInPlace(VariantToText(FProcStack[FStackTop - 1]));
-        return;
+    if (Top(2).VType() == varUString) {
+        if (InPlaceConcatTarget()) {
+            AppendInPlace(VariantToText(FProcStack[FStackTop - 1]));
+            return;
+        }
+        if (AppendToTemporary(FProcStack, FStackTop, FStackBase, FCurrentInstruction,
+                              VariantToText(FProcStack[FStackTop - 1]))) {
+            --FStackTop;
+            return;
+        }
     }
     BinaryOp([](const Variant &a, const Variant &b) {
         const QString left = VariantToText(a), right = VariantToText(b);
