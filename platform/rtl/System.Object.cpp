@@ -191,7 +191,7 @@ void GiveObjectToScript(const TObject *object)
 {
     LiveTable &t = table();
     std::lock_guard<std::mutex> guard(t.lock);
-    if (object && t.objects.count(object))
+    if (object && t.objects.Contains(object))
         t.scripts.insert(object);
 }
 
