@@ -4,6 +4,7 @@
 // that speaks only 1.2; and a Pascal unit that drives the network factory and the REST client.
 
 #include "LegacyScriptHost.h"
+#include "SanitizerBuild.h"
 #include "RawLoopbackServer.h"
 #include "TestAuthority.h"
 #include "Vd.JsonQuery.h"
@@ -447,6 +448,8 @@ TEST(JsonBudget, TheReaderCountsValuesAndKeepsNumbersBeyondADouble)
 
 TEST(JsonBudget, A32MBArrayFailsEveryReaderWithinItsBudget)
 {
+    if (kAddressSanitizerBuild)
+        GTEST_SKIP() << "the sanitizer's shadow memory and slower run count against the memory and time budget measured here";
     const std::string big = ZeroArray(16 * 1024 * 1024 - 16); // just under the 32 MB reply cap
     const QString tooLarge = QStringLiteral("JSON text holds more than %1 values").arg(TJSONValue::MaxNodes);
     TSite site;

@@ -2,6 +2,7 @@
 // in a real page 100 ms after it finished loading.
 
 #include "Vd.NetworkComponents.h"
+#include "SanitizerBuild.h"
 
 #include "FMX.Forms.h"
 
@@ -53,6 +54,7 @@ struct TLoads {
 
 TEST(VdWebBrowserPage, BlankTargetsBecomeSelfAfterLoadingUnlessAScriptTookTheEvent)
 {
+    VD_SKIP_UNDER_SANITIZER("Qt WebEngine");
     httplib::Server server;
     server.Get(".*", [](const httplib::Request &, httplib::Response &res) {
         res.set_content("<html><body><a id=a href='/next' target='_blank'>next</a>"

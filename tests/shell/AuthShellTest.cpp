@@ -2,6 +2,7 @@
 // document views, and that only a sign-in the session store confirms reaches the main form.
 
 #include "AuthTestFixture.h"
+#include "SanitizerBuild.h"
 #include "FakeWebBrowserViews.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +240,7 @@ TEST_F(AuthTest, TheRegistrationViewScrollsToItsLastLine)
 
 TEST_F(AuthTest, TheWebLinkViewShowsARealPage)
 {
+    VD_SKIP_UNDER_SANITIZER("Qt WebEngine");
     // The real engine, with a page from the stand-in on 127.0.0.1 in place of the legal site.
     server.Route("GET", "kullanim-kosullari", [](const TPlatformStandIn::Request &) {
         return TPlatformStandIn::Reply(

@@ -3,6 +3,7 @@
 // rules, the light view and the real engine) and the pro-records demo project.
 
 #include "PeopleTable.h"
+#include "SanitizerBuild.h"
 #include "UiScriptHost.h"
 
 #include "FakeWebBrowserViews.h"
@@ -308,6 +309,7 @@ TEST_F(ProViews, WebBrowserLoadsProjectFilesAsLocalPagesWithCharacterReferences)
 
 TEST_F(ProViews, WebBrowserScriptsAnswerFromARealPage)
 {
+    VD_SKIP_UNDER_SANITIZER("Qt WebEngine");
     auto *browser = Add<TVDProWebBrowser>();
     browser->SetAlign(TAlignLayout::Client);
     int finished = 0;
