@@ -33,10 +33,12 @@ endfunction()
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-fuse-ld=lld" VD_LINKER_LLD)
 
-# vd_add_test(<name> SOURCES <files...> LIBS <targets...>)
+option(VD_UNITY_TESTS "Compile the test areas' units in batches" ON)
+
+# vd_add_test(<name> SOURCES <files...> LIBS <targets...> [SEPARATE <files...>])
 # One GoogleTest executable per area, registered with CTest. Every test runs headless.
 function(vd_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SEPARATE" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Every test sees the shared test helpers, and prints Qt values readably.
@@ -53,6 +55,16 @@ function(vd_add_test name)
   if(VD_LINKER_LLD)
     target_link_options(${name} PRIVATE -fuse-ld=lld)
   endif()
+  # A test area's units are short and spend nearly all their compile time reading the same Qt,
+  # GoogleTest and library headers: they are compiled eight to a batch. A unit whose file-local
+  # names clash with a neighbour's is named SEPARATE in its area and compiled alone.
+  if(VD_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    if(ARG_SEPARATE)
+      set_source_files_properties(${ARG_SEPARATE} TARGET_DIRECTORY ${name}
+        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endif()
   # The environment every test runs in comes through a launcher: a list given as the tests'
   # ENVIRONMENT property would be cut at its first separator by the test discovery.
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
@@ -63,11 +75,11 @@ function(vd_add_test name)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# vd_add_test_area(<name> LIBS <targets...>)
+# vd_add_test_area(<name> LIBS <targets...> [SEPARATE <files...>])
 # The test executable of one area: every .cpp in the folder. Skipped while the folder has no
 # sources or a library it needs is not built yet.
 function(vd_add_test_area name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;SEPARATE" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT _sources)
     return()
@@ -80,5 +92,5 @@ function(vd_add_test_area name)
       return()
     endif()
   endforeach()
-  vd_add_test(${name} SOURCES ${_sources} LIBS ${ARG_LIBS})
+  vd_add_test(${name} SOURCES ${_sources} LIBS ${ARG_LIBS} SEPARATE ${ARG_SEPARATE})
 endfunction()
