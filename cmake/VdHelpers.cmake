@@ -1,12 +1,34 @@
 # Helpers shared by every folder of the tree.
 
-# vd_add_library(<target> [DEPS <targets...>] [SUBDIRS <folders...>])
+option(VD_UNITY "Compile the units of libraries and test areas in batches" ON)
+
+# vd_unity(<target> [SEPARATE <files...>])
+# Most of a unit's compile time goes into reading the same Qt, standard and library headers, so
+# a target's units are compiled eight to a batch. A unit whose file-local names clash with a
+# neighbour's is named SEPARATE by its folder and compiled alone.
+function(vd_unity target)
+  cmake_parse_arguments(ARG "" "" "SEPARATE" ${ARGN})
+  if(NOT VD_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  if(ARG_SEPARATE)
+    set_source_files_properties(${ARG_SEPARATE} TARGET_DIRECTORY ${target}
+      PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()
+
+# vd_add_library(<target> [DEPS <targets...>] [SUBDIRS <folders...>] [SEPARATE <files...>]
+#                [ONE_BY_ONE])
 # One library per folder, made of every .cpp and .h in the folder (not recursive) and in each of
 # the SUBDIRS named, which group a large library's files by concern. Every one of those folders is
 # on the include path, so files include each other by file name alone.
+# Its units are compiled in batches (vd_unity), unless ONE_BY_ONE: the engine and the dialects
+# keep one object per unit, so that what the compiler inlines on their measured paths does not
+# depend on which files share a batch.
 # A folder with no sources yet becomes an interface library.
 function(vd_add_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS" ${ARGN})
+  cmake_parse_arguments(ARG "ONE_BY_ONE" "" "DEPS;SUBDIRS;SEPARATE" ${ARGN})
   set(_dirs "${CMAKE_CURRENT_SOURCE_DIR}")
   foreach(sub IN LISTS ARG_SUBDIRS)
     list(APPEND _dirs "${CMAKE_CURRENT_SOURCE_DIR}/${sub}")
@@ -23,6 +45,9 @@ function(vd_add_library target)
     add_library(${target} STATIC ${_sources} ${_headers})
     target_include_directories(${target} PUBLIC ${_dirs})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    if(NOT ARG_ONE_BY_ONE)
+      vd_unity(${target} SEPARATE ${ARG_SEPARATE})
+    endif()
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${_dirs})
@@ -55,6 +80,7 @@ function(vd_add_test name)
   if(VD_LINKER_LLD)
     target_link_options(${name} PRIVATE -fuse-ld=lld)
   endif()
+  vd_unity(${name} SEPARATE ${ARG_SEPARATE})
   # A test area's units are short and spend nearly all their compile time reading the same Qt,
   # GoogleTest and library headers: they are compiled eight to a batch. A unit whose file-local
   # names clash with a neighbour's is named SEPARATE in its area and compiled alone.
