@@ -1,7 +1,8 @@
 // Sizes a script asks for are checked before any memory is taken: a bitmap past the largest
 // picture, a memory stream past its ceiling (a huge number, or an object given as the size), a
 // pro grid index at the top of the integer range. And setting a memo's text costs time linear in
-// its length, also for one long line without spaces.
+// its length, also for one long line without spaces, and a megabyte is set and shown in under a
+// second.
 
 #include "CollectedRuns.h"
 
@@ -97,6 +98,67 @@ TEST_F(SizeLimits, ALongLineWithoutSpacesIsSetInLinearTime)
         const qint64 large = SetLongLine(host, make, 18);
         EXPECT_LT(large, 40 * small) << make << ": " << small << " ms for 16K, " << large << " ms for 256K";
         ProcessDeferred();
+    }
+}
+
+// Tells when each message was shown.
+class TTimedHost : public TUiScriptHost {
+public:
+    void ShowMessage(const QString &msg) override
+    {
+        TUiScriptHost::ShowMessage(msg);
+        at << clock.elapsed();
+    }
+    QElapsedTimer clock;
+    QList<qint64> at;
+};
+
+TEST(SizeLimitsOfText, AMegabyteIsSetOnAShownMemoOrHtmlTextAndShownInUnderASecond)
+{
+    TTimedHost host;
+    host.clock.start();
+    struct Control {
+        const char *make, *count;
+    } controls[] = {
+        {"TMemo.Create(F); C.Parent := F", "C.LineCount"},
+        {"F.AddNewMemo(F, 'M', '')", "C.LineCount"},
+        {"F.AddNewSyntaxMemo(F, 'S')", "C.LineCount"},
+        {"F.AddNewProMemo(F, 'P', '')", "0"},
+        {"F.AddNewHTMLText(F, 'H', ''); C.AutoSize := True; C.WordWrap := True", "0"},
+    };
+    // 2^20 characters: one line without spaces, one line of words, 131072 short lines.
+    struct Text {
+        const char *seed;
+        int doublings;
+        int lines;
+    } texts[] = {{"'a'", 20, 1}, {"'abcdefg '", 17, 1}, {"#10 + 'abcdefg'", 17, 131073}};
+    for (const Control &control : controls) {
+        for (const Text &text : texts) {
+            // The best of three, to tell a slow layout from a busy machine.
+            qint64 best = std::numeric_limits<qint64>::max();
+            for (int attempt = 0; attempt < 3 && best >= 1000; ++attempt) {
+                host.shown.clear();
+                host.at.clear();
+                host.Run(QStringLiteral(
+                             "var F, C, T, i;\nbegin\n  F := TForm.Create(nil);\n  F.Show;\n  C := %1;\n  T := %2;\n"
+                             "  for i := 1 to %3 do\n    T := T + T;\n  ShowMessage(IntToStr(Length(T)));\n"
+                             "  C.Text := T;\n  Application.ProcessMessages;\n"
+                             "  if C.Text = T then\n    ShowMessage('same')\n  else\n    ShowMessage('changed');\n"
+                             "  ShowMessage(IntToStr(%4));\n  F.Free;\nend.")
+                             .arg(QString::fromLatin1(control.make), QString::fromLatin1(text.seed))
+                             .arg(text.doublings)
+                             .arg(QString::fromLatin1(control.count)));
+                ASSERT_EQ(host.shown.size(), 3) << control.make;
+                EXPECT_EQ(host.shown[0], QString::number(1 << 20)) << text.seed;
+                EXPECT_EQ(host.shown[1], QStringLiteral("same")) << control.make << " / " << text.seed;
+                if (qstrcmp(control.count, "0") != 0)
+                    EXPECT_EQ(host.shown[2], QString::number(text.lines)) << control.make << " / " << text.seed;
+                best = std::min(best, host.at[2] - host.at[0]);
+                ProcessDeferred();
+            }
+            EXPECT_LT(best, 1000) << control.make << " / " << text.seed;
+            std::printf("%s / %s: %lld ms\n", control.make, text.seed, static_cast<long long>(best));
+        }
     }
 }
 
