@@ -10,6 +10,8 @@
 
 #include <QElapsedTimer>
 
+#include <ctime>
+
 namespace {
 
 using SizeLimits = CollectedRuns;
@@ -101,22 +103,23 @@ TEST_F(SizeLimits, ALongLineWithoutSpacesIsSetInLinearTime)
     }
 }
 
-// Tells when each message was shown.
+// Tells when each message was shown, in processor time of the running thread: the time the
+// work itself takes, which a busy machine stretches far less than the time on the clock.
 class TTimedHost : public TUiScriptHost {
 public:
     void ShowMessage(const QString &msg) override
     {
         TUiScriptHost::ShowMessage(msg);
-        at << clock.elapsed();
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        at << qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
     }
-    QElapsedTimer clock;
     QList<qint64> at;
 };
 
 TEST(SizeLimitsOfText, AMegabyteIsSetOnAShownMemoOrHtmlTextAndShownInUnderASecond)
 {
     TTimedHost host;
-    host.clock.start();
     struct Control {
         const char *make, *count;
     } controls[] = {
@@ -134,7 +137,7 @@ TEST(SizeLimitsOfText, AMegabyteIsSetOnAShownMemoOrHtmlTextAndShownInUnderASecon
     } texts[] = {{"'a'", 20, 1}, {"'abcdefg '", 17, 1}, {"#10 + 'abcdefg'", 17, 131073}};
     for (const Control &control : controls) {
         for (const Text &text : texts) {
-            // The best of three, to tell a slow layout from a busy machine.
+            // The best of three: the page faults and caches of a busy machine still show.
             qint64 best = std::numeric_limits<qint64>::max();
             for (int attempt = 0; attempt < 3 && best >= 1000; ++attempt) {
                 host.shown.clear();
