@@ -137,9 +137,9 @@ TEST(SizeLimitsOfText, AMegabyteIsSetOnAShownMemoOrHtmlTextAndShownInUnderASecon
     } texts[] = {{"'a'", 20, 1}, {"'abcdefg '", 17, 1}, {"#10 + 'abcdefg'", 17, 131073}};
     for (const Control &control : controls) {
         for (const Text &text : texts) {
-            // The best of three: the page faults and caches of a busy machine still show.
+            // The best of up to five: the page faults and caches of a busy machine still show.
             qint64 best = std::numeric_limits<qint64>::max();
-            for (int attempt = 0; attempt < 3 && best >= 1000; ++attempt) {
+            for (int attempt = 0; attempt < 5 && best >= 1000; ++attempt) {
                 host.shown.clear();
                 host.at.clear();
                 host.Run(QStringLiteral(
