@@ -73,6 +73,7 @@ TMemo::TMemo(TComponent *owner)
       m_lines(*this),
       m_textSettings(NewHeld<TTextSettings>([this] { ApplyTextSettings(); }))
 {
+    KeepLongBlockLayouts(m_editor);
     m_textSettings->SetWordWrap(true);
     m_textSettings->SetVertAlign(TTextAlign::Leading);
     m_editor->setMinimumSize(0, 0);
@@ -104,9 +105,7 @@ void TMemo::SetText(const QString &text)
 {
     if (text == GetText())
         return;
-    // Set before the text, so that the text is laid out once, in linear time.
-    m_editor->setWordWrapMode(WrapModeForText(text));
-    m_editor->setPlainText(text); // fires OnChangeTracking
+    SetEditorText(m_editor, text); // fires OnChangeTracking
     CommitChange();
 }
 

@@ -1,5 +1,15 @@
 #include "FMX.TextLayout.h"
 
+#include <QFontMetricsF>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <cmath>
+
 bool HasUnbreakableRun(QStringView text)
 {
     int run = 0;
@@ -16,4 +26,74 @@ bool HasUnbreakableRun(QStringView text)
 QTextOption::WrapMode WrapModeForText(QStringView text)
 {
     return HasUnbreakableRun(text) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
+qint64 LeastRows(QStringView text, qreal width, qreal narrowest)
+{
+    // A row holds at most this many characters.
+    const qint64 perRow = width > 0 && narrowest > 0 ? std::max<qint64>(1, qint64(width / narrowest)) : 0;
+    qint64 rows = 0;
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        const qint64 length = end - start;
+        rows += perRow > 0 && length > perRow ? (length + perRow - 1) / perRow : 1;
+        if (end == text.size())
+            return rows;
+        start = end + 1;
+    }
+}
+
+void SetEditorText(QPlainTextEdit *editor, const QString &text)
+{
+    editor->setWordWrapMode(WrapModeForText(text));
+    QScrollBar *bar = editor->verticalScrollBar();
+    const bool asNeeded = editor->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded;
+    bool pinned = false;
+    if (asNeeded && !bar->isVisibleTo(editor)) {
+        const QFontMetricsF metrics(editor->font());
+        const bool wraps = editor->lineWrapMode() != QPlainTextEdit::NoWrap;
+        // Half the average width: narrower than nearly every character of a text.
+        const qint64 rows = LeastRows(text, wraps ? editor->viewport()->width() : 0, metrics.averageCharWidth() / 2);
+        pinned = rows > qint64(editor->viewport()->height() / std::max<qreal>(1, metrics.lineSpacing()));
+    }
+    if (pinned)
+        editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    editor->setPlainText(text);
+    // The text has set the bar's range by now: it stays shown.
+    if (pinned)
+        editor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+namespace {
+
+// A long block keeps what its layout measured: the editor asks for the caret's place right
+// after laying the text out, and every paint and caret move asks again, and each would
+// otherwise measure the whole block anew.
+class TPlainTextLayout : public QPlainTextDocumentLayout {
+public:
+    using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
+
+protected:
+    void documentChanged(int from, int charsRemoved, int charsAdded) override
+    {
+        const QTextDocument *doc = document();
+        for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= from + charsAdded;
+             block = block.next()) {
+            if (block.length() > kLongBlock)
+                block.layout()->setCacheEnabled(true);
+        }
+        QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+    }
+};
+
+} // namespace
+
+void KeepLongBlockLayouts(QPlainTextEdit *editor)
+{
+    auto *doc = new QTextDocument(editor);
+    doc->setDocumentLayout(new TPlainTextLayout(doc));
+    editor->setDocument(doc);
 }

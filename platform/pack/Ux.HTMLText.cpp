@@ -49,10 +49,14 @@ void TUxHTMLText::SetText(const QString &html)
     if (html == m_text)
         return;
     m_text = html;
+    // Emptied first: each change of how the document lays out lays its whole text out again.
+    m_document->clear();
     // A long run without spaces is wrapped anywhere: laid out in linear time.
     QTextOption option = m_document->defaultTextOption();
     option.setWrapMode(WrapModeForText(html));
     m_document->setDefaultTextOption(option);
+    // The text is laid out once, at the width it is shown at.
+    m_document->setTextWidth(TextWidth());
     m_document->setHtml(html);
     Relayout();
 }
@@ -76,13 +80,20 @@ QString TUxHTMLText::PlainText() const
 
 void TUxHTMLText::Relayout()
 {
-    m_document->setTextWidth(m_wordWrap ? GetWidth() : -1);
+    // The document lays everything out again for any width it is given, even its own.
+    if (m_document->textWidth() != TextWidth())
+        m_document->setTextWidth(TextWidth());
     if (m_autoSize && !m_sizing) {
         m_sizing = true;
         SetHeight(float(std::ceil(m_document->size().height())));
         m_sizing = false;
     }
     Repaint();
+}
+
+qreal TUxHTMLText::TextWidth() const
+{
+    return m_wordWrap ? GetWidth() : -1;
 }
 
 void TUxHTMLText::GeometryChanged()
@@ -99,9 +110,17 @@ QString TUxHTMLText::AnchorAt(float x, float y) const
 
 void TUxHTMLText::Paint(QPainter &painter)
 {
+    // Only what can be seen: a text sized to its content may be far taller than the view.
+    QRectF area = LocalRect();
+    if (painter.hasClipping())
+        area &= painter.clipBoundingRect();
+    if (const QPaintDevice *device = painter.device())
+        area &= painter.worldTransform().inverted().mapRect(QRectF(0, 0, device->width(), device->height()));
+    if (area.isEmpty())
+        return;
     painter.save();
-    painter.setClipRect(LocalRect());
-    m_document->drawContents(&painter, LocalRect());
+    painter.setClipRect(area);
+    m_document->drawContents(&painter, area);
     painter.restore();
 }
 

@@ -48,6 +48,8 @@ protected:
 
 private:
     void Relayout();
+    // The width the text wraps at; -1 when it does not wrap.
+    qreal TextWidth() const;
 
     std::unique_ptr<QTextDocument> m_document;
     QString m_text;

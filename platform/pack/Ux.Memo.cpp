@@ -89,6 +89,7 @@ void TUxMemoLines::SetText(const QString &text)
 TUxMemo::TUxMemo(TComponent *owner)
     : TControl(owner), m_proxy(new QGraphicsProxyWidget(Item())), m_editor(new QPlainTextEdit)
 {
+    KeepLongBlockLayouts(m_editor);
     m_editor->setMinimumSize(0, 0);
     m_editor->setFont(TFont().ToQFont());
     m_proxy->setWidget(m_editor);
@@ -116,11 +117,8 @@ void TUxMemo::SetText(const QString &text)
     if (normal.endsWith(QLatin1Char('\n'))) // a final line break ends the last line, it does not open one
         normal.chop(1);
     m_lines.TextChanged();
-    if (normal != m_editor->toPlainText()) {
-        // A long line without spaces is wrapped anywhere: laid out in linear time.
-        m_editor->setWordWrapMode(WrapModeForText(normal));
-        m_editor->setPlainText(normal);
-    }
+    if (normal != m_editor->toPlainText())
+        SetEditorText(m_editor, normal);
 }
 
 bool TUxMemo::ReadOnly() const

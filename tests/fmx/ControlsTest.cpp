@@ -8,12 +8,14 @@
 #include "FMX.Memo.h"
 #include "FMX.NumberBox.h"
 #include "FMX.StdCtrls.h"
+#include "FMX.TextLayout.h"
 #include "FmxInput.h"
 
 #include "System.DateUtils.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -227,6 +229,59 @@ TEST_F(Controls, AMemoKeepsLinesAndCommitsChangesWhenLeft)
     memo->GoToTextEnd();
     Type(form, "?");
     EXPECT_EQ(memo->GetText(), "two") << "cut at MaxLength";
+}
+
+// A text taller than the view is laid out once, at the width left beside the scroll bar: the
+// bar is there as soon as the text is, and the view keeps its width afterwards.
+TEST_F(Controls, AMemoGivenATallTextShowsItsScrollBarAtOnceAndKeepsCaretAndScrolling)
+{
+    auto *memo = Put<TMemo>(form, "Memo", {10, 10, 200, 100});
+    QPlainTextEdit *editor = memo->Editor();
+    QCoreApplication::processEvents();
+    const int wide = editor->viewport()->width();
+    for (const QString &text : {QString(100000, QLatin1Char('a')), QStringLiteral("word ").repeated(20000),
+                                QStringLiteral("line\n").repeated(2000)}) {
+        memo->SetText(text);
+        EXPECT_TRUE(editor->verticalScrollBar()->isVisible());
+        EXPECT_EQ(editor->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        const int narrow = editor->viewport()->width();
+        EXPECT_LT(narrow, wide);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(editor->viewport()->width(), narrow);
+        EXPECT_EQ(memo->GetText(), text);
+
+        memo->GoToTextEnd();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(editor->textCursor().position(), text.size());
+        EXPECT_GT(editor->verticalScrollBar()->value(), 0);
+        EXPECT_TRUE(editor->viewport()->rect().contains(editor->cursorRect())) << "the caret is in view";
+        memo->SelectAll();
+        EXPECT_EQ(editor->textCursor().selectedText().size(), text.size());
+    }
+    memo->SetText(QStringLiteral("short"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(editor->verticalScrollBar()->isVisible());
+    EXPECT_EQ(editor->viewport()->width(), wide);
+}
+
+TEST(TextLayout, LeastRowsCountsLinesAndWhatTheyWrapInto)
+{
+    struct Case {
+        QString text;
+        qreal width, narrowest;
+        qint64 rows;
+    } cases[] = {
+        {QString(), 100, 5, 1},
+        {QStringLiteral("a\n\nb"), 100, 5, 3},
+        {QString(20, QLatin1Char('a')), 100, 5, 1},     // twenty fit in a row
+        {QString(21, QLatin1Char('a')), 100, 5, 2},
+        {QString(1000, QLatin1Char('a')) + QLatin1Char('\n'), 100, 5, 51},
+        {QString(1000, QLatin1Char('a')), 0, 5, 1},      // not wrapped
+        {QString(1000, QLatin1Char('a')), 100, 0, 1},    // nothing known of the font
+        {QString(1000, QLatin1Char('a')), 3, 5, 1000},   // not even one fits: one a row
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LeastRows(c.text, c.width, c.narrowest), c.rows) << c.text.left(20).toStdString() << " / " << c.width;
 }
 
 TEST_F(Controls, AComboEditTakesPickedItemsAndFindsTypedOnes)

@@ -1,13 +1,16 @@
 // Sizes a script asks for are checked before any memory is taken: a bitmap past the largest
 // picture, a memory stream past its ceiling (a huge number, or an object given as the size), a
 // pro grid index at the top of the integer range. And setting a memo's text costs time linear in
-// its length, also for one long line without spaces.
+// its length, also for one long line without spaces, and a megabyte is set and shown in under a
+// second.
 
 #include "CollectedRuns.h"
 
 #include "FMX.Forms.h"
 
 #include <QElapsedTimer>
+
+#include <ctime>
 
 namespace {
 
@@ -97,6 +100,68 @@ TEST_F(SizeLimits, ALongLineWithoutSpacesIsSetInLinearTime)
         const qint64 large = SetLongLine(host, make, 18);
         EXPECT_LT(large, 40 * small) << make << ": " << small << " ms for 16K, " << large << " ms for 256K";
         ProcessDeferred();
+    }
+}
+
+// Tells when each message was shown, in processor time of the running thread: the time the
+// work itself takes, which a busy machine stretches far less than the time on the clock.
+class TTimedHost : public TUiScriptHost {
+public:
+    void ShowMessage(const QString &msg) override
+    {
+        TUiScriptHost::ShowMessage(msg);
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        at << qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    }
+    QList<qint64> at;
+};
+
+TEST(SizeLimitsOfText, AMegabyteIsSetOnAShownMemoOrHtmlTextAndShownInUnderASecond)
+{
+    TTimedHost host;
+    struct Control {
+        const char *make, *count;
+    } controls[] = {
+        {"TMemo.Create(F); C.Parent := F", "C.LineCount"},
+        {"F.AddNewMemo(F, 'M', '')", "C.LineCount"},
+        {"F.AddNewSyntaxMemo(F, 'S')", "C.LineCount"},
+        {"F.AddNewProMemo(F, 'P', '')", "0"},
+        {"F.AddNewHTMLText(F, 'H', ''); C.AutoSize := True; C.WordWrap := True", "0"},
+    };
+    // 2^20 characters: one line without spaces, one line of words, 131072 short lines.
+    struct Text {
+        const char *seed;
+        int doublings;
+        int lines;
+    } texts[] = {{"'a'", 20, 1}, {"'abcdefg '", 17, 1}, {"#10 + 'abcdefg'", 17, 131073}};
+    for (const Control &control : controls) {
+        for (const Text &text : texts) {
+            // The best of up to five: the page faults and caches of a busy machine still show.
+            qint64 best = std::numeric_limits<qint64>::max();
+            for (int attempt = 0; attempt < 5 && best >= 1000; ++attempt) {
+                host.shown.clear();
+                host.at.clear();
+                host.Run(QStringLiteral(
+                             "var F, C, T, i;\nbegin\n  F := TForm.Create(nil);\n  F.Show;\n  C := %1;\n  T := %2;\n"
+                             "  for i := 1 to %3 do\n    T := T + T;\n  ShowMessage(IntToStr(Length(T)));\n"
+                             "  C.Text := T;\n  Application.ProcessMessages;\n"
+                             "  if C.Text = T then\n    ShowMessage('same')\n  else\n    ShowMessage('changed');\n"
+                             "  ShowMessage(IntToStr(%4));\n  F.Free;\nend.")
+                             .arg(QString::fromLatin1(control.make), QString::fromLatin1(text.seed))
+                             .arg(text.doublings)
+                             .arg(QString::fromLatin1(control.count)));
+                ASSERT_EQ(host.shown.size(), 3) << control.make;
+                EXPECT_EQ(host.shown[0], QString::number(1 << 20)) << text.seed;
+                EXPECT_EQ(host.shown[1], QStringLiteral("same")) << control.make << " / " << text.seed;
+                if (qstrcmp(control.count, "0") != 0)
+                    EXPECT_EQ(host.shown[2], QString::number(text.lines)) << control.make << " / " << text.seed;
+                best = std::min(best, host.at[2] - host.at[0]);
+                ProcessDeferred();
+            }
+            EXPECT_LT(best, 1000) << control.make << " / " << text.seed;
+            std::printf("%s / %s: %lld ms\n", control.make, text.seed, static_cast<long long>(best));
+        }
     }
 }
 
