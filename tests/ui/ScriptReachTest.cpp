@@ -3,11 +3,13 @@
 // each dialect, nil as the reference 0, and the classes met only through a property.
 
 #include "UiScriptHost.h"
+#include "Vd.LegacyForms.h"
 
 #include "diRtti.h"
 #include "diRttiValueTypes.h"
 
 #include <QMetaProperty>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,14 @@ const TMemberRow kMembers[] = {
     {u"TvdForm", u"Name", TReach::Property, 0},
     {u"TvdForm", u"Visible", TReach::Property, 0},
     {u"TvdGameForm", u"ClientWidth", TReach::Property, 0},
+    {u"TFrmVandrelBasisForm", u"Run", TReach::Method, 0},
+    {u"TFrmVandrelBasisForm", u"RunModal", TReach::Method, 0},
+    {u"TFrmVandrelBasisForm", u"vdShow", TReach::Method, 0},
+    {u"TFrmVandrelBasisForm", u"ApplyVolumeChrome", TReach::Method, 0},
+    {u"TFrmVandrelBasisForm", u"ApplyStatusBarStyle", TReach::Method, 0},
+    {u"TFrmVandrelBasisForm", u"SetTopBarVolume", TReach::Method, 1},
+    {u"TFrmVandrelBasisForm", u"SetStatusBarStyle", TReach::Method, 1},
+    {u"TvdPythonForm", u"SetTopBarVolume", TReach::Method, 1},
     // Components of the service families.
     {u"TVDRest", u"Name", TReach::Property, 0},
     {u"TVDRest", u"Owner", TReach::Property, 0},
@@ -312,6 +322,53 @@ end.)"));
     EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
     EXPECT_EQ(host.shown, (QStringList{"Main", "False", "10", "True", "null", "Api", "3", "no item", "True", "4278190335",
                                        "0", "True", "2", "[{\"a\":1},{\"a\":2}]"}));
+}
+
+// A form of the basis family runs, shows and runs modally its own way: "Run" and "vdShow"
+// stack it once on the family's stack and on the navigation history; "RunModal" returns only
+// once the form is closed. Its chrome members reach the form's own.
+TEST(ScriptReach, ABasisFormRunsShowsAndRunsModallyItsOwnWay)
+{
+    TUiScriptHost host;
+    TVdFormBridge::ClearFormNavHistory();
+    // Closes the modal form from inside its modal run, as the user's back button would.
+    QTimer::singleShot(0, [&host] {
+        for (TObject *object : host.created) {
+            auto *form = dynamic_cast<TFrmVandrelBasisForm *>(object);
+            if (form && form->IsModalRun()) {
+                host.shown << QStringLiteral("closing");
+                form->GetBtnGoBack()->Click();
+            }
+        }
+    });
+    const QString error = host.RunForError(QStringLiteral(R"(var F, M;
+begin
+  F := TvdForm.Create(nil);
+  ShowMessage(F);
+  F.Run;
+  F.vdShow;
+  F.SetStatusBarStyle(' Dark ');
+  F.SetTopBarVolume(False);
+  ShowMessage(F.vdTopBarVolume);
+  F.ApplyVolumeChrome;
+  F.ApplyStatusBarStyle;
+  ShowMessage(F.BtnGoBack.Position.X);
+  M := TvdGameForm.Create(nil);
+  M.RunModal;
+  ShowMessage('after');
+end.)"));
+    ASSERT_TRUE(error.isEmpty()) << qPrintable(error);
+    EXPECT_EQ(host.shown.mid(1), (QStringList{"False", "8", "closing", "after"}));
+    QPointer<TFrmVandrelBasisForm> form = host.Shown<TFrmVandrelBasisForm>(0);
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->GetVisible());
+    EXPECT_EQ(std::count(TFrmVandrelBasisForm::BasisFormStack().begin(), TFrmVandrelBasisForm::BasisFormStack().end(),
+                         form.data()),
+              1);
+    EXPECT_EQ(TVdFormBridge::FormNavHistory(), (QList<TCommonCustomForm *>{form.data()}));
+    EXPECT_EQ(form->EffectiveStatusBarStyle(), u"dark");
+    TObject::Free(form.data());
+    ProcessDeferred();
 }
 
 } // namespace

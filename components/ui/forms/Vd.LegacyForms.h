@@ -140,13 +140,13 @@ public:
     TComponent *vdFindComponent(const QString &objectName) const;
     // Pushes the form on BasisFormStack and shows it; a form that was not in the normal
     // window state is set to normal and back, so it shows in its state.
-    void Run();
+    void Run() override;
     // Shows the form modally (a nested loop that returns when it closes). A step queued to
     // the main thread sets the remembered window state again once the loop runs. Does not push
     // the form on BasisFormStack.
-    void RunModal();
+    void RunModal() override;
     // Pushes the form on BasisFormStack and shows it.
-    void vdShow();
+    void vdShow() override;
     // Closes the form (with the close handling it carries).
     void vdHide();
     void vdSetCaption(const QString &caption);
