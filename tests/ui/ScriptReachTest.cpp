@@ -47,6 +47,15 @@ const TMemberRow kMembers[] = {
     {u"TFrmVandrelBasisForm", u"SetTopBarVolume", TReach::Method, 1},
     {u"TFrmVandrelBasisForm", u"SetStatusBarStyle", TReach::Method, 1},
     {u"TvdPythonForm", u"SetTopBarVolume", TReach::Method, 1},
+    // The drawing form's published components, list items included.
+    {u"TvdDrawForm", u"ScreenshotButton", TReach::Property, 0},
+    {u"TvdDrawForm", u"TakePhotoButton", TReach::Property, 0},
+    {u"TvdDrawForm", u"BtnNoneDraw", TReach::Property, 0},
+    {u"TvdDrawForm", u"BtnDrawClear", TReach::Property, 0},
+    {u"TvdDrawForm", u"ListBoxItem1", TReach::Property, 0},
+    {u"TvdDrawForm", u"ListBoxItem9", TReach::Property, 0},
+    {u"TvdDrawForm", u"DrawApp", TReach::Method, 1},
+    {u"TvdDrawForm", u"IconsListAddNewItemByBitmap", TReach::Method, 1},
     // Components of the service families.
     {u"TVDRest", u"Name", TReach::Property, 0},
     {u"TVDRest", u"Owner", TReach::Property, 0},
@@ -132,6 +141,15 @@ const TMemberRow kMembers[] = {
     {u"TVdProRadioGroup", u"Create", TReach::ClassMethod, 1},
     {u"TBasisControl", u"Create", TReach::ClassMethod, 1},
     {u"TVDJSONValue", u"Create", TReach::ClassMethod, 1},
+    {u"TVdTextSettings", u"Create", TReach::ClassMethod, 1},
+    {u"TVdFontSettings", u"Create", TReach::ClassMethod, 1},
+    {u"TVdFontSettings", u"AssignStyleFromVariant", TReach::Method, 1},
+    {u"TVdFontSettings", u"StyleAsInt", TReach::Method, 0},
+    {u"TVDJSONValue", u"Raw", TReach::Property, 0},
+    {u"TVDJSONObject", u"Raw", TReach::Property, 0},
+    {u"TVDJSONArray", u"Raw", TReach::Property, 0},
+    {u"TVdProListViewDesignerPanel", u"Bindings", TReach::Property, 0},
+    {u"TVdProListViewDesignerPanel", u"AddPanelObject", TReach::Method, 2},
 };
 
 QString RowName(const TMemberRow &row)
@@ -369,6 +387,87 @@ end.)"));
     EXPECT_EQ(form->EffectiveStatusBarStyle(), u"dark");
     TObject::Free(form.data());
     ProcessDeferred();
+}
+
+// The drawing form's buttons and list items reach the script as what they are: the tool
+// list's items and the icon list's first nine, each with its own members.
+TEST(ScriptReach, TheDrawingFormsButtonsAndItemsCarryTheirClasses)
+{
+    TUiScriptHost host;
+    const QString error = host.RunForError(QStringLiteral(R"(var D;
+begin
+  D := TvdDrawForm.Create(nil);
+  D.ScreenshotButton.Text := 'Shot'; ShowMessage(D.ScreenshotButton.Text);
+  ShowMessage(D.BtnDrawPen.Text);
+  ShowMessage(D.BtnDrawClear.Text);
+  ShowMessage(D.ListBoxItem1.Text + ' ' + D.ListBoxItem9.Text);
+  D.BtnDrawLine.IsSelected := True;
+  ShowMessage(D.DrawListBox.ItemIndex);
+  D.Free;
+end.)"));
+    EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+    EXPECT_EQ(host.shown, (QStringList{"Shot", "Pen", "Clear", "ListBoxItem1 ListBoxItem9", "2"}));
+}
+
+// The text and font settings are views of the settings object given to their constructor; a
+// nil owner, or one freed since, reads the defaults and takes writes without effect.
+TEST(ScriptReach, TheTextAndFontSettingsViewTheirOwnerOrNothing)
+{
+    TUiScriptHost host;
+    const QString error = host.RunForError(QStringLiteral(R"(var S, T, Fo, N, E;
+begin
+  S := TVdProSettings.Create;
+  T := TVdTextSettings.Create(S); T.WordWrap := True; ShowMessage(S.WordWrap);
+  Fo := TVdFontSettings.Create(S); Fo.AssignStyleFromVariant(3); ShowMessage(Fo.StyleAsInt);
+  ShowMessage(S.FontStyle);
+  N := TVdFontSettings.Create(nil); N.Size := 12; N.AssignStyleFromVariant(1);
+  ShowMessage(N.Size); ShowMessage(N.StyleAsInt);
+  E := TVdTextSettings.Create(nil); E.Font.Size := 3; E.WordWrap := True; ShowMessage(E.WordWrap);
+  S.Free;
+  ShowMessage(T.WordWrap); ShowMessage(Fo.StyleAsInt);
+  T.Free; Fo.Free; N.Free; E.Free;
+end.)"));
+    EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+    EXPECT_EQ(host.shown, (QStringList{"True", "3", "3", "0", "0", "False", "False", "0"}));
+}
+
+// The JSON wrappers' Raw reads as a framework JSON value of a copy and takes one; the designer
+// panel's Bindings list the bound controls with their field numbers.
+TEST(ScriptReach, TheJSONWrappersRawAndTheDesignerPanelsBindings)
+{
+    TUiScriptHost host;
+    const QString error = host.RunForError(QStringLiteral(R"(var F, O, A, V, R, P, L, B;
+begin
+  O := TVDJSONObject.CreateFromJSON('{"a":1}');
+  R := O.Raw; ShowMessage(R.ToJSON); R.Free;
+  R := TJSONObject.ParseJSONValue('{"b":[true]}'); O.Raw := R; R.Free; ShowMessage(O.ToJSONString);
+  A := TVDJSONArray.CreateFromJSON('[1,2]'); R := A.Raw; ShowMessage(R.ToJSON); R.Free;
+  V := TVDJSONValue.Create(nil); ShowMessage(V.Raw = nil);
+  R := TJSONValue.ParseJSONValue('"x"'); V.Raw := R; R.Free; ShowMessage(V.AsString);
+  O.Free; A.Free; V.Free;
+  F := TForm.Create(nil);
+  P := TVdProListViewDesignerPanel.Create(F);
+  L := TLabel.Create(F);
+  P.AddPanelObject(L, 2);
+  P.AddPanelObject(TLabel.Create(F), 5);
+  ShowMessage(P.Bindings.Count);
+  B := P.Bindings.Items[1]; ShowMessage(B.Key = L); ShowMessage(B.Value); ShowMessage(P.Bindings.Items[0].Key = L);
+  F.Free;
+end.)"));
+    EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+    EXPECT_EQ(host.shown, (QStringList{"{\"a\":1}", "{\"b\":[true]}", "[1,2]", "True", "x", "2", "False", "5", "True"}));
+    // An object where an array belongs is refused by name.
+    const QString refused = host.RunForError(QStringLiteral(R"(var A, R;
+begin
+  A := TVDJSONArray.CreateFromJSON('[]');
+  R := TJSONObject.ParseJSONValue('{}');
+  try
+    A.Raw := R;
+  finally
+    A.Free; R.Free;
+  end;
+end.)"));
+    EXPECT_TRUE(refused.contains(u"Raw: the value is not a JSON array")) << qPrintable(refused);
 }
 
 } // namespace
