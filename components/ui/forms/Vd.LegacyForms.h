@@ -20,7 +20,8 @@
 // The script constructor of the bridge makes script forms through that registry, wires the
 // form's close and key handlers and re-wires the back and menu buttons; it never builds
 // furniture of its own for a form of this family. The form answers the bridge's
-// IVdBasisFormChrome (top-bar volume, status-bar style).
+// IVdBasisFormChrome (top-bar volume, status-bar style, and its own Run, vdShow and RunModal,
+// which the scripts' members of those names reach after the bridge readied the form).
 //
 // BasisFormStack is the family's own stack of shown forms (Run and vdShow push, the default
 // back handler pops, the destructor removes); it is apart from the bridge's navigation history.
