@@ -371,6 +371,18 @@ void TVdFormBridge::FormStatusBarStyleSetProc(void *, TdiVirtualMachine *machine
         basis->SetStatusBarStyle(machine->InputArgCount() > 0 ? machine->GetInputArgAsString(0) : QString());
 }
 
+void TVdFormBridge::FormApplyVolumeChromeProc(void *, TdiVirtualMachine *machine)
+{
+    if (IVdBasisFormChrome *basis = BasisOf(LiveForm(machine->CurrentObject())))
+        basis->ApplyVolumeChrome();
+}
+
+void TVdFormBridge::FormApplyStatusBarStyleProc(void *, TdiVirtualMachine *machine)
+{
+    if (IVdBasisFormChrome *basis = BasisOf(LiveForm(machine->CurrentObject())))
+        basis->ApplyStatusBarStyle();
+}
+
 // ---------------------------------------------------------------------------------------------
 // The user profile panel
 

@@ -438,19 +438,73 @@ void TVdFormBridge::BuildPlainFormFurniture(TCommonCustomForm *form)
     }
 }
 
-void TVdFormBridge::ShowScriptForm(TCommonCustomForm *form)
+bool TVdFormBridge::ReadyScriptFormToShow(TCommonCustomForm *form)
 {
     // A closed form is on its way out: showing it again would put a form on screen that is
     // freed under the user.
     if (!LiveForm(form) || form->IsReleasing())
-        return;
+        return false;
     EndUpdateRecursive(form);
     form->EndUpdate();
     PinFormChromeToTop(form);
     PushFormNavHistory(form);
-    form->Show();
+    return true;
+}
+
+namespace {
+
+void NotifyScriptFormShown()
+{
     if (TVandrelRttiBridge::ScriptFormShownHook)
         TVandrelRttiBridge::ScriptFormShownHook();
+}
+
+// The basis form the member is called on, readied to show; nil (and nothing done) for any
+// other object or a form on its way out. A plain framework form is shown as "Show" does.
+IVdBasisFormChrome *ReadyBasisFormToShow(TdiVirtualMachine *machine)
+{
+    TCommonCustomForm *form = CurrentForm(machine);
+    auto *basis = dynamic_cast<IVdBasisFormChrome *>(form);
+    if (!basis) {
+        TVdFormBridge::ShowScriptForm(form);
+        return nullptr;
+    }
+    return TVdFormBridge::ReadyScriptFormToShow(form) ? basis : nullptr;
+}
+
+} // namespace
+
+void TVdFormBridge::ShowScriptForm(TCommonCustomForm *form)
+{
+    if (!ReadyScriptFormToShow(form))
+        return;
+    form->Show();
+    NotifyScriptFormShown();
+}
+
+void TVdFormBridge::BasisFormRunProc(void *, TdiVirtualMachine *machine)
+{
+    if (IVdBasisFormChrome *basis = ReadyBasisFormToShow(machine)) {
+        basis->Run();
+        NotifyScriptFormShown();
+    }
+}
+
+void TVdFormBridge::BasisFormVdShowProc(void *, TdiVirtualMachine *machine)
+{
+    if (IVdBasisFormChrome *basis = ReadyBasisFormToShow(machine)) {
+        basis->vdShow();
+        NotifyScriptFormShown();
+    }
+}
+
+void TVdFormBridge::BasisFormRunModalProc(void *, TdiVirtualMachine *machine)
+{
+    // The form is on screen as soon as the modal run starts; the call returns once it closed.
+    if (IVdBasisFormChrome *basis = ReadyBasisFormToShow(machine)) {
+        NotifyScriptFormShown();
+        basis->RunModal();
+    }
 }
 
 void TVdFormBridge::FormShowProc(void *, TdiVirtualMachine *machine)

@@ -45,6 +45,11 @@ public:
     virtual void ApplyVolumeChrome() = 0;
     // Re-derives the status-bar style (after the form colour changed).
     virtual void ApplyStatusBarStyle() = 0;
+    // The form's own ways of showing itself: "Run" and "vdShow" stack it on the family's own
+    // stack and show it; "RunModal" shows it modally and returns once it is closed.
+    virtual void Run() = 0;
+    virtual void vdShow() = 0;
+    virtual void RunModal() = 0;
 };
 
 class TVdFormBridge {
@@ -198,6 +203,13 @@ public:
     static void FormTopBarVolumeSetProc(void *, TdiVirtualMachine *machine);
     static void FormStatusBarStyleGetProc(void *, TdiVirtualMachine *machine);
     static void FormStatusBarStyleSetProc(void *, TdiVirtualMachine *machine);
+    // The basis form family's own members: its chrome steps and its "Run", "vdShow" and
+    // "RunModal" (the form readied and stacked as "Show" does, then the form's own step).
+    static void FormApplyVolumeChromeProc(void *, TdiVirtualMachine *machine);
+    static void FormApplyStatusBarStyleProc(void *, TdiVirtualMachine *machine);
+    static void BasisFormRunProc(void *, TdiVirtualMachine *machine);
+    static void BasisFormVdShowProc(void *, TdiVirtualMachine *machine);
+    static void BasisFormRunModalProc(void *, TdiVirtualMachine *machine);
 
     // The script constructor's furniture: a plain framework form gets the bridge's own (found
     // by name or made); a form of the basis family (IVdBasisFormChrome) built its own, which
@@ -207,6 +219,9 @@ public:
 
     // The body of "Show": ends the form's update, pins the chrome, stacks and shows the form.
     static void ShowScriptForm(TCommonCustomForm *form);
+    // The steps of "Show" before the form shows: false (nothing done) when the form is gone or
+    // closing.
+    static bool ReadyScriptFormToShow(TCommonCustomForm *form);
     // The body of "AddAssetFromUrl" (raises the script's error).
     static void AddAssetFromUrl(const QString &url);
     // The decoded last path segment of url; empty when there is none; raises for a name that

@@ -126,6 +126,10 @@ void VdSupplyRuntimeBuiltIns()
         {u"FormKeyboardPanSetProc", &F::FormKeyboardPanSetProc},
         {u"FormBtnGoBackClickProc", &F::FormBtnGoBackClickProc},
         {u"FormBtnFormMenuClickProc", &F::FormBtnFormMenuClickProc},
+        {u"FormApplyVolumeChromeProc", &F::FormApplyVolumeChromeProc},
+        {u"FormApplyStatusBarStyleProc", &F::FormApplyStatusBarStyleProc},
+        {u"BasisFormRunProc", &F::BasisFormRunProc}, {u"BasisFormVdShowProc", &F::BasisFormVdShowProc},
+        {u"BasisFormRunModalProc", &F::BasisFormRunModalProc},
         // The form's events and event state.
         {u"AddNewEventProc", &E::AddNewEventProc}, {u"VdSenderGetProc", &E::VdSenderGetProc},
         {u"VdSenderSetProc", &E::VdSenderSetProc}, {u"VdSenderRowGetProc", &E::VdSenderRowGetProc},

@@ -18,6 +18,7 @@ const TVdMemberRow kProSettingsMembers[] = {
 };
 const TVdMemberRow kFontSettingsMembers[] = {
     VdProp(u"Style", tkVariant, u"FontSettingsStyleGetProc", u"FontSettingsStyleSetProc"),
+    VdMethodOpt(u"AssignStyleFromVariant", 1, 0, tkNone, u"FontSettingsStyleSetProc", u"AValue:Variant"),
 };
 const TVdMemberRow kProLabelMembers[] = {
     VdProp(u"Properties", tkClass, u"ProLabelPropertiesGetProc", nullptr, u"TVdProSettings"),
@@ -33,7 +34,7 @@ const TVdClassRow kProClasses[] = {
     {u"TVdProPanel"},
     {u"TVdProLabel", nullptr, false, roNone, {nullptr, kBridge, kProLabelMembers}},
     {u"TVdProButton"}, {u"TVdProEdit"}, {u"TVdProSearchEdit"}, {u"TVdProDateEdit"}, {u"TVdProRadioGroup"},
-    {u"TVdProSwitch"}, {u"TVDProMemo"}, {u"TVDProWebBrowser"}, {u"TVdProListViewDesignerPanel"}, {u"TVdProItems"},
+    {u"TVdProSwitch"}, {u"TVDProMemo"}, {u"TVDProWebBrowser"}, {u"TVdProBinding"}, {u"TVdProBindings"}, {u"TVdProListViewDesignerPanel"}, {u"TVdProItems"},
     {u"TVdProListView"}, {u"TVdProImagePicture"}, {u"TVdProImageProperties"}, {u"TVdProImage"},
 };
 

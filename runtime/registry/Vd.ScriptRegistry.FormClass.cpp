@@ -248,10 +248,19 @@ void TVdScriptClassRegistry::RegisterFormClass(TdiCustomScripter &scripter, cons
         return;
     const TGenericProc create = TVdScriptClassSupply::ProcOf(u"TVandrelRttiBridge.FormCreateProc");
     c->DefineMethod(QStringLiteral("Create"), 1, tkClass, hostClass, create, true, 1, QStringLiteral("AOwner:TComponent"));
+    // The geometry through the bridge, and the family's own showing and chrome members (a
+    // form of the family runs, shows and runs modally its own way, not as the plain form does).
     static const TVdMemberRow kGeometry[] = {
         VdProp(u"Caption", tkString, u"FormCaptionGetProc", u"FormCaptionSetProc"),
         VdProp(u"Width", tkInteger, u"FormWidthGetProc", u"FormWidthSetProc"),
         VdProp(u"Height", tkInteger, u"FormHeightGetProc", u"FormHeightSetProc"),
+        VdMethod(u"Run", 0, tkNone, u"BasisFormRunProc"),
+        VdMethod(u"vdShow", 0, tkNone, u"BasisFormVdShowProc"),
+        VdMethod(u"RunModal", 0, tkNone, u"BasisFormRunModalProc"),
+        VdMethod(u"ApplyVolumeChrome", 0, tkNone, u"FormApplyVolumeChromeProc"),
+        VdMethod(u"ApplyStatusBarStyle", 0, tkNone, u"FormApplyStatusBarStyleProc"),
+        VdMethodOpt(u"SetTopBarVolume", 1, 0, tkNone, u"FormTopBarVolumeSetProc", u"Value:Boolean"),
+        VdMethodOpt(u"SetStatusBarStyle", 1, 0, tkNone, u"FormStatusBarStyleSetProc", u"Value:String"),
     };
     DefineMemberRows(scripter, *c, {nullptr, kBridge, kGeometry}, missing);
 }

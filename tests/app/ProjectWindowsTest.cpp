@@ -140,14 +140,26 @@ TEST_F(ProjectWindows, TheModalFormOfTheDemoHoldsTheFormBehindIt)
     ASSERT_EQ(opened, 1) << errors.join('\n').toStdString();
     TCommonCustomForm *home = TVdFormBridge::FormNavHistory().value(0);
     ASSERT_NE(home, nullptr);
+    // The dialog runs modally: the click returns once the dialog's own button closed it.
+    bool held = false;
+    QString caption;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        TCommonCustomForm *dialog = ModalFormOver(home);
+        if (!dialog)
+            return;
+        poll.stop();
+        held = dialog->GetVisible();
+        caption = dialog->GetCaption();
+        Named(dialog, "DialogClose")->Click();
+    });
+    poll.start();
     Named(home, "ModalButton")->Click();
+    poll.stop();
     Settle();
-    TCommonCustomForm *dialog = ModalFormOver(home);
-    ASSERT_NE(dialog, nullptr) << "the modal form does not hold the form behind it";
-    EXPECT_TRUE(dialog->GetVisible());
-    EXPECT_EQ(dialog->GetCaption(), "Modal Form");
-    Named(dialog, "DialogClose")->Click();
-    Settle();
+    EXPECT_TRUE(held) << "the modal form does not hold the form behind it";
+    EXPECT_EQ(caption, "Modal Form");
     EXPECT_EQ(ModalFormOver(home), nullptr);
 }
 

@@ -401,12 +401,20 @@ TEST(BasisFormsDemo, TheHomeFormPushesShowsToastsOpensTheBrowserAndRunsTheDialog
     EXPECT_TRUE(secondAlive.isNull() || !secondAlive->GetVisible());
     EXPECT_TRUE(home->GetVisible());
 
+    // The dialog runs modally: the click returns once its own close button closed it.
+    QPointer<TvdForm> dialog;
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        dialog = dynamic_cast<TvdForm *>(TVdFormBridge::FormNavHistory().value(TVdFormBridge::FormNavHistory().size() - 1));
+        if (!dialog || dialog == home)
+            return;
+        checked = dialog->IsModalRun() && dialog->GetVisible() && !dialog->TopBarVolume() &&
+                  dialog->GetBtnGoBack()->Position()->GetX() == 8;
+        click(dialog, "DialogClose");
+    });
     click(home, "ModalButton");
-    auto *dialog = dynamic_cast<TvdForm *>(TVdFormBridge::FormNavHistory().value(TVdFormBridge::FormNavHistory().size() - 1));
-    ASSERT_NE(dialog, nullptr);
-    guard.Add(dialog);
-    EXPECT_FALSE(dialog->TopBarVolume());
-    EXPECT_EQ(dialog->GetBtnGoBack()->Position()->GetX(), 8);
-    click(dialog, "DialogClose");
+    EXPECT_TRUE(checked);
     ProcessDeferred();
+    EXPECT_TRUE(dialog.isNull() || !dialog->GetVisible());
+    EXPECT_TRUE(home->GetVisible());
 }

@@ -215,6 +215,61 @@ TJSONValue *TVDJSONValue::Release()
     return value;
 }
 
+namespace {
+
+// A new framework value showing a copy of value, the caller's to free; nil for none.
+TVdJSONFace *FaceOfCopy(const TJSONValue *value)
+{
+    return value ? TVdJSONFace::OfRoot(std::shared_ptr<TJSONValue>(value->Clone())).release() : nullptr;
+}
+
+// A copy of the value face shows: nullptr for nil; of kind T, or the error that names the kind.
+template <typename T>
+std::unique_ptr<T> CopyOfFace(const TVdJSONFace *face, const char *kind)
+{
+    if (!face || !face->Node())
+        return nullptr;
+    std::unique_ptr<TJSONValue> copy = face->Node()->Clone();
+    if (!dynamic_cast<T *>(copy.get()))
+        throw Exception(QStringLiteral("Raw: the value is not a JSON %1").arg(QLatin1String(kind)));
+    return std::unique_ptr<T>(static_cast<T *>(copy.release()));
+}
+
+} // namespace
+
+TVdJSONFace *TVDJSONValue::RawCopy() const
+{
+    return FaceOfCopy(FValue);
+}
+
+void TVDJSONValue::SetRawCopy(TVdJSONFace *value)
+{
+    std::unique_ptr<TJSONValue> copy = CopyOfFace<TJSONValue>(value, "value");
+    SetRaw(nullptr);
+    FValue = copy.release();
+    FOwned = FValue != nullptr;
+}
+
+TVdJSONFace *TVDJSONObject::RawCopy() const
+{
+    return FaceOfCopy(FValue.get());
+}
+
+void TVDJSONObject::SetRawCopy(TVdJSONFace *value)
+{
+    SetRaw(CopyOfFace<TJSONObject>(value, "object").release());
+}
+
+TVdJSONFace *TVDJSONArray::RawCopy() const
+{
+    return FaceOfCopy(FValue.get());
+}
+
+void TVDJSONArray::SetRawCopy(TVdJSONFace *value)
+{
+    SetRaw(CopyOfFace<TJSONArray>(value, "array").release());
+}
+
 void TVDJSONValue::SetRaw(TJSONValue *value)
 {
     if (value == FValue)

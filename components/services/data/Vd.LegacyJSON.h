@@ -25,6 +25,7 @@
 #include "System.Classes.h"
 #include "System.DateUtils.h"
 #include "System.JSON.h"
+#include "Vd.FrameworkJSON.h"
 
 #include <memory>
 #include <vector>
@@ -52,9 +53,16 @@ private:
     std::vector<TVDJSONValue *> m_views;
 };
 
+// Scripts' "Raw" of the value, object and array wrappers reads as a new framework JSON value
+// ("TJSONValue", "TJSONObject", "TJSONArray") holding a copy of the wrapped value, the script's
+// to free (nil for none); writing it stores a copy of the given framework value. A copy, not the
+// wrapped value itself: the wrapper and the framework value each free their own.
+#define VD_JSON_RAW Q_PROPERTY(TVdJSONFace *Raw READ RawCopy WRITE SetRawCopy)
+
 class TVDJSONValue : public TPersistent {
     Q_OBJECT
     Q_CLASSINFO("ClassMethods", "Str,Num,Int,Bool,DT,Null")
+    VD_JSON_RAW
 
 public:
     Q_INVOKABLE TVDJSONValue() = default;
@@ -69,6 +77,9 @@ public:
     // one, not owned.
     TJSONValue *Raw() const { return FValue; }
     void SetRaw(TJSONValue *value);
+    TVdJSONFace *RawCopy() const;
+    // Nil: no value.
+    void SetRawCopy(TVdJSONFace *value);
     bool Owned() const { return FOwned; }
 
     Q_INVOKABLE QString ToString() const;
@@ -112,6 +123,7 @@ private:
 class TVDJSONObject : public TPersistent {
     Q_OBJECT
     Q_CLASSINFO("ClassMethods", "CreateFromJSON")
+    VD_JSON_RAW
 
 public:
     Q_INVOKABLE TVDJSONObject();
@@ -123,6 +135,9 @@ public:
     TJSONObject *Raw() const { return FValue.get(); }
     // Frees the current object unless it is value itself, and takes value.
     void SetRaw(TJSONObject *value);
+    TVdJSONFace *RawCopy() const;
+    // Nil: an empty object; a value that is no object raises.
+    void SetRawCopy(TVdJSONFace *value);
 
     Q_INVOKABLE void AddPair(const QString &AKey, TVDJSONValue *AValue);
     Q_INVOKABLE void AddObject(const QString &AKey, TVDJSONObject *AObject);
@@ -152,6 +167,7 @@ private:
 
 class TVDJSONArray : public TPersistent {
     Q_OBJECT
+    VD_JSON_RAW
     Q_CLASSINFO("ClassMethods", "CreateFromJSON")
 
 public:
@@ -163,6 +179,9 @@ public:
 
     TJSONArray *Raw() const { return FValue.get(); }
     void SetRaw(TJSONArray *value);
+    TVdJSONFace *RawCopy() const;
+    // Nil: an empty array; a value that is no array raises.
+    void SetRawCopy(TVdJSONFace *value);
 
     Q_INVOKABLE void AddValue(TVDJSONValue *AValue);
     Q_INVOKABLE void AddObject(TVDJSONObject *AObject);

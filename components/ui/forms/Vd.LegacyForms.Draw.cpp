@@ -2,6 +2,8 @@
 
 #include "FMX.Objects.h"
 
+#include <iterator>
+
 namespace {
 
 template <typename T>
@@ -49,9 +51,10 @@ void TvdDrawForm::InitializeContent()
     PanelMenu = Make<TPanel>(this, this, u"PanelMenu");
     Rectangle1 = Make<TRectangle>(this, PanelMenu, u"Rectangle1");
     DrawListBox = Make<TListBox>(this, PanelMenu, u"DrawListBox");
-    for (const auto &tool : kTools) {
-        TListBoxItem *item = Make<TListBoxItem>(this, DrawListBox, tool.Name);
-        item->SetText(QString::fromUtf16(tool.Text));
+    for (std::size_t i = 0; i < std::size(kTools); ++i) {
+        TListBoxItem *item = Make<TListBoxItem>(this, DrawListBox, kTools[i].Name);
+        item->SetText(QString::fromUtf16(kTools[i].Text));
+        FToolItems[i] = item;
     }
     Toolbar = Make<TToolBar>(this, this, u"Toolbar");
     Toolbar->SetAlign(TAlignLayout::Bottom);
@@ -72,6 +75,7 @@ void TvdDrawForm::InitializeContent()
         item->SetName(name);
         item->SetParent(IconsListBox);
         item->SetText(name);
+        FIconItems[i - 1] = item;
     }
     SaveDialog1 = Make<TSaveDialog>(this, nullptr, u"SaveDialog1");
     TakePhotoButton = Make<TButton>(this, ToolBarTop, u"TakePhotoButton");

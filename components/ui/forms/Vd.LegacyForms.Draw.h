@@ -19,6 +19,8 @@
 
 // A published component field: the property, its reader and the field behind it.
 #define VD_DRAW_FIELD(Type, Name) Q_PROPERTY(Type *Name READ Get##Name)
+// A published list item: one of the tool list's or the icon list's first nine.
+#define VD_DRAW_ITEM(Name, List, Index) Q_PROPERTY(TListBoxItem *Name READ Get##Name)
 
 class TvdDrawForm : public TvdStyleForm {
     Q_OBJECT
@@ -31,12 +33,30 @@ class TvdDrawForm : public TvdStyleForm {
     VD_DRAW_FIELD(TPanel, PanelMenu)
     VD_DRAW_FIELD(TRectangle, Rectangle1)
     VD_DRAW_FIELD(TListBox, DrawListBox)
+    VD_DRAW_ITEM(BtnNoneDraw, FToolItems, 0)
+    VD_DRAW_ITEM(BtnDrawPen, FToolItems, 1)
+    VD_DRAW_ITEM(BtnDrawLine, FToolItems, 2)
+    VD_DRAW_ITEM(BtnDrawFilledRectangle, FToolItems, 3)
+    VD_DRAW_ITEM(BtnDrawLineRectangle, FToolItems, 4)
+    VD_DRAW_ITEM(BtnDrawFilledEllipse, FToolItems, 5)
+    VD_DRAW_ITEM(BtnDrawLineEllipse, FToolItems, 6)
+    VD_DRAW_ITEM(BtnDrawErase, FToolItems, 7)
+    VD_DRAW_ITEM(BtnDrawClear, FToolItems, 8)
     VD_DRAW_FIELD(TToolBar, Toolbar)
     VD_DRAW_FIELD(TComboColorBox, ForegroundColorBox)
     VD_DRAW_FIELD(TComboColorBox, BackgroundColorBox)
     VD_DRAW_FIELD(TImage, ImageMenu)
     VD_DRAW_FIELD(TTrackBar, LineThicknessTB)
     VD_DRAW_FIELD(TText, LineWidthText)
+    VD_DRAW_ITEM(ListBoxItem1, FIconItems, 0)
+    VD_DRAW_ITEM(ListBoxItem2, FIconItems, 1)
+    VD_DRAW_ITEM(ListBoxItem3, FIconItems, 2)
+    VD_DRAW_ITEM(ListBoxItem4, FIconItems, 3)
+    VD_DRAW_ITEM(ListBoxItem5, FIconItems, 4)
+    VD_DRAW_ITEM(ListBoxItem6, FIconItems, 5)
+    VD_DRAW_ITEM(ListBoxItem7, FIconItems, 6)
+    VD_DRAW_ITEM(ListBoxItem8, FIconItems, 7)
+    VD_DRAW_ITEM(ListBoxItem9, FIconItems, 8)
     VD_DRAW_FIELD(TSaveDialog, SaveDialog1)
     VD_DRAW_FIELD(TButton, TakePhotoButton)
     VD_DRAW_FIELD(TvdPaintBox, PaintBox)
@@ -79,6 +99,27 @@ public:
     VD_DRAW_GETTER(TButton, TakePhotoButton)
     TvdPaintBox *GetPaintBox() const { return FPaintBox; }
 #undef VD_DRAW_GETTER
+#define VD_DRAW_ITEM_GETTER(Name, List, Index) \
+    TListBoxItem *Get##Name() const { return List[Index]; }
+    VD_DRAW_ITEM_GETTER(BtnNoneDraw, FToolItems, 0)
+    VD_DRAW_ITEM_GETTER(BtnDrawPen, FToolItems, 1)
+    VD_DRAW_ITEM_GETTER(BtnDrawLine, FToolItems, 2)
+    VD_DRAW_ITEM_GETTER(BtnDrawFilledRectangle, FToolItems, 3)
+    VD_DRAW_ITEM_GETTER(BtnDrawLineRectangle, FToolItems, 4)
+    VD_DRAW_ITEM_GETTER(BtnDrawFilledEllipse, FToolItems, 5)
+    VD_DRAW_ITEM_GETTER(BtnDrawLineEllipse, FToolItems, 6)
+    VD_DRAW_ITEM_GETTER(BtnDrawErase, FToolItems, 7)
+    VD_DRAW_ITEM_GETTER(BtnDrawClear, FToolItems, 8)
+    VD_DRAW_ITEM_GETTER(ListBoxItem1, FIconItems, 0)
+    VD_DRAW_ITEM_GETTER(ListBoxItem2, FIconItems, 1)
+    VD_DRAW_ITEM_GETTER(ListBoxItem3, FIconItems, 2)
+    VD_DRAW_ITEM_GETTER(ListBoxItem4, FIconItems, 3)
+    VD_DRAW_ITEM_GETTER(ListBoxItem5, FIconItems, 4)
+    VD_DRAW_ITEM_GETTER(ListBoxItem6, FIconItems, 5)
+    VD_DRAW_ITEM_GETTER(ListBoxItem7, FIconItems, 6)
+    VD_DRAW_ITEM_GETTER(ListBoxItem8, FIconItems, 7)
+    VD_DRAW_ITEM_GETTER(ListBoxItem9, FIconItems, 8)
+#undef VD_DRAW_ITEM_GETTER
 
 protected:
     void InitializeContent() override;
@@ -111,6 +152,10 @@ private:
     QPointer<TText> LineWidthText;
     QPointer<TSaveDialog> SaveDialog1;
     QPointer<TButton> TakePhotoButton;
+    // The tool list's items in tool order, and the icon list's first nine ("ListBoxItem1"...).
+    QPointer<TListBoxItem> FToolItems[9];
+    QPointer<TListBoxItem> FIconItems[9];
 };
 
 #undef VD_DRAW_FIELD
+#undef VD_DRAW_ITEM

@@ -20,7 +20,8 @@
 // The script constructor of the bridge makes script forms through that registry, wires the
 // form's close and key handlers and re-wires the back and menu buttons; it never builds
 // furniture of its own for a form of this family. The form answers the bridge's
-// IVdBasisFormChrome (top-bar volume, status-bar style).
+// IVdBasisFormChrome (top-bar volume, status-bar style, and its own Run, vdShow and RunModal,
+// which the scripts' members of those names reach after the bridge readied the form).
 //
 // BasisFormStack is the family's own stack of shown forms (Run and vdShow push, the default
 // back handler pops, the destructor removes); it is apart from the bridge's navigation history.
@@ -140,13 +141,13 @@ public:
     TComponent *vdFindComponent(const QString &objectName) const;
     // Pushes the form on BasisFormStack and shows it; a form that was not in the normal
     // window state is set to normal and back, so it shows in its state.
-    void Run();
+    void Run() override;
     // Shows the form modally (a nested loop that returns when it closes). A step queued to
     // the main thread sets the remembered window state again once the loop runs. Does not push
     // the form on BasisFormStack.
-    void RunModal();
+    void RunModal() override;
     // Pushes the form on BasisFormStack and shows it.
-    void vdShow();
+    void vdShow() override;
     // Closes the form (with the close handling it carries).
     void vdHide();
     void vdSetCaption(const QString &caption);

@@ -51,7 +51,32 @@ void TVdProItems::CopyFrom(const TVdProItems &source)
 // ---------------------------------------------------------------------------------------------
 // Designer panel
 
-TVdProListViewDesignerPanel::TVdProListViewDesignerPanel(TComponent *owner) : TVdProVisualControl(owner)
+TControl *TVdProBinding::Key() const
+{
+    return FPanel->Bindings()[std::size_t(FIndex)].Control;
+}
+
+int TVdProBinding::Value() const
+{
+    return FPanel->Bindings()[std::size_t(FIndex)].Field;
+}
+
+int TVdProBindings::Count() const
+{
+    return int(FPanel->Bindings().size());
+}
+
+TVdProBinding *TVdProBindings::GetItem(int Index)
+{
+    if (Index < 0 || Index >= Count())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+    while (int(FItems.size()) <= Index)
+        FItems.push_back(MakeHeld<TVdProBinding>(FPanel, int(FItems.size())));
+    return FItems[std::size_t(Index)].get();
+}
+
+TVdProListViewDesignerPanel::TVdProListViewDesignerPanel(TComponent *owner)
+    : TVdProVisualControl(owner), FBindingList(MakeHeld<TVdProBindings>(this))
 {
 }
 

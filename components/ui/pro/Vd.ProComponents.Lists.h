@@ -128,8 +128,45 @@ struct TVdProCardRecord {
 };
 
 // A pro panel on which a script arranges pro labels and pro images, each bound to an item field.
+class TVdProListViewDesignerPanel;
+
+// One binding of a designer panel as scripts see it: the bound control (Key; nil once freed)
+// and the item field number (Value).
+class TVdProBinding : public TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(TControl *Key READ Key)
+    Q_PROPERTY(int Value READ Value)
+
+public:
+    TVdProBinding(const TVdProListViewDesignerPanel *panel, int index) : FPanel(panel), FIndex(index) {}
+    TControl *Key() const;
+    int Value() const;
+
+private:
+    const TVdProListViewDesignerPanel *FPanel;
+    int FIndex;
+};
+
+// A designer panel's bindings as scripts see them, in the order they were added: Count and
+// Items[Index] (raises out of range). The list and its pairs belong to the panel.
+class TVdProBindings : public TPersistent {
+    Q_OBJECT
+    Q_CLASSINFO("IndexedProperty:Items", "GetItem")
+    Q_PROPERTY(int Count READ Count)
+
+public:
+    explicit TVdProBindings(const TVdProListViewDesignerPanel *panel) : FPanel(panel) {}
+    int Count() const;
+    Q_INVOKABLE TVdProBinding *GetItem(int Index);
+
+private:
+    const TVdProListViewDesignerPanel *FPanel;
+    std::vector<std::unique_ptr<TVdProBinding>> FItems; // made on first read; bindings only grow
+};
+
 class TVdProListViewDesignerPanel : public TVdProVisualControl {
     Q_OBJECT
+    Q_PROPERTY(TVdProBindings *Bindings READ BindingList)
 
 public:
     struct TBinding {
@@ -146,12 +183,15 @@ public:
 
     // The bindings in the order they were added (controls freed since read as nil).
     const std::vector<TBinding> &Bindings() const { return FBindings; }
+    // The same for scripts ("Bindings").
+    TVdProBindings *BindingList() const { return FBindingList.get(); }
     // Moves on with every binding added (the list views copy the panel again).
     int Generation() const { return FGeneration; }
 
 private:
     std::vector<TBinding> FBindings;
     int FGeneration = 0;
+    std::unique_ptr<TVdProBindings> FBindingList;
 };
 
 class TVdProListView : public TVdProVisualControl, public IVdProTextFilterTarget {

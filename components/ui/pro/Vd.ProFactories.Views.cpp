@@ -353,6 +353,8 @@ void TVdProFactory::SupplyViews()
     } classes[] = {
         {u"TVDProWebBrowser", &TVDProWebBrowser::staticMetaObject},
         {u"TVdProListViewDesignerPanel", &TVdProListViewDesignerPanel::staticMetaObject},
+        {u"TVdProBindings", &TVdProBindings::staticMetaObject},
+        {u"TVdProBinding", &TVdProBinding::staticMetaObject},
         {u"TVdProItems", &TVdProItems::staticMetaObject},
         {u"TVdProListView", &TVdProListView::staticMetaObject},
         {u"TVdProImagePicture", &TVdProImagePicture::staticMetaObject},

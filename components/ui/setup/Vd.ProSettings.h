@@ -22,6 +22,8 @@
 
 #include "diVariant.h"
 
+#include <QPointer>
+
 class TVdTextSettings;
 class TVdFontSettings;
 class TdiVirtualMachine;
@@ -286,18 +288,32 @@ class TVdFontSettings : public TPersistent {
     Q_PROPERTY(QString Name READ GetFamily WRITE SetFamily)
 
 public:
-    explicit TVdFontSettings(TVdProSettings *owner) : FOwner(owner) {}
+    // A view of owner's font fields. Without an owner (nil, or freed since) it reads 0 and
+    // empty texts and ignores writes.
+    Q_INVOKABLE explicit TVdFontSettings(TVdProSettings *owner) : FOwner(owner) {}
 
-    float GetSize() const { return FOwner->GetFontSize(); }
-    void SetSize(float value) { FOwner->SetFontSize(value); }
-    QString GetFamily() const { return FOwner->GetFontName(); }
-    void SetFamily(const QString &value) { FOwner->SetFontName(value); }
+    float GetSize() const { return FOwner ? FOwner->GetFontSize() : 0; }
+    void SetSize(float value)
+    {
+        if (FOwner)
+            FOwner->SetFontSize(value);
+    }
+    QString GetFamily() const { return FOwner ? FOwner->GetFontName() : QString(); }
+    void SetFamily(const QString &value)
+    {
+        if (FOwner)
+            FOwner->SetFontName(value);
+    }
 
-    void AssignStyleFromVariant(const Variant &value) { FOwner->SetFontStyle(FontStylesFromVariant(value)); }
-    Q_INVOKABLE int StyleAsInt() const { return FontStylesToInt(FOwner->GetFontStyle()); }
+    void AssignStyleFromVariant(const Variant &value)
+    {
+        if (FOwner)
+            FOwner->SetFontStyle(FontStylesFromVariant(value));
+    }
+    Q_INVOKABLE int StyleAsInt() const { return FOwner ? FontStylesToInt(FOwner->GetFontStyle()) : 0; }
 
 private:
-    TVdProSettings *FOwner;
+    QPointer<TVdProSettings> FOwner;
 };
 
 // The text fields of a settings object under the framework's names.
@@ -310,7 +326,9 @@ class TVdTextSettings : public TPersistent {
     Q_PROPERTY(Fmx::TTextAlign VertAlign READ GetVertAlign WRITE SetVertAlign)
 
 public:
-    explicit TVdTextSettings(TVdProSettings *owner);
+    // A view of owner's text fields; without an owner (nil, or freed since) it reads the
+    // defaults and ignores writes.
+    Q_INVOKABLE explicit TVdTextSettings(TVdProSettings *owner);
     ~TVdTextSettings() override;
 
     TVdFontSettings *Font() const { return FFont; }
@@ -324,7 +342,7 @@ public:
     void SetVertAlign(TTextAlign value);
 
 private:
-    TVdProSettings *FOwner;
+    QPointer<TVdProSettings> FOwner;
     TVdFontSettings *FFont;
 };
 
