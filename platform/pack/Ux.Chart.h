@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class QBarCategoryAxis;
 class QChart;
 class TUxWheelCatcher;
 class TUxChart;
@@ -239,6 +240,8 @@ protected:
 
 private:
     void Rebuild();
+    void LayOut();
+    void FitCategoryLabels(QBarCategoryAxis &axis);
     void BuildQtSeries(const TUxChartSerie &serie, int index, QStringList &categories, bool &hasAxes);
     const TUxChartSerie *SizedPie() const;
     void PaintSizedPie(QPainter &painter, const TUxChartSerie &serie);
