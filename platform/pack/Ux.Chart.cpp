@@ -6,8 +6,8 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
-#include <QFontMetricsF>
 #include <QChart>
+#include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QLegend>
 #include <QLegendMarker>
@@ -27,6 +27,8 @@ namespace {
 
 // Legends of more entries than this are laid out in a column beside the plot.
 constexpr int kLegendRowEntries = 3;
+// Bars of more colours than this are listed in the legend once, as their series.
+constexpr std::size_t kMaxColourEntries = 24;
 // The height of an entry of the sized pie's legend.
 constexpr double kSizedPieLegendRow = 20;
 
@@ -299,9 +301,10 @@ void TUxChart::Rebuild()
     QStringList categories;
     bool hasAxes = false;
     bool pieLegend = false;
+    int entries = 0; // of the legend
     for (int i = 0; i < m_series->Count(); ++i) {
         const TUxChartSerie &serie = *m_series->Items(i);
-        BuildQtSeries(serie, i, categories, hasAxes);
+        BuildQtSeries(serie, i, categories, hasAxes, entries);
         pieLegend = pieLegend || (serie.ChartType() == TUxChartSerieType::cstPie && serie.ShowInLegend());
     }
     if (hasAxes) {
@@ -332,14 +335,6 @@ void TUxChart::Rebuild()
     legend->setVisible(m_legend->Visible() || pieLegend);
     // A few entries fit in a row under the plot; more go into a column beside it, where each
     // label has the room it needs rather than a share of the width.
-    // (The series are the chart's in order, one each; a pie lists its slices only when asked.)
-    int entries = 0;
-    const QList<QAbstractSeries *> built = m_chart->series();
-    for (int i = 0; i < built.size() && i < m_series->Count(); ++i) {
-        const TUxChartSerie &serie = *m_series->Items(i);
-        if (serie.ChartType() != TUxChartSerieType::cstPie || serie.ShowInLegend())
-            entries += int(legend->markers(built[i]).size());
-    }
     legend->setAlignment(entries > kLegendRowEntries ? Qt::AlignRight : Qt::AlignBottom);
     LayOut();
     if (hasAxes)
@@ -370,9 +365,13 @@ void TUxChart::FitCategoryLabels(QBarCategoryAxis &axis)
     for (const QString &text : categories)
         widest = std::max(widest, metrics.horizontalAdvance(text));
     // Aslant a label needs the width of its text and line height over the square root of two;
-    // upright, only its line height.
+    // upright, only its line height. Where not even that fits, Qt's level labels stay.
     const double share = m_chart->plotArea().width() / double(categories.size()) - 8;
-    const int angle = widest <= share ? 0 : (widest + metrics.height()) * std::numbers::sqrt2 / 2 <= share ? -45 : -90;
+    int angle = 0;
+    if (widest > share && (widest + metrics.height()) * std::numbers::sqrt2 / 2 <= share)
+        angle = -45;
+    else if (widest > share && metrics.height() <= share)
+        angle = -90;
     if (axis.labelsAngle() == angle)
         return;
     axis.setLabelsAngle(angle);
@@ -423,7 +422,8 @@ std::vector<TDrawnPoint> DrawnPoints(const TUxChartSerie &serie, bool sum)
 
 } // namespace
 
-void TUxChart::BuildQtSeries(const TUxChartSerie &serie, int index, QStringList &categories, bool &hasAxes)
+void TUxChart::BuildQtSeries(const TUxChartSerie &serie, int index, QStringList &categories, bool &hasAxes,
+                             int &legendEntries)
 {
     const TAlphaColor base = serie.Color().Value ? serie.Color() : PaletteColor(index);
     auto pointText = [](const TUxChartPointData &p, int n) {
@@ -454,23 +454,30 @@ void TUxChart::BuildQtSeries(const TUxChartSerie &serie, int index, QStringList 
         line->setPointLabelsVisible(labels);
         line->setPointLabelsFormat(QStringLiteral("@yPoint"));
         m_chart->addSeries(line);
+        ++legendEntries;
         hasAxes = true;
         break;
     }
     case TUxChartSerieType::cstBar: {
         // Bars of their own colour go into sets of one colour each, stacked, so every bar keeps
-        // its colour; the legend shows the series once, by its first set.
-        std::map<std::uint32_t, QList<qreal>> values;
+        // its colour.
+        struct TColourSet {
+            QList<qreal> Values;
+            int Bars = 0, FirstPoint = -1;
+        };
+        std::map<std::uint32_t, TColourSet> sets;
         std::vector<std::uint32_t> order;
         for (int d = 0; d < count; ++d) {
-            const TAlphaColor own = serie.PointData(drawn[std::size_t(d)].Index).Color;
+            const int p = drawn[std::size_t(d)].Index;
+            const TAlphaColor own = serie.PointData(p).Color;
             const std::uint32_t c = own.Value ? own.Value : base.Value;
-            auto it = values.find(c);
-            if (it == values.end()) {
-                it = values.emplace(c, QList<qreal>(count, 0)).first;
+            auto it = sets.find(c);
+            if (it == sets.end()) {
+                it = sets.emplace(c, TColourSet{QList<qreal>(count, 0), 0, p}).first;
                 order.push_back(c);
             }
-            it->second[d] = drawn[std::size_t(d)].Value;
+            it->second.Values[d] = drawn[std::size_t(d)].Value;
+            ++it->second.Bars;
         }
         QAbstractBarSeries *bars = order.size() > 1 ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
                                                     : static_cast<QAbstractBarSeries *>(new QBarSeries);
@@ -479,30 +486,35 @@ void TUxChart::BuildQtSeries(const TUxChartSerie &serie, int index, QStringList 
             set->setColor(AlphaColorToQColor(base));
             bars->append(set);
         }
-        // One colour: the legend names the series. Several: it shows a swatch per colour, named
-        // by its bar (or the series, for the bars of the series' own colour or a colour shared).
+        // One colour: the legend names the series. A few: it shows a swatch per colour, named by
+        // its bar, or by the series for the bars of the series' own colour or a colour shared.
+        // Many: the series once, by its first colour.
+        const bool entryPerColour = order.size() > 1 && order.size() <= kMaxColourEntries;
         for (std::uint32_t c : order) {
+            const TColourSet &colourSet = sets[c];
             QString name = serie.LegendText();
-            if (order.size() > 1 && c != base.Value) {
-                int only = -1, bars = 0;
-                for (int d = 0; d < count; ++d)
-                    if (serie.PointData(drawn[std::size_t(d)].Index).Color.Value == c && ++bars == 1)
-                        only = drawn[std::size_t(d)].Index;
-                if (bars == 1) {
-                    const TUxChartPointData &point = serie.PointData(only);
-                    name = !point.LegendText.isEmpty() ? point.LegendText : pointText(point, only);
-                }
+            if (entryPerColour && c != base.Value && colourSet.Bars == 1) {
+                const TUxChartPointData &point = serie.PointData(colourSet.FirstPoint);
+                name = !point.LegendText.isEmpty() ? point.LegendText : pointText(point, colourSet.FirstPoint);
             }
             auto *set = new QBarSet(name);
             set->setColor(AlphaColorToQColor(TAlphaColor(c)));
             set->setBorderColor(AlphaColorToQColor(TAlphaColor(c)));
-            set->append(values[c]);
+            set->append(colourSet.Values);
             bars->append(set);
         }
         bars->setName(serie.LegendText());
         bars->setLabelsVisible(labels && order.size() <= 1);
         bars->setLabelsFormat(QStringLiteral("@value"));
         m_chart->addSeries(bars);
+        if (entryPerColour) {
+            legendEntries += int(order.size());
+        } else {
+            const auto markers = m_chart->legend()->markers(bars);
+            for (int m = 1; m < markers.size(); ++m)
+                markers[m]->setVisible(false);
+            ++legendEntries;
+        }
         hasAxes = true;
         break;
     }
@@ -527,6 +539,8 @@ void TUxChart::BuildQtSeries(const TUxChartSerie &serie, int index, QStringList 
         const auto markers = m_chart->legend()->markers(pie);
         for (QLegendMarker *marker : markers)
             marker->setVisible(serie.ShowInLegend());
+        if (serie.ShowInLegend())
+            legendEntries += count;
         break;
     }
     }

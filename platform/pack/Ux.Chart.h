@@ -242,7 +242,9 @@ private:
     void Rebuild();
     void LayOut();
     void FitCategoryLabels(QBarCategoryAxis &axis);
-    void BuildQtSeries(const TUxChartSerie &serie, int index, QStringList &categories, bool &hasAxes);
+    // Adds the series' Qt series and counts the legend entries it shows.
+    void BuildQtSeries(const TUxChartSerie &serie, int index, QStringList &categories, bool &hasAxes,
+                       int &legendEntries);
     const TUxChartSerie *SizedPie() const;
     void PaintSizedPie(QPainter &painter, const TUxChartSerie &serie);
     void Zoom(double factor);

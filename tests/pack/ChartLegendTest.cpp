@@ -99,6 +99,13 @@ TEST(ChartLegend, BarsOfTheirOwnColoursGetAnEntryEachInAColumn)
     f.serie->Points(2)->SetColor(TAlphaColor(0xFF0000FF));
     f.Grab("pack-legend-shared-grab.png");
     EXPECT_EQ(f.LegendLabels(), QStringList({"Stok", "Palet", "Stok"}));
+
+    // Bars of many colours: the series once.
+    for (int i = 0; i < 40; ++i)
+        f.serie->AddPoint(i, QString::number(i))->SetColor(TAlphaColor(0xFF000000u + std::uint32_t(i) * 0x050301u));
+    f.Grab("pack-legend-manycolours-grab.png");
+    EXPECT_EQ(f.LegendLabels(), QStringList({"Stok"}));
+    EXPECT_EQ(f.chart->Chart()->legend()->alignment(), Qt::AlignBottom);
 }
 
 TEST(ChartLegend, APieWithManySlicesListsThemBesideIt)
