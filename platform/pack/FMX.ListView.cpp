@@ -379,7 +379,7 @@ void TListView::SetSearchVisible(bool visible)
     m_searchVisible = visible;
     if (visible && !m_searchBox) {
         m_searchBox = NewHeld<TEdit>(nullptr);
-        m_searchBox->SetTextPrompt(QStringLiteral("Search"));
+        m_searchBox->SetTextPrompt(QStringLiteral("Ara")); // the program speaks Turkish, as its shell does
         m_searchBox->SetParent(this);
         m_searchBox->FreeNotification(this);
         m_searchBox->SetOnChangeTracking(TNotifyEvent::Bind<&TListView::SearchChanged>(this));

@@ -7,6 +7,7 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QLegend>
 #include <QLegendMarker>
@@ -21,6 +22,17 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+
+namespace {
+
+// Legends of more entries than this are laid out in a column beside the plot.
+constexpr int kLegendRowEntries = 3;
+// Bars of more colours than this are listed in the legend once, as their series.
+constexpr std::size_t kMaxColourEntries = 24;
+// The height of an entry of the sized pie's legend.
+constexpr double kSizedPieLegendRow = 20;
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Points, series and settings: each change asks the chart for a rebuild.
@@ -289,9 +301,10 @@ void TUxChart::Rebuild()
     QStringList categories;
     bool hasAxes = false;
     bool pieLegend = false;
+    int entries = 0; // of the legend
     for (int i = 0; i < m_series->Count(); ++i) {
         const TUxChartSerie &serie = *m_series->Items(i);
-        BuildQtSeries(serie, i, categories, hasAxes);
+        BuildQtSeries(serie, i, categories, hasAxes, entries);
         pieLegend = pieLegend || (serie.ChartType() == TUxChartSerieType::cstPie && serie.ShowInLegend());
     }
     if (hasAxes) {
@@ -318,13 +331,51 @@ void TUxChart::Rebuild()
     }
     // The chart's legend lists the series; a pie's own legend lists its slices. Qt shows both
     // in one legend, so it shows when either is asked for.
-    m_chart->legend()->setVisible(m_legend->Visible() || pieLegend);
-    m_chart->legend()->setAlignment(Qt::AlignBottom);
-    // Lay the title, axes and legend out now rather than at a later layout event, so what is
-    // drawn next (a grab included) is complete.
-    if (QGraphicsLayout *layout = m_chart->layout())
-        layout->activate();
+    QLegend *legend = m_chart->legend();
+    legend->setVisible(m_legend->Visible() || pieLegend);
+    // A few entries fit in a row under the plot; more go into a column beside it, where each
+    // label has the room it needs rather than a share of the width.
+    legend->setAlignment(entries > kLegendRowEntries ? Qt::AlignRight : Qt::AlignBottom);
+    LayOut();
+    if (hasAxes)
+        if (auto *x = qobject_cast<QBarCategoryAxis *>(m_chart->axes(Qt::Horizontal).value(0)))
+            FitCategoryLabels(*x);
     Repaint();
+}
+
+// Lays the title, axes and legend out now rather than at a later layout event, so what is drawn
+// next (a grab included) is complete.
+void TUxChart::LayOut()
+{
+    if (QGraphicsLayout *layout = m_chart->layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
+}
+
+// Category labels wider than their share of the axis would be cut short ("Koli ba..."): they
+// are turned aslant, or upright where aslant is still too wide, so each shows its whole text.
+void TUxChart::FitCategoryLabels(QBarCategoryAxis &axis)
+{
+    const QStringList categories = axis.categories();
+    if (categories.isEmpty())
+        return;
+    const QFontMetricsF metrics(axis.labelsFont());
+    double widest = 0;
+    for (const QString &text : categories)
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    // Aslant a label needs the width of its text and line height over the square root of two;
+    // upright, only its line height. Where not even that fits, Qt's level labels stay.
+    const double share = m_chart->plotArea().width() / double(categories.size()) - 8;
+    int angle = 0;
+    if (widest > share && (widest + metrics.height()) * std::numbers::sqrt2 / 2 <= share)
+        angle = -45;
+    else if (widest > share && metrics.height() <= share)
+        angle = -90;
+    if (axis.labelsAngle() == angle)
+        return;
+    axis.setLabelsAngle(angle);
+    LayOut();
 }
 
 namespace {
@@ -371,7 +422,8 @@ std::vector<TDrawnPoint> DrawnPoints(const TUxChartSerie &serie, bool sum)
 
 } // namespace
 
-void TUxChart::BuildQtSeries(const TUxChartSerie &serie, int index, QStringList &categories, bool &hasAxes)
+void TUxChart::BuildQtSeries(const TUxChartSerie &serie, int index, QStringList &categories, bool &hasAxes,
+                             int &legendEntries)
 {
     const TAlphaColor base = serie.Color().Value ? serie.Color() : PaletteColor(index);
     auto pointText = [](const TUxChartPointData &p, int n) {
@@ -402,23 +454,30 @@ void TUxChart::BuildQtSeries(const TUxChartSerie &serie, int index, QStringList 
         line->setPointLabelsVisible(labels);
         line->setPointLabelsFormat(QStringLiteral("@yPoint"));
         m_chart->addSeries(line);
+        ++legendEntries;
         hasAxes = true;
         break;
     }
     case TUxChartSerieType::cstBar: {
         // Bars of their own colour go into sets of one colour each, stacked, so every bar keeps
-        // its colour; the legend shows the series once, by its first set.
-        std::map<std::uint32_t, QList<qreal>> values;
+        // its colour.
+        struct TColourSet {
+            QList<qreal> Values;
+            int Bars = 0, FirstPoint = -1;
+        };
+        std::map<std::uint32_t, TColourSet> sets;
         std::vector<std::uint32_t> order;
         for (int d = 0; d < count; ++d) {
-            const TAlphaColor own = serie.PointData(drawn[std::size_t(d)].Index).Color;
+            const int p = drawn[std::size_t(d)].Index;
+            const TAlphaColor own = serie.PointData(p).Color;
             const std::uint32_t c = own.Value ? own.Value : base.Value;
-            auto it = values.find(c);
-            if (it == values.end()) {
-                it = values.emplace(c, QList<qreal>(count, 0)).first;
+            auto it = sets.find(c);
+            if (it == sets.end()) {
+                it = sets.emplace(c, TColourSet{QList<qreal>(count, 0), 0, p}).first;
                 order.push_back(c);
             }
-            it->second[d] = drawn[std::size_t(d)].Value;
+            it->second.Values[d] = drawn[std::size_t(d)].Value;
+            ++it->second.Bars;
         }
         QAbstractBarSeries *bars = order.size() > 1 ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
                                                     : static_cast<QAbstractBarSeries *>(new QBarSeries);
@@ -427,20 +486,35 @@ void TUxChart::BuildQtSeries(const TUxChartSerie &serie, int index, QStringList 
             set->setColor(AlphaColorToQColor(base));
             bars->append(set);
         }
+        // One colour: the legend names the series. A few: it shows a swatch per colour, named by
+        // its bar, or by the series for the bars of the series' own colour or a colour shared.
+        // Many: the series once, by its first colour.
+        const bool entryPerColour = order.size() > 1 && order.size() <= kMaxColourEntries;
         for (std::uint32_t c : order) {
-            auto *set = new QBarSet(serie.LegendText());
+            const TColourSet &colourSet = sets[c];
+            QString name = serie.LegendText();
+            if (entryPerColour && c != base.Value && colourSet.Bars == 1) {
+                const TUxChartPointData &point = serie.PointData(colourSet.FirstPoint);
+                name = !point.LegendText.isEmpty() ? point.LegendText : pointText(point, colourSet.FirstPoint);
+            }
+            auto *set = new QBarSet(name);
             set->setColor(AlphaColorToQColor(TAlphaColor(c)));
             set->setBorderColor(AlphaColorToQColor(TAlphaColor(c)));
-            set->append(values[c]);
+            set->append(colourSet.Values);
             bars->append(set);
         }
         bars->setName(serie.LegendText());
         bars->setLabelsVisible(labels && order.size() <= 1);
         bars->setLabelsFormat(QStringLiteral("@value"));
         m_chart->addSeries(bars);
-        const auto markers = m_chart->legend()->markers(bars);
-        for (int m = 1; m < markers.size(); ++m)
-            markers[m]->setVisible(false);
+        if (entryPerColour) {
+            legendEntries += int(order.size());
+        } else {
+            const auto markers = m_chart->legend()->markers(bars);
+            for (int m = 1; m < markers.size(); ++m)
+                markers[m]->setVisible(false);
+            ++legendEntries;
+        }
         hasAxes = true;
         break;
     }
@@ -458,10 +532,15 @@ void TUxChart::BuildQtSeries(const TUxChartSerie &serie, int index, QStringList 
             slice->setLabel(labels ? label + QStringLiteral(": ") + m_loadOptions->FormatValue(value) : label);
             slice->setLabelVisible(labels);
         }
+        // Labels outside the slices need room beside the pie.
+        if (labels)
+            pie->setPieSize(0.45);
         m_chart->addSeries(pie);
         const auto markers = m_chart->legend()->markers(pie);
         for (QLegendMarker *marker : markers)
             marker->setVisible(serie.ShowInLegend());
+        if (serie.ShowInLegend())
+            legendEntries += count;
         break;
     }
     }
@@ -507,49 +586,83 @@ void TUxChart::PaintSizedPie(QPainter &painter, const TUxChartSerie &serie)
         largest = std::max(largest, v);
     }
     const bool legend = serie.ShowInLegend() && serie.PointCount() > 0;
-    const double legendWidth = legend ? std::min(area.width() * 0.35, 120.0) : 0;
+    const QFontMetricsF metrics(font);
+    auto legendText = [&serie](int p) {
+        const TUxChartPointData &point = serie.PointData(p);
+        return !point.LegendText.isEmpty() ? point.LegendText : point.XValueText;
+    };
+    // The legend column is as wide as its widest label (a swatch and gaps beside it), up to
+    // two fifths of the chart; a label still wider is shortened with an ellipsis.
+    double legendWidth = 0;
+    if (legend) {
+        const int listed = std::min(serie.PointCount(), int(area.height() / kSizedPieLegendRow) + 1);
+        for (int p = 0; p < listed; ++p)
+            legendWidth = std::max(legendWidth, metrics.horizontalAdvance(legendText(p)));
+        legendWidth = std::min(area.width() * 0.4, std::ceil(legendWidth) + 32);
+    }
     const QRectF plot(area.left(), area.top(), area.width() - legendWidth, area.height());
-    const double radius = std::min(plot.width(), plot.height()) / 2 - 4;
-    const QPointF centre = plot.center();
-    if (total <= 0 || radius <= 0)
+    if (total <= 0 || plot.width() <= 8 || plot.height() <= 8)
         return;
     painter.setFont(font);
-    double start = 90; // from twelve o'clock, clockwise
     const std::vector<TDrawnPoint> drawn = DrawnPoints(serie, true);
     if (drawn.size() < std::size_t(serie.PointCount())) { // runs of slices: their sums
         largest = 0;
         for (const TDrawnPoint &d : drawn)
             largest = std::max(largest, d.Value);
     }
+    // The slices around a centre at the origin, of radius 1 for the largest value; the picture
+    // they make is then scaled to fit the plot and its middle put in the plot's middle (slices
+    // of unequal reach leave the pie's own centre off the middle of what is drawn).
+    struct TSlice {
+        QPainterPath Path;
+        double Start, Sweep, Reach;
+    };
+    std::vector<TSlice> slices;
+    slices.reserve(drawn.size());
+    QRectF bounds;
+    double start = 90; // from twelve o'clock, clockwise
     for (const TDrawnPoint &d : drawn) {
-        const int p = d.Index;
-        const TUxChartPointData &point = serie.PointData(p);
         const double v = std::max(0.0, d.Value);
         const double sweep = 360.0 * v / total;
-        const double r = radius * (0.35 + 0.65 * v / largest);
-        QPainterPath path(centre);
-        path.arcTo(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r), start, -sweep);
+        const double r = 0.35 + 0.65 * v / largest;
+        QPainterPath path(QPointF(0, 0));
+        path.arcTo(QRectF(-r, -r, 2 * r, 2 * r), start, -sweep);
         path.closeSubpath();
+        bounds = bounds.united(path.boundingRect());
+        slices.push_back({path, start, sweep, r});
+        start -= sweep;
+    }
+    if (bounds.width() <= 0 || bounds.height() <= 0)
+        return;
+    const double scale = std::min((plot.width() - 8) / bounds.width(), (plot.height() - 8) / bounds.height());
+    QTransform place;
+    place.translate(plot.center().x() - bounds.center().x() * scale, plot.center().y() - bounds.center().y() * scale);
+    place.scale(scale, scale);
+    const QPointF centre = place.map(QPointF(0, 0));
+    for (std::size_t i = 0; i < slices.size(); ++i) {
+        const TSlice &slice = slices[i];
+        const int p = drawn[i].Index;
+        const TUxChartPointData &point = serie.PointData(p);
         painter.setPen(QPen(Qt::white, 1.5));
         painter.setBrush(AlphaColorToQColor(point.Color.Value ? point.Color : PaletteColor(p)));
-        painter.drawPath(path);
-        if (serie.LabelsVisible() && sweep > 12) {
-            const double mid = (start - sweep / 2) * std::numbers::pi / 180;
-            const QPointF at = centre + QPointF(std::cos(mid), -std::sin(mid)) * (r * 0.62);
+        painter.drawPath(place.map(slice.Path));
+        if (serie.LabelsVisible() && slice.Sweep > 12) {
+            const double mid = (slice.Start - slice.Sweep / 2) * std::numbers::pi / 180;
+            const QPointF at = centre + QPointF(std::cos(mid), -std::sin(mid)) * (slice.Reach * scale * 0.62);
             painter.setPen(Qt::white);
-            painter.drawText(QRectF(at.x() - 40, at.y() - 10, 80, 20), Qt::AlignCenter, m_loadOptions->FormatValue(d.Value));
+            painter.drawText(QRectF(at.x() - 40, at.y() - 10, 80, 20), Qt::AlignCenter, m_loadOptions->FormatValue(drawn[i].Value));
         }
-        start -= sweep;
     }
     if (legend) {
         double y = plot.top() + 4;
-        for (int p = 0; p < serie.PointCount() && y < area.bottom(); ++p, y += 20) {
+        for (int p = 0; p < serie.PointCount() && y < area.bottom(); ++p, y += kSizedPieLegendRow) {
             const TUxChartPointData &point = serie.PointData(p);
             painter.fillRect(QRectF(plot.right() + 6, y + 4, 12, 12),
                              AlphaColorToQColor(point.Color.Value ? point.Color : PaletteColor(p)));
             painter.setPen(Qt::black);
-            const QString text = !point.LegendText.isEmpty() ? point.LegendText : point.XValueText;
-            painter.drawText(QRectF(plot.right() + 22, y, legendWidth - 22, 20), Qt::AlignLeft | Qt::AlignVCenter, text);
+            const double width = legendWidth - 26;
+            painter.drawText(QRectF(plot.right() + 24, y, width, kSizedPieLegendRow), Qt::AlignLeft | Qt::AlignVCenter,
+                             metrics.elidedText(legendText(p), Qt::ElideRight, width));
         }
     }
 }

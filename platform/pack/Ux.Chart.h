@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class QBarCategoryAxis;
 class QChart;
 class TUxWheelCatcher;
 class TUxChart;
@@ -239,7 +240,11 @@ protected:
 
 private:
     void Rebuild();
-    void BuildQtSeries(const TUxChartSerie &serie, int index, QStringList &categories, bool &hasAxes);
+    void LayOut();
+    void FitCategoryLabels(QBarCategoryAxis &axis);
+    // Adds the series' Qt series and counts the legend entries it shows.
+    void BuildQtSeries(const TUxChartSerie &serie, int index, QStringList &categories, bool &hasAxes,
+                       int &legendEntries);
     const TUxChartSerie *SizedPie() const;
     void PaintSizedPie(QPainter &painter, const TUxChartSerie &serie);
     void Zoom(double factor);

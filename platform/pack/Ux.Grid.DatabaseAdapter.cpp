@@ -73,15 +73,30 @@ void TUxGridDatabaseAdapter::DataEvent(TDataEvent event, TField *)
     }
 }
 
+namespace {
+
+// The fields shown as columns, in order: the visible ones.
+std::vector<TField *> ShownFields(TDataSet &dataSet)
+{
+    std::vector<TField *> fields;
+    for (int f = 0; f < dataSet.FieldCount(); ++f)
+        if (TField *field = dataSet.Fields(f); field->Visible())
+            fields.push_back(field);
+    return fields;
+}
+
+} // namespace
+
 void TUxGridDatabaseAdapter::LoadAllData()
 {
     TDataSet *dataSet = m_link.DataSet();
     if (!m_grid || !dataSet || !dataSet->Active())
         return;
     m_loading = true;
+    const std::vector<TField *> fields = ShownFields(*dataSet);
     const int fixedRows = m_grid->FixedRows();
     const int fixedCols = m_grid->FixedColumns();
-    const int fieldCount = dataSet->FieldCount();
+    const int fieldCount = int(fields.size());
     const int recordCount = dataSet->RecordCount();
     const int wantColumns = fixedCols + fieldCount;
     if (m_autoRemoveColumns || m_grid->ColumnCount() < wantColumns)
@@ -92,7 +107,7 @@ void TUxGridDatabaseAdapter::LoadAllData()
     m_grid->SetFixedColumns(fixedCols);
     if (fixedRows > 0)
         for (int f = 0; f < fieldCount; ++f)
-            m_grid->SetCells(fixedCols + f, fixedRows - 1, dataSet->Fields(f)->DisplayLabel());
+            m_grid->SetCells(fixedCols + f, fixedRows - 1, fields[std::size_t(f)]->DisplayLabel());
 
     // Column by column buffers, filled in one pass over the records.
     std::vector<std::vector<QString>> columns(static_cast<std::size_t>(fieldCount));
@@ -103,7 +118,7 @@ void TUxGridDatabaseAdapter::LoadAllData()
     try {
         for (dataSet->First(); !dataSet->Eof(); dataSet->Next())
             for (int f = 0; f < fieldCount; ++f)
-                columns[std::size_t(f)].push_back(dataSet->Fields(f)->AsString());
+                columns[std::size_t(f)].push_back(fields[std::size_t(f)]->AsString());
         if (dataSet->BookmarkValid(here))
             dataSet->GotoBookmark(here);
     } catch (...) {
@@ -124,8 +139,9 @@ void TUxGridDatabaseAdapter::LoadCurrentRecord()
     if (!dataSet || !dataSet->Active() || dataSet->State() == TDataSetState::dsInsert)
         return; // an inserted record shows once it is posted (a change of the records)
     const int row = m_grid->FixedRows() + dataSet->RecNo() - 1;
-    for (int f = 0; f < dataSet->FieldCount(); ++f)
-        m_grid->SetCells(m_grid->FixedColumns() + f, row, dataSet->Fields(f)->AsString());
+    const std::vector<TField *> fields = ShownFields(*dataSet);
+    for (std::size_t f = 0; f < fields.size(); ++f)
+        m_grid->SetCells(m_grid->FixedColumns() + int(f), row, fields[f]->AsString());
 }
 
 void TUxGridDatabaseAdapter::LoadAllDataAndDisconnect()

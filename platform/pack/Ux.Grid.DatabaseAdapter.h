@@ -1,11 +1,11 @@
 #pragma once
 // TUxGridDatabaseAdapter: fills a grid from a data set.
 //
-// The grid gets one column per field after its fixed columns, the fields' display labels in
-// its last fixed row and one row per record after its fixed rows. While the adapter is active
-// it follows the data set through its data source (a change of the records reloads the grid,
-// an edit of one record rewrites that row); LoadAllDataAndDisconnect copies the records once
-// and lets go, so the grid keeps a snapshot that outlives the data set.
+// The grid gets one column per visible field after its fixed columns, the fields' display
+// labels in its last fixed row and one row per record after its fixed rows. While the adapter
+// is active it follows the data set through its data source (a change of the records reloads
+// the grid, an edit of one record rewrites that row); LoadAllDataAndDisconnect copies the
+// records once and lets go, so the grid keeps a snapshot that outlives the data set.
 
 #include "Data.DB.h"
 #include "Ux.Grid.h"

@@ -654,15 +654,21 @@ void TUxGrid::Paint(QPainter &painter)
     paintArea(false, true, QRectF(0, fixedHeight, fixedWidth, height - fixedHeight));
     paintArea(true, true, QRectF(0, 0, fixedWidth, fixedHeight));
 
-    // A thin indicator of where the view is in a long grid.
-    const double total = TotalHeight();
-    if (total > height && height > fixedHeight) {
-        const double track = height - fixedHeight;
-        const double thumb = std::max(16.0, track * (height - fixedHeight) / (total - fixedHeight));
-        const double maxScroll = total - height;
-        const double top = fixedHeight + (track - thumb) * (maxScroll > 0 ? m_scrollY / maxScroll : 0);
-        painter.fillRect(QRectF(width - 4, top, 3, thumb), QColor(0, 0, 0, 90));
-    }
+    // Thin indicators of where the view is in a long or wide grid (columns past the right edge
+    // are there to be dragged or wheeled into view, not cut off): the thumb's start and length
+    // along a track from the fixed band to the edge, or nothing when all is in view.
+    const auto thumb = [](double total, double view, double fixed, double scroll) -> std::pair<double, double> {
+        if (total <= view || view <= fixed)
+            return {0, 0};
+        const double track = view - fixed;
+        const double length = std::max(16.0, track * track / (total - fixed));
+        return {fixed + (track - length) * scroll / (total - view), length};
+    };
+    const QColor indicator(0, 0, 0, 90);
+    if (const auto [top, length] = thumb(TotalHeight(), height, fixedHeight, m_scrollY); length > 0)
+        painter.fillRect(QRectF(width - 4, top, 3, length), indicator);
+    if (const auto [left, length] = thumb(TotalWidth(), width, fixedWidth, m_scrollX); length > 0)
+        painter.fillRect(QRectF(left, height - 4, length, 3), indicator);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -92,6 +92,7 @@ class TField : public TComponent {
     Q_PROPERTY(int Index READ Index)
     Q_PROPERTY(bool Required READ Required WRITE SetRequired)
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
+    Q_PROPERTY(bool Visible READ Visible WRITE SetVisible)
     Q_PROPERTY(bool IsNull READ IsNull)
     Q_PROPERTY(QVariant Value READ Value WRITE SetValue)
     Q_PROPERTY(QString AsString READ AsString WRITE SetAsString)
@@ -116,6 +117,9 @@ public:
     void SetRequired(bool required) { m_def.Required = required; }
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    // Whether grids show the field as a column.
+    bool Visible() const { return m_visible; }
+    void SetVisible(bool visible) { m_visible = visible; }
     TDataSet *DataSet() const { return m_dataSet; }
 
     // The value of the active record: a null QVariant for null, else the family's type
@@ -150,6 +154,7 @@ private:
     int m_index;
     QString m_displayLabel;
     bool m_readOnly = false;
+    bool m_visible = true;
 };
 
 #define VD_FIELD_CLASS(Name, Base)                                                            \

@@ -2,6 +2,7 @@
 // on request, clicks, the search filter, and painting only the items in view.
 
 #include "../fmx/FmxInput.h"
+#include "FMX.Edit.h"
 #include "FMX.ListView.h"
 #include "PackTestSupport.h"
 
@@ -85,6 +86,10 @@ TEST_F(ListViewForm, ClicksSelectAndSearchFilters)
     EXPECT_EQ(list->Selected()->Text(), "Pear");
 
     list->SetSearchVisible(true);
+    ASSERT_EQ(list->ChildrenCount(), 1);
+    auto *box = dynamic_cast<TEdit *>(list->Children(0));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->GetTextPrompt(), "Ara") << "the prompt in the program's language";
     list->SetSearchText("ap");
     ASSERT_EQ(list->ShownCount(), 2);
     EXPECT_EQ(list->ShownItem(1)->Text(), "Apricot");

@@ -8,6 +8,7 @@
 #include "Vd.ScriptStringList.h"
 
 #include "Data.MemTable.h"
+#include "FMX.Edit.h"
 #include "FMX.Forms.h"
 
 #include <QFile>
@@ -299,6 +300,12 @@ TEST(NativeListsDemo, TheDemoBuildsItsListChartAndCards)
     ASSERT_TRUE(list && chart);
     EXPECT_EQ(list->Items()->Count(), 8);
     EXPECT_EQ(list->Items()->Item(0)->Detail(), "9e3a0c7a-0001");
+    TEdit *search = nullptr; // the list's own search box
+    for (TFmxObject *child : list->ChildList())
+        if (!search)
+            search = dynamic_cast<TEdit *>(child);
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->GetTextPrompt(), "Ara") << "in the program's language";
     ASSERT_EQ(chart->Series()->Items(0)->PointCount(), 8);
     EXPECT_EQ(chart->Series()->Items(0)->Points(3)->XValueText(), "Forklift lastiği");
     EXPECT_EQ(chart->Series()->Items(0)->Points(3)->Color().Value, 0xFFFF0000u);

@@ -372,7 +372,12 @@ TEST(ProRecordsDemo, CardsGridSearchAndDetailPage)
     ASSERT_EQ(list->TemplateCards().size(), 3u);
     EXPECT_EQ(list->TemplateCards()[1].SearchText, " normal palet depo 2 b-110");
     EXPECT_EQ(grid->RowCount(), 4);
-    EXPECT_EQ(grid->GetCell(1, 2), "Normal palet");
+    // Readable titles, and the record key is no column of the grid.
+    QStringList titles, second;
+    for (int c = 0; c < 5; ++c)
+        titles << grid->GetCell(c, 0), second << grid->GetCell(c, 2);
+    EXPECT_EQ(titles, QStringList({"Ürün", "Yer", "Kod", "Adet", "Durum"}));
+    EXPECT_EQ(second, QStringList({"Normal palet", "Depo 2", "B-110", "85", "warn"}));
 
     search->SetText(QStringLiteral("MAL"));
     EXPECT_FALSE(list->TemplateCards()[0].Visible);

@@ -20,6 +20,8 @@ begin
   P := F.AddNewPanel(AParent, AName);
   P.Height := 48;
   P.Padding.Left := 8; P.Padding.Top := 8; P.Padding.Bottom := 8;
+  // Like the rows below it, the bar keeps off the window's edges.
+  P.Margins.Left := 12; P.Margins.Right := 12; P.Margins.Top := 8;
   Result := P;
 end;
 

@@ -62,6 +62,18 @@ begin
   D.Show;
 end;
 
+// The records in the grid under readable titles, without the record key a reader has no use for.
+procedure ShowInGrid(ADataSet);
+begin
+  ADataSet.FieldByName('GUID').Visible := False;
+  ADataSet.FieldByName('Item_Name').DisplayLabel := 'Ürün';
+  ADataSet.FieldByName('Item_Place').DisplayLabel := 'Yer';
+  ADataSet.FieldByName('Item_Code').DisplayLabel := 'Kod';
+  ADataSet.FieldByName('Quantity').DisplayLabel := 'Adet';
+  ADataSet.FieldByName('Status').DisplayLabel := 'Durum';
+  Grid.ConnectDataSet(ADataSet);
+end;
+
 // Ten thousand generated records in the shape of the cloud data, for the long list.
 procedure LoadMany(Sender);
 var S: TStringList; I: Integer; Sep, St: String;
@@ -82,7 +94,7 @@ begin
   Generated.JSON := S;
   S.Free;
   List.vdLoadProListViewDataFromDataset(Generated);
-  Grid.ConnectDataSet(Generated);
+  ShowInGrid(Generated);
   Grid.AutoSizeColumns();
   Search.Text := '';
   Info.Text := IntToStr(Grid.RowCount - 1) + ' kayıt';
@@ -134,7 +146,7 @@ begin
 
   Data := Vandrel.DBCloudQueryWith(1, '', '');
   List.vdLoadProListViewDataFromDataset(Data);
-  Grid.ConnectDataSet(Data);
+  ShowInGrid(Data);
   Grid.AutoSizeColumns();
   Search.TargetListView := List;
   Info.Text := IntToStr(Grid.RowCount - 1) + ' kayıt';
