@@ -15,6 +15,7 @@
 // which runs one instruction at a time with the debugger's step after each.
 
 #include "diVirtualMachine.h"
+#include "diVirtualMachine.NativeCall.h"
 
 #include "diConvert.h"
 
@@ -623,7 +624,7 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         VD_LABEL(CopyVar) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(PushVar) VD_LABEL(PushIdxVar) VD_LABEL(Other)
         VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other)
         VD_LABEL(StoreGlobalVar) VD_LABEL(StoreGlobalIdxVar) VD_LABEL(PushGlobalVar) VD_LABEL(PushGlobalIdxVar) VD_LABEL(Other)
-        VD_LABEL(Call) VD_LABEL(Ret) VD_LABEL(Other) VD_LABEL(Other)
+        VD_LABEL(Call) VD_LABEL(Ret) VD_LABEL(Other) VD_LABEL(CallProc)
         VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other)
         VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(GlobalPrepare) VD_LABEL(TestIfFalse)
         VD_LABEL(TestIfTrue) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other)
@@ -752,12 +753,22 @@ by_opcode:
     // An instruction that begins no group that checks for itself, reached through kGroups.
     goto *kLabels[code->OpCode];
 
+op_CallProc:
+    // A member call of a host object: what its handler does (CallNative), without the way
+    // through the instruction's bound handler.
+    FStackTop = int(sp - stack);
+    FCurrentInstruction = code;
+    FNextInstruction = code->Next;
+    CallNative(false);
+    goto after_handler;
+
 op_Other:
     // The handler runs with the machine's state as the stepping loop keeps it.
     FStackTop = int(sp - stack);
     FCurrentInstruction = code;
     FNextInstruction = code->Next;
     code->Compute.Code(code->Compute.Data, this);
+after_handler:
     // The handler may have taken more slots into use.
     inUse = unsigned(FStackLimit);
     stackEnd = stack + inUse;
