@@ -81,6 +81,15 @@ TEST(FastLoop, SameOutcomeAsTheHandlers)
         "var a, i; { a = VarArrayCreate([1, 3], 12); for i = 1 to 3 a[i] = i * 'ab'; }",
         "var a, b, i, s; { a = VarArrayCreate([1, 3], 12); for i = 1 to 3 a[i] = IntToStr(i); b = a; a[2] = 'x'; s = ''; for i = 1 to 3 s = s + a[i] + b[i]; Result = s; }",
         "var s, t; { s = 'hello'; t = s[2] + s[5] + s[9]; s[1] = 'j'; Result = s + t; }",
+        // "a[k] = v" from two variables: numbers, text (the handler), an index out of range, not
+        // an integer, an Int64, a text's character, through a var parameter, and a shared array.
+        "var a, i, v; { a = VarArrayCreate([1, 3], 12); for i = 1 to 3 { v = i * 2.5; a[i] = v; } v = 'x'; a[2] = v; Result = a[1] + a[3] + a[2]; }",
+        "var a, k, v; { a = VarArrayCreate([0, 2], 12); v = 1; k = 3; a[k] = v; }",
+        "var a, k, v; { a = VarArrayCreate([0, 2], 12); v = 1; k = 1.5; a[k] = v; k = 4294967296; a[k] = v; }",
+        "var a, k, v; { a = VarArrayCreate([0, 2], 12); v = 5; k = 2147483648 - 2147483647; a[k] = v; Result = a[1]; }",
+        "var s, k, c; { s = 'hello'; k = 1; c = 'j'; s[k] = c; Result = s; }",
+        "void Put(var a, k, v) { a[k] = v; } var a, b, k, v; { a = VarArrayCreate([0, 2], 12); b = a; k = 1; v = 9; Put(a, k, v); Result = a[1] * 10 + b[1]; }",
+        "var a, b, k, v; { a = VarArrayCreate([0, 2], 12); a[1] = 4; k = 0; v = a; a[k] = v; b = a[0]; Result = b[1] * 10 + a[1]; }",
         "var a; { a = VarArrayCreate([0, 1, 0, 1], 12); a[1, 0] = 4; Result = a[1, 0] + a[0, 0]; }",
         "function Fib(n) { if (n < 2) Result = n; else Result = Fib(n - 1) + Fib(n - 2); } { Result = Fib(15); }",
         // The groups' copies made for one operator: each comparison jumping, each operator as an

@@ -15,6 +15,7 @@
 // which runs one instruction at a time with the debugger's step after each.
 
 #include "diVirtualMachine.h"
+#include "diVirtualMachine.NativeCall.h"
 
 #include "diConvert.h"
 
@@ -123,7 +124,9 @@ enum TFusedGroup : std::uint8_t {
     // "w = x op F(...)": "PushOutput k; <operator>; Store w" with the operator's left operand on
     // the stack (often a call's result before it), one copy for each of kArithmeticOperators.
     fgOutputStoreOperators = fgPairStoreSelfConstOperators + 5,
-    fgGroupsEnd = fgOutputStoreOperators + 5,
+    // "a[k] = v": a push of v and a push of k that an indexed store of one index follows.
+    fgIndexStore = fgOutputStoreOperators + 5,
+    fgGroupsEnd,
 };
 constexpr std::uint8_t kFirstCheckingGroup = fgReturn;
 
@@ -168,7 +171,9 @@ std::uint8_t BaseGroup(std::uint8_t group)
         return fgChainStore;
     if (group < fgOutputStoreOperators)
         return fgPairStore;
-    return group < fgGroupsEnd ? std::uint8_t(fgOutputStore) : std::uint8_t(fgNone);
+    if (group < fgIndexStore)
+        return fgOutputStore;
+    return group < fgGroupsEnd ? group : std::uint8_t(fgNone);
 }
 
 // The operators that have an integer tail in the loop.
@@ -199,6 +204,13 @@ bool IsArithmeticOperator(TInstruction op)
 bool IsPushOfVariable(const TSimplifiedCode *code)
 {
     return code && (code->OpCode == inPushVar || code->OpCode == inPushGlobalVar);
+}
+
+// An indexed store of a variable with one index value.
+bool IsIndexStoreOfOne(const TSimplifiedCode *code)
+{
+    return code && code->vByte == 1 &&
+           (code->OpCode == inStoreIdxVar || code->OpCode == inStoreIdxVarRef || code->OpCode == inStoreGlobalIdxVar);
 }
 
 bool IsPushOfInteger(const TSimplifiedCode *code)
@@ -463,7 +475,7 @@ void TdiVirtualMachine::BindFusedGroup(TSimplifiedCode *code)
     }
     case fgAppend: last = AppendStore(code); break;
     case fgPairJump: case fgPairStore: last = code->Next->Next->Next; break;
-    case fgPairPush: case fgOutputStore: last = code->Next->Next; break;
+    case fgPairPush: case fgOutputStore: case fgIndexStore: last = code->Next->Next; break;
     case fgChainStore: last = ChainStore(code); break;
     default: return;
     }
@@ -511,6 +523,8 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
         return fgNone;
     if (IsPushOfVariable(code) && code->Next->OpCode == inRet)
         return fgReturn;
+    if (IsPushOfVariable(code) && IsPushOfVariable(code->Next) && IsIndexStoreOfOne(code->Next->Next))
+        return fgIndexStore;
     if (IsOperand(code->Next) && code->Next->Next && IsBinaryOperator(code->Next->Next->OpCode)) {
         const TSimplifiedCode *op = code->Next->Next, *after = op->Next;
         if (!IsArithmeticOperator(op->OpCode)) {
@@ -557,7 +571,7 @@ bool GroupIncludes(const TSimplifiedCode *code, std::uint8_t group, const TSimpl
     switch (BaseGroup(group)) {
     case fgAppend: length = 4; break;
     case fgPairJump: case fgPairStore: length = 4; break;
-    case fgPairPush: case fgOutputStore: length = 3; break;
+    case fgPairPush: case fgOutputStore: case fgIndexStore: length = 3; break;
     case fgPair: length = 3; break;
     case fgOperand: case fgReturn: length = 2; break;
     case fgChainStore: length = 6; break;
@@ -623,7 +637,7 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         VD_LABEL(CopyVar) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(PushVar) VD_LABEL(PushIdxVar) VD_LABEL(Other)
         VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other)
         VD_LABEL(StoreGlobalVar) VD_LABEL(StoreGlobalIdxVar) VD_LABEL(PushGlobalVar) VD_LABEL(PushGlobalIdxVar) VD_LABEL(Other)
-        VD_LABEL(Call) VD_LABEL(Ret) VD_LABEL(Other) VD_LABEL(Other)
+        VD_LABEL(Call) VD_LABEL(Ret) VD_LABEL(Other) VD_LABEL(CallProc)
         VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other)
         VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(GlobalPrepare) VD_LABEL(TestIfFalse)
         VD_LABEL(TestIfTrue) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other) VD_LABEL(Other)
@@ -672,6 +686,7 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         &&pair_store_self_const_0, &&pair_store_self_const_1, &&pair_store_self_const_2, &&pair_store_self_const_3,
         &&pair_store_self_const_4,
         &&output_store_0, &&output_store_1, &&output_store_2, &&output_store_3, &&output_store_4,
+        &&index_store,
     };
     static_assert(kFirstCheckingGroup == 3 && std::size(kGroups) == fgGroupsEnd);
 
@@ -752,12 +767,22 @@ by_opcode:
     // An instruction that begins no group that checks for itself, reached through kGroups.
     goto *kLabels[code->OpCode];
 
+op_CallProc:
+    // A member call of a host object: what its handler does (CallNative), without the way
+    // through the instruction's bound handler.
+    FStackTop = int(sp - stack);
+    FCurrentInstruction = code;
+    FNextInstruction = code->Next;
+    CallNative(false);
+    goto after_handler;
+
 op_Other:
     // The handler runs with the machine's state as the stepping loop keeps it.
     FStackTop = int(sp - stack);
     FCurrentInstruction = code;
     FNextInstruction = code->Next;
     code->Compute.Code(code->Compute.Data, this);
+after_handler:
     // The handler may have taken more slots into use.
     inUse = unsigned(FStackLimit);
     stackEnd = stack + inUse;
@@ -1046,6 +1071,24 @@ fuse_pair: {
     VD_OUTPUT_STORE(output_store_3, inOperDiv)
     VD_OUTPUT_STORE(output_store_4, inOperMod)
 #undef VD_OUTPUT_STORE
+
+    // "a[k] = v" where v owns nothing and k is an Integer (or an Int64 that fits): v goes into
+    // the element (or the character of a text) straight from its variable, as the indexed store
+    // would take it from the two pushes; anything else runs the first push on its own.
+index_store: {
+    const pSimplifiedCode key = code->Next, store = code->Target2();
+    if constexpr (Ranged) {
+        if (stops(key) || stops(store))
+            goto group_fail;
+    }
+    const unsigned from = unsigned(code->vInteger + (code->OpCode == inPushVar ? base : 0));
+    const unsigned at = unsigned(key->vInteger + (key->OpCode == inPushVar ? base : 0));
+    const unsigned target = unsigned(store->vInteger + (store->OpCode != inStoreGlobalIdxVar ? base : 0));
+    if (stackEnd - sp < 2 || from >= inUse || at >= inUse || target >= inUse || !stack[from].Deref().IsPlain() ||
+        !WriteIndexedDirect(stack[target], stack[at], stack[from]))
+        goto group_fail;
+    VD_LEAVE_GROUP(store);
+}
 
 group_fail:
     // The push that begins the group runs on its own.
