@@ -12,6 +12,9 @@ function(vd_unity target)
     return()
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # A batch includes its units like headers, so GCC would warn of every class that holds a type
+  # of its unit's anonymous namespace, which is sound inside one unit.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   if(ARG_SEPARATE)
     set_source_files_properties(${ARG_SEPARATE} TARGET_DIRECTORY ${target}
       PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
