@@ -58,10 +58,15 @@ function(vd_add_library target)
   endif()
 endfunction()
 
+# Programs link with lld where it is installed: several times faster than the default linker on
+# programs of this size (a 40 MB test program: 20 s with the default linker, 5 s with lld). The
+# runner and its benchmark keep the default linker for their start-up script
+# (vd_place_startup_code).
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-fuse-ld=lld" VD_LINKER_LLD)
-
-option(VD_UNITY_TESTS "Compile the test areas' units in batches" ON)
+if(VD_LINKER_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
 
 # vd_add_test(<name> SOURCES <files...> LIBS <targets...> [SEPARATE <files...>])
 # One GoogleTest executable per area, registered with CTest. Every test runs headless.
@@ -74,26 +79,11 @@ function(vd_add_test name)
   target_compile_options(${name} PRIVATE -include "${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h")
   # A test's own units are mostly GoogleTest's macros: optimising and describing them fully for
   # the debugger costs ~40 % of their compile time and buys nothing (the code under test keeps
-  # its build type's options; line tables still give backtraces and sanitizer reports). They link
-  # with lld where it is installed, several times faster than the default linker on these
-  # programs.
+  # its build type's options; line tables still give backtraces and sanitizer reports).
   if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
     target_compile_options(${name} PRIVATE -O1 -g1)
   endif()
-  if(VD_LINKER_LLD)
-    target_link_options(${name} PRIVATE -fuse-ld=lld)
-  endif()
   vd_unity(${name} SEPARATE ${ARG_SEPARATE})
-  # A test area's units are short and spend nearly all their compile time reading the same Qt,
-  # GoogleTest and library headers: they are compiled eight to a batch. A unit whose file-local
-  # names clash with a neighbour's is named SEPARATE in its area and compiled alone.
-  if(VD_UNITY_TESTS)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    if(ARG_SEPARATE)
-      set_source_files_properties(${ARG_SEPARATE} TARGET_DIRECTORY ${name}
-        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-    endif()
-  endif()
   # The environment every test runs in comes through a launcher: a list given as the tests'
   # ENVIRONMENT property would be cut at its first separator by the test discovery.
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
