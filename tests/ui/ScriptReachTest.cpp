@@ -689,6 +689,16 @@ const TMemberRow kMembers[] = {
     {u"TVdLocationManager", u"StopLocationProcess", TReach::Method, 0},
     {u"TVdLocationManager", u"GetLocationInfo", TReach::Method, 0},
     {u"TVdLocationManager", u"FetchLocationBlocking_BG", TReach::Method, 1},
+    {u"TVdPermissionManager", u"GetStatus", TReach::ClassMethod, 1},
+    {u"TVdPermissionManager", u"IsGranted", TReach::ClassMethod, 1},
+    {u"TVdPermissionManager", u"Request", TReach::ClassMethod, 2},
+    {u"TVdPermissionManager", u"RequestLocation", TReach::ClassMethod, 1},
+    {u"TVdPermissionManager", u"RequestCamera", TReach::ClassMethod, 1},
+    {u"TVdPermissionManager", u"RequestMicrophone", TReach::ClassMethod, 1},
+    {u"TVdPermissionManager", u"RequestPhotos", TReach::ClassMethod, 1},
+    {u"TVdPermissionManager", u"RequestNotifications", TReach::ClassMethod, 1},
+    {u"TVdPermissionManager", u"RequestContacts", TReach::ClassMethod, 1},
+    {u"TVdPermissionManager", u"OpenAppSettings", TReach::ClassMethod, 0},
     // Legacy services, streams, share and Python.
     {u"TvdConsole", u"Text", TReach::Method, 1},
     {u"TvdConsole", u"ConsoleForm", TReach::Property, 0},
@@ -767,15 +777,36 @@ TEST(ScriptReach, EveryPublishedPropertyTypeHasAConversion)
 // One property of every distinct published type, written and read back, in each dialect: an
 // integer, a float, a text, a Boolean, an enumeration, a set, a colour, a class met only through a
 // property (the position), an object, nil, an event with a handler and one without.
+struct TDialectScript {
+    TVdScriptLanguage Dialect;
+    const char *Source;
+};
+
+// Runs each unit in a prepared scripter of its own; each shows the texts expected.
+template <std::size_t N>
+void ExpectEachShows(const TDialectScript (&scripts)[N], const QStringList &expected)
+{
+    for (const TDialectScript &script : scripts) {
+        SCOPED_TRACE(int(script.Dialect));
+        TUiScriptHost host;
+        TdiDirova *unit = host.scripter.AddScriptOf(script.Dialect, QString::fromUtf8(script.Source));
+        host.scripter.SetCurrentScript(unit);
+        try {
+            host.scripter.Compile();
+            host.scripter.Execute();
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_EQ(host.shown, expected);
+    }
+}
+
 const QStringList kRoundTrip = {"7", "2.5", "Box", "False", "1", "5", "4294901760", "True", "10",
                                 "True", "True", "True", "True"};
 
 TEST(ScriptReach, EveryPropertyTypeReadsBackWhatWasWritten)
 {
-    const struct {
-        TVdScriptLanguage Dialect;
-        const char *Source;
-    } scripts[] = {
+    const TDialectScript scripts[] = {
         {slMRVPascal, R"(var F, R, B;
 procedure Clicked(Sender);
 begin
@@ -844,19 +875,7 @@ ShowMessage(R.OnPaint = "")
 F.Free
 )"},
     };
-    for (const auto &script : scripts) {
-        SCOPED_TRACE(int(script.Dialect));
-        TUiScriptHost host;
-        TdiDirova *unit = host.scripter.AddScriptOf(script.Dialect, QString::fromUtf8(script.Source));
-        host.scripter.SetCurrentScript(unit);
-        try {
-            host.scripter.Compile();
-            host.scripter.Execute();
-        } catch (const std::exception &e) {
-            ADD_FAILURE() << e.what();
-        }
-        EXPECT_EQ(host.shown, kRoundTrip);
-    }
+    ExpectEachShows(scripts, kRoundTrip);
 }
 
 // What a project author meets first: the published properties a class inherits, the members of
@@ -1017,6 +1036,97 @@ begin
   end;
 end.)"));
     EXPECT_TRUE(refused.contains(u"Raw: the value is not a JSON array")) << qPrintable(refused);
+}
+
+} // namespace
+
+namespace {
+
+// Indexes after a member the script reaches late-bound: a string list in a variable, the lines of
+// a query's SQL (a property that takes no index, so the index goes to the list's default property), a
+// character of a text property (written back through the property), and the designer panel's
+// Bindings read directly or through a variable.
+const QStringList kIndexedMembers = {"c", "zy", "z", "Qy", "True", "2", "5"};
+
+TEST(ScriptReach, IndexesAfterALateBoundMemberReachTheDefaultProperty)
+{
+    const TDialectScript scripts[] = {
+        {slMRVPascal, R"(var F, M, SL, P, L, S;
+begin
+  F := TForm.Create(nil);
+  SL := TStringList.Create; SL.Add('a'); SL.Add('b');
+  SL[1] := 'c'; ShowMessage(SL[1]); SL.Free;
+  M := TFDQuery.Create(F); M.SQL.Add('x'); M.SQL.Add('y');
+  M.SQL[0] := 'z'; ShowMessage(M.SQL[0] + M.SQL[1]);
+  ShowMessage(M.SQL.Text[1]);
+  M.SQL.Text[1] := 'Q'; ShowMessage(M.SQL[0] + M.SQL[1]);
+  P := TVdProListViewDesignerPanel.Create(F);
+  L := TLabel.Create(F);
+  P.AddPanelObject(L, 2); P.AddPanelObject(TLabel.Create(F), 5);
+  ShowMessage(P.Bindings[0].Key = L); ShowMessage(P.Bindings[0].Value);
+  S := P.Bindings; ShowMessage(S[1].Value);
+  F.Free;
+end.)"},
+        {slMirovan, R"(var F, M, SL, P, L, S;
+{
+  F = TForm.Create(nil);
+  SL = TStringList.Create; SL.Add('a'); SL.Add('b');
+  SL[1] = 'c'; ShowMessage(SL[1]); SL.Free;
+  M = TFDQuery.Create(F); M.SQL.Add('x'); M.SQL.Add('y');
+  M.SQL[0] = 'z'; ShowMessage(M.SQL[0] + M.SQL[1]);
+  ShowMessage(M.SQL.Text[1]);
+  M.SQL.Text[1] = 'Q'; ShowMessage(M.SQL[0] + M.SQL[1]);
+  P = TVdProListViewDesignerPanel.Create(F);
+  L = TLabel.Create(F);
+  P.AddPanelObject(L, 2); P.AddPanelObject(TLabel.Create(F), 5);
+  ShowMessage(P.Bindings[0].Key == L); ShowMessage(P.Bindings[0].Value);
+  S = P.Bindings; ShowMessage(S[1].Value);
+  F.Free;
+})"},
+        {slBasic, R"(Dim F, M, SL, P, L, S
+F = TForm.Create(Nothing)
+SL = TStringList.Create : SL.Add("a") : SL.Add("b")
+SL[1] = "c" : ShowMessage(SL[1]) : SL.Free
+M = TFDQuery.Create(F) : M.SQL.Add("x") : M.SQL.Add("y")
+M.SQL[0] = "z" : ShowMessage(M.SQL[0] & M.SQL[1])
+ShowMessage(M.SQL.Text[1])
+M.SQL.Text[1] = "Q" : ShowMessage(M.SQL[0] & M.SQL[1])
+P = TVdProListViewDesignerPanel.Create(F)
+L = TLabel.Create(F)
+P.AddPanelObject(L, 2) : P.AddPanelObject(TLabel.Create(F), 5)
+ShowMessage(P.Bindings[0].Key = L) : ShowMessage(P.Bindings[0].Value)
+S = P.Bindings : ShowMessage(S[1].Value)
+F.Free
+)"},
+    };
+    ExpectEachShows(scripts, kIndexedMembers);
+}
+
+} // namespace
+
+namespace {
+
+// The permission manager from a script: every kind is granted on the desktop, a request answers
+// Granted (1) through the named routine of the unit, an empty name asks for no answer, and a
+// kind out of range is refused.
+TEST(ScriptReach, ThePermissionManagerAnswersThroughTheNamedRoutine)
+{
+    TUiScriptHost host;
+    const QString error = host.RunForError(QStringLiteral(R"(procedure Answered(Status);
+begin
+  ShowMessage('answer ' + IntToStr(Status));
+end;
+begin
+  ShowMessage(TVdPermissionManager.IsGranted(0));
+  ShowMessage(TVdPermissionManager.GetStatus(6));
+  TVdPermissionManager.RequestLocation('Answered');
+  TVdPermissionManager.Request(1, 'Answered');
+  TVdPermissionManager.RequestContacts('');
+  TVdPermissionManager.OpenAppSettings;
+  TVdPermissionManager.IsGranted(7);
+end.)"));
+    EXPECT_EQ(host.shown, (QStringList{"True", "1", "answer 1", "answer 1"}));
+    EXPECT_TRUE(error.contains(u"Unknown permission kind: 7")) << qPrintable(error);
 }
 
 } // namespace

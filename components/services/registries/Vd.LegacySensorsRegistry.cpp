@@ -1,11 +1,13 @@
 #include "Vd.LegacySensorsRegistry.h"
 
 #include "Vd.LegacyLocation.h"
+#include "Vd.PermissionManager.h"
 #include "Vd.NativeComponents.h"
 #include "Vd.SystemGlobals.h"
 
 #include "System.Sensors.Components.h"
 #include "diConvert.h"
+#include "diDirova.h"
 #include "diRegistryTable.h"
 #include "diScripter.h"
 #include "diVirtualMachine.h"
@@ -26,6 +28,78 @@ void MotionActiveSetProc(void *, TdiVirtualMachine *machine)
         sensor->SetActive(machine->GetInputArgAsBoolean(0));
 }
 
+// --- The permission manager's class methods -------------------------------------------------
+// A kind is its number (Location 0 .. Contacts 6), a status likewise (Unknown 0 .. Restricted 5).
+// A result goes to a routine of the calling unit, named as an event handler is, with the status
+// as its one argument; an empty name asks for no answer.
+
+TVdPermissionKind PermissionKindArg(TdiVirtualMachine *machine, int index)
+{
+    const std::int32_t kind = machine->GetInputArgAsInteger(index);
+    if (kind < int(TVdPermissionKind::Location) || kind > int(TVdPermissionKind::Contacts))
+        machine->RuntimeError(QStringLiteral("Unknown permission kind: %1").arg(kind) + machine->SourcePositionSuffix());
+    return TVdPermissionKind(kind);
+}
+
+TVdPermissionResultProc ResultRoutineArg(TdiVirtualMachine *machine, int index)
+{
+    const QString routine = machine->GetInputArgAsString(index).trimmed();
+    auto *script = dynamic_cast<TdiDirova *>(machine->Script());
+    TdiCustomScripter *scripter = script ? script->Scripter() : nullptr;
+    if (routine.isEmpty() || !scripter)
+        return {};
+    // The answer may come later: the routine runs only while its scripter lives.
+    const QString label = QLatin1Char('[') + scripter->ScriptLabelId(script) + QLatin1Char(']') + routine;
+    const TObject *address = scripter;
+    return [address, label](TVdPermissionStatus status) {
+        // Only a live object at that address is looked at, and only a scripter is asked.
+        if (auto *live = dynamic_cast<TdiCustomScripter *>(TLiveObjects::Find(std::int64_t(reinterpret_cast<std::intptr_t>(address)))))
+            live->ExecuteEventRoutine(label, {TVarRec::Int(int(status))});
+    };
+}
+
+void PermissionGetStatusProc(void *, TdiVirtualMachine *machine)
+{
+    machine->ReturnOutputArg(Variant(std::int32_t(TVdPermissionManager::GetStatus(PermissionKindArg(machine, 0)))));
+}
+
+void PermissionIsGrantedProc(void *, TdiVirtualMachine *machine)
+{
+    machine->ReturnOutputArg(Variant(TVdPermissionManager::IsGranted(PermissionKindArg(machine, 0))));
+}
+
+void PermissionRequestProc(void *, TdiVirtualMachine *machine)
+{
+    const TVdPermissionKind kind = PermissionKindArg(machine, 0);
+    TVdPermissionManager::Request(kind, ResultRoutineArg(machine, 1));
+}
+
+template <void (*Request)(const TVdPermissionResultProc &)>
+void PermissionRequestOneProc(void *, TdiVirtualMachine *machine)
+{
+    Request(ResultRoutineArg(machine, 0));
+}
+
+void PermissionOpenAppSettingsProc(void *, TdiVirtualMachine *)
+{
+    TVdPermissionManager::OpenAppSettings();
+}
+
+using TPermissions = TVdPermissionManager;
+const TdiMethodRow kPermissionMethods[] = {
+    {u"GetStatus", 1, tkInteger, &PermissionGetStatusProc, true, 0, u"AKind:Integer"},
+    {u"IsGranted", 1, tkVariant, &PermissionIsGrantedProc, true, 0, u"AKind:Integer"},
+    {u"Request", 2, tkNone, &PermissionRequestProc, true, 0, u"AKind:Integer;AOnResult:String"},
+    {u"RequestLocation", 1, tkNone, &PermissionRequestOneProc<&TPermissions::RequestLocation>, true, 0, u"AOnResult:String"},
+    {u"RequestCamera", 1, tkNone, &PermissionRequestOneProc<&TPermissions::RequestCamera>, true, 0, u"AOnResult:String"},
+    {u"RequestMicrophone", 1, tkNone, &PermissionRequestOneProc<&TPermissions::RequestMicrophone>, true, 0, u"AOnResult:String"},
+    {u"RequestPhotos", 1, tkNone, &PermissionRequestOneProc<&TPermissions::RequestPhotos>, true, 0, u"AOnResult:String"},
+    {u"RequestNotifications", 1, tkNone, &PermissionRequestOneProc<&TPermissions::RequestNotifications>, true, 0,
+     u"AOnResult:String"},
+    {u"RequestContacts", 1, tkNone, &PermissionRequestOneProc<&TPermissions::RequestContacts>, true, 0, u"AOnResult:String"},
+    {u"OpenAppSettings", 0, tkNone, &PermissionOpenAppSettingsProc, true, 0, nullptr},
+};
+
 } // namespace
 
 void TVdLegacySensorsRegistry::RegisterTo(TdiCustomScripter *scripter)
@@ -40,6 +114,8 @@ void TVdLegacySensorsRegistry::RegisterTo(TdiCustomScripter *scripter)
         motion->DefineProp(QStringLiteral("Active"), tkVariant, TGenericProc{&MotionActiveGetProc, &g_data},
                            TGenericProc{&MotionActiveSetProc, &g_data});
     define(&TCustomMotionSensor::staticMetaObject, u"TCustomMotionSensor");
+    if (TdiClass *permissions = scripter->Classes().AddClass(nullptr, QStringLiteral("TVdPermissionManager")))
+        DefineMethodRows(*permissions, kPermissionMethods, &g_data);
 }
 
 void TVdLegacySensorsRegistry::Install()

@@ -148,10 +148,12 @@ private:
 };
 
 // A designer panel's bindings as scripts see them, in the order they were added: Count and
-// Items[Index] (raises out of range). The list and its pairs belong to the panel.
+// Items[Index] (raises out of range; the default property, so Bindings[Index] reads it too).
+// The list and its pairs belong to the panel.
 class TVdProBindings : public TPersistent {
     Q_OBJECT
     Q_CLASSINFO("IndexedProperty:Items", "GetItem")
+    Q_CLASSINFO("DefaultProperty", "Items")
     Q_PROPERTY(int Count READ Count)
 
 public:

@@ -200,7 +200,35 @@ void ReadMemberDynamic(TdiVirtualMachine &machine)
         Fail(machine, "Property '%1' cannot be called as a method", name);
     if (!MethodAssigned(property->Getter))
         Fail(machine, "Property '%1' cannot be readed", name);
+    const int output = machine.OutputBase();
     property->Getter(&machine);
+    if (code->vInteger1 > property->IndexCount) {
+        // o.List[i] with List no indexed property (or one of fewer indexes): the rest index
+        // the value read, as they would index it in a variable.
+        Variant value = std::move(machine.StackSlot(output));
+        Variant indexed = machine.ReadMemberIndexes(value, property->IndexCount + 1);
+        machine.StackSlot(output) = std::move(indexed);
+    }
+}
+
+// o.List[i] := v with List no indexed property (or one of fewer indexes): the property is read
+// and the rest of the indexes write into its value: an object's default property, or an
+// element of an array or text value, which is then written back when the property can be.
+static void WriteThroughMemberIndexes(TdiVirtualMachine &machine, TdiProperty &property)
+{
+    const int output = machine.OutputBase();
+    const int input = machine.InputArgBase();
+    const Variant value = machine.GetInputArg(0);
+    property.Getter(&machine);
+    Variant target = std::move(machine.StackSlot(output));
+    const bool object = target.VType() == varInteger || target.VType() == varInt64;
+    machine.WriteMemberIndexes(target, property.IndexCount + 1, value);
+    if (object)
+        return;
+    if (!MethodAssigned(property.Setter))
+        Fail(machine, "Property '%1' cannot be written", machine.CurrentInstruction()->vString);
+    machine.StackSlot(input) = std::move(target);
+    property.Setter(&machine);
 }
 
 void WriteMemberDynamic(TdiVirtualMachine &machine)
@@ -214,6 +242,10 @@ void WriteMemberDynamic(TdiVirtualMachine &machine)
         if (c && c->MethodByName(name))
             Fail(machine, "Assign to method '%1' is not allowed", name);
         Fail(machine, "Unknown property: '%1'", name);
+    }
+    if (machine.CurrentInstruction()->vInteger1 > property->IndexCount && MethodAssigned(property->Getter)) {
+        WriteThroughMemberIndexes(machine, *property);
+        return;
     }
     if (!MethodAssigned(property->Setter))
         Fail(machine, "Property '%1' cannot be written", name);
@@ -340,7 +372,7 @@ bool TdiCustomScripter::ObjectIsA(TObject *object, std::int64_t registryClass)
 
 bool TdiCustomScripter::FindDefaultPropertySetter(TObject *object, DefaultProperty &property)
 {
-    TdiClass *c = object ? FClasses->ClassByName(HostClassNameOf(object)) : nullptr;
+    TdiClass *c = ClassOfObject(object); // as in FindDefaultPropertyGetter
     TdiProperty *dp = c ? c->DefaultProperty() : nullptr;
     if (!dp || !MethodAssigned(dp->Setter))
         return false;

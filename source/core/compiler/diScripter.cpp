@@ -131,7 +131,9 @@ int TdiCustomScripter::FindGlobalProperty(QStringView name, TdiProperty *&proper
 
 bool TdiCustomScripter::FindDefaultPropertyGetter(TObject *object, DefaultProperty &property)
 {
-    TdiClass *c = object ? ClassByName(HostClassNameOf(object)) : nullptr;
+    // The object's class as late binding sees it (defined on demand, or its nearest known
+    // ancestor), not only a class registered under its own name.
+    TdiClass *c = ClassOfObject(object);
     TdiProperty *dp = c ? c->DefaultProperty() : nullptr;
     if (!dp || !MethodAssigned(dp->Getter))
         return false;

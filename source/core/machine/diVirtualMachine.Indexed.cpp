@@ -56,9 +56,10 @@ bool TdiVirtualMachine::WriteOwningDirect(Variant &array, std::int32_t index, co
     return true;
 }
 
-Variant TdiVirtualMachine::ReadIndexedValue(const Variant &value, int firstIndex)
+Variant TdiVirtualMachine::ReadIndexedValue(const Variant &value, int firstIndex, int count)
 {
-    const int count = IndexCount();
+    if (count < 0)
+        count = IndexCount();
     const Variant &v = value.Deref();
     if (v.IsText()) {
         if (firstIndex != count)
@@ -78,21 +79,21 @@ Variant TdiVirtualMachine::ReadIndexedValue(const Variant &value, int firstIndex
             indices[j] = VariantToInteger(IndexValue(firstIndex + j));
         const Variant &element = v.ArrayElement(indices.constData());
         if (firstIndex + dims != count + 1)
-            return ReadIndexedValue(Variant(element), firstIndex + dims);
+            return ReadIndexedValue(Variant(element), firstIndex + dims, count);
         return element;
     }
     Variant result;
     int taken = 0;
-    if (ReadDefaultProperty(v, firstIndex, result, taken)) {
+    if (ReadDefaultProperty(v, firstIndex, result, taken, count)) {
         const int used = firstIndex + taken;
-        return used <= count ? ReadIndexedValue(result, used) : result;
+        return used <= count ? ReadIndexedValue(result, used, count) : result;
     }
     RuntimeError(QStringLiteral("Variable is not an array"));
 }
 
 // An object whose class has a default property with a getter: obj[i] reads it, on the path the
 // indexed store takes for its setter. The getter's output slot lies above the index values.
-bool TdiVirtualMachine::ReadDefaultProperty(const Variant &value, int firstIndex, Variant &result, int &taken)
+bool TdiVirtualMachine::ReadDefaultProperty(const Variant &value, int firstIndex, Variant &result, int &taken, int count)
 {
     if (value.VType() != varInteger && value.VType() != varInt64)
         return false;
@@ -101,7 +102,8 @@ bool TdiVirtualMachine::ReadDefaultProperty(const Variant &value, int firstIndex
     IdiClassResolver::DefaultProperty property;
     if (!object || !classes || !classes->FindDefaultPropertyGetter(object, property) || !MethodAssigned(property.Getter))
         return false;
-    const int count = IndexCount();
+    if (count < 0)
+        count = IndexCount();
     if (firstIndex + property.IndexCount - 1 > count)
         RuntimeError(QStringLiteral("Not enough indexes for the default property '%1'").arg(property.Name) +
                      SourcePositionSuffix());
@@ -132,9 +134,10 @@ bool TdiVirtualMachine::ReadDefaultProperty(const Variant &value, int firstIndex
     return true;
 }
 
-void TdiVirtualMachine::WriteIndexedValue(Variant &targetSlot, int firstIndex, const Variant &value)
+void TdiVirtualMachine::WriteIndexedValue(Variant &targetSlot, int firstIndex, const Variant &value, int count)
 {
-    const int count = IndexCount();
+    if (count < 0)
+        count = IndexCount();
     Variant &target = targetSlot.Deref();
     if (target.IsArray()) {
         const int dims = target.ArrayDimCount();
@@ -151,7 +154,7 @@ void TdiVirtualMachine::WriteIndexedValue(Variant &targetSlot, int firstIndex, c
         // copied so that changing it does not copy all its elements.
         Variant &slot = target.ArrayElementForWrite(indices.constData());
         Variant element = slot.IsArray() ? std::move(slot) : slot;
-        WriteIndexedValue(element, firstIndex + dims, value);
+        WriteIndexedValue(element, firstIndex + dims, value, count);
         target.ArrayElementForWrite(indices.constData()) = std::move(element);
         return;
     }
@@ -199,4 +202,22 @@ void TdiVirtualMachine::WriteIndexedValue(Variant &targetSlot, int firstIndex, c
         }
     }
     RuntimeError(QStringLiteral("Variable is not an array"));
+}
+
+// The index values of a member call lie at FCurrentArrayIndexBase, vInteger1 of them.
+Variant TdiVirtualMachine::ReadMemberIndexes(const Variant &value, int firstIndex)
+{
+    const int savedIndexBase = FIndexBase;
+    FIndexBase = FCurrentArrayIndexBase;
+    Variant result = ReadIndexedValue(value, firstIndex, FCurrentInstruction->vInteger1);
+    FIndexBase = savedIndexBase;
+    return result;
+}
+
+void TdiVirtualMachine::WriteMemberIndexes(Variant &target, int firstIndex, const Variant &value)
+{
+    const int savedIndexBase = FIndexBase;
+    FIndexBase = FCurrentArrayIndexBase;
+    WriteIndexedValue(target, firstIndex, value, FCurrentInstruction->vInteger1);
+    FIndexBase = savedIndexBase;
 }

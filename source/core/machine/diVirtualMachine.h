@@ -147,6 +147,7 @@ public:
     int StackTop() const { return FStackTop; }
     int StackBase() const { return FStackBase; }
     int OutputBase() const { return FOutputBase; }
+    int InputArgBase() const { return FCurrentInputArgBase; } // slot of argument 0 of the running call
     int MaxPauseStackLevel() const { return FMaxPauseStackLevel; }
     bool AutoPause() const { return FAutoPause; }
     pSimplifiedCode StopInstruction() const { return FStopInstruction; }
@@ -193,10 +194,16 @@ public:
     QString CurrentMethodName() const;
 
     // --- Indexed access (also used by the debugger's watches) -----------------------------------
-    Variant ReadIndexedValue(const Variant &value, int firstIndex);
+    // count: the number of index values (-1: the running instruction's).
+    Variant ReadIndexedValue(const Variant &value, int firstIndex, int count = -1);
     // taken: how many index values the property used.
-    bool ReadDefaultProperty(const Variant &value, int firstIndex, Variant &result, int &taken);
-    void WriteIndexedValue(Variant &target, int firstIndex, const Variant &value);
+    bool ReadDefaultProperty(const Variant &value, int firstIndex, Variant &result, int &taken, int count = -1);
+    void WriteIndexedValue(Variant &target, int firstIndex, const Variant &value, int count = -1);
+    // A member call given more index values than its member takes (o.List[i] where List is no
+    // indexed property): the index values from firstIndex on index the value the member gave,
+    // as they index a variable's value (arrays, text, an object's default property).
+    Variant ReadMemberIndexes(const Variant &value, int firstIndex);
+    void WriteMemberIndexes(Variant &target, int firstIndex, const Variant &value);
 
 protected:
     // The 83 instruction handlers, in TInstruction order (diVirtualMachine.Instructions.cpp).
