@@ -107,7 +107,7 @@ LiveTable &table()
 } // namespace
 
 std::atomic<std::uint64_t> TLiveObjects::s_removalEpoch{1};
-[[gnu::tls_model("initial-exec")]] thread_local constinit TLiveObjects::RecentHit TLiveObjects::s_recent[kRecentHits] = {};
+[[gnu::tls_model("initial-exec")]] thread_local constinit TLiveObjects::RecentHit TLiveObjects::s_recent[kRecentSets][kRecentWays] = {};
 
 // Out of line so the remembered-hit path stays a handful of instructions.
 TObject *TLiveObjects::FindInTable(const TObject *object)
@@ -122,7 +122,10 @@ TObject *TLiveObjects::FindInTable(const TObject *object)
     }
     if (!found)
         return nullptr;
-    s_recent[RecentSlot(object)] = {object, epoch};
+    RecentHit *set = s_recent[RecentSet(object)];
+    if (set[0].object != object)
+        set[1] = set[0]; // the older hit stays, in the second place
+    set[0] = {object, epoch};
     return const_cast<TObject *>(object);
 }
 

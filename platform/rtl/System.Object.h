@@ -76,20 +76,27 @@ private:
     // before the object is gone, so any removal that happened before a lookup (on this thread or
     // one that synchronised with it) makes the lookup miss and go back to the table. The check
     // is inline: a native call looks up its object every time.
+    // The hits are kept in small sets of two, the set picked by a hash of the whole address:
+    // two objects used in turn stay remembered wherever they lie in memory (raw address bits
+    // made some pairs evict each other on every lookup, and each lookup took the lock).
     struct RecentHit {
         const TObject *object;
         std::uint64_t epoch;
     };
-    static constexpr std::size_t kRecentHits = 8; // a power of two
-    static std::size_t RecentSlot(const TObject *object)
+    static constexpr unsigned kRecentSetBits = 3;
+    static constexpr std::size_t kRecentSets = std::size_t(1) << kRecentSetBits;
+    static constexpr std::size_t kRecentWays = 2; // the newer hit first
+    static std::size_t RecentSet(const TObject *object)
     {
-        // Objects are at least 16-byte aligned: the low bits carry nothing.
-        return (reinterpret_cast<std::uintptr_t>(object) >> 4) & (kRecentHits - 1);
+        const auto x = std::uint64_t(reinterpret_cast<std::uintptr_t>(object));
+        return std::size_t((x * 0x9e3779b97f4a7c15ULL) >> (64 - kRecentSetBits));
     }
     static bool IsRemembered(const TObject *object)
     {
-        const RecentHit &hit = s_recent[RecentSlot(object)];
-        return hit.object == object && hit.epoch == s_removalEpoch.load(std::memory_order_acquire);
+        const RecentHit *set = s_recent[RecentSet(object)];
+        const std::uint64_t epoch = s_removalEpoch.load(std::memory_order_acquire);
+        return (set[0].object == object && set[0].epoch == epoch) ||
+               (set[1].object == object && set[1].epoch == epoch);
     }
     static TObject *FindObject(const TObject *object)
     {
@@ -105,7 +112,7 @@ private:
     // Zeroed: epoch 0 never matches. The libraries are built position-independent but linked
     // into the program, so the table sits in the initial thread-local block: reaching it is a
     // load, not the call the general model costs.
-    [[gnu::tls_model("initial-exec")]] static thread_local constinit RecentHit s_recent[kRecentHits];
+    [[gnu::tls_model("initial-exec")]] static thread_local constinit RecentHit s_recent[kRecentSets][kRecentWays];
 };
 
 // Makes an object its maker keeps for itself and holds (TLiveObjects::Hold): a script may use

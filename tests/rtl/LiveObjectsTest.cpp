@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 struct Probe : TObject {
@@ -63,4 +65,38 @@ TEST(LiveObjects, ObjectsDestroyedElsewhereStopResolving)
     EXPECT_EQ(before, shared);
     EXPECT_EQ(after, nullptr);
     TObject::Free(here);
+}
+
+// Two objects used in turn (a loop reading one and writing another) stay remembered, wherever
+// the allocator put them; a hit that was remembered stops counting once any object dies.
+TEST(LiveObjects, TwoObjectsUsedInTurnStayRemembered)
+{
+    bool seen = false;
+    std::vector<std::unique_ptr<Probe>> probes;
+    for (int i = 0; i < 48; ++i)
+        probes.push_back(std::make_unique<Probe>(&seen));
+    TObject *object = nullptr;
+    for (std::size_t i = 0; i < probes.size(); ++i) {
+        for (std::size_t j = 0; j < probes.size(); ++j) {
+            if (i == j)
+                continue;
+            const std::int64_t a = probes[i]->Handle(), b = probes[j]->Handle();
+            for (int round = 0; round < 2; ++round) {
+                ASSERT_EQ(TLiveObjects::Find(a), probes[i].get());
+                ASSERT_EQ(TLiveObjects::Find(b), probes[j].get());
+            }
+            ASSERT_TRUE(TLiveObjects::FindRemembered(a, object)) << i << ' ' << j;
+            EXPECT_EQ(object, probes[i].get());
+            ASSERT_TRUE(TLiveObjects::FindRemembered(b, object)) << i << ' ' << j;
+            EXPECT_EQ(object, probes[j].get());
+        }
+    }
+    const std::int64_t kept = probes[0]->Handle(), gone = probes[1]->Handle();
+    probes.pop_back();
+    EXPECT_FALSE(TLiveObjects::FindRemembered(kept, object));
+    EXPECT_FALSE(TLiveObjects::FindRemembered(gone, object));
+    EXPECT_EQ(TLiveObjects::Find(kept), probes[0].get());
+    EXPECT_TRUE(TLiveObjects::FindRemembered(kept, object));
+    EXPECT_TRUE(TLiveObjects::FindRemembered(0, object));
+    EXPECT_EQ(object, nullptr);
 }

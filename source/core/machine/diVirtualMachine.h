@@ -184,6 +184,8 @@ public:
     void SetInputArgIfByRef(int index, const Variant &value);
     void ReturnOutputArg(const Variant &value);
     void ReturnOutputArgAsVariant(const Variant &value) { ReturnOutputArg(value); }
+    // The same for an integer, without making a value to copy from.
+    void ReturnOutputInt64(std::int64_t value);
     TObject *CurrentObject() const { return FCurrentObject; }
     void SetCurrentObject(TObject *object) { FCurrentObject = object; }
     std::int64_t CurrentClass() const { return FCurrentClass; } // registry class reference, 0 none
@@ -292,6 +294,9 @@ protected:
 
 private:
     friend class TdiTryRunner;
+
+    // The slot a native call's result goes into, checked against the stack's bounds.
+    Variant &ResultSlot();
 
     // The stack's memory is taken from the system as zero pages, which cost the process nothing
     // until a slot on them is first written; slots are taken into use a few pages' worth at a
@@ -572,14 +577,24 @@ inline std::int32_t TdiVirtualMachine::GetInputArgAsInteger(int index) const
     return VariantToInteger(*arg);
 }
 
-inline void TdiVirtualMachine::ReturnOutputArg(const Variant &value)
+inline Variant &TdiVirtualMachine::ResultSlot()
 {
     if (unsigned(FOutputBase) >= unsigned(FStackLimit)) [[unlikely]] {
         if (unsigned(FOutputBase) >= unsigned(kStackSize))
             StackOverflow();
         SlotBeyondLimit(FOutputBase);
     }
-    FProcStack[FOutputBase] = value;
+    return FProcStack[FOutputBase];
+}
+
+inline void TdiVirtualMachine::ReturnOutputArg(const Variant &value)
+{
+    ResultSlot() = value;
+}
+
+inline void TdiVirtualMachine::ReturnOutputInt64(std::int64_t value)
+{
+    ResultSlot().SetInt64(value);
 }
 
 // The machine without a user interface: messages are dropped, queries and questions answer

@@ -34,7 +34,7 @@ void ObjectGetter(void *data, TdiVirtualMachine *machine)
     // Through the live-object table: an object that died reads as nil.
     const Variant &value = PropertyOf(data)->Value();
     TObject *object = value.VType() == varInt64 ? TLiveObjects::Find(value.RawInt64()) : VariantToObject(value);
-    machine->ReturnOutputArg(Variant(std::int64_t(object ? object->Handle() : 0)));
+    machine->ReturnOutputInt64(object ? object->Handle() : 0);
 }
 
 // How each host variable type is read into a script value and written from one. Write
