@@ -258,6 +258,37 @@ TEST(Debugger, BreakpointInsideAGroupTheLoopRunsInOneStep)
     EXPECT_EQ(d.stops.size(), 3u);
 }
 
+TEST(Debugger, BreakpointInsideATestOfAnOperation)
+{
+    // "if i mod 3 = 0" runs as one step from its push to its jump; a break on the comparison or
+    // on the jump must be hit every pass all the same.
+    for (const TInstruction target : {inOperEqual, inJumpIfFalse}) {
+        Debugged d(QStringLiteral("var i, b;\nbegin\n  b := 0;\n  for i := 1 to 6 do\n    if i mod 3 = 0 then b := b + i;\n"
+                                  "  ShowMessage(b);\nend."));
+        TdiVirtualMachine &m = d.Machine();
+        const pSimplifiedCode mod = FirstOf(d.Script(), 5, inOperMod);
+        ASSERT_TRUE(mod);
+        const pSimplifiedCode member = target == inOperEqual ? mod->Next->Next : mod->Next->Next->Next;
+        ASSERT_EQ(member->OpCode, target);
+        pSimplifiedCode groupStart = d.Script().FirstInstruction();
+        while (groupStart && !(groupStart->Next && groupStart->Next->Next == mod))
+            groupStart = groupStart->Next;
+        ASSERT_TRUE(groupStart);
+        const std::uint8_t fused = groupStart->Fused;
+        EXPECT_NE(fused, 0);
+
+        EXPECT_FALSE(m.DebugToggleBreakPoint(member));
+        EXPECT_EQ(groupStart->Fused, 0);
+        EXPECT_EQ(d.RunCompiled(), QStringList({"9"}));
+        EXPECT_EQ(d.stops.size(), 6u);
+
+        EXPECT_TRUE(m.DebugToggleBreakPoint(member));
+        EXPECT_EQ(groupStart->Fused, fused);
+        EXPECT_EQ(d.RunCompiled(), QStringList({"9"}));
+        EXPECT_EQ(d.stops.size(), 6u);
+    }
+}
+
 TEST(Debugger, BreakpointOnTheLaterPartsOfALoopOfOneStoredOperatorChain)
 {
     // "b := b + i mod 7" runs as one step from its first push to its store, and a counting loop

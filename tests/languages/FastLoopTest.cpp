@@ -442,6 +442,30 @@ TEST(FastLoop, StoredOperatorWithAnElement)
     ExpectOutcomes(cases);
 }
 
+// "if (v op K cmp L)" jumps straight from the operation on an Integer or Int64 variable; every
+// operator and comparison, both kinds of jump, and values of other kinds, an overflow and the
+// low 32 bits of div and mod run as the instructions would.
+TEST(FastLoop, TestOfAnOperationOnAVariable)
+{
+    const TOutcomeCase cases[] = {
+        {"var i, s; { s = ''; for i = 1 to 12 { if (i mod 3 == 0) s = s + 'a'; if (i * 2 > 15) s = s + 'b'; "
+         "if (i - 1 <> 4) s = s + 'c'; if (i + 3 <= 6) s = s + 'd'; if (i div 2 >= 5) s = s + 'e'; "
+         "if (i mod 4 < 2) s = s + 'f'; } Result = s; }",
+         " => UnicodeString UnicodeString:cdfcdacdcffaccbcfabcfbcebceabcef"},
+        {"var i, s; { s = 0; for i = 10 to 1 step -1 if (i + -3 == 4) s = s + i; Result = s; }", " => Int64 7"},
+        {"var v, s; { s = ''; v = 2.5; if (v * 2 == 5) s = s + 'd'; v = '6'; if (v mod 3 == 0) s = s + 't'; "
+         "v = Null; if (v + 1 == 1) s = s + 'n'; Result = s; }", nullptr},
+        {"var v, s; { s = ''; v = 9223372036854775807; if (v + 1 > 0) s = s + 'o'; v = 4294967301; "
+         "if (v mod 7 == 4294967301 mod 7) s = s + 'm'; if (v div 1 == 5) s = s + 'w'; Result = s; }", nullptr},
+        {"var v; { v = 7; if (v mod 0 == 0) Result = 1; }", nullptr},
+        {"void T(var n, s) { if (n mod 2 == 1) s = s + 1; } function F(n) var i, s; { s = 0; "
+         "for i = 1 to n T(i, s); Result = s; } { Result = F(9); }", " => Int64 5"},
+    };
+    ExpectOutcomes(cases);
+    ExpectBasicShows("Dim i, s\ni = 0\ns = \"\"\nDo\n  i = i + 1\n  s = s & i\nLoop Until i mod 4 = 0\n"
+                     "Do\n  i = i + 1\n  s = s & i\nLoop While i * 3 < 20\nShowMessage(s)", "1234567");
+}
+
 // Basic's loops that test at the bottom jump back while a comparison is true (or false): each
 // comparison against a constant, both ways, with the values on either side of the constant.
 TEST(FastLoop, LoopsThatJumpOnTruth)

@@ -137,7 +137,16 @@ enum TFusedGroup : std::uint8_t {
     // bound itself), and its copies for each of kArithmeticOperators.
     fgIndexOperandStore,
     fgIndexOperandStoreOperators,
-    fgGroupsEnd = fgIndexOperandStoreOperators + 5,
+    // "if (v op K cmp L)": "Push v; PushInteger K; <operator>; PushInteger L; <comparison>;
+    // JumpIfFalse|JumpIfTrue" with an arithmetic operator that takes K as it is (see
+    // IsConstantOperandFor): the test of a value worked out from a variable ("i mod 3 == 0")
+    // jumps without the pushes, the operator's result or the Boolean. The base of the copies
+    // below (never bound itself), and its copies for each of kArithmeticOperators and
+    // kComparisons (fgOperationJumpOperators + 6 * operator + comparison), which jump when their
+    // comparison is false: a jump when true takes the copy of the opposite comparison.
+    fgOperationJump = fgIndexOperandStoreOperators + 5,
+    fgOperationJumpOperators,
+    fgGroupsEnd = fgOperationJumpOperators + 30,
 };
 constexpr std::uint8_t kFirstCheckingGroup = fgReturn;
 
@@ -186,8 +195,10 @@ std::uint8_t BaseGroup(std::uint8_t group)
         return fgOutputStore;
     if (group == fgCountedChain)
         return fgChainStore;
-    if (group >= fgIndexOperandStoreOperators && group < fgGroupsEnd)
+    if (group >= fgIndexOperandStoreOperators && group < fgOperationJump)
         return fgIndexOperandStore;
+    if (group >= fgOperationJumpOperators && group < fgGroupsEnd)
+        return fgOperationJump;
     return group < fgGroupsEnd ? group : std::uint8_t(fgNone);
 }
 
@@ -325,6 +336,23 @@ const TSimplifiedCode *CountedLoopStep(const TSimplifiedCode *first, const TSimp
         return nullptr;
     const TForStep group(step);
     return group.Matches(step) && IsPushOfVariable(group.stop) && group.test->Next == first ? step : nullptr;
+}
+
+// The conditional jump of "if (v op K cmp L)" whose first instruction is push (as fgOperationJump
+// wants it), or nil.
+const TSimplifiedCode *OperationJump(const TSimplifiedCode *push)
+{
+    const TSimplifiedCode *constant = push->Next;
+    const TSimplifiedCode *op = constant ? constant->Next : nullptr;
+    const TSimplifiedCode *bound = op ? op->Next : nullptr;
+    const TSimplifiedCode *compare = bound ? bound->Next : nullptr;
+    const TSimplifiedCode *jump = compare ? compare->Next : nullptr;
+    if (!IsPushOfVariable(push) || !op || PlaceIn(kArithmeticOperators, op->OpCode) < 0 ||
+        !IsConstantOperandFor(constant, op->OpCode) || !IsPushOfInteger(bound) || !compare ||
+        PlaceIn(kComparisons, compare->OpCode) < 0 || !jump ||
+        (jump->OpCode != inJumpIfFalse && jump->OpCode != inJumpIfTrue))
+        return nullptr;
+    return jump;
 }
 
 // The store of "s = s + t" whose first instruction is push, or nil.
@@ -557,6 +585,7 @@ void TdiVirtualMachine::BindFusedGroup(TSimplifiedCode *code)
     case fgPairPush: case fgOutputStore: case fgIndexStore: last = code->Next->Next; break;
     case fgChainStore: last = ChainStore(code); break;
     case fgIndexOperandStore: last = code->Next->Next->Next->Next; break;
+    case fgOperationJump: last = OperationJump(code); break;
     default: return;
     }
     // The loop goes on after a group without testing for the end of the list: a group that ends
@@ -607,6 +636,13 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
         return fgReturn;
     if (IsPushOfVariable(code) && IsPushOfVariable(code->Next) && IsIndexStoreOfOne(code->Next->Next))
         return fgIndexStore;
+    if (const TSimplifiedCode *jump = OperationJump(code)) {
+        const TSimplifiedCode *op = code->Next->Next, *compare = op->Next->Next;
+        const TInstruction comparison =
+            jump->OpCode == inJumpIfFalse ? compare->OpCode : OppositeComparison(compare->OpCode);
+        return std::uint8_t(fgOperationJumpOperators + 6 * PlaceIn(kArithmeticOperators, op->OpCode) +
+                            PlaceIn(kComparisons, comparison));
+    }
     if (IsPushOfVariable(code) && IsPushOfVariable(code->Next) && IsIndexPushOfOne(code->Next->Next)) {
         const TSimplifiedCode *op = code->Next->Next->Next;
         const int place = op ? PlaceIn(kArithmeticOperators, op->OpCode) : -1;
@@ -670,6 +706,7 @@ bool GroupIncludes(const TSimplifiedCode *code, std::uint8_t group, const TSimpl
     case fgOperand: case fgReturn: length = 2; break;
     case fgChainStore: length = 6; break;
     case fgIndexOperandStore: length = 5; break;
+    case fgOperationJump: length = 6; break;
     default: return false;
     }
     for (; code && length > 0; code = code->Next, --length)
@@ -786,6 +823,13 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         &&by_opcode, // fgIndexOperandStore
         &&index_operand_store_0, &&index_operand_store_1, &&index_operand_store_2, &&index_operand_store_3,
         &&index_operand_store_4,
+        &&by_opcode, // fgOperationJump
+        &&operation_jump_0_0, &&operation_jump_0_1, &&operation_jump_0_2, &&operation_jump_0_3, &&operation_jump_0_4,
+        &&operation_jump_0_5, &&operation_jump_1_0, &&operation_jump_1_1, &&operation_jump_1_2, &&operation_jump_1_3,
+        &&operation_jump_1_4, &&operation_jump_1_5, &&operation_jump_2_0, &&operation_jump_2_1, &&operation_jump_2_2,
+        &&operation_jump_2_3, &&operation_jump_2_4, &&operation_jump_2_5, &&operation_jump_3_0, &&operation_jump_3_1,
+        &&operation_jump_3_2, &&operation_jump_3_3, &&operation_jump_3_4, &&operation_jump_3_5, &&operation_jump_4_0,
+        &&operation_jump_4_1, &&operation_jump_4_2, &&operation_jump_4_3, &&operation_jump_4_4, &&operation_jump_4_5,
     };
     static_assert(kFirstCheckingGroup == 3 && std::size(kGroups) == fgGroupsEnd);
 
@@ -1255,6 +1299,46 @@ counted_chain: {
     VD_INDEX_OPERAND_STORE(index_operand_store_3, inOperDiv)
     VD_INDEX_OPERAND_STORE(index_operand_store_4, inOperMod)
 #undef VD_INDEX_OPERAND_STORE
+
+    // "if (v op K cmp L)" where v is an Integer or Int64: the operator's result is compared with
+    // L as the comparison would take it from the stack, and the jump goes as it would (the
+    // copies jump when their comparison is false, see FusedGroupAt); anything else (another
+    // kind, an overflow) runs the first push on its own.
+#define VD_OPERATION_JUMP(label, arithmeticOp, compareOp)                                               \
+    label: {                                                                                            \
+        const pSimplifiedCode constant = code->Next, op = constant->Next, bound = op->Next;             \
+        const pSimplifiedCode jump = code->Target2();                                                   \
+        if constexpr (Ranged) {                                                                         \
+            if (stops(constant) || stops(op) || stops(bound) || stops(bound->Next) || stops(jump))      \
+                goto group_fail;                                                                        \
+        }                                                                                               \
+        const unsigned index = unsigned(code->vInteger + (code->OpCode == inPushVar ? base : 0));       \
+        std::int64_t v, k, result;                                                                      \
+        bool v32, k32, result32;                                                                        \
+        if (stackEnd - sp < 2 || index >= inUse || !IntegerOperandOf(stack[index], v, v32) ||          \
+            !ReadSecondOperand<true>(arithmeticOp, constant, stack, inUse, base, k, k32) ||             \
+            !IntegerArithmetic(arithmeticOp, v, k, false, result, result32)) [[unlikely]]               \
+            goto group_fail;                                                                            \
+        if (!IntegerComparison(compareOp, result, bound->valueInt64)) {                                 \
+            code = jump;                                                                                \
+            VD_NEXT_TO_GROUP(jump->Target());                                                           \
+        }                                                                                               \
+        VD_LEAVE_GROUP(jump);                                                                           \
+    }
+#define VD_OPERATION_JUMP_ALL(i, arithmeticOp)                                                          \
+    VD_OPERATION_JUMP(operation_jump_##i##_0, arithmeticOp, inOperEqual)                                \
+    VD_OPERATION_JUMP(operation_jump_##i##_1, arithmeticOp, inOperNE)                                   \
+    VD_OPERATION_JUMP(operation_jump_##i##_2, arithmeticOp, inOperLess)                                 \
+    VD_OPERATION_JUMP(operation_jump_##i##_3, arithmeticOp, inOperGreater)                              \
+    VD_OPERATION_JUMP(operation_jump_##i##_4, arithmeticOp, inOperLE)                                   \
+    VD_OPERATION_JUMP(operation_jump_##i##_5, arithmeticOp, inOperGE)
+    VD_OPERATION_JUMP_ALL(0, inOperAdd)
+    VD_OPERATION_JUMP_ALL(1, inOperSub)
+    VD_OPERATION_JUMP_ALL(2, inOperMul)
+    VD_OPERATION_JUMP_ALL(3, inOperDiv)
+    VD_OPERATION_JUMP_ALL(4, inOperMod)
+#undef VD_OPERATION_JUMP_ALL
+#undef VD_OPERATION_JUMP
 
 group_fail:
     // The push that begins the group runs on its own.
