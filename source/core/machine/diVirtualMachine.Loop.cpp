@@ -355,6 +355,21 @@ const TSimplifiedCode *OperationJump(const TSimplifiedCode *push)
     return jump;
 }
 
+// The copy of fgOperationJump for the "if (v op K cmp L)" that begins at push, or fgNone. Out of
+// line: binding asks it only after a pair whose result a constant follows, and the question
+// would otherwise weigh on every instruction binding looks at.
+[[gnu::noinline]] std::uint8_t OperationJumpGroup(const TSimplifiedCode *push)
+{
+    const TSimplifiedCode *jump = OperationJump(push);
+    if (!jump)
+        return fgNone;
+    const TSimplifiedCode *op = push->Next->Next, *compare = op->Next->Next;
+    const TInstruction comparison =
+        jump->OpCode == inJumpIfFalse ? compare->OpCode : OppositeComparison(compare->OpCode);
+    return std::uint8_t(fgOperationJumpOperators + 6 * PlaceIn(kArithmeticOperators, op->OpCode) +
+                        PlaceIn(kComparisons, comparison));
+}
+
 // The store of "s = s + t" whose first instruction is push, or nil.
 const TSimplifiedCode *AppendStore(const TSimplifiedCode *push)
 {
@@ -636,13 +651,6 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
         return fgReturn;
     if (IsPushOfVariable(code) && IsPushOfVariable(code->Next) && IsIndexStoreOfOne(code->Next->Next))
         return fgIndexStore;
-    if (const TSimplifiedCode *jump = OperationJump(code)) {
-        const TSimplifiedCode *op = code->Next->Next, *compare = op->Next->Next;
-        const TInstruction comparison =
-            jump->OpCode == inJumpIfFalse ? compare->OpCode : OppositeComparison(compare->OpCode);
-        return std::uint8_t(fgOperationJumpOperators + 6 * PlaceIn(kArithmeticOperators, op->OpCode) +
-                            PlaceIn(kComparisons, comparison));
-    }
     if (IsPushOfVariable(code) && IsPushOfVariable(code->Next) && IsIndexPushOfOne(code->Next->Next)) {
         const TSimplifiedCode *op = code->Next->Next->Next;
         const int place = op ? PlaceIn(kArithmeticOperators, op->OpCode) : -1;
@@ -668,6 +676,10 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
             return GroupCopy(fgPairStore, fgPairStoreOperators,
                              StoresInto(code, after) ? fgPairStoreSelfConstOperators : fgPairStoreConstOperators,
                              op->OpCode, code, code->Next, false);
+        if (IsPushOfInteger(after)) {
+            if (const std::uint8_t group = OperationJumpGroup(code))
+                return group;
+        }
         return after && IsBinaryOperator(after->OpCode)
                    ? std::uint8_t(fgPair)
                    : GroupCopy(fgPairPush, fgPairPushOperators, fgPairPushConstOperators, op->OpCode, code, code->Next, false);
