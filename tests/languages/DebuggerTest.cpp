@@ -258,34 +258,54 @@ TEST(Debugger, BreakpointInsideAGroupTheLoopRunsInOneStep)
     EXPECT_EQ(d.stops.size(), 3u);
 }
 
-TEST(Debugger, BreakpointInsideATestOfAnOperation)
+TEST(Debugger, BreakpointOnTheLaterPartsOfATestOrAChainOfThreeOperators)
 {
-    // "if i mod 3 = 0" runs as one step from its push to its jump; a break on the comparison or
-    // on the jump must be hit every pass all the same.
-    for (const TInstruction target : {inOperEqual, inJumpIfFalse}) {
-        Debugged d(QStringLiteral("var i, b;\nbegin\n  b := 0;\n  for i := 1 to 6 do\n    if i mod 3 = 0 then b := b + i;\n"
-                                  "  ShowMessage(b);\nend."));
+    // "if i mod 3 = 0" runs as one step from its push to its jump, "b := b + i * 2 - 1" from its
+    // first push to its store; a break on a later part (the comparison, the jump, the last
+    // operator, the store) must be hit every pass all the same. The part lies so many
+    // instructions after the body's first operator, which lies so many after the group's start.
+    const struct {
+        const char *body;
+        TInstruction firstOperator;
+        int groupToOperator, operatorToPart;
+        TInstruction part;
+        const char *shown;
+        std::size_t stops;
+    } cases[] = {
+        {"if i mod 3 = 0 then b := b + i", inOperMod, 2, 2, inOperEqual, "9", 6},
+        {"if i mod 3 = 0 then b := b + i", inOperMod, 2, 3, inJumpIfFalse, "9", 6},
+        {"b := b + i * 2 - 1", inOperMul, 3, 3, inOperSub, "36", 6},
+        {"b := b + i * 2 - 1", inOperMul, 3, 4, inStoreGlobalVar, "36", 6},
+    };
+    const auto after = [](pSimplifiedCode code, int count) {
+        for (; code && count > 0; --count)
+            code = code->Next;
+        return code;
+    };
+    for (const auto &c : cases) {
+        Debugged d(QStringLiteral("var i, b;\nbegin\n  b := 0;\n  for i := 1 to 6 do\n    %1;\n  ShowMessage(b);\nend.")
+                       .arg(QLatin1String(c.body)));
         TdiVirtualMachine &m = d.Machine();
-        const pSimplifiedCode mod = FirstOf(d.Script(), 5, inOperMod);
-        ASSERT_TRUE(mod);
-        const pSimplifiedCode member = target == inOperEqual ? mod->Next->Next : mod->Next->Next->Next;
-        ASSERT_EQ(member->OpCode, target);
+        const pSimplifiedCode op = FirstOf(d.Script(), 5, c.firstOperator);
+        ASSERT_TRUE(op) << c.body;
+        const pSimplifiedCode member = after(op, c.operatorToPart);
+        ASSERT_TRUE(member && member->OpCode == c.part) << c.body;
         pSimplifiedCode groupStart = d.Script().FirstInstruction();
-        while (groupStart && !(groupStart->Next && groupStart->Next->Next == mod))
+        while (groupStart && after(groupStart, c.groupToOperator) != op)
             groupStart = groupStart->Next;
-        ASSERT_TRUE(groupStart);
+        ASSERT_TRUE(groupStart) << c.body;
         const std::uint8_t fused = groupStart->Fused;
-        EXPECT_NE(fused, 0);
+        EXPECT_NE(fused, 0) << c.body;
 
         EXPECT_FALSE(m.DebugToggleBreakPoint(member));
-        EXPECT_EQ(groupStart->Fused, 0);
-        EXPECT_EQ(d.RunCompiled(), QStringList({"9"}));
-        EXPECT_EQ(d.stops.size(), 6u);
+        EXPECT_EQ(groupStart->Fused, 0) << c.body;
+        EXPECT_EQ(d.RunCompiled(), QStringList({QLatin1String(c.shown)})) << c.body;
+        EXPECT_EQ(d.stops.size(), c.stops) << c.body;
 
         EXPECT_TRUE(m.DebugToggleBreakPoint(member));
-        EXPECT_EQ(groupStart->Fused, fused);
-        EXPECT_EQ(d.RunCompiled(), QStringList({"9"}));
-        EXPECT_EQ(d.stops.size(), 6u);
+        EXPECT_EQ(groupStart->Fused, fused) << c.body;
+        EXPECT_EQ(d.RunCompiled(), QStringList({QLatin1String(c.shown)})) << c.body;
+        EXPECT_EQ(d.stops.size(), c.stops) << c.body;
     }
 }
 

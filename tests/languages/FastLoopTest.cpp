@@ -466,6 +466,26 @@ TEST(FastLoop, TestOfAnOperationOnAVariable)
                      "Do\n  i = i + 1\n  s = s & i\nLoop While i * 3 < 20\nShowMessage(s)", "1234567");
 }
 
+// "w = v op (a op b) op c" puts the three operators' result straight into w; an overflow at any
+// of them, a value of another kind or a division by zero runs the instructions one by one.
+TEST(FastLoop, StoredChainOfThreeOperators)
+{
+    const TOutcomeCase cases[] = {
+        {"var i, s; { s = 0; for i = 1 to 10 s = s + i * 2 - 1; Result = s; }", " => Int64 100"},
+        {"var a, b, c, w; { a = 7; b = 3; c = 4; w = (a - b * 2) mod c; ShowMessage(w); w = (a + b div 2) * c; "
+         "ShowMessage(w); w = a * (b - c) div 2; ShowMessage(w); w = 'text'; w = a - (b + c) + a; Result = w; }",
+         "1|32|-3 => Int64 7"},
+        {"var v, w, one; { v = 9223372036854775807; one = 1; w = v + one * one - one; ShowMessage(w); "
+         "w = one + v * 2 - one; ShowMessage(w); w = v - one * one + 2; Result = w; }", nullptr},
+        {"var a, b, c, w; { a = '5'; b = 2; c = 1; w = a + b * 3 - c; ShowMessage(w); a = 2.5; w = c + a * b - c; "
+         "ShowMessage(w); a = 1; c = Null; w = a + b * b - c; Result = w; }", nullptr},
+        {"var a, b, z, w; { a = 5; b = 2; z = 0; w = (a + b * b) mod z; Result = w; }", nullptr},
+        {"void F(var t, n) var i; { for i = 1 to n t = t + i div 2 - 1; } var s, m; { s = 3; m = 9; F(s, m); Result = s; }",
+         " => Int64 14"},
+    };
+    ExpectOutcomes(cases);
+}
+
 // Basic's loops that test at the bottom jump back while a comparison is true (or false): each
 // comparison against a constant, both ways, with the values on either side of the constant.
 TEST(FastLoop, LoopsThatJumpOnTruth)

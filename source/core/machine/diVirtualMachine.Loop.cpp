@@ -146,7 +146,11 @@ enum TFusedGroup : std::uint8_t {
     // comparison is false: a jump when true takes the copy of the opposite comparison.
     fgOperationJump = fgIndexOperandStoreOperators + 5,
     fgOperationJumpOperators,
-    fgGroupsEnd = fgOperationJumpOperators + 30,
+    // "w = v op (a op b) op c": "Push v; Push a; Push b; <operator>; <operator>; Push c;
+    // <operator>; Store w" with operands and arithmetic operators as fgChainStore has them
+    // ("s = s + i * 2 - 1"): the three operators' result goes straight into w.
+    fgChainTail = fgOperationJumpOperators + 30,
+    fgGroupsEnd,
 };
 constexpr std::uint8_t kFirstCheckingGroup = fgReturn;
 
@@ -197,7 +201,7 @@ std::uint8_t BaseGroup(std::uint8_t group)
         return fgChainStore;
     if (group >= fgIndexOperandStoreOperators && group < fgOperationJump)
         return fgIndexOperandStore;
-    if (group >= fgOperationJumpOperators && group < fgGroupsEnd)
+    if (group >= fgOperationJumpOperators && group < fgChainTail)
         return fgOperationJump;
     return group < fgGroupsEnd ? group : std::uint8_t(fgNone);
 }
@@ -353,6 +357,24 @@ const TSimplifiedCode *OperationJump(const TSimplifiedCode *push)
         (jump->OpCode != inJumpIfFalse && jump->OpCode != inJumpIfTrue))
         return nullptr;
     return jump;
+}
+
+// The store of "w = v op (a op b) op c" whose first instruction is push, or nil.
+const TSimplifiedCode *ChainTailStore(const TSimplifiedCode *push)
+{
+    const TSimplifiedCode *a = push->Next;
+    const TSimplifiedCode *b = a ? a->Next : nullptr;
+    const TSimplifiedCode *inner = b ? b->Next : nullptr;
+    const TSimplifiedCode *outer = inner ? inner->Next : nullptr;
+    const TSimplifiedCode *c = outer ? outer->Next : nullptr;
+    const TSimplifiedCode *last = c ? c->Next : nullptr;
+    const TSimplifiedCode *store = last ? last->Next : nullptr;
+    if (!IsOperand(push) || !IsOperand(a) || !IsOperand(b) || !inner ||
+        PlaceIn(kArithmeticOperators, inner->OpCode) < 0 || !outer || PlaceIn(kArithmeticOperators, outer->OpCode) < 0 ||
+        !IsOperand(c) || !last || PlaceIn(kArithmeticOperators, last->OpCode) < 0 || !store ||
+        (store->OpCode != inStoreVar && store->OpCode != inStoreGlobalVar))
+        return nullptr;
+    return store;
 }
 
 // The copy of fgOperationJump for the "if (v op K cmp L)" that begins at push, or fgNone. Out of
@@ -601,6 +623,7 @@ void TdiVirtualMachine::BindFusedGroup(TSimplifiedCode *code)
     case fgChainStore: last = ChainStore(code); break;
     case fgIndexOperandStore: last = code->Next->Next->Next->Next; break;
     case fgOperationJump: last = OperationJump(code); break;
+    case fgChainTail: last = ChainTailStore(code); break;
     default: return;
     }
     // The loop goes on after a group without testing for the end of the list: a group that ends
@@ -686,6 +709,8 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
     }
     if (IsBinaryOperator(code->Next->OpCode))
         return fgOperand;
+    if (IsOperand(code->Next) && IsOperand(code->Next->Next) && ChainTailStore(code))
+        return fgChainTail;
     return fgNone;
 }
 
@@ -719,6 +744,7 @@ bool GroupIncludes(const TSimplifiedCode *code, std::uint8_t group, const TSimpl
     case fgChainStore: length = 6; break;
     case fgIndexOperandStore: length = 5; break;
     case fgOperationJump: length = 6; break;
+    case fgChainTail: length = 8; break;
     default: return false;
     }
     for (; code && length > 0; code = code->Next, --length)
@@ -842,6 +868,7 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         &&operation_jump_2_3, &&operation_jump_2_4, &&operation_jump_2_5, &&operation_jump_3_0, &&operation_jump_3_1,
         &&operation_jump_3_2, &&operation_jump_3_3, &&operation_jump_3_4, &&operation_jump_3_5, &&operation_jump_4_0,
         &&operation_jump_4_1, &&operation_jump_4_2, &&operation_jump_4_3, &&operation_jump_4_4, &&operation_jump_4_5,
+        &&chain_tail,
     };
     static_assert(kFirstCheckingGroup == 3 && std::size(kGroups) == fgGroupsEnd);
 
@@ -1351,6 +1378,29 @@ counted_chain: {
     VD_OPERATION_JUMP_ALL(4, inOperMod)
 #undef VD_OPERATION_JUMP_ALL
 #undef VD_OPERATION_JUMP
+
+chain_tail: {
+    // "w = v op (a op b) op c" on Integer and Int64 values: as the chain above, with a third
+    // operator after the two; nothing is written before the three have given their result.
+    const pSimplifiedCode a = code->Next, b = a->Next, inner = b->Next, outer = inner->Next;
+    const pSimplifiedCode c = outer->Next, last = c->Next, store = code->Target2();
+    if constexpr (Ranged) {
+        if (stops(a) || stops(b) || stops(inner) || stops(outer) || stops(c) || stops(last) || stops(store))
+            goto group_fail;
+    }
+    std::int64_t v, av, bv, cv, innerResult, outerResult, result;
+    bool v32, a32, b32, c32, inner32, outer32, result32;
+    const unsigned target = unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0));
+    if (stackEnd - sp < 3 || target >= inUse || !ReadOperand(code, stack, inUse, base, v, v32) ||
+        !ReadOperand(a, stack, inUse, base, av, a32) || !ReadOperand(b, stack, inUse, base, bv, b32) ||
+        !IntegerArithmetic(inner->OpCode, av, bv, a32 && b32, innerResult, inner32) ||
+        !IntegerArithmetic(outer->OpCode, v, innerResult, v32 && inner32, outerResult, outer32) ||
+        !ReadOperand(c, stack, inUse, base, cv, c32) ||
+        !IntegerArithmetic(last->OpCode, outerResult, cv, outer32 && c32, result, result32)) [[unlikely]]
+        goto group_fail;
+    SetIntegerResult(stack[target], result, result32);
+    VD_LEAVE_GROUP(store);
+}
 
 group_fail:
     // The push that begins the group runs on its own.
