@@ -258,20 +258,33 @@ TEST(Debugger, BreakpointInsideAGroupTheLoopRunsInOneStep)
     EXPECT_EQ(d.stops.size(), 3u);
 }
 
-TEST(Debugger, BreakpointOnTheLastPartsOfAStoredOperatorChain)
+TEST(Debugger, BreakpointOnTheLaterPartsOfALoopOfOneStoredOperatorChain)
 {
-    // "b := b + i mod 7" runs as one step from its first push to its store; a break on its
-    // outer operator or on its store must be hit every pass all the same.
-    for (const TInstruction target : {inOperAdd, inStoreGlobalVar}) {
+    // "b := b + i mod 7" runs as one step from its first push to its store, and a counting loop
+    // whose body it is runs body and step pass after pass in one step: a break on the chain's
+    // outer operator or store, on the step (its constant, its addition) or on the loop's test
+    // must be hit every time that part runs all the same.
+    enum TPart { OuterOperator, Store, StepConstant, StepAddition, LoopTest };
+    const struct {
+        TPart part;
+        TInstruction op;
+        std::size_t stops;
+    } cases[] = {{OuterOperator, inOperAdd, 3}, {Store, inStoreGlobalVar, 3}, {StepConstant, inPushInteger, 3},
+                 {StepAddition, inOperAdd, 3}, {LoopTest, inJumpIfFalse, 4}};
+    for (const auto &c : cases) {
         Debugged d(QStringLiteral("var i, b;\nbegin\n  b := 0;\n  for i := 1 to 3 do\n    b := b + i mod 7;\n"
                                   "  ShowMessage(b);\nend."));
         TdiVirtualMachine &m = d.Machine();
         const pSimplifiedCode mod = FirstOf(d.Script(), 5, inOperMod);
         ASSERT_TRUE(mod);
-        pSimplifiedCode member = mod->Next;
-        while (member && member->OpCode != target)
-            member = member->Next;
-        ASSERT_TRUE(member);
+        // The step (constant, variable, addition, jump to the loop's head) follows the chain's
+        // store; the head stores the variable, compares it with the stop and jumps out.
+        const pSimplifiedCode add = mod->Next, store = add->Next, step = store->Next, jump = step->Next->Next->Next;
+        ASSERT_EQ(store->OpCode, inStoreGlobalVar);
+        ASSERT_EQ(jump->OpCode, inJump);
+        const pSimplifiedCode parts[] = {add, store, step, step->Next->Next, jump->Target()->Next->Next->Next->Next};
+        const pSimplifiedCode member = parts[c.part];
+        ASSERT_EQ(member->OpCode, c.op);
         pSimplifiedCode groupStart = d.Script().FirstInstruction();
         while (groupStart && !(groupStart->Next && groupStart->Next->Next && groupStart->Next->Next->Next == mod))
             groupStart = groupStart->Next;
@@ -280,14 +293,14 @@ TEST(Debugger, BreakpointOnTheLastPartsOfAStoredOperatorChain)
         EXPECT_NE(fused, 0);
 
         EXPECT_FALSE(m.DebugToggleBreakPoint(member));
-        EXPECT_EQ(groupStart->Fused, 0);
+        EXPECT_EQ(groupStart->Fused, 0) << c.part;
         EXPECT_EQ(d.RunCompiled(), QStringList({"6"}));
-        EXPECT_EQ(d.stops.size(), 3u);
+        EXPECT_EQ(d.stops.size(), c.stops) << c.part;
 
         EXPECT_TRUE(m.DebugToggleBreakPoint(member));
         EXPECT_EQ(groupStart->Fused, fused);
         EXPECT_EQ(d.RunCompiled(), QStringList({"6"}));
-        EXPECT_EQ(d.stops.size(), 3u);
+        EXPECT_EQ(d.stops.size(), c.stops);
     }
 }
 

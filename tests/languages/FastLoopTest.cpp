@@ -366,6 +366,82 @@ TEST(FastLoop, CountingLoopsBothWays)
         ExpectBasicShows(c.program, c.shown);
 }
 
+// A Mirovan program and what it gives fast (nil: whatever it gives stepped).
+struct TOutcomeCase {
+    const char *program, *outcome;
+};
+
+// Each program gives its outcome fast, and the same stepped.
+template <std::size_t N>
+void ExpectOutcomes(const TOutcomeCase (&cases)[N])
+{
+    for (const TOutcomeCase &c : cases) {
+        const QString source = QString::fromUtf8(c.program);
+        const QString fast = Outcome(source, false);
+        if (c.outcome) {
+            EXPECT_EQ(fast, QString::fromUtf8(c.outcome)) << c.program;
+        }
+        EXPECT_EQ(fast, Outcome(source, true)) << c.program;
+    }
+}
+
+// A counting loop whose body is one "w = w op (a op K)" runs its passes inline in one piece; each
+// way out of it (a value of another kind, an overflow in the body or in the step, a stop that is
+// no integer) must leave what the instructions one by one leave.
+TEST(FastLoop, CountingLoopOfOneArithmeticStatement)
+{
+    const TOutcomeCase cases[] = {
+        {"var i, s; { s = 0; for i = 1 to 10 s = s + i mod 7; Result = s; }", " => Int64 27"},
+        {"var i, s; { s = 1; for i = 10 to 1 step -1 s = s * 3 - i mod 4; Result = s; }", " => Int64 10334"},
+        {"var i, s; { s = 100; for i = -10 to -1 s = s - i div 3; Result = s; }", " => Int64 115"},
+        {"var i, s; { s = 9223372036854775800; for i = 1 to 5 s = s + i * 3; Result = s; }", " => UInt64 9223372036854775845"},
+        {"var i, s; { s = 0; for i = 9223372036854775805 to 9223372036854775807 s = s + i mod 7; Result = s; }",
+         " => Int64 11"},
+        {"var i, s; { s = 0; for i = 1 to 30 i = i + i mod 4; Result = i; }", nullptr},
+        {"var i, s; { s = 2147483647 mod 2147483648; for i = 1 to 3 s = s + i mod 2; Result = s; }", " => Int64 2147483649"},
+        {"var i, s; { s = '5'; for i = 1 to 4 s = s + i mod 3; Result = s; }", " => Double Double:9"},
+        {"var i, s; { s = 0.5; for i = 1 to 4 s = s + i mod 3; Result = s; }", nullptr},
+        {"var i, s; { s = Null; for i = 1 to 4 s = s + i mod 3; Result = s; }", nullptr},
+        {"var i, s; { s = 0; for i = 1 to 3.5 s = s + i mod 2; Result = s; }", " => Int64 2"},
+        {"var i, j, s; { s = 0; for i = 1 to 4 { for j = 1 to i s = s + j mod 3; s = s * 2; } Result = s; }",
+         " => Int64 60"},
+        {"function F(n) var i, s; { s = 0; for i = 1 to n s = s - i div 3; Result = s; } { Result = F(10) + F(0); }",
+         " => Int64 -15"},
+        {"void Acc(var t, n) var i; { for i = 1 to n t = t + i mod 5; } var s, m; { s = 1; m = 12; Acc(s, m); Result = s; }",
+         " => Int64 24"},
+        {"var i, s; { s = 0; try for i = 1 to 10 s = s + i mod 7; finally s = s * 2; } Result = s; }",
+         " => Int64 54"},
+    };
+    ExpectOutcomes(cases);
+    ExpectBasicShows("Dim i, s\ns = 0\nFor i = 1 To 10 Step 3\n  s = s + i Mod 4\nNext\nShowMessage(s & \"/\" & i)",
+                     "6/13");
+}
+
+// "w = w op a[k]" takes an Integer or Int64 element straight into w; any other element, index,
+// container or w runs the instructions one by one.
+TEST(FastLoop, StoredOperatorWithAnElement)
+{
+    const TOutcomeCase cases[] = {
+        {"var a, i, s; { a = VarArrayCreate([0, 4], 12); for i = 0 to 4 a[i] = i * 3; s = 1; "
+         "for i = 0 to 4 s = s + a[i]; for i = 1 to 4 s = s * a[i]; s = s - a[2]; s = s div a[1]; Result = s; }",
+         " => Integer Integer:20086"},
+        {"var a, s; { a = VarArrayCreate([0, 1], 12); a[0] = 2147483647; a[1] = 9223372036854775807; s = 1; "
+         "s = s + a[0]; ShowMessage(s); s = s + a[1]; Result = s; }", nullptr},
+        {"var a, s; { a = VarArrayCreate([0, 1], 12); a[0] = 7; a[1] = 0; s = 5; s = s mod a[0]; s = s mod a[1]; }",
+         nullptr},
+        {"var a, s; { a = VarArrayCreate([0, 2], 12); a[0] = 1.5; a[1] = '2'; a[2] = Null; s = 1; s = s + a[0]; "
+         "ShowMessage(s); s = 1; s = s + a[1]; ShowMessage(s); s = s + a[2]; Result = s; }", nullptr},
+        {"var a, k, s; { a = VarArrayCreate([0, 2], 12); a[2] = 5; s = 1; k = '2'; s = s + a[k]; ShowMessage(s); "
+         "k = 2.0; s = s + a[k]; ShowMessage(s); k = 3; s = s + a[k]; }", nullptr},
+        {"var a, k, s; { a = 'abc'; k = 2; s = 'x'; s = s + a[k]; ShowMessage(s); s = 1; s = s + a[k]; }", nullptr},
+        {"var a, k, s; { a = VarArrayCreate([0, 2], 12); a[1] = 4; k = 1; s = 2.5; s = s + a[k]; ShowMessage(s); "
+         "s = 'n'; s = s + a[k]; Result = s; }", nullptr},
+        {"function F(n) var a, i, s; { a = VarArrayCreate([1, n], 12); for i = 1 to n a[i] = i; s = 0; "
+         "for i = 1 to n s = s - a[i]; Result = s; } { Result = F(10); }", " => Int64 -55"},
+    };
+    ExpectOutcomes(cases);
+}
+
 // Basic's loops that test at the bottom jump back while a comparison is true (or false): each
 // comparison against a constant, both ways, with the values on either side of the constant.
 TEST(FastLoop, LoopsThatJumpOnTruth)

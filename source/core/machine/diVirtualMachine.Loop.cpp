@@ -19,7 +19,9 @@
 
 #include "diConvert.h"
 
+#include <array>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -126,7 +128,16 @@ enum TFusedGroup : std::uint8_t {
     fgOutputStoreOperators = fgPairStoreSelfConstOperators + 5,
     // "a[k] = v": a push of v and a push of k that an indexed store of one index follows.
     fgIndexStore = fgOutputStoreOperators + 5,
-    fgGroupsEnd,
+    // A counting loop whose body is one "w = w op (a op K)" (an fgChainSelfConstOperators group
+    // with a variable stop): the group at the body's first instruction runs the body and the
+    // step pass after pass without leaving (see RunCountedChain).
+    fgCountedChain,
+    // "w = w op a[k]": "Push w; Push k; PushIdxVar a (one index); <operator>; Store w" with an
+    // arithmetic operator, the element an Integer or Int64 (the base of the copies below, never
+    // bound itself), and its copies for each of kArithmeticOperators.
+    fgIndexOperandStore,
+    fgIndexOperandStoreOperators,
+    fgGroupsEnd = fgIndexOperandStoreOperators + 5,
 };
 constexpr std::uint8_t kFirstCheckingGroup = fgReturn;
 
@@ -173,6 +184,10 @@ std::uint8_t BaseGroup(std::uint8_t group)
         return fgPairStore;
     if (group < fgIndexStore)
         return fgOutputStore;
+    if (group == fgCountedChain)
+        return fgChainStore;
+    if (group >= fgIndexOperandStoreOperators && group < fgGroupsEnd)
+        return fgIndexOperandStore;
     return group < fgGroupsEnd ? group : std::uint8_t(fgNone);
 }
 
@@ -211,6 +226,12 @@ bool IsIndexStoreOfOne(const TSimplifiedCode *code)
 {
     return code && code->vByte == 1 &&
            (code->OpCode == inStoreIdxVar || code->OpCode == inStoreIdxVarRef || code->OpCode == inStoreGlobalIdxVar);
+}
+
+// An indexed push of a variable with one index value.
+bool IsIndexPushOfOne(const TSimplifiedCode *code)
+{
+    return code && code->vByte == 1 && (code->OpCode == inPushIdxVar || code->OpCode == inPushGlobalIdxVar);
 }
 
 bool IsPushOfInteger(const TSimplifiedCode *code)
@@ -293,6 +314,18 @@ struct TForStep {
                (compare->OpCode == inOperLE || compare->OpCode == inOperGE) && test->OpCode == inJumpIfFalse;
     }
 };
+
+// The step of the counting loop whose body is the one statement from first to store (as
+// FusedGroupAt's fgCountedChain wants it: the step right after the store, a variable stop, the
+// body beginning at first), or nil.
+const TSimplifiedCode *CountedLoopStep(const TSimplifiedCode *first, const TSimplifiedCode *store)
+{
+    const TSimplifiedCode *step = store->Next;
+    if (!IsPushOfInteger(step))
+        return nullptr;
+    const TForStep group(step);
+    return group.Matches(step) && IsPushOfVariable(group.stop) && group.test->Next == first ? step : nullptr;
+}
 
 // The store of "s = s + t" whose first instruction is push, or nil.
 const TSimplifiedCode *AppendStore(const TSimplifiedCode *push)
@@ -451,6 +484,52 @@ template <bool ConstantSecond>
     }
 }
 
+// Where RunCountedChain left its loop: the step found the variable past the stop (Passed); or
+// the pass could not go on inline, at the body before it wrote anything (Body), at the step
+// before it wrote the variable (Step), or at the stop after it (Stop).
+enum class TCountedEnd { Passed, Body, Step, Stop };
+
+// A counting loop whose body is "w = w op (a op K)" (fgCountedChain), pass after pass, as the
+// body's group (fgChainSelfConstOperators) and the step's (fgForStepCopies) would run them one
+// after the other: same reads, same results, same writes, and the same points where one of them
+// hands over to the instructions. Binding saw to it that K takes the operator as it is; the
+// caller checked every slot against the stack and the room for the groups' pushes.
+template <TInstruction InnerOp, TInstruction OuterOp, bool Upwards>
+TCountedEnd RunCountedChain(Variant &target, const Variant &a, std::int64_t constant, Variant &variable,
+                            std::int64_t step, const Variant &stop)
+{
+    if ((InnerOp == inOperDiv || InnerOp == inOperMod) && (constant == 0 || constant == -1))
+        __builtin_unreachable();
+    for (;;) {
+        std::int64_t v, av, innerResult, result, value, sum, stopValue;
+        bool v32, a32, inner32, result32, is32;
+        if (!IntegerOperandOf(target, v, v32) || !IntegerOperandOf(a, av, a32) ||
+            !IntegerArithmetic(InnerOp, av, constant, false, innerResult, inner32) ||
+            !IntegerArithmetic(OuterOp, v, innerResult, v32 && inner32, result, result32)) [[unlikely]]
+            return TCountedEnd::Body;
+        SetPlainIntegerResult(target, result, result32);
+        if (!IntegerOperandOf(variable, value, is32) || __builtin_add_overflow(value, step, &sum)) [[unlikely]]
+            return TCountedEnd::Step;
+        variable.SetPlainInt64(sum);
+        if (!IntegerOperandOf(stop, stopValue, is32)) [[unlikely]]
+            return TCountedEnd::Stop;
+        if (Upwards ? sum > stopValue : sum < stopValue)
+            return TCountedEnd::Passed;
+    }
+}
+
+using TCountedChainRunner = TCountedEnd (*)(Variant &, const Variant &, std::int64_t, Variant &, std::int64_t,
+                                            const Variant &);
+
+// RunCountedChain for every pair of kArithmeticOperators (5 * inner + outer), upwards and downwards.
+template <bool Upwards, std::size_t... I>
+constexpr std::array<TCountedChainRunner, sizeof...(I)> CountedChainRunners(std::index_sequence<I...>)
+{
+    return {&RunCountedChain<kArithmeticOperators[I / 5], kArithmeticOperators[I % 5], Upwards>...};
+}
+constexpr auto kCountedChainUp = CountedChainRunners<true>(std::make_index_sequence<25>());
+constexpr auto kCountedChainDown = CountedChainRunners<false>(std::make_index_sequence<25>());
+
 } // namespace
 
 void TdiVirtualMachine::BindFusedGroup(TSimplifiedCode *code)
@@ -477,6 +556,7 @@ void TdiVirtualMachine::BindFusedGroup(TSimplifiedCode *code)
     case fgPairJump: case fgPairStore: last = code->Next->Next->Next; break;
     case fgPairPush: case fgOutputStore: case fgIndexStore: last = code->Next->Next; break;
     case fgChainStore: last = ChainStore(code); break;
+    case fgIndexOperandStore: last = code->Next->Next->Next->Next; break;
     default: return;
     }
     // The loop goes on after a group without testing for the end of the list: a group that ends
@@ -510,6 +590,8 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
         const std::uint8_t first = !constant                        ? fgChainOperators
                                    : StoresInto(code, outer->Next) ? fgChainSelfConstOperators
                                                                     : fgChainConstOperators;
+        if (first == fgChainSelfConstOperators && CountedLoopStep(code, outer->Next))
+            return fgCountedChain;
         return std::uint8_t(first + 5 * i + o);
     }
     if (code->OpCode == inPushOutput && code->Next && IsBinaryOperator(code->Next->OpCode)) {
@@ -525,6 +607,12 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
         return fgReturn;
     if (IsPushOfVariable(code) && IsPushOfVariable(code->Next) && IsIndexStoreOfOne(code->Next->Next))
         return fgIndexStore;
+    if (IsPushOfVariable(code) && IsPushOfVariable(code->Next) && IsIndexPushOfOne(code->Next->Next)) {
+        const TSimplifiedCode *op = code->Next->Next->Next;
+        const int place = op ? PlaceIn(kArithmeticOperators, op->OpCode) : -1;
+        if (place >= 0 && op->Next && StoresInto(code, op->Next))
+            return std::uint8_t(fgIndexOperandStoreOperators + place);
+    }
     if (IsOperand(code->Next) && code->Next->Next && IsBinaryOperator(code->Next->Next->OpCode)) {
         const TSimplifiedCode *op = code->Next->Next, *after = op->Next;
         if (!IsArithmeticOperator(op->OpCode)) {
@@ -558,6 +646,12 @@ namespace {
 // Whether the group (a TFusedGroup) that begins at code takes in member.
 bool GroupIncludes(const TSimplifiedCode *code, std::uint8_t group, const TSimplifiedCode *member)
 {
+    if (group == fgCountedChain) { // the body's statement and the loop's step
+        const TSimplifiedCode *store = ChainStore(code);
+        const TSimplifiedCode *step = store ? store->Next : nullptr;
+        return GroupIncludes(code, fgChainStore, member) ||
+               (IsPushOfInteger(step) && GroupIncludes(step, fgForStep, member));
+    }
     if (BaseGroup(group) == fgForStep) {
         const TForStep step(code);
         const TSimplifiedCode *const parts[] = {code, step.push, step.add, step.jump, step.store,
@@ -575,6 +669,7 @@ bool GroupIncludes(const TSimplifiedCode *code, std::uint8_t group, const TSimpl
     case fgPair: length = 3; break;
     case fgOperand: case fgReturn: length = 2; break;
     case fgChainStore: length = 6; break;
+    case fgIndexOperandStore: length = 5; break;
     default: return false;
     }
     for (; code && length > 0; code = code->Next, --length)
@@ -687,6 +782,10 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         &&pair_store_self_const_4,
         &&output_store_0, &&output_store_1, &&output_store_2, &&output_store_3, &&output_store_4,
         &&index_store,
+        &&counted_chain,
+        &&by_opcode, // fgIndexOperandStore
+        &&index_operand_store_0, &&index_operand_store_1, &&index_operand_store_2, &&index_operand_store_3,
+        &&index_operand_store_4,
     };
     static_assert(kFirstCheckingGroup == 3 && std::size(kGroups) == fgGroupsEnd);
 
@@ -1089,6 +1188,73 @@ index_store: {
         goto group_fail;
     VD_LEAVE_GROUP(store);
 }
+
+counted_chain: {
+    // A counting loop whose body is "w = w op (a op K)": the two groups run pass after pass in
+    // RunCountedChain, which gives control back where one of them would hand over. Every slot is
+    // checked once: no handler runs meanwhile, so the stack and its slots in use stay as they are.
+    const pSimplifiedCode a = code->Next, constant = a->Next, inner = constant->Next, outer = inner->Next;
+    const int place = 5 * PlaceIn(kArithmeticOperators, inner->OpCode) + PlaceIn(kArithmeticOperators, outer->OpCode);
+    if constexpr (Ranged)
+        goto *kGroups[fgChainSelfConstOperators + place]; // the body alone: a range checks every part
+    const pSimplifiedCode step = code->Target();
+    const TForStep loop(step);
+    auto slotOf = [base](const TSimplifiedCode *push) {
+        return unsigned(push->vInteger + (push->OpCode == inPushVar ? base : 0));
+    };
+    const unsigned target = slotOf(code), from = slotOf(a), variable = slotOf(loop.push), stop = slotOf(loop.stop);
+    if (stackEnd - sp < 3 || target >= inUse || from >= inUse || variable >= inUse || stop >= inUse) [[unlikely]]
+        goto *kGroups[fgChainSelfConstOperators + place];
+    const auto &runners = loop.compare->OpCode == inOperLE ? kCountedChainUp : kCountedChainDown;
+    switch (runners[std::size_t(place)](stack[target], stack[from], constant->valueInt64, stack[variable],
+                                        step->valueInt64, stack[stop])) {
+    case TCountedEnd::Passed:
+        code = loop.test;
+        VD_NEXT(code->Target());
+    case TCountedEnd::Body:
+        goto group_fail;
+    case TCountedEnd::Step:
+        code = step;
+        goto unfused_PushInteger;
+    case TCountedEnd::Stop:
+        code = loop.store; // the loop's head has run: the variable holds the sum
+        VD_GO_ON();
+    }
+    __builtin_unreachable();
+}
+
+    // "w = w op a[k]" where w and the element are Integer or Int64 values and k an Integer (or an
+    // Int64 that fits) inside a one-dimensional array: the result goes straight into w, as the
+    // five instructions would leave it; anything else runs the first push on its own.
+#define VD_INDEX_OPERAND_STORE(label, arithmeticOp)                                                     \
+    label: {                                                                                            \
+        const pSimplifiedCode key = code->Next, indexed = key->Next, store = code->Target2();           \
+        if constexpr (Ranged) {                                                                         \
+            if (stops(key) || stops(indexed) || stops(indexed->Next) || stops(store))                   \
+                goto group_fail;                                                                        \
+        }                                                                                               \
+        const unsigned target = unsigned(code->vInteger + (code->OpCode == inPushVar ? base : 0));      \
+        const unsigned at = unsigned(key->vInteger + (key->OpCode == inPushVar ? base : 0));            \
+        const unsigned array = unsigned(indexed->vInteger + (indexed->OpCode == inPushIdxVar ? base : 0)); \
+        std::int64_t v, e, result;                                                                      \
+        bool v32, e32, result32;                                                                        \
+        std::int32_t i;                                                                                 \
+        if (stackEnd - sp < 2 || target >= inUse || at >= inUse || array >= inUse ||                    \
+            !IntegerOperandOf(stack[target], v, v32) || !DirectIndexValue(stack[at], i)) [[unlikely]]   \
+            goto group_fail;                                                                            \
+        const Variant *element = stack[array].Deref().Deref().Array1DElement(i);                        \
+        if (!element || !IntegerOperand(*element, e, e32) ||                                            \
+            !IntegerArithmetic(arithmeticOp, v, e, v32 && e32, result, result32)) [[unlikely]]          \
+            goto group_fail;                                                                            \
+        SetPlainIntegerResult(stack[target], result, result32);                                         \
+        VD_LEAVE_GROUP(store);                                                                          \
+    }
+    VD_INDEX_OPERAND_STORE(index_operand_store_0, inOperAdd)
+    VD_INDEX_OPERAND_STORE(index_operand_store_1, inOperSub)
+    VD_INDEX_OPERAND_STORE(index_operand_store_2, inOperMul)
+    VD_INDEX_OPERAND_STORE(index_operand_store_3, inOperDiv)
+    VD_INDEX_OPERAND_STORE(index_operand_store_4, inOperMod)
+#undef VD_INDEX_OPERAND_STORE
 
 group_fail:
     // The push that begins the group runs on its own.
