@@ -210,12 +210,15 @@ const TPropertyPlan *NotedPlan(TdiVirtualMachine *m, QObject *&q)
     return note->Plan;
 }
 
-// Notes are made once per type and plan and live as long as the process, like the plans.
+// Notes are made once per type and plan and live as long as the process, like the plans. An
+// instruction keeps its first note: one that meets objects of several types (a late-bound access
+// in a loop over various components) then finds the others by name, as it did before, instead of
+// making a note at every turn.
 void NotePlan(TdiVirtualMachine *m, QObject *q, const TPropertyPlan &plan)
 {
     std::int64_t *at = NoteOf(m);
     TObject *object = m->CurrentObject();
-    if (!at || !object)
+    if (!at || !object || std::atomic_ref<std::int64_t>(*at).load(std::memory_order_relaxed) != 0)
         return;
     const std::type_info *type = &typeid(*object);
     const std::ptrdiff_t delta = reinterpret_cast<char *>(q) - reinterpret_cast<char *>(object);
@@ -510,7 +513,7 @@ static void ReadPlainProperty(TdiVirtualMachine *m, QObject *q, const TPropertyP
 }
 
 // An integer property (the commonest kind: positions, sizes, counts) read into the result.
-static bool ReadIntegerProperty(TdiVirtualMachine *m, QObject *q, const TPropertyPlan &plan)
+[[gnu::always_inline]] static inline bool ReadIntegerProperty(TdiVirtualMachine *m, QObject *q, const TPropertyPlan &plan)
 {
     if (plan.Plain != ptInt64 && plan.Plain != ptInt)
         return false;
@@ -592,7 +595,7 @@ static void WritePlainProperty(TdiVirtualMachine *m, QObject *q, const TProperty
 }
 
 // An integer property written from an integer argument; false for anything else.
-static bool WriteIntegerProperty(TdiVirtualMachine *m, QObject *q, const TPropertyPlan &plan)
+[[gnu::always_inline]] static inline bool WriteIntegerProperty(TdiVirtualMachine *m, QObject *q, const TPropertyPlan &plan)
 {
     qint64 wide;
     if ((plan.Plain != ptInt64 && plan.Plain != ptInt) || !PlainIntegerArgument(m->InputArgRef(0), plan.Plain, wide))
