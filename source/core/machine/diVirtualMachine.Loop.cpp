@@ -867,6 +867,9 @@ by_opcode:
     goto *kLabels[code->OpCode];
 
 op_CallProc:
+    if (code->vPointer2 & 1)
+        goto held_object;
+call_proc:
     // A member call of a host object: what its handler does (CallNative), without the way
     // through the instruction's bound handler.
     FStackTop = int(sp - stack);
@@ -874,6 +877,58 @@ op_CallProc:
     FNextInstruction = code->Next;
     CallNative(false);
     goto after_handler;
+
+held_object: {
+    // A host object added by name (binding noted the value its getter reads), whose PushOutput
+    // follows: the object goes onto the stack as the call and the PushOutput would put it there,
+    // after the same checks (the object a remembered live object, so a freed one takes the
+    // call's own way and reads as nil). Anything else runs the call.
+    const pSimplifiedCode push = code->Next;
+    const Variant &held = *reinterpret_cast<const Variant *>(code->vPointer2 & ~std::int64_t(1));
+    TObject *instance, *object;
+    if (!push || push->OpCode != inPushOutput || push->vInteger != 0 || stops(push) || sp == stackEnd ||
+        code->vInteger1 != 0 || code->vByte != 0 || !code->vPointer || !sp->IsPlain() || held.VType() != varInt64 ||
+        !TLiveObjects::FindRemembered(held.RawInt64(), object)) [[unlikely]]
+        goto call_proc;
+    const int top = int(sp - stack);
+    // Most often a member of that object is called next (a property read, or a write of the
+    // value below it): its call then starts here, as CallNative would start it with the object
+    // just pushed, without taking the object from the stack and checking it again. The getter's
+    // own call would only have set the current object to its instance (or nil, had that gone),
+    // which the member's call sets anew: the instance needs no check on this way.
+    const pSimplifiedCode member = push->Next;
+    const int result = top + 1;
+    if (member && member->OpCode == inCallProc && !(member->vPointer2 & 1) && !member->vPointer &&
+        member->vInteger1 == 0 && (member->vByte == 0 || (member->vByte == 255 && top >= 1)) && member->vProc.Code &&
+        member->vProc.Data && unsigned(result) < inUse && stack[result].IsPlain() && !stops(member)) {
+        sp->SetPlainInt64(object ? object->Handle() : 0);
+        ::new (&stack[result]) Variant(Variant::Null()); // it owns nothing: nothing to release
+        FCurrentInstruction = member;
+        FNextInstruction = member->Next;
+        FCurrentOutputArgIndex = FOutputBase = FCurrentArrayIndexBase = result;
+        FCurrentObject = object;
+        FCurrentClass = 0;
+        FCurrentInputArgBase = FStackTop = member->vByte == 255 ? top - 1 : result;
+        if (member->vByte == 0)
+            FStackTop = top;
+        member->vProc.Code(member->vProc.Data, this);
+        goto after_handler;
+    }
+    // The object alone onto the stack: the current object is the call's instance, as the
+    // getter's call leaves it.
+    if (!TLiveObjects::FindRemembered(code->vPointer, instance)) [[unlikely]]
+        goto call_proc;
+    sp->SetPlainInt64(object ? object->Handle() : 0);
+    FCurrentInstruction = code;
+    FNextInstruction = push;
+    FCurrentOutputArgIndex = FOutputBase = FCurrentArrayIndexBase = top;
+    FCurrentObject = instance;
+    FCurrentClass = 0;
+    FCurrentInputArgBase = top;
+    ++sp;
+    code = push;
+    VD_GO_ON_TO_GROUP();
+}
 
 op_Other:
     // The handler runs with the machine's state as the stepping loop keeps it.
