@@ -19,6 +19,8 @@
 
 #include "diConvert.h"
 
+#include <cstddef>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -126,6 +128,13 @@ enum TFusedGroup : std::uint8_t {
     fgOutputStoreOperators = fgPairStoreSelfConstOperators + 5,
     // "a[k] = v": a push of v and a push of k that an indexed store of one index follows.
     fgIndexStore = fgOutputStoreOperators + 5,
+    // A call of a script routine in this list (or another's): the way on from a group reaches
+    // the call's own entry at once. The call's targets stay its own.
+    fgCall,
+    // A routine's output pushed where no operator takes it directly (an argument, an operand
+    // further on): a way on reaches the push's own path at once, and the integer result of an
+    // inline return goes into the caller's slot without the output slot in between.
+    fgOutputPush,
     fgGroupsEnd,
 };
 constexpr std::uint8_t kFirstCheckingGroup = fgReturn;
@@ -491,6 +500,8 @@ void TdiVirtualMachine::BindFusedGroup(TSimplifiedCode *code)
 
 std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
 {
+    if (code->OpCode == inCall)
+        return code->Target() ? std::uint8_t(fgCall) : std::uint8_t(fgNone);
     if (IsPushOfInteger(code)) {
         const TForStep step(code);
         if (step.Matches(code))
@@ -519,6 +530,8 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
             return std::uint8_t(fgOutputStoreOperators + place);
         return fgOperand;
     }
+    if (code->OpCode == inPushOutput)
+        return code->Next ? std::uint8_t(fgOutputPush) : std::uint8_t(fgNone);
     if (!IsOperand(code) || !code->Next)
         return fgNone;
     if (IsPushOfVariable(code) && code->Next->OpCode == inRet)
@@ -574,6 +587,7 @@ bool GroupIncludes(const TSimplifiedCode *code, std::uint8_t group, const TSimpl
     case fgPairPush: case fgOutputStore: case fgIndexStore: length = 3; break;
     case fgPair: length = 3; break;
     case fgOperand: case fgReturn: length = 2; break;
+    case fgCall: case fgOutputPush: length = 1; break;
     case fgChainStore: length = 6; break;
     default: return false;
     }
@@ -687,14 +701,32 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         &&pair_store_self_const_4,
         &&output_store_0, &&output_store_1, &&output_store_2, &&output_store_3, &&output_store_4,
         &&index_store,
+        &&op_Call, // fgCall
+        &&unfused_PushOutput, // fgOutputPush
     };
     static_assert(kFirstCheckingGroup == 3 && std::size(kGroups) == fgGroupsEnd);
+
+    // The running frame's four bases (FStackBase, FInputBase, FOutputBase, FInputOffset) lie side
+    // by side, as the first four fields of an inline frame's record do: a call and a return copy
+    // them in one move.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    constexpr std::size_t kFrameBasesSize = 4 * sizeof(int);
+    static_assert(offsetof(TdiVirtualMachine, FInputBase) == offsetof(TdiVirtualMachine, FStackBase) + sizeof(int) &&
+                  offsetof(TdiVirtualMachine, FOutputBase) == offsetof(TdiVirtualMachine, FStackBase) + 2 * sizeof(int) &&
+                  offsetof(TdiVirtualMachine, FInputOffset) == offsetof(TdiVirtualMachine, FStackBase) + 3 * sizeof(int));
+    static_assert(offsetof(TInlineFrame, inputBase) == offsetof(TInlineFrame, stackBase) + sizeof(int) &&
+                  offsetof(TInlineFrame, outputBase) == offsetof(TInlineFrame, stackBase) + 2 * sizeof(int) &&
+                  offsetof(TInlineFrame, inputOffset) == offsetof(TInlineFrame, stackBase) + 3 * sizeof(int));
+    char *const frameBases = reinterpret_cast<char *>(this) + offsetof(TdiVirtualMachine, FStackBase);
+#pragma GCC diagnostic pop
 
     // The registers of the integer operators (see the arithmetic below).
     std::int64_t x = 0, y = 0, r = 0;
     bool both32 = false, resultIsInteger = false, truth = false, pendingIsInteger = false;
     pSimplifiedCode op = nullptr;
     Variant *lhs = nullptr, *newTop = nullptr;
+    int outputBase = 0; // FOutputBase as an inline return put it back
     const void *failLabel = nullptr, *tail = nullptr;
 
     // Whether control may not go on to n: the routine (or the range) is over.
@@ -747,6 +779,32 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         } else {                                                                                        \
             code = code->Target();                                                                      \
             goto *kGroups[code->Fused];                                                                 \
+        }                                                                                               \
+    } while (0)
+
+    // The Ret of an inline call (code): when the routine was called by this loop and may go on,
+    // the caller's frame comes back (the arguments dropped) and onReturn runs with code at the
+    // instruction after the call; otherwise nothing changes.
+#define VD_RETURN_TO_CALLER(onReturn)                                                                   \
+    do {                                                                                                \
+        const int level = FDebugStackLevel;                                                             \
+        if (level > entryLevel && !FHalted) [[likely]] {                                                \
+            const TInlineFrame &frame = FInlineFrames.data()[level - 1];                                \
+            const int argCount = frame.argCount;                                                        \
+            const int top = frame.top;                                                                  \
+            next = frame.next;                                                                          \
+            if (argCount <= top && next) [[likely]] {                                                   \
+                FCurrentInstruction = nullptr;                                                          \
+                FDebugStackLevel = level - 1;                                                           \
+                FPrepareInstruction = frame.prepare;                                                    \
+                std::memcpy(frameBases, &frame.stackBase, kFrameBasesSize);                             \
+                base = frame.stackBase;                                                                 \
+                outputBase = frame.outputBase;                                                          \
+                FStackTop = top - argCount;                                                             \
+                sp = stack + (top - argCount);                                                          \
+                code = next;                                                                            \
+                onReturn;                                                                               \
+            }                                                                                           \
         }                                                                                               \
     } while (0)
 
@@ -1270,6 +1328,21 @@ return_group: {
     const unsigned index = unsigned(code->vInteger + (code->OpCode == inPushVar ? base : 0));
     if (index >= inUse || sp == stackEnd)
         goto op_Other;
+    if constexpr (!Ranged) {
+        // An integer result of an inline call goes where the caller takes it: into the caller's
+        // slot when the output is pushed, into the variable of "w = x op F(...)", else into the
+        // slot the push would fill (return_into_slot). Binding marks both (fgOutputPush and the
+        // fgOutputStoreOperators copies); the value is what the push and the output's read
+        // would have handed on, and nothing reads the output slot after its push.
+        const Variant &value = stack[index];
+        const TVarType t = value.VType();
+        if (t == varInt64 || t == varInteger) [[likely]] {
+            r = value.RawInt64();
+            resultIsInteger = t == varInteger;
+            newTop = sp; // the slot the push fills
+            VD_RETURN_TO_CALLER(goto return_into);
+        }
+    }
     *sp = stack[index].Deref();
     ++sp;
     if constexpr (Ranged)
@@ -1277,6 +1350,51 @@ return_group: {
     code = code->Next;
     goto op_Ret;
 }
+
+return_into: __attribute__((unused)); // only a run without a range returns inline
+    // An inline call returned the integer r (resultIsInteger: an Integer); code is the
+    // instruction after the call, newTop the slot the result was to be pushed into, above the
+    // caller's stack top now.
+    if (code->Fused == fgOutputPush) {
+        if (newTop != stack + unsigned(outputBase + code->vInteger)) [[unlikely]]
+            goto return_into_slot;
+        SetIntegerResult(*sp, r, resultIsInteger);
+        ++sp;
+        VD_GO_ON_TO_GROUP();
+    }
+    if (unsigned(code->Fused - fgOutputStoreOperators) < std::size(kArithmeticOperators)) {
+        static const void *const kReturnIntoStore[] = {&&return_into_store_0, &&return_into_store_1,
+                                                      &&return_into_store_2, &&return_into_store_3,
+                                                      &&return_into_store_4};
+        static_assert(std::size(kReturnIntoStore) == std::size(kArithmeticOperators));
+        goto *kReturnIntoStore[code->Fused - fgOutputStoreOperators];
+    }
+return_into_slot: __attribute__((unused));
+    SetIntegerResult(*newTop, r, resultIsInteger);
+    goto *kGroups[code->Fused];
+
+    // "w = x op F(...)" (code the PushOutput) on the integer an inline call returned: as the
+    // group's own copy below does with the value read from the output slot.
+#define VD_RETURN_INTO_STORE(label, arithmeticOp)                                                       \
+    label: __attribute__((unused)); {                                                                   \
+        const pSimplifiedCode store = code->Target2();                                                  \
+        std::int64_t av, result;                                                                        \
+        bool a32, result32;                                                                             \
+        const unsigned target = unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0));   \
+        if (newTop != stack + unsigned(outputBase + code->vInteger) || target >= inUse || sp == stack || \
+            !IntegerOperandOf(sp[-1], av, a32) ||                                                       \
+            !IntegerArithmetic(arithmeticOp, av, r, a32 && resultIsInteger, result, result32)) [[unlikely]] \
+            goto return_into_slot;                                                                      \
+        --sp;                                                                                           \
+        SetIntegerResult(stack[target], result, result32);                                              \
+        VD_LEAVE_GROUP(store);                                                                          \
+    }
+    VD_RETURN_INTO_STORE(return_into_store_0, inOperAdd)
+    VD_RETURN_INTO_STORE(return_into_store_1, inOperSub)
+    VD_RETURN_INTO_STORE(return_into_store_2, inOperMul)
+    VD_RETURN_INTO_STORE(return_into_store_3, inOperDiv)
+    VD_RETURN_INTO_STORE(return_into_store_4, inOperMod)
+#undef VD_RETURN_INTO_STORE
 
 fused_push: {
     // A push of a variable (in range, with room for it) that begins a group.
@@ -1574,7 +1692,12 @@ op_Call: {
     const int top = int(sp - stack);
     const int argCount = code->vByte;
     FOutputBase = top + target->vInteger;
-    *frame = {FStackBase, FInputBase, FOutputBase, FInputOffset, top, argCount, FPrepareInstruction, code->Next};
+    // The four bases lie side by side in the machine as in the record: one copy of 16 bytes.
+    std::memcpy(&frame->stackBase, frameBases, kFrameBasesSize);
+    frame->top = top;
+    frame->argCount = argCount;
+    frame->prepare = FPrepareInstruction;
+    frame->next = code->Next;
     FStackTop = top;
     FInputBase = top - argCount;
     FInputOffset = 0;
@@ -1583,6 +1706,15 @@ op_Call: {
     FCurrentInstruction = target;
     base = top;
     code = target;
+    // The routine's Prepare of its Result alone (the most common) runs here, as op_Prepare runs
+    // it, and control goes straight to the routine's first statement.
+    if (target->OpCode == inPrepare && target->vInteger == 1 && sp != stackEnd && target->Next) [[likely]] {
+        sp->SetNull();
+        ++sp;
+        FPrepareInstruction = target;
+        code = target->Next;
+        goto *kGroups[code->Fused];
+    }
     goto *kLabels[code->OpCode];
 }
 
@@ -1603,26 +1735,7 @@ op_Ret:
         // the registers through the machine. Step flags change only inside a handler, which
         // tests them at once, so none are set here. The next handler sets FNextInstruction
         // itself, and so does the way out of the loop.
-        const int level = FDebugStackLevel;
-        if (level > entryLevel && !FHalted) [[likely]] {
-            const TInlineFrame &frame = FInlineFrames.data()[level - 1];
-            const int argCount = frame.argCount;
-            const int top = frame.top;
-            next = frame.next;
-            if (argCount <= top && next) [[likely]] {
-                FCurrentInstruction = nullptr;
-                FDebugStackLevel = level - 1;
-                FPrepareInstruction = frame.prepare;
-                FStackBase = base = frame.stackBase;
-                FInputBase = frame.inputBase;
-                FOutputBase = frame.outputBase;
-                FInputOffset = frame.inputOffset;
-                FStackTop = top - argCount;
-                sp = stack + (top - argCount);
-                code = next;
-                goto *kGroups[code->Fused]; // often "w = x op F(...)"
-            }
-        }
+        VD_RETURN_TO_CALLER(goto *kGroups[code->Fused]); // often "w = x op F(...)"
     }
     next = nullptr;
     goto finished;
@@ -1645,6 +1758,7 @@ finished:
         throw;
     }
 
+#undef VD_RETURN_TO_CALLER
 #undef VD_LEAVE_GROUP
 #undef VD_GO_ON_TO_GROUP
 #undef VD_NEXT_TO_GROUP
