@@ -131,10 +131,17 @@ enum TFusedGroup : std::uint8_t {
     // A call of a script routine in this list (or another's): the way on from a group reaches
     // the call's own entry at once. The call's targets stay its own.
     fgCall,
+    // The same where the routine begins with the Prepare of its Result alone (and goes on after
+    // it) in the same list: the call runs the Prepare itself. A breakpoint on the Prepare
+    // unbinds it (the group takes the Prepare in).
+    fgCallPrepared,
     // A routine's output pushed where no operator takes it directly (an argument, an operand
     // further on): a way on reaches the push's own path at once, and the integer result of an
     // inline return goes into the caller's slot without the output slot in between.
     fgOutputPush,
+    // "Result = v; exit": "CopyVar v w; Jump T" where T is "Push w; Ret" (fgReturn): an integer
+    // goes into w and the routine returns it at once.
+    fgCopyReturn,
     fgGroupsEnd,
 };
 constexpr std::uint8_t kFirstCheckingGroup = fgReturn;
@@ -500,8 +507,15 @@ void TdiVirtualMachine::BindFusedGroup(TSimplifiedCode *code)
 
 std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
 {
-    if (code->OpCode == inCall)
-        return code->Target() ? std::uint8_t(fgCall) : std::uint8_t(fgNone);
+    if (code->OpCode == inCall) {
+        const TSimplifiedCode *target = code->Target();
+        if (!target)
+            return fgNone;
+        return code->vInteger != kForeignCallTarget && target->OpCode == inPrepare && target->vInteger == 1 &&
+                       target->Next
+                   ? std::uint8_t(fgCallPrepared)
+                   : std::uint8_t(fgCall);
+    }
     if (IsPushOfInteger(code)) {
         const TForStep step(code);
         if (step.Matches(code))
@@ -532,6 +546,13 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
     }
     if (code->OpCode == inPushOutput)
         return code->Next ? std::uint8_t(fgOutputPush) : std::uint8_t(fgNone);
+    if (code->OpCode == inCopyVar) {
+        const TSimplifiedCode *jump = code->Next;
+        const TSimplifiedCode *ret = jump && jump->OpCode == inJump ? jump->Target() : nullptr;
+        return ret && ret->OpCode == inPushVar && ret->vInteger == code->vInteger2 && FusedGroupAt(ret) == fgReturn
+                   ? std::uint8_t(fgCopyReturn)
+                   : std::uint8_t(fgNone);
+    }
     if (!IsOperand(code) || !code->Next)
         return fgNone;
     if (IsPushOfVariable(code) && code->Next->OpCode == inRet)
@@ -587,6 +608,14 @@ bool GroupIncludes(const TSimplifiedCode *code, std::uint8_t group, const TSimpl
     case fgPairPush: case fgOutputStore: case fgIndexStore: length = 3; break;
     case fgPair: length = 3; break;
     case fgOperand: case fgReturn: length = 2; break;
+    case fgCopyReturn: {
+        const TSimplifiedCode *ret = code->Next->Target();
+        return member == code || member == code->Next || member == ret || member == ret->Next;
+    }
+    case fgCallPrepared:
+        if (member == code->Target())
+            return true;
+        [[fallthrough]];
     case fgCall: case fgOutputPush: length = 1; break;
     case fgChainStore: length = 6; break;
     default: return false;
@@ -702,7 +731,9 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         &&output_store_0, &&output_store_1, &&output_store_2, &&output_store_3, &&output_store_4,
         &&index_store,
         &&op_Call, // fgCall
+        &&op_Call, // fgCallPrepared
         &&unfused_PushOutput, // fgOutputPush
+        &&copy_return,
     };
     static_assert(kFirstCheckingGroup == 3 && std::size(kGroups) == fgGroupsEnd);
 
@@ -1024,7 +1055,7 @@ fuse_pair: {
         if ((constB) ? !IntegerComparison(compareOp, av, bv)                                            \
                      : IntegerComparison(compareOp, av, bv) == (jump->OpCode == inJumpIfTrue)) {        \
             code = jump;                                                                                \
-            VD_NEXT(jump->Target());                                                                    \
+            VD_NEXT_TO_GROUP(jump->Target());                                                           \
         }                                                                                               \
         VD_LEAVE_GROUP(jump);                                                                           \
     }
@@ -1396,6 +1427,30 @@ return_into_slot: __attribute__((unused));
     VD_RETURN_INTO_STORE(return_into_store_4, inOperMod)
 #undef VD_RETURN_INTO_STORE
 
+copy_return: {
+    // "Result = v; exit" (see fgCopyReturn): an integer v goes into the variable, and an inline
+    // call's routine returns it as return_group would; anything else runs the copy on its own.
+    if constexpr (Ranged)
+        goto op_CopyVar;
+    const unsigned from = unsigned(base + code->vInteger);
+    const unsigned to = unsigned(base + code->vInteger2);
+    if (from >= inUse || to >= inUse || sp == stackEnd) [[unlikely]]
+        goto op_CopyVar;
+    const Variant &value = stack[from].Deref();
+    const TVarType t = value.VType();
+    if (t != varInt64 && t != varInteger) [[unlikely]]
+        goto op_CopyVar;
+    stack[to] = value;
+    if constexpr (!Ranged) {
+        r = stack[to].RawInt64();
+        resultIsInteger = t == varInteger;
+        newTop = sp; // the slot the return group's push fills
+        VD_RETURN_TO_CALLER(goto return_into);
+    }
+    code = code->Next; // the jump
+    VD_NEXT_TO_GROUP(code->Target());
+}
+
 fused_push: {
     // A push of a variable (in range, with room for it) that begins a group.
     const bool local = code->OpCode == inPushVar;
@@ -1705,16 +1760,16 @@ op_Call: {
     FStackBase = top;
     FCurrentInstruction = target;
     base = top;
-    code = target;
     // The routine's Prepare of its Result alone (the most common) runs here, as op_Prepare runs
     // it, and control goes straight to the routine's first statement.
-    if (target->OpCode == inPrepare && target->vInteger == 1 && sp != stackEnd && target->Next) [[likely]] {
+    if (code->Fused == fgCallPrepared && sp != stackEnd) [[likely]] {
         sp->SetNull();
         ++sp;
         FPrepareInstruction = target;
         code = target->Next;
         goto *kGroups[code->Fused];
     }
+    code = target;
     goto *kLabels[code->OpCode];
 }
 
