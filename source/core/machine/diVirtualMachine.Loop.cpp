@@ -1418,6 +1418,17 @@ return_into_slot: __attribute__((unused));
             goto return_into_slot;                                                                      \
         --sp;                                                                                           \
         SetIntegerResult(stack[target], result, result32);                                              \
+        /* "Result = F(...) + F(...)" as the routine's last statement: it returns the sum at once */ \
+        const pSimplifiedCode after = code->Target();                                                   \
+        if (after->Fused == fgReturn && after->vInteger == store->vInteger &&                           \
+            (after->OpCode == inPushVar) == (store->OpCode == inStoreVar)) {                            \
+            r = result;                                                                                 \
+            resultIsInteger = result32;                                                                 \
+            newTop = sp;                                                                                \
+            code = after;                                                                               \
+            VD_RETURN_TO_CALLER(goto return_into);                                                      \
+            goto return_group;                                                                          \
+        }                                                                                               \
         VD_LEAVE_GROUP(store);                                                                          \
     }
     VD_RETURN_INTO_STORE(return_into_store_0, inOperAdd)
