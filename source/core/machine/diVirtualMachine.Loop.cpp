@@ -507,15 +507,6 @@ void TdiVirtualMachine::BindFusedGroup(TSimplifiedCode *code)
 
 std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
 {
-    if (code->OpCode == inCall) {
-        const TSimplifiedCode *target = code->Target();
-        if (!target)
-            return fgNone;
-        return code->vInteger != kForeignCallTarget && target->OpCode == inPrepare && target->vInteger == 1 &&
-                       target->Next
-                   ? std::uint8_t(fgCallPrepared)
-                   : std::uint8_t(fgCall);
-    }
     if (IsPushOfInteger(code)) {
         const TForStep step(code);
         if (step.Matches(code))
@@ -543,6 +534,15 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
         if (place >= 0 && store && (store->OpCode == inStoreVar || store->OpCode == inStoreGlobalVar))
             return std::uint8_t(fgOutputStoreOperators + place);
         return fgOperand;
+    }
+    if (code->OpCode == inCall) {
+        const TSimplifiedCode *target = code->Target();
+        if (!target)
+            return fgNone;
+        return code->vInteger != kForeignCallTarget && target->OpCode == inPrepare && target->vInteger == 1 &&
+                       target->Next
+                   ? std::uint8_t(fgCallPrepared)
+                   : std::uint8_t(fgCall);
     }
     if (code->OpCode == inPushOutput)
         return code->Next ? std::uint8_t(fgOutputPush) : std::uint8_t(fgNone);
@@ -757,7 +757,6 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
     bool both32 = false, resultIsInteger = false, truth = false, pendingIsInteger = false;
     pSimplifiedCode op = nullptr;
     Variant *lhs = nullptr, *newTop = nullptr;
-    int outputBase = 0; // FOutputBase as an inline return put it back
     const void *failLabel = nullptr, *tail = nullptr;
 
     // Whether control may not go on to n: the routine (or the range) is over.
@@ -830,7 +829,6 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
                 FPrepareInstruction = frame.prepare;                                                    \
                 std::memcpy(frameBases, &frame.stackBase, kFrameBasesSize);                             \
                 base = frame.stackBase;                                                                 \
-                outputBase = frame.outputBase;                                                          \
                 FStackTop = top - argCount;                                                             \
                 sp = stack + (top - argCount);                                                          \
                 code = next;                                                                            \
@@ -1308,7 +1306,7 @@ op_PushOutput: {
     const unsigned index = unsigned(FOutputBase + code->vInteger);
     if (index >= inUse || sp == stackEnd)
         goto op_Other;
-    if (code->Fused != fgNone) {
+    if (code->Fused != fgNone && code->Fused != fgOutputPush) {
         if (code->Fused != fgOperand)
             goto *kGroups[code->Fused]; // a group that checks for itself
         // An operator after it takes a routine's integer result where it lies (above the stack
@@ -1368,9 +1366,8 @@ return_group: {
         const Variant &value = stack[index];
         const TVarType t = value.VType();
         if (t == varInt64 || t == varInteger) [[likely]] {
-            r = value.RawInt64();
-            resultIsInteger = t == varInteger;
-            newTop = sp; // the slot the push fills
+            lhs = &stack[index]; // the result
+            newTop = sp;         // the slot the push fills
             VD_RETURN_TO_CALLER(goto return_into);
         }
     }
@@ -1383,13 +1380,13 @@ return_group: {
 }
 
 return_into: __attribute__((unused)); // only a run without a range returns inline
-    // An inline call returned the integer r (resultIsInteger: an Integer); code is the
-    // instruction after the call, newTop the slot the result was to be pushed into, above the
-    // caller's stack top now.
+    // An inline call returned the Integer or Int64 in *lhs (the routine's Result, above the
+    // caller's stack top now, as is newTop, the slot the result was to be pushed into); code
+    // is the instruction after the call.
     if (code->Fused == fgOutputPush) {
-        if (newTop != stack + unsigned(outputBase + code->vInteger)) [[unlikely]]
+        if (newTop != stack + unsigned(FOutputBase + code->vInteger)) [[unlikely]]
             goto return_into_slot;
-        SetIntegerResult(*sp, r, resultIsInteger);
+        *sp = *lhs;
         ++sp;
         VD_GO_ON_TO_GROUP();
     }
@@ -1401,7 +1398,7 @@ return_into: __attribute__((unused)); // only a run without a range returns inli
         goto *kReturnIntoStore[code->Fused - fgOutputStoreOperators];
     }
 return_into_slot: __attribute__((unused));
-    SetIntegerResult(*newTop, r, resultIsInteger);
+    *newTop = *lhs;
     goto *kGroups[code->Fused];
 
     // "w = x op F(...)" (code the PushOutput) on the integer an inline call returned: as the
@@ -1412,9 +1409,10 @@ return_into_slot: __attribute__((unused));
         std::int64_t av, result;                                                                        \
         bool a32, result32;                                                                             \
         const unsigned target = unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0));   \
-        if (newTop != stack + unsigned(outputBase + code->vInteger) || target >= inUse || sp == stack || \
+        if (newTop != stack + unsigned(FOutputBase + code->vInteger) || target >= inUse || sp == stack || \
             !IntegerOperandOf(sp[-1], av, a32) ||                                                       \
-            !IntegerArithmetic(arithmeticOp, av, r, a32 && resultIsInteger, result, result32)) [[unlikely]] \
+            !IntegerArithmetic(arithmeticOp, av, lhs->RawInt64(), a32 && lhs->VType() == varInteger, result, \
+                               result32)) [[unlikely]]                                                  \
             goto return_into_slot;                                                                      \
         --sp;                                                                                           \
         SetIntegerResult(stack[target], result, result32);                                              \
@@ -1422,8 +1420,7 @@ return_into_slot: __attribute__((unused));
         const pSimplifiedCode after = code->Target();                                                   \
         if (after->Fused == fgReturn && after->vInteger == store->vInteger &&                           \
             (after->OpCode == inPushVar) == (store->OpCode == inStoreVar)) {                            \
-            r = result;                                                                                 \
-            resultIsInteger = result32;                                                                 \
+            lhs = &stack[target];                                                                       \
             newTop = sp;                                                                                \
             code = after;                                                                               \
             VD_RETURN_TO_CALLER(goto return_into);                                                      \
@@ -1453,9 +1450,8 @@ copy_return: {
         goto op_CopyVar;
     stack[to] = value;
     if constexpr (!Ranged) {
-        r = stack[to].RawInt64();
-        resultIsInteger = t == varInteger;
-        newTop = sp; // the slot the return group's push fills
+        lhs = &stack[to]; // the result
+        newTop = sp;      // the slot the return group's push fills
         VD_RETURN_TO_CALLER(goto return_into);
     }
     code = code->Next; // the jump
