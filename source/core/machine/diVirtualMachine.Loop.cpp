@@ -20,6 +20,8 @@
 #include "diConvert.h"
 
 #include <array>
+#include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -137,7 +139,21 @@ enum TFusedGroup : std::uint8_t {
     // bound itself), and its copies for each of kArithmeticOperators.
     fgIndexOperandStore,
     fgIndexOperandStoreOperators,
-    fgGroupsEnd = fgIndexOperandStoreOperators + 5,
+    // A call of a script routine in this list (or another's): the way on from a group reaches
+    // the call's own entry at once. The call's targets stay its own.
+    fgCall = fgIndexOperandStoreOperators + 5,
+    // The same where the routine begins with the Prepare of its Result alone (and goes on after
+    // it) in the same list: the call runs the Prepare itself. A breakpoint on the Prepare
+    // unbinds it (the group takes the Prepare in).
+    fgCallPrepared,
+    // A routine's output pushed where no operator takes it directly (an argument, an operand
+    // further on): a way on reaches the push's own path at once, and the integer result of an
+    // inline return goes into the caller's slot without the output slot in between.
+    fgOutputPush,
+    // "Result = v; exit": "CopyVar v w; Jump T" where T is "Push w; Ret" (fgReturn): an integer
+    // goes into w and the routine returns it at once.
+    fgCopyReturn,
+    fgGroupsEnd,
 };
 constexpr std::uint8_t kFirstCheckingGroup = fgReturn;
 
@@ -186,7 +202,7 @@ std::uint8_t BaseGroup(std::uint8_t group)
         return fgOutputStore;
     if (group == fgCountedChain)
         return fgChainStore;
-    if (group >= fgIndexOperandStoreOperators && group < fgGroupsEnd)
+    if (group >= fgIndexOperandStoreOperators && group < fgIndexOperandStoreOperators + 5)
         return fgIndexOperandStore;
     return group < fgGroupsEnd ? group : std::uint8_t(fgNone);
 }
@@ -601,6 +617,24 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
             return std::uint8_t(fgOutputStoreOperators + place);
         return fgOperand;
     }
+    if (code->OpCode == inCall) {
+        const TSimplifiedCode *target = code->Target();
+        if (!target)
+            return fgNone;
+        return code->vInteger != kForeignCallTarget && target->OpCode == inPrepare && target->vInteger == 1 &&
+                       target->Next
+                   ? std::uint8_t(fgCallPrepared)
+                   : std::uint8_t(fgCall);
+    }
+    if (code->OpCode == inPushOutput)
+        return code->Next ? std::uint8_t(fgOutputPush) : std::uint8_t(fgNone);
+    if (code->OpCode == inCopyVar) {
+        const TSimplifiedCode *jump = code->Next;
+        const TSimplifiedCode *ret = jump && jump->OpCode == inJump ? jump->Target() : nullptr;
+        return ret && ret->OpCode == inPushVar && ret->vInteger == code->vInteger2 && FusedGroupAt(ret) == fgReturn
+                   ? std::uint8_t(fgCopyReturn)
+                   : std::uint8_t(fgNone);
+    }
     if (!IsOperand(code) || !code->Next)
         return fgNone;
     if (IsPushOfVariable(code) && code->Next->OpCode == inRet)
@@ -668,6 +702,15 @@ bool GroupIncludes(const TSimplifiedCode *code, std::uint8_t group, const TSimpl
     case fgPairPush: case fgOutputStore: case fgIndexStore: length = 3; break;
     case fgPair: length = 3; break;
     case fgOperand: case fgReturn: length = 2; break;
+    case fgCopyReturn: {
+        const TSimplifiedCode *ret = code->Next->Target();
+        return member == code || member == code->Next || member == ret || member == ret->Next;
+    }
+    case fgCallPrepared:
+        if (member == code->Target())
+            return true;
+        [[fallthrough]];
+    case fgCall: case fgOutputPush: length = 1; break;
     case fgChainStore: length = 6; break;
     case fgIndexOperandStore: length = 5; break;
     default: return false;
@@ -786,8 +829,27 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         &&by_opcode, // fgIndexOperandStore
         &&index_operand_store_0, &&index_operand_store_1, &&index_operand_store_2, &&index_operand_store_3,
         &&index_operand_store_4,
+        &&op_Call, // fgCall
+        &&op_Call, // fgCallPrepared
+        &&unfused_PushOutput, // fgOutputPush
+        &&copy_return,
     };
     static_assert(kFirstCheckingGroup == 3 && std::size(kGroups) == fgGroupsEnd);
+
+    // The running frame's four bases (FStackBase, FInputBase, FOutputBase, FInputOffset) lie side
+    // by side, as the first four fields of an inline frame's record do: a call and a return copy
+    // them in one move.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    constexpr std::size_t kFrameBasesSize = 4 * sizeof(int);
+    static_assert(offsetof(TdiVirtualMachine, FInputBase) == offsetof(TdiVirtualMachine, FStackBase) + sizeof(int) &&
+                  offsetof(TdiVirtualMachine, FOutputBase) == offsetof(TdiVirtualMachine, FStackBase) + 2 * sizeof(int) &&
+                  offsetof(TdiVirtualMachine, FInputOffset) == offsetof(TdiVirtualMachine, FStackBase) + 3 * sizeof(int));
+    static_assert(offsetof(TInlineFrame, inputBase) == offsetof(TInlineFrame, stackBase) + sizeof(int) &&
+                  offsetof(TInlineFrame, outputBase) == offsetof(TInlineFrame, stackBase) + 2 * sizeof(int) &&
+                  offsetof(TInlineFrame, inputOffset) == offsetof(TInlineFrame, stackBase) + 3 * sizeof(int));
+    char *const frameBases = reinterpret_cast<char *>(this) + offsetof(TdiVirtualMachine, FStackBase);
+#pragma GCC diagnostic pop
 
     // The registers of the integer operators (see the arithmetic below).
     std::int64_t x = 0, y = 0, r = 0;
@@ -846,6 +908,31 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         } else {                                                                                        \
             code = code->Target();                                                                      \
             goto *kGroups[code->Fused];                                                                 \
+        }                                                                                               \
+    } while (0)
+
+    // The Ret of an inline call (code): when the routine was called by this loop and may go on,
+    // the caller's frame comes back (the arguments dropped) and onReturn runs with code at the
+    // instruction after the call; otherwise nothing changes.
+#define VD_RETURN_TO_CALLER(onReturn)                                                                   \
+    do {                                                                                                \
+        const int level = FDebugStackLevel;                                                             \
+        if (level > entryLevel && !FHalted) [[likely]] {                                                \
+            const TInlineFrame &frame = FInlineFrames.data()[level - 1];                                \
+            const int argCount = frame.argCount;                                                        \
+            const int top = frame.top;                                                                  \
+            next = frame.next;                                                                          \
+            if (argCount <= top && next) [[likely]] {                                                   \
+                FCurrentInstruction = nullptr;                                                          \
+                FDebugStackLevel = level - 1;                                                           \
+                FPrepareInstruction = frame.prepare;                                                    \
+                std::memcpy(frameBases, &frame.stackBase, kFrameBasesSize);                             \
+                base = frame.stackBase;                                                                 \
+                FStackTop = top - argCount;                                                             \
+                sp = stack + (top - argCount);                                                          \
+                code = next;                                                                            \
+                onReturn;                                                                               \
+            }                                                                                           \
         }                                                                                               \
     } while (0)
 
@@ -1120,7 +1207,7 @@ fuse_pair: {
         if ((constB) ? !IntegerComparison(compareOp, av, bv)                                            \
                      : IntegerComparison(compareOp, av, bv) == (jump->OpCode == inJumpIfTrue)) {        \
             code = jump;                                                                                \
-            VD_NEXT(jump->Target());                                                                    \
+            VD_NEXT_TO_GROUP(jump->Target());                                                           \
         }                                                                                               \
         VD_LEAVE_GROUP(jump);                                                                           \
     }
@@ -1440,7 +1527,7 @@ op_PushOutput: {
     const unsigned index = unsigned(FOutputBase + code->vInteger);
     if (index >= inUse || sp == stackEnd)
         goto op_Other;
-    if (code->Fused != fgNone) {
+    if (code->Fused != fgNone && code->Fused != fgOutputPush) {
         if (code->Fused != fgOperand)
             goto *kGroups[code->Fused]; // a group that checks for itself
         // An operator after it takes a routine's integer result where it lies (above the stack
@@ -1491,12 +1578,105 @@ return_group: {
     const unsigned index = unsigned(code->vInteger + (code->OpCode == inPushVar ? base : 0));
     if (index >= inUse || sp == stackEnd)
         goto op_Other;
+    if constexpr (!Ranged) {
+        // An integer result of an inline call goes where the caller takes it: into the caller's
+        // slot when the output is pushed, into the variable of "w = x op F(...)", else into the
+        // slot the push would fill (return_into_slot). Binding marks both (fgOutputPush and the
+        // fgOutputStoreOperators copies); the value is what the push and the output's read
+        // would have handed on, and nothing reads the output slot after its push.
+        const Variant &value = stack[index];
+        const TVarType t = value.VType();
+        if (t == varInt64 || t == varInteger) [[likely]] {
+            lhs = &stack[index]; // the result
+            newTop = sp;         // the slot the push fills
+            VD_RETURN_TO_CALLER(goto return_into);
+        }
+    }
     *sp = stack[index].Deref();
     ++sp;
     if constexpr (Ranged)
         VD_GO_ON();
     code = code->Next;
     goto op_Ret;
+}
+
+return_into: __attribute__((unused)); // only a run without a range returns inline
+    // An inline call returned the Integer or Int64 in *lhs (the routine's Result, above the
+    // caller's stack top now, as is newTop, the slot the result was to be pushed into); code
+    // is the instruction after the call.
+    if (code->Fused == fgOutputPush) {
+        if (newTop != stack + unsigned(FOutputBase + code->vInteger)) [[unlikely]]
+            goto return_into_slot;
+        *sp = *lhs;
+        ++sp;
+        VD_GO_ON_TO_GROUP();
+    }
+    if (unsigned(code->Fused - fgOutputStoreOperators) < std::size(kArithmeticOperators)) {
+        static const void *const kReturnIntoStore[] = {&&return_into_store_0, &&return_into_store_1,
+                                                      &&return_into_store_2, &&return_into_store_3,
+                                                      &&return_into_store_4};
+        static_assert(std::size(kReturnIntoStore) == std::size(kArithmeticOperators));
+        goto *kReturnIntoStore[code->Fused - fgOutputStoreOperators];
+    }
+return_into_slot: __attribute__((unused));
+    *newTop = *lhs;
+    goto *kGroups[code->Fused];
+
+    // "w = x op F(...)" (code the PushOutput) on the integer an inline call returned: as the
+    // group's own copy below does with the value read from the output slot.
+#define VD_RETURN_INTO_STORE(label, arithmeticOp)                                                       \
+    label: __attribute__((unused)); {                                                                   \
+        const pSimplifiedCode store = code->Target2();                                                  \
+        std::int64_t av, result;                                                                        \
+        bool a32, result32;                                                                             \
+        const unsigned target = unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0));   \
+        if (newTop != stack + unsigned(FOutputBase + code->vInteger) || target >= inUse || sp == stack || \
+            !IntegerOperandOf(sp[-1], av, a32) ||                                                       \
+            !IntegerArithmetic(arithmeticOp, av, lhs->RawInt64(), a32 && lhs->VType() == varInteger, result, \
+                               result32)) [[unlikely]]                                                  \
+            goto return_into_slot;                                                                      \
+        --sp;                                                                                           \
+        SetIntegerResult(stack[target], result, result32);                                              \
+        /* "Result = F(...) + F(...)" as the routine's last statement: it returns the sum at once */ \
+        const pSimplifiedCode after = code->Target();                                                   \
+        if (after->Fused == fgReturn && after->vInteger == store->vInteger &&                           \
+            (after->OpCode == inPushVar) == (store->OpCode == inStoreVar)) {                            \
+            lhs = &stack[target];                                                                       \
+            newTop = sp;                                                                                \
+            code = after;                                                                               \
+            VD_RETURN_TO_CALLER(goto return_into);                                                      \
+            goto return_group;                                                                          \
+        }                                                                                               \
+        VD_LEAVE_GROUP(store);                                                                          \
+    }
+    VD_RETURN_INTO_STORE(return_into_store_0, inOperAdd)
+    VD_RETURN_INTO_STORE(return_into_store_1, inOperSub)
+    VD_RETURN_INTO_STORE(return_into_store_2, inOperMul)
+    VD_RETURN_INTO_STORE(return_into_store_3, inOperDiv)
+    VD_RETURN_INTO_STORE(return_into_store_4, inOperMod)
+#undef VD_RETURN_INTO_STORE
+
+copy_return: {
+    // "Result = v; exit" (see fgCopyReturn): an integer v goes into the variable, and an inline
+    // call's routine returns it as return_group would; anything else runs the copy on its own.
+    if constexpr (Ranged)
+        goto op_CopyVar;
+    const unsigned from = unsigned(base + code->vInteger);
+    const unsigned to = unsigned(base + code->vInteger2);
+    if (from >= inUse || to >= inUse || sp == stackEnd) [[unlikely]]
+        goto op_CopyVar;
+    const Variant &value = stack[from].Deref();
+    const TVarType t = value.VType();
+    if (t != varInt64 && t != varInteger) [[unlikely]]
+        goto op_CopyVar;
+    stack[to] = value;
+    if constexpr (!Ranged) {
+        lhs = &stack[to]; // the result
+        newTop = sp;      // the slot the return group's push fills
+        VD_RETURN_TO_CALLER(goto return_into);
+    }
+    code = code->Next; // the jump
+    VD_NEXT_TO_GROUP(code->Target());
 }
 
 fused_push: {
@@ -1795,7 +1975,12 @@ op_Call: {
     const int top = int(sp - stack);
     const int argCount = code->vByte;
     FOutputBase = top + target->vInteger;
-    *frame = {FStackBase, FInputBase, FOutputBase, FInputOffset, top, argCount, FPrepareInstruction, code->Next};
+    // The four bases lie side by side in the machine as in the record: one copy of 16 bytes.
+    std::memcpy(&frame->stackBase, frameBases, kFrameBasesSize);
+    frame->top = top;
+    frame->argCount = argCount;
+    frame->prepare = FPrepareInstruction;
+    frame->next = code->Next;
     FStackTop = top;
     FInputBase = top - argCount;
     FInputOffset = 0;
@@ -1803,6 +1988,15 @@ op_Call: {
     FStackBase = top;
     FCurrentInstruction = target;
     base = top;
+    // The routine's Prepare of its Result alone (the most common) runs here, as op_Prepare runs
+    // it, and control goes straight to the routine's first statement.
+    if (code->Fused == fgCallPrepared && sp != stackEnd) [[likely]] {
+        sp->SetNull();
+        ++sp;
+        FPrepareInstruction = target;
+        code = target->Next;
+        goto *kGroups[code->Fused];
+    }
     code = target;
     goto *kLabels[code->OpCode];
 }
@@ -1824,26 +2018,7 @@ op_Ret:
         // the registers through the machine. Step flags change only inside a handler, which
         // tests them at once, so none are set here. The next handler sets FNextInstruction
         // itself, and so does the way out of the loop.
-        const int level = FDebugStackLevel;
-        if (level > entryLevel && !FHalted) [[likely]] {
-            const TInlineFrame &frame = FInlineFrames.data()[level - 1];
-            const int argCount = frame.argCount;
-            const int top = frame.top;
-            next = frame.next;
-            if (argCount <= top && next) [[likely]] {
-                FCurrentInstruction = nullptr;
-                FDebugStackLevel = level - 1;
-                FPrepareInstruction = frame.prepare;
-                FStackBase = base = frame.stackBase;
-                FInputBase = frame.inputBase;
-                FOutputBase = frame.outputBase;
-                FInputOffset = frame.inputOffset;
-                FStackTop = top - argCount;
-                sp = stack + (top - argCount);
-                code = next;
-                goto *kGroups[code->Fused]; // often "w = x op F(...)"
-            }
-        }
+        VD_RETURN_TO_CALLER(goto *kGroups[code->Fused]); // often "w = x op F(...)"
     }
     next = nullptr;
     goto finished;
@@ -1866,6 +2041,7 @@ finished:
         throw;
     }
 
+#undef VD_RETURN_TO_CALLER
 #undef VD_LEAVE_GROUP
 #undef VD_GO_ON_TO_GROUP
 #undef VD_NEXT_TO_GROUP
