@@ -350,26 +350,28 @@ fi
 
 # The registry rows: engine only (Lua and Python have nothing like them). "register" registers
 # 500 classes x 100 members (chains of ten, each class inheriting its ancestor's members) into a
-# fresh scripter; "is" runs 1e6 class tests with 2,000 further classes registered; rtticall and
-# rttiprop are call and prop against a class defined from run-time type information (compare
-# with call and prop above); latecall is call through an untyped variable.
+# fresh scripter; "is" runs 1e6 class tests with 2,000 further classes registered; rtticall is
+# call against a class defined from run-time type information (compare with call above);
+# handprop is prop against a property whose getter and setter the host registered by hand (prop
+# itself reads and writes a published property, as components have them); latecall is call
+# through an untyped variable.
 if want registry; then
   turns register "*" "$rounds" "engine=$(q "$engine" register 500 100)"
   out="$(expected is)"
   turns "is 2000" "$out" "$rounds" "engine=$(q "$engine" run "$scripts/is.mrv" 2000)"
   turns "is 10" "$out" "$rounds" "engine=$(q "$engine" run "$scripts/is.mrv" 10)"
-  for prog in call rtticall prop rttiprop latecall; do
+  for prog in call rtticall prop handprop latecall; do
     out="$(expected "$prog")"
     turns "$prog mrv" "$out" "$rounds" "engine=$(q "$engine" run "$scripts/$prog.mrv")"
   done
   if ((check_only)); then
-    echo "ok  registry: register, is, call, rtticall, prop, rttiprop and latecall"
+    echo "ok  registry: register, is, call, rtticall, prop, handprop and latecall"
   else
     printf '%-10s %-4s %12s   (%s MB held, 500 classes x 100 members)\n' register - "$(med register engine run)" \
       "$(awk -v b="$(med register engine bytes %.0f)" 'BEGIN { printf "%.1f", b / 1048576 }')"
     printf '%-10s %-4s %12s   (2,000 classes)\n' is mrv "$(med "is 2000" engine run)"
     printf '%-10s %-4s %12s   (10 classes)\n' is mrv "$(med "is 10" engine run)"
-    for prog in call rtticall prop rttiprop latecall; do
+    for prog in call rtticall prop handprop latecall; do
       printf '%-10s %-4s %12s\n' "$prog" mrv "$(med "$prog mrv" engine run)"
     done
     echo

@@ -1,6 +1,6 @@
-' 1 million reads and writes of a property of a host object.
+' 1 million reads and writes of a published property of a host object, as components have them.
 Dim i
 For i = 1 To 1000000
-  Counter.Value = Counter.Value + 1
+  RttiCounter.Value = RttiCounter.Value + 1
 Next
-ShowMessage(Counter.Value)
+ShowMessage(RttiCounter.Value)

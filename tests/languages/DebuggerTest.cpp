@@ -355,6 +355,33 @@ TEST(Debugger, BreakpointOnTheLaterPartsOfALoopOfOneStoredOperatorChain)
     }
 }
 
+TEST(Debugger, BreakpointOnTheFirstStatementOfACalledRoutine)
+{
+    // A call runs its routine's Prepare itself and goes on to the first statement at once; a
+    // break there must still be hit on every call (from the main block and from the routine).
+    Debugged d(QStringLiteral("function F(n);\nbegin\n  if n < 2 then Result := n else Result := F(n - 1) + F(n - 2);\n"
+                              "end;\nbegin\n  ShowMessage(F(6));\nend."));
+    TdiVirtualMachine &m = d.Machine();
+    pSimplifiedCode call = d.Script().FirstInstruction();
+    while (call && call->OpCode != inCall)
+        call = call->Next;
+    ASSERT_TRUE(call);
+    const pSimplifiedCode first = call->Target()->Next;
+    ASSERT_TRUE(first);
+
+    EXPECT_FALSE(m.DebugToggleBreakPoint(first));
+    EXPECT_EQ(d.RunCompiled(), QStringList({"8"}));
+    EXPECT_EQ(d.stops.size(), 25u); // every call of F(6)
+    EXPECT_EQ(m.BreakPoints().Items(0)->PassCount(), 25);
+    for (const Stop &stop : d.stops)
+        EXPECT_EQ(stop.line, 3) << "the break is on F's first statement";
+
+    EXPECT_TRUE(m.DebugToggleBreakPoint(first));
+    d.stops.clear();
+    EXPECT_EQ(d.RunCompiled(), QStringList({"8"}));
+    EXPECT_TRUE(d.stops.empty());
+}
+
 TEST(Debugger, TwoBreakpointsOnOneInstructionComeOffInEitherOrder)
 {
     Debugged d;

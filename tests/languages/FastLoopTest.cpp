@@ -242,6 +242,22 @@ TEST(FastLoop, SameOutcomeAsTheHandlers)
         "function F(var x) { x = x * 2; Result = x; } var n; { n = 4; Result = F(n) + n; }",
         "function L(a) var b, c, d, e; { b = a; c = b + 1; d = c + 1; e = d + 1; Result = e * a; } { Result = L(3) + L(4); }",
         "function J(a) { if (a > 1) Result = 'big'; else Result = a; } { Result = J(1) + J(5); }",
+        // An integer result goes from the routine's end to where the caller takes it: an
+        // argument, "w = x op F(...)" (overflow, Integer kept, divisors 0 and -1 left to the
+        // handlers), and "Result = v" just before the end, for every kind of v (by reference
+        // too) and a Result never assigned.
+        "function K(n) { if (n < 100) Result = n; else Result = 0; } var w; { w = 9223372036854775807; w = w + K(1);"
+        " ShowMessage(w); w = 2147483647 mod 2147483648; w = w + K(1 mod 2); ShowMessage(w); w = 5 mod 8;"
+        " w = w * K(3 mod 4); ShowMessage(w); w = 7; w = w mod K(-1); ShowMessage(w); w = w div K(0); }",
+        "function K(n) { if (n < 100) Result = n; else Result = 0; } function P(a, b, c) { Result = a * 100 + b * 10 + c; }"
+        " { ShowMessage(P(K(1), K(2 mod 5), K(3))); Result = K(7 mod 9) - K(2); }",
+        "function C(f, v) { if (f) Result = v; else Result = 0; } var a, b; { a = VarArrayCreate([0, 1], 12); a[1] = 4;"
+        " ShowMessage(C(1, 2.5)); ShowMessage(C(1, 'text') + C(0, 1)); ShowMessage(C(1, Null)); b = C(1, a); a[1] = 5;"
+        " ShowMessage(b[1]); Result = C(1, True); }",
+        "function R(var x) { if (x > 0) Result = x; else Result = 0; x = x + 1; } var n; { n = 6; Result = R(n) * 10 + n; }",
+        "function U(n) { if (n > 5) Result = n; } { ShowMessage(U(1)); ShowMessage(U(1) + 1); Result = U(9) + U(8); }",
+        "function F(n) { if (n < 2) Result = n mod 7; else Result = F(n - 1) + F(n - 2); } { Result = F(12); }",
+        "function F(n) { if (n < 2) Result = 2147483647 mod 2147483648; else Result = F(n - 1) + F(n - 2); } { Result = F(4); }",
     };
     for (const char *program : programs) {
         const QString source = QString::fromUtf8(program);

@@ -1,6 +1,7 @@
 #pragma once
-// A shown form for the pro control tests, freed with the fixture; Add makes a control owned by
-// the form and parented to it (or to the parent given).
+// A shown form for the pro control tests (400 x 600 unless the fixture asks for another client
+// size), freed with the fixture; Add makes a control owned by the form and parented to it (or to
+// the parent given).
 
 #include "UiScriptHost.h"
 
@@ -8,10 +9,15 @@
 
 class ProFormFixture : public testing::Test {
 protected:
+    explicit ProFormFixture(int width = 400, int height = 600)
+        : m_width(width)
+        , m_height(height)
+    {
+    }
     void SetUp() override
     {
         form = new TForm(nullptr);
-        form->SetClientSize(400, 600);
+        form->SetClientSize(m_width, m_height);
         form->Show();
     }
     void TearDown() override
@@ -27,4 +33,7 @@ protected:
         return control;
     }
     TForm *form = nullptr;
+
+private:
+    int m_width, m_height;
 };

@@ -4,6 +4,7 @@
 // a designer panel freed under it, and ten thousand records driven by a script.
 
 #include "PeopleTable.h"
+#include "ProFormFixture.h"
 #include "UiScriptHost.h"
 
 #include "Vd.ProComponents.Lists.h"
@@ -17,18 +18,11 @@
 
 namespace {
 
-class ProListView : public testing::Test {
+class ProListView : public ProFormFixture {
 protected:
-    void SetUp() override
+    ProListView()
+        : ProFormFixture(600, 500)
     {
-        form = new TForm(nullptr);
-        form->SetClientSize(600, 500);
-        form->Show();
-    }
-    void TearDown() override
-    {
-        TObject::Free(form);
-        ProcessDeferred();
     }
     // A list view whose scroll box is width wide (the cards get width - 2 x ItemSpace).
     TVdProListView *ListView(float width = 324, float height = 400)
@@ -66,7 +60,6 @@ protected:
         }
         return nullptr;
     }
-    TForm *form = nullptr;
 };
 
 TEST_F(ProListView, TheEmptyStateAndTheFilter)

@@ -3,6 +3,7 @@
 // rules, the light view and the real engine) and the pro-records demo project.
 
 #include "PeopleTable.h"
+#include "ProFormFixture.h"
 #include "SanitizerBuild.h"
 #include "UiScriptHost.h"
 
@@ -27,27 +28,12 @@
 
 namespace {
 
-class ProViews : public testing::Test {
+class ProViews : public ProFormFixture {
 protected:
-    void SetUp() override
+    ProViews()
+        : ProFormFixture(600, 500)
     {
-        form = new TForm(nullptr);
-        form->SetClientSize(600, 500);
-        form->Show();
     }
-    void TearDown() override
-    {
-        TObject::Free(form);
-        ProcessDeferred();
-    }
-    template <typename T>
-    T *Add(TFmxObject *parent = nullptr)
-    {
-        auto *control = new T(form);
-        control->SetParent(parent ? parent : form);
-        return control;
-    }
-    TForm *form = nullptr;
 };
 
 // --- Grid ------------------------------------------------------------------------------------

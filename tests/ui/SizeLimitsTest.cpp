@@ -154,8 +154,9 @@ TEST(SizeLimitsOfText, AMegabyteIsSetOnAShownMemoOrHtmlTextAndShownInUnderASecon
                 ASSERT_EQ(host.shown.size(), 3) << control.make;
                 EXPECT_EQ(host.shown[0], QString::number(1 << 20)) << text.seed;
                 EXPECT_EQ(host.shown[1], QStringLiteral("same")) << control.make << " / " << text.seed;
-                if (qstrcmp(control.count, "0") != 0)
+                if (qstrcmp(control.count, "0") != 0) {
                     EXPECT_EQ(host.shown[2], QString::number(text.lines)) << control.make << " / " << text.seed;
+                }
                 best = std::min(best, host.at[2] - host.at[0]);
                 ProcessDeferred();
             }

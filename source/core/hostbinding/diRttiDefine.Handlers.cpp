@@ -14,8 +14,11 @@
 #include <QMetaEnum>
 
 #include <array>
+#include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <tuple>
 #include <typeinfo>
 
 namespace {
@@ -109,31 +112,123 @@ const TMethodPlan &MethodPlan(const QMetaObject *mo, const QString &name)
 }
 
 // A published property, worked out once: plain properties are read and written through the
-// object's meta-call without a QVariant.
+// meta-call of the class that declares them (what the object's own meta-call hands them to)
+// without a QVariant.
 struct TPropertyPlan {
+    const QMetaObject *Class = nullptr; // the class the plan was made for
     QMetaProperty Property;
     TdiPlainType Plain = ptOther;
+    bool Readable = false;
+    bool Writable = false;
     int Index = -1; // absolute
+    // The declaring class's own meta-call and the property's index there.
+    QMetaObject::Data::StaticMetacallFunction Static = nullptr;
+    int Relative = -1;
+
+    // argv as a property meta-call takes it; its second entry (a QVariant the object's own
+    // meta-call may use) is filled here where that call is made.
+    void Call(QObject *q, QMetaObject::Call call, void **argv) const
+    {
+        if (Static) {
+            Static(q, call, Relative, argv);
+            return;
+        }
+        QVariant none;
+        argv[1] = &none;
+        QMetaObject::metacall(q, call, Index, argv);
+    }
 };
 
+// Plans live as long as the process: meta-objects never change, and a member call keeps the plan
+// it last used (NotePlan), which any thread running the code may read.
 const TPropertyPlan &PropertyPlan(const QMetaObject *mo, const QString &name)
 {
-    thread_local std::map<std::pair<const QMetaObject *, QString>, std::unique_ptr<TPropertyPlan>> plans;
+    static std::mutex lock;
+    static std::map<std::pair<const QMetaObject *, QString>, std::unique_ptr<TPropertyPlan>> plans;
     thread_local TMemberCache<const TPropertyPlan *> cache;
     return *cache.Get(mo, name, [&] {
+        const std::lock_guard<std::mutex> hold(lock);
         std::unique_ptr<TPropertyPlan> &plan = plans[{mo, name}];
         if (!plan) {
             plan = std::make_unique<TPropertyPlan>();
+            plan->Class = mo;
             plan->Property = RttiFindProperty(mo, name);
             if (plan->Property.isValid() && !IsMethodType(plan->Property.metaType())) {
                 plan->Plain = ScrPlainType(plan->Property.metaType());
                 if (plan->Plain == ptVoid)
                     plan->Plain = ptOther;
                 plan->Index = plan->Property.propertyIndex();
+                plan->Readable = plan->Property.isReadable();
+                plan->Writable = plan->Property.isWritable();
+                // A class's meta-call passes the reads and writes of its own properties to its
+                // static meta-call; going there directly skips the walk up the ancestors.
+                if (const QMetaObject *owner = plan->Property.enclosingMetaObject(); owner && owner->d.static_metacall) {
+                    plan->Static = owner->d.static_metacall;
+                    plan->Relative = plan->Index - owner->propertyOffset();
+                }
             }
         }
         return plan.get();
     });
+}
+
+// A property access by a member call keeps what it used in the instruction (an unmarked
+// vPointer2: see SetHeldObjectHandler): the object's C++ type, where its QObject lies and the
+// plan of its class. The next access through the same instruction on an object of that type
+// then needs neither the cast nor the lookup (the type decides the class: no object here has a
+// meta-object of its own). Only where the name of the access is the instruction's own (as
+// PropertyNameRef takes it).
+struct TPropertyNote {
+    const std::type_info *Type = nullptr;
+    std::ptrdiff_t Delta = 0; // from the TObject to the QObject
+    const TPropertyPlan *Plan = nullptr;
+};
+
+std::int64_t *NoteOf(TdiVirtualMachine *m)
+{
+    const TSimplifiedCode *code = m->CurrentInstruction();
+    if (!code || code->OpCode != inCallProc || code->vSmallInt == 1 || (code->vPointer2 & 1) || !m->Running() ||
+        m->HasTempPropertyName())
+        return nullptr;
+    return const_cast<std::int64_t *>(&code->vPointer2);
+}
+
+// The object of the running access as a QObject and its plan, when the instruction's note is
+// for the object's type.
+const TPropertyPlan *NotedPlan(TdiVirtualMachine *m, QObject *&q)
+{
+    TObject *object = m->CurrentObject();
+    if (!object)
+        return nullptr;
+    std::int64_t *at = NoteOf(m);
+    if (!at)
+        return nullptr;
+    const auto *note = reinterpret_cast<const TPropertyNote *>(std::atomic_ref<std::int64_t>(*at).load(std::memory_order_acquire));
+    if (!note || note->Type != &typeid(*object))
+        return nullptr;
+    q = reinterpret_cast<QObject *>(reinterpret_cast<char *>(object) + note->Delta);
+    return note->Plan;
+}
+
+// Notes are made once per type and plan and live as long as the process, like the plans. An
+// instruction keeps its first note: one that meets objects of several types (a late-bound access
+// in a loop over various components) then finds the others by name, as it did before, instead of
+// making a note at every turn.
+void NotePlan(TdiVirtualMachine *m, QObject *q, const TPropertyPlan &plan)
+{
+    std::int64_t *at = NoteOf(m);
+    TObject *object = m->CurrentObject();
+    if (!at || !object || std::atomic_ref<std::int64_t>(*at).load(std::memory_order_relaxed) != 0)
+        return;
+    const std::type_info *type = &typeid(*object);
+    const std::ptrdiff_t delta = reinterpret_cast<char *>(q) - reinterpret_cast<char *>(object);
+    static std::mutex lock;
+    static std::map<std::tuple<const std::type_info *, std::ptrdiff_t, const TPropertyPlan *>, std::unique_ptr<TPropertyNote>> notes;
+    const std::lock_guard<std::mutex> hold(lock);
+    std::unique_ptr<TPropertyNote> &note = notes[{type, delta, &plan}];
+    if (!note)
+        note = std::make_unique<TPropertyNote>(TPropertyNote{type, delta, &plan});
+    std::atomic_ref<std::int64_t>(*at).store(std::int64_t(reinterpret_cast<std::intptr_t>(note.get())), std::memory_order_release);
 }
 
 QMetaProperty CachedProperty(const QMetaObject *mo, const QString &name, bool field)
@@ -407,20 +502,61 @@ void TdiRttiHandlers::GenericMethodProc(void *data, TdiVirtualMachine *m)
     Answer(host, m, method, result, args);
 }
 
+// A plain property's value into the call's result.
+static void ReadPlainProperty(TdiVirtualMachine *m, QObject *q, const TPropertyPlan &plan)
+{
+    TdiPlainValue value;
+    int status = -1;
+    void *argv[] = {value.Prepare(plan.Plain), nullptr, &status};
+    plan.Call(q, QMetaObject::ReadProperty, argv);
+    m->ReturnOutputArg(ScrPlainValueOf(plan.Plain, argv[0]));
+}
+
+// An integer property (the commonest kind: positions, sizes, counts) read into the result.
+[[gnu::always_inline]] static inline bool ReadIntegerProperty(TdiVirtualMachine *m, QObject *q, const TPropertyPlan &plan)
+{
+    if (plan.Plain != ptInt64 && plan.Plain != ptInt)
+        return false;
+    qint64 wide = 0;
+    int narrow = 0;
+    int status = -1;
+    void *argv[] = {plan.Plain == ptInt64 ? static_cast<void *>(&wide) : static_cast<void *>(&narrow), nullptr, &status};
+    plan.Call(q, QMetaObject::ReadProperty, argv);
+    if (plan.Plain == ptInt64)
+        m->ReturnOutputInt64(wide);
+    else
+        m->ReturnOutputArg(Variant(narrow));
+    return true;
+}
+
+static void GetPropertyByName(void *data, TdiVirtualMachine *m);
+
 void TdiRttiHandlers::GenericPropertyGetProc(void *data, TdiVirtualMachine *m)
+{
+    QObject *q = nullptr;
+    if (const TPropertyPlan *noted = NotedPlan(m, q)) [[likely]] {
+        if (noted->Plain != ptOther && noted->Readable) {
+            if (!ReadIntegerProperty(m, q, *noted))
+                ReadPlainProperty(m, q, *noted);
+            return;
+        }
+    }
+    GetPropertyByName(data, m);
+}
+
+// The access found by its name (and its plan noted for the next time), and every kind but the
+// plain ones.
+[[gnu::noinline]] static void GetPropertyByName(void *data, TdiVirtualMachine *m)
 {
     TdiRegistryHost *host = HostOf(data);
     QString holder;
     const QString &name = PropertyNameRef(m, holder);
     QObject *q = RequireObject(m, name);
     const TPropertyPlan &plan = PropertyPlan(q->metaObject(), name);
-    if (plan.Plain != ptOther && plan.Property.isReadable()) {
-        TdiPlainValue value;
-        QVariant none;
-        int status = -1;
-        void *argv[] = {value.Prepare(plan.Plain), &none, &status};
-        QMetaObject::metacall(q, QMetaObject::ReadProperty, plan.Index, argv);
-        m->ReturnOutputArg(ScrPlainValueOf(plan.Plain, argv[0]));
+    if (plan.Plain != ptOther && plan.Readable) {
+        NotePlan(m, q, plan);
+        if (!ReadIntegerProperty(m, q, plan))
+            ReadPlainProperty(m, q, plan);
         return;
     }
     const QMetaProperty p = RequireProperty(m, q->metaObject(), name, false);
@@ -433,23 +569,75 @@ void TdiRttiHandlers::GenericPropertyGetProc(void *data, TdiVirtualMachine *m)
     m->ReturnOutputArg(ScrValueOf(host, p.read(q)));
 }
 
+// The integer of an argument that is one, where a plain property of that type takes it as it is
+// (what ScrPreparePlain would make of it); false for anything else.
+static bool PlainIntegerArgument(const Variant *arg, TdiPlainType type, qint64 &value)
+{
+    if (!arg || (arg->VType() != varInt64 && arg->VType() != varInteger))
+        return false;
+    value = arg->RawInt64();
+    return type == ptInt64 || (type == ptInt && value >= INT32_MIN && value <= INT32_MAX);
+}
+
+// A plain property written from the call's argument.
+static void WritePlainProperty(TdiVirtualMachine *m, QObject *q, const TPropertyPlan &plan, const QString *name)
+{
+    TdiPlainValue value;
+    ScrPreparePlain(plan.Plain, m->GetInputArg(0), value);
+    int status = -1;
+    int flags = 0;
+    void *argv[] = {value.Data(), nullptr, &status, &flags};
+    plan.Call(q, QMetaObject::WriteProperty, argv);
+    if (status == 0) {
+        QString holder;
+        m->RuntimeError(QStringLiteral("Property '%1' cannot be written").arg(name ? *name : PropertyNameRef(m, holder)));
+    }
+}
+
+// An integer property written from an integer argument; false for anything else.
+[[gnu::always_inline]] static inline bool WriteIntegerProperty(TdiVirtualMachine *m, QObject *q, const TPropertyPlan &plan)
+{
+    qint64 wide;
+    if ((plan.Plain != ptInt64 && plan.Plain != ptInt) || !PlainIntegerArgument(m->InputArgRef(0), plan.Plain, wide))
+        return false;
+    int narrow = int(wide);
+    int status = -1;
+    int flags = 0;
+    void *argv[] = {plan.Plain == ptInt64 ? static_cast<void *>(&wide) : static_cast<void *>(&narrow), nullptr, &status, &flags};
+    plan.Call(q, QMetaObject::WriteProperty, argv);
+    if (status == 0) [[unlikely]] {
+        QString holder;
+        m->RuntimeError(QStringLiteral("Property '%1' cannot be written").arg(PropertyNameRef(m, holder)));
+    }
+    return true;
+}
+
+static void SetPropertyByName(void *data, TdiVirtualMachine *m);
+
 void TdiRttiHandlers::GenericPropertySetProc(void *data, TdiVirtualMachine *m)
+{
+    QObject *q = nullptr;
+    if (const TPropertyPlan *noted = NotedPlan(m, q)) [[likely]] {
+        if (noted->Plain != ptOther && noted->Writable) {
+            if (!WriteIntegerProperty(m, q, *noted))
+                WritePlainProperty(m, q, *noted, nullptr);
+            return;
+        }
+    }
+    SetPropertyByName(data, m);
+}
+
+[[gnu::noinline]] static void SetPropertyByName(void *data, TdiVirtualMachine *m)
 {
     TdiRegistryHost *host = HostOf(data);
     QString holder;
     const QString &name = PropertyNameRef(m, holder);
     QObject *q = RequireObject(m, name);
     const TPropertyPlan &plan = PropertyPlan(q->metaObject(), name);
-    if (plan.Plain != ptOther && plan.Property.isWritable()) {
-        TdiPlainValue value;
-        ScrPreparePlain(plan.Plain, m->GetInputArg(0), value);
-        QVariant none;
-        int status = -1;
-        int flags = 0;
-        void *argv[] = {value.Data(), &none, &status, &flags};
-        QMetaObject::metacall(q, QMetaObject::WriteProperty, plan.Index, argv);
-        if (status == 0)
-            m->RuntimeError(QStringLiteral("Property '%1' cannot be written").arg(name));
+    if (plan.Plain != ptOther && plan.Writable) {
+        NotePlan(m, q, plan);
+        if (!WriteIntegerProperty(m, q, plan))
+            WritePlainProperty(m, q, plan, &name);
         return;
     }
     const QMetaProperty p = RequireProperty(m, q->metaObject(), name, false);

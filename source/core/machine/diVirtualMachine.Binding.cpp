@@ -6,6 +6,7 @@
 #include "diBulkMemory.h"
 
 #include <array>
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -52,7 +53,29 @@ private:
     std::size_t m_count = 0;
 };
 
+// The handler that answers a held host object, and where its value lies (SetHeldObjectHandler).
+std::atomic<TGenericProcCode> g_heldObjectGetter{nullptr};
+std::atomic<TdiVirtualMachine::THeldObjectOf> g_heldObjectOf{nullptr};
+
+// What a member call bound to handler keeps in vPointer2: the address of the value holding its
+// object, marked by the low bit, when the handler answers a held host object; else 0 (a handler
+// may keep its own note there, unmarked).
+std::int64_t HeldObjectNote(const TGenericProc &handler)
+{
+    const TGenericProcCode getter = g_heldObjectGetter.load(std::memory_order_relaxed);
+    if (!getter || handler.Code != getter || !handler.Data)
+        return 0;
+    const Variant *value = g_heldObjectOf.load(std::memory_order_relaxed)(handler.Data);
+    return value ? std::int64_t(reinterpret_cast<std::intptr_t>(value)) | 1 : 0;
+}
+
 } // namespace
+
+void TdiVirtualMachine::SetHeldObjectHandler(TGenericProcCode getter, THeldObjectOf valueOf)
+{
+    g_heldObjectOf.store(valueOf, std::memory_order_relaxed);
+    g_heldObjectGetter.store(getter, std::memory_order_relaxed);
+}
 
 void TdiVirtualMachine::SolveAbsoluteAddressing()
 {
@@ -98,8 +121,11 @@ void TdiVirtualMachine::SolveAbsoluteAddressing()
             // The handler's code half shares its storage with fields these instructions do not
             // use; clearing it leaves "no handler" unless the registry binds one.
             code->vSave1 = 0;
+            code->vPointer2 = 0;
             if (classes)
                 classes->BindMember(*this, *code);
+            if (code->OpCode == inCallProc)
+                code->vPointer2 = HeldObjectNote(code->vProc);
             break;
         default:
             break;

@@ -20,6 +20,8 @@
 #include "diConvert.h"
 
 #include <array>
+#include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -150,6 +152,20 @@ enum TFusedGroup : std::uint8_t {
     // <operator>; Store w" with operands and arithmetic operators as fgChainStore has them
     // ("s = s + i * 2 - 1"): the three operators' result goes straight into w.
     fgChainTail = fgOperationJumpOperators + 30,
+    // A call of a script routine in this list (or another's): the way on from a group reaches
+    // the call's own entry at once. The call's targets stay its own.
+    fgCall,
+    // The same where the routine begins with the Prepare of its Result alone (and goes on after
+    // it) in the same list: the call runs the Prepare itself. A breakpoint on the Prepare
+    // unbinds it (the group takes the Prepare in).
+    fgCallPrepared,
+    // A routine's output pushed where no operator takes it directly (an argument, an operand
+    // further on): a way on reaches the push's own path at once, and the integer result of an
+    // inline return goes into the caller's slot without the output slot in between.
+    fgOutputPush,
+    // "Result = v; exit": "CopyVar v w; Jump T" where T is "Push w; Ret" (fgReturn): an integer
+    // goes into w and the routine returns it at once.
+    fgCopyReturn,
     fgGroupsEnd,
 };
 constexpr std::uint8_t kFirstCheckingGroup = fgReturn;
@@ -668,6 +684,24 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
             return std::uint8_t(fgOutputStoreOperators + place);
         return fgOperand;
     }
+    if (code->OpCode == inCall) {
+        const TSimplifiedCode *target = code->Target();
+        if (!target)
+            return fgNone;
+        return code->vInteger != kForeignCallTarget && target->OpCode == inPrepare && target->vInteger == 1 &&
+                       target->Next
+                   ? std::uint8_t(fgCallPrepared)
+                   : std::uint8_t(fgCall);
+    }
+    if (code->OpCode == inPushOutput)
+        return code->Next ? std::uint8_t(fgOutputPush) : std::uint8_t(fgNone);
+    if (code->OpCode == inCopyVar) {
+        const TSimplifiedCode *jump = code->Next;
+        const TSimplifiedCode *ret = jump && jump->OpCode == inJump ? jump->Target() : nullptr;
+        return ret && ret->OpCode == inPushVar && ret->vInteger == code->vInteger2 && FusedGroupAt(ret) == fgReturn
+                   ? std::uint8_t(fgCopyReturn)
+                   : std::uint8_t(fgNone);
+    }
     if (!IsOperand(code) || !code->Next)
         return fgNone;
     if (IsPushOfVariable(code) && code->Next->OpCode == inRet)
@@ -741,6 +775,15 @@ bool GroupIncludes(const TSimplifiedCode *code, std::uint8_t group, const TSimpl
     case fgPairPush: case fgOutputStore: case fgIndexStore: length = 3; break;
     case fgPair: length = 3; break;
     case fgOperand: case fgReturn: length = 2; break;
+    case fgCopyReturn: {
+        const TSimplifiedCode *ret = code->Next->Target();
+        return member == code || member == code->Next || member == ret || member == ret->Next;
+    }
+    case fgCallPrepared:
+        if (member == code->Target())
+            return true;
+        [[fallthrough]];
+    case fgCall: case fgOutputPush: length = 1; break;
     case fgChainStore: length = 6; break;
     case fgIndexOperandStore: length = 5; break;
     case fgOperationJump: length = 6; break;
@@ -869,8 +912,27 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         &&operation_jump_3_2, &&operation_jump_3_3, &&operation_jump_3_4, &&operation_jump_3_5, &&operation_jump_4_0,
         &&operation_jump_4_1, &&operation_jump_4_2, &&operation_jump_4_3, &&operation_jump_4_4, &&operation_jump_4_5,
         &&chain_tail,
+        &&op_Call, // fgCall
+        &&op_Call, // fgCallPrepared
+        &&unfused_PushOutput, // fgOutputPush
+        &&copy_return,
     };
-    static_assert(kFirstCheckingGroup == 3 && std::size(kGroups) == fgGroupsEnd);
+    static_assert(kFirstCheckingGroup == 3 && std::size(kGroups) == fgGroupsEnd && fgGroupsEnd <= 256);
+
+    // The running frame's four bases (FStackBase, FInputBase, FOutputBase, FInputOffset) lie side
+    // by side, as the first four fields of an inline frame's record do: a call and a return copy
+    // them in one move.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    constexpr std::size_t kFrameBasesSize = 4 * sizeof(int);
+    static_assert(offsetof(TdiVirtualMachine, FInputBase) == offsetof(TdiVirtualMachine, FStackBase) + sizeof(int) &&
+                  offsetof(TdiVirtualMachine, FOutputBase) == offsetof(TdiVirtualMachine, FStackBase) + 2 * sizeof(int) &&
+                  offsetof(TdiVirtualMachine, FInputOffset) == offsetof(TdiVirtualMachine, FStackBase) + 3 * sizeof(int));
+    static_assert(offsetof(TInlineFrame, inputBase) == offsetof(TInlineFrame, stackBase) + sizeof(int) &&
+                  offsetof(TInlineFrame, outputBase) == offsetof(TInlineFrame, stackBase) + 2 * sizeof(int) &&
+                  offsetof(TInlineFrame, inputOffset) == offsetof(TInlineFrame, stackBase) + 3 * sizeof(int));
+    char *const frameBases = reinterpret_cast<char *>(this) + offsetof(TdiVirtualMachine, FStackBase);
+#pragma GCC diagnostic pop
 
     // The registers of the integer operators (see the arithmetic below).
     std::int64_t x = 0, y = 0, r = 0;
@@ -932,6 +994,31 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         }                                                                                               \
     } while (0)
 
+    // The Ret of an inline call (code): when the routine was called by this loop and may go on,
+    // the caller's frame comes back (the arguments dropped) and onReturn runs with code at the
+    // instruction after the call; otherwise nothing changes.
+#define VD_RETURN_TO_CALLER(onReturn)                                                                   \
+    do {                                                                                                \
+        const int level = FDebugStackLevel;                                                             \
+        if (level > entryLevel && !FHalted) [[likely]] {                                                \
+            const TInlineFrame &frame = FInlineFrames.data()[level - 1];                                \
+            const int argCount = frame.argCount;                                                        \
+            const int top = frame.top;                                                                  \
+            next = frame.next;                                                                          \
+            if (argCount <= top && next) [[likely]] {                                                   \
+                FCurrentInstruction = nullptr;                                                          \
+                FDebugStackLevel = level - 1;                                                           \
+                FPrepareInstruction = frame.prepare;                                                    \
+                std::memcpy(frameBases, &frame.stackBase, kFrameBasesSize);                             \
+                base = frame.stackBase;                                                                 \
+                FStackTop = top - argCount;                                                             \
+                sp = stack + (top - argCount);                                                          \
+                code = next;                                                                            \
+                onReturn;                                                                               \
+            }                                                                                           \
+        }                                                                                               \
+    } while (0)
+
     if constexpr (Ranged) {
         if (stops(code)) {
             FNextInstruction = code;
@@ -950,6 +1037,9 @@ by_opcode:
     goto *kLabels[code->OpCode];
 
 op_CallProc:
+    if (code->vPointer2 & 1)
+        goto held_object;
+call_proc:
     // A member call of a host object: what its handler does (CallNative), without the way
     // through the instruction's bound handler.
     FStackTop = int(sp - stack);
@@ -957,6 +1047,58 @@ op_CallProc:
     FNextInstruction = code->Next;
     CallNative(false);
     goto after_handler;
+
+held_object: {
+    // A host object added by name (binding noted the value its getter reads), whose PushOutput
+    // follows: the object goes onto the stack as the call and the PushOutput would put it there,
+    // after the same checks (the object a remembered live object, so a freed one takes the
+    // call's own way and reads as nil). Anything else runs the call.
+    const pSimplifiedCode push = code->Next;
+    const Variant &held = *reinterpret_cast<const Variant *>(code->vPointer2 & ~std::int64_t(1));
+    TObject *instance, *object;
+    if (!push || push->OpCode != inPushOutput || push->vInteger != 0 || stops(push) || sp == stackEnd ||
+        code->vInteger1 != 0 || code->vByte != 0 || !code->vPointer || !sp->IsPlain() || held.VType() != varInt64 ||
+        !TLiveObjects::FindRemembered(held.RawInt64(), object)) [[unlikely]]
+        goto call_proc;
+    const int top = int(sp - stack);
+    // Most often a member of that object is called next (a property read, or a write of the
+    // value below it): its call then starts here, as CallNative would start it with the object
+    // just pushed, without taking the object from the stack and checking it again. The getter's
+    // own call would only have set the current object to its instance (or nil, had that gone),
+    // which the member's call sets anew: the instance needs no check on this way.
+    const pSimplifiedCode member = push->Next;
+    const int result = top + 1;
+    if (member && member->OpCode == inCallProc && !(member->vPointer2 & 1) && !member->vPointer &&
+        member->vInteger1 == 0 && (member->vByte == 0 || (member->vByte == 255 && top >= 1)) && member->vProc.Code &&
+        member->vProc.Data && unsigned(result) < inUse && stack[result].IsPlain() && !stops(member)) {
+        sp->SetPlainInt64(object ? object->Handle() : 0);
+        ::new (&stack[result]) Variant(Variant::Null()); // it owns nothing: nothing to release
+        FCurrentInstruction = member;
+        FNextInstruction = member->Next;
+        FCurrentOutputArgIndex = FOutputBase = FCurrentArrayIndexBase = result;
+        FCurrentObject = object;
+        FCurrentClass = 0;
+        FCurrentInputArgBase = FStackTop = member->vByte == 255 ? top - 1 : result;
+        if (member->vByte == 0)
+            FStackTop = top;
+        member->vProc.Code(member->vProc.Data, this);
+        goto after_handler;
+    }
+    // The object alone onto the stack: the current object is the call's instance, as the
+    // getter's call leaves it.
+    if (!TLiveObjects::FindRemembered(code->vPointer, instance)) [[unlikely]]
+        goto call_proc;
+    sp->SetPlainInt64(object ? object->Handle() : 0);
+    FCurrentInstruction = code;
+    FNextInstruction = push;
+    FCurrentOutputArgIndex = FOutputBase = FCurrentArrayIndexBase = top;
+    FCurrentObject = instance;
+    FCurrentClass = 0;
+    FCurrentInputArgBase = top;
+    ++sp;
+    code = push;
+    VD_GO_ON_TO_GROUP();
+}
 
 op_Other:
     // The handler runs with the machine's state as the stepping loop keeps it.
@@ -1148,7 +1290,7 @@ fuse_pair: {
         if ((constB) ? !IntegerComparison(compareOp, av, bv)                                            \
                      : IntegerComparison(compareOp, av, bv) == (jump->OpCode == inJumpIfTrue)) {        \
             code = jump;                                                                                \
-            VD_NEXT(jump->Target());                                                                    \
+            VD_NEXT_TO_GROUP(jump->Target());                                                           \
         }                                                                                               \
         VD_LEAVE_GROUP(jump);                                                                           \
     }
@@ -1531,7 +1673,7 @@ op_PushOutput: {
     const unsigned index = unsigned(FOutputBase + code->vInteger);
     if (index >= inUse || sp == stackEnd)
         goto op_Other;
-    if (code->Fused != fgNone) {
+    if (code->Fused != fgNone && code->Fused != fgOutputPush) {
         if (code->Fused != fgOperand)
             goto *kGroups[code->Fused]; // a group that checks for itself
         // An operator after it takes a routine's integer result where it lies (above the stack
@@ -1582,12 +1724,105 @@ return_group: {
     const unsigned index = unsigned(code->vInteger + (code->OpCode == inPushVar ? base : 0));
     if (index >= inUse || sp == stackEnd)
         goto op_Other;
+    if constexpr (!Ranged) {
+        // An integer result of an inline call goes where the caller takes it: into the caller's
+        // slot when the output is pushed, into the variable of "w = x op F(...)", else into the
+        // slot the push would fill (return_into_slot). Binding marks both (fgOutputPush and the
+        // fgOutputStoreOperators copies); the value is what the push and the output's read
+        // would have handed on, and nothing reads the output slot after its push.
+        const Variant &value = stack[index];
+        const TVarType t = value.VType();
+        if (t == varInt64 || t == varInteger) [[likely]] {
+            lhs = &stack[index]; // the result
+            newTop = sp;         // the slot the push fills
+            VD_RETURN_TO_CALLER(goto return_into);
+        }
+    }
     *sp = stack[index].Deref();
     ++sp;
     if constexpr (Ranged)
         VD_GO_ON();
     code = code->Next;
     goto op_Ret;
+}
+
+return_into: __attribute__((unused)); // only a run without a range returns inline
+    // An inline call returned the Integer or Int64 in *lhs (the routine's Result, above the
+    // caller's stack top now, as is newTop, the slot the result was to be pushed into); code
+    // is the instruction after the call.
+    if (code->Fused == fgOutputPush) {
+        if (newTop != stack + unsigned(FOutputBase + code->vInteger)) [[unlikely]]
+            goto return_into_slot;
+        *sp = *lhs;
+        ++sp;
+        VD_GO_ON_TO_GROUP();
+    }
+    if (unsigned(code->Fused - fgOutputStoreOperators) < std::size(kArithmeticOperators)) {
+        static const void *const kReturnIntoStore[] = {&&return_into_store_0, &&return_into_store_1,
+                                                      &&return_into_store_2, &&return_into_store_3,
+                                                      &&return_into_store_4};
+        static_assert(std::size(kReturnIntoStore) == std::size(kArithmeticOperators));
+        goto *kReturnIntoStore[code->Fused - fgOutputStoreOperators];
+    }
+return_into_slot: __attribute__((unused));
+    *newTop = *lhs;
+    goto *kGroups[code->Fused];
+
+    // "w = x op F(...)" (code the PushOutput) on the integer an inline call returned: as the
+    // group's own copy below does with the value read from the output slot.
+#define VD_RETURN_INTO_STORE(label, arithmeticOp)                                                       \
+    label: __attribute__((unused)); {                                                                   \
+        const pSimplifiedCode store = code->Target2();                                                  \
+        std::int64_t av, result;                                                                        \
+        bool a32, result32;                                                                             \
+        const unsigned target = unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0));   \
+        if (newTop != stack + unsigned(FOutputBase + code->vInteger) || target >= inUse || sp == stack || \
+            !IntegerOperandOf(sp[-1], av, a32) ||                                                       \
+            !IntegerArithmetic(arithmeticOp, av, lhs->RawInt64(), a32 && lhs->VType() == varInteger, result, \
+                               result32)) [[unlikely]]                                                  \
+            goto return_into_slot;                                                                      \
+        --sp;                                                                                           \
+        SetIntegerResult(stack[target], result, result32);                                              \
+        /* "Result = F(...) + F(...)" as the routine's last statement: it returns the sum at once */ \
+        const pSimplifiedCode after = code->Target();                                                   \
+        if (after->Fused == fgReturn && after->vInteger == store->vInteger &&                           \
+            (after->OpCode == inPushVar) == (store->OpCode == inStoreVar)) {                            \
+            lhs = &stack[target];                                                                       \
+            newTop = sp;                                                                                \
+            code = after;                                                                               \
+            VD_RETURN_TO_CALLER(goto return_into);                                                      \
+            goto return_group;                                                                          \
+        }                                                                                               \
+        VD_LEAVE_GROUP(store);                                                                          \
+    }
+    VD_RETURN_INTO_STORE(return_into_store_0, inOperAdd)
+    VD_RETURN_INTO_STORE(return_into_store_1, inOperSub)
+    VD_RETURN_INTO_STORE(return_into_store_2, inOperMul)
+    VD_RETURN_INTO_STORE(return_into_store_3, inOperDiv)
+    VD_RETURN_INTO_STORE(return_into_store_4, inOperMod)
+#undef VD_RETURN_INTO_STORE
+
+copy_return: {
+    // "Result = v; exit" (see fgCopyReturn): an integer v goes into the variable, and an inline
+    // call's routine returns it as return_group would; anything else runs the copy on its own.
+    if constexpr (Ranged)
+        goto op_CopyVar;
+    const unsigned from = unsigned(base + code->vInteger);
+    const unsigned to = unsigned(base + code->vInteger2);
+    if (from >= inUse || to >= inUse || sp == stackEnd) [[unlikely]]
+        goto op_CopyVar;
+    const Variant &value = stack[from].Deref();
+    const TVarType t = value.VType();
+    if (t != varInt64 && t != varInteger) [[unlikely]]
+        goto op_CopyVar;
+    stack[to] = value;
+    if constexpr (!Ranged) {
+        lhs = &stack[to]; // the result
+        newTop = sp;      // the slot the return group's push fills
+        VD_RETURN_TO_CALLER(goto return_into);
+    }
+    code = code->Next; // the jump
+    VD_NEXT_TO_GROUP(code->Target());
 }
 
 fused_push: {
@@ -1886,7 +2121,12 @@ op_Call: {
     const int top = int(sp - stack);
     const int argCount = code->vByte;
     FOutputBase = top + target->vInteger;
-    *frame = {FStackBase, FInputBase, FOutputBase, FInputOffset, top, argCount, FPrepareInstruction, code->Next};
+    // The four bases lie side by side in the machine as in the record: one copy of 16 bytes.
+    std::memcpy(&frame->stackBase, frameBases, kFrameBasesSize);
+    frame->top = top;
+    frame->argCount = argCount;
+    frame->prepare = FPrepareInstruction;
+    frame->next = code->Next;
     FStackTop = top;
     FInputBase = top - argCount;
     FInputOffset = 0;
@@ -1894,6 +2134,15 @@ op_Call: {
     FStackBase = top;
     FCurrentInstruction = target;
     base = top;
+    // The routine's Prepare of its Result alone (the most common) runs here, as op_Prepare runs
+    // it, and control goes straight to the routine's first statement.
+    if (code->Fused == fgCallPrepared && sp != stackEnd) [[likely]] {
+        sp->SetNull();
+        ++sp;
+        FPrepareInstruction = target;
+        code = target->Next;
+        goto *kGroups[code->Fused];
+    }
     code = target;
     goto *kLabels[code->OpCode];
 }
@@ -1915,26 +2164,7 @@ op_Ret:
         // the registers through the machine. Step flags change only inside a handler, which
         // tests them at once, so none are set here. The next handler sets FNextInstruction
         // itself, and so does the way out of the loop.
-        const int level = FDebugStackLevel;
-        if (level > entryLevel && !FHalted) [[likely]] {
-            const TInlineFrame &frame = FInlineFrames.data()[level - 1];
-            const int argCount = frame.argCount;
-            const int top = frame.top;
-            next = frame.next;
-            if (argCount <= top && next) [[likely]] {
-                FCurrentInstruction = nullptr;
-                FDebugStackLevel = level - 1;
-                FPrepareInstruction = frame.prepare;
-                FStackBase = base = frame.stackBase;
-                FInputBase = frame.inputBase;
-                FOutputBase = frame.outputBase;
-                FInputOffset = frame.inputOffset;
-                FStackTop = top - argCount;
-                sp = stack + (top - argCount);
-                code = next;
-                goto *kGroups[code->Fused]; // often "w = x op F(...)"
-            }
-        }
+        VD_RETURN_TO_CALLER(goto *kGroups[code->Fused]); // often "w = x op F(...)"
     }
     next = nullptr;
     goto finished;
@@ -1957,6 +2187,7 @@ finished:
         throw;
     }
 
+#undef VD_RETURN_TO_CALLER
 #undef VD_LEAVE_GROUP
 #undef VD_GO_ON_TO_GROUP
 #undef VD_NEXT_TO_GROUP

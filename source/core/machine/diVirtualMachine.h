@@ -114,6 +114,14 @@ public:
     static void UnfuseGroupsWith(pSimplifiedCode first, const TSimplifiedCode *member);
     static void BindGroupsWith(pSimplifiedCode first, const TSimplifiedCode *member);
 
+    // A member handler whose answer is a host object held in a value its data names (an object
+    // the host added by name). valueOf answers where that value lies; it lives as long as the
+    // handler's data. Binding notes the value in each member call bound to the handler, and the
+    // execution loop reads the object from there, with the handler's own checks, instead of
+    // calling it (a call's object read followed by its PushOutput).
+    using THeldObjectOf = const Variant *(*)(void *data);
+    static void SetHeldObjectHandler(TGenericProcCode getter, THeldObjectOf valueOf);
+
     // --- Hooks of the user-interface side ------------------------------------------------------
     virtual void ShowMessageHook(const QString &msg) = 0;
     virtual bool InputQueryHook(const QString &caption, const QString &prompt, QString &value) = 0;
@@ -167,6 +175,8 @@ public:
     // --- Native-call interface -----------------------------------------------------------------
     int InputArgCount() const;
     Variant GetInputArg(int index) const;
+    // The argument where it lies (a reference followed), nil when the call supplied none.
+    const Variant *InputArgRef(int index) const { return SuppliedInputArg(index); }
     Variant GetInputArgAsVariant(int index) const { return GetInputArg(index); }
     QString GetInputArgAsString(int index) const;
     std::int32_t GetInputArgAsInteger(int index) const;

@@ -37,6 +37,12 @@ void ObjectGetter(void *data, TdiVirtualMachine *machine)
     machine->ReturnOutputInt64(object ? object->Handle() : 0);
 }
 
+// Where ObjectGetter reads its object: the execution loop reads it there itself.
+const Variant *HeldObjectValue(void *data)
+{
+    return &PropertyOf(data)->Value();
+}
+
 // How each host variable type is read into a script value and written from one. Write
 // converts first and stores afterwards, so a value that does not convert leaves the variable
 // as it was. Conversions are the general ones, not the engine's lenient rules.
@@ -175,5 +181,6 @@ TdiProperty *TdiClass::AddObject(const QString &name, TObject *object)
         RaiseDefinitionError(QStringLiteral("Object '%1' is not assigned").arg(name));
     TdiProperty *p = SetProp(name, tkClass, TGenericProc(), TGenericProc(), HostClassOf(object), false, 0);
     p->SetHandlers(TGenericProc{&ObjectGetter, p}, TGenericProc(), ObjectToVariant(object));
+    TdiVirtualMachine::SetHeldObjectHandler(&ObjectGetter, &HeldObjectValue);
     return p;
 }

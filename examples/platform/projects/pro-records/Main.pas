@@ -142,7 +142,7 @@ begin
 
   Grid := F.AddNewProGrid(F, 'Table');
   Grid.Align := 21;
-  Grid.Margins.Left := 16; Grid.Margins.Right := 16; Grid.Margins.Bottom := 16;
+  Grid.Margins.Left := 16; Grid.Margins.Right := 16; Grid.Margins.Top := 12; Grid.Margins.Bottom := 16;
 
   Data := Vandrel.DBCloudQueryWith(1, '', '');
   List.vdLoadProListViewDataFromDataset(Data);
