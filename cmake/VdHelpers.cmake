@@ -113,3 +113,15 @@ function(vd_add_test_area name)
   endforeach()
   vd_add_test(${name} SOURCES ${_sources} LIBS ${ARG_LIBS} SEPARATE ${ARG_SEPARATE})
 endfunction()
+
+# vd_discovered_test_properties(<file name> TESTS <tests...> PROPERTIES <name value...>)
+# Properties of tests that the test executables list when the build runs (gtest_discover_tests):
+# they are set by a file that runs after the discovered tests are known.
+function(vd_discovered_test_properties name)
+  cmake_parse_arguments(ARG "" "" "TESTS;PROPERTIES" ${ARGN})
+  list(JOIN ARG_TESTS " " _tests)
+  list(JOIN ARG_PROPERTIES " " _properties)
+  set(_file "${CMAKE_CURRENT_BINARY_DIR}/${name}.cmake")
+  file(WRITE "${_file}" "set_tests_properties(${_tests} PROPERTIES ${_properties})\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_file}")
+endfunction()
