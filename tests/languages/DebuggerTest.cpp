@@ -258,6 +258,39 @@ TEST(Debugger, BreakpointInsideAGroupTheLoopRunsInOneStep)
     EXPECT_EQ(d.stops.size(), 3u);
 }
 
+TEST(Debugger, BreakpointInsideARoutineOfIntegers)
+{
+    // Fib computes with integers alone, so its calls go to the integer tier, which runs no
+    // instruction one by one: a break inside it takes the tier apart, and is hit at every call
+    // that reaches it.
+    Debugged d(QStringLiteral("function Fib(n);\nbegin\n  if n < 2 then Result := n\n"
+                              "  else Result := Fib(n - 1) + Fib(n - 2);\nend;\n\nbegin\n  ShowMessage(Fib(6));\nend."));
+    TdiVirtualMachine &m = d.Machine();
+    const pSimplifiedCode sub = FirstOf(d.Script(), 4, inOperSub);
+    ASSERT_TRUE(sub);
+    std::vector<pSimplifiedCode> calls;
+    for (pSimplifiedCode code = d.Script().FirstInstruction(); code; code = code->Next)
+        if (code->OpCode == inCall)
+            calls.push_back(code);
+    ASSERT_EQ(calls.size(), 3u);
+    for (const pSimplifiedCode call : calls)
+        EXPECT_EQ(call->Fused, TdiVirtualMachine::kIntegerCallGroup);
+    EXPECT_EQ(d.RunCompiled(), QStringList({"8"}));
+    EXPECT_TRUE(d.stops.empty());
+
+    EXPECT_FALSE(m.DebugToggleBreakPoint(sub));
+    for (const pSimplifiedCode call : calls)
+        EXPECT_NE(call->Fused, TdiVirtualMachine::kIntegerCallGroup);
+    EXPECT_EQ(d.RunCompiled(), QStringList({"8"}));
+    EXPECT_EQ(d.stops.size(), 12u); // the calls with n >= 2
+    EXPECT_TRUE(d.StoppedIn(QStringLiteral("Fib")));
+
+    EXPECT_TRUE(m.DebugToggleBreakPoint(sub));
+    d.stops.clear();
+    EXPECT_EQ(d.RunCompiled(), QStringList({"8"}));
+    EXPECT_TRUE(d.stops.empty());
+}
+
 TEST(Debugger, BreakpointOnTheLaterPartsOfATestOrAChainOfThreeOperators)
 {
     // "if i mod 3 = 0" runs as one step from its push to its jump, "b := b + i * 2 - 1" from its

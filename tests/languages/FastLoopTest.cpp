@@ -522,6 +522,88 @@ TEST(FastLoop, LoopsThatJumpOnTruth)
         ExpectBasicShows(c.program, c.shown);
 }
 
+// Whether the program's calls of routine name go to the integer tier once it is compiled.
+bool CallsGoToTheIntegerTier(const QString &source, const QString &name)
+{
+    TDialectHost<TdiMRVScript> host;
+    host.Scripter->SetSourceCode(source);
+    host.Scripter->Compile();
+    host.Unit().VirtualMachine()->SolveAbsoluteAddressing();
+    bool found = false, all = true;
+    for (pSimplifiedCode code = host.Unit().FirstInstruction(); code; code = code->Next)
+        if (code->OpCode == inCall && code->Target() && code->Target()->vString.compare(name, Qt::CaseInsensitive) == 0) {
+            found = true;
+            all = all && code->Fused == TdiVirtualMachine::kIntegerCallGroup &&
+                  code->Target()->Fused == TdiVirtualMachine::kIntegerRoutineGroup;
+        }
+    return found && all;
+}
+
+// Routines that compute with integers alone run in a tier of their own; what they give, and
+// every way they cannot finish there (a value of another kind, an overflow, a division by 0, a
+// Result never set, the stack's end), must be what the instructions one by one give.
+TEST(FastLoop, IntegerRoutines)
+{
+    const TOutcomeCase cases[] = {
+        {"function F(n) { if (n < 2) Result = n; else Result = F(n - 1) + F(n - 2); } { Result = F(20); }",
+         " => Int64 6765"},
+        // Kinds: Integer arguments and operators of 32 bits keep an Integer while it fits.
+        {"function G(a, b) { Result = a + b; } { Result = G(5 mod 8, 7 mod 8); }", " => Integer Integer:12"},
+        {"function G(a, b) { Result = a + b; } { Result = G(2147483647 mod 2147483648, 1 mod 2); }",
+         " => Int64 2147483648"},
+        {"function G(a, b) { Result = a * b - (a div b) + (a && b) + (a xor b); } { Result = G(12 mod 100, 5 mod 100); }",
+         " => Integer Integer:71"},
+        {"function G(a) { Result = a; } { Result = G(3 mod 8) + G(4); }", " => Int64 7"},
+        // Parameters written, locals, loops, two-variable tests, exit, a call whose result is dropped.
+        {"function Gcd(a, b) { while (a <> b) { if (a > b) a = a - b; else b = b - a; } Result = a; }"
+         " { Result = Gcd(1071, 462); }",
+         " => Int64 21"},
+        {"function S(n) var i, s; { s = 0; for i = 1 to n s = s + i * i; Result = s; } { Result = S(100); }",
+         " => Int64 338350"},
+        {"function E(n) { Result = 1; if (n > 3) exit; Result = n * 10; } { Result = E(5) * 100 + E(2); }",
+         " => Int64 120"},
+        {"function B(n) { Result = n * 2; } function A(n) { B(n); Result = B(n) + B(n + 1); } { Result = A(10); }",
+         " => Int64 42"},
+        {"function V(var n) { Result = n * 3; } var k; { k = 4; Result = V(k); }", " => Int64 12"},
+        {"function D(n) { if (n <= 0) Result = 0; else Result = D(n - 1) + 1; } { Result = D(400); }", " => Int64 400"},
+        // What the tier does not finish: the call runs the ordinary way.
+        {"function T(n) { Result = n + 1; } { Result = T(1.5) + T(2); }", nullptr},
+        {"function T(n) { Result = n + 1; } { Result = T('4') + T(2); }", nullptr},
+        {"function P(n) { if (n == 0) Result = 1; else Result = P(n - 1) * 10; } { Result = P(18) + P(25) + P(3); }",
+         nullptr},
+        {"function P(n) { Result = n + 9223372036854775800; } { Result = P(3) + P(10); }", nullptr},
+        {"function Q(n) { Result = 100 div n; } { Result = Q(7) + Q(0); }", nullptr},
+        {"function Q(n) { Result = 100 mod (n - 3); } { Result = Q(7) + Q(3); }", nullptr},
+        {"function H(n) { if (n > 0) Result = n; } { Result = H(0); }", nullptr},
+        {"function H(n) { if (n > 0) Result = n; } { Result = H(4) + H(0); }", nullptr},
+        {"function L(n) var t; { if (n > 5) t = n; Result = t + 1; } { Result = L(9) + L(1); }", nullptr},
+        {"function R(n) { if (n == 0) Result = 0; else Result = R(n - 1) + 1; } { Result = R(100000); }", nullptr},
+        {"function R(n) { if (n == 0) Result = 0; else Result = R(n - 1) + 1; } var a; { try a = R(100000); except a = -1; }"
+         " Result = a + R(30); }",
+         " => Int64 29"},
+    };
+    ExpectOutcomes(cases);
+    const QString fib =
+        QStringLiteral("function F(n) { if (n < 2) Result = n; else Result = F(n - 1) + F(n - 2); } { Result = F(10); }");
+    EXPECT_TRUE(CallsGoToTheIntegerTier(fib, QStringLiteral("F")));
+    EXPECT_TRUE(CallsGoToTheIntegerTier(
+        QStringLiteral("function S(n) var i, s; { s = 0; for i = 1 to n s = s + i * i; Result = s; } { Result = S(9); }"),
+        QStringLiteral("S")));
+    // Not integers alone: a host call, a global, text, a Boolean result, a routine that calls one.
+    const char *const others[] = {
+        "function F(n) { ShowMessage(n); Result = n; } { Result = F(1); }",
+        "var g; function F(n) { Result = n + g; } { g = 1; Result = F(1); }",
+        "function F(n) { Result = n + 'a'; } { Result = F(1); }",
+        "function F(n) { Result = n > 3; } { Result = F(1); }",
+        "function H(n) { ShowMessage(n); Result = n; } function F(n) { Result = H(n) + 1; } { Result = F(1); }",
+    };
+    for (const char *program : others)
+        EXPECT_FALSE(CallsGoToTheIntegerTier(QString::fromUtf8(program), QStringLiteral("F"))) << program;
+    ExpectBasicShows("Function Fib(n)\n  If n < 2 Then\n    Fib = n\n  Else\n    Fib = Fib(n - 1) + Fib(n - 2)\n"
+                     "  End If\nEnd Function\nShowMessage(Fib(15))",
+                     "610");
+}
+
 // A runtime error names the instruction that failed, also when it was run inline up to the
 // failing operation.
 TEST(FastLoop, ErrorPositionIsTheFailingOperation)

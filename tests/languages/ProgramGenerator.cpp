@@ -27,6 +27,7 @@ struct Scope {
     int jumpFloor = 0;      // break and continue need a loop above this many (those of a finally part)
     int tries = 0;          // enclosing try bodies: a raise mostly goes where one catches it
     bool recursive = false; // the routine may call itself, guarded by a0 > 0 with a0 - 1
+    bool integersOnly = false; // see Routine::integersOnly
     int depth = 0;
 };
 
@@ -99,14 +100,16 @@ private:
     {
         Routine r;
         r.isFunction = Chance(60);
+        r.integersOnly = r.isFunction && Chance(35);
         r.name = (r.isFunction ? "F" : "P") + std::to_string(index);
         Scope s;
         s.routine = index;
         s.inFunction = r.isFunction;
+        s.integersOnly = r.integersOnly;
         const int params = Below(3);
         for (int i = 0; i < params; ++i) {
-            const Type t = Chance(70) ? Type::Int : Type::Str;
-            r.params.push_back({"a" + std::to_string(i), t, Chance(30)});
+            const Type t = Chance(70) || r.integersOnly ? Type::Int : Type::Str;
+            r.params.push_back({"a" + std::to_string(i), t, Chance(30) && !r.integersOnly});
             (t == Type::Int ? s.ints : s.strs).push_back(r.params.back().name);
             s.assignable.push_back(r.params.back().name);
         }
@@ -114,15 +117,21 @@ private:
         s.recursive = params > 0 && r.params[0].type == Type::Int && !r.params[0].byRef && Chance(35);
         if (s.recursive)
             s.assignable.erase(s.assignable.begin());
-        r.locals = {"x0", "t0", "c0"};
+        r.locals = {"x0"};
         s.ints.push_back("x0");
-        s.strs.push_back("t0");
-        s.bools.push_back("c0");
-        s.assignable.insert(s.assignable.end(), {"x0", "t0", "c0"});
+        s.assignable.push_back("x0");
+        if (!r.integersOnly) {
+            r.locals.insert(r.locals.end(), {"t0", "c0"});
+            s.strs.push_back("t0");
+            s.bools.push_back("c0");
+            s.assignable.insert(s.assignable.end(), {"t0", "c0"});
+        }
         m_budget = 4 + Below(8);
         r.body.push_back(AssignOf("x0", IntLit(Below(10))));
-        r.body.push_back(AssignOf("t0", StrLit("t")));
-        r.body.push_back(AssignOf("c0", BoolLit(Chance(50))));
+        if (!r.integersOnly) {
+            r.body.push_back(AssignOf("t0", StrLit("t")));
+            r.body.push_back(AssignOf("c0", BoolLit(Chance(50))));
+        }
         if (r.isFunction) {
             Stmt result;
             result.kind = Stmt::SetResult;
@@ -142,6 +151,16 @@ private:
 
     // The routines a scope may call: those before its own.
     int Callable(const Scope &s) const { return s.routine < 0 ? int(m_program.routines.size()) : s.routine; }
+    // The routines a call statement of the scope may name: a function of integers alone calls
+    // only such functions (and itself through the recursion's own statement).
+    std::vector<int> CallableBy(const Scope &s) const
+    {
+        std::vector<int> routines;
+        for (int r = 0; r < Callable(s); ++r)
+            if (!s.integersOnly || m_program.routines[std::size_t(r)].integersOnly)
+                routines.push_back(r);
+        return routines;
+    }
 
     Expr CallOf(const Scope &s, int routine)
     {
@@ -167,20 +186,20 @@ private:
     {
         std::vector<int> functions;
         if (calls)
-            for (int r = 0; r < Callable(s); ++r)
+            for (int r : CallableBy(s))
                 if (m_program.routines[std::size_t(r)].isFunction)
                     functions.push_back(r);
         const int roll = Below(100);
         if (depth >= 3 || roll < 25)
             return IntLit(Below(21));
-        if (roll < 50)
+        if (roll < 50 || (s.integersOnly && roll < 60))
             return VarOf(Pick(s.ints), Type::Int);
         if (roll < 60)
             return Node(Expr::Elem, Type::Int,
                         {!s.indexes.empty() && Chance(50) ? VarOf(Pick(s.indexes), Type::Int) : IntLit(Below(kArraySize))});
         if (roll < 70 && !functions.empty())
             return CallOf(s, Pick(functions));
-        if (roll < 75)
+        if (roll < 75 && !s.integersOnly)
             return Node(Expr::Neg, Type::Int, {IntExpr(s, depth + 1, calls)});
         static const std::vector<std::string> ops = {"+", "-", "*", "div", "mod"};
         const std::string &op = Pick(ops);
@@ -208,6 +227,11 @@ private:
     // Operands of and, or and not call nothing: whether both sides are evaluated is then unseen.
     Expr BoolExpr(const Scope &s, int depth, bool calls)
     {
+        if (s.integersOnly) { // comparisons of integers alone
+            static const std::vector<std::string> ops = {"=", "<>", "<", ">", "<=", ">="};
+            Expr e = Node(Expr::Binary, Type::Bool, {IntExpr(s, depth + 1, calls), IntExpr(s, depth + 1, calls)}, Pick(ops));
+            return e;
+        }
         const int roll = Below(100);
         if (depth >= 3 || roll < 10)
             return BoolLit(Chance(50));
@@ -259,7 +283,7 @@ private:
     {
         Stmt st;
         st.kind = Stmt::CallStmt;
-        const Expr call = CallOf(s, routine >= 0 ? routine : Below(Callable(s)));
+        const Expr call = CallOf(s, routine >= 0 ? routine : Pick(CallableBy(s)));
         st.name = m_program.routines[std::size_t(call.routine)].name;
         st.e = call;
         return st;
@@ -270,7 +294,7 @@ private:
         for (int i = 0; i < count && m_budget > 0; ++i)
             into.push_back(MakeStatement(s));
         // Calls as the last statement of a part are what this generator looks for most.
-        if (Callable(s) > 0 && Chance(45))
+        if (!CallableBy(s).empty() && Chance(45))
             into.push_back(CallStatement(s));
     }
 
@@ -290,6 +314,10 @@ private:
         ++s.depth;
         for (;;) {
             const int roll = Below(200);
+            // A function of integers alone keeps to its integers (see Routine::integersOnly).
+            if (s.integersOnly && ((roll >= 30 && roll < 40) || (roll >= 48 && roll < 75) ||
+                                   (roll >= 100 && roll < 104) || (roll >= 122 && roll < 132) || roll >= 174))
+                continue;
             if (roll < 30) {
                 st.kind = Stmt::Assign;
                 st.name = Pick(s.assignable);
@@ -314,7 +342,7 @@ private:
                 st.e = ExprOf(s, Chance(50) ? Type::Int : Type::Str);
                 return st;
             }
-            if (roll < 90 && Callable(s) > 0)
+            if (roll < 90 && !CallableBy(s).empty())
                 return CallStatement(s);
             if (roll < 96 && int(s.loops.size()) > s.jumpFloor) {
                 st.kind = m_program.usesContinue && Chance(40) ? Stmt::Continue : Stmt::Break;

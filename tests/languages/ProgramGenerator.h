@@ -69,6 +69,9 @@ struct Param {
 struct Routine {
     std::string name;
     bool isFunction = false; // functions answer an integer
+    // A function of integers alone: integer parameters and locals, no text, Boolean variables,
+    // globals, elements, messages, errors or case; it calls only such functions.
+    bool integersOnly = false;
     std::vector<Param> params;
     std::vector<std::string> locals; // every local the body uses, of any type
     Block body;

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 class TObject;
 class TdiVirtualMachine;
@@ -98,4 +99,11 @@ public:
     virtual void InProcessExecute(TdiVirtualMachine &machine, const QString &scriptText);
 
     virtual IdiClassResolver *Classes() { return nullptr; }
+
+    // What binding makes beside the code for every machine that runs it (the code of its integer
+    // routines): it lives as long as this host, or until the code is bound again.
+    std::shared_ptr<void> &BoundCode() { return FBoundCode; }
+
+private:
+    std::shared_ptr<void> FBoundCode;
 };

@@ -135,6 +135,7 @@ void TdiVirtualMachine::SolveAbsoluteAddressing()
     }
     for (int i = 0; i < count; ++i)
         BindFusedGroup(table[std::size_t(i)]);
+    BindIntegerRoutines();
     FScript->SetAddressesSolved(true);
     FFastSolving = true;
 }

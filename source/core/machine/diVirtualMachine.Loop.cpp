@@ -15,6 +15,7 @@
 // which runs one instruction at a time with the debugger's step after each.
 
 #include "diVirtualMachine.h"
+#include "diIntegerArithmetic.h"
 #include "diVirtualMachine.NativeCall.h"
 
 #include "diConvert.h"
@@ -166,9 +167,21 @@ enum TFusedGroup : std::uint8_t {
     // "Result = v; exit": "CopyVar v w; Jump T" where T is "Push w; Ret" (fgReturn): an integer
     // goes into w and the routine returns it at once.
     fgCopyReturn,
+    // A routine that computes with integers alone (on its Prepare), and a call of one: the call
+    // runs the routine in the integer tier (diVirtualMachine.IntegerRoutines.cpp) and takes the
+    // ordinary way when the tier declines it. Any patch in the list takes both apart.
+    fgIntegerRoutine,
+    fgIntegerCall,
     fgGroupsEnd,
 };
 constexpr std::uint8_t kFirstCheckingGroup = fgReturn;
+
+} // namespace
+
+const std::uint8_t TdiVirtualMachine::kIntegerRoutineGroup = fgIntegerRoutine;
+const std::uint8_t TdiVirtualMachine::kIntegerCallGroup = fgIntegerCall;
+
+namespace {
 
 // The operators that the groups have copies for.
 constexpr TInstruction kArithmeticOperators[] = {inOperAdd, inOperSub, inOperMul, inOperDiv, inOperMod};
@@ -225,26 +238,7 @@ std::uint8_t BaseGroup(std::uint8_t group)
 // The operators that have an integer tail in the loop.
 bool IsBinaryOperator(TInstruction op)
 {
-    switch (op) {
-    case inOperAdd: case inOperSub: case inOperMul: case inOperDiv: case inOperMod: case inOperAnd:
-    case inOperOr: case inOperXor: case inOperEqual: case inOperNE: case inOperLess: case inOperGreater:
-    case inOperLE: case inOperGE:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The binary operators whose integer tail always gives a number (the comparisons give a truth).
-bool IsArithmeticOperator(TInstruction op)
-{
-    switch (op) {
-    case inOperAdd: case inOperSub: case inOperMul: case inOperDiv: case inOperMod: case inOperAnd:
-    case inOperOr: case inOperXor:
-        return true;
-    default:
-        return false;
-    }
+    return IsArithmeticOperator(op) || IsComparisonOperator(op);
 }
 
 bool IsPushOfVariable(const TSimplifiedCode *code)
@@ -290,19 +284,6 @@ bool StoresInto(const TSimplifiedCode *push, const TSimplifiedCode *store)
 {
     return IsPushOfVariable(push) && store->OpCode == (push->OpCode == inPushVar ? inStoreVar : inStoreGlobalVar) &&
            store->vInteger == push->vInteger;
-}
-
-// The comparison that is true where op is false.
-TInstruction OppositeComparison(TInstruction op)
-{
-    switch (op) {
-    case inOperEqual: return inOperNE;
-    case inOperNE: return inOperEqual;
-    case inOperLess: return inOperGE;
-    case inOperGE: return inOperLess;
-    case inOperGreater: return inOperLE;
-    default: return inOperGreater; // inOperLE
-    }
 }
 
 // The copy of group made for the operator op, or group when it has none; constFirst is the
@@ -512,57 +493,6 @@ template <bool ConstantSecond>
 {
     return ReadFirstOperand<ConstantSecond>(first, stack, inUse, base, a, a32) &&
            ReadSecondOperand<ConstantSecond>(op, second, stack, inUse, base, b, b32);
-}
-
-// The integer result r of arithmetic operator op on x and y, exactly as the operator's tail in
-// the loop makes it (is32: whether it stays an Integer); false where the tail leaves the
-// operation to the handler (overflow of 64 bits, division by zero or by -1).
-[[gnu::always_inline]] inline bool IntegerArithmetic(TInstruction op, std::int64_t x, std::int64_t y, bool both32, std::int64_t &r,
-                              bool &is32)
-{
-    switch (op) {
-    case inOperAdd:
-        if (__builtin_add_overflow(x, y, &r)) [[unlikely]]
-            return false;
-        is32 = both32 && r >= INT32_MIN && r <= INT32_MAX;
-        return true;
-    case inOperSub:
-        if (__builtin_sub_overflow(x, y, &r)) [[unlikely]]
-            return false;
-        is32 = both32 && r >= INT32_MIN && r <= INT32_MAX;
-        return true;
-    case inOperMul:
-        if (__builtin_mul_overflow(x, y, &r)) [[unlikely]]
-            return false;
-        is32 = both32 && r >= INT32_MIN && r <= INT32_MAX;
-        return true;
-    case inOperDiv:
-    case inOperMod:
-        if (y == 0 || y == -1) [[unlikely]]
-            return false;
-        r = std::int32_t(std::uint32_t(std::uint64_t(op == inOperDiv ? x / y : x % y)));
-        break;
-    case inOperAnd: r = std::int32_t(std::uint32_t(std::uint64_t(x) & std::uint64_t(y))); break;
-    case inOperOr: r = std::int32_t(std::uint32_t(std::uint64_t(x) | std::uint64_t(y))); break;
-    case inOperXor: r = std::int32_t(std::uint32_t(std::uint64_t(x) ^ std::uint64_t(y))); break;
-    default:
-        return false;
-    }
-    is32 = true;
-    return true;
-}
-
-// The truth of comparison op on x and y (binding groups only the six comparisons).
-[[gnu::always_inline]] inline bool IntegerComparison(TInstruction op, std::int64_t x, std::int64_t y)
-{
-    switch (op) {
-    case inOperEqual: return x == y;
-    case inOperNE: return x != y;
-    case inOperLess: return x < y;
-    case inOperGreater: return x > y;
-    case inOperLE: return x <= y;
-    default: return x >= y;
-    }
 }
 
 // Where RunCountedChain left its loop: the step found the variable past the stop (Passed); or
@@ -784,6 +714,7 @@ bool GroupIncludes(const TSimplifiedCode *code, std::uint8_t group, const TSimpl
             return true;
         [[fallthrough]];
     case fgCall: case fgOutputPush: length = 1; break;
+    case fgIntegerRoutine: case fgIntegerCall: return true;
     case fgChainStore: length = 6; break;
     case fgIndexOperandStore: length = 5; break;
     case fgOperationJump: length = 6; break;
@@ -916,6 +847,8 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         &&op_Call, // fgCallPrepared
         &&unfused_PushOutput, // fgOutputPush
         &&copy_return,
+        &&by_opcode, // fgIntegerRoutine
+        &&integer_call,
     };
     static_assert(kFirstCheckingGroup == 3 && std::size(kGroups) == fgGroupsEnd && fgGroupsEnd <= 256);
 
@@ -2100,7 +2033,10 @@ op_TestIfTrue: {
     // call_return, which leaves the frame as InternalExecute does and drops the arguments as
     // DoCall does; an exception leaves every such frame on its way out (UnwindInlineFrames).
     // A ranged run keeps to its range: its calls go to the handler.
-op_Call: {
+op_Call:
+    if (code->Fused == fgIntegerCall)
+        goto integer_call;
+plain_call: {
     const pSimplifiedCode target = code->Target();
     const int level = FDebugStackLevel;
     if (Ranged || !target)
@@ -2146,6 +2082,45 @@ op_Call: {
     code = target;
     goto *kLabels[code->OpCode];
 }
+
+integer_call:
+    // A routine of integers alone: the integer tier runs it, and the call leaves the stack and
+    // the output as the ordinary call and return would (its PushOutput takes the result from the
+    // output slot). The tier declines arguments that are no integers; a routine it cannot finish
+    // (a value it does not hold, an overflow, a division by 0, the stack's end) is no longer
+    // given to it, and the call runs the ordinary way, from the start: the routine has no effect
+    // but its result.
+    if constexpr (!Ranged) {
+        const pSimplifiedCode target = code->Target();
+        const int top = int(sp - stack);
+        const unsigned output = unsigned(top + target->vInteger);
+        if (target->Fused != fgIntegerRoutine) { // taken apart, or given up
+            code->Fused = FusedGroupAt(code);
+            goto plain_call;
+        }
+        if (output < inUse) [[likely]] {
+            std::int64_t value;
+            bool is32;
+            switch (RunIntegerRoutine(code, top, value, is32)) {
+            case TIntegerRun::Ran:
+                sp -= code->vByte;
+                FStackTop = int(sp - stack);
+                FOutputBase = int(output);
+                if (is32)
+                    stack[output].SetInteger(std::int32_t(value));
+                else
+                    stack[output].SetInt64(value);
+                VD_GO_ON_TO_GROUP();
+            case TIntegerRun::Declined:
+                goto plain_call;
+            case TIntegerRun::Failed:
+                target->Fused = fgNone;
+                code->Fused = FusedGroupAt(code);
+                break;
+            }
+        }
+    }
+    goto plain_call;
 
 call_return: __attribute__((unused)); // a ranged run makes no inline calls
     {

@@ -29,6 +29,7 @@
 
 class TObject;
 struct TVarRec;
+struct TdiIntegerStep; // a step of an integer routine (diVirtualMachine.IntegerRoutines.cpp)
 
 VD_DECLARE_EXCEPTION(EdiStackOverflow, Exception)
 
@@ -109,6 +110,9 @@ public:
     void SetDebugWatches(std::unique_ptr<TdiMachineAttachment> watches) { FDebugWatches = std::move(watches); }
     // The handler this machine binds to instructions with that code.
     TGenericProc ComputeProc(TInstruction op) const { return FComputeProcs[op]; }
+    // The group binding gives the Prepare of a routine that the integer tier runs, and the calls
+    // of it that go there (see RunIntegerRoutine).
+    static const std::uint8_t kIntegerRoutineGroup, kIntegerCallGroup;
     // Instruction patching: clear the run-in-one-step groups that include member before it is
     // patched, and bind them again after it is restored.
     static void UnfuseGroupsWith(pSimplifiedCode first, const TSimplifiedCode *member);
@@ -445,6 +449,32 @@ private:
         int low = 0, high = 0;
     };
     template <bool Ranged> bool RunFast(pSimplifiedCode start, const TRunRange &range);
+
+    // --- Routines of integers (diVirtualMachine.IntegerRoutines.cpp) ----------------------------
+    // A routine whose code computes with integer values alone (its parameters, its locals, integer
+    // constants, arithmetic, comparisons that jump, calls of such routines) runs in a tier of its
+    // own: values without their variant, frames without the machine's registers. Binding marks
+    // such routines (kIntegerRoutineGroup on their Prepare) and the calls of them
+    // (kIntegerCallGroup), after the other groups.
+    void BindIntegerRoutines();
+    // Ran: the routine called by call (its arguments below slot top) answered value; Declined:
+    // an argument is no integer; Failed: the routine met what the tier does not do. Declined and
+    // Failed change nothing.
+    enum class TIntegerRun { Ran, Declined, Failed };
+    TIntegerRun RunIntegerRoutine(const TSimplifiedCode *call, int top, std::int64_t &value, bool &is32);
+    // A value of the tier: a number and its kind (none yet, Int64 or Integer).
+    struct TIntegerSlot {
+        std::int64_t value;
+        std::uint32_t kind;
+    };
+    struct TIntegerFrame {
+        const TdiIntegerStep *next; // the caller's next step
+        TIntegerSlot *base;     // the caller's local 0
+        int result;             // where the caller takes the result (kNoResult: nowhere)
+    };
+    // Made at the tier's first run: slots by slot number as on the value stack, frames by level.
+    std::unique_ptr<TIntegerSlot[]> FIntegerSlots;
+    std::unique_ptr<TIntegerFrame[]> FIntegerFrames;
     // The group of instructions beginning at code that the loop runs in one step (a
     // TFusedGroup value, 0 for none); binding keeps it in the instruction's Fused.
     static std::uint8_t FusedGroupAt(const TSimplifiedCode *code);
