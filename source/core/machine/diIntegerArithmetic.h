@@ -5,6 +5,7 @@
 
 #include "diCode.h"
 
+#include <array>
 #include <cstdint>
 
 // The binary operators whose integer path always gives a number.
@@ -29,6 +30,18 @@ inline bool IsComparisonOperator(TInstruction op)
         return false;
     }
 }
+
+// The instructions a routine of the integer tier may hold (diVirtualMachine.IntegerRoutines.cpp
+// checks their operands), by code: binding's walk along the list asks this of every instruction.
+inline constexpr std::array<bool, 256> kIntegerTierInstructions = [] {
+    std::array<bool, 256> table{};
+    for (TInstruction op : {inPushVar, inPushInteger, inStoreVar, inStoreVarInteger, inCopyVar, inJump, inJumpIfFalse,
+                            inJumpIfTrue, inCall, inPushOutput, inOperAdd, inOperSub, inOperMul, inOperDiv, inOperMod,
+                            inOperAnd, inOperOr, inOperXor, inOperEqual, inOperNE, inOperLess, inOperGreater, inOperLE,
+                            inOperGE})
+        table[op] = true;
+    return table;
+}();
 
 // The comparison that is true where op (a comparison) is false.
 inline TInstruction OppositeComparison(TInstruction op)

@@ -4,6 +4,7 @@
 #include "diVirtualMachine.h"
 
 #include "diBulkMemory.h"
+#include "diIntegerArithmetic.h"
 
 #include <array>
 #include <atomic>
@@ -92,22 +93,37 @@ void TdiVirtualMachine::SolveAbsoluteAddressing()
     auto at = [&](int position) { return position >= 0 && position < count ? table[std::size_t(position)] : nullptr; };
 
     IdiClassResolver *classes = FScript->Classes();
+    // For the integer tier (BindIntegerRoutines): the routines whose code holds only what it
+    // runs, so far, and the calls.
+    std::vector<TSimplifiedCode *> integerRoutines, calls;
+    bool screening = false; // the last routine in integerRoutines is being walked
     for (int i = 0; i < count; ++i) {
         TSimplifiedCode *code = table[std::size_t(i)];
         if (code->OpCode >= kInstructionCount)
             RaiseInternalError(QStringLiteral("Invalid instruction code %1").arg(int(code->OpCode)));
         code->Dummy = i; // the list position: the try instructions tell their parts by it
         code->Compute = FComputeProcs[code->OpCode];
+        if (!kIntegerTierInstructions[code->OpCode] && screening) {
+            if (code->OpCode != inRet)
+                integerRoutines.pop_back();
+            screening = false;
+        }
         // A debug script calls routines of the script it runs in: the compiler put the entry
         // there already and marked the call with position -1.
         if (code->OpCode == inCall && code->vInteger == kForeignCallTarget)
             continue;
         code->vPointer = 0;
         switch (code->OpCode) {
+        case inPrepare:
+            integerRoutines.push_back(code);
+            screening = true;
+            break;
         case inJump: case inJumpIfFalse: case inJumpIfTrue: case inTestIfFalse: case inTestIfTrue:
         case inVarTest: case inVarTestInteger: case inVarTestDouble: case inVarTestString: case inVarTestVar:
         case inCall:
             code->SetTarget(at(code->vInteger));
+            if (code->OpCode == inCall)
+                calls.push_back(code);
             break;
         case inTryFinally: case inTryExcept:
             code->SetTarget(at(code->vInteger));
@@ -135,7 +151,7 @@ void TdiVirtualMachine::SolveAbsoluteAddressing()
     }
     for (int i = 0; i < count; ++i)
         BindFusedGroup(table[std::size_t(i)]);
-    BindIntegerRoutines();
+    BindIntegerRoutines(integerRoutines, calls);
     FScript->SetAddressesSolved(true);
     FFastSolving = true;
 }

@@ -42,6 +42,22 @@ bool IsRoutineCall(const TSimplifiedCode *code)
     return target && code->vInteger != kForeignCallTarget && target->OpCode == inPrepare;
 }
 
+// Whether code is one of the instructions the tier runs (its operands are checked later).
+bool IsIntegerInstruction(const TSimplifiedCode *code)
+{
+    switch (code->OpCode) {
+    case inPushVar: case inStoreVar: case inCopyVar: case inJump: case inJumpIfFalse: case inJumpIfTrue:
+    case inPushOutput:
+        return true;
+    case inPushInteger: case inStoreVarInteger:
+        return code->vByte == 0;
+    case inCall:
+        return IsRoutineCall(code);
+    default:
+        return IsArithmeticOperator(code->OpCode) || IsComparisonOperator(code->OpCode);
+    }
+}
+
 // One routine binding looks at: its Prepare, what it found, and the routines it calls.
 struct TCandidate {
     TSimplifiedCode *prepare = nullptr;
@@ -61,13 +77,13 @@ bool Examine(TCandidate &candidate)
     const int locals = prepare->vInteger;
     if (locals < 0 || locals > kMaxLocals)
         return false;
-    // The routine ends at its first Ret; every jump stays inside it.
+    // The routine ends at its first Ret and holds only what the tier runs (most routines fail
+    // this early, at their first host call or text).
     const int first = prepare->Dummy;
     const TSimplifiedCode *ret = prepare->Next;
-    while (ret && ret->OpCode != inRet) {
-        if (ret->OpCode == inPrepare || ret->OpCode == inGlobalPrepare || ret->Dummy - first > kMaxLength)
+    for (; ret && ret->OpCode != inRet; ret = ret->Next) {
+        if (!IsIntegerInstruction(ret) || ret->Dummy - first > kMaxLength)
             return false;
-        ret = ret->Next;
     }
     if (!ret)
         return false;
@@ -391,24 +407,26 @@ void Translate(const TCandidate &candidate, TIntegerCode &code)
 
 } // namespace
 
-void TdiVirtualMachine::BindIntegerRoutines()
+void TdiVirtualMachine::BindIntegerRoutines(const std::vector<TSimplifiedCode *> &routines,
+                                            const std::vector<TSimplifiedCode *> &calls)
 {
     std::shared_ptr<void> &bound = FScript->BoundCode();
     bound.reset();
-    const pSimplifiedCode first = FScript->FirstInstruction();
-    // The routines that calls name, each once.
+    // The routines that calls name (their Prepares take vPointer 1 for the moment: binding left
+    // it 0) and whose code binding found to hold only what the tier runs.
+    for (TSimplifiedCode *call : calls)
+        if (IsRoutineCall(call))
+            call->Target()->vPointer = 1;
     std::vector<TCandidate> candidates;
-    for (pSimplifiedCode code = first; code; code = code->Next) {
-        if (!IsRoutineCall(code))
-            continue;
-        TSimplifiedCode *prepare = code->Target();
-        if (prepare->Fused == kIntegerRoutineGroup)
-            continue;
-        prepare->Fused = kIntegerRoutineGroup; // seen
-        TCandidate candidate;
-        candidate.prepare = prepare;
-        candidates.push_back(std::move(candidate));
-    }
+    for (TSimplifiedCode *prepare : routines)
+        if (prepare->vPointer == 1) {
+            candidates.emplace_back();
+            candidates.back().prepare = prepare;
+            prepare->Fused = kIntegerRoutineGroup;
+        }
+    for (TSimplifiedCode *call : calls)
+        if (IsRoutineCall(call))
+            call->Target()->vPointer = 0;
     if (candidates.empty())
         return;
     for (TCandidate &candidate : candidates)
@@ -434,6 +452,14 @@ void TdiVirtualMachine::BindIntegerRoutines()
                 }
         }
     }
+    const bool any = std::any_of(candidates.begin(), candidates.end(), [](const TCandidate &candidate) {
+        return candidate.prepare->Fused == kIntegerRoutineGroup;
+    });
+    if (!any) {
+        for (TCandidate &candidate : candidates)
+            candidate.prepare->vPointer = 0;
+        return;
+    }
     auto code = std::make_shared<TIntegerCode>();
     for (TCandidate &candidate : candidates)
         if (candidate.prepare->Fused == kIntegerRoutineGroup)
@@ -441,7 +467,7 @@ void TdiVirtualMachine::BindIntegerRoutines()
     for (const TCandidate &candidate : candidates)
         if (candidate.routine >= 0)
             Translate(candidate, *code);
-    for (pSimplifiedCode call = first; call; call = call->Next)
+    for (TSimplifiedCode *call : calls)
         if (IsRoutineCall(call) && call->Target()->Fused == kIntegerRoutineGroup &&
             call->vByte >= argumentsOf(call->Target()))
             call->Fused = kIntegerCallGroup;
@@ -451,8 +477,7 @@ void TdiVirtualMachine::BindIntegerRoutines()
             candidate.routine >= 0
                 ? std::int64_t(reinterpret_cast<std::intptr_t>(&code->routines[std::size_t(candidate.routine)]))
                 : 0;
-    if (!code->routines.empty())
-        bound = std::move(code);
+    bound = std::move(code);
 }
 
 TdiVirtualMachine::TIntegerRun TdiVirtualMachine::RunIntegerRoutine(const TSimplifiedCode *call, int top,

@@ -456,7 +456,8 @@ private:
     // own: values without their variant, frames without the machine's registers. Binding marks
     // such routines (kIntegerRoutineGroup on their Prepare) and the calls of them
     // (kIntegerCallGroup), after the other groups.
-    void BindIntegerRoutines();
+    // routines: the Prepares whose code holds only instructions the tier runs; calls: every call.
+    void BindIntegerRoutines(const std::vector<TSimplifiedCode *> &routines, const std::vector<TSimplifiedCode *> &calls);
     // Ran: the routine called by call (its arguments below slot top) answered value; Declined:
     // an argument is no integer; Failed: the routine met what the tier does not do. Declined and
     // Failed change nothing.
