@@ -166,9 +166,15 @@ enum TFusedGroup : std::uint8_t {
     // "Result = v; exit": "CopyVar v w; Jump T" where T is "Push w; Ret" (fgReturn): an integer
     // goes into w and the routine returns it at once.
     fgCopyReturn,
+    // A call whose routine begins with a Prepare of its Result and its locals together (2 up to
+    // kCallPreparedSlots slots, and goes on after it) in the same list: the call runs that
+    // Prepare itself, as fgCallPrepared does the Prepare of one.
+    fgCallPreparedLocals,
     fgGroupsEnd,
 };
 constexpr std::uint8_t kFirstCheckingGroup = fgReturn;
+// The most slots a Prepare that a call runs itself (fgCallPreparedLocals) fills.
+constexpr int kCallPreparedSlots = 16;
 
 // The operators that the groups have copies for.
 constexpr TInstruction kArithmeticOperators[] = {inOperAdd, inOperSub, inOperMul, inOperDiv, inOperMod};
@@ -688,10 +694,12 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
         const TSimplifiedCode *target = code->Target();
         if (!target)
             return fgNone;
-        return code->vInteger != kForeignCallTarget && target->OpCode == inPrepare && target->vInteger == 1 &&
-                       target->Next
-                   ? std::uint8_t(fgCallPrepared)
-                   : std::uint8_t(fgCall);
+        if (code->vInteger == kForeignCallTarget || target->OpCode != inPrepare || !target->Next)
+            return fgCall;
+        if (target->vInteger == 1)
+            return fgCallPrepared;
+        return target->vInteger > 1 && target->vInteger <= kCallPreparedSlots ? std::uint8_t(fgCallPreparedLocals)
+                                                                               : std::uint8_t(fgCall);
     }
     if (code->OpCode == inPushOutput)
         return code->Next ? std::uint8_t(fgOutputPush) : std::uint8_t(fgNone);
@@ -779,7 +787,7 @@ bool GroupIncludes(const TSimplifiedCode *code, std::uint8_t group, const TSimpl
         const TSimplifiedCode *ret = code->Next->Target();
         return member == code || member == code->Next || member == ret || member == ret->Next;
     }
-    case fgCallPrepared:
+    case fgCallPrepared: case fgCallPreparedLocals:
         if (member == code->Target())
             return true;
         [[fallthrough]];
@@ -916,6 +924,7 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         &&op_Call, // fgCallPrepared
         &&unfused_PushOutput, // fgOutputPush
         &&copy_return,
+        &&op_Call, // fgCallPreparedLocals
     };
     static_assert(kFirstCheckingGroup == 3 && std::size(kGroups) == fgGroupsEnd && fgGroupsEnd <= 256);
 
@@ -1006,12 +1015,10 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
             const int top = frame.top;                                                                  \
             next = frame.next;                                                                          \
             if (argCount <= top && next) [[likely]] {                                                   \
-                FCurrentInstruction = nullptr;                                                          \
                 FDebugStackLevel = level - 1;                                                           \
                 FPrepareInstruction = frame.prepare;                                                    \
                 std::memcpy(frameBases, &frame.stackBase, kFrameBasesSize);                             \
                 base = frame.stackBase;                                                                 \
-                FStackTop = top - argCount;                                                             \
                 sp = stack + (top - argCount);                                                          \
                 code = next;                                                                            \
                 onReturn;                                                                               \
@@ -2099,7 +2106,9 @@ op_TestIfTrue: {
     // callee runs in this loop. Its end (Ret, the end of its code, a halt) comes back to
     // call_return, which leaves the frame as InternalExecute does and drops the arguments as
     // DoCall does; an exception leaves every such frame on its way out (UnwindInlineFrames).
-    // A ranged run keeps to its range: its calls go to the handler.
+    // A ranged run keeps to its range: its calls go to the handler. The machine's stack top and
+    // current instruction are not written on the way in or back: nothing reads them before
+    // control leaves the loop's own code, and every way out (a handler, finished) writes both.
 op_Call: {
     const pSimplifiedCode target = code->Target();
     const int level = FDebugStackLevel;
@@ -2114,6 +2123,8 @@ op_Call: {
     if (at >= reinterpret_cast<std::uintptr_t>(FInlineFrames.data() + FInlineFrames.size())) [[unlikely]] {
         if (level >= kMaxNesting)
             goto op_Other;
+        FStackTop = int(sp - stack); // so that running out of memory names this call
+        FCurrentInstruction = code;
         GrowInlineFrames(level);
         at = reinterpret_cast<std::uintptr_t>(FInlineFrames.data() + level);
     }
@@ -2127,12 +2138,10 @@ op_Call: {
     frame->argCount = argCount;
     frame->prepare = FPrepareInstruction;
     frame->next = code->Next;
-    FStackTop = top;
     FInputBase = top - argCount;
     FInputOffset = 0;
     FDebugStackLevel = level + 1;
     FStackBase = top;
-    FCurrentInstruction = target;
     base = top;
     // The routine's Prepare of its Result alone (the most common) runs here, as op_Prepare runs
     // it, and control goes straight to the routine's first statement.
@@ -2142,6 +2151,17 @@ op_Call: {
         FPrepareInstruction = target;
         code = target->Next;
         goto *kGroups[code->Fused];
+    }
+    if (code->Fused == fgCallPreparedLocals) {
+        // The Prepare of the Result and the locals (binding checked its count).
+        const int count = target->vInteger;
+        if (stackEnd - sp >= count) [[likely]] {
+            for (Variant *const end = sp + count; sp != end; ++sp)
+                sp->SetNull();
+            FPrepareInstruction = target;
+            code = target->Next;
+            goto *kGroups[code->Fused];
+        }
     }
     code = target;
     goto *kLabels[code->OpCode];
