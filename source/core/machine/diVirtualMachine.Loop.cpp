@@ -22,6 +22,9 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <iterator>
 #include <utility>
 
@@ -179,6 +182,18 @@ constexpr int kCallPreparedSlots = 16;
 // The operators that the groups have copies for.
 constexpr TInstruction kArithmeticOperators[] = {inOperAdd, inOperSub, inOperMul, inOperDiv, inOperMod};
 constexpr TInstruction kComparisons[] = {inOperEqual, inOperNE, inOperLess, inOperGreater, inOperLE, inOperGE};
+
+// Writes a frame's four bases (stack, input, output, input offset) at to in one store of 16
+// bytes.
+inline void StoreFrameBases(void *to, int stackBase, int inputBase, int outputBase, int inputOffset)
+{
+#ifdef __SSE2__
+    _mm_storeu_si128(static_cast<__m128i *>(to), _mm_set_epi32(inputOffset, outputBase, inputBase, stackBase));
+#else
+    const int bases[4] = {stackBase, inputBase, outputBase, inputOffset};
+    std::memcpy(to, bases, sizeof bases);
+#endif
+}
 
 // op's place in list, -1 when it is not there.
 template <std::size_t N>
@@ -2131,17 +2146,20 @@ op_Call: {
     TInlineFrame *const frame = reinterpret_cast<TInlineFrame *>(at);
     const int top = int(sp - stack);
     const int argCount = code->vByte;
-    FOutputBase = top + target->vInteger;
-    // The four bases lie side by side in the machine as in the record: one copy of 16 bytes.
-    std::memcpy(&frame->stackBase, frameBases, kFrameBasesSize);
+    // The four bases (stack, input, output, input offset) lie side by side in the machine as in
+    // the record. Each side is written in one store of 16 bytes and read back either whole from
+    // that one store (the return) or field by field: a load of 16 bytes that spans several
+    // smaller stores still on their way to memory waits for all of them to land (the calls of a
+    // recursion run into that at every level). The record's output base is the callee's, which
+    // the caller's push of the output reads after the return.
+    const int output = top + target->vInteger;
+    StoreFrameBases(&frame->stackBase, FStackBase, FInputBase, output, FInputOffset);
+    StoreFrameBases(frameBases, top, top - argCount, output, 0);
     frame->top = top;
     frame->argCount = argCount;
     frame->prepare = FPrepareInstruction;
     frame->next = code->Next;
-    FInputBase = top - argCount;
-    FInputOffset = 0;
     FDebugStackLevel = level + 1;
-    FStackBase = top;
     base = top;
     // The routine's Prepare of its Result alone (the most common) runs here, as op_Prepare runs
     // it, and control goes straight to the routine's first statement.
