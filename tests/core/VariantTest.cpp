@@ -69,6 +69,41 @@ TEST(VariantTest, ArraysHaveValueSemantics)
     EXPECT_THROW(Variant(1).ArrayDimCount(), EVariantInvalidArgError);
 }
 
+// Assignments between kinds that own storage and kinds that do not take and give back exactly
+// one reference each: the text's last holder is alone once the others are gone.
+TEST(VariantTest, AssignmentsKeepReferenceCountsRight)
+{
+    QString text = QString::number(12345) + QStringLiteral(" shared text"); // counted storage
+    {
+        Variant v(1);
+        v = Variant(text); // text over a number
+        EXPECT_TRUE(v.RawText().isSharedWith(text));
+        Variant w(text);
+        v = w; // the same text again
+        EXPECT_TRUE(v.RawText().isSharedWith(text));
+        w = Variant(2); // a number over text
+        EXPECT_EQ(w.VType(), varInteger);
+        EXPECT_EQ(VarToInt32(w), 2);
+        v = v; // onto itself
+        EXPECT_EQ(VarToStr(v), text);
+        EXPECT_FALSE(text.isDetached());
+    }
+    EXPECT_TRUE(text.isDetached());
+
+    // The same array again keeps both holders: a write through one still copies first.
+    Variant a = Variant::Array(0, 1);
+    const std::int32_t i0[] = {0};
+    a.ArrayElementForWrite(i0) = Variant(7);
+    Variant b = a;
+    b = a;
+    b.ArrayElementForWrite(i0) = Variant(8);
+    EXPECT_EQ(VarToInt32(a.ArrayElement(i0)), 7);
+    EXPECT_EQ(VarToInt32(b.ArrayElement(i0)), 8);
+    // A number read from the array that is let go.
+    b = b.ArrayElement(i0);
+    EXPECT_EQ(VarToInt32(b), 8);
+}
+
 TEST(VariantTest, MultiDimensionalArraysKeepTheirBounds)
 {
     Variant m = Variant::Array({{2, 1}, {3, -1}}); // 1..2 x -1..1

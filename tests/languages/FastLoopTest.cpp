@@ -92,6 +92,16 @@ TEST(FastLoop, SameOutcomeAsTheHandlers)
         "var a, b, k, v; { a = VarArrayCreate([0, 2], 12); a[1] = 4; k = 0; v = a; a[k] = v; b = a[0]; Result = b[1] * 10 + a[1]; }",
         "var a; { a = VarArrayCreate([0, 1, 0, 1], 12); a[1, 0] = 4; Result = a[1, 0] + a[0, 0]; }",
         "function Fib(n) { if (n < 2) Result = n; else Result = Fib(n - 1) + Fib(n - 2); } { Result = Fib(15); }",
+        // Routines with locals (the call fills the Result and the locals with Null itself, at
+        // every call, whatever the slots held before), text and array arguments passed again.
+        "function Walk(n, s) var k; { if (n < 2) Result = n + Length(s); else { k = n - 1;"
+        " Result = Walk(k, s) + Walk(k - 1, s + 'x'); } } { Result = Walk(9, 'ab'); }",
+        "function Fresh(n) var a, b, c; { Result = 0; if (a == 'text') Result = 1; if (b == n - 1) Result = Result + 10;"
+        " a = 'text'; b = n; c = VarArrayCreate([0, 1], 12); ShowMessage(Result); }"
+        " var i, s; { s = 0; for i = 1 to 3 s = s + Fresh(i); Result = s; }",
+        "function Sum(s, a) var k; { k = a[0]; a[0] = 0; Result = Length(s) + k; } var t, a, i, r; { t = 'abc';"
+        " a = VarArrayCreate([0, 1], 12); a[0] = 1; r = 0; for i = 1 to 3 { r = r * 10 + Sum(t, a); a[0] = a[0] + 1; }"
+        " Result = r + a[0]; }",
         // The groups' copies made for one operator: each comparison jumping, each operator as an
         // argument, into a variable and inside "w = v op (a op b)", with the failures that hand
         // the group back (overflow, division by zero, another kind).

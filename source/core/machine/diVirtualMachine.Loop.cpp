@@ -23,6 +23,9 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <iterator>
 #include <utility>
 
@@ -172,9 +175,15 @@ enum TFusedGroup : std::uint8_t {
     // ordinary way when the tier declines it. Any patch in the list takes both apart.
     fgIntegerRoutine,
     fgIntegerCall,
+    // A call whose routine begins with a Prepare of its Result and its locals together (2 up to
+    // kCallPreparedSlots slots, and goes on after it) in the same list: the call runs that
+    // Prepare itself, as fgCallPrepared does the Prepare of one.
+    fgCallPreparedLocals,
     fgGroupsEnd,
 };
 constexpr std::uint8_t kFirstCheckingGroup = fgReturn;
+// The most slots a Prepare that a call runs itself (fgCallPreparedLocals) fills.
+constexpr int kCallPreparedSlots = 16;
 
 } // namespace
 
@@ -186,6 +195,18 @@ namespace {
 // The operators that the groups have copies for.
 constexpr TInstruction kArithmeticOperators[] = {inOperAdd, inOperSub, inOperMul, inOperDiv, inOperMod};
 constexpr TInstruction kComparisons[] = {inOperEqual, inOperNE, inOperLess, inOperGreater, inOperLE, inOperGE};
+
+// Writes a frame's four bases (stack, input, output, input offset) at to in one store of 16
+// bytes.
+inline void StoreFrameBases(void *to, int stackBase, int inputBase, int outputBase, int inputOffset)
+{
+#ifdef __SSE2__
+    _mm_storeu_si128(static_cast<__m128i *>(to), _mm_set_epi32(inputOffset, outputBase, inputBase, stackBase));
+#else
+    const int bases[4] = {stackBase, inputBase, outputBase, inputOffset};
+    std::memcpy(to, bases, sizeof bases);
+#endif
+}
 
 // op's place in list, -1 when it is not there.
 template <std::size_t N>
@@ -618,10 +639,12 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
         const TSimplifiedCode *target = code->Target();
         if (!target)
             return fgNone;
-        return code->vInteger != kForeignCallTarget && target->OpCode == inPrepare && target->vInteger == 1 &&
-                       target->Next
-                   ? std::uint8_t(fgCallPrepared)
-                   : std::uint8_t(fgCall);
+        if (code->vInteger == kForeignCallTarget || target->OpCode != inPrepare || !target->Next)
+            return fgCall;
+        if (target->vInteger == 1)
+            return fgCallPrepared;
+        return target->vInteger > 1 && target->vInteger <= kCallPreparedSlots ? std::uint8_t(fgCallPreparedLocals)
+                                                                               : std::uint8_t(fgCall);
     }
     if (code->OpCode == inPushOutput)
         return code->Next ? std::uint8_t(fgOutputPush) : std::uint8_t(fgNone);
@@ -709,7 +732,7 @@ bool GroupIncludes(const TSimplifiedCode *code, std::uint8_t group, const TSimpl
         const TSimplifiedCode *ret = code->Next->Target();
         return member == code || member == code->Next || member == ret || member == ret->Next;
     }
-    case fgCallPrepared:
+    case fgCallPrepared: case fgCallPreparedLocals:
         if (member == code->Target())
             return true;
         [[fallthrough]];
@@ -849,6 +872,7 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         &&copy_return,
         &&by_opcode, // fgIntegerRoutine
         &&integer_call,
+        &&op_Call, // fgCallPreparedLocals
     };
     static_assert(kFirstCheckingGroup == 3 && std::size(kGroups) == fgGroupsEnd && fgGroupsEnd <= 256);
 
@@ -939,12 +963,10 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
             const int top = frame.top;                                                                  \
             next = frame.next;                                                                          \
             if (argCount <= top && next) [[likely]] {                                                   \
-                FCurrentInstruction = nullptr;                                                          \
                 FDebugStackLevel = level - 1;                                                           \
                 FPrepareInstruction = frame.prepare;                                                    \
                 std::memcpy(frameBases, &frame.stackBase, kFrameBasesSize);                             \
                 base = frame.stackBase;                                                                 \
-                FStackTop = top - argCount;                                                             \
                 sp = stack + (top - argCount);                                                          \
                 code = next;                                                                            \
                 onReturn;                                                                               \
@@ -2032,7 +2054,9 @@ op_TestIfTrue: {
     // callee runs in this loop. Its end (Ret, the end of its code, a halt) comes back to
     // call_return, which leaves the frame as InternalExecute does and drops the arguments as
     // DoCall does; an exception leaves every such frame on its way out (UnwindInlineFrames).
-    // A ranged run keeps to its range: its calls go to the handler.
+    // A ranged run keeps to its range: its calls go to the handler. The machine's stack top and
+    // current instruction are not written on the way in or back: nothing reads them before
+    // control leaves the loop's own code, and every way out (a handler, finished) writes both.
 op_Call:
     if (code->Fused == fgIntegerCall)
         goto integer_call;
@@ -2050,25 +2074,28 @@ plain_call: {
     if (at >= reinterpret_cast<std::uintptr_t>(FInlineFrames.data() + FInlineFrames.size())) [[unlikely]] {
         if (level >= kMaxNesting)
             goto op_Other;
+        FStackTop = int(sp - stack); // so that running out of memory names this call
+        FCurrentInstruction = code;
         GrowInlineFrames(level);
         at = reinterpret_cast<std::uintptr_t>(FInlineFrames.data() + level);
     }
     TInlineFrame *const frame = reinterpret_cast<TInlineFrame *>(at);
     const int top = int(sp - stack);
     const int argCount = code->vByte;
-    FOutputBase = top + target->vInteger;
-    // The four bases lie side by side in the machine as in the record: one copy of 16 bytes.
-    std::memcpy(&frame->stackBase, frameBases, kFrameBasesSize);
+    // The four bases (stack, input, output, input offset) lie side by side in the machine as in
+    // the record. Each side is written in one store of 16 bytes and read back either whole from
+    // that one store (the return) or field by field: a load of 16 bytes that spans several
+    // smaller stores still on their way to memory waits for all of them to land (the calls of a
+    // recursion run into that at every level). The record's output base is the callee's, which
+    // the caller's push of the output reads after the return.
+    const int output = top + target->vInteger;
+    StoreFrameBases(&frame->stackBase, FStackBase, FInputBase, output, FInputOffset);
+    StoreFrameBases(frameBases, top, top - argCount, output, 0);
     frame->top = top;
     frame->argCount = argCount;
     frame->prepare = FPrepareInstruction;
     frame->next = code->Next;
-    FStackTop = top;
-    FInputBase = top - argCount;
-    FInputOffset = 0;
     FDebugStackLevel = level + 1;
-    FStackBase = top;
-    FCurrentInstruction = target;
     base = top;
     // The routine's Prepare of its Result alone (the most common) runs here, as op_Prepare runs
     // it, and control goes straight to the routine's first statement.
@@ -2078,6 +2105,17 @@ plain_call: {
         FPrepareInstruction = target;
         code = target->Next;
         goto *kGroups[code->Fused];
+    }
+    if (code->Fused == fgCallPreparedLocals) {
+        // The Prepare of the Result and the locals (binding checked its count).
+        const int count = target->vInteger;
+        if (stackEnd - sp >= count) [[likely]] {
+            for (Variant *const end = sp + count; sp != end; ++sp)
+                sp->SetNull();
+            FPrepareInstruction = target;
+            code = target->Next;
+            goto *kGroups[code->Fused];
+        }
     }
     code = target;
     goto *kLabels[code->OpCode];

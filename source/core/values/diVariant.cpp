@@ -175,6 +175,26 @@ void Variant::CopyFrom(const Variant &other)
 // assignment of numbers stays small).
 void Variant::AssignManaged(const Variant &other)
 {
+    // Into a value that owns nothing (a stack slot a number was in): a copy in place.
+    if (!IsManaged(m_type)) {
+        CopyFrom(other);
+        return;
+    }
+    // A number over text or an array: the old value is let go after the number is read (it may
+    // lie in that array).
+    if (!IsManaged(other.m_type)) {
+        const TVarType type = other.m_type;
+        const Payload value = other.m_u;
+        ReleaseManaged();
+        m_type = type;
+        m_u = value;
+        return;
+    }
+    // The same text or array again (an argument slot above the stack top that held it on the
+    // last call): a copy would only take one more reference and give one back.
+    if (m_type == other.m_type &&
+        ((m_type & varArray) ? m_u.arr == other.m_u.arr : std::memcmp(m_u.str, other.m_u.str, sizeof m_u.str) == 0))
+        return;
     if (this != &other) {
         Variant copy(other);
         Swap(copy);

@@ -79,7 +79,7 @@ public:
     {
         if (!IsManaged(other.m_type)) {
             m_type = other.m_type;
-            m_u = other.m_u;
+            m_u.i64 = other.m_u.i64; // see PlainPayload
         } else {
             CopyFrom(other);
         }
@@ -91,7 +91,7 @@ public:
     {
         if (!IsManaged(m_type) && !IsManaged(other.m_type)) [[likely]] {
             m_type = other.m_type;
-            m_u = other.m_u;
+            m_u.i64 = other.m_u.i64; // see PlainPayload
         } else {
             AssignManaged(other);
         }
@@ -270,6 +270,11 @@ private:
     void UnshareArray();
 
     TVarType m_type;
+    // PlainPayload: a kind that owns nothing keeps its value in the first 8 bytes (i64 .. ref),
+    // and a copy takes only those (a move, which may carry text, takes the whole payload).
+    // Copying the whole payload would also read the 16 bytes a text needs, which a number just
+    // written with one 8-byte store does not cover: the processor then waits for that store to
+    // land before it can read them.
     union Payload {
         std::int64_t i64;
         std::uint64_t u64;
