@@ -273,9 +273,11 @@ void Translate(const TCandidate &candidate, TIntegerCode &code)
     // step of their own).
     std::vector<int> stepAt(std::size_t(length), -1);
     std::vector<bool> reached(std::size_t(length), false);
-    for (const TSimplifiedCode *c = prepare->Next; c != candidate.ret; c = c->Next)
-        if (c->OpCode == inJump || IsConditionalJump(c))
-            reached[std::size_t(c->Target()->Dummy - first)] = true;
+    for (const TSimplifiedCode *c = prepare->Next; c != candidate.ret; c = c->Next) {
+        const TSimplifiedCode *target = c->OpCode == inJump || IsConditionalJump(c) ? c->Target() : nullptr;
+        if (target && target->Dummy > first && target->Dummy < first + length) // a jump no way reaches may go anywhere
+            reached[std::size_t(target->Dummy - first)] = true;
+    }
     auto joins = [&](const TSimplifiedCode *c) { return reached[std::size_t(c->Dummy - first)]; };
     auto isOperand = [](const TSimplifiedCode *c) { return c->OpCode == inPushVar || c->OpCode == inPushInteger; };
     std::vector<std::pair<std::size_t, const TSimplifiedCode *>> jumps; // steps whose t is an instruction
