@@ -42,19 +42,19 @@ bool IsRoutineCall(const TSimplifiedCode *code)
     return target && code->vInteger != kForeignCallTarget && target->OpCode == inPrepare;
 }
 
-// Whether code is one of the instructions the tier runs (its operands are checked later).
+// Whether code is one of the instructions the tier runs (kIntegerTierInstructions) with the
+// operands it takes (their places are checked later).
 bool IsIntegerInstruction(const TSimplifiedCode *code)
 {
+    if (!kIntegerTierInstructions[code->OpCode])
+        return false;
     switch (code->OpCode) {
-    case inPushVar: case inStoreVar: case inCopyVar: case inJump: case inJumpIfFalse: case inJumpIfTrue:
-    case inPushOutput:
-        return true;
     case inPushInteger: case inStoreVarInteger:
         return code->vByte == 0;
     case inCall:
         return IsRoutineCall(code);
     default:
-        return IsArithmeticOperator(code->OpCode) || IsComparisonOperator(code->OpCode);
+        return true;
     }
 }
 
