@@ -4,6 +4,7 @@
 #include "Vd.ProjectRunner.h"
 
 #include "Vd.AssetManager.h"
+#include "Vd.LegacyCompatibility.h"
 #include "Vd.LegacyDataAccess.h"
 
 
@@ -49,6 +50,7 @@ void TProjectRunner::InstallOperations()
     };
     TVandrelRttiBridge::LastNotificationErrorHook = [this] { return HandleLastNotificationError(); };
     TVandrelRttiBridge::ScriptFormClosedHook = [this] { HandleScriptFormClosed(); };
+    TVdLegacyCompatibility::TerminateHook = [this] { HandleApplicationTerminate(); };
     // A script's assets live in its project's files folder; a local source must already lie
     // there or in the temporary folder.
     TVdSystemGlobals::ListAssetsHandler = [](const QString &folder) {
@@ -70,6 +72,7 @@ void TProjectRunner::RemoveAllOperations()
     TVandrelRttiBridge::SendNotifyAllUsersHook = nullptr;
     TVandrelRttiBridge::LastNotificationErrorHook = nullptr;
     TVandrelRttiBridge::ScriptFormClosedHook = nullptr;
+    TVdLegacyCompatibility::TerminateHook = nullptr;
     TVdSystemGlobals::ListAssetsHandler = nullptr;
     TVdSystemGlobals::AddAssetHandler = nullptr;
 }

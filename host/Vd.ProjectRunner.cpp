@@ -258,6 +258,15 @@ void TProjectRunner::HandleScriptFormClosed()
     });
 }
 
+void TProjectRunner::HandleApplicationTerminate()
+{
+    if (!FRunning && !FManager)
+        return;
+    Log(Localized("[Session] The project ended itself (Application.Terminate).|"
+                  "[Oturum] Proje kendini sonlandırdı (Application.Terminate)."));
+    HandleScriptFormClosed();
+}
+
 // --- Logging ---------------------------------------------------------------------------------
 
 void TProjectRunner::HandleRuntimeLog(const QString &text) const

@@ -136,6 +136,9 @@ public:
     bool HandleSendMailNoReplay(const QString &subject, const QString &body, const QString &recipients);
     QString HandleLastNotificationError() const { return FLastNotificationError; }
     void HandleScriptFormClosed();
+    // Application.Terminate: the project ends as when its last form closes, once the script's
+    // current call has returned. The member's session and the program go on.
+    void HandleApplicationTerminate();
 
 private:
     struct TDataCall;

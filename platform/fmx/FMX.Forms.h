@@ -270,6 +270,9 @@ public:
     const TExceptionHandler &OnException() const { return m_onException; }
     void HandleException(const std::exception_ptr &error);
 
+    // The shown forms, the one shown or activated last at the end.
+    const std::vector<TCommonCustomForm *> &ShownForms() const { return m_shownOrder; }
+
     // Forms report themselves here.
     void FormActivated(TCommonCustomForm *form);
     void FormHidden(TCommonCustomForm *form);

@@ -361,7 +361,7 @@ class TListView : public TControl {
     Q_PROPERTY(TNotifyEvent OnPullRefresh READ OnPullRefresh WRITE SetOnPullRefresh)
 
 public:
-    explicit TListView(TComponent *owner = nullptr);
+    Q_INVOKABLE explicit TListView(TComponent *owner = nullptr);
     ~TListView() override;
 
     TAppearanceListViewItems *Items() const { return m_items.get(); }

@@ -1,5 +1,7 @@
 #include "Vd.VandrelRttiBridge.Forms.h"
 
+#include "System.ObjectOwnership.h"
+
 #include "Vd.VandrelRttiBridge.h"
 
 #include "FMX.Ani.h"
@@ -388,6 +390,7 @@ void TVdFormBridge::FormCreateProc(void *, TdiVirtualMachine *machine)
         TObject::Free(form);
         throw;
     }
+    GiveObjectToScript(form); // the script made it: the script may free it, whatever its owner
     if (TVandrelRttiBridge::ObjectCreatedHook)
         TVandrelRttiBridge::ObjectCreatedHook(form);
     ReturnObject(machine, form);

@@ -13,9 +13,12 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <cstdint>
 #include <vector>
 
+class TCommonCustomForm;
 class TdiCustomScripter;
 
 // The storage of every typed array: exactly Count elements, no spare capacity.
@@ -169,17 +172,46 @@ private:
     TVdArrayStore<double> FStore;
 };
 
-// The application as scripts see it: its title and a turn of its event loop. The shell's forms
-// and its lifetime (MainForm, ActiveForm, Terminate) stay out of reach.
+// The application as a project sees it. Its members have the project's meaning, never the
+// program's: Terminate ends the running project (through TerminateHook, which the project host
+// fills; without a host the modal forms of the run end and the run goes on to its end),
+// MainForm is the project's first form on screen, Title the project's own title. The shell's
+// forms, its window and the program's life stay out of reach.
 class TVdApplicationFacade : public TPersistent {
     Q_OBJECT
-    Q_PROPERTY(QString Title READ GetTitle)
+    Q_PROPERTY(QString Title READ GetTitle WRITE SetTitle)
+    Q_PROPERTY(TCommonCustomForm *MainForm READ MainForm)
+    Q_PROPERTY(bool Terminated READ Terminated)
 
 public:
     QString ClassName() const override { return QStringLiteral("TVdApplicationFacade"); }
+    // The title the project gave itself; until it gives one, the running project's name.
     QString GetTitle() const;
+    void SetTitle(const QString &title);
+    // The project's first script form that is still on screen (nil when it shows none).
+    TCommonCustomForm *MainForm() const;
+    bool Terminated() const { return FTerminated; }
+
     // Handles the pending events once.
     Q_INVOKABLE void ProcessMessages();
+    // The same: a project never waits on the program's event queue.
+    Q_INVOKABLE void HandleMessage();
+    // Ends the running project once the script's current call returns; the modal forms of the
+    // project end at once. The program and the member's session go on.
+    Q_INVOKABLE void Terminate();
+    // Brings the project's top form to the front.
+    Q_INVOKABLE void BringToFront();
+    // The program is initialised and running already: both do nothing.
+    Q_INVOKABLE void Initialize() {}
+    Q_INVOKABLE void Run() {}
+
+    // A new project starts: not terminated, no title of its own.
+    void ResetProjectState();
+
+private:
+    QString FTitle;
+    bool FTitleSet = false;
+    bool FTerminated = false;
 };
 
 class TVdLegacyCompatibility {
@@ -191,4 +223,7 @@ public:
     static void RegisterTo(TdiCustomScripter *scripter);
     // The one facade of the process (made on first use).
     static TVdApplicationFacade *ApplicationFacade();
+    // Ends the running project once the script's current call returns: filled by the project
+    // host while a project is open. Application.Terminate calls it.
+    static inline std::function<void()> TerminateHook;
 };

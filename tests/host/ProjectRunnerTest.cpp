@@ -1,6 +1,9 @@
 #include "Vd.LegacyDataAccess.h"
 #include "HostServiceFixture.h"
 #include "Vd.EngineScriptRuntime.h"
+#include "Vd.LegacyCompatibility.h"
+#include "Vd.VandrelRttiBridge.Forms.h"
+#include "FMX.Forms.h"
 #include "Vd.ServiceWait.h"
 #include "Vd.SystemGlobals.h"
 
@@ -459,4 +462,30 @@ TEST_F(ProjectRunnerTest, FillsAndEmptiesTheSystemGlobalsSlots)
 
     ProjectRunner().CloseProject();
     EXPECT_EQ(slotsFilled(), QList<bool>(11, false));
+}
+
+// Application.Terminate ends the running project as its last form closing would, once the
+// script's call has returned: the statements after it run, the shell hears OnClosing and
+// OnClosed, the project's form goes, and the program's own application object goes on.
+TEST_F(HostServiceTest, ApplicationTerminateEndsOnlyTheProject)
+{
+    AddRow("PROJECT.SCRIPT", "m1", "MAIN", "",
+           "var F;\nbegin\n  F := TForm.Create(nil);\n  F.Show;\n  VandrelLog(VarToStr(Application.Terminated));\n"
+           "  Application.Terminate;\n  VandrelLog(VarToStr(Application.Terminated));\nend.");
+    TProjectRunner runner;
+    QStringList log, errors;
+    int opened = 0, closing = 0, closed = 0;
+    runner.OnClosing = [&] { ++closing; };
+    runner.OnClosed = [&] { ++closed; };
+    runner.OpenProject(kFirm, kProject, "Demo", 1, [&](const QString &t) { log << t; }, [&] { ++opened; },
+                       [&](const QString &t) { errors << t; }, {});
+    ASSERT_TRUE(WaitUntil([&] { return closed == 1 || !errors.isEmpty(); })) << log.join('\n').toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(closing, 1);
+    EXPECT_FALSE(runner.IsRunning());
+    EXPECT_TRUE(log.contains("[Script] False")) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("[Script] True")) << log.join('\n').toStdString();
+    EXPECT_FALSE(TVdFormBridge::HasOpenScriptForm());
+    EXPECT_FALSE(TVdLegacyCompatibility::TerminateHook);
+    EXPECT_FALSE(Application()->Terminated());
 }

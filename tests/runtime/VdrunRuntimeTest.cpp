@@ -3,9 +3,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -83,3 +86,40 @@ TEST(VdrunRuntime, FailuresExitWithOne)
 
     EXPECT_EQ(RunRuntime(dir, "missing.pas").Code, 2);
 }
+
+namespace {
+
+// Fixtures that need the project's script API: tests/scripts/<dialect>/runtime/NAME.<dialect>,
+// run by `vdrun --runtime` with NAME.out as the expected standard output; every run succeeds (a
+// fixture prints the errors it provokes and catches). They live apart from the plain runner's
+// fixtures, which run without the project's API.
+class RuntimeFixtures : public testing::TestWithParam<const char *> {};
+
+TEST_P(RuntimeFixtures, PrintTheirExpectedOutput)
+{
+    const QString dialect = QString::fromLatin1(GetParam());
+    const QString sources = qEnvironmentVariable("VD_SOURCE_DIR");
+    if (sources.isEmpty())
+        GTEST_SKIP() << "VD_SOURCE_DIR is not set (run through ctest)";
+    const QDir dir(sources + QStringLiteral("/tests/scripts/") + dialect + QStringLiteral("/runtime"));
+    const QStringList names = dir.entryList({QStringLiteral("*.") + dialect}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(names.isEmpty()) << "no fixtures in " << qPrintable(dir.path());
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QTemporaryDir temp;
+        ASSERT_TRUE(temp.isValid());
+        const QDir work(temp.path());
+        ASSERT_TRUE(QFile::copy(dir.filePath(name), work.filePath(name)));
+        QFile expectedFile(dir.filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".out")));
+        ASSERT_TRUE(expectedFile.open(QIODevice::ReadOnly)) << "no expected output";
+        const QString expected = QString::fromUtf8(expectedFile.readAll());
+        const TRun run = RunRuntime(work, name.toUtf8().constData());
+        EXPECT_EQ(run.Code, 0) << qPrintable(run.Err);
+        EXPECT_EQ(run.Out, expected) << qPrintable(run.Err);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, RuntimeFixtures, testing::Values("mrv", "pas", "bas"),
+                         [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
+
+} // namespace

@@ -759,7 +759,7 @@ class TVDProComboBox : public TVdProVisualControl {
     Q_PROPERTY(TNotifyEvent OnChange READ GetOnChange WRITE SetOnChange)
 
 public:
-    explicit TVDProComboBox(TComponent *owner = nullptr);
+    Q_INVOKABLE explicit TVDProComboBox(TComponent *owner = nullptr);
     ~TVDProComboBox() override;
 
     void ApplyVisuals() override;

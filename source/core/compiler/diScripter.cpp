@@ -8,7 +8,9 @@
 #include "diNativeCall.h"
 #include "diRttiDefine.h"
 #include "diVirtualMachine.h"
+#include "uSystemLibrary.h"
 
+#include "System.ObjectOwnership.h"
 #include "System.SysUtils.h"
 
 namespace {
@@ -30,7 +32,9 @@ void ComponentCreateProc(void *, TdiVirtualMachine *machine)
         RaiseRuntimeError(QStringLiteral("Class %1 has no constructor that scripts can call")
                               .arg(c ? c->Name() : QStringLiteral("TComponent")));
     auto *owner = dynamic_cast<TComponent *>(machine->GetInputArgAsObject(0));
-    machine->ReturnOutputArg(ObjectToVariant(registered->Create(owner)));
+    TComponent *made = registered->Create(owner);
+    GiveObjectToScript(made); // the script made it: the script may free it, whatever its owner
+    machine->ReturnOutputArg(ObjectToVariant(made));
 }
 
 constexpr std::uint32_t KindBit(TdiTypeKind kind)
@@ -83,9 +87,10 @@ TdiCustomScripter::TdiCustomScripter(TdiScriptClass scriptClass)
     // After the libraries: the standard library registers the root class components descend from.
     // Defined when the registry is first asked about its classes (a unit that names none never is).
     FClasses->DefineWhenAsked(&TComponent::staticMetaObject, [this, data = HandlerData()] {
-        DefineClass(&TComponent::staticMetaObject)
-            ->DefineMethod(QStringLiteral("Create"), 1, tkClass, &TComponent::staticMetaObject,
-                           TGenericProc{&ComponentCreateProc, data}, true, 0, QStringLiteral("AOwner:TComponent"));
+        TdiClass *component = DefineClass(&TComponent::staticMetaObject);
+        component->DefineMethod(QStringLiteral("Create"), 1, tkClass, &TComponent::staticMetaObject,
+                                TGenericProc{&ComponentCreateProc, data}, true, 0, QStringLiteral("AOwner:TComponent"));
+        DefineComponentMembers(component, data);
     });
     AddConstant(QStringLiteral("True"), Variant(true));
     AddConstant(QStringLiteral("False"), Variant(false));

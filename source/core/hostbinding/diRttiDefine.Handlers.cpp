@@ -9,6 +9,7 @@
 #include "diErrors.h"
 #include "diVirtualMachine.h"
 
+#include <System.ObjectOwnership.h>
 #include <System.SysUtils.h>
 
 #include <QMetaEnum>
@@ -323,6 +324,7 @@ void Answer(TdiRegistryHost *host, TdiVirtualMachine *m, const TRttiMethod &meth
             m->RuntimeError(QStringLiteral("Objects of class %1 cannot be held by scripts")
                                 .arg(QString::fromLatin1(method.Owner->className())));
         }
+        GiveObjectToScript(object); // the script made it: the script may free it, whatever its owner
         m->ReturnOutputArg(ObjectToVariant(object));
     } else if (ScrTypeKind(method.ReturnType) != tkNone) {
         m->ReturnOutputArg(ScrValueOf(host, result));

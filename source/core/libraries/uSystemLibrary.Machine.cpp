@@ -84,6 +84,106 @@ bool ScriptMayFree(M &m, TObject *object)
     return true;
 }
 
+// The class name an object answers: its own class's, as scripts know it.
+QString ObjectClassNameOf(const TObject *object)
+{
+    return object ? object->ClassName() : QString();
+}
+
+// The object a member of TObject is called on; nullptr when it is called on a class.
+TObject *InstanceOf(M &m)
+{
+    return m.CurrentClass() == 0 ? m.CurrentObject() : nullptr;
+}
+
+// The registry class a member of TObject is called for: the class named (TButton.ClassName)
+// or the object's.
+TdiClass *CalledClass(M &m)
+{
+    TdiCustomScripter *scripter = ScripterOf(m);
+    if (!scripter)
+        return nullptr;
+    if (m.CurrentClass() != 0)
+        return scripter->ClassFromReference(m.CurrentClass());
+    return m.CurrentObject() ? scripter->ClassOfObject(m.CurrentObject()) : nullptr;
+}
+
+// What a script passes for a class: a class reference (TButton in any dialect), a class name
+// as text, or an object (its class). nullptr for anything else, nil included.
+TdiClass *ClassArgument(M &m, int index, TObject *&object, QString &name)
+{
+    object = nullptr;
+    TdiCustomScripter *scripter = ScripterOf(m);
+    const Variant arg = m.GetInputArg(index);
+    if (arg.IsText()) {
+        name = VarToStr(arg);
+        return scripter ? scripter->ClassByName(name) : nullptr;
+    }
+    const TVarType kind = arg.Deref().VType();
+    if (kind != varInt64 && kind != varInteger && kind != varUInt64)
+        return nullptr;
+    const std::int64_t value = VarToInt64(arg);
+    if (scripter && value != 0) {
+        if (TdiClass *c = scripter->ClassFromReference(value))
+            return c;
+    }
+    object = TLiveObjects::Find(value);
+    return object && scripter ? scripter->ClassOfObject(object) : nullptr;
+}
+
+// True when the class c (with host class host) is target or descends from it: by the host
+// classes, by the script classes' ancestry, or, for a name that is no registered class, by the
+// names of the host class chain.
+bool ClassInherits(TdiClass *c, TClass host, TdiClass *target, const QString &targetName)
+{
+    if (target) {
+        if (target->ClassRef && host && HostClassInherits(host, target->ClassRef))
+            return true;
+        for (TdiClass *a = c; a; a = a->Ancestor) {
+            if (a == target || SameText(a->Name(), target->Name()))
+                return true;
+        }
+        return false;
+    }
+    if (targetName.isEmpty())
+        return false;
+    if (SameText(targetName, QStringLiteral("TObject")))
+        return true;
+    for (TClass h = host; h; h = h->superClass()) {
+        if (SameText(HostClassName(h), targetName))
+            return true;
+    }
+    for (TdiClass *a = c; a; a = a->Ancestor) {
+        if (SameText(a->Name(), targetName))
+            return true;
+    }
+    return false;
+}
+
+TComponent *ComponentOf(M &m, const char *member)
+{
+    auto *component = dynamic_cast<TComponent *>(m.CurrentObject());
+    if (!component || !TLiveObjects::Contains(component))
+        RaiseRuntimeError(QStringLiteral("%1: the value is not a live component").arg(QLatin1String(member)));
+    return component;
+}
+
+TComponent *ComponentArgument(M &m, const char *member)
+{
+    auto *component = dynamic_cast<TComponent *>(m.GetInputArgAsObject(0));
+    if (!component)
+        RaiseRuntimeError(QStringLiteral("%1: the argument is not a live component").arg(QLatin1String(member)));
+    return component;
+}
+
+// "TLabel 'Label1'", or the class name alone for an unnamed component.
+QString Described(const TComponent *component)
+{
+    const QString name = component->GetName();
+    return name.isEmpty() ? ObjectClassNameOf(component)
+                          : QStringLiteral("%1 '%2'").arg(ObjectClassNameOf(component), name);
+}
+
 } // namespace
 
 void ShowMessage(M &m) { m.ShowMessageHook(m.GetInputArgAsString(0)); }
@@ -128,6 +228,7 @@ void ObjectCreate(M &m)
         delete made;
         RaiseRuntimeError(QStringLiteral("Class %1 has no constructor that scripts can call").arg(name));
     }
+    GiveObjectToScript(object); // the script made it: the script may free it
     m.ReturnOutputArg(ObjectToVariant(object));
 }
 
@@ -137,7 +238,7 @@ void ObjectFree(M &m)
     if (!object || !TLiveObjects::Contains(object))
         RaiseRuntimeError(QStringLiteral("Free: the value is not a live object"));
     if (!ScriptMayFree(m, object))
-        RaiseRuntimeError(QStringLiteral("Free: %1 is not owned by the script").arg(HostClassNameOf(object)));
+        RaiseRuntimeError(QStringLiteral("Free: %1 is not owned by the script").arg(ObjectClassNameOf(object)));
     // The running call must not keep the object as its instance once it is gone.
     m.SetCurrentObject(nullptr);
     if (auto *file = dynamic_cast<TFileClass *>(object)) {
@@ -147,6 +248,121 @@ void ObjectFree(M &m)
         return;
     }
     TObject::Free(object);
+}
+
+// --- The members of TObject ------------------------------------------------------------------
+
+void ObjectClassName(M &m)
+{
+    if (TObject *object = InstanceOf(m)) {
+        m.ReturnOutputArg(ObjectClassNameOf(object));
+        return;
+    }
+    TdiClass *c = CalledClass(m);
+    m.ReturnOutputArg(c ? c->Name() : QStringLiteral("TObject"));
+}
+
+void ObjectClassNameIs(M &m)
+{
+    QString name;
+    if (TObject *object = InstanceOf(m)) {
+        name = ObjectClassNameOf(object);
+    } else {
+        TdiClass *c = CalledClass(m);
+        name = c ? c->Name() : QStringLiteral("TObject");
+    }
+    m.ReturnOutputArg(SameText(name, m.GetInputArgAsString(0)));
+}
+
+void ObjectInheritsFrom(M &m)
+{
+    TObject *argObject = nullptr;
+    QString targetName;
+    TdiClass *target = ClassArgument(m, 0, argObject, targetName);
+    TObject *object = InstanceOf(m);
+    TdiClass *c = CalledClass(m);
+    TClass host = object ? HostClassOf(object) : (c ? c->ClassRef : nullptr);
+    m.ReturnOutputArg(ClassInherits(c, host, target, targetName));
+}
+
+// The class reference of the class's ancestor; nil for TObject.
+void ObjectClassParent(M &m)
+{
+    TdiClass *c = CalledClass(m);
+    TdiClass *parent = c ? c->Ancestor : nullptr;
+    m.ReturnOutputArg(Variant(static_cast<long long>(reinterpret_cast<std::intptr_t>(parent))));
+}
+
+void ObjectEquals(M &m)
+{
+    TObject *object = m.CurrentObject();
+    m.ReturnOutputArg(object != nullptr && m.GetInputArgAsObject(0) == object);
+}
+
+void ObjectToString(M &m)
+{
+    ObjectClassName(m);
+}
+
+// --- The members of TComponent ---------------------------------------------------------------
+
+void ComponentFindComponent(M &m)
+{
+    TComponent *component = ComponentOf(m, "FindComponent");
+    m.ReturnOutputArg(ObjectToVariant(component->FindComponent(m.GetInputArgAsString(0))));
+}
+
+void ComponentComponents(M &m)
+{
+    TComponent *component = ComponentOf(m, "Components");
+    const std::int64_t index = VarToInt64(m.GetArrayIndex(0));
+    if (index < 0 || index >= component->ComponentCount())
+        RaiseRuntimeError(QStringLiteral("Components: index %1 is out of bounds (%2 has %3 components)")
+                              .arg(index)
+                              .arg(Described(component))
+                              .arg(component->ComponentCount()));
+    m.ReturnOutputArg(ObjectToVariant(component->Components(int(index))));
+}
+
+// Who owns a component decides who frees it: the script moves only what it may free.
+void ComponentInsertComponent(M &m)
+{
+    TComponent *owner = ComponentOf(m, "InsertComponent");
+    TComponent *component = ComponentArgument(m, "InsertComponent");
+    if (component->Owner() == owner)
+        return;
+    for (TComponent *o = owner; o; o = o->Owner()) {
+        if (o == component)
+            RaiseRuntimeError(QStringLiteral("InsertComponent: %1 cannot own %2, which owns it")
+                                  .arg(Described(owner), Described(component)));
+    }
+    if (!ScriptMayFree(m, component) || owner->IsDestroying())
+        RaiseRuntimeError(QStringLiteral("InsertComponent: %1 is not owned by the script").arg(Described(component)));
+    owner->InsertComponent(component);
+}
+
+void ComponentRemoveComponent(M &m)
+{
+    TComponent *owner = ComponentOf(m, "RemoveComponent");
+    TComponent *component = ComponentArgument(m, "RemoveComponent");
+    if (component->Owner() != owner)
+        return;
+    if (!ScriptMayFree(m, component))
+        RaiseRuntimeError(QStringLiteral("RemoveComponent: %1 is not owned by the script").arg(Described(component)));
+    owner->RemoveComponent(component);
+}
+
+// Frees every owned component, or none when one of them is not the script's to free.
+void ComponentDestroyComponents(M &m)
+{
+    TComponent *owner = ComponentOf(m, "DestroyComponents");
+    for (int i = 0; i < owner->ComponentCount(); ++i) {
+        TComponent *component = owner->Components(i);
+        if (!ScriptMayFree(m, component))
+            RaiseRuntimeError(
+                QStringLiteral("DestroyComponents: %1 is not owned by the script").arg(Described(component)));
+    }
+    owner->DestroyComponents();
 }
 
 } // namespace SystemLibrary

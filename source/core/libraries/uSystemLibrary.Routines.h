@@ -45,4 +45,11 @@ void LastExceptionMessage(M &m); void LastExceptionHelpContext(M &m); void LastE
 void LastExceptionLine(M &m); void LastExceptionCol(M &m);
 void ObjectCreate(M &m); void ObjectFree(M &m);
 
+// The members every object has (TObject) and those of every component (TComponent)
+// (uSystemLibrary.Machine.cpp)
+void ObjectClassName(M &m); void ObjectClassNameIs(M &m); void ObjectInheritsFrom(M &m);
+void ObjectClassParent(M &m); void ObjectEquals(M &m); void ObjectToString(M &m);
+void ComponentFindComponent(M &m); void ComponentComponents(M &m); void ComponentInsertComponent(M &m);
+void ComponentRemoveComponent(M &m); void ComponentDestroyComponents(M &m);
+
 } // namespace SystemLibrary

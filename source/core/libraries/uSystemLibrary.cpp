@@ -6,6 +6,8 @@
 #include "diScripter.h"
 #include "uSystemLibrary.Routines.h"
 
+#include "System.Classes.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -246,10 +248,39 @@ void TdiSystemLibrary::Init()
     for (const TReadOnlyProperty &p : kProperties)
         own->DefineProp(StaticText(p.Name), p.Kind, TGenericProc{p.Getter, this}, TGenericProc{});
 
-    // Every registered class inherits these two. Host classes all descend from QObject, so the
-    // root class carries them, and "TObject" is the name scripts know it by.
+    // Every registered class inherits the members of TObject. Host classes all descend from
+    // QObject, so the root class carries them, and "TObject" is the name scripts know it by.
+    // ClassName, ClassNameIs, InheritsFrom and ClassParent answer for a class too
+    // (TButton.ClassName).
     TdiClass *root = FScripter->DefineClass(&QObject::staticMetaObject);
-    root->DefineMethod(QStringLiteral("Create"), 0, tkClass, nullptr, TGenericProc{&Thunk<&ObjectCreate>, this}, true);
-    root->DefineMethod(QStringLiteral("Free"), 0, tkNone, nullptr, TGenericProc{&Thunk<&ObjectFree>, this});
+    const auto proc = [this](TGenericProcCode code) { return TGenericProc{code, this}; };
+    root->DefineMethod(QStringLiteral("Create"), 0, tkClass, nullptr, proc(&Thunk<&ObjectCreate>), true);
+    root->DefineMethod(QStringLiteral("Free"), 0, tkNone, nullptr, proc(&Thunk<&ObjectFree>));
+    root->DefineMethod(QStringLiteral("Destroy"), 0, tkNone, nullptr, proc(&Thunk<&ObjectFree>));
+    root->DefineMethod(QStringLiteral("ClassName"), 0, tkString, nullptr, proc(&Thunk<&ObjectClassName>), true);
+    root->DefineMethod(QStringLiteral("ClassNameIs"), 1, tkEnumeration, nullptr, proc(&Thunk<&ObjectClassNameIs>),
+                       true, 0, QStringLiteral("Name:String"));
+    root->DefineMethod(QStringLiteral("InheritsFrom"), 1, tkEnumeration, nullptr, proc(&Thunk<&ObjectInheritsFrom>),
+                       true, 0, QStringLiteral("AClass:TClass"));
+    root->DefineMethod(QStringLiteral("ClassParent"), 0, tkInt64, nullptr, proc(&Thunk<&ObjectClassParent>), true);
+    root->DefineMethod(QStringLiteral("Equals"), 1, tkEnumeration, nullptr, proc(&Thunk<&ObjectEquals>), false, 0,
+                       QStringLiteral("Obj:TObject"));
+    root->DefineMethod(QStringLiteral("ToString"), 0, tkString, nullptr, proc(&Thunk<&ObjectToString>));
     FScripter->DefineClass(&QObject::staticMetaObject, QStringLiteral("TObject"));
+}
+
+void DefineComponentMembers(TdiClass *component, void *data)
+{
+    const auto proc = [data](TGenericProcCode code) { return TGenericProc{code, data}; };
+    TClass componentClass = &TComponent::staticMetaObject;
+    component->DefineMethod(QStringLiteral("FindComponent"), 1, tkClass, componentClass,
+                            proc(&Thunk<&ComponentFindComponent>), false, 0, QStringLiteral("AName:String"));
+    component->DefineProp(QStringLiteral("Components"), tkClass, proc(&Thunk<&ComponentComponents>), TGenericProc{},
+                          componentClass, false, 1);
+    component->DefineMethod(QStringLiteral("InsertComponent"), 1, tkNone, nullptr,
+                            proc(&Thunk<&ComponentInsertComponent>), false, 0, QStringLiteral("AComponent:TComponent"));
+    component->DefineMethod(QStringLiteral("RemoveComponent"), 1, tkNone, nullptr,
+                            proc(&Thunk<&ComponentRemoveComponent>), false, 0, QStringLiteral("AComponent:TComponent"));
+    component->DefineMethod(QStringLiteral("DestroyComponents"), 0, tkNone, nullptr,
+                            proc(&Thunk<&ComponentDestroyComponents>));
 }

@@ -24,6 +24,12 @@ public:
     void Init() override;
 };
 
+// The members of TComponent that scripts call (FindComponent, Components, InsertComponent,
+// RemoveComponent, DestroyComponents): defined on the scripter's class for TComponent, with
+// data as the handlers' data. Moving or freeing components is refused for what the script may
+// not free.
+void DefineComponentMembers(TdiClass *component, void *data);
+
 // The run-time library's I/O failure, carrying the operating-system style code ("I/O error 103").
 class EInOutErrorCode : public EInOutError {
 public:
