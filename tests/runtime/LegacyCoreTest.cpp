@@ -70,19 +70,32 @@ end.
     EXPECT_EQ(run.Shown, QStringList({"0 0 False", "True", "10 30 2", "False", "7 0 2", "True", "True", "x[]", "65535"}));
 }
 
-TEST(LegacyCompatibility, ApplicationIsAFacadeOverTheRunningApplication)
+// The application object as a project sees it: the project's title, its main form (none here)
+// and Terminate, which reaches the project host's hook and never the program's application.
+TEST(LegacyCompatibility, ApplicationIsTheProjectsFacade)
 {
     Application()->SetTitle(QStringLiteral("Shell title"));
-    const TLegacyRun run = RunPascal("begin\n  Application.ProcessMessages;\n  ShowMessage(Application.Title);\nend.");
+    int terminations = 0;
+    TVdLegacyCompatibility::TerminateHook = [&] { ++terminations; };
+    const TLegacyRun run = RunPascal("begin\n  Application.ProcessMessages;\n  ShowMessage(Application.Title);\n"
+                                     "  Application.Title := 'Orders';\n  ShowMessage(Application.Title);\n"
+                                     "  ShowMessage(VarToStr(Assigned(Application.MainForm)));\n"
+                                     "  ShowMessage(VarToStr(Application.Terminated));\n  Application.Terminate;\n"
+                                     "  Application.Terminate;\n  ShowMessage(VarToStr(Application.Terminated));\nend.");
+    TVdLegacyCompatibility::TerminateHook = nullptr;
     ASSERT_TRUE(run.Error.isEmpty()) << qPrintable(run.Error);
-    EXPECT_EQ(run.Shown, QStringList({"Shell title"}));
-
-    // The shell's own objects stay out of reach.
-    const TLegacyRun mainForm = RunPascal("begin\n  ShowMessage(VarToStr(Application.MainForm));\nend.");
-    EXPECT_FALSE(mainForm.Error.isEmpty());
-    const TLegacyRun terminate = RunPascal("begin\n  Application.Terminate;\nend.");
-    EXPECT_FALSE(terminate.Error.isEmpty());
+    EXPECT_EQ(run.Shown, QStringList({"", "Orders", "False", "False", "True"}));
+    EXPECT_EQ(terminations, 1);
     EXPECT_FALSE(Application()->Terminated());
+    EXPECT_EQ(Application()->GetTitle(), QStringLiteral("Shell title"));
+
+    // A new project starts afresh; the shell's own objects stay out of reach.
+    const TLegacyRun next = RunPascal("begin\n  ShowMessage(VarToStr(Application.Terminated) + Application.Title);\n"
+                                      "  Application.Free;\nend.");
+    EXPECT_EQ(next.Shown, QStringList({"False"}));
+    EXPECT_TRUE(next.Error.contains(QStringLiteral("not owned by the script"))) << qPrintable(next.Error);
+    const TLegacyRun active = RunPascal("begin\n  ShowMessage(VarToStr(Application.ActiveForm));\nend.");
+    EXPECT_FALSE(active.Error.isEmpty());
 }
 
 TEST(LegacyCore, UrlComponentsAreEncodedByteWise)

@@ -15,6 +15,8 @@
 #include "System.Classes.h"
 #include "System.ObjectOwnership.h"
 
+#include <QMetaMethod>
+
 namespace SystemLibrary {
 
 namespace {
@@ -299,8 +301,22 @@ void ObjectEquals(M &m)
     m.ReturnOutputArg(object != nullptr && m.GetInputArgAsObject(0) == object);
 }
 
+// The class's own ToString when it has one (a JSON value's text, a value box's value): a class
+// registered to include its members keeps the name it inherits from here, so this answers for it.
 void ObjectToString(M &m)
 {
+    if (auto *q = dynamic_cast<QObject *>(InstanceOf(m))) {
+        const int index = q->metaObject()->indexOfMethod("ToString()");
+        if (index >= 0) {
+            const QMetaMethod own = q->metaObject()->method(index);
+            if (own.returnMetaType() == QMetaType::fromType<QString>() && own.access() == QMetaMethod::Public) {
+                QString text;
+                own.invoke(q, Qt::DirectConnection, Q_RETURN_ARG(QString, text));
+                m.ReturnOutputArg(text);
+                return;
+            }
+        }
+    }
     ObjectClassName(m);
 }
 
