@@ -46,8 +46,11 @@ TEST(CodeInsight, CompletionAfterADotListsTheMembersOfTheVariablesClass)
 {
     InsightHost h;
     const QString text = QStringLiteral("var obj: TTally;\nbegin\n  obj.|\nend.\n");
-    // Create and Free come with every registered class.
-    EXPECT_EQ(h.CompleteAt(text), (QStringList{"Add(N: Integer)", "Create", "Free", "Twice: Integer", "Value"}));
+    // The members of TObject (Create, Free, ClassName, ...) come with every registered class.
+    EXPECT_EQ(h.CompleteAt(text),
+              (QStringList{"Add(N: Integer)", "ClassName: string", "ClassNameIs(Name: String)", "ClassParent: Integer",
+                           "Create", "Destroy", "Equals(Obj: TObject)", "Free", "InheritsFrom(AClass: TClass)",
+                           "ToString: string", "Twice: Integer", "Value"}));
     // A prefix narrows the list; the unit's own source is left as it was.
     EXPECT_EQ(h.CompleteAt(QStringLiteral("var obj: TTally;\nbegin\n  obj.tw|\nend.\n")), QStringList{"Twice: Integer"});
     EXPECT_EQ(h.host.Unit().SourceText(), QStringLiteral("var obj: TTally;\nbegin\n  obj.tw\nend.\n"));
