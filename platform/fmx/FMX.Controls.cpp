@@ -597,8 +597,10 @@ void TControl::LeaveRoot()
 void TControl::ParentChanged()
 {
     m_anchorParentSize = QSizeF();
-    if (m_parentShowHint && (!m_hint.isEmpty() || !ChildList().empty()))
-        UpdateToolTip();
+    // A new parent may show hints or not (the children's own follow when the hint settings
+    // change; a move alone does not walk the subtree).
+    if (m_parentShowHint && !m_hint.isEmpty())
+        m_item->setToolTip(GetShowHint() ? m_hint : QString());
     QGraphicsItem *host = Parent() ? Parent()->ChildHostItem() : nullptr;
     if (host && !m_outOfView) {
         m_item->setParentItem(host);

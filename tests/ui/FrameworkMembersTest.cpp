@@ -4,7 +4,7 @@
 // a form in each dialect, and the game form's sprites carrying their animation's name in
 // TagString.
 
-#include "UiScriptHost.h"
+#include "ScriptMemberTable.h"
 #include "Vd.LegacyForms.Game.h"
 
 #include "FMX.Ani.h"
@@ -20,22 +20,13 @@
 
 namespace {
 
-enum class TKind { Property, Method, ClassMethod };
-
-struct TFrameworkRow {
-    const char16_t *Class;
-    const char16_t *Member;
-    TKind Kind;
-    int Args; // a method's argument count as a script passes it; a property's index count
-};
-
-constexpr TKind P = TKind::Property;
-constexpr TKind M = TKind::Method;
-constexpr TKind C = TKind::ClassMethod;
+constexpr TReach P = TReach::Property;
+constexpr TReach M = TReach::Method;
+constexpr TReach C = TReach::ClassMethod;
 
 // Written from the framework's documented interfaces. What the framework documents but cannot
 // mean anything here is left out and listed in docs/fmx-layer.md ("Framework members left out").
-const TFrameworkRow kFramework[] = {
+const TMemberRow kFramework[] = {
     // TObject and TComponent.
     {u"TComponent", u"ClassName", M, 0},
     {u"TComponent", u"ClassNameIs", M, 1},
@@ -517,38 +508,11 @@ const QSet<QString> kBuiltOnOtherBranches = {
     QStringLiteral("TJSONObject.Pairs"),
 };
 
-QString RowName(const TFrameworkRow &row)
-{
-    return QString::fromUtf16(row.Class) + u'.' + QString::fromUtf16(row.Member);
-}
-
-// Empty when the class offers the member as the row says, else what differs.
-QString Mismatch(const TdiCustomScripter &scripter, const TFrameworkRow &row)
-{
-    const TdiClass *c = scripter.ClassByName(row.Class);
-    if (!c)
-        return QStringLiteral("class missing");
-    if (row.Kind == TKind::Property) {
-        const TdiProperty *p = c->PropertyByName(row.Member);
-        if (!p)
-            return QStringLiteral("property missing");
-        return p->IndexCount == row.Args ? QString() : QStringLiteral("%1 index(es)").arg(p->IndexCount);
-    }
-    const TdiMethod *m = c->MethodByName(row.Member);
-    if (!m)
-        return QStringLiteral("method missing");
-    if (m->IsClassMethod != (row.Kind == TKind::ClassMethod))
-        return m->IsClassMethod ? QStringLiteral("a class method") : QStringLiteral("an instance method");
-    if (row.Args > m->ArgCount() || row.Args < m->ArgCount() - m->DefArgCount)
-        return QStringLiteral("takes %1 to %2 argument(s)").arg(m->ArgCount() - m->DefArgCount).arg(m->ArgCount());
-    return QString();
-}
-
 TEST(FrameworkMembers, EveryDocumentedMemberIsReachable)
 {
     TUiScriptHost host;
     QStringList missing;
-    for (const TFrameworkRow &row : kFramework) {
+    for (const TMemberRow &row : kFramework) {
         if (kBuiltOnOtherBranches.contains(RowName(row)))
             continue;
         const QString why = Mismatch(host.scripter, row);
@@ -576,29 +540,6 @@ begin
 end.)"));
     EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
     EXPECT_EQ(host.shown, (QStringList{"Go", "False", "True", "True"}));
-}
-
-struct TDialectScript {
-    TVdScriptLanguage Dialect;
-    const char *Source;
-};
-
-template <std::size_t N>
-void ExpectEachShows(const TDialectScript (&scripts)[N], const QStringList &expected)
-{
-    for (const TDialectScript &script : scripts) {
-        SCOPED_TRACE(int(script.Dialect));
-        TUiScriptHost host;
-        TdiDirova *unit = host.scripter.AddScriptOf(script.Dialect, QString::fromUtf8(script.Source));
-        host.scripter.SetCurrentScript(unit);
-        try {
-            host.scripter.Compile();
-            host.scripter.Execute();
-        } catch (const std::exception &e) {
-            ADD_FAILURE() << e.what();
-        }
-        EXPECT_EQ(host.shown, expected);
-    }
 }
 
 // The everyday members on a form: tags, hints, a label that sizes itself to its text, a button
