@@ -148,6 +148,29 @@ public:
 };
 
 // ---------------------------------------------------------------------------------------------
+// TControlSize
+
+float TControlSize::GetWidth() const
+{
+    return m_control->GetWidth();
+}
+
+void TControlSize::SetWidth(float value)
+{
+    m_control->SetWidth(value);
+}
+
+float TControlSize::GetHeight() const
+{
+    return m_control->GetHeight();
+}
+
+void TControlSize::SetHeight(float value)
+{
+    m_control->SetHeight(value);
+}
+
+// ---------------------------------------------------------------------------------------------
 // TControl
 
 TControl::TControl(TComponent *owner)
@@ -155,6 +178,8 @@ TControl::TControl(TComponent *owner)
       m_item(new TControlItem(this)),
       m_position(NewHeld<TPosition>(QPointF(), [this] { PositionChanged(); })),
       m_scale(NewHeld<TPosition>(QPointF(1, 1), [this] { UpdateTransform(); })),
+      m_rotationCenter(NewHeld<TPosition>(QPointF(0.5, 0.5), [this] { UpdateTransform(); })),
+      m_size(NewHeld<TControlSize>(this)),
       m_margins(NewHeld<TBounds>([this] { AskParentToRealign(); })),
       m_padding(NewHeld<TBounds>([this] { Realign(); }))
 {
@@ -169,6 +194,8 @@ TControl::~TControl()
     delete m_item;
     delete m_position;
     delete m_scale;
+    delete m_rotationCenter;
+    delete m_size;
     delete m_margins;
     delete m_padding;
 }
@@ -200,6 +227,93 @@ TControl *TControl::ParentControl() const
 QRectF TControl::BoundsRect() const
 {
     return QRectF(m_position->Point(), QSizeF(m_width, m_height));
+}
+
+TRectF TControl::GetAbsoluteRect() const
+{
+    return TRectF(AbsoluteTransform().mapRect(LocalRect()));
+}
+
+bool TControl::PointInObject(float x, float y) const
+{
+    return LocalRect().contains(AbsoluteToLocal(QPointF(x, y)));
+}
+
+float TControl::AbsoluteOpacity() const
+{
+    float opacity = 1;
+    for (const TControl *c = this; c; c = c->ParentControl())
+        opacity *= c->m_opacity;
+    return opacity;
+}
+
+int TControl::GetTabOrder() const
+{
+    if (m_tabOrder >= 0)
+        return m_tabOrder;
+    int place = 0;
+    if (const TFmxObject *parent = Parent())
+        for (const TFmxObject *child : parent->ChildList()) {
+            if (child == this)
+                return place;
+            if (qobject_cast<const TControl *>(child))
+                ++place;
+        }
+    return place;
+}
+
+void TControl::SetHint(const QString &hint)
+{
+    m_hint = hint;
+    UpdateToolTip();
+}
+
+bool TControl::GetShowHint() const
+{
+    if (m_parentShowHint)
+        if (const TControl *parent = ParentControl())
+            return parent->GetShowHint();
+    return m_showHint;
+}
+
+void TControl::SetShowHint(bool show)
+{
+    m_showHint = show;
+    m_parentShowHint = false;
+    UpdateToolTip();
+}
+
+void TControl::SetParentShowHint(bool value)
+{
+    m_parentShowHint = value;
+    UpdateToolTip();
+}
+
+void TControl::UpdateToolTip()
+{
+    m_item->setToolTip(GetShowHint() ? m_hint : QString());
+    for (TFmxObject *child : ChildList())
+        if (auto *control = qobject_cast<TControl *>(child); control && control->m_parentShowHint)
+            control->UpdateToolTip();
+}
+
+int TControl::ControlsCount() const
+{
+    int count = 0;
+    for (const TFmxObject *child : ChildList())
+        if (qobject_cast<const TControl *>(child))
+            ++count;
+    return count;
+}
+
+TControl *TControl::GetControl(int index) const
+{
+    if (index < 0)
+        return nullptr;
+    for (TFmxObject *child : ChildList())
+        if (auto *control = qobject_cast<TControl *>(child); control && index-- == 0)
+            return control;
+    return nullptr;
 }
 
 QPointF TControl::LocalToAbsolute(QPointF p) const
@@ -405,8 +519,9 @@ void TControl::SetRotationAngle(float angle)
 void TControl::UpdateTransform()
 {
     const QPointF s = m_scale->Point();
-    const qreal cx = m_width * s.x() / 2;
-    const qreal cy = m_height * s.y() / 2;
+    const QPointF c = m_rotationCenter->Point();
+    const qreal cx = m_width * s.x() * c.x();
+    const qreal cy = m_height * s.y() * c.y();
     QTransform t;
     t.translate(cx, cy);
     t.rotate(m_rotationAngle);
@@ -482,6 +597,10 @@ void TControl::LeaveRoot()
 void TControl::ParentChanged()
 {
     m_anchorParentSize = QSizeF();
+    // A new parent may show hints or not (the children's own follow when the hint settings
+    // change; a move alone does not walk the subtree).
+    if (m_parentShowHint && !m_hint.isEmpty())
+        m_item->setToolTip(GetShowHint() ? m_hint : QString());
     QGraphicsItem *host = Parent() ? Parent()->ChildHostItem() : nullptr;
     if (host && !m_outOfView) {
         m_item->setParentItem(host);
@@ -514,7 +633,10 @@ void TControl::Paint(QPainter &) {}
 
 void TControl::Resize()
 {
+    QPointer<TControl> self(this); // the handler may free the control
     m_onResize(this);
+    if (self && !IsDestroying())
+        m_onResized(this);
 }
 
 void TControl::Click()
@@ -676,8 +798,13 @@ bool TControl::ForwardKey(QKeyEvent *)
 // TTextControl
 
 TTextControl::TTextControl(TComponent *owner)
-    : TControl(owner), m_textSettings(NewHeld<TTextSettings>([this] { Repaint(); }))
+    : TStyledControl(owner), m_textSettings(NewHeld<TTextSettings>([this] { TextChanged(); }))
 {
+}
+
+void TTextControl::TextChanged()
+{
+    Repaint();
 }
 
 TTextControl::~TTextControl()
@@ -690,7 +817,7 @@ void TTextControl::SetText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
-    Repaint();
+    TextChanged();
 }
 
 void TTextControl::Paint(QPainter &painter)

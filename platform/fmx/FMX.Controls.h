@@ -19,12 +19,37 @@ class QGraphicsItem;
 class QKeyEvent;
 class QPainter;
 class TControlItem;
+class TControl;
+
+// A control's size as the framework's Size property gives it: Width and Height are the control's
+// own. PlatformDefault (a platform's preferred size) is kept; this layer has no such size.
+class TControlSize : public TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(float Width READ GetWidth WRITE SetWidth)
+    Q_PROPERTY(float Height READ GetHeight WRITE SetHeight)
+    Q_PROPERTY(bool PlatformDefault READ GetPlatformDefault WRITE SetPlatformDefault)
+
+public:
+    explicit TControlSize(TControl *control) : m_control(control) {}
+    float GetWidth() const;
+    void SetWidth(float value);
+    float GetHeight() const;
+    void SetHeight(float value);
+    bool GetPlatformDefault() const { return m_platformDefault; }
+    void SetPlatformDefault(bool value) { m_platformDefault = value; }
+
+private:
+    TControl *m_control;
+    bool m_platformDefault = false;
+};
 
 class TControl : public TFmxObject {
     Q_OBJECT
+    Q_CLASSINFO("IndexedProperty:Controls", "GetControl,")
     Q_PROPERTY(TPosition *Position READ Position)
     Q_PROPERTY(float Width READ GetWidth WRITE SetWidth)
     Q_PROPERTY(float Height READ GetHeight WRITE SetHeight)
+    Q_PROPERTY(TControlSize *Size READ Size)
     Q_PROPERTY(Fmx::TAlignLayout Align READ GetAlign WRITE SetAlign)
     Q_PROPERTY(Fmx::TAnchors Anchors READ GetAnchors WRITE SetAnchors)
     Q_PROPERTY(TBounds *Margins READ Margins)
@@ -34,10 +59,24 @@ class TControl : public TFmxObject {
     Q_PROPERTY(float Opacity READ GetOpacity WRITE SetOpacity)
     Q_PROPERTY(float RotationAngle READ GetRotationAngle WRITE SetRotationAngle)
     Q_PROPERTY(TPosition *Scale READ Scale)
+    Q_PROPERTY(TPosition *RotationCenter READ RotationCenter)
     Q_PROPERTY(bool HitTest READ GetHitTest WRITE SetHitTest)
     Q_PROPERTY(bool ClipChildren READ GetClipChildren WRITE SetClipChildren)
     Q_PROPERTY(int Cursor READ GetCursor WRITE SetCursor)
     Q_PROPERTY(bool TabStop READ GetTabStop WRITE SetTabStop)
+    Q_PROPERTY(int TabOrder READ GetTabOrder WRITE SetTabOrder)
+    Q_PROPERTY(QString Hint READ GetHint WRITE SetHint)
+    Q_PROPERTY(bool ShowHint READ GetShowHint WRITE SetShowHint)
+    Q_PROPERTY(bool ParentShowHint READ GetParentShowHint WRITE SetParentShowHint)
+    Q_PROPERTY(bool Locked READ GetLocked WRITE SetLocked)
+    Q_PROPERTY(TControl *ParentControl READ ParentControl)
+    Q_PROPERTY(int ControlsCount READ ControlsCount)
+    Q_PROPERTY(float AbsoluteOpacity READ AbsoluteOpacity)
+    Q_PROPERTY(bool AbsoluteEnabled READ IsEnabledInTree)
+    Q_PROPERTY(TRectF AbsoluteRect READ GetAbsoluteRect)
+    Q_PROPERTY(TRectF BoundsRect READ GetBoundsRect WRITE SetBoundsRect)
+    Q_PROPERTY(TRectF LocalRect READ GetLocalRect)
+    Q_PROPERTY(bool Pressed READ IsPressed)
     Q_PROPERTY(bool CanFocus READ GetCanFocus WRITE SetCanFocus)
     Q_PROPERTY(bool IsFocused READ IsFocused)
     Q_PROPERTY(bool IsMouseOver READ IsMouseOver)
@@ -54,6 +93,7 @@ class TControl : public TFmxObject {
     Q_PROPERTY(TNotifyEvent OnEnter READ GetOnEnter WRITE SetOnEnter)
     Q_PROPERTY(TNotifyEvent OnExit READ GetOnExit WRITE SetOnExit)
     Q_PROPERTY(TNotifyEvent OnResize READ GetOnResize WRITE SetOnResize)
+    Q_PROPERTY(TNotifyEvent OnResized READ GetOnResized WRITE SetOnResized)
     Q_PROPERTY(TNotifyEvent OnTap READ GetOnTap WRITE SetOnTap)
     Q_PROPERTY(TGestureEvent OnGesture READ GetOnGesture WRITE SetOnGesture)
     Q_PROPERTY(TPaintEvent OnPainting READ GetOnPainting WRITE SetOnPainting)
@@ -71,12 +111,23 @@ public:
     void SetWidth(float w) { SetBounds(float(m_position->Point().x()), float(m_position->Point().y()), w, m_height); }
     virtual float GetHeight() const { return m_height; }
     void SetHeight(float h) { SetBounds(float(m_position->Point().x()), float(m_position->Point().y()), m_width, h); }
-    void SetBounds(float x, float y, float width, float height);
+    TControlSize *Size() const { return m_size; }
+    Q_INVOKABLE void SetBounds(float x, float y, float width, float height);
     QRectF BoundsRect() const; // in the parent's coordinates
     QRectF LocalRect() const { return QRectF(0, 0, m_width, m_height); }
+    // The same as records, for scripts.
+    TRectF GetBoundsRect() const { return TRectF(BoundsRect()); }
+    void SetBoundsRect(const TRectF &r) { SetBounds(r.Left, r.Top, r.Width(), r.Height()); }
+    TRectF GetLocalRect() const { return TRectF(LocalRect()); }
+    // The control's box in its form's client coordinates (its bounding box when turned).
+    TRectF GetAbsoluteRect() const;
     // Maps between this control's coordinates and its form's client coordinates.
     QPointF LocalToAbsolute(QPointF p) const;
     QPointF AbsoluteToLocal(QPointF p) const;
+    Q_INVOKABLE TPointF LocalToAbsolute(const TPointF &p) const { return TPointF(LocalToAbsolute(p.ToQPointF())); }
+    Q_INVOKABLE TPointF AbsoluteToLocal(const TPointF &p) const { return TPointF(AbsoluteToLocal(p.ToQPointF())); }
+    // True when the point (in the form's client coordinates) lies on the control.
+    Q_INVOKABLE bool PointInObject(float x, float y) const;
 
     TAlignLayout GetAlign() const { return m_align; }
     void SetAlign(TAlignLayout align);
@@ -111,9 +162,13 @@ public:
 
     float GetOpacity() const { return m_opacity; }
     void SetOpacity(float opacity);
+    // The opacity the control shows with: its own times its parents'.
+    float AbsoluteOpacity() const;
     float GetRotationAngle() const { return m_rotationAngle; }
     void SetRotationAngle(float angle);
     TPosition *Scale() const { return m_scale; }
+    // The point the rotation turns around, as fractions of the control's size (0.5, 0.5: the centre).
+    TPosition *RotationCenter() const { return m_rotationCenter; }
 
     bool GetHitTest() const { return m_hitTest; }
     void SetHitTest(bool hitTest);
@@ -124,6 +179,27 @@ public:
 
     bool GetTabStop() const { return m_tabStop; }
     void SetTabStop(bool tabStop) { m_tabStop = tabStop; }
+    // The place given to the control in its parent's Tab order; until one is given, its place
+    // among the parent's controls. The Tab key itself follows the child order.
+    int GetTabOrder() const;
+    void SetTabOrder(int order) { m_tabOrder = order < 0 ? -1 : order; }
+
+    // The hint shows as the control's tool tip while ShowHint holds. With ParentShowHint (the
+    // default) ShowHint follows the parent control's; setting ShowHint clears ParentShowHint.
+    QString GetHint() const { return m_hint; }
+    void SetHint(const QString &hint);
+    bool GetShowHint() const;
+    void SetShowHint(bool show);
+    bool GetParentShowHint() const { return m_parentShowHint; }
+    void SetParentShowHint(bool value);
+    Q_INVOKABLE bool HasHint() const { return !m_hint.isEmpty(); }
+    // A designer's lock against moving the control; kept for scripts, nothing moves it here.
+    bool GetLocked() const { return m_locked; }
+    void SetLocked(bool value) { m_locked = value; }
+
+    // The child controls (non-visual children such as animations are not counted).
+    int ControlsCount() const;
+    Q_INVOKABLE TControl *GetControl(int index) const; // nil out of range
     bool GetCanFocus() const { return m_canFocus; }
     void SetCanFocus(bool canFocus);
     bool IsFocused() const;
@@ -183,6 +259,8 @@ public:
     void SetOnExit(TNotifyEvent e) { m_onExit = e; }
     TNotifyEvent GetOnResize() const { return m_onResize; }
     void SetOnResize(TNotifyEvent e) { m_onResize = e; }
+    TNotifyEvent GetOnResized() const { return m_onResized; }
+    void SetOnResized(TNotifyEvent e) { m_onResized = e; }
     TNotifyEvent GetOnTap() const { return m_onTap; }
     void SetOnTap(TNotifyEvent e) { m_onTap = e; }
     TGestureEvent GetOnGesture() const { return m_onGesture; }
@@ -230,6 +308,8 @@ private:
     void PaintWithEvents(QPainter &painter);
     void UpdateTransform();
     void UpdateMouseAcceptance();
+    // Puts the hint into the item's tool tip, here and in the children that follow this one.
+    void UpdateToolTip();
     void PositionChanged();
     void AskParentToRealign();
     void LeaveRoot();
@@ -244,6 +324,8 @@ private:
     TControlItem *m_item = nullptr;
     TPosition *m_position;
     TPosition *m_scale;
+    TPosition *m_rotationCenter;
+    TControlSize *m_size;
     TBounds *m_margins;
     TBounds *m_padding;
     float m_width = 0;
@@ -267,6 +349,11 @@ private:
     bool m_clipChildren = false;
     int m_cursor = crDefault;
     bool m_tabStop = true;
+    int m_tabOrder = -1;
+    QString m_hint;
+    bool m_showHint = false;
+    bool m_parentShowHint = true;
+    bool m_locked = false;
     bool m_canFocus = false;
     bool m_pressed = false;
     bool m_mouseOver = false;
@@ -275,7 +362,8 @@ private:
     std::unique_ptr<TCanvas> m_paintCanvas;
     bool m_painting = false;
 
-    TNotifyEvent m_onClick, m_onDblClick, m_onMouseEnter, m_onMouseLeave, m_onEnter, m_onExit, m_onResize, m_onTap;
+    TNotifyEvent m_onClick, m_onDblClick, m_onMouseEnter, m_onMouseLeave, m_onEnter, m_onExit, m_onResize, m_onResized,
+        m_onTap;
     TGestureEvent m_onGesture;
     TPaintEvent m_onPainting, m_onPaint;
     TMouseEvent m_onMouseDown, m_onMouseUp;
@@ -283,11 +371,45 @@ private:
     TKeyEvent m_onKeyDown, m_onKeyUp;
 };
 
-// A control that shows a text with its text settings (labels, buttons).
-class TTextControl : public TControl {
+// A control a style could dress. The layer draws its own look: StyleLookup is kept for scripts
+// that read or set it, and the style members do nothing.
+class TStyledControl : public TControl {
+    Q_OBJECT
+    Q_PROPERTY(QString StyleLookup READ GetStyleLookup WRITE SetStyleLookup)
+
+public:
+    explicit TStyledControl(TComponent *owner = nullptr) : TControl(owner) {}
+
+    QString GetStyleLookup() const { return m_styleLookup; }
+    void SetStyleLookup(const QString &value) { m_styleLookup = value; }
+    Q_INVOKABLE void ApplyStyleLookup() {}
+    Q_INVOKABLE void NeedStyleLookup() {}
+
+private:
+    QString m_styleLookup;
+};
+
+// A styled control whose look could come from the platform; here always the layer's own.
+class TPresentedControl : public TStyledControl {
+    Q_OBJECT
+
+public:
+    explicit TPresentedControl(TComponent *owner = nullptr) : TStyledControl(owner) {}
+};
+
+// A control that shows a text with its text settings (labels, buttons). Font, FontColor,
+// TextAlign, VertTextAlign, WordWrap and Trimming are the text settings' own.
+class TTextControl : public TStyledControl {
     Q_OBJECT
     Q_PROPERTY(QString Text READ GetText WRITE SetText)
     Q_PROPERTY(TTextSettings *TextSettings READ TextSettings)
+    Q_PROPERTY(TFont *Font READ GetFont)
+    Q_PROPERTY(TAlphaColor FontColor READ GetFontColor WRITE SetFontColor)
+    Q_PROPERTY(Fmx::TTextAlign TextAlign READ GetTextAlign WRITE SetTextAlign)
+    Q_PROPERTY(Fmx::TTextAlign VertTextAlign READ GetVertTextAlign WRITE SetVertTextAlign)
+    Q_PROPERTY(bool WordWrap READ GetWordWrap WRITE SetWordWrap)
+    Q_PROPERTY(Fmx::TTextTrimming Trimming READ GetTrimming WRITE SetTrimming)
+    Q_PROPERTY(int StyledSettings READ GetStyledSettings WRITE SetStyledSettings)
 
 public:
     explicit TTextControl(TComponent *owner = nullptr);
@@ -297,13 +419,39 @@ public:
     virtual void SetText(const QString &text);
     TTextSettings *TextSettings() const { return m_textSettings; }
 
+    TFont *GetFont() const { return m_textSettings->Font(); }
+    TAlphaColor GetFontColor() const { return m_textSettings->GetFontColor(); }
+    void SetFontColor(TAlphaColor c) { m_textSettings->SetFontColor(c); }
+    TTextAlign GetTextAlign() const { return m_textSettings->GetHorzAlign(); }
+    void SetTextAlign(TTextAlign a) { m_textSettings->SetHorzAlign(a); }
+    TTextAlign GetVertTextAlign() const { return m_textSettings->GetVertAlign(); }
+    void SetVertTextAlign(TTextAlign a) { m_textSettings->SetVertAlign(a); }
+    bool GetWordWrap() const { return m_textSettings->GetWordWrap(); }
+    void SetWordWrap(bool w) { m_textSettings->SetWordWrap(w); }
+    TTextTrimming GetTrimming() const { return m_textSettings->GetTrimming(); }
+    void SetTrimming(TTextTrimming t) { m_textSettings->SetTrimming(t); }
+    // Which text settings a style would set (a set of TStyledSetting); kept, no style here.
+    int GetStyledSettings() const { return m_styledSettings; }
+    void SetStyledSettings(int value) { m_styledSettings = value; }
+
 protected:
     // Draws the text in the bounds with the text settings.
     void Paint(QPainter &painter) override;
+    // The text or its settings changed (repaints; a label that sizes itself measures again).
+    virtual void TextChanged();
 
 private:
     QString m_text;
     TTextSettings *m_textSettings;
+    int m_styledSettings = 0;
+};
+
+// A text control whose look could come from the platform; here always the layer's own.
+class TPresentedTextControl : public TTextControl {
+    Q_OBJECT
+
+public:
+    explicit TPresentedTextControl(TComponent *owner = nullptr) : TTextControl(owner) {}
 };
 
 // Lays out the child controls of a parent whose client area is size, inside padding.

@@ -33,7 +33,7 @@ constexpr int unlimitedLength = 32767; // the line editor's own ceiling
 } // namespace
 
 TEdit::TEdit(TComponent *owner)
-    : TControl(owner),
+    : TPresentedControl(owner),
       m_proxy(new QGraphicsProxyWidget(Item())),
       m_editor(new QLineEdit),
       m_textSettings(NewHeld<TTextSettings>([this] { ApplyTextSettings(); }))
@@ -48,6 +48,7 @@ TEdit::TEdit(TComponent *owner)
     m_editor->installEventFilter(this);
     QObject::connect(m_editor, &QLineEdit::textChanged, this,
                      [this] { GuardedCall([this] { m_onChangeTracking(this); }); });
+    QObject::connect(m_editor, &QLineEdit::textEdited, this, [this] { GuardedCall([this] { m_onTyping(this); }); });
     QObject::connect(m_editor, &QLineEdit::returnPressed, this, [this] {
         GuardedCall([this] {
             const QPointer<TEdit> self(this); // OnChange may free the edit
@@ -94,11 +95,96 @@ void TEdit::CommitChange()
 void TEdit::ApplyTextSettings()
 {
     static constexpr Qt::AlignmentFlag horizontal[] = {Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignRight};
-    m_editor->setAlignment(horizontal[int(m_textSettings->GetHorzAlign())] | Qt::AlignVCenter);
+    static constexpr Qt::AlignmentFlag vertical[] = {Qt::AlignVCenter, Qt::AlignTop, Qt::AlignBottom};
+    m_editor->setAlignment(horizontal[int(m_textSettings->GetHorzAlign())] | vertical[int(m_textSettings->GetVertAlign())]);
     m_editor->setFont(m_textSettings->Font()->ToQFont());
     QPalette palette = m_editor->palette();
     palette.setColor(QPalette::Text, AlphaColorToQColor(m_textSettings->GetFontColor()));
     m_editor->setPalette(palette);
+}
+
+int TEdit::GetSelStart() const
+{
+    return m_editor->hasSelectedText() ? m_editor->selectionStart() : m_editor->cursorPosition();
+}
+
+void TEdit::SetSelStart(int start)
+{
+    m_editor->setCursorPosition(std::clamp(start, 0, int(m_editor->text().size())));
+}
+
+int TEdit::GetSelLength() const
+{
+    return int(m_editor->selectedText().size());
+}
+
+void TEdit::SetSelLength(int length)
+{
+    const int start = GetSelStart();
+    const int end = std::clamp(start + length, 0, int(m_editor->text().size()));
+    if (end == start)
+        m_editor->setCursorPosition(start);
+    else
+        m_editor->setSelection(start, end - start);
+}
+
+QString TEdit::GetSelText() const
+{
+    return m_editor->selectedText();
+}
+
+int TEdit::GetCaretPosition() const
+{
+    return m_editor->cursorPosition();
+}
+
+void TEdit::SetCaretPosition(int position)
+{
+    m_editor->setCursorPosition(std::clamp(position, 0, int(m_editor->text().size())));
+}
+
+void TEdit::SelectAll()
+{
+    m_editor->selectAll();
+}
+
+void TEdit::ClearSelection()
+{
+    if (!m_editor->isReadOnly() && m_editor->hasSelectedText())
+        m_editor->del();
+}
+
+void TEdit::ResetSelection()
+{
+    m_editor->deselect();
+}
+
+void TEdit::CopyToClipboard()
+{
+    if (!m_password)
+        m_editor->copy();
+}
+
+void TEdit::CutToClipboard()
+{
+    if (!m_password && !m_editor->isReadOnly())
+        m_editor->cut();
+}
+
+void TEdit::PasteFromClipboard()
+{
+    if (!m_editor->isReadOnly())
+        m_editor->paste();
+}
+
+void TEdit::GoToTextBegin()
+{
+    m_editor->home(false);
+}
+
+void TEdit::GoToTextEnd()
+{
+    m_editor->end(false);
 }
 
 QString TEdit::GetTextPrompt() const

@@ -10,7 +10,7 @@
 class QGraphicsProxyWidget;
 class QLineEdit;
 
-class TEdit : public TControl {
+class TEdit : public TPresentedControl {
     Q_OBJECT
     Q_PROPERTY(QString Text READ GetText WRITE SetText)
     Q_PROPERTY(QString TextPrompt READ GetTextPrompt WRITE SetTextPrompt)
@@ -26,8 +26,17 @@ class TEdit : public TControl {
     Q_PROPERTY(bool CheckSpelling READ GetCheckSpelling WRITE SetCheckSpelling)
     Q_PROPERTY(bool HideSelectionOnExit READ GetHideSelectionOnExit WRITE SetHideSelectionOnExit)
     Q_PROPERTY(int StyledSettings READ GetStyledSettings WRITE SetStyledSettings)
+    Q_PROPERTY(TFont *Font READ GetFont)
+    Q_PROPERTY(TAlphaColor FontColor READ GetFontColor WRITE SetFontColor)
+    Q_PROPERTY(Fmx::TTextAlign TextAlign READ GetTextAlign WRITE SetTextAlign)
+    Q_PROPERTY(Fmx::TTextAlign VertTextAlign READ GetVertTextAlign WRITE SetVertTextAlign)
+    Q_PROPERTY(int SelStart READ GetSelStart WRITE SetSelStart)
+    Q_PROPERTY(int SelLength READ GetSelLength WRITE SetSelLength)
+    Q_PROPERTY(QString SelText READ GetSelText)
+    Q_PROPERTY(int CaretPosition READ GetCaretPosition WRITE SetCaretPosition)
     Q_PROPERTY(TNotifyEvent OnChange READ GetOnChange WRITE SetOnChange)
     Q_PROPERTY(TNotifyEvent OnChangeTracking READ GetOnChangeTracking WRITE SetOnChangeTracking)
+    Q_PROPERTY(TNotifyEvent OnTyping READ GetOnTyping WRITE SetOnTyping)
 
 public:
     explicit TEdit(TComponent *owner = nullptr);
@@ -71,10 +80,44 @@ public:
     int GetStyledSettings() const { return m_styledSettings; }
     void SetStyledSettings(int value) { m_styledSettings = value; }
 
+    // The text settings' own, as the edit publishes them too.
+    TFont *GetFont() const { return m_textSettings->Font(); }
+    TAlphaColor GetFontColor() const { return m_textSettings->GetFontColor(); }
+    void SetFontColor(TAlphaColor c) { m_textSettings->SetFontColor(c); }
+    TTextAlign GetTextAlign() const { return m_textSettings->GetHorzAlign(); }
+    void SetTextAlign(TTextAlign a) { m_textSettings->SetHorzAlign(a); }
+    TTextAlign GetVertTextAlign() const { return m_textSettings->GetVertAlign(); }
+    void SetVertTextAlign(TTextAlign a) { m_textSettings->SetVertAlign(a); }
+
+    // Selection and caret, in characters from the start of the text. SelStart is where the
+    // selection starts (the caret when nothing is selected); setting it moves the caret there
+    // and drops the selection. SelLength selects that many characters from SelStart (a
+    // negative count selects backwards); both are clamped into the text.
+    int GetSelStart() const;
+    void SetSelStart(int start);
+    int GetSelLength() const;
+    void SetSelLength(int length);
+    QString GetSelText() const;
+    int GetCaretPosition() const;
+    void SetCaretPosition(int position);
+    Q_INVOKABLE void SelectAll();
+    // Deletes the selected text (a read-only edit keeps it).
+    Q_INVOKABLE void ClearSelection();
+    // Drops the selection, keeping the text.
+    Q_INVOKABLE void ResetSelection();
+    Q_INVOKABLE void CopyToClipboard();
+    Q_INVOKABLE void CutToClipboard();
+    Q_INVOKABLE void PasteFromClipboard();
+    Q_INVOKABLE void GoToTextBegin();
+    Q_INVOKABLE void GoToTextEnd();
+
     TNotifyEvent GetOnChange() const { return m_onChange; }
     void SetOnChange(TNotifyEvent e) { m_onChange = e; }
     TNotifyEvent GetOnChangeTracking() const { return m_onChangeTracking; }
     void SetOnChangeTracking(TNotifyEvent e) { m_onChangeTracking = e; }
+    // Fires when the user changes the text (typing, pasting), not when code sets it.
+    TNotifyEvent GetOnTyping() const { return m_onTyping; }
+    void SetOnTyping(TNotifyEvent e) { m_onTyping = e; }
 
     QLineEdit *Editor() const { return m_editor; }
     bool ForwardKey(QKeyEvent *event) override;
@@ -109,5 +152,5 @@ private:
     int m_styledSettings = 0;
     TTextSettings *m_textSettings;
     float m_insetLeft = 0, m_insetRight = 0;
-    TNotifyEvent m_onChange, m_onChangeTracking;
+    TNotifyEvent m_onChange, m_onChangeTracking, m_onTyping;
 };

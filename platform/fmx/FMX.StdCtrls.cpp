@@ -3,21 +3,61 @@
 #include "FMX.Forms.h"
 #include "FMX.Styles.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 
+#include <cmath>
+
 // ---------------------------------------------------------------------------------------------
 // TLabel
 
-TLabel::TLabel(TComponent *owner) : TTextControl(owner)
+TLabel::TLabel(TComponent *owner) : TPresentedTextControl(owner)
 {
     SetHitTest(false);
     SetBounds(0, 0, 120, 17);
 }
 
+void TLabel::SetAutoSize(bool value)
+{
+    m_autoSize = value;
+    FitToText();
+}
+
+void TLabel::TextChanged()
+{
+    TPresentedTextControl::TextChanged();
+    FitToText();
+}
+
+void TLabel::Resize()
+{
+    TPresentedTextControl::Resize();
+    FitToText(); // a wrapping label keeps the height its text needs at the new width
+}
+
+void TLabel::FitToText()
+{
+    if (!m_autoSize || m_fitting || IsDestroying())
+        return;
+    m_fitting = true;
+    const QFontMetricsF metrics(TextSettings()->Font()->ToQFont());
+    const QString text = GetText().isEmpty() ? QStringLiteral(" ") : GetText();
+    const float x = Position()->GetX(), y = Position()->GetY();
+    if (GetWordWrap()) {
+        const QRectF r = metrics.boundingRect(QRectF(0, 0, std::max(1.0f, GetWidth()), 1e6),
+                                              Qt::TextWordWrap, text);
+        SetBounds(x, y, GetWidth(), float(std::ceil(r.height())));
+    } else {
+        const QRectF r = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), 0, text);
+        SetBounds(x, y, float(std::ceil(r.width())), float(std::ceil(r.height())));
+    }
+    m_fitting = false;
+}
+
 // ---------------------------------------------------------------------------------------------
-// TButton
+// TCustomButton
 
 namespace {
 
@@ -32,17 +72,58 @@ constexpr ButtonLook lookPressed{DefaultStyle::PressedFace, DefaultStyle::LineSt
 
 } // namespace
 
-TButton::TButton(TComponent *owner) : TTextControl(owner)
+TCustomButton::TCustomButton(TComponent *owner) : TPresentedTextControl(owner)
 {
     SetCanFocus(true);
     TextSettings()->SetHorzAlign(TTextAlign::Center);
     SetBounds(0, 0, 80, 22);
 }
 
-void TButton::Click()
+void TCustomButton::SetStaysPressed(bool value)
 {
+    m_staysPressed = value;
+    if (!value && m_pressedIn) {
+        m_pressedIn = false;
+        Repaint();
+    }
+}
+
+void TCustomButton::SetIsPressed(bool value)
+{
+    if (!m_staysPressed || value == m_pressedIn)
+        return;
+    m_pressedIn = value;
+    Repaint();
+    TriggerStateChanged("IsPressed");
+    if (!value || m_groupName.isEmpty())
+        return;
+    // Let the other pressed buttons of the group out (on the form, else among the siblings).
+    TFmxObject *top = Parent();
+    if (IRoot *root = Root())
+        top = root->GetObject();
+    std::vector<TFmxObject *> pending;
+    if (top)
+        pending.push_back(top);
+    while (!pending.empty()) {
+        TFmxObject *object = pending.back();
+        pending.pop_back();
+        if (auto *button = qobject_cast<TCustomButton *>(object);
+            button && button != this && button->m_pressedIn && button->m_groupName == m_groupName) {
+            button->m_pressedIn = false;
+            button->Repaint();
+            button->TriggerStateChanged("IsPressed");
+        }
+        for (TFmxObject *child : object->ChildList())
+            pending.push_back(child);
+    }
+}
+
+void TCustomButton::Click()
+{
+    if (m_staysPressed)
+        SetIsPressed(!m_pressedIn);
     const TModalResult result = m_modalResult;
-    QPointer<TButton> self(this); // the handler may free the button
+    QPointer<TCustomButton> self(this); // the handler may free the button
     TTextControl::Click();
     if (result == mrNone || !self || IsDestroying())
         return;
@@ -51,7 +132,7 @@ void TButton::Click()
             form->SetModalResult(result);
 }
 
-void TButton::KeyDown(Word &key, QChar &keyChar, TShiftState shift)
+void TCustomButton::KeyDown(Word &key, QChar &keyChar, TShiftState shift)
 {
     TTextControl::KeyDown(key, keyChar, shift);
     if (key == vkReturn || key == vkSpace) {
@@ -61,10 +142,10 @@ void TButton::KeyDown(Word &key, QChar &keyChar, TShiftState shift)
     }
 }
 
-void TButton::Paint(QPainter &painter)
+void TCustomButton::Paint(QPainter &painter)
 {
     painter.setRenderHint(QPainter::Antialiasing);
-    const ButtonLook &look = IsPressed() ? lookPressed : IsMouseOver() ? lookHover : lookNormal;
+    const ButtonLook &look = GetIsPressed() ? lookPressed : IsMouseOver() ? lookHover : lookNormal;
     const QRectF r = LocalRect().adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = std::min<qreal>(DefaultStyle::Radius, r.height() / 2);
     QPainterPath path;
@@ -140,7 +221,7 @@ void TToolBar::Paint(QPainter &painter)
 // ---------------------------------------------------------------------------------------------
 // TCheckBox, TRadioButton
 
-TCheckBox::TCheckBox(TComponent *owner) : TTextControl(owner)
+TCheckBox::TCheckBox(TComponent *owner) : TPresentedTextControl(owner)
 {
     SetCanFocus(true);
     SetBounds(0, 0, 120, 19);

@@ -4,25 +4,58 @@
 
 #include "FMX.Controls.h"
 
-// A text that lets the mouse through to what lies below.
-class TLabel : public TTextControl {
+// A text that lets the mouse through to what lies below. With AutoSize the label takes the
+// size of its text: the height only when it wraps words (at its width), else width and height.
+class TLabel : public TPresentedTextControl {
     Q_OBJECT
+    Q_PROPERTY(bool AutoSize READ GetAutoSize WRITE SetAutoSize)
 
 public:
     explicit TLabel(TComponent *owner = nullptr);
+
+    bool GetAutoSize() const { return m_autoSize; }
+    void SetAutoSize(bool value);
+
+protected:
+    void TextChanged() override;
+    void Resize() override;
+
+private:
+    void FitToText();
+
+    bool m_autoSize = false;
+    bool m_fitting = false;
 };
 
 // A push button: clicked with the mouse, or with Enter or Space while focused. A button
-// with a ModalResult closes the modal form it is on with that result.
-class TButton : public TTextControl {
+// with a ModalResult closes the modal form it is on with that result. With StaysPressed a
+// click presses it in and the next click lets it out (IsPressed); of the stays-pressed
+// buttons with the same GroupName on one form, pressing one lets the others out.
+class TCustomButton : public TPresentedTextControl {
     Q_OBJECT
     Q_PROPERTY(int ModalResult READ GetModalResult WRITE SetModalResult)
+    Q_PROPERTY(bool StaysPressed READ GetStaysPressed WRITE SetStaysPressed)
+    Q_PROPERTY(bool IsPressed READ GetIsPressed WRITE SetIsPressed)
+    Q_PROPERTY(QString GroupName READ GetGroupName WRITE SetGroupName)
+    Q_PROPERTY(bool RepeatClick READ GetRepeatClick WRITE SetRepeatClick)
 
 public:
-    explicit TButton(TComponent *owner = nullptr);
+    explicit TCustomButton(TComponent *owner = nullptr);
 
     TModalResult GetModalResult() const { return m_modalResult; }
     void SetModalResult(TModalResult r) { m_modalResult = r; }
+    bool GetStaysPressed() const { return m_staysPressed; }
+    // Turning StaysPressed off lets the button out.
+    void SetStaysPressed(bool value);
+    // Pressed in (stays-pressed) or held down by the mouse.
+    bool GetIsPressed() const { return m_pressedIn || IsPressed(); }
+    // Ignored unless StaysPressed.
+    void SetIsPressed(bool value);
+    QString GetGroupName() const { return m_groupName; }
+    void SetGroupName(const QString &name) { m_groupName = name; }
+    // Kept for scripts: a held button clicks once here.
+    bool GetRepeatClick() const { return m_repeatClick; }
+    void SetRepeatClick(bool value) { m_repeatClick = value; }
 
     void Click() override;
     void KeyDown(Word &key, QChar &keyChar, TShiftState shift) override;
@@ -32,6 +65,17 @@ protected:
 
 private:
     TModalResult m_modalResult = mrNone;
+    bool m_staysPressed = false;
+    bool m_pressedIn = false;
+    bool m_repeatClick = false;
+    QString m_groupName;
+};
+
+class TButton : public TCustomButton {
+    Q_OBJECT
+
+public:
+    explicit TButton(TComponent *owner = nullptr) : TCustomButton(owner) {}
 };
 
 // A plain container drawn as a light card.
@@ -57,7 +101,7 @@ protected:
 };
 
 // A text with a box the user checks and clears with a click or Space.
-class TCheckBox : public TTextControl {
+class TCheckBox : public TPresentedTextControl {
     Q_OBJECT
     Q_PROPERTY(bool IsChecked READ GetIsChecked WRITE SetIsChecked)
     Q_PROPERTY(TNotifyEvent OnChange READ GetOnChange WRITE SetOnChange)

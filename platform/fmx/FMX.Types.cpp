@@ -131,6 +131,26 @@ TFmxObject *TFmxObject::Children(int index) const
     return m_children[std::size_t(index)];
 }
 
+TFmxChildrenList *TFmxObject::ChildrenList() const
+{
+    if (!m_childrenList)
+        m_childrenList = MakeHeld<TFmxChildrenList>(this);
+    return m_childrenList.get();
+}
+
+TObject *TFmxObject::GetTagObject() const
+{
+    return TLiveObjects::Contains(m_tagObject) ? m_tagObject : nullptr;
+}
+
+bool TFmxObject::IsChild(TFmxObject *child) const
+{
+    for (const TFmxObject *p = child ? child->m_parent : nullptr; p; p = p->m_parent)
+        if (p == this)
+            return true;
+    return false;
+}
+
 int TFmxObject::Index() const
 {
     if (!m_parent)

@@ -273,11 +273,18 @@ public:
     virtual TFmxObject *GetObject() = 0;
 };
 
+class TFmxChildrenList;
+
 class TFmxObject : public TComponent {
     Q_OBJECT
     Q_PROPERTY(TFmxObject *Parent READ Parent WRITE SetParent)
     Q_PROPERTY(int ChildrenCount READ ChildrenCount)
+    Q_PROPERTY(TFmxChildrenList *Children READ ChildrenList)
     Q_PROPERTY(int Index READ Index WRITE SetIndex)
+    Q_PROPERTY(QString TagString READ GetTagString WRITE SetTagString)
+    Q_PROPERTY(double TagFloat READ GetTagFloat WRITE SetTagFloat)
+    Q_PROPERTY(TObject *TagObject READ GetTagObject WRITE SetTagObject)
+    Q_PROPERTY(QString StyleName READ GetStyleName WRITE SetStyleName)
 
 public:
     explicit TFmxObject(TComponent *owner = nullptr);
@@ -291,12 +298,30 @@ public:
     int Index() const;           // place among the parent's children, -1 without parent
     void SetIndex(int index);
 
-    void AddObject(TFmxObject *child) { InsertObject(ChildrenCount(), child); }
+    // The children as the framework's Children property gives them (made on first use).
+    TFmxChildrenList *ChildrenList() const;
+
+    // Free storage for scripts: nothing in the layer reads the tags. TagObject is a plain
+    // reference (not owned); an object freed since reads as nil.
+    QString GetTagString() const { return m_tagString; }
+    void SetTagString(const QString &value) { m_tagString = value; }
+    double GetTagFloat() const { return m_tagFloat; }
+    void SetTagFloat(double value) { m_tagFloat = value; }
+    TObject *GetTagObject() const;
+    void SetTagObject(TObject *value) { m_tagObject = value; }
+    // The name a style gives the object; kept, the layer draws its own look.
+    QString GetStyleName() const { return m_styleName; }
+    void SetStyleName(const QString &value) { m_styleName = value; }
+
+    Q_INVOKABLE void AddObject(TFmxObject *child) { InsertObject(ChildrenCount(), child); }
     // Containers may place a child elsewhere (a scroll box puts controls into its content).
-    virtual void InsertObject(int index, TFmxObject *child);
-    void RemoveObject(TFmxObject *child);
-    // Frees every child, the last one first.
+    Q_INVOKABLE virtual void InsertObject(int index, TFmxObject *child);
+    Q_INVOKABLE void RemoveObject(TFmxObject *child);
+    // Frees every child, the last one first. Not for scripts: controls keep inner parts (a scroll
+    // box's content, a number box's buttons) as children.
     void DeleteChildren();
+    // True when child hangs anywhere below this object.
+    Q_INVOKABLE bool IsChild(TFmxObject *child) const;
 
     // Z-order among the siblings: the last child is drawn on top.
     Q_INVOKABLE void BringToFront();
@@ -306,7 +331,7 @@ public:
     // until the outermost EndUpdate, which realigns once.
     Q_INVOKABLE void BeginUpdate();
     Q_INVOKABLE void EndUpdate();
-    bool IsUpdating() const { return m_updating > 0; }
+    Q_INVOKABLE bool IsUpdating() const { return m_updating > 0; }
     int UpdateCount() const { return m_updating; }
 
     // Lays the children out again now (or at EndUpdate when updating).
@@ -343,6 +368,11 @@ private:
 
     TFmxObject *m_parent = nullptr;
     std::vector<TFmxObject *> m_children;
+    mutable std::unique_ptr<TFmxChildrenList> m_childrenList;
+    QString m_tagString;
+    double m_tagFloat = 0;
+    TObject *m_tagObject = nullptr;
+    QString m_styleName;
     int m_updating = 0;
     bool m_needsRealign = false;
     bool m_aligning = false;
@@ -352,12 +382,14 @@ private:
 // Count and Items in child order (nil out of range). It follows the object's current children.
 class TFmxChildrenList : public TPersistent {
     Q_OBJECT
+    Q_CLASSINFO("IndexedProperty:Items", "GetItem,")
+    Q_CLASSINFO("DefaultProperty", "Items")
     Q_PROPERTY(int Count READ Count)
 
 public:
     explicit TFmxChildrenList(const TFmxObject *owner = nullptr) : m_owner(owner) {}
     int Count() const { return m_owner ? m_owner->ChildrenCount() : 0; }
-    Q_INVOKABLE TFmxObject *Items(int index) const
+    Q_INVOKABLE TFmxObject *GetItem(int index) const
     {
         return m_owner && index >= 0 && index < Count() ? m_owner->ChildList()[std::size_t(index)] : nullptr;
     }

@@ -278,6 +278,8 @@ class TListViewItem : public TPersistent {
     Q_PROPERTY(int Index READ Index)
     Q_PROPERTY(bool Checked READ Checked WRITE SetChecked)
     Q_PROPERTY(qint64 Tag READ Tag WRITE SetTag)
+    Q_PROPERTY(QString TagString READ TagString WRITE SetTagString)
+    Q_PROPERTY(TObject *TagObject READ TagObject WRITE SetTagObject)
 
 public:
     TListViewItem(TListView &view, int index) : m_view(view), m_index(index) {}
@@ -292,6 +294,11 @@ public:
     void SetChecked(bool checked);
     qint64 Tag() const { return m_tag; }
     void SetTag(qint64 tag) { m_tag = tag; }
+    // Free storage for scripts. TagObject is a plain reference: an object freed since reads nil.
+    QString TagString() const { return m_tagString; }
+    void SetTagString(const QString &value) { m_tagString = value; }
+    TObject *TagObject() const { return TLiveObjects::Contains(m_tagObject) ? m_tagObject : nullptr; }
+    void SetTagObject(TObject *value) { m_tagObject = value; }
     TListView &View() const { return m_view; }
 
     // Named values. Setting one also sets the text of the text object of that name.
@@ -314,6 +321,8 @@ private:
     QString m_text, m_detail;
     bool m_checked = false;
     qint64 m_tag = 0;
+    QString m_tagString;
+    TObject *m_tagObject = nullptr;
     QHash<QString, QVariant> m_data; // keys upper-cased: names compare ignoring ASCII case
     std::vector<std::unique_ptr<TListItemDrawable>> m_drawables;
 };

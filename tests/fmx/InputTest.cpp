@@ -290,8 +290,8 @@ TEST(Published, EventsAndValuesArePropertiesOfRegisteredTypes)
     QStringList chain; // the ancestry scripts see
     for (const QMetaObject *m = button.metaObject(); m; m = m->superClass())
         chain << m->className();
-    EXPECT_EQ(chain, QStringList({"TButton", "TTextControl", "TControl", "TFmxObject", "TComponent", "TPersistent",
-                                  "QObject"}));
+    EXPECT_EQ(chain, QStringList({"TButton", "TCustomButton", "TPresentedTextControl", "TTextControl", "TStyledControl",
+                                  "TControl", "TFmxObject", "TComponent", "TPersistent", "QObject"}));
     EXPECT_EQ(button.TextSettings()->Font()->ClassName(), "TFont");
 
     TEventLog log;

@@ -47,7 +47,7 @@ TEST(ScrollBox, AVerticalBoxMeasuresItsContentAndScrollsAChildIntoView)
 
     box->ScrollToControl(rows[3]); // 150..190: scrolled just far enough
     EXPECT_EQ(box->GetViewportPosition(), TPointF(0, 90));
-    EXPECT_EQ(rows[3]->LocalToAbsolute({0, 0}), QPointF(0, 60));
+    EXPECT_EQ(rows[3]->LocalToAbsolute(QPointF(0, 0)), QPointF(0, 60));
     box->ScrollToControl(rows[2]); // 100..140 is in view already
     EXPECT_EQ(box->GetViewportPosition().Y, 90);
     box->ScrollToControl(rows[0]);

@@ -44,7 +44,7 @@ TEST(OutOfView, AControlOutOfViewLeavesTheSceneButStaysAPlacedVisibleChild)
     host->SetBounds(20, 30, 300, 200);
     TRectangle *card = AddCard(host, 50);
     auto *text = static_cast<TControl *>(card->Children(1));
-    const QPointF before = text->LocalToAbsolute({1, 2});
+    const QPointF before = text->LocalToAbsolute(QPointF(1, 2));
     EXPECT_EQ(before, QPointF(20 + 10 + 65 + 1, 30 + 50 + 5 + 2));
 
     card->SetOutOfView(true);
@@ -52,12 +52,12 @@ TEST(OutOfView, AControlOutOfViewLeavesTheSceneButStaysAPlacedVisibleChild)
     EXPECT_EQ(text->Item()->scene(), nullptr);
     EXPECT_EQ(card->Parent(), host);
     EXPECT_TRUE(card->GetVisible());
-    EXPECT_EQ(text->LocalToAbsolute({1, 2}), before);
+    EXPECT_EQ(text->LocalToAbsolute(QPointF(1, 2)), before);
     EXPECT_EQ(text->AbsoluteToLocal(before), QPointF(1, 2));
 
     // Moves and visibility changes out of view reach the item when it comes back.
     card->SetBounds(10, 120, 200, 40);
-    EXPECT_EQ(text->LocalToAbsolute({0, 0}), QPointF(95, 155));
+    EXPECT_EQ(text->LocalToAbsolute(QPointF(0, 0)), QPointF(95, 155));
     card->SetVisible(false);
     card->SetVisible(true);
     card->SetVisible(false);
@@ -81,10 +81,10 @@ TEST(OutOfView, MappingGoesThroughAParentThatScalesItsChildren)
     scaled->SetOriginalWidth(100);
     scaled->SetOriginalHeight(50);
     TRectangle *card = AddCard(scaled, 5);
-    const QPointF before = card->LocalToAbsolute({4, 6});
+    const QPointF before = card->LocalToAbsolute(QPointF(4, 6));
     EXPECT_EQ(before, QPointF(10 + 2 * (10 + 4), 10 + 2 * (5 + 6)));
     card->SetOutOfView(true);
-    EXPECT_EQ(card->LocalToAbsolute({4, 6}), before);
+    EXPECT_EQ(card->LocalToAbsolute(QPointF(4, 6)), before);
     EXPECT_EQ(card->AbsoluteToLocal(before), QPointF(4, 6));
 }
 

@@ -99,7 +99,7 @@ TEST(GameForm, WithoutTheTemplateAnimationsRaiseAndUnknownAssetsKeepTheTemplate)
     game->vdAnimation(20, 20, 90, QStringLiteral("no-such-asset.png"));
     TRectangle *sprite = dynamic_cast<TRectangle *>(game->AnimationsPool()->Objects(0));
     ASSERT_NE(sprite, nullptr);
-    EXPECT_EQ(sprite->property("VdTagStr").toString(), "no-such-asset.png");
+    EXPECT_EQ(sprite->GetTagString(), "no-such-asset.png");
     TObject::Free(game->ActiveAnimation());
     try {
         game->CallGameAnimation(0, 0, 0);

@@ -2,7 +2,7 @@
 // kept beside the classes' interfaces), every published property type read and written back in
 // each dialect, nil as the reference 0, and the classes met only through a property.
 
-#include "UiScriptHost.h"
+#include "ScriptMemberTable.h"
 #include "Vd.LegacyForms.h"
 
 #include "diRtti.h"
@@ -14,15 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-enum class TReach { Property, Method, ClassMethod };
-
-struct TMemberRow {
-    const char16_t *Class;
-    const char16_t *Member;
-    TReach Kind;
-    int Args; // a method's argument count as a script passes it (indexes for a property)
-};
 
 // The script members the classes offer, as their interfaces give them.
 const TMemberRow kMembers[] = {
@@ -711,34 +702,6 @@ const TMemberRow kMembers[] = {
     {u"TvdShareService", u"ShareControl", TReach::Property, 0},
 };
 
-QString RowName(const TMemberRow &row)
-{
-    return QString::fromUtf16(row.Class) + u'.' + QString::fromUtf16(row.Member);
-}
-
-// Empty when the class offers the member as the row says, else what differs.
-QString Mismatch(const TdiCustomScripter &scripter, const TMemberRow &row)
-{
-    const TdiClass *c = scripter.ClassByName(row.Class);
-    if (!c)
-        return QStringLiteral("class missing");
-    if (row.Kind == TReach::Property) {
-        const TdiProperty *p = c->PropertyByName(row.Member);
-        if (!p)
-            return QStringLiteral("property missing");
-        return p->IndexCount == row.Args ? QString() : QStringLiteral("%1 index(es)").arg(p->IndexCount);
-    }
-    const TdiMethod *m = c->MethodByName(row.Member);
-    if (!m)
-        return QStringLiteral("method missing");
-    if (m->IsClassMethod != (row.Kind == TReach::ClassMethod))
-        return m->IsClassMethod ? QStringLiteral("a class method") : QStringLiteral("an instance method");
-    // Every overload's count compiles: the longest, down to the longest less the optional ones.
-    if (row.Args > m->ArgCount() || row.Args < m->ArgCount() - m->DefArgCount)
-        return QStringLiteral("takes %1 to %2 argument(s)").arg(m->ArgCount() - m->DefArgCount).arg(m->ArgCount());
-    return QString();
-}
-
 TEST(ScriptReach, EveryListedMemberIsReachable)
 {
     TUiScriptHost host;
@@ -777,30 +740,6 @@ TEST(ScriptReach, EveryPublishedPropertyTypeHasAConversion)
 // One property of every distinct published type, written and read back, in each dialect: an
 // integer, a float, a text, a Boolean, an enumeration, a set, a colour, a class met only through a
 // property (the position), an object, nil, an event with a handler and one without.
-struct TDialectScript {
-    TVdScriptLanguage Dialect;
-    const char *Source;
-};
-
-// Runs each unit in a prepared scripter of its own; each shows the texts expected.
-template <std::size_t N>
-void ExpectEachShows(const TDialectScript (&scripts)[N], const QStringList &expected)
-{
-    for (const TDialectScript &script : scripts) {
-        SCOPED_TRACE(int(script.Dialect));
-        TUiScriptHost host;
-        TdiDirova *unit = host.scripter.AddScriptOf(script.Dialect, QString::fromUtf8(script.Source));
-        host.scripter.SetCurrentScript(unit);
-        try {
-            host.scripter.Compile();
-            host.scripter.Execute();
-        } catch (const std::exception &e) {
-            ADD_FAILURE() << e.what();
-        }
-        EXPECT_EQ(host.shown, expected);
-    }
-}
-
 const QStringList kRoundTrip = {"7", "2.5", "Box", "False", "1", "5", "4294901760", "True", "10",
                                 "True", "True", "True", "True"};
 

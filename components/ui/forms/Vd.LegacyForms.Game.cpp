@@ -167,7 +167,7 @@ void TvdGameForm::vdAnimation(float X, float Y, float Angle, const QString &Anim
         FAnimateBitmap->SetAnimationBitmap(&strip);
     }
     TRectangle *sprite = CallGameAnimation(X, Y, Angle);
-    sprite->setProperty("VdTagStr", AnimationFileName);
+    sprite->SetTagString(AnimationFileName);
 }
 
 void TvdGameForm::SpriteAnimationFinished(TObject *sender)

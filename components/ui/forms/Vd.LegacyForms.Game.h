@@ -58,7 +58,7 @@ public:
     Q_INVOKABLE TRectangle *CallGameAnimation(float X, float Y, float Angle);
     // The template takes the picture the asset names (a registered name or URL, a local file,
     // else the name of one of the project's assets through the form picture loader), then as
-    // CallGameAnimation; the sprite's VdTagStr is the name.
+    // CallGameAnimation; the sprite's TagString is the name.
     Q_INVOKABLE void vdAnimation(float X, float Y, float Angle, const QString &AnimationFileName);
     Q_INVOKABLE TBitmapListAnimation *ActiveAnimation() const { return FAnimateBitmap; }
     // Compiles the shader; when it compiles and BuildID is 1 or 2, a new builder over it replaces

@@ -1,0 +1,766 @@
+// The framework's classes as projects written for it know them: one table of the published
+// properties and public methods each class documents (inherited ones where a script meets them
+// first), checked against a fully prepared runtime's registry; then the everyday members used on
+// a form in each dialect, and the game form's sprites carrying their animation's name in
+// TagString.
+
+#include "ScriptMemberTable.h"
+#include "Vd.LegacyForms.Game.h"
+
+#include "FMX.Ani.h"
+#include "FMX.Edit.h"
+#include "FMX.Forms.h"
+#include "FMX.Objects.h"
+#include "FMX.StdCtrls.h"
+
+#include <QGraphicsItem>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr TReach P = TReach::Property;
+constexpr TReach M = TReach::Method;
+constexpr TReach C = TReach::ClassMethod;
+
+// Written from the framework's documented interfaces. What the framework documents but cannot
+// mean anything here is left out and listed in docs/fmx-layer.md ("Framework members left out").
+const TMemberRow kFramework[] = {
+    // TObject and TComponent.
+    {u"TComponent", u"ClassName", M, 0},
+    {u"TComponent", u"ClassNameIs", M, 1},
+    {u"TComponent", u"InheritsFrom", M, 1},
+    {u"TComponent", u"Name", P, 0},
+    {u"TComponent", u"Tag", P, 0},
+    {u"TComponent", u"Owner", P, 0},
+    {u"TComponent", u"ComponentCount", P, 0},
+    {u"TComponent", u"ComponentIndex", P, 0},
+    {u"TComponent", u"Components", P, 1},
+    {u"TComponent", u"FindComponent", M, 1},
+    {u"TComponent", u"Free", M, 0},
+    {u"TComponent", u"Create", C, 1},
+    // The application object.
+    {u"TApplication", u"Terminate", M, 0},
+    {u"TApplication", u"MainForm", P, 0},
+    {u"TApplication", u"Title", P, 0},
+    {u"TApplication", u"ProcessMessages", M, 0},
+    // TFmxObject.
+    {u"TFmxObject", u"Parent", P, 0},
+    {u"TFmxObject", u"ChildrenCount", P, 0},
+    {u"TFmxObject", u"Children", P, 0},
+    {u"TFmxObject", u"Index", P, 0},
+    {u"TFmxObject", u"TagString", P, 0},
+    {u"TFmxObject", u"TagFloat", P, 0},
+    {u"TFmxObject", u"TagObject", P, 0},
+    {u"TFmxObject", u"StyleName", P, 0},
+    {u"TFmxObject", u"AddObject", M, 1},
+    {u"TFmxObject", u"InsertObject", M, 2},
+    {u"TFmxObject", u"RemoveObject", M, 1},
+    {u"TFmxObject", u"IsChild", M, 1},
+    {u"TFmxObject", u"BeginUpdate", M, 0},
+    {u"TFmxObject", u"EndUpdate", M, 0},
+    {u"TFmxObject", u"IsUpdating", M, 0},
+    {u"TFmxObject", u"BringToFront", M, 0},
+    {u"TFmxObject", u"SendToBack", M, 0},
+    {u"TFmxChildrenList", u"Count", P, 0},
+    {u"TFmxChildrenList", u"Items", P, 1},
+    // TControl: published properties and events.
+    {u"TControl", u"Align", P, 0},
+    {u"TControl", u"Anchors", P, 0},
+    {u"TControl", u"ClipChildren", P, 0},
+    {u"TControl", u"Cursor", P, 0},
+    {u"TControl", u"Enabled", P, 0},
+    {u"TControl", u"Height", P, 0},
+    {u"TControl", u"Width", P, 0},
+    {u"TControl", u"Size", P, 0},
+    {u"TControl", u"Position", P, 0},
+    {u"TControl", u"Margins", P, 0},
+    {u"TControl", u"Padding", P, 0},
+    {u"TControl", u"Opacity", P, 0},
+    {u"TControl", u"RotationAngle", P, 0},
+    {u"TControl", u"RotationCenter", P, 0},
+    {u"TControl", u"Scale", P, 0},
+    {u"TControl", u"HitTest", P, 0},
+    {u"TControl", u"Locked", P, 0},
+    {u"TControl", u"TabOrder", P, 0},
+    {u"TControl", u"TabStop", P, 0},
+    {u"TControl", u"Visible", P, 0},
+    {u"TControl", u"Hint", P, 0},
+    {u"TControl", u"ShowHint", P, 0},
+    {u"TControl", u"ParentShowHint", P, 0},
+    {u"TControl", u"OnClick", P, 0},
+    {u"TControl", u"OnDblClick", P, 0},
+    {u"TControl", u"OnMouseDown", P, 0},
+    {u"TControl", u"OnMouseMove", P, 0},
+    {u"TControl", u"OnMouseUp", P, 0},
+    {u"TControl", u"OnMouseEnter", P, 0},
+    {u"TControl", u"OnMouseLeave", P, 0},
+    {u"TControl", u"OnKeyDown", P, 0},
+    {u"TControl", u"OnKeyUp", P, 0},
+    {u"TControl", u"OnEnter", P, 0},
+    {u"TControl", u"OnExit", P, 0},
+    {u"TControl", u"OnResize", P, 0},
+    {u"TControl", u"OnResized", P, 0},
+    {u"TControl", u"OnPainting", P, 0},
+    {u"TControl", u"OnPaint", P, 0},
+    {u"TControl", u"OnTap", P, 0},
+    {u"TControl", u"OnGesture", P, 0},
+    // TControl: public members.
+    {u"TControl", u"CanFocus", P, 0},
+    {u"TControl", u"IsFocused", P, 0},
+    {u"TControl", u"IsMouseOver", P, 0},
+    {u"TControl", u"Pressed", P, 0},
+    {u"TControl", u"ParentControl", P, 0},
+    {u"TControl", u"Controls", P, 1},
+    {u"TControl", u"ControlsCount", P, 0},
+    {u"TControl", u"AbsoluteOpacity", P, 0},
+    {u"TControl", u"AbsoluteEnabled", P, 0},
+    {u"TControl", u"AbsoluteRect", P, 0},
+    {u"TControl", u"BoundsRect", P, 0},
+    {u"TControl", u"LocalRect", P, 0},
+    {u"TControl", u"SetBounds", M, 4},
+    {u"TControl", u"SetFocus", M, 0},
+    {u"TControl", u"ResetFocus", M, 0},
+    {u"TControl", u"Repaint", M, 0},
+    {u"TControl", u"AbsoluteToLocal", M, 1},
+    {u"TControl", u"LocalToAbsolute", M, 1},
+    {u"TControl", u"PointInObject", M, 2},
+    {u"TControl", u"HasHint", M, 0},
+    {u"TControl", u"MakeScreenshot", M, 0},
+    // Canvas and Touch are accessor methods here (docs/fmx-layer.md, Graphics).
+    {u"TControl", u"Canvas", M, 0},
+    {u"TControl", u"Touch", M, 0},
+    // Styled, text and presented controls.
+    {u"TStyledControl", u"StyleLookup", P, 0},
+    {u"TStyledControl", u"ApplyStyleLookup", M, 0},
+    {u"TStyledControl", u"NeedStyleLookup", M, 0},
+    {u"TPresentedControl", u"StyleLookup", P, 0},
+    {u"TTextControl", u"Text", P, 0},
+    {u"TTextControl", u"TextSettings", P, 0},
+    {u"TTextControl", u"Font", P, 0},
+    {u"TTextControl", u"FontColor", P, 0},
+    {u"TTextControl", u"TextAlign", P, 0},
+    {u"TTextControl", u"VertTextAlign", P, 0},
+    {u"TTextControl", u"WordWrap", P, 0},
+    {u"TTextControl", u"Trimming", P, 0},
+    {u"TTextControl", u"StyledSettings", P, 0},
+    {u"TPresentedTextControl", u"Text", P, 0},
+    // Buttons, labels, check boxes.
+    {u"TCustomButton", u"StaysPressed", P, 0},
+    {u"TCustomButton", u"IsPressed", P, 0},
+    {u"TCustomButton", u"GroupName", P, 0},
+    {u"TCustomButton", u"ModalResult", P, 0},
+    {u"TCustomButton", u"RepeatClick", P, 0},
+    {u"TButton", u"StaysPressed", P, 0},
+    {u"TButton", u"IsPressed", P, 0},
+    {u"TButton", u"Text", P, 0},
+    {u"TButton", u"TagString", P, 0},
+    {u"TButton", u"SetBounds", M, 4},
+    {u"TButton", u"Create", C, 1},
+    {u"TLabel", u"AutoSize", P, 0},
+    {u"TLabel", u"WordWrap", P, 0},
+    {u"TLabel", u"Text", P, 0},
+    {u"TLabel", u"StyledSettings", P, 0},
+    {u"TLabel", u"TextSettings", P, 0},
+    {u"TLabel", u"Hint", P, 0},
+    {u"TLabel", u"Create", C, 1},
+    {u"TCheckBox", u"IsChecked", P, 0},
+    {u"TCheckBox", u"Text", P, 0},
+    {u"TCheckBox", u"OnChange", P, 0},
+    {u"TRadioButton", u"GroupName", P, 0},
+    {u"TRadioButton", u"IsChecked", P, 0},
+    // The edit.
+    {u"TEdit", u"Text", P, 0},
+    {u"TEdit", u"TextPrompt", P, 0},
+    {u"TEdit", u"MaxLength", P, 0},
+    {u"TEdit", u"ReadOnly", P, 0},
+    {u"TEdit", u"Password", P, 0},
+    {u"TEdit", u"FilterChar", P, 0},
+    {u"TEdit", u"KeyboardType", P, 0},
+    {u"TEdit", u"ReturnKeyType", P, 0},
+    {u"TEdit", u"KillFocusByReturn", P, 0},
+    {u"TEdit", u"TextSettings", P, 0},
+    {u"TEdit", u"StyledSettings", P, 0},
+    {u"TEdit", u"AutoSelect", P, 0},
+    {u"TEdit", u"CheckSpelling", P, 0},
+    {u"TEdit", u"HideSelectionOnExit", P, 0},
+    {u"TEdit", u"Font", P, 0},
+    {u"TEdit", u"FontColor", P, 0},
+    {u"TEdit", u"TextAlign", P, 0},
+    {u"TEdit", u"VertTextAlign", P, 0},
+    {u"TEdit", u"SelStart", P, 0},
+    {u"TEdit", u"SelLength", P, 0},
+    {u"TEdit", u"SelText", P, 0},
+    {u"TEdit", u"CaretPosition", P, 0},
+    {u"TEdit", u"StyleLookup", P, 0},
+    {u"TEdit", u"OnChange", P, 0},
+    {u"TEdit", u"OnChangeTracking", P, 0},
+    {u"TEdit", u"OnTyping", P, 0},
+    {u"TEdit", u"SelectAll", M, 0},
+    {u"TEdit", u"ClearSelection", M, 0},
+    {u"TEdit", u"ResetSelection", M, 0},
+    {u"TEdit", u"CopyToClipboard", M, 0},
+    {u"TEdit", u"CutToClipboard", M, 0},
+    {u"TEdit", u"PasteFromClipboard", M, 0},
+    {u"TEdit", u"GoToTextBegin", M, 0},
+    {u"TEdit", u"GoToTextEnd", M, 0},
+    {u"TEdit", u"Create", C, 1},
+    // Shapes and images.
+    {u"TRectangle", u"Fill", P, 0},
+    {u"TRectangle", u"Stroke", P, 0},
+    {u"TRectangle", u"XRadius", P, 0},
+    {u"TRectangle", u"YRadius", P, 0},
+    {u"TRectangle", u"Corners", P, 0},
+    {u"TRectangle", u"Sides", P, 0},
+    {u"TRectangle", u"TagString", P, 0},
+    {u"TCircle", u"Fill", P, 0},
+    {u"TCircle", u"Stroke", P, 0},
+    {u"TImage", u"Bitmap", P, 0},
+    {u"TImage", u"MultiResBitmap", P, 0},
+    {u"TImage", u"WrapMode", P, 0},
+    {u"TImage", u"DisableInterpolation", P, 0},
+    // Graphics.
+    {u"TBitmap", u"Width", P, 0},
+    {u"TBitmap", u"Height", P, 0},
+    {u"TBitmap", u"IsEmpty", P, 0},
+    {u"TBitmap", u"BitmapScale", P, 0},
+    {u"TBitmap", u"SetSize", M, 2},
+    {u"TBitmap", u"Clear", M, 1},
+    {u"TBitmap", u"ClearRect", M, 2},
+    {u"TBitmap", u"Resize", M, 2},
+    {u"TBitmap", u"FlipHorizontal", M, 0},
+    {u"TBitmap", u"FlipVertical", M, 0},
+    {u"TBitmap", u"LoadFromFile", M, 1},
+    {u"TBitmap", u"SaveToFile", M, 1},
+    {u"TBitmap", u"CreateThumbnail", M, 2},
+    {u"TBitmap", u"LoadThumbnailFromFile", M, 3},
+    {u"TBitmap", u"Canvas", M, 0},
+    {u"TBitmap", u"Create", C, 2},
+    {u"TMultiResBitmap", u"Count", P, 0},
+    {u"TMultiResBitmap", u"Items", P, 1},
+    {u"TMultiResBitmap", u"Add", M, 0},
+    {u"TMultiResBitmap", u"Clear", M, 0},
+    {u"TMultiResBitmap", u"ItemByScale", M, 1},
+    {u"TMultiResBitmap", u"Bitmaps", M, 1},
+    {u"TCanvas", u"Fill", P, 0},
+    {u"TCanvas", u"Stroke", P, 0},
+    {u"TCanvas", u"Font", P, 0},
+    {u"TCanvas", u"Width", P, 0},
+    {u"TCanvas", u"Height", P, 0},
+    {u"TCanvas", u"BeginScene", M, 0},
+    {u"TCanvas", u"EndScene", M, 0},
+    {u"TCanvas", u"Clear", M, 1},
+    {u"TCanvas", u"ClearRect", M, 2},
+    {u"TCanvas", u"DrawLine", M, 3},
+    {u"TCanvas", u"DrawRect", M, 5},
+    {u"TCanvas", u"FillRect", M, 5},
+    {u"TCanvas", u"DrawEllipse", M, 2},
+    {u"TCanvas", u"FillEllipse", M, 2},
+    {u"TCanvas", u"DrawArc", M, 5},
+    {u"TCanvas", u"FillArc", M, 5},
+    {u"TCanvas", u"DrawPath", M, 2},
+    {u"TCanvas", u"FillPath", M, 2},
+    {u"TCanvas", u"DrawBitmap", M, 4},
+    {u"TCanvas", u"DrawBitmap", M, 5},
+    {u"TCanvas", u"FillText", M, 6},
+    {u"TCanvas", u"TextWidth", M, 1},
+    {u"TCanvas", u"TextHeight", M, 1},
+    {u"TTextSettings", u"Font", P, 0},
+    {u"TTextSettings", u"FontColor", P, 0},
+    {u"TTextSettings", u"HorzAlign", P, 0},
+    {u"TTextSettings", u"VertAlign", P, 0},
+    {u"TTextSettings", u"WordWrap", P, 0},
+    {u"TTextSettings", u"Trimming", P, 0},
+    {u"TPathData", u"Data", P, 0},
+    {u"TPathData", u"Count", P, 0},
+    {u"TPathData", u"MoveTo", M, 1},
+    {u"TPathData", u"LineTo", M, 1},
+    {u"TPathData", u"QuadCurveTo", M, 2},
+    {u"TPathData", u"CurveTo", M, 3},
+    {u"TPathData", u"ClosePath", M, 0},
+    {u"TPathData", u"AddEllipse", M, 1},
+    {u"TPathData", u"AddRectangle", M, 3},
+    {u"TPathData", u"Clear", M, 0},
+    {u"TPathData", u"GetBounds", M, 0},
+    {u"TTouchManager", u"InteractiveGestures", P, 0},
+    // Media, animation, styles and sensors.
+    {u"TMediaPlayer", u"FileName", P, 0},
+    {u"TMediaPlayer", u"State", P, 0},
+    {u"TMediaPlayer", u"Duration", P, 0},
+    {u"TMediaPlayer", u"CurrentTime", P, 0},
+    {u"TMediaPlayer", u"Volume", P, 0},
+    {u"TMediaPlayer", u"Play", M, 0},
+    {u"TMediaPlayer", u"Stop", M, 0},
+    {u"TMediaPlayer", u"Clear", M, 0},
+    {u"TBitmapListAnimation", u"AnimationBitmap", P, 0},
+    {u"TBitmapListAnimation", u"AnimationCount", P, 0},
+    {u"TBitmapListAnimation", u"AnimationRowCount", P, 0},
+    {u"TBitmapListAnimation", u"PropertyName", P, 0},
+    {u"TBitmapListAnimation", u"Duration", P, 0},
+    {u"TBitmapListAnimation", u"Delay", P, 0},
+    {u"TBitmapListAnimation", u"Enabled", P, 0},
+    {u"TBitmapListAnimation", u"Loop", P, 0},
+    {u"TBitmapListAnimation", u"AutoReverse", P, 0},
+    {u"TBitmapListAnimation", u"Inverse", P, 0},
+    {u"TBitmapListAnimation", u"Interpolation", P, 0},
+    {u"TBitmapListAnimation", u"AnimationType", P, 0},
+    {u"TBitmapListAnimation", u"Running", P, 0},
+    {u"TBitmapListAnimation", u"Trigger", P, 0},
+    {u"TBitmapListAnimation", u"TriggerInverse", P, 0},
+    {u"TBitmapListAnimation", u"OnProcess", P, 0},
+    {u"TBitmapListAnimation", u"OnFinish", P, 0},
+    {u"TBitmapListAnimation", u"Start", M, 0},
+    {u"TBitmapListAnimation", u"Stop", M, 0},
+    {u"TBitmapListAnimation", u"StopAtCurrent", M, 0},
+    {u"TStyleBook", u"FileName", P, 0},
+    {u"TStyleBook", u"UseStyleManager", P, 0},
+    {u"TStyleBook", u"Resource", P, 0},
+    {u"TStyleBook", u"LoadFromFile", M, 1},
+    {u"TStyleBook", u"Clear", M, 0},
+    {u"TOrientationSensor", u"Active", P, 0},
+    {u"TOrientationSensor", u"Sensor", P, 0},
+    {u"TOrientationSensor", u"OnSensorChoosing", P, 0},
+    {u"TOrientationSensor", u"OnDataChanged", P, 0},
+    {u"TOrientationSensor", u"OnStateChanged", P, 0},
+    {u"TCustomOrientationSensor", u"TiltX", P, 0},
+    {u"TCustomOrientationSensor", u"TiltY", P, 0},
+    {u"TCustomOrientationSensor", u"TiltZ", P, 0},
+    {u"TCustomOrientationSensor", u"HeadingX", P, 0},
+    {u"TCustomOrientationSensor", u"HeadingY", P, 0},
+    {u"TCustomOrientationSensor", u"HeadingZ", P, 0},
+    {u"TCustomOrientationSensor", u"State", P, 0},
+    {u"TCustomOrientationSensor", u"AvailableProperties", P, 0},
+    // The list view and its items.
+    {u"TListView", u"Items", P, 0},
+    {u"TListView", u"ItemIndex", P, 0},
+    {u"TListView", u"Selected", P, 0},
+    {u"TListView", u"ItemAppearanceObjects", P, 0},
+    {u"TListView", u"ItemAppearance", P, 0},
+    {u"TListView", u"SearchVisible", P, 0},
+    {u"TListView", u"PullToRefresh", P, 0},
+    {u"TListView", u"EditMode", P, 0},
+    {u"TListView", u"OnItemClick", P, 0},
+    {u"TListView", u"OnChange", P, 0},
+    {u"TListView", u"OnPullRefresh", P, 0},
+    {u"TListView", u"TagString", P, 0},
+    {u"TListView", u"Create", C, 1},
+    {u"TAppearanceListViewItems", u"Count", P, 0},
+    {u"TAppearanceListViewItems", u"Add", M, 0},
+    {u"TAppearanceListViewItems", u"Delete", M, 1},
+    {u"TAppearanceListViewItems", u"Clear", M, 0},
+    {u"TAppearanceListViewItems", u"BeginUpdate", M, 0},
+    {u"TAppearanceListViewItems", u"EndUpdate", M, 0},
+    {u"TListViewItem", u"Text", P, 0},
+    {u"TListViewItem", u"Detail", P, 0},
+    {u"TListViewItem", u"Index", P, 0},
+    {u"TListViewItem", u"Checked", P, 0},
+    {u"TListViewItem", u"Tag", P, 0},
+    {u"TListViewItem", u"TagString", P, 0},
+    {u"TListViewItem", u"TagObject", P, 0},
+    {u"TListItemText", u"Text", P, 0},
+    {u"TListItemText", u"Visible", P, 0},
+    {u"TTextObjectAppearance", u"Font", P, 0},
+    {u"TTextObjectAppearance", u"TextColor", P, 0},
+    {u"TTextObjectAppearance", u"TextAlign", P, 0},
+    {u"TTextObjectAppearance", u"TextVertAlign", P, 0},
+    {u"TTextObjectAppearance", u"WordWrap", P, 0},
+    {u"TTextObjectAppearance", u"Visible", P, 0},
+    {u"TTextObjectAppearance", u"Width", P, 0},
+    {u"TTextObjectAppearance", u"Height", P, 0},
+    {u"TTextObjectAppearance", u"PlaceOffset", P, 0},
+    // The library's wrappers reach their ancestors' members.
+    {u"TvdButton", u"StaysPressed", P, 0},
+    {u"TvdButton", u"TagString", P, 0},
+    {u"TvdButton", u"Hint", P, 0},
+    {u"TvdLabel", u"AutoSize", P, 0},
+    {u"TvdLabel", u"WordWrap", P, 0},
+    {u"TvdLabel", u"TagFloat", P, 0},
+    {u"TvdEdit", u"SelStart", P, 0},
+    {u"TvdEdit", u"SelectAll", M, 0},
+    {u"TVdPanel", u"SetBounds", M, 4},
+    {u"TvdRectangle", u"TagString", P, 0},
+    {u"TVdImage", u"TagString", P, 0},
+    {u"TVdCheckBox", u"IsChecked", P, 0},
+    {u"TVdCheckBox", u"Hint", P, 0},
+    {u"TVdLayout", u"ControlsCount", P, 0},
+    // String lists and the controls that hold them.
+    {u"TStrings", u"Add", M, 1},
+    {u"TStrings", u"AddObject", M, 2},
+    {u"TStrings", u"AddStrings", M, 1},
+    {u"TStrings", u"Assign", M, 1},
+    {u"TStrings", u"BeginUpdate", M, 0},
+    {u"TStrings", u"EndUpdate", M, 0},
+    {u"TStrings", u"Clear", M, 0},
+    {u"TStrings", u"Delete", M, 1},
+    {u"TStrings", u"Exchange", M, 2},
+    {u"TStrings", u"IndexOf", M, 1},
+    {u"TStrings", u"IndexOfName", M, 1},
+    {u"TStrings", u"Insert", M, 2},
+    {u"TStrings", u"Count", P, 0},
+    {u"TStrings", u"Strings", P, 1},
+    {u"TStrings", u"Objects", P, 1},
+    {u"TStrings", u"Names", P, 1},
+    {u"TStrings", u"Values", P, 1},
+    {u"TStrings", u"ValueFromIndex", P, 1},
+    {u"TStrings", u"Text", P, 0},
+    {u"TStrings", u"CommaText", P, 0},
+    {u"TStrings", u"DelimitedText", P, 0},
+    {u"TStrings", u"Delimiter", P, 0},
+    {u"TStrings", u"NameValueSeparator", P, 0},
+    {u"TStringList", u"Sort", M, 0},
+    {u"TStringList", u"Find", M, 2},
+    {u"TStringList", u"Sorted", P, 0},
+    {u"TStringList", u"Duplicates", P, 0},
+    {u"TStringList", u"CaseSensitive", P, 0},
+    {u"TStringList", u"Exchange", M, 2},
+    {u"TStringList", u"AddObject", M, 2},
+    {u"TStringList", u"Objects", P, 1},
+    {u"TStringList", u"IndexOfName", M, 1},
+    {u"TStringList", u"ValueFromIndex", P, 1},
+    {u"TStringList", u"Assign", M, 1},
+    {u"TStringList", u"AddStrings", M, 1},
+    {u"TStringList", u"BeginUpdate", M, 0},
+    {u"TStringList", u"NameValueSeparator", P, 0},
+    {u"TStringList", u"Create", C, 0},
+    {u"TMemo", u"Lines", P, 0},
+    {u"TMemo", u"Text", P, 0},
+    {u"TMemo", u"TagString", P, 0},
+    {u"TMemo", u"Create", C, 1},
+    {u"TListBox", u"Items", P, 0},
+    {u"TListBox", u"ItemIndex", P, 0},
+    {u"TListBox", u"Hint", P, 0},
+    {u"TComboEdit", u"Items", P, 0},
+    {u"TComboEdit", u"SelStart", P, 0},
+    {u"TGrid", u"RowCount", P, 0},
+    {u"TStringGrid", u"Cells", P, 2},
+    // JSON.
+    {u"TJSONArray", u"Count", P, 0},
+    {u"TJSONArray", u"Items", P, 1},
+    {u"TJSONArray", u"Add", M, 1},
+    {u"TJSONArray", u"AddElement", M, 1},
+    {u"TJSONArray", u"Get", M, 1},
+    {u"TJSONObject", u"Count", P, 0},
+    {u"TJSONObject", u"Pairs", P, 1},
+    {u"TJSONObject", u"AddPair", M, 2},
+    {u"TJSONObject", u"RemovePair", M, 1},
+    {u"TJSONObject", u"GetValue", M, 1},
+    {u"TJSONValue", u"ToString", M, 0},
+    // Data access.
+    {u"TDataSet", u"Active", P, 0},
+    {u"TDataSet", u"Eof", P, 0},
+    {u"TDataSet", u"RecordCount", P, 0},
+    {u"TDataSet", u"FieldByName", M, 1},
+    {u"TDataSet", u"First", M, 0},
+    {u"TDataSet", u"Next", M, 0},
+    {u"TDataSet", u"Open", M, 0},
+    {u"TDataSet", u"Close", M, 0},
+    {u"TField", u"AsString", P, 0},
+    {u"TField", u"AsInteger", P, 0},
+    {u"TField", u"FieldName", P, 0},
+    {u"TField", u"Value", P, 0},
+    {u"TDataSource", u"DataSet", P, 0},
+    {u"TDataSource", u"Create", C, 1},
+    {u"TBindingsList", u"Create", C, 1},
+    {u"TBindSourceDB", u"Create", C, 1},
+    {u"TLinkGridToDataSource", u"Create", C, 1},
+};
+
+// Rows other branches build (string lists, TObject and TComponent, the application object, JSON
+// and data classes, the list view's constructor). Emptied once those branches are merged: then
+// every row must hold.
+const QSet<QString> kBuiltOnOtherBranches = {
+    QStringLiteral("TComponent.ClassName"),
+    QStringLiteral("TComponent.ClassNameIs"),
+    QStringLiteral("TComponent.InheritsFrom"),
+    QStringLiteral("TComponent.Components"),
+    QStringLiteral("TComponent.FindComponent"),
+    QStringLiteral("TStrings.AddObject"),
+    QStringLiteral("TStrings.AddStrings"),
+    QStringLiteral("TStrings.Assign"),
+    QStringLiteral("TStrings.BeginUpdate"),
+    QStringLiteral("TStrings.EndUpdate"),
+    QStringLiteral("TStrings.Exchange"),
+    QStringLiteral("TStrings.IndexOfName"),
+    QStringLiteral("TStrings.Objects"),
+    QStringLiteral("TStrings.ValueFromIndex"),
+    QStringLiteral("TStrings.NameValueSeparator"),
+    QStringLiteral("TStringList.Sort"),
+    QStringLiteral("TStringList.Find"),
+    QStringLiteral("TStringList.Duplicates"),
+    QStringLiteral("TStringList.CaseSensitive"),
+    QStringLiteral("TStringList.Exchange"),
+    QStringLiteral("TStringList.AddObject"),
+    QStringLiteral("TStringList.Objects"),
+    QStringLiteral("TStringList.IndexOfName"),
+    QStringLiteral("TStringList.ValueFromIndex"),
+    QStringLiteral("TStringList.Assign"),
+    QStringLiteral("TStringList.AddStrings"),
+    QStringLiteral("TStringList.BeginUpdate"),
+    QStringLiteral("TStringList.NameValueSeparator"),
+    QStringLiteral("TMemo.Lines"),
+    QStringLiteral("TListBox.Items"),
+    QStringLiteral("TComboEdit.Items"),
+    QStringLiteral("TGrid.RowCount"),
+    QStringLiteral("TStringGrid.Cells"),
+    QStringLiteral("TJSONArray.Items"),
+    QStringLiteral("TJSONArray.AddElement"),
+    QStringLiteral("TJSONObject.Pairs"),
+};
+
+TEST(FrameworkMembers, EveryDocumentedMemberIsReachable)
+{
+    TUiScriptHost host;
+    QStringList missing;
+    for (const TMemberRow &row : kFramework) {
+        if (kBuiltOnOtherBranches.contains(RowName(row)))
+            continue;
+        const QString why = Mismatch(host.scripter, row);
+        if (!why.isEmpty())
+            missing << RowName(row) + QStringLiteral(": ") + why;
+    }
+    EXPECT_TRUE(missing.isEmpty()) << qPrintable(missing.join(u'\n'));
+}
+
+// The framework's ancestors are script classes under their own names, each the script ancestor
+// of the next, so a script may declare, cast and test with any of them.
+TEST(FrameworkMembers, TheAncestorsAreClassesUnderTheirOwnNames)
+{
+    TUiScriptHost host;
+    const QString error = host.RunForError(QStringLiteral(R"(var F: TForm; B: TButton; C: TControl; T: TTextControl;
+begin
+  F := TForm.Create(nil);
+  B := TButton.Create(F);
+  C := B; T := TTextControl(C);
+  T.Text := 'Go'; ShowMessage(TCustomButton(C).Text);
+  ShowMessage(TCustomButton(TPresentedTextControl(B)).StaysPressed);
+  ShowMessage(TStyledControl(B).StyleLookup = '');
+  ShowMessage(TFmxObject(B).TagString = '');
+  F.Free;
+end.)"));
+    EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+    EXPECT_EQ(host.shown, (QStringList{"Go", "False", "True", "True"}));
+}
+
+// The everyday members on a form: tags, hints, a label that sizes itself to its text, a button
+// that stays pressed (one of a group at a time), an edit's selection, bounds, children and
+// controls.
+const QStringList kEveryday = {
+    "order-7",  // TagString
+    "2.5",      // TagFloat
+    "True",     // TagObject is the form
+    "Save",     // Hint
+    "True",     // ShowHint
+    "True",     // a child follows its parent's ShowHint
+    "True",     // AutoSize widened the label to its text
+    "True",     // WordWrap with AutoSize grows the height at the width given
+    "True",     // StaysPressed: pressed after a click
+    "False",    // the other button of the group let out
+    "False",    // a second click lets it out
+    "2 3",      // SelStart, SelLength
+    "llo",      // SelText
+    "5",        // SelectAll: SelLength
+    "hello",    // SelText of everything
+    "10 20 30 40", // SetBounds
+    "30",       // Size.Width
+    "3",        // ControlsCount of the form's panel
+    "Lbl",      // Controls[0].Name
+    "Lbl",      // Children[0].Name
+    "True",     // ParentControl
+};
+
+TEST(FrameworkMembers, TheEverydayMembersWorkOnAFormInEachDialect)
+{
+    const TDialectScript scripts[] = {
+        {slMRVPascal, R"(var F, Pnl, L, B1, B2, E;
+begin
+  F := TForm.Create(nil);
+  Pnl := TLayout.Create(F); Pnl.Parent := F; Pnl.SetBounds(0, 0, 400, 300);
+  L := TLabel.Create(F); L.Name := 'Lbl'; L.Parent := Pnl;
+  B1 := TButton.Create(F); B1.Parent := Pnl;
+  B2 := TButton.Create(F); B2.Parent := Pnl;
+  L.TagString := 'order-7'; ShowMessage(L.TagString);
+  L.TagFloat := 2.5; ShowMessage(L.TagFloat);
+  L.TagObject := F; ShowMessage(L.TagObject = F);
+  B1.Hint := 'Save'; ShowMessage(B1.Hint);
+  Pnl.ShowHint := True; ShowMessage(Pnl.ShowHint);
+  ShowMessage(B1.ShowHint);
+  L.Width := 5; L.Text := 'A longer text than five pixels'; L.AutoSize := True;
+  ShowMessage(L.Width > 50);
+  L.WordWrap := True; L.Width := 60; ShowMessage(L.Height > 20);
+  B1.StaysPressed := True; B2.StaysPressed := True;
+  B1.GroupName := 'g'; B2.GroupName := 'g';
+  B2.IsPressed := True; B1.Click;
+  ShowMessage(B1.IsPressed); ShowMessage(B2.IsPressed);
+  B1.Click; ShowMessage(B1.IsPressed);
+  E := TEdit.Create(F); E.Parent := F; E.Text := 'hello';
+  E.SelStart := 2; E.SelLength := 3;
+  ShowMessage(IntToStr(E.SelStart) + ' ' + IntToStr(E.SelLength));
+  ShowMessage(E.SelText);
+  E.SelectAll; ShowMessage(E.SelLength); ShowMessage(E.SelText);
+  E.SetBounds(10, 20, 30, 40);
+  ShowMessage(FloatToStr(E.Position.X) + ' ' + FloatToStr(E.Position.Y) + ' ' + FloatToStr(E.Width) + ' ' + FloatToStr(E.Height));
+  ShowMessage(E.Size.Width);
+  ShowMessage(Pnl.ControlsCount);
+  ShowMessage(Pnl.Controls[0].Name);
+  ShowMessage(Pnl.Children[0].Name);
+  ShowMessage(L.ParentControl = Pnl);
+  F.Free;
+end.)"},
+        {slMirovan, R"(var F, Pnl, L, B1, B2, E;
+{
+  F = TForm.Create(nil);
+  Pnl = TLayout.Create(F); Pnl.Parent = F; Pnl.SetBounds(0, 0, 400, 300);
+  L = TLabel.Create(F); L.Name = 'Lbl'; L.Parent = Pnl;
+  B1 = TButton.Create(F); B1.Parent = Pnl;
+  B2 = TButton.Create(F); B2.Parent = Pnl;
+  L.TagString = 'order-7'; ShowMessage(L.TagString);
+  L.TagFloat = 2.5; ShowMessage(L.TagFloat);
+  L.TagObject = F; ShowMessage(L.TagObject == F);
+  B1.Hint = 'Save'; ShowMessage(B1.Hint);
+  Pnl.ShowHint = True; ShowMessage(Pnl.ShowHint);
+  ShowMessage(B1.ShowHint);
+  L.Width = 5; L.Text = 'A longer text than five pixels'; L.AutoSize = True;
+  ShowMessage(L.Width > 50);
+  L.WordWrap = True; L.Width = 60; ShowMessage(L.Height > 20);
+  B1.StaysPressed = True; B2.StaysPressed = True;
+  B1.GroupName = 'g'; B2.GroupName = 'g';
+  B2.IsPressed = True; B1.Click();
+  ShowMessage(B1.IsPressed); ShowMessage(B2.IsPressed);
+  B1.Click(); ShowMessage(B1.IsPressed);
+  E = TEdit.Create(F); E.Parent = F; E.Text = 'hello';
+  E.SelStart = 2; E.SelLength = 3;
+  ShowMessage(IntToStr(E.SelStart) + ' ' + IntToStr(E.SelLength));
+  ShowMessage(E.SelText);
+  E.SelectAll(); ShowMessage(E.SelLength); ShowMessage(E.SelText);
+  E.SetBounds(10, 20, 30, 40);
+  ShowMessage(FloatToStr(E.Position.X) + ' ' + FloatToStr(E.Position.Y) + ' ' + FloatToStr(E.Width) + ' ' + FloatToStr(E.Height));
+  ShowMessage(E.Size.Width);
+  ShowMessage(Pnl.ControlsCount);
+  ShowMessage(Pnl.Controls[0].Name);
+  ShowMessage(Pnl.Children[0].Name);
+  ShowMessage(L.ParentControl == Pnl);
+  F.Free;
+})"},
+        {slBasic, R"(Dim F, Pnl, L, B1, B2, E
+F = TForm.Create(Nothing)
+Pnl = TLayout.Create(F) : Pnl.Parent = F : Pnl.SetBounds(0, 0, 400, 300)
+L = TLabel.Create(F) : L.Name = "Lbl" : L.Parent = Pnl
+B1 = TButton.Create(F) : B1.Parent = Pnl
+B2 = TButton.Create(F) : B2.Parent = Pnl
+L.TagString = "order-7" : ShowMessage(L.TagString)
+L.TagFloat = 2.5 : ShowMessage(L.TagFloat)
+L.TagObject = F : ShowMessage(L.TagObject = F)
+B1.Hint = "Save" : ShowMessage(B1.Hint)
+Pnl.ShowHint = True : ShowMessage(Pnl.ShowHint)
+ShowMessage(B1.ShowHint)
+L.Width = 5 : L.Text = "A longer text than five pixels" : L.AutoSize = True
+ShowMessage(L.Width > 50)
+L.WordWrap = True : L.Width = 60 : ShowMessage(L.Height > 20)
+B1.StaysPressed = True : B2.StaysPressed = True
+B1.GroupName = "g" : B2.GroupName = "g"
+B2.IsPressed = True : B1.Click
+ShowMessage(B1.IsPressed) : ShowMessage(B2.IsPressed)
+B1.Click : ShowMessage(B1.IsPressed)
+E = TEdit.Create(F) : E.Parent = F : E.Text = "hello"
+E.SelStart = 2 : E.SelLength = 3
+ShowMessage(IntToStr(E.SelStart) & " " & IntToStr(E.SelLength))
+ShowMessage(E.SelText)
+E.SelectAll : ShowMessage(E.SelLength) : ShowMessage(E.SelText)
+E.SetBounds(10, 20, 30, 40)
+ShowMessage(FloatToStr(E.Position.X) & " " & FloatToStr(E.Position.Y) & " " & FloatToStr(E.Width) & " " & FloatToStr(E.Height))
+ShowMessage(E.Size.Width)
+ShowMessage(Pnl.ControlsCount)
+ShowMessage(Pnl.Controls[0].Name)
+ShowMessage(Pnl.Children[0].Name)
+ShowMessage(L.ParentControl = Pnl)
+F.Free
+)"},
+    };
+    ExpectEachShows(scripts, kEveryday);
+}
+
+// The same members seen from C++: what the scripts printed is what the controls hold.
+TEST(FrameworkMembers, TheMembersActOnTheControls)
+{
+    TForm &form = *new TForm(nullptr);
+    auto *label = new TLabel(&form);
+    label->SetParent(&form);
+    label->SetText(QStringLiteral("Some text"));
+    label->SetAutoSize(true);
+    const float oneLine = label->GetHeight();
+    EXPECT_GT(label->GetWidth(), 30);
+    label->SetWordWrap(true);
+    label->SetWidth(20); // narrower than a word pair: wraps, grows
+    EXPECT_EQ(label->GetWidth(), 20);
+    EXPECT_GT(label->GetHeight(), oneLine);
+
+    auto *button = new TButton(&form);
+    button->SetParent(&form);
+    button->SetIsPressed(true); // not stays-pressed: ignored
+    EXPECT_FALSE(button->GetIsPressed());
+    button->SetStaysPressed(true);
+    button->Click();
+    EXPECT_TRUE(button->GetIsPressed());
+    button->SetStaysPressed(false); // lets it out
+    EXPECT_FALSE(button->GetIsPressed());
+
+    // A hint shows as the tool tip only while ShowHint holds; a child follows its parent.
+    button->SetHint(QStringLiteral("Save"));
+    EXPECT_TRUE(button->Item()->toolTip().isEmpty());
+    button->SetShowHint(true);
+    EXPECT_EQ(button->Item()->toolTip(), "Save");
+    EXPECT_FALSE(button->GetParentShowHint());
+
+    auto *edit = new TEdit(&form);
+    edit->SetText(QStringLiteral("abcdef"));
+    edit->SetSelStart(10); // clamped to the end
+    EXPECT_EQ(edit->GetCaretPosition(), 6);
+    edit->SetSelStart(4);
+    edit->SetSelLength(-3); // backwards
+    EXPECT_EQ(edit->GetSelText(), "bcd");
+    edit->SetReadOnly(true);
+    edit->ClearSelection(); // read-only keeps the text
+    EXPECT_EQ(edit->GetText(), "abcdef");
+    edit->SetReadOnly(false);
+    edit->ClearSelection();
+    EXPECT_EQ(edit->GetText(), "aef");
+
+    // TagObject is a plain reference: an object freed since reads as nil.
+    auto *other = new TRectangle(&form);
+    label->SetTagObject(other);
+    EXPECT_EQ(label->GetTagObject(), other);
+    TObject::Free(other);
+    EXPECT_EQ(label->GetTagObject(), nullptr);
+
+    // Controls counts controls only; out of range is nil.
+    auto *animation = new TFloatAnimation(&form);
+    animation->SetParent(label);
+    EXPECT_EQ(label->ControlsCount(), 0);
+    EXPECT_EQ(label->GetControl(0), nullptr);
+    TObject::Free(&form);
+    ProcessDeferred();
+}
+
+// The game form's sprites carry the name of the animation they play in TagString.
+TEST(FrameworkMembers, AGameSpriteCarriesItsAnimationNameInTagString)
+{
+    TUiScriptHost host;
+    const QString error = host.RunForError(QStringLiteral(R"(var F, S, I, Found;
+begin
+  F := TvdGameForm.Create(nil);
+  F.vdAnimation(20, 20, 90, 'explosion.png');
+  Found := '';
+  for I := 0 to F.ChildrenCount - 1 do
+    if F.Children[I].TagString <> '' then
+      Found := F.Children[I].TagString;
+  ShowMessage(Found);
+  S := F.CallGameAnimation(0, 0, 90);
+  S.TagString := 'by hand'; ShowMessage(S.TagString);
+  F.Free;
+end.)"));
+    EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+    EXPECT_EQ(host.shown, (QStringList{"explosion.png", "by hand"}));
+}
+
+} // namespace
