@@ -164,6 +164,7 @@ void TListBoxStrings::Clear()
 
 TListBox::TListBox(TComponent *owner) : TVertScrollBox(owner), m_strings(*this)
 {
+    TLiveObjects::Hold(&m_strings);
     SetCanFocus(true);
     SetBounds(0, 0, 200, 200);
 }
@@ -357,6 +358,7 @@ TComboBox::TComboBox(TComponent *owner)
       m_textSettings(NewHeld<TTextSettings>([this] { Repaint(); })),
       m_dropDown(*this, [this](int index) { SetItemIndex(index); })
 {
+    TLiveObjects::Hold(&m_items);
     SetCanFocus(true);
     SetBounds(0, 0, 120, 22);
 }

@@ -62,6 +62,7 @@ class TListBox : public TVertScrollBox {
     Q_PROPERTY(TListBoxItem *Selected READ Selected)
     Q_PROPERTY(float ItemHeight READ GetItemHeight WRITE SetItemHeight)
     Q_PROPERTY(bool ShowCheckboxes READ GetShowCheckboxes WRITE SetShowCheckboxes)
+    Q_PROPERTY(TStrings *Items READ ItemsObject WRITE SetItems)
     Q_PROPERTY(QString StyleLookup READ GetStyleLookup WRITE SetStyleLookup)
     Q_PROPERTY(TNotifyEvent OnChange READ GetOnChange WRITE SetOnChange)
     Q_PROPERTY(TNotifyEvent OnItemClick READ GetOnItemClick WRITE SetOnItemClick)
@@ -81,6 +82,10 @@ public:
     bool GetShowCheckboxes() const { return m_showCheckboxes; }
     void SetShowCheckboxes(bool show);
     TStrings &Items() { return m_strings; }
+    // The box's own items as strings (scripts may not free them); setting copies the lines
+    // given (nil raises EConvertError).
+    TStrings *ItemsObject() { return &m_strings; }
+    void SetItems(TStrings *items) { m_strings.Assign(static_cast<const TPersistent *>(items)); }
     // "transparentlistboxstyle" draws neither background nor frame; other names draw both.
     QString GetStyleLookup() const { return m_styleLookup; }
     void SetStyleLookup(const QString &name);
@@ -119,6 +124,12 @@ class TNotifyingStringList : public TStringList {
 public:
     explicit TNotifyingStringList(std::function<void()> onChange) : m_onChange(std::move(onChange)) {}
     void Put(int index, const QString &s) override { TStringList::Put(index, s); Changed(); }
+    int Add(const QString &s) override
+    {
+        const int index = TStringList::Add(s);
+        Changed();
+        return index;
+    }
     void Insert(int index, const QString &s) override { TStringList::Insert(index, s); Changed(); }
     void Delete(int index) override { TStringList::Delete(index); Changed(); }
     void Clear() override { TStringList::Clear(); Changed(); }
@@ -159,6 +170,7 @@ class TComboBox : public TControl {
     Q_PROPERTY(int DropDownCount READ GetDropDownCount WRITE SetDropDownCount)
     Q_PROPERTY(float ItemHeight READ GetItemHeight WRITE SetItemHeight)
     Q_PROPERTY(bool DroppedDown READ GetDroppedDown)
+    Q_PROPERTY(TStrings *Items READ ItemsObject WRITE SetItems)
     Q_PROPERTY(TTextSettings *TextSettings READ TextSettings)
     Q_PROPERTY(TNotifyEvent OnChange READ GetOnChange WRITE SetOnChange)
     Q_PROPERTY(TNotifyEvent OnPopup READ GetOnPopup WRITE SetOnPopup)
@@ -169,6 +181,9 @@ public:
     ~TComboBox() override;
 
     TStrings &Items() { return m_items; }
+    // The box's own items (scripts may not free them); setting copies the lines given.
+    TStrings *ItemsObject() { return &m_items; }
+    void SetItems(TStrings *items) { m_items.Assign(static_cast<const TPersistent *>(items)); }
     int Count() const { return m_items.Count(); }
     // -1 when nothing is chosen (also after the chosen item was removed).
     int GetItemIndex() const;
