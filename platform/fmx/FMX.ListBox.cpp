@@ -139,6 +139,18 @@ void TListBoxStrings::Put(int index, const QString &s)
     m_box.ItemByIndex(index)->SetText(s);
 }
 
+TObject *TListBoxStrings::GetObject(int index) const
+{
+    CheckIndex(index);
+    return m_box.ItemByIndex(index)->Data();
+}
+
+void TListBoxStrings::PutObject(int index, TObject *object)
+{
+    CheckIndex(index);
+    m_box.ItemByIndex(index)->SetData(object);
+}
+
 void TListBoxStrings::Insert(int index, const QString &s)
 {
     if (index < 0 || index > Count())

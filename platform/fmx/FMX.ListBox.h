@@ -27,6 +27,9 @@ public:
     // A second, smaller text shown on the right.
     QString GetDetail() const { return m_detail; }
     void SetDetail(const QString &detail);
+    // The object the box's Items keep for the item (Items.Objects[i]); the item does not own it.
+    TObject *Data() const { return m_data; }
+    void SetData(TObject *data) { m_data = data; }
 
 protected:
     void Paint(QPainter &painter) override;
@@ -36,6 +39,7 @@ protected:
 private:
     bool m_checked = false;
     QString m_detail;
+    TObject *m_data = nullptr;
 };
 
 // Items of a list box as strings: adding a string adds an item with that text.
@@ -45,6 +49,8 @@ public:
     int Count() const override;
     QString Get(int index) const override;
     void Put(int index, const QString &s) override;
+    TObject *GetObject(int index) const override;
+    void PutObject(int index, TObject *object) override;
     void Insert(int index, const QString &s) override;
     void Delete(int index) override;
     void Clear() override;

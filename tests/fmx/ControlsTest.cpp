@@ -260,6 +260,10 @@ TEST_F(Controls, ControlsHandOutTheirOwnLiveLinesAndAMemoTakesABulkChangeOnce)
     box->SetItems(&source);
     EXPECT_EQ(box->Count(), 3);
     EXPECT_EQ(box->ItemByIndex(2)->GetText(), "c");
+    box->ItemsObject()->PutObject(0, &source);
+    box->ItemsObject()->Move(0, 2);
+    EXPECT_EQ(box->ItemsObject()->GetCommaText(), "b,c,a");
+    EXPECT_EQ(box->ItemsObject()->IndexOfObject(&source), 2) << "an item's object moves with it";
     combo->SetItems(&source);
     combo->SetItemIndex(1);
     EXPECT_EQ(combo->GetText(), "b");
