@@ -12,6 +12,7 @@ constexpr float arrowWidth = 20;
 TComboEdit::TComboEdit(TComponent *owner)
     : TEdit(owner), m_items({}), m_dropDown(*this, [this](int index) { SetItemIndex(index); })
 {
+    TLiveObjects::Hold(&m_items);
     SetEditorInsets(0, arrowWidth);
 }
 

@@ -14,11 +14,15 @@ class TComboEdit : public TEdit {
     Q_PROPERTY(int DropDownCount READ GetDropDownCount WRITE SetDropDownCount)
     Q_PROPERTY(float ItemHeight READ GetItemHeight WRITE SetItemHeight)
     Q_PROPERTY(bool DroppedDown READ GetDroppedDown)
+    Q_PROPERTY(TStrings *Items READ ItemsObject WRITE SetItems)
 
 public:
     explicit TComboEdit(TComponent *owner = nullptr);
 
     TStrings &Items() { return m_items; }
+    // The edit's own items (scripts may not free them); setting copies the lines given.
+    TStrings *ItemsObject() { return &m_items; }
+    void SetItems(TStrings *items) { m_items.Assign(static_cast<const TPersistent *>(items)); }
     int Count() const { return m_items.Count(); }
     int GetItemIndex() const { return m_itemIndex < Count() ? m_itemIndex : -1; }
     // Shows the item's text; -1 leaves the text alone.

@@ -48,8 +48,10 @@ public:
     explicit TGrid(TComponent *owner = nullptr) : TControl(owner) {}
 };
 
+// Cells[column, row] is an indexed property (read and write) over GetCells and SetCells.
 class TStringGrid : public TGrid {
     Q_OBJECT
+    Q_CLASSINFO("IndexedProperty:Cells", "GetCells,SetCells")
     Q_PROPERTY(int RowCount READ GetRowCount WRITE SetRowCount)
     Q_PROPERTY(int ColumnCount READ ColumnCount)
     Q_PROPERTY(bool ReadOnly READ GetReadOnly WRITE SetReadOnly)
@@ -70,7 +72,8 @@ public:
     void SetRowHeight(float height);
 
     // Empty text outside the grid; writes outside it are ignored.
-    Q_INVOKABLE QString Cells(int column, int row) const;
+    QString Cells(int column, int row) const;
+    Q_INVOKABLE QString GetCells(int column, int row) const { return Cells(column, row); }
     Q_INVOKABLE void SetCells(int column, int row, const QString &text);
 
     TCellClick GetOnCellClick() const { return m_onCellClick; }

@@ -139,6 +139,18 @@ void TListBoxStrings::Put(int index, const QString &s)
     m_box.ItemByIndex(index)->SetText(s);
 }
 
+TObject *TListBoxStrings::GetObject(int index) const
+{
+    CheckIndex(index);
+    return m_box.ItemByIndex(index)->Data();
+}
+
+void TListBoxStrings::PutObject(int index, TObject *object)
+{
+    CheckIndex(index);
+    m_box.ItemByIndex(index)->SetData(object);
+}
+
 void TListBoxStrings::Insert(int index, const QString &s)
 {
     if (index < 0 || index > Count())
@@ -164,6 +176,7 @@ void TListBoxStrings::Clear()
 
 TListBox::TListBox(TComponent *owner) : TVertScrollBox(owner), m_strings(*this)
 {
+    TLiveObjects::Hold(&m_strings);
     SetCanFocus(true);
     SetBounds(0, 0, 200, 200);
 }
@@ -357,6 +370,7 @@ TComboBox::TComboBox(TComponent *owner)
       m_textSettings(NewHeld<TTextSettings>([this] { Repaint(); })),
       m_dropDown(*this, [this](int index) { SetItemIndex(index); })
 {
+    TLiveObjects::Hold(&m_items);
     SetCanFocus(true);
     SetBounds(0, 0, 120, 22);
 }

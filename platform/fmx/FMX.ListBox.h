@@ -27,6 +27,9 @@ public:
     // A second, smaller text shown on the right.
     QString GetDetail() const { return m_detail; }
     void SetDetail(const QString &detail);
+    // The object the box's Items keep for the item (Items.Objects[i]); the item does not own it.
+    TObject *Data() const { return m_data; }
+    void SetData(TObject *data) { m_data = data; }
 
 protected:
     void Paint(QPainter &painter) override;
@@ -36,6 +39,7 @@ protected:
 private:
     bool m_checked = false;
     QString m_detail;
+    TObject *m_data = nullptr;
 };
 
 // Items of a list box as strings: adding a string adds an item with that text.
@@ -45,6 +49,8 @@ public:
     int Count() const override;
     QString Get(int index) const override;
     void Put(int index, const QString &s) override;
+    TObject *GetObject(int index) const override;
+    void PutObject(int index, TObject *object) override;
     void Insert(int index, const QString &s) override;
     void Delete(int index) override;
     void Clear() override;
@@ -62,6 +68,7 @@ class TListBox : public TVertScrollBox {
     Q_PROPERTY(TListBoxItem *Selected READ Selected)
     Q_PROPERTY(float ItemHeight READ GetItemHeight WRITE SetItemHeight)
     Q_PROPERTY(bool ShowCheckboxes READ GetShowCheckboxes WRITE SetShowCheckboxes)
+    Q_PROPERTY(TStrings *Items READ ItemsObject WRITE SetItems)
     Q_PROPERTY(QString StyleLookup READ GetStyleLookup WRITE SetStyleLookup)
     Q_PROPERTY(TNotifyEvent OnChange READ GetOnChange WRITE SetOnChange)
     Q_PROPERTY(TNotifyEvent OnItemClick READ GetOnItemClick WRITE SetOnItemClick)
@@ -81,6 +88,10 @@ public:
     bool GetShowCheckboxes() const { return m_showCheckboxes; }
     void SetShowCheckboxes(bool show);
     TStrings &Items() { return m_strings; }
+    // The box's own items as strings (scripts may not free them); setting copies the lines
+    // given (nil raises EConvertError).
+    TStrings *ItemsObject() { return &m_strings; }
+    void SetItems(TStrings *items) { m_strings.Assign(static_cast<const TPersistent *>(items)); }
     // "transparentlistboxstyle" draws neither background nor frame; other names draw both.
     QString GetStyleLookup() const { return m_styleLookup; }
     void SetStyleLookup(const QString &name);
@@ -119,6 +130,12 @@ class TNotifyingStringList : public TStringList {
 public:
     explicit TNotifyingStringList(std::function<void()> onChange) : m_onChange(std::move(onChange)) {}
     void Put(int index, const QString &s) override { TStringList::Put(index, s); Changed(); }
+    int Add(const QString &s) override
+    {
+        const int index = TStringList::Add(s);
+        Changed();
+        return index;
+    }
     void Insert(int index, const QString &s) override { TStringList::Insert(index, s); Changed(); }
     void Delete(int index) override { TStringList::Delete(index); Changed(); }
     void Clear() override { TStringList::Clear(); Changed(); }
@@ -159,6 +176,7 @@ class TComboBox : public TControl {
     Q_PROPERTY(int DropDownCount READ GetDropDownCount WRITE SetDropDownCount)
     Q_PROPERTY(float ItemHeight READ GetItemHeight WRITE SetItemHeight)
     Q_PROPERTY(bool DroppedDown READ GetDroppedDown)
+    Q_PROPERTY(TStrings *Items READ ItemsObject WRITE SetItems)
     Q_PROPERTY(TTextSettings *TextSettings READ TextSettings)
     Q_PROPERTY(TNotifyEvent OnChange READ GetOnChange WRITE SetOnChange)
     Q_PROPERTY(TNotifyEvent OnPopup READ GetOnPopup WRITE SetOnPopup)
@@ -169,6 +187,9 @@ public:
     ~TComboBox() override;
 
     TStrings &Items() { return m_items; }
+    // The box's own items (scripts may not free them); setting copies the lines given.
+    TStrings *ItemsObject() { return &m_items; }
+    void SetItems(TStrings *items) { m_items.Assign(static_cast<const TPersistent *>(items)); }
     int Count() const { return m_items.Count(); }
     // -1 when nothing is chosen (also after the chosen item was removed).
     int GetItemIndex() const;

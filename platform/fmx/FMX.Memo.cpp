@@ -8,18 +8,40 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
+#include <utility>
+
 // ---------------------------------------------------------------------------------------------
 // TMemoLines
 
 QStringList TMemoLines::Lines() const
 {
+    if (m_updating > 0)
+        return m_pending;
     const QString text = m_memo.GetText();
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
 void TMemoLines::SetLines(const QStringList &lines)
 {
-    m_memo.SetText(lines.join(QLatin1Char('\n')));
+    if (m_updating > 0)
+        m_pending = lines;
+    else
+        m_memo.SetText(lines.join(QLatin1Char('\n')));
+}
+
+void TMemoLines::BeginUpdate()
+{
+    if (m_updating == 0)
+        m_pending = Lines();
+    ++m_updating;
+}
+
+void TMemoLines::EndUpdate()
+{
+    if (m_updating == 0 || --m_updating > 0)
+        return;
+    const QStringList lines = std::exchange(m_pending, QStringList());
+    SetLines(lines);
 }
 
 int TMemoLines::Count() const
@@ -60,7 +82,7 @@ void TMemoLines::Delete(int index)
 
 void TMemoLines::Clear()
 {
-    m_memo.SetText(QString());
+    SetLines(QStringList());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -73,6 +95,7 @@ TMemo::TMemo(TComponent *owner)
       m_lines(*this),
       m_textSettings(NewHeld<TTextSettings>([this] { ApplyTextSettings(); }))
 {
+    TLiveObjects::Hold(&m_lines);
     KeepLongBlockLayouts(m_editor);
     m_textSettings->SetWordWrap(true);
     m_textSettings->SetVertAlign(TTextAlign::Leading);

@@ -13,7 +13,8 @@ class QGraphicsProxyWidget;
 class QPlainTextEdit;
 class TMemo;
 
-// The memo's text as lines.
+// The memo's text as lines. Between BeginUpdate and the last EndUpdate the changes gather in
+// the lines and reach the memo once, at the end (Assign, AddStrings and setting Text do so).
 class TMemoLines : public TStrings {
 public:
     explicit TMemoLines(TMemo &memo) : m_memo(memo) {}
@@ -23,11 +24,15 @@ public:
     void Insert(int index, const QString &s) override;
     void Delete(int index) override;
     void Clear() override;
+    void BeginUpdate() override;
+    void EndUpdate() override;
 
 private:
     QStringList Lines() const;
     void SetLines(const QStringList &lines);
     TMemo &m_memo;
+    int m_updating = 0;
+    QStringList m_pending; // the lines while updating
 };
 
 class TMemo : public TControl {
@@ -37,6 +42,7 @@ class TMemo : public TControl {
     Q_PROPERTY(bool WordWrap READ GetWordWrap WRITE SetWordWrap)
     Q_PROPERTY(int MaxLength READ GetMaxLength WRITE SetMaxLength)
     Q_PROPERTY(int LineCount READ LineCount)
+    Q_PROPERTY(TStrings *Lines READ LinesObject WRITE SetLines)
     Q_PROPERTY(TTextSettings *TextSettings READ TextSettings)
     Q_PROPERTY(TNotifyEvent OnChange READ GetOnChange WRITE SetOnChange)
     Q_PROPERTY(TNotifyEvent OnChangeTracking READ GetOnChangeTracking WRITE SetOnChangeTracking)
@@ -56,6 +62,10 @@ public:
     void SetMaxLength(int length);
     int LineCount() const { return m_lines.Count(); }
     TStrings &Lines() { return m_lines; }
+    // The memo's own lines (scripts may not free them); setting copies the lines given (nil
+    // raises EConvertError).
+    TStrings *LinesObject() { return &m_lines; }
+    void SetLines(TStrings *lines) { m_lines.Assign(static_cast<const TPersistent *>(lines)); }
     TTextSettings *TextSettings() const { return m_textSettings; }
 
     Q_INVOKABLE void Clear() { SetText(QString()); }

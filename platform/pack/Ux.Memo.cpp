@@ -89,6 +89,7 @@ void TUxMemoLines::SetText(const QString &text)
 TUxMemo::TUxMemo(TComponent *owner)
     : TControl(owner), m_proxy(new QGraphicsProxyWidget(Item())), m_editor(new QPlainTextEdit)
 {
+    TLiveObjects::Hold(&m_lines);
     KeepLongBlockLayouts(m_editor);
     m_editor->setMinimumSize(0, 0);
     m_editor->setFont(TFont().ToQFont());

@@ -37,6 +37,7 @@ class TUxMemo : public TControl {
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
     Q_PROPERTY(bool WordWrap READ WordWrap WRITE SetWordWrap)
     Q_PROPERTY(int LineCount READ LineCount)
+    Q_PROPERTY(TStrings *Lines READ Lines WRITE SetLines)
     Q_PROPERTY(TNotifyEvent OnChange READ OnChange WRITE SetOnChange)
 
 public:
@@ -46,7 +47,9 @@ public:
     // Lines joined with line breaks, without one after the last line.
     QString Text() const;
     void SetText(const QString &text);
+    // The memo's own lines (scripts may not free them); setting copies the lines given.
     TStrings *Lines() { return &m_lines; }
+    void SetLines(TStrings *lines) { m_lines.Assign(static_cast<const TPersistent *>(lines)); }
     int LineCount() const { return m_lines.Count(); }
     bool ReadOnly() const;
     void SetReadOnly(bool readOnly);

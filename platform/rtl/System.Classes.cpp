@@ -1,7 +1,9 @@
 #include "System.Classes.h"
+#include "System.Classes.Streams.h"
 #include "System.SysUtils.h"
 
 #include <QHash>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <climits>
@@ -61,6 +63,28 @@ int TStrings::AddObject(const QString &s, TObject *object)
     const int index = Add(s);
     PutObject(index, object);
     return index;
+}
+
+TStrings *TStrings::AddPair(const QString &name, const QString &value, TObject *object)
+{
+    AddObject(name + NameValueSeparator + value, object);
+    return this;
+}
+
+void TStrings::AddStrings(TStrings *other)
+{
+    if (other)
+        AddStrings(*other);
+}
+
+bool TStrings::Equals(TStrings *other) const
+{
+    if (!other || other->Count() != Count())
+        return false;
+    for (int i = 0; i < Count(); ++i)
+        if (Get(i) != other->Get(i))
+            return false;
+    return true;
 }
 
 void TStrings::AddStrings(const TStrings &other)
@@ -124,9 +148,11 @@ void TStrings::Exchange(int a, int b)
 QString TStrings::GetText() const
 {
     QString r;
-    for (int i = 0; i < Count(); ++i) {
+    const int n = Count();
+    for (int i = 0; i < n; ++i) {
         r += Get(i);
-        r += LineBreak;
+        if (TrailingLineBreak || i + 1 < n)
+            r += LineBreak;
     }
     return r;
 }
@@ -299,6 +325,56 @@ void TStrings::SetValue(const QString &name, const QString &value)
         Add(line);
 }
 
+QString TStrings::GetKeyName(int index) const
+{
+    const QString s = Get(index);
+    const qsizetype p = s.indexOf(NameValueSeparator);
+    return p >= 0 ? s.left(p) : s;
+}
+
+void TStrings::SetValueFromIndex(int index, const QString &value)
+{
+    if (value.isEmpty()) {
+        if (index >= 0)
+            Delete(index);
+        return;
+    }
+    if (index < 0)
+        index = Add(QString());
+    Put(index, Names(index) + NameValueSeparator + value);
+}
+
+void TStrings::SaveToStream(TStream *stream) const
+{
+    if (!stream)
+        throw EStreamError(QStringLiteral("SaveToStream: no stream"));
+    const QByteArray bytes = GetText().toUtf8();
+    if (stream->Write(bytes.constData(), bytes.size()) != bytes.size())
+        throw EWriteError(QStringLiteral("Stream write error"));
+}
+
+void TStrings::LoadFromStream(TStream *stream)
+{
+    if (!stream)
+        throw EStreamError(QStringLiteral("LoadFromStream: no stream"));
+    const qint64 left = std::max<qint64>(0, stream->GetSize() - stream->GetPosition());
+    if (left > TMemoryStream::MaxFileBytes)
+        throw EOutOfMemory(QStringLiteral("Stream too large to load as text"));
+    QByteArray bytes(qsizetype(left), Qt::Uninitialized);
+    bytes.truncate(qsizetype(stream->Read(bytes.data(), left)));
+    // A byte-order mark names the encoding (and is dropped); UTF-8 otherwise.
+    const auto encoding = QStringConverter::encodingForData(bytes);
+    QStringDecoder decode(encoding.value_or(QStringConverter::Utf8), QStringConverter::Flag::Default);
+    SetText(decode.decode(bytes));
+}
+
+QChar TStrings::FirstChar(const QString &text, const char *property)
+{
+    if (text.isEmpty())
+        throw EConvertError(QStringLiteral("%1 cannot be empty").arg(QLatin1String(property)));
+    return text.at(0);
+}
+
 QStringList TStrings::ToStringList() const
 {
     QStringList r;
@@ -446,6 +522,13 @@ void TStringList::SetSorted(bool sorted)
     if (sorted && !m_sorted)
         Sort();
     m_sorted = sorted;
+}
+
+void TStringList::SetDuplicatesOrdinal(int value)
+{
+    if (value < int(TDuplicates::dupIgnore) || value > int(TDuplicates::dupError))
+        throw EConvertError(QStringLiteral("Invalid Duplicates value: %1").arg(value));
+    Duplicates = TDuplicates(value);
 }
 
 void TStringList::SetCaseSensitive(bool value)

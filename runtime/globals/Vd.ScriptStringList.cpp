@@ -130,6 +130,13 @@ const TProperty kProperties[] = {
     {u"CommaText", tkString, &CommaTextGetProc, &CommaTextSetProc, 0},
 };
 
+// The Duplicates values, as the list's Duplicates property numbers them.
+const TdiConstantRow kDuplicatesConstants[] = {
+    {u"dupIgnore", int(TDuplicates::dupIgnore)},
+    {u"dupAccept", int(TDuplicates::dupAccept)},
+    {u"dupError", int(TDuplicates::dupError)},
+};
+
 void DefineMembers(TdiClass &c)
 {
     DefineMethodRows(c, kMethods, kData);
@@ -156,4 +163,6 @@ void TVdScriptStringList::RegisterTo(TdiCustomScripter *scripter)
     DefineMembers(*scripter->DefineClass(&TStrings::staticMetaObject));
     DefineMembers(*scripter->DefineClass(&TStringList::staticMetaObject));
     DefineMembers(*scripter->DefineClass(&TVdStringList::staticMetaObject));
+    if (TdiClass *system = scripter->SystemLibrary())
+        AddConstantRows(*system, kDuplicatesConstants);
 }

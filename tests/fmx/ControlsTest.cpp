@@ -231,6 +231,44 @@ TEST_F(Controls, AMemoKeepsLinesAndCommitsChangesWhenLeft)
     EXPECT_EQ(memo->GetText(), "two") << "cut at MaxLength";
 }
 
+// The lines a memo, list box and combo edit hand out are theirs (held: never a script's to
+// free) and live; a bulk change of a memo's lines reaches the memo once.
+TEST_F(Controls, ControlsHandOutTheirOwnLiveLinesAndAMemoTakesABulkChangeOnce)
+{
+    auto *memo = Put<TMemo>(form, "Memo", {10, 10, 200, 100});
+    auto *box = Put<TListBox>(form, "Box", {10, 120, 200, 100});
+    auto *combo = Put<TComboEdit>(form, "Combo", {10, 230, 100, 22});
+    for (TStrings *lines : {memo->LinesObject(), box->ItemsObject(), combo->ItemsObject()})
+        EXPECT_TRUE(TLiveObjects::IsHeld(lines));
+
+    memo->SetOnChange(log.OnChange());
+    TStringList source;
+    source.SetCommaText("a,b,c");
+    memo->SetLines(&source);
+    EXPECT_EQ(memo->GetText(), "a\nb\nc");
+    EXPECT_EQ(log.lines.count("change:Memo"), 1) << "Assign sets the text once";
+    memo->LinesObject()->BeginUpdate();
+    memo->LinesObject()->Add("d");
+    memo->LinesObject()->Put(0, "A");
+    EXPECT_EQ(memo->LinesObject()->GetCommaText(), "A,b,c,d") << "reads see the pending lines";
+    EXPECT_EQ(memo->GetText(), "a\nb\nc");
+    memo->LinesObject()->EndUpdate();
+    EXPECT_EQ(memo->GetText(), "A\nb\nc\nd");
+    EXPECT_EQ(log.lines.count("change:Memo"), 2);
+    EXPECT_THROW(memo->SetLines(nullptr), EConvertError);
+
+    box->SetItems(&source);
+    EXPECT_EQ(box->Count(), 3);
+    EXPECT_EQ(box->ItemByIndex(2)->GetText(), "c");
+    box->ItemsObject()->PutObject(0, &source);
+    box->ItemsObject()->Move(0, 2);
+    EXPECT_EQ(box->ItemsObject()->GetCommaText(), "b,c,a");
+    EXPECT_EQ(box->ItemsObject()->IndexOfObject(&source), 2) << "an item's object moves with it";
+    combo->SetItems(&source);
+    combo->SetItemIndex(1);
+    EXPECT_EQ(combo->GetText(), "b");
+}
+
 // A text taller than the view is laid out once, at the width left beside the scroll bar: the
 // bar is there as soon as the text is, and the view keeps its width afterwards.
 TEST_F(Controls, AMemoGivenATallTextShowsItsScrollBarAtOnceAndKeepsCaretAndScrolling)

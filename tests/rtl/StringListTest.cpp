@@ -1,4 +1,5 @@
 #include "System.Classes.h"
+#include "System.Classes.Streams.h"
 #include "System.SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -108,4 +109,75 @@ TEST(StringList, NamesValuesAndObjects)
     EXPECT_TRUE(TLiveObjects::Contains(o));
     owner.Delete(0);
     EXPECT_FALSE(TLiveObjects::Contains(o));
+}
+
+// The framework's name=value members beyond Values: AddPair, KeyNames, ValueFromIndex written.
+TEST(StringList, PairsKeyNamesAndValueFromIndexWrites)
+{
+    TStringList l;
+    EXPECT_EQ(l.AddPair("a", "1")->AddPair("b", "2"), &l);
+    l.Add("plain");
+    EXPECT_EQ(l.GetText(), "a=1\nb=2\nplain\n");
+    EXPECT_EQ(l.GetKeyName(0), "a");
+    EXPECT_EQ(l.GetKeyName(2), "plain"); // no separator: the whole line
+    EXPECT_EQ(l.GetName(2), "");
+    l.SetValueFromIndex(1, "two");
+    EXPECT_EQ(l[1], "b=two");
+    l.SetValueFromIndex(-1, "new"); // no line: one is added with an empty name
+    EXPECT_EQ(l[3], "=new");
+    l.SetValueFromIndex(0, ""); // an empty value deletes the line
+    EXPECT_EQ(l.Count(), 3);
+    EXPECT_EQ(l[0], "b=two");
+    l.SetNameValueSeparatorText(":");
+    l.AddPair("k", "v");
+    EXPECT_EQ(l.GetValue("k"), "v");
+    EXPECT_THROW(l.SetNameValueSeparatorText(""), EConvertError);
+    EXPECT_EQ(l.GetNameValueSeparatorText(), ":");
+}
+
+TEST(StringList, TrailingLineBreakEqualsAndDuplicatesOrdinal)
+{
+    TStringList l;
+    l.SetCommaText("a,b");
+    l.LineBreak = "; ";
+    EXPECT_EQ(l.GetText(), "a; b; ");
+    l.TrailingLineBreak = false;
+    EXPECT_EQ(l.GetText(), "a; b");
+
+    TStringList other;
+    other.Assign(l);
+    EXPECT_TRUE(other.Equals(&l));
+    other.Put(1, "B");
+    EXPECT_FALSE(other.Equals(&l));
+    EXPECT_FALSE(l.Equals(nullptr));
+
+    l.SetDuplicatesOrdinal(2);
+    EXPECT_EQ(l.Duplicates, TDuplicates::dupError);
+    EXPECT_THROW(l.SetDuplicatesOrdinal(3), EConvertError);
+    EXPECT_THROW(l.SetDuplicatesOrdinal(-1), EConvertError);
+    EXPECT_EQ(l.GetDuplicatesOrdinal(), 2);
+}
+
+TEST(StringList, StreamsRoundTripFromThePosition)
+{
+    TStringList l;
+    l.SetCommaText(QString::fromUtf8("ä,b"));
+    TMemoryStream stream;
+    stream.Write("xx", 2);
+    l.SaveToStream(&stream);
+    EXPECT_EQ(stream.Data(), QByteArray("xx") + QString::fromUtf8("ä\nb\n").toUtf8());
+    stream.SetPosition(2);
+    TStringList back;
+    back.LoadFromStream(&stream);
+    EXPECT_TRUE(back.Equals(&l));
+
+    // A byte-order mark names the encoding and is not part of the first line.
+    TMemoryStream utf16;
+    const QByteArray bom = QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char *>(u"q\nr"), 6);
+    utf16.Write(bom.constData(), bom.size());
+    utf16.SetPosition(0);
+    back.LoadFromStream(&utf16);
+    EXPECT_EQ(back.GetCommaText(), "q,r");
+    EXPECT_THROW(back.LoadFromStream(nullptr), EStreamError);
+    EXPECT_THROW(back.SaveToStream(nullptr), EStreamError);
 }

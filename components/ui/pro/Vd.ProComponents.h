@@ -566,6 +566,7 @@ class TVDProMemo : public TVdProVisualControl {
     Q_PROPERTY(QString Text READ GetText WRITE SetText)
     Q_PROPERTY(QString TextPrompt READ GetTextPrompt WRITE SetTextPrompt)
     Q_PROPERTY(bool ReadOnly READ GetReadOnly WRITE SetReadOnly)
+    Q_PROPERTY(TStrings *Lines READ GetLines WRITE SetLines)
     Q_PROPERTY(TNotifyEvent OnChange READ GetOnChange WRITE SetOnChange)
     Q_PROPERTY(TNotifyEvent OnChangeTracking READ GetOnChangeTracking WRITE SetOnChangeTracking)
     Q_PROPERTY(TTextSettings *vdTextSettings READ GetVdTextSettings WRITE SetVdTextSettings)
@@ -582,6 +583,9 @@ public:
     void SetText(const QString &text);
     QString GetTextPrompt() const { return FTextPrompt; }
     void SetTextPrompt(const QString &text) { FTextPrompt = text; }
+    // The inner memo's lines.
+    TStrings *GetLines() const { return FMemo->LinesObject(); }
+    void SetLines(TStrings *lines) { FMemo->SetLines(lines); }
     bool GetReadOnly() const;
     void SetReadOnly(bool value);
     TNotifyEvent GetOnChange() const { return FOnChange; }
