@@ -147,8 +147,11 @@ TVdToastEntry ParseToastOptions(const QString &message, const QString &optionsJs
     // like an object stays the text). Such a message may come from outside (a server's reply
     // shown as it stands), so it never names a routine to run.
     const bool optionsGiven = !Trim(optionsJson).isEmpty();
-    std::unique_ptr<TJSONValue> parsed =
-        TJSONValue::ParseJSONValue(optionsGiven ? Trim(optionsJson) : Trim(message));
+    std::unique_ptr<TJSONValue> parsed;
+    if (optionsGiven)
+        parsed = TJSONValue::ParseJSONValue(Trim(optionsJson));
+    else if (Trim(message).startsWith(QLatin1Char('{')))
+        parsed = TJSONValue::ParseJSONValue(Trim(message));
     if (!optionsGiven && !(parsed && parsed->AsObject()))
         parsed.reset();
     const bool fromMessage = !optionsGiven && parsed;
