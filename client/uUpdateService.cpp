@@ -8,6 +8,7 @@
 
 #include <QDebug>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -35,6 +36,9 @@ TUpdateInfo HandleUpdateResponse(const IHTTPResponse &resp, bool afterPost, bool
 {
     fallback = false;
     switch (resp.StatusCode) {
+    case 0:
+        Log(QStringLiteral("uUpdateService: yanit yok"));
+        break;
     case 200:
         return TUpdateService::ParseUpdateReply(resp.Content);
     case 405:
@@ -61,13 +65,25 @@ TUpdateInfo RunCheck()
         body.AddPair(QStringLiteral("packageName"), TUpdateService::PackageName())
             .AddPair(QStringLiteral("platform"), TUpdateService::PlatformName())
             .AddPair(QStringLiteral("currentVersion"), TUpdateService::CurrentAppVersion());
+        // A server that closed the connection without a reply gave no response at all.
+        const auto answer = [](const std::function<IHTTPResponse()> &send) {
+            try {
+                return send();
+            } catch (const ENetHTTPNoReply &) {
+                return IHTTPResponse{};
+            }
+        };
         bool fallback = false;
-        TUpdateInfo info = HandleUpdateResponse(
-            client.Post(UpdateUrl(), body.ToJSON().toUtf8(), {{QStringLiteral("Content-Type"), QStringLiteral("application/json")}}),
-            true, fallback);
+        TUpdateInfo info = HandleUpdateResponse(answer([&] {
+                                                    return client.Post(UpdateUrl(), body.ToJSON().toUtf8(),
+                                                                       {{QStringLiteral("Content-Type"),
+                                                                         QStringLiteral("application/json")}});
+                                                }),
+                                                true, fallback);
         if (fallback)
-            info = HandleUpdateResponse(client.Get(UpdateUrl() + QLatin1Char('?') + TUpdateService::BuildUpdateQuery()),
-                                        false, fallback);
+            info = HandleUpdateResponse(
+                answer([&] { return client.Get(UpdateUrl() + QLatin1Char('?') + TUpdateService::BuildUpdateQuery()); }),
+                false, fallback);
         return info;
     } catch (const Exception &e) {
         Log(QStringLiteral("uUpdateService: guncelleme kontrolu basarisiz: ") + e.Message);

@@ -98,11 +98,12 @@ TLoginView::TLoginView(TComponent *AOwner) : TAppView(AOwner)
     FEyeHitArea = AddEyeButton(this, FPasswordBox, TRectF(13, 13, 31, 31), 1.5f,
                                TNotifyEvent::Bind<&TLoginView::TogglePassword>(this), FEyeIcon);
 
-    // The member's choice to stay signed in on this computer, beside the recovery link.
+    // Whether to stay signed in on this computer, beside the recovery link: ticked at first.
     TPath *check = nullptr;
     FRememberBox = CreateCheckBox(this, this, TRectF(0, 210, 18, 228), check);
     FRememberIcon = check;
     FRememberBox->SetOnClick(TNotifyEvent::Bind<&TLoginView::RememberClick>(this));
+    SetRememberOn(true); // a sign-in is kept unless the member unticks the box
     CreateLink(this, this, QStringLiteral("Beni hatırla"), TRectF(26, 206, 150, 232), ShellColors::Muted, false,
                TTextAlign::Leading, 12, TNotifyEvent::Bind<&TLoginView::RememberClick>(this));
     CreateLink(this, this, QStringLiteral("Şifremi unuttum"), TRectF(150, 206, 304, 232), ShellColors::Accent, true,

@@ -3,8 +3,9 @@
 // service and reports a successful sign-in through OnSignedIn (a typed event the shell checks
 // against the session store); failures go to the shell's banner through OnStatus.
 //
-// Whether the session is remembered on this computer is the member's choice ("Beni hatırla",
-// off until ticked): the session store writes its file only when it is on.
+// A successful sign-in is remembered on this computer unless the member unticks "Beni hatırla"
+// (ticked from the start): the session store writes its file only when it is on, and every
+// failure or cancel turns it off.
 
 #include "uAppUi.h"
 
@@ -65,7 +66,7 @@ private:
     TRectangle *FAppleButton = nullptr;
     TRectangle *FRememberBox = nullptr;
     TPath *FRememberIcon = nullptr;
-    bool FRememberOn = false;
+    bool FRememberOn = true;
     TEdit *FEmailEdit = nullptr;
     TEdit *FPasswordEdit = nullptr;
     TPath *FEyeIcon = nullptr;

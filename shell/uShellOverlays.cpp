@@ -62,6 +62,27 @@ TRectF At(float x, float y, float w, float h)
     return TRectF(x, y, x + w, y + h);
 }
 
+// A text of the shell's own that wraps in its label, which grows to hold every line (at least
+// its laid-out height): a longer word or a wider fallback font pushes the rows below it down
+// instead of running past the card's edge.
+float WrapToFit(TLabel *label)
+{
+    label->TextSettings()->SetWordWrap(true);
+    const QFont font = label->TextSettings()->Font()->ToQFont();
+    const QRectF lines = QFontMetricsF(font).boundingRect(QRectF(0, 0, label->GetWidth(), 1e6), Qt::TextWordWrap,
+                                                          label->GetText());
+    const float height = std::max(label->GetHeight(), float(std::ceil(lines.height()) + 2));
+    label->SetHeight(height);
+    return height;
+}
+
+// A member's or project's name on one line: cut with an ellipsis when it is too long.
+void OneLine(TLabel *label)
+{
+    label->TextSettings()->SetWordWrap(false);
+    label->TextSettings()->SetTrimming(TTextTrimming::Character);
+}
+
 void FadeInOut(TControl *control, float duration)
 {
     control->SetOpacity(0);
@@ -147,14 +168,18 @@ void TShellOverlays::ShowProjectLoading(const QString &AProjectName)
     auto *spinner = new TActivityIndicator(FHost);
     spinner->SetParent(disc);
     spinner->SetBounds(12, 12, 28, 28);
-    CreateLabel(FHost, card, QStringLiteral("Proje hazırlanıyor"), At(92, 29, 202, 27), ShellColors::Ink, true,
-                TTextAlign::Leading, 17);
-    TLabel *name = CreateLabel(FHost, card, AProjectName, At(92, 57, 202, 22), ShellColors::Muted, false,
+    // The rows follow one another by the height their texts take (the card grows with them).
+    TLabel *title = CreateLabel(FHost, card, QStringLiteral("Proje hazırlanıyor"), At(92, 29, 204, 27),
+                                ShellColors::Ink, true, TTextAlign::Leading, 17);
+    const float nameTop = 29 + WrapToFit(title) + 1;
+    TLabel *name = CreateLabel(FHost, card, AProjectName, At(92, nameTop, 204, 22), ShellColors::Muted, false,
                                TTextAlign::Leading, 12);
-    name->TextSettings()->SetWordWrap(false);
+    OneLine(name);
+    const float explanationTop = std::max(103.f, nameTop + 22 + 24);
     TLabel *explanation = CreateLabel(FHost, card, QStringLiteral("Proje verileri alınıyor ve uygulama hazırlanıyor…"),
-                                      At(24, 103, 272, 42), ShellColors::Muted, false, TTextAlign::Center, 12.5f);
-    explanation->TextSettings()->SetWordWrap(true);
+                                      At(24, explanationTop, 272, 42), ShellColors::Muted, false, TTextAlign::Center,
+                                      12.5f);
+    card->SetHeight(explanationTop + WrapToFit(explanation) + 33);
     FProjectLoading = overlay;
     FadeInOut(overlay, 0.16f);
     VisibilityChanged();
@@ -188,7 +213,13 @@ void TShellOverlays::ShowServiceLoading()
     StartSpinning(arc, 0.8f);
     TLabel *text = CreateLabel(FHost, card, QStringLiteral("Projeler yükleniyor"), At(63, 17, 160, 24),
                                ShellColors::Ink, true, TTextAlign::Leading, 13.5f);
-    text->TextSettings()->SetWordWrap(false);
+    // Two lines when the text needs them: the card grows and the ring stays centred beside it.
+    const float textHeight = WrapToFit(text);
+    const float cardHeight = std::max(58.f, textHeight + 34);
+    card->SetHeight(cardHeight);
+    text->SetBounds(63, (cardHeight - textHeight) / 2, 160, textHeight);
+    ring->SetBounds(17, (cardHeight - 32) / 2, 32, 32);
+    arc->SetBounds(17, (cardHeight - 32) / 2, 32, 32);
     FServiceLoading = overlay;
     FadeInOut(overlay, 0.14f);
     VisibilityChanged();
@@ -281,11 +312,16 @@ void TShellOverlays::ShowProjectError(const QString &AProjectName, const QString
     const QString title = runtime        ? QStringLiteral("Kod çalışırken hata oluştu")
                           : whileRunning ? QStringLiteral("Proje çalışırken hata oluştu")
                                          : QStringLiteral("Proje çalıştırılamadı");
-    CreateLabel(FHost, card, title, At(84, 23, 228, 26), ShellColors::Ink, true, TTextAlign::Leading, 18)
-        ->setObjectName(QStringLiteral("ProjectErrorTitle"));
-    TLabel *subtitle = CreateLabel(FHost, card, AProjectName, At(84, 50, 228, 22), ShellColors::Muted, false,
+    // The rows follow one another by the height their texts take, and the card grows with them:
+    // a title too long for one line wraps instead of running past the card's right edge.
+    TLabel *titleLabel = CreateLabel(FHost, card, title, At(84, 23, 232, 26), ShellColors::Ink, true,
+                                     TTextAlign::Leading, 18);
+    titleLabel->setObjectName(QStringLiteral("ProjectErrorTitle"));
+    const float subtitleTop = 23 + WrapToFit(titleLabel) + 1;
+    TLabel *subtitle = CreateLabel(FHost, card, AProjectName, At(84, subtitleTop, 232, 22), ShellColors::Muted, false,
                                    TTextAlign::Leading, 12);
-    subtitle->TextSettings()->SetWordWrap(false);
+    OneLine(subtitle);
+    const float explanationTop = std::max(88.f, subtitleTop + 22 + 16);
     TLabel *explanation = CreateLabel(
         FHost, card,
         runtime ? QStringLiteral("Kodun çalışması durduruldu. Aşağıdaki açıklama hatayı bulmanıza yardımcı olur; "
@@ -295,10 +331,10 @@ void TShellOverlays::ShowProjectError(const QString &AProjectName, const QString
                              "ayrıntı aşağıda.")
             : QStringLiteral("Proje hazırlanırken beklenmeyen bir sorun oluştu. Ayrıntıyı kopyalayıp destek "
                                  "ekibiyle paylaşabilirsiniz."),
-        At(24, 88, 292, 54), ShellColors::Muted, false, TTextAlign::Leading, 12.5f);
-    explanation->TextSettings()->SetWordWrap(true);
+        At(24, explanationTop, 292, 54), ShellColors::Muted, false, TTextAlign::Leading, 12.5f);
+    const float detailTop = explanationTop + WrapToFit(explanation) + 12;
 
-    TRectangle *detailBox = CreateCard(FHost, card, At(24, 154, 292, 150), 14);
+    TRectangle *detailBox = CreateCard(FHost, card, At(24, detailTop, 292, 150), 14);
     SetBoxLook(detailBox, TAlphaColor(0xFFF1F4F9), ShellColors::Line, 1);
     TVertScrollBox *scroll = CreateScrollHost(FHost, detailBox);
     scroll->Padding()->SetBounds(12, 10, 12, 10);
@@ -317,14 +353,16 @@ void TShellOverlays::ShowProjectError(const QString &AProjectName, const QString
     detailLabel->SetHeight(float(std::max<qreal>(20, std::ceil(needed.height()) + 2)));
     detailLabel->setObjectName(QStringLiteral("ProjectErrorDetail"));
 
-    TRectangle *copy = CreateCard(FHost, card, At(24, 320, 174, 48), 14);
+    const float buttonsTop = detailTop + 150 + 16;
+    card->SetHeight(buttonsTop + 48 + 22);
+    TRectangle *copy = CreateCard(FHost, card, At(24, buttonsTop, 174, 48), 14);
     SetBoxLook(copy, TAlphaColor(0xFFEFF6FF), TAlphaColor(0xFFCFE0FF), 1);
     AttachPressFeedback(copy);
     copy->SetOnClick(TNotifyEvent::Bind<&TShellOverlays::CopyProjectError>(this));
     FProjectErrorCopyLabel = CreateLabel(FHost, copy, QStringLiteral("Hatayı Kopyala"), At(0, 0, 174, 48),
                                          ShellColors::Accent, true, TTextAlign::Center, 12.5f);
     FProjectErrorCopyLabel->SetAlign(TAlignLayout::Client);
-    CreatePrimaryButton(FHost, card, QStringLiteral("Tamam"), At(210, 320, 106, 48),
+    CreatePrimaryButton(FHost, card, QStringLiteral("Tamam"), At(210, buttonsTop, 106, 48),
                         TNotifyEvent::Bind<&TShellOverlays::CloseProjectError>(this));
 
     TAnimator::AnimateFloat(overlay, QStringLiteral("Opacity"), 1, 0.18f, TAnimationType::Out,

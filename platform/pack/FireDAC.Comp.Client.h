@@ -129,12 +129,11 @@ private:
     int FRowsAffected = 0;
 };
 
-// Found answers whether the query is open with a current row and never moves the cursor, so
-// "while Q.Found do ... Q.NextRow" ends after the last row; GetFound rewinds to the first row
-// first.
+// Reading Found is GetFound: back to the first row, then whether there is one. A row loop
+// therefore tests EndOfRows, never Found.
 class TvdSQLiteQuery : public TFDQuery {
     Q_OBJECT
-    Q_PROPERTY(bool Found READ Found)
+    Q_PROPERTY(bool Found READ GetFound)
 
 public:
     Q_INVOKABLE explicit TvdSQLiteQuery(TComponent *owner = nullptr) : TFDQuery(owner) {}
@@ -146,9 +145,9 @@ public:
     // Raise the data set's field-not-found error for an unknown name.
     Q_INVOKABLE QString FieldText(const QString &AFieldName) const { return FieldByName(AFieldName)->AsString(); }
     Q_INVOKABLE int FieldInteger(const QString &AFieldName) const { return FieldByName(AFieldName)->AsInteger(); }
-    bool Found() const { return Active() && !Eof(); }
     // When open: back to the first row, then whether there is one.
     Q_INVOKABLE bool GetFound();
+    bool Found() { return GetFound(); }
     // Runs the statement without a result set; raises on error.
     Q_INVOKABLE void Exec() { ExecSQL(); }
     // Opens a statement that returns rows (true), runs any other (false).

@@ -3,6 +3,11 @@
 #include "Vd.UrlOpener.h"
 #include "uUpdateService.h"
 
+#include "../services/RawLoopbackServer.h"
+
+#include <algorithm>
+#include <mutex>
+
 namespace {
 
 using Reply = TPlatformStandIn::Reply;
@@ -18,7 +23,66 @@ protected:
     }
 };
 
+// Collects the debug lines logged while it lives.
+class DebugLog {
+public:
+    DebugLog()
+    {
+        {
+            const std::lock_guard lock(Mutex());
+            Store().clear();
+        }
+        m_previous = qInstallMessageHandler(&Handler);
+    }
+    ~DebugLog() { qInstallMessageHandler(m_previous); }
+    static QStringList Lines()
+    {
+        const std::lock_guard lock(Mutex());
+        return Store();
+    }
+
+private:
+    static std::mutex &Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static QStringList &Store()
+    {
+        static QStringList lines;
+        return lines;
+    }
+    static void Handler(QtMsgType, const QMessageLogContext &, const QString &line)
+    {
+        const std::lock_guard lock(Mutex());
+        Store() << line;
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+
 } // namespace
+
+TEST_F(UpdateService, ACheckWithoutAnAnswerLogsSoAndAFailedOneSaysWhy)
+{
+    {
+        // The server reads the request and closes the connection without a word.
+        TRawLoopbackServer silent([](int, const std::string &) {});
+        ASSERT_NE(silent.Port(), 0);
+        TApiBaseUrlTestOverride url{QStringLiteral("http://127.0.0.1:%1/services").arg(silent.Port())};
+        DebugLog log;
+        EXPECT_FALSE(Check().UpdateRequired);
+        EXPECT_TRUE(DebugLog::Lines().contains("uUpdateService: yanit yok")) << DebugLog::Lines().join('\n').toStdString();
+    }
+    // No connection at all is a failed check, with the reason.
+    TApiBaseUrlTestOverride closed{QStringLiteral("http://127.0.0.1:%1/services").arg(TPlatformStandIn::ClosedPort())};
+    DebugLog log;
+    EXPECT_FALSE(Check().UpdateRequired);
+    const QStringList lines = DebugLog::Lines();
+    EXPECT_FALSE(lines.contains("uUpdateService: yanit yok"));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString &l) {
+        return l.startsWith("uUpdateService: guncelleme kontrolu basarisiz: ");
+    })) << lines.join('\n').toStdString();
+}
 
 TEST_F(UpdateService, PostFallsBackToGetOn405)
 {

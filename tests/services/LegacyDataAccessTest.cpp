@@ -1,4 +1,4 @@
-// The older data-access vocabulary: the encrypted SQLite query row by row (Found never moves
+// The older data-access vocabulary: the encrypted SQLite query row by row (Found rewinds
 // the cursor), the SQL Server connection's option-backed properties and connect preparation,
 // the selected-record register, and the registry as scripts see it.
 
@@ -131,7 +131,7 @@ TEST(LegacySQLite, AWrongPasswordFailsToOpenTheEncryptedFile)
     EXPECT_EQ(query.FieldText(QStringLiteral("NAME")), "vida");
 }
 
-TEST(LegacySQLite, FoundLeavesTheCursorWhereItIsSoARowLoopEnds)
+TEST(LegacySQLite, ARowLoopEndsOnEndOfRowsAndFoundRewinds)
 {
     QTemporaryDir dir;
     TFDConnection connection;
@@ -150,22 +150,24 @@ TEST(LegacySQLite, FoundLeavesTheCursorWhereItIsSoARowLoopEnds)
 
     QStringList seen;
     int guard = 0;
-    while (query.Found() && ++guard < 100) {
+    while (!query.EndOfRows() && ++guard < 100) {
         seen << query.FieldText(QStringLiteral("b"));
         query.NextRow();
     }
     EXPECT_EQ(seen, QStringList({"r1", "r2", "r3", "r4", "r5", "r6"}));
     EXPECT_TRUE(query.EndOfRows());
-    EXPECT_FALSE(query.Found());
-
-    // On the fifth row Found answers without moving; GetFound rewinds to the first.
-    query.FirstRow();
-    for (int i = 0; i < 4; ++i)
-        query.NextRow();
-    EXPECT_TRUE(query.Found());
-    EXPECT_EQ(query.FieldInteger(QStringLiteral("a")), 5);
-    EXPECT_TRUE(query.GetFound());
+    EXPECT_TRUE(query.Found()) << "past the last row Found rewinds";
     EXPECT_EQ(query.FieldInteger(QStringLiteral("a")), 1);
+
+    // On the fifth row reading the property, or GetFound, goes back to the first.
+    for (const bool byProperty : {true, false}) {
+        query.FirstRow();
+        for (int i = 0; i < 4; ++i)
+            query.NextRow();
+        EXPECT_EQ(query.FieldInteger(QStringLiteral("a")), 5);
+        EXPECT_TRUE(byProperty ? query.property("Found").toBool() : query.GetFound());
+        EXPECT_EQ(query.FieldInteger(QStringLiteral("a")), 1);
+    }
     EXPECT_THROW(query.FieldText(QStringLiteral("missing")), EDatabaseError);
 
     query.SQL()->SetText(QStringLiteral("select a from t where a > 100"));
@@ -384,7 +386,7 @@ TEST_F(LegacyScriptHost, ScriptsSeeTheDataAccessRegistry)
                                  "  Vandrel.DBSQLiteExec('insert into t values(1), (2), (3)');\n"
                                  "  q := Vandrel.DBSQLiteQueryWith('select a from t order by a');\n"
                                  "  Emit(q.OpenOrExecute);\n"
-                                 "  while q.Found do begin Emit(q.FieldText('a')); q.NextRow; end;\n"
+                                 "  while not q.EndOfRows do begin Emit(q.FieldText('a')); q.NextRow; end;\n"
                                  "end.")
                       .arg(file)),
               QStringList({"15", "6", "3", "3", "2", "1", "True", "4", "4096", "2000", "False", "False", "True", "1",

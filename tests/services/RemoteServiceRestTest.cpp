@@ -2,6 +2,7 @@
 // connect, the data member as text, a 401 with a refresh and exactly one retry, health, and no
 // secret in its texts.
 
+#include "LegacyScriptHost.h"
 #include "Vd.NetworkComponents.h"
 #include "Vd.RemoteServiceRest.h"
 #include "Vd.VandrelRttiBridge.h"
@@ -18,7 +19,8 @@ namespace {
 // A gateway whose answers the test sets; it records the requests' paths and Authorization.
 class TGateway {
 public:
-    TGateway()
+    // On another loopback address than 127.0.0.1 the gateway stands for one on the local network.
+    explicit TGateway(const char *host = "127.0.0.1") : m_host(QString::fromLatin1(host))
     {
         const auto answer = [this](const httplib::Request &req, httplib::Response &res) {
             std::lock_guard lock(m_lock);
@@ -36,7 +38,7 @@ public:
         };
         m_server.Post(".*", answer);
         m_server.Get(".*", answer);
-        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_port = m_server.bind_to_any_port(host);
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         while (!m_server.is_running())
             std::this_thread::yield();
@@ -57,12 +59,13 @@ public:
         std::lock_guard lock(m_lock);
         return Seen;
     }
-    QString Address() const { return QStringLiteral("127.0.0.1:%1/api/remote/v2/").arg(m_port); }
+    QString Address() const { return QStringLiteral("%1:%2/api/remote/v2/").arg(m_host).arg(m_port); }
 
     std::map<std::string, std::vector<std::pair<int, std::string>>> Answers;
     std::vector<std::string> Seen;
 
 private:
+    QString m_host;
     httplib::Server m_server;
     int m_port = 0;
     std::thread m_thread;
@@ -73,7 +76,7 @@ const std::string kConnected = R"({"status":true,"message":"","data":{"accessTok
 
 } // namespace
 
-TEST(RemoteRestAddress, KeptAsWrittenWithHttpsUnlessItNamesThisMachine)
+TEST(RemoteRestAddress, KeptAsWrittenWithHttpWhenItNamesNoScheme)
 {
     const struct {
         const char *Given;
@@ -81,8 +84,8 @@ TEST(RemoteRestAddress, KeptAsWrittenWithHttpsUnlessItNamesThisMachine)
     } cases[] = {
         {" 127.0.0.1:8080/api/remote/v2/ ", "http://127.0.0.1:8080"},
         {"localhost/Api/Remote/V2", "http://localhost"},
-        {"gw.example.com//", "https://gw.example.com"},
-        {"gw.example.com/api/remote/v2/", "https://gw.example.com"},
+        {"gw.example.com//", "http://gw.example.com"},
+        {"192.168.1.20:8080/api/remote/v2/", "http://192.168.1.20:8080"},
         {"http://gw.example.com/base/", "http://gw.example.com/base"},
         {"HTTPS://gw.example.com/API/REMOTE/V2", "HTTPS://gw.example.com"},
         {"", ""},
@@ -267,4 +270,31 @@ TEST(RemoteServiceComponent, ReadsThePanelConnectsAndRoutesCommands)
     EXPECT_EQ(service.RemoteResult(), "TvdRemoteService.RemoteExec: bilinmeyen commandtype \"put\".");
     EXPECT_EQ(server.Requests().size(), sent);
     TVandrelRttiBridge::FetchProjectParamHook = nullptr;
+}
+
+class RemoteServiceScript : public LegacyScriptHost {};
+
+// A script's service whose panel names a gateway on the local network without a scheme reaches
+// it over plain HTTP.
+TEST_F(RemoteServiceScript, AnAddressWithoutASchemeIsReachedOverHttp)
+{
+    TGateway server("127.0.0.2");
+    server.Set("connect", {{200, kConnected}});
+    server.Set("health", {{200, R"({"status":true,"message":"","data":{}})"}});
+    TVdRemoteParamResult panel;
+    panel.Found = true;
+    panel.ValueText = QStringLiteral(R"({"ServiceAddress":"%1","ClientSecret":"s3cret"})").arg(server.Address());
+    TVandrelRttiBridge::FetchProjectParamHook = [&](const QString &, const QString &) { return panel; };
+    EXPECT_EQ(Run(QStringLiteral("var S: TvdRemoteService;\n"
+                                 "begin\n"
+                                 "  S := TvdRemoteService.Create(nil);\n"
+                                 "  S.RemoteServiceName := 'depo';\n"
+                                 "  S.Connect; Emit(S.RemoteConnected); Emit(S.RemoteResult); Emit(S.RemoteServiceAddr);\n"
+                                 "  S.Health; Emit(S.RemoteResult);\n"
+                                 "  S.Free;\n"
+                                 "end.")),
+              QStringList({"True", "Connected.", server.Address().section("/api/", 0, 0), "OK"}));
+    TVandrelRttiBridge::FetchProjectParamHook = nullptr;
+    ASSERT_EQ(server.Requests().size(), 2u);
+    EXPECT_EQ(server.Requests()[0], R"(/api/remote/v2/connect  {"serviceName":"depo","clientSecret":"s3cret"})");
 }

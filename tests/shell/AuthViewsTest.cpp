@@ -15,6 +15,19 @@ void TypeCode(TVerificationCodeRow *row, const QString &code)
     row->Input()->Editor()->insert(code);
 }
 
+// Sign in with Apple as this system would offer it: a token, a cancel, or no credential.
+class FakeApple : public IAppleSignIn {
+public:
+    void Start(Completion done) override
+    {
+        if (cancel)
+            done.Failed(CanceledCode);
+        else
+            done.Token(QStringLiteral("apple-token"), QStringLiteral("elma@x.io"), QStringLiteral(" Ada "), QString());
+    }
+    bool cancel = false;
+};
+
 TEST_F(AuthTest, SignInSendsTheTrimmedEmailAndThePasswordAsTyped)
 {
     server.AddMemberWithToken("uye@vandrel.app", " gizli 1 ");
@@ -32,30 +45,50 @@ TEST_F(AuthTest, SignInSendsTheTrimmedEmailAndThePasswordAsTyped)
     EXPECT_EQ(signedIn, QStringList({QStringLiteral("uye@vandrel.app")}));
     EXPECT_TRUE(TAppSession::HasToken());
     EXPECT_EQ(login->EmailEdit()->GetText(), QString()); // reset after signing in
-    // "Beni hatırla" was not ticked: the session lives in memory only.
-    EXPECT_FALSE(QFile::exists(TAppSession::SessionFilePath()));
+    // "Beni hatırla" is ticked from the start: a plain sign-in is kept for the next start.
+    EXPECT_TRUE(login->RememberOn());
+    EXPECT_TRUE(TAppSession::Remember());
+    EXPECT_TRUE(QFile::exists(TAppSession::SessionFilePath()));
 }
 
-TEST_F(AuthTest, RememberIsTheMembersChoice)
+TEST_F(AuthTest, OnlyASuccessfulSignInLeavesASessionFile)
 {
     server.AddMemberWithToken("uye@vandrel.app", "parola1");
     TLoginView *login = shell->Login();
-    login->RememberClick(nullptr);
-    EXPECT_TRUE(login->RememberOn());
     login->SignIn(QStringLiteral("uye@vandrel.app"), QStringLiteral("parola1"));
     Settle();
     ASSERT_EQ(signedIn.size(), 1);
     EXPECT_TRUE(QFile::exists(TAppSession::SessionFilePath()));
 
-    // A refused sign-in leaves nothing stored, whatever was chosen.
-    TAppSession::ClearSession();
-    login->SetRememberOn(true);
+    // A refused sign-in clears the stored session, and so does a cancelled one.
     login->SignIn(QStringLiteral("uye@vandrel.app"), QStringLiteral("yanlis1"));
     Settle();
     EXPECT_EQ(shell->StatusText(), QStringLiteral("E-posta veya şifre hatalı."));
     EXPECT_FALSE(TAppSession::Remember());
     EXPECT_FALSE(QFile::exists(TAppSession::SessionFilePath()));
     EXPECT_TRUE(login->LoginButton()->GetEnabled());
+    EXPECT_TRUE(login->RememberOn()) << "the box stays as it was for the next try";
+
+    login->SignIn(QStringLiteral("uye@vandrel.app"), QStringLiteral("parola1"));
+    Settle();
+    ASSERT_TRUE(QFile::exists(TAppSession::SessionFilePath()));
+    FakeApple apple;
+    apple.cancel = true;
+    TSocialAuth::SetAppleSignIn(&apple);
+    login->AppleButton()->Click();
+    Settle();
+    TSocialAuth::SetAppleSignIn(nullptr);
+    EXPECT_FALSE(TAppSession::Remember());
+    EXPECT_FALSE(QFile::exists(TAppSession::SessionFilePath()));
+
+    // Unticked, a sign-in lives in memory only.
+    TAppSession::ClearSession();
+    login->RememberClick(nullptr);
+    EXPECT_FALSE(login->RememberOn());
+    login->SignIn(QStringLiteral("uye@vandrel.app"), QStringLiteral("parola1"));
+    Settle();
+    EXPECT_TRUE(TAppSession::HasToken());
+    EXPECT_FALSE(QFile::exists(TAppSession::SessionFilePath()));
 }
 
 TEST_F(AuthTest, SignInChecksInputBeforeSending)
@@ -100,19 +133,6 @@ TEST_F(AuthTest, ADoubleClickSendsOneRequest)
     EXPECT_EQ(server.CountRequests("Auth/Login"), 1);
     EXPECT_EQ(signedIn.size(), 1);
 }
-
-// Sign in with Apple as this system would offer it: a token, a cancel, or no credential.
-class FakeApple : public IAppleSignIn {
-public:
-    void Start(Completion done) override
-    {
-        if (cancel)
-            done.Failed(CanceledCode);
-        else
-            done.Token(QStringLiteral("apple-token"), QStringLiteral("elma@x.io"), QStringLiteral(" Ada "), QString());
-    }
-    bool cancel = false;
-};
 
 TEST_F(AuthTest, AppleSignInSendsTheComposedNameAndACancelShowsNothing)
 {

@@ -1,6 +1,6 @@
 // The shell's overlays: each exists only while shown, visibility events fire once per change,
-// the error card never shows a raw platform reply but copies it, and runtime errors are
-// composed with their position and technical detail.
+// the error card never shows a raw platform reply but copies it, runtime errors are composed
+// with their position and technical detail, and every text of the cards fits its label.
 
 #include "FMX.Clipboard.h"
 #include "ShellTestSupport.h"
@@ -8,7 +8,9 @@
 #include "uShellOverlays.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QPointer>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -169,6 +171,83 @@ TEST_F(OverlaysTest, RuntimeErrorComposesPositionAndDetailOnce)
 
     overlays->ShowRuntimeError(QStringLiteral("Hata.\n\nTeknik ayrıntı:\nx"), QStringLiteral("y"), QString());
     EXPECT_EQ(overlays->ProjectErrorText(), QStringLiteral("Hata.\n\nTeknik ayrıntı:\nx"));
+}
+
+void CollectLabels(TFmxObject *object, QList<TLabel *> &labels)
+{
+    if (auto *label = dynamic_cast<TLabel *>(object); label && !label->GetText().isEmpty())
+        labels << label;
+    for (TFmxObject *child : object->ChildList())
+        CollectLabels(child, labels);
+}
+
+// Why a label's text does not fit it at the given multiple of its font size (empty: it fits).
+// A text fits on one line or its label wraps it; no line may run past the label's right edge,
+// and at the program's own size the lines must fit the label's height too. A name cut with an
+// ellipsis fits by construction.
+QString WhyItDoesNotFit(TLabel *label, double scale)
+{
+    TTextSettings *settings = label->TextSettings();
+    if (settings->GetTrimming() != TTextTrimming::None)
+        return QString();
+    QFont font = settings->Font()->ToQFont();
+    font.setPixelSize(std::max(1, qRound(settings->Font()->GetSize() * scale)));
+    const QFontMetricsF metrics(font);
+    const QString text = label->GetText();
+    const qreal width = label->GetWidth();
+    const QString where = QStringLiteral("\"%1\" at %2x in %3 x %4: ").arg(text).arg(scale).arg(width).arg(label->GetHeight());
+    if (!settings->GetWordWrap())
+        return metrics.horizontalAdvance(text) <= width ? QString() : where + QStringLiteral("one line too wide");
+    for (const QString &word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        if (metrics.horizontalAdvance(word) > width)
+            return where + QStringLiteral("the word \"%1\" is wider").arg(word);
+    const qreal height = metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height();
+    return scale == 1 && height > label->GetHeight() ? where + QStringLiteral("the lines are taller") : QString();
+}
+
+TEST_F(OverlaysTest, EveryTextOfTheCardsFitsOrWrapsAtTheFontAndAtOneAndAHalfTimesIt)
+{
+    const auto expectFits = [](TLayout *overlay, const QString &card) {
+        ASSERT_NE(overlay, nullptr) << card.toStdString();
+        QList<TLabel *> labels;
+        CollectLabels(overlay, labels);
+        EXPECT_GE(labels.size(), 1) << card.toStdString();
+        for (TLabel *label : labels)
+            for (const double scale : {1.0, 1.5}) {
+                const QString why = WhyItDoesNotFit(label, scale);
+                EXPECT_TRUE(why.isEmpty()) << card.toStdString() << ": " << why.toStdString();
+            }
+    };
+    overlays->ShowServiceLoading();
+    expectFits(overlays->ServiceLoadingOverlay(), QStringLiteral("service"));
+    overlays->ShowProjectLoading(QStringLiteral("Çok uzun bir adı olan stok takip ve muhasebe projesi"));
+    expectFits(overlays->ProjectLoadingOverlay(), QStringLiteral("loading"));
+    overlays->HideProjectLoading();
+    overlays->ShowProjectRunning();
+    expectFits(overlays->ProjectRunningOverlay(), QStringLiteral("running"));
+    overlays->HideProjectRunning();
+
+    // The three titles of the error card, the longest first.
+    overlays->ShowProjectRunError(QStringLiteral("Stok Takip"), QStringLiteral("Division by zero"), QString());
+    expectFits(overlays->ProjectErrorCard(), QStringLiteral("error while running"));
+    GrabForm(*host, QStringLiteral("overlay-error-while-running"));
+    overlays->ShowRuntimeError(QStringLiteral("Sıfıra bölme."), QStringLiteral("Division by zero"), QStringLiteral("Satır 4"));
+    expectFits(overlays->ProjectErrorCard(), QStringLiteral("runtime error"));
+    overlays->ShowProjectError(QStringLiteral("Stok Takip"), QStringLiteral("Bir şey oldu."), QString(), false);
+    expectFits(overlays->ProjectErrorCard(), QStringLiteral("project error"));
+
+    // The card still holds its rows: the buttons sit inside it, below the detail.
+    TLayout *overlay = overlays->ProjectErrorCard();
+    TControl *card = nullptr;
+    for (TFmxObject *child : overlay->ChildList())
+        if (auto *c = dynamic_cast<TRectangle *>(child); c && c->GetAlign() == TAlignLayout::Center)
+            card = c;
+    ASSERT_NE(card, nullptr);
+    float lowest = 0;
+    for (TFmxObject *child : card->ChildList())
+        if (auto *c = dynamic_cast<TControl *>(child))
+            lowest = std::max(lowest, c->Position()->GetY() + c->GetHeight());
+    EXPECT_FLOAT_EQ(card->GetHeight(), lowest + 22);
 }
 
 TEST_F(OverlaysTest, TheErrorCardCoversAnActiveScriptForm)

@@ -98,17 +98,32 @@ TEST(ToastOptions, RequestsReadAsTheKindsAndOptionsSay)
     EXPECT_TRUE(plain.OnPress.isEmpty());
 }
 
-TEST(ToastOptions, AMessageThatLooksLikeOptionsIsShownAsTextAndRunsNothing)
+TEST(ToastOptions, WithoutOptionsAMessageWrittenAsAnObjectIsTheOptionsButRunsNothing)
 {
-    const QString message = QStringLiteral(R"({"onPress":"DeleteAll","type":"error","message":"Tamam"})");
-    const TVdToastEntry e = ParseToastOptions(message, QString(), QString());
-    EXPECT_EQ(e.Text, message);
-    EXPECT_TRUE(e.OnPress.isEmpty());
-    EXPECT_EQ(e.Background.Value, kNeutral);
-    // The options argument is where options come from.
-    const TVdToastEntry o = ParseToastOptions(QStringLiteral("Sil?"), QStringLiteral(R"( {"onPress":"Confirm"} )"), QString());
+    const TVdToastEntry ok = ParseToastOptions(QStringLiteral(R"(  {"message":"Kaydedildi","type":"success"} )"), QString(), QString());
+    EXPECT_EQ(ok.Text, "Kaydedildi");
+    EXPECT_EQ(ok.Background.Value, 0xFF10B981u);
+    EXPECT_EQ(ok.Icon, QString::fromUtf16(u"\u2713"));
+
+    const TVdToastEntry named = ParseToastOptions(QStringLiteral(R"({"onPress":"DeleteAll","type":"error","title":"Hata"})"),
+                                                  QString(), QString());
+    EXPECT_TRUE(named.OnPress.isEmpty()) << "a message never names a routine";
+    EXPECT_TRUE(named.Text.isEmpty()) << "the object is no text to show";
+    EXPECT_EQ(named.Title, "Hata");
+    EXPECT_EQ(named.Background.Value, 0xFFEF4444u);
+
+    // A message that only starts like an object is no options: it is shown as it stands.
+    for (const char *text : {"{not json", "{Kaydedildi}"}) {
+        const TVdToastEntry broken = ParseToastOptions(QString::fromUtf8(text), QString(), QString());
+        EXPECT_EQ(broken.Text, QString::fromUtf8(text));
+        EXPECT_EQ(broken.Background.Value, kNeutral);
+    }
+
+    // With options of their own the message is text, whatever it looks like; onPress comes from them.
+    const TVdToastEntry o = ParseToastOptions(QStringLiteral(R"({"type":"error"})"), QStringLiteral(R"( {"onPress":"Confirm"} )"), QString());
     EXPECT_EQ(o.OnPress, "Confirm");
-    EXPECT_EQ(o.Text, "Sil?");
+    EXPECT_EQ(o.Text, R"({"type":"error"})");
+    EXPECT_EQ(o.Background.Value, kNeutral);
 }
 
 TEST(ToastOptions, NumbersAreReadWithAPointWhateverTheLocaleAndBadOnesKeepTheirDefaults)
@@ -286,4 +301,25 @@ TEST(ToastScript, TheGlobalObjectShowsAndDismissesCards)
     TObject::Free(form);
     ProcessDeferred();
     EXPECT_EQ(TVdToast::CurrentCard(), nullptr);
+}
+
+TEST(ToastScript, AMessageWrittenAsOptionsGivesItsCardButNoRoutine)
+{
+    TUiScriptHost host;
+    auto *form = new TForm(nullptr);
+    form->Show();
+    QStringList called;
+    TVandrelRttiBridge::CallRoutineHook = [&](const QString &name) { called << name; };
+    host.Run(QStringLiteral("begin\n  Toast.Show('{\"message\":\"Kaydedildi\",\"type\":\"success\",\"onPress\":\"Sil\"}');\nend."));
+    TVdToastCard *card = TVdToast::CurrentCard();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->Entry().Text, "Kaydedildi");
+    EXPECT_EQ(card->Fill()->GetColor().Value, 0xFF10B981u);
+    card->Click();
+    ProcessDeferred();
+    EXPECT_TRUE(called.isEmpty());
+    TVandrelRttiBridge::CallRoutineHook = nullptr;
+    TVdToast::ClearQueue();
+    TObject::Free(form);
+    ProcessDeferred();
 }

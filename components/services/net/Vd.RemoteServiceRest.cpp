@@ -2,22 +2,12 @@
 
 #include "System.SysUtils.h"
 
-#include <QUrl>
 
 namespace {
 
 const QString kJsonType = QStringLiteral("application/json; charset=utf-8");
 
 QString Http(int status) { return QStringLiteral("(HTTP %1)").arg(status); }
-
-bool IsLoopbackHost(const QString &address)
-{
-    // The host part of an address written without a scheme.
-    const QUrl url(QStringLiteral("x://") + address);
-    const QString host = url.host().toLower();
-    return host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1") || host == QLatin1String("::1") ||
-           host == QLatin1String("[::1]");
-}
 
 QByteArray Compact(const TJSONObject &object) { return object.ToString().toUtf8(); }
 
@@ -35,7 +25,7 @@ QString TvdRemoteRestService::NormalizedBaseUrl() const
     while (url.endsWith(QLatin1Char('/')))
         url.chop(1);
     if (!url.isEmpty() && !url.toLower().contains(QStringLiteral("://")))
-        url = (IsLoopbackHost(url) ? QStringLiteral("http://") : QStringLiteral("https://")) + url;
+        url = QStringLiteral("http://") + url; // gateways sit on the customer's own network, mostly without TLS
     static const QString kSuffix = QStringLiteral("/api/remote/v2");
     if (url.toLower().endsWith(kSuffix))
         url.chop(kSuffix.size());

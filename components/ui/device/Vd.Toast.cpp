@@ -143,8 +143,20 @@ TVdToastEntry ParseToastOptions(const QString &message, const QString &optionsJs
     QString kind = Trim(forcedType).toLower();
     bool backgroundSet = false;
 
-    // The options come only from their own argument: a message is text, whatever it looks like.
-    const std::unique_ptr<TJSONValue> parsed = TJSONValue::ParseJSONValue(Trim(optionsJson));
+    // Without options, a message written as a JSON object is the options (one that only starts
+    // like an object stays the text). Such a message may come from outside (a server's reply
+    // shown as it stands), so it never names a routine to run.
+    const bool optionsGiven = !Trim(optionsJson).isEmpty();
+    std::unique_ptr<TJSONValue> parsed;
+    if (optionsGiven)
+        parsed = TJSONValue::ParseJSONValue(Trim(optionsJson));
+    else if (Trim(message).startsWith(QLatin1Char('{')))
+        parsed = TJSONValue::ParseJSONValue(Trim(message));
+    if (!optionsGiven && !(parsed && parsed->AsObject()))
+        parsed.reset();
+    const bool fromMessage = !optionsGiven && parsed;
+    if (fromMessage)
+        entry.Text.clear();
     if (const TJSONObject *options = parsed ? parsed->AsObject() : nullptr) {
         auto text = [&](const char *name, bool &present) {
             const TJSONValue *v = Member(*options, name);
@@ -190,7 +202,7 @@ TVdToastEntry ParseToastOptions(const QString &message, const QString &optionsJs
         }
         if (QString v = text("dismissible", has); has)
             entry.Dismissible = !SameText(Trim(v), QStringLiteral("false"));
-        if (QString v = text("onPress", has); has)
+        if (QString v = text("onPress", has); has && !fromMessage)
             entry.OnPress = v;
     }
 
@@ -210,7 +222,7 @@ TVdToastEntry ParseToastOptions(const QString &message, const QString &optionsJs
     entry.Position = Trim(entry.Position).toLower();
     if (entry.Position != u"top" && entry.Position != u"center")
         entry.Position = QStringLiteral("bottom");
-    if (entry.Text.isEmpty() && !message.isEmpty())
+    if (entry.Text.isEmpty() && !message.isEmpty() && !fromMessage)
         entry.Text = message;
     return entry;
 }

@@ -11,7 +11,8 @@
 //
 // Scripts reach it through the global object "Toast" (TVdToastObject): Show, Success, Error,
 // Warning and Info (a message and an optional options object as JSON text), Dismiss and Hide.
-// The options come only from the options argument: a message is always shown as text.
+// Without options, a message written as a JSON object is read as the options, all but the
+// routine to run on a tap ("onPress"), which only the options argument names.
 //
 // Main thread only; freeing a finished card and showing the next one are queued to the main
 // thread so they run after the current event handler.

@@ -338,7 +338,10 @@ IHTTPResponse THTTPClient::Execute(const QString &method, const QString &url, co
             freeLists();
             // The handle keeps pointers to our locals until the next reset: drop them now.
             curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
-            throw ENetHTTPClientException(QStringLiteral("Error sending data: (%1) %2").arg(code).arg(detail));
+            const QString message = QStringLiteral("Error sending data: (%1) %2").arg(code).arg(detail);
+            if (code == int(CURLE_GOT_NOTHING))
+                throw ENetHTTPNoReply(message);
+            throw ENetHTTPClientException(message);
         };
         if (rc != CURLE_OK)
             fail(errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(rc)), int(rc));

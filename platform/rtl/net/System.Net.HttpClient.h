@@ -27,6 +27,8 @@ VD_DECLARE_EXCEPTION(ENetHTTPClientException, ENetHTTPException)
 // The reply's body was larger than the client's MaxResponseBytes, or its header and trailer
 // lines larger than MaxHeaderBytes.
 VD_DECLARE_EXCEPTION(ENetHTTPResponseTooLarge, ENetHTTPClientException)
+// The server took the request and closed the connection without a reply.
+VD_DECLARE_EXCEPTION(ENetHTTPNoReply, ENetHTTPClientException)
 
 struct TNetHeader {
     QString Name;

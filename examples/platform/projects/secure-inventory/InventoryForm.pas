@@ -18,7 +18,7 @@ begin
   lines := '';
   q := Vandrel.DBSQLiteQueryWith('select name, qty from items order by name');
   q.OpenOrExecute;
-  while q.Found do
+  while not q.EndOfRows do
   begin
     lines := lines + q.FieldText('name') + ': ' + q.FieldText('qty') + ' adet' + #13#10;
     q.NextRow;
