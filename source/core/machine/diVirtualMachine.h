@@ -111,8 +111,9 @@ public:
     // The handler this machine binds to instructions with that code.
     TGenericProc ComputeProc(TInstruction op) const { return FComputeProcs[op]; }
     // The group binding gives the Prepare of a routine that the integer tier runs, and the calls
-    // of it that go there (see RunIntegerRoutine).
-    static const std::uint8_t kIntegerRoutineGroup, kIntegerCallGroup;
+    // of it that go there (see RunIntegerRoutine); and the push of an argument that a call lends
+    // to its routine (see varLentText).
+    static const std::uint8_t kIntegerRoutineGroup, kIntegerCallGroup, kLentArgumentGroup;
     // Instruction patching: clear the run-in-one-step groups that include member before it is
     // patched, and bind them again after it is restored.
     static void UnfuseGroupsWith(pSimplifiedCode first, const TSimplifiedCode *member);
