@@ -2175,6 +2175,11 @@ integer_call:
                 VD_GO_ON_TO_GROUP();
             case TIntegerRun::Declined:
                 goto plain_call;
+            case TIntegerRun::Unsuited:
+                // A call that passes a value of another kind (a text, say) most often passes
+                // one every time: the call no longer tries the tier first.
+                code->Fused = FusedGroupAt(code);
+                goto plain_call;
             case TIntegerRun::Failed:
                 target->Fused = fgNone;
                 code->Fused = FusedGroupAt(code);

@@ -460,9 +460,9 @@ private:
     // routines: the Prepares whose code holds only instructions the tier runs; calls: every call.
     void BindIntegerRoutines(const std::vector<TSimplifiedCode *> &routines, const std::vector<TSimplifiedCode *> &calls);
     // Ran: the routine called by call (its arguments below slot top) answered value; Declined:
-    // an argument is no integer; Failed: the routine met what the tier does not do. Declined and
-    // Failed change nothing.
-    enum class TIntegerRun { Ran, Declined, Failed };
+    // the nesting or the stack has no room for it now; Unsuited: an argument is no integer;
+    // Failed: the routine met what the tier does not do. All but Ran change nothing.
+    enum class TIntegerRun { Ran, Declined, Unsuited, Failed };
     TIntegerRun RunIntegerRoutine(const TSimplifiedCode *call, int top, std::int64_t &value, bool &is32);
     // A value of the tier: a number and its kind (none yet, Int64 or Integer).
     struct TIntegerSlot {
