@@ -559,4 +559,36 @@ TEST(Debugger, InterpretRunsInsideTheCallingRoutine)
     EXPECT_EQ(d.Run(), QStringList({"44", "done"}));
 }
 
+// A routine that only reads its text parameter is lent the caller's text (no copy); code run in
+// the paused routine may still change the parameter, and the caller's variable keeps its value.
+TEST(Debugger, InProcessCodeChangesALentParameterNotTheCallersText)
+{
+    Debugged d(QStringLiteral("procedure Show(s);\n"   // 1
+                              "begin\n"                 // 2
+                              "  ShowMessage(s);\n"     // 3
+                              "end;\n"                  // 4
+                              "procedure Outer;\n"      // 5
+                              "var t;\n"                // 6
+                              "begin\n"                 // 7
+                              "  t := 'ab' + 'c';\n"    // 8
+                              "  Show(t);\n"            // 9
+                              "  ShowMessage(t);\n"     // 10
+                              "end;\n"                  // 11
+                              "begin\n"                 // 12
+                              "  Outer;\n"              // 13
+                              "end."));
+    const pSimplifiedCode push = FirstOf(d.Script(), 9, inPushVar);
+    ASSERT_NE(push, nullptr);
+    EXPECT_EQ(push->Fused, TdiVirtualMachine::kLentArgumentGroup);
+    d.BreakOnLine(3);
+    bool lent = false;
+    d.policy = [&](TdiVirtualMachine &m, const Stop &) {
+        lent = m.StackSlot(m.StackBase() - 1).IsLentText();
+        m.InProcessExecute(QStringLiteral("s[1] := 'X'"));
+        m.SetPaused(false);
+    };
+    EXPECT_EQ(d.Run(), QStringList({"Xbc", "abc"}));
+    EXPECT_TRUE(lent);
+}
+
 } // namespace

@@ -656,4 +656,64 @@ TEST(FastLoop, InlineCallsDeepUnderNativesThatRunScript)
     EXPECT_EQ(host.Shown.size(), 189);
 }
 
+// The pushes of arguments that their calls lend to the routine (the text neither copied nor
+// counted): how many the program has once it is bound.
+int LentArguments(const QString &source)
+{
+    TDialectHost<TdiMRVScript> host;
+    host.Scripter->SetSourceCode(source);
+    host.Scripter->Compile();
+    host.Unit().VirtualMachine()->SolveAbsoluteAddressing();
+    int lent = 0;
+    for (pSimplifiedCode code = host.Unit().FirstInstruction(); code; code = code->Next)
+        lent += code->Fused == TdiVirtualMachine::kLentArgumentGroup;
+    return lent;
+}
+
+// A text argument that is a variable of the caller's is lent to a routine that never changes the
+// parameter; every program must still give what copies give: the callee that writes its
+// parameter, writes a character of it, passes it on by reference, is given the same variable by
+// reference beside it, stores it, or runs a call that changes the variable before its own call.
+TEST(FastLoop, LentTextArguments)
+{
+    const char *const walk =
+        "function Walk(n, s) var k; { if (n < 2) Result = Length(s) + n; else { k = n - 1; Result = Walk(k, s) + Walk(k - 1, s); } }"
+        " function F var t; { t = 'ab' + 'c'; Result = Walk(12, t); t = 'x'; Result = Result * 10 + Walk(3, t); } { Result = F(); }";
+    const TOutcomeCase cases[] = {
+        {walk, " => Int64 8435"},
+        // A lent text stored by the callee keeps its value when the caller changes the variable.
+        {"var g; void Keep(s) { g = s; } function F var t; { t = 'one'; Keep(t); t = 'two'; Result = g + t; }"
+         " { Result = F(); }", " => UnicodeString UnicodeString:onetwo"},
+        {"function Echo(s) { Result = s; } function F var t, u; { t = 'a' + 'b'; u = Echo(t); t = t + 'c'; Result = u + t; }"
+         " { Result = F(); }", " => UnicodeString UnicodeString:ababc"},
+        // The callee changes its own copy.
+        {"function P(s) { s = s + '!'; Result = s; } function F var t; { t = 'x'; Result = P(t) + t; } { Result = F(); }",
+         " => UnicodeString UnicodeString:x!x"},
+        {"function P(s) { s[1] = 'Z'; Result = s; } function F var t; { t = 'abc'; Result = P(t) + t; } { Result = F(); }",
+         " => UnicodeString UnicodeString:Zbcabc"},
+        {"void Q(var a) { a = 'q'; } function P(s) { Q(s); Result = s; } function F var t; { t = 't'; Result = P(t) + t; }"
+         " { Result = F(); }", " => UnicodeString UnicodeString:qt"},
+        // The same variable by reference and by value in one call.
+        {"void P(var a; b) { a = 'changed'; ShowMessage(b); } function F var t; { t = 'orig'; P(t, t); Result = t; }"
+         " { Result = F(); }", "orig => UnicodeString UnicodeString:changed"},
+        // A call among the arguments changes the variable after its value was taken.
+        {"function G(var a) { a = 'g'; Result = 1; } function P(s, n) { Result = s + IntToStr(n); }"
+         " function F var t; { t = 't'; Result = P(t, G(t)) + t; } { Result = F(); }", " => UnicodeString UnicodeString:t1g"},
+        // Lent on through levels, read by host routines, an error raised under it.
+        {"function Deep(n, s) { if (n == 0) Result = Copy(s, 2, 2) + UpperCase(s); else Result = Deep(n - 1, s); }"
+         " function F var t; { t = 'xyz'; Result = Deep(40, t) + t; } { Result = F(); }", " => UnicodeString UnicodeString:yzXYZxyz"},
+        {"function Boom(s) { Result = s; Raise(s); } function F var t, r; { t = 'bad';"
+         " try r = Boom(t); except r = t + '!'; } Result = r + t; } { Result = F(); }", nullptr},
+        // Not text: numbers, arrays and Null pass as before.
+        {"function P(a, b) { Result = a + b; } function F var x, y; { x = 2; y = 3.5; Result = P(x, y); } { Result = F(); }",
+         " => Double Double:5.5"},
+    };
+    ExpectOutcomes(cases);
+    // t twice, s twice, and k in Walk(k, s) (a number, which the push leaves as it is)
+    EXPECT_EQ(LentArguments(QString::fromUtf8(walk)), 5);
+    // Routines that change the parameter, or write through or take a reference, are lent nothing.
+    for (std::size_t i = 3; i <= 7; ++i)
+        EXPECT_EQ(LentArguments(QString::fromUtf8(cases[i].program)), 0) << cases[i].program;
+}
+
 } // namespace

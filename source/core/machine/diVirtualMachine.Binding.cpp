@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -68,6 +69,171 @@ std::int64_t HeldObjectNote(const TGenericProc &handler)
         return 0;
     const Variant *value = g_heldObjectOf.load(std::memory_order_relaxed)(handler.Data);
     return value ? std::int64_t(reinterpret_cast<std::intptr_t>(value)) | 1 : 0;
+}
+
+// --- Lent arguments ------------------------------------------------------------------------------
+//
+// A call copies each argument into its slot: a text's reference is taken there and given back
+// when the slot is next written, two atomic operations a call. Where the argument is a parameter
+// or local of the caller and the routine never changes that parameter, the call lends the text
+// instead (varLentText: a reference to the caller's slot, which owns the text). That is sound
+// when nothing changes the owning slot while the routine runs:
+// - the owner is a slot of a routine's frame (code from the first entry on; the global
+//   initialisation's code addresses the globals themselves), and its own routine is suspended
+//   in the call;
+// - the routine never writes the parameter, takes no reference to any of its parameters and
+//   writes through none (so that a reference to the same slot passed beside the lent text
+//   cannot change it), which LentParameters reads from the routine's code;
+// - the lent value reaches the call on a straight path, as an argument (LentArgumentOf);
+// - the debugger's in-place code makes every lent text a copy of its own before it runs
+//   (TdiVirtualMachine::ExecuteDebugCode).
+// A lent text read by the routine is read through the reference; a copy of it (a store, an
+// argument of a host routine, a result) is an ordinary counted copy, and a lent text passed on
+// lends the owner's slot again. Lent texts never leave the machine's stack, hence its thread.
+
+// The parameters (bit k: the one at frame offset -1 - k, the last 32) that the routine entered
+// at prepare never writes; 0 when it takes or writes through a reference to any parameter.
+// Follows the routine's paths from its entry (its code need not lie in one piece).
+// seen holds, for each list position, the walk (walk) that last reached it.
+std::uint32_t LentParameters(const TSimplifiedCode *prepare, std::vector<const TSimplifiedCode *> &work,
+                             std::vector<std::uint32_t> &seen, std::uint32_t walk)
+{
+    std::uint32_t readOnly = ~0u;
+    const auto written = [&](std::int32_t slot) {
+        if (slot < 0 && slot >= -32)
+            readOnly &= ~(1u << unsigned(-1 - slot));
+    };
+    work.clear();
+    work.push_back(prepare->Next);
+    while (!work.empty()) {
+        const TSimplifiedCode *code = work.back();
+        work.pop_back();
+        for (; code; code = code->Next) {
+            const std::size_t at = std::size_t(code->Dummy);
+            if (at >= seen.size() || seen[at] == walk)
+                break;
+            seen[at] = walk;
+            bool goesOn = true;
+            switch (code->OpCode) {
+            case inPrepare: // no routine runs into another
+            case inRet: case inAbort: case inExecFun:
+                goesOn = false;
+                break;
+            case inStoreVar: case inStoreIdxVar: case inStoreVarInteger: case inStoreVarDouble:
+            case inStoreVarString: case inStoreVarConst: case inStoreInput:
+                written(code->vInteger);
+                break;
+            case inCopyVar:
+                written(code->vInteger2);
+                break;
+            case inPushVarByRef: case inWithObject:
+                if (code->vInteger < 0)
+                    readOnly = 0;
+                break;
+            case inStoreVarRef: case inStoreIdxVarRef: case inStoreVarRefInteger: case inStoreVarRefDouble:
+            case inStoreVarRefString: case inStoreVarRefConst: case inCopyVarRef:
+            case inBreakPoint: // the instruction it stands for is not known here
+                readOnly = 0;
+                break;
+            case inJump:
+                work.push_back(code->Target());
+                goesOn = false;
+                break;
+            case inJumpIfFalse: case inJumpIfTrue: case inTestIfFalse: case inTestIfTrue: case inVarTest:
+            case inVarTestInteger: case inVarTestDouble: case inVarTestString: case inVarTestVar:
+                work.push_back(code->Target());
+                break;
+            case inTryFinally: case inTryExcept:
+                work.push_back(code->Target());
+                work.push_back(code->Target2());
+                break;
+            default:
+                break;
+            }
+            if (!readOnly) {
+                work.clear();
+                break;
+            }
+            if (!goesOn)
+                break;
+        }
+    }
+    return readOnly;
+}
+
+// The call whose argument the push of a variable (push) is, with the argument's frame offset in
+// the routine (-1 for the last), when control goes from the push to the call on a straight path
+// of instructions whose effect on the stack is known; nullptr otherwise.
+const TSimplifiedCode *LentArgumentOf(const TSimplifiedCode *push, int &offset)
+{
+    constexpr int kLookahead = 32;
+    int above = 1; // the values from the pushed one up to the top
+    const TSimplifiedCode *code = push->Next;
+    for (int step = 0; code && step < kLookahead; ++step, code = code->Next) {
+        int takes = 0, gives = 0;
+        switch (code->OpCode) {
+        case inPushInteger: case inPushDouble: case inPushString: case inPushConst: case inPushOutput:
+        case inPushVar: case inPushGlobalVar:
+            gives = 1;
+            break;
+        case inPushIdxVar: case inPushGlobalIdxVar:
+            takes = code->vByte;
+            gives = 1;
+            break;
+        case inOperNE: case inOperGE: case inOperLE: case inOperEqual: case inOperGreater: case inOperLess:
+        case inOperAdd: case inOperConcat: case inOperSub: case inOperOr: case inOperXor: case inOperMul:
+        case inOperSlash: case inOperDiv: case inOperMod: case inOperAnd: case inOperShl: case inOperShr:
+        case inOperExp:
+            takes = 2;
+            gives = 1;
+            break;
+        case inOperNeg: case inOperNot:
+            takes = 1;
+            gives = 1;
+            break;
+        case inCall:
+            // A call that the value is no argument of may change the caller's variables through
+            // a reference it was given: the value would not be the one pushed.
+            if (code->vByte < above)
+                return nullptr;
+            offset = -above;
+            return code;
+        default:
+            return nullptr; // jumps, stores, host calls and the rest
+        }
+        if (takes >= above)
+            return nullptr; // something else takes the value
+        above += gives - takes;
+    }
+    return nullptr;
+}
+
+// Marks the pushes of arguments that their calls may lend (fgLentArgument), among the
+// instructions of table from the first routine entry on that no other group has taken.
+template <class TTable>
+void LentArguments(const TTable &table, int count)
+{
+    std::unordered_map<const TSimplifiedCode *, std::uint32_t> routines;
+    std::vector<const TSimplifiedCode *> work;
+    std::vector<std::uint32_t> seen(std::size_t(count), 0);
+    int i = 0;
+    while (i < count && table[std::size_t(i)]->OpCode != inPrepare)
+        ++i;
+    for (; i < count; ++i) {
+        TSimplifiedCode *push = table[std::size_t(i)];
+        if (push->OpCode != inPushVar || push->Fused != 0)
+            continue;
+        int offset = 0;
+        const TSimplifiedCode *call = LentArgumentOf(push, offset);
+        const TSimplifiedCode *routine = call ? call->Target() : nullptr;
+        if (!routine || call->vInteger == kForeignCallTarget || routine->OpCode != inPrepare || offset < -32)
+            continue;
+        auto found = routines.find(routine);
+        if (found == routines.end())
+            found = routines.emplace(routine, LentParameters(routine, work, seen, std::uint32_t(routines.size() + 1))).first;
+        if (found->second & (1u << unsigned(-1 - offset)))
+            push->Fused = TdiVirtualMachine::kLentArgumentGroup;
+    }
 }
 
 } // namespace
@@ -152,6 +318,8 @@ void TdiVirtualMachine::SolveAbsoluteAddressing()
     for (int i = 0; i < count; ++i)
         BindFusedGroup(table[std::size_t(i)]);
     BindIntegerRoutines(integerRoutines, calls);
+    if (!calls.empty())
+        LentArguments(table, count);
     FScript->SetAddressesSolved(true);
     FFastSolving = true;
 }

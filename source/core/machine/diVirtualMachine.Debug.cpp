@@ -210,6 +210,12 @@ void TdiVirtualMachine::ExecuteDebugCode(pSimplifiedCode first, int reserved, in
             FProcStack[i] = std::move(globals[std::size_t(i - globalLow)]);
     };
 
+    // The code may change any variable of the paused frame, even one whose text the frame has
+    // lent to a call (varLentText): every lent text on the stack becomes a copy of its own first.
+    for (int i = 0; i < FStackTop && i < FStackLimit; ++i)
+        if (FProcStack[i].IsLentText())
+            FProcStack[i] = Variant(FProcStack[i].Deref());
+
     try {
         FCurrentInstruction = first;
         FPaused = false;

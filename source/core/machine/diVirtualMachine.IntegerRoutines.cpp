@@ -502,7 +502,7 @@ TdiVirtualMachine::TIntegerRun TdiVirtualMachine::RunIntegerRoutine(const TSimpl
         const Variant &arg = FProcStack[i].Deref();
         const TVarType t = arg.VType();
         if (t != varInteger && t != varInt64)
-            return TIntegerRun::Declined;
+            return TIntegerRun::Unsuited;
         cells[i] = {arg.RawInt64(), t == varInteger ? kKind32 : kKind64};
     }
     const TdiIntegerStep *const ops = code->ops.data();

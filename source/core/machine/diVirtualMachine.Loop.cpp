@@ -179,6 +179,10 @@ enum TFusedGroup : std::uint8_t {
     // kCallPreparedSlots slots, and goes on after it) in the same list: the call runs that
     // Prepare itself, as fgCallPrepared does the Prepare of one.
     fgCallPreparedLocals,
+    // A push of a parameter or local that is an argument of a script call whose routine never
+    // changes that parameter (LentArguments, diVirtualMachine.Binding.cpp): a text is lent
+    // (varLentText), neither copied nor counted; any other value is pushed as usual.
+    fgLentArgument,
     fgGroupsEnd,
 };
 constexpr std::uint8_t kFirstCheckingGroup = fgReturn;
@@ -189,6 +193,7 @@ constexpr int kCallPreparedSlots = 16;
 
 const std::uint8_t TdiVirtualMachine::kIntegerRoutineGroup = fgIntegerRoutine;
 const std::uint8_t TdiVirtualMachine::kIntegerCallGroup = fgIntegerCall;
+const std::uint8_t TdiVirtualMachine::kLentArgumentGroup = fgLentArgument;
 
 namespace {
 
@@ -736,7 +741,7 @@ bool GroupIncludes(const TSimplifiedCode *code, std::uint8_t group, const TSimpl
         if (member == code->Target())
             return true;
         [[fallthrough]];
-    case fgCall: case fgOutputPush: length = 1; break;
+    case fgCall: case fgOutputPush: case fgLentArgument: length = 1; break;
     case fgIntegerRoutine: case fgIntegerCall: return true;
     case fgChainStore: length = 6; break;
     case fgIndexOperandStore: length = 5; break;
@@ -873,6 +878,7 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         &&by_opcode, // fgIntegerRoutine
         &&integer_call,
         &&op_Call, // fgCallPreparedLocals
+        &&lent_argument,
     };
     static_assert(kFirstCheckingGroup == 3 && std::size(kGroups) == fgGroupsEnd && fgGroupsEnd <= 256);
 
@@ -1662,6 +1668,24 @@ plain_PushVar:
     ++sp;
     VD_GO_ON();
 
+lent_argument: {
+    // The argument's routine only reads it, and the slot that owns the text stays as it is until
+    // the call returns (binding made sure of both): the callee reads the caller's text through
+    // the reference. A lent text is lent on from where it lies.
+    const unsigned index = unsigned(base + code->vInteger);
+    if (index >= inUse || sp == stackEnd)
+        goto op_Other;
+    Variant &source = stack[index];
+    if (source.VType() == varUString)
+        sp->LendText(&source);
+    else if (source.IsLentText())
+        sp->LendText(source.RefTarget());
+    else
+        *sp = source.Deref();
+    ++sp;
+    VD_GO_ON();
+}
+
 op_PushGlobalVar:
     if (code->Fused >= kFirstCheckingGroup)
         goto *kGroups[code->Fused];
@@ -2150,6 +2174,11 @@ integer_call:
                     stack[output].SetInt64(value);
                 VD_GO_ON_TO_GROUP();
             case TIntegerRun::Declined:
+                goto plain_call;
+            case TIntegerRun::Unsuited:
+                // A call that passes a value of another kind (a text, say) most often passes
+                // one every time: the call no longer tries the tier first.
+                code->Fused = FusedGroupAt(code);
                 goto plain_call;
             case TIntegerRun::Failed:
                 target->Fused = fgNone;

@@ -111,8 +111,9 @@ public:
     // The handler this machine binds to instructions with that code.
     TGenericProc ComputeProc(TInstruction op) const { return FComputeProcs[op]; }
     // The group binding gives the Prepare of a routine that the integer tier runs, and the calls
-    // of it that go there (see RunIntegerRoutine).
-    static const std::uint8_t kIntegerRoutineGroup, kIntegerCallGroup;
+    // of it that go there (see RunIntegerRoutine); and the push of an argument that a call lends
+    // to its routine (see varLentText).
+    static const std::uint8_t kIntegerRoutineGroup, kIntegerCallGroup, kLentArgumentGroup;
     // Instruction patching: clear the run-in-one-step groups that include member before it is
     // patched, and bind them again after it is restored.
     static void UnfuseGroupsWith(pSimplifiedCode first, const TSimplifiedCode *member);
@@ -459,9 +460,9 @@ private:
     // routines: the Prepares whose code holds only instructions the tier runs; calls: every call.
     void BindIntegerRoutines(const std::vector<TSimplifiedCode *> &routines, const std::vector<TSimplifiedCode *> &calls);
     // Ran: the routine called by call (its arguments below slot top) answered value; Declined:
-    // an argument is no integer; Failed: the routine met what the tier does not do. Declined and
-    // Failed change nothing.
-    enum class TIntegerRun { Ran, Declined, Failed };
+    // the nesting or the stack has no room for it now; Unsuited: an argument is no integer;
+    // Failed: the routine met what the tier does not do. All but Ran change nothing.
+    enum class TIntegerRun { Ran, Declined, Unsuited, Failed };
     TIntegerRun RunIntegerRoutine(const TSimplifiedCode *call, int top, std::int64_t &value, bool &is32);
     // A value of the tier: a number and its kind (none yet, Int64 or Integer).
     struct TIntegerSlot {

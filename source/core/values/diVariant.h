@@ -47,6 +47,11 @@ enum : TVarType {
     varTypeMask = 0x0FFF,
     varArray = 0x2000,
     varByRef = 0x4000,
+    // A text argument lent to a routine that only reads it: a by-reference variant pointing at
+    // the caller's slot that owns the text, taken and given back without counting the text's
+    // references (diVirtualMachine.Binding.cpp, LentArguments). It owns nothing and reads as
+    // what it points at; nothing but the argument slots of script calls ever holds one.
+    varLentText = varByRef | varUString,
 };
 
 // One dimension of a variant array, in the classic layout.
@@ -217,6 +222,9 @@ public:
     // Replaces character at (0-based, inside the text) of a text value in place.
     void SetTextCharAt(qsizetype at, QChar c) { (*reinterpret_cast<QString *>(m_u.str))[at] = c; }
     void SetNull() noexcept { Release(); m_type = varNull; m_u.i64 = 0; }
+    // Lends owner's text (owner holds a text of its own): see varLentText.
+    void LendText(Variant *owner) noexcept { Release(); m_type = varLentText; m_u.ref = owner; }
+    bool IsLentText() const noexcept { return m_type == varLentText; }
     void Swap(Variant &other) noexcept
     {
         std::swap(m_type, other.m_type);
