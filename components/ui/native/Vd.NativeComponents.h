@@ -600,7 +600,7 @@ class TvdListView : public TListView {
     Q_PROPERTY(TSearchBox *SearchBox READ GetSearchBoxField WRITE SetSearchBoxField)
     VD_TAG_FIELDS
 public:
-    explicit TvdListView(TComponent *owner = nullptr);
+    Q_INVOKABLE explicit TvdListView(TComponent *owner = nullptr);
     ~TvdListView() override;
 
     bool GetCheckedProperty() const { return FCheckedProperty; }
