@@ -5,6 +5,9 @@
 //   bench_json write FILE        writes the document
 //   bench_json run FILE [runs] [query|legacy|nlohmann]
 //                                prints "row ms" lines: the median CPU time of each row
+//   bench_json wide [keys] [runs]
+//                                one row of that many keys (50,000 by default) into
+//                                TVdJsonQuery: the median CPU time of CreateFromJSON
 
 #include "Vd.JsonQuery.h"
 #include "Vd.LegacyJSON.h"
@@ -81,8 +84,24 @@ int main(int argc, char **argv)
             return 1;
         return 0;
     }
+    if (argc >= 2 && QByteArrayView(argv[1]) == "wide") {
+        // Columns are looked up by name once each: the time must grow with the keys, not with
+        // their square.
+        const int keys = argc > 2 ? std::max(1, atoi(argv[2])) : 50000;
+        const int runs = argc > 3 ? std::max(1, atoi(argv[3])) : 5;
+        QString text = QStringLiteral("[{");
+        for (int i = 0; i < keys; ++i)
+            text += QStringLiteral("%1\"k%2\":%2").arg(i ? QStringLiteral(",") : QString()).arg(i);
+        text += QStringLiteral("}]");
+        std::unique_ptr<TVdJsonQuery> query;
+        const double load = Median(runs, [&] { query.reset(); }, [&] { query.reset(TVdJsonQuery::CreateFromJSON(text)); });
+        if (query->FieldCount() != keys || query->RecordCount() != 1)
+            return 1;
+        std::printf("jsonquery_wide_%d %.1f\n", keys, load);
+        return 0;
+    }
     if (argc < 3 || QByteArrayView(argv[1]) != "run") {
-        std::fprintf(stderr, "usage: bench_json write FILE | run FILE [runs]\n");
+        std::fprintf(stderr, "usage: bench_json write FILE | run FILE [runs] | wide [keys] [runs]\n");
         return 2;
     }
     QFile file(QString::fromLocal8Bit(argv[2]));

@@ -1,8 +1,9 @@
 #pragma once
-// The binding components a form design may carry: a list of bindings, a binding source over a
-// data set and the link that shows a data source in a grid. They hold their settings for
-// scripts and designs; filling a grid from a data set is the grid adapter's work
-// (Ux.Grid.DatabaseAdapter), which the form's grid binding uses.
+// The binding components a form design or a script may make (each has the component
+// constructor Create(AOwner)): a list of bindings, a binding source over a data set and the link
+// that shows a binding source's records in a string grid. While the link is active and has
+// both, the grid holds one column per visible field (headed by its display label) and one row
+// per record, and follows the data set: records that come, go or change reload it.
 //
 // TIdHTTPRequest is the request part of an HTTP exchange as scripts name it: method, address and
 // the usual headers, kept as values.
@@ -16,7 +17,7 @@ class TBindingsList : public TComponent {
     Q_PROPERTY(QString Category READ GetCategory WRITE SetCategory)
 
 public:
-    explicit TBindingsList(TComponent *owner = nullptr) : TComponent(owner) {}
+    Q_INVOKABLE explicit TBindingsList(TComponent *owner = nullptr) : TComponent(owner) {}
     QString GetCategory() const { return m_category; }
     void SetCategory(const QString &category) { m_category = category; }
 
@@ -32,7 +33,7 @@ class TBindSourceDB : public TComponent {
     Q_PROPERTY(TDataSource *DataSource READ GetDataSource WRITE SetDataSource)
 
 public:
-    explicit TBindSourceDB(TComponent *owner = nullptr);
+    Q_INVOKABLE explicit TBindSourceDB(TComponent *owner = nullptr);
     ~TBindSourceDB() override;
 
     TDataSet *GetDataSet() const;
@@ -45,7 +46,9 @@ private:
     QPointer<TDataSource> m_external;
 };
 
-// Links a binding source to a grid control; Active says whether the link is meant to be live.
+// Links a binding source to a grid control (a TStringGrid; other controls are kept and left as
+// they are); Active (on when made) says whether the link is live. The columns the link made
+// are its own: it replaces them on every load and leaves the grid's other columns alone.
 class TLinkGridToDataSource : public TComponent {
     Q_OBJECT
     Q_PROPERTY(TBindSourceDB *DataSource READ GetDataSource WRITE SetDataSource)
@@ -53,18 +56,36 @@ class TLinkGridToDataSource : public TComponent {
     Q_PROPERTY(bool Active READ GetActive WRITE SetActive)
 
 public:
-    explicit TLinkGridToDataSource(TComponent *owner = nullptr) : TComponent(owner) {}
+    Q_INVOKABLE explicit TLinkGridToDataSource(TComponent *owner = nullptr);
+    ~TLinkGridToDataSource() override;
     TBindSourceDB *GetDataSource() const { return m_source; }
-    void SetDataSource(TBindSourceDB *source) { m_source = source; }
+    void SetDataSource(TBindSourceDB *source);
     TComponent *GetGridControl() const { return m_grid; }
-    void SetGridControl(TComponent *grid) { m_grid = grid; }
+    void SetGridControl(TComponent *grid);
     bool GetActive() const { return m_active; }
-    void SetActive(bool active) { m_active = active; }
+    void SetActive(bool active);
+    // Loads the grid from the data set now (what a live link does on every change of records).
+    Q_INVOKABLE void Reload();
 
 private:
+    class Link : public TDataLink {
+    public:
+        explicit Link(TLinkGridToDataSource &owner) : m_owner(owner) {}
+
+    protected:
+        void DataEvent(TDataEvent event, TField *field) override;
+
+    private:
+        TLinkGridToDataSource &m_owner;
+    };
+    void Relink();
+
     QPointer<TBindSourceDB> m_source;
     QPointer<TComponent> m_grid;
-    bool m_active = false;
+    bool m_active = true;
+    bool m_loading = false;
+    std::vector<QPointer<TComponent>> m_columns; // the columns this link made
+    Link m_link{*this};
 };
 
 class TIdHTTPRequest : public TPersistent {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -22,6 +23,7 @@ struct TJsonCell {
     enum Kind : quint8 { Absent, Null, False, True, Number, Text };
     Kind kind = Absent;
     bool whole = false; // an integer number, kept in integer (its text is made when needed)
+    bool big = false;   // a number beyond a double, kept as its text
     double number = 0;
     qint64 integer = 0;
     QString text; // a string unescaped, a fractional number as written, a nested value's JSON text
@@ -72,10 +74,19 @@ public:
     std::vector<std::vector<TJsonCell>> Rows;
     bool TooDeep = false;
     bool TooLarge = false; // more values than TJSONValue::MaxNodes
+    bool Overflow = false; // a number beyond a double: read again with BigNumbers
+    // The numbers a double cannot hold, by their place among all numbers (TJSONValue::MaskBigNumbers).
+    std::unordered_map<size_t, QString> BigNumbers;
 
     bool null() { return Scalar(Cell(TJsonCell::Null)); }
     bool boolean(bool v) { return Scalar(Cell(v ? TJsonCell::True : TJsonCell::False)); }
     bool number_integer(json::number_integer_t v)
+    {
+        if (IsBigNumber())
+            return BigNumber();
+        return Integer(v);
+    }
+    bool Integer(json::number_integer_t v)
     {
         TJsonCell cell = Cell(TJsonCell::Number);
         cell.whole = true;
@@ -85,8 +96,10 @@ public:
     }
     bool number_unsigned(json::number_unsigned_t v)
     {
+        if (IsBigNumber())
+            return BigNumber();
         if (v <= json::number_unsigned_t(std::numeric_limits<qint64>::max()))
-            return number_integer(json::number_integer_t(v));
+            return Integer(json::number_integer_t(v)); // counted once, above
         TJsonCell cell = Cell(TJsonCell::Number);
         cell.number = double(v);
         cell.text = QString::number(quint64(v));
@@ -94,6 +107,8 @@ public:
     }
     bool number_float(json::number_float_t v, const json::string_t &text)
     {
+        if (IsBigNumber())
+            return BigNumber();
         TJsonCell cell = Cell(TJsonCell::Number);
         cell.number = v;
         cell.text = QString::fromLatin1(text.data(), qsizetype(text.size()));
@@ -122,9 +137,35 @@ public:
         }
         return true;
     }
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) { return false; }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &e)
+    {
+        Overflow = e.id == TJSONValue::NumberOverflowError;
+        return false;
+    }
 
 private:
+    // Counts the number met; true when it is one a double cannot hold.
+    bool IsBigNumber()
+    {
+        const size_t place = m_numbers++;
+        if (BigNumbers.empty())
+            return false;
+        const auto it = BigNumbers.find(place);
+        if (it == BigNumbers.end())
+            return false;
+        m_bigText = it->second;
+        return true;
+    }
+    // Such a number keeps its text: a text cell (its column reads it as text), a number inside
+    // a nested value.
+    bool BigNumber()
+    {
+        TJsonCell cell = Cell(TJsonCell::Text);
+        cell.text = m_bigText;
+        cell.big = true;
+        return Scalar(std::move(cell));
+    }
+
     // The column of a member name: the column at the member's place in the last row is tried
     // first (rows mostly repeat their members in order), then the case-insensitive lookup.
     int ColumnOf(const std::string &key)
@@ -207,6 +248,12 @@ private:
             case TJsonCell::False: value = std::make_unique<TJSONBool>(false); break;
             case TJsonCell::True: value = std::make_unique<TJSONBool>(true); break;
             case TJsonCell::Number: value = TJSONNumber::FromText(cell.AsText()); break;
+            case TJsonCell::Text:
+                if (cell.big) {
+                    value = TJSONNumber::FromText(cell.text);
+                    break;
+                }
+                [[fallthrough]];
             default: value = std::make_unique<TJSONString>(std::move(cell.text)); break;
             }
             Attach(std::move(value));
@@ -288,6 +335,8 @@ private:
 
     int m_depth = 0;
     qint64 m_values = 0;
+    size_t m_numbers = 0;
+    QString m_bigText;
     int m_rowsDepth = -1; // the depth of the rows array; -1 before it is found, -2 after it
     bool m_dataKey = false;
     bool m_dataSeen = false;
@@ -394,21 +443,35 @@ void TVdJsonQuery::UpdateDataset()
 {
     Close();
     FieldDefs().Clear();
-    TJsonRowsReader reader;
+    auto reader = std::make_unique<TJsonRowsReader>();
     {
         const QByteArray utf8 = (FJSONPending ? FPendingJSON : FJSON->GetText()).toUtf8();
-        bool ok = false;
-        try {
-            ok = nlohmann::json::sax_parse(utf8.constBegin(), utf8.constEnd(), &reader);
-        } catch (const std::exception &) {
-            ok = false;
+        if (utf8.trimmed().isEmpty())
+            return; // no text: no rows
+        const auto parse = [](const QByteArray &text, TJsonRowsReader &into) {
+            try {
+                return nlohmann::json::sax_parse(text.constBegin(), text.constEnd(), &into);
+            } catch (const std::exception &) {
+                return false;
+            }
+        };
+        bool ok = parse(utf8, *reader);
+        if (!ok && reader->Overflow) {
+            // Numbers beyond a double keep their text: read again with them masked.
+            std::unordered_map<size_t, QString> big;
+            const QByteArray masked = TJSONValue::MaskBigNumbers(utf8, big);
+            reader = std::make_unique<TJsonRowsReader>();
+            reader->BigNumbers = std::move(big);
+            ok = parse(masked, *reader);
         }
-        if (!ok && reader.TooLarge)
-            throw EDatabaseError(TJSONValue::ParseErrorText(TJSONValue::ParseError::TooLarge));
+        // Text the reader cannot take raises its error, as every JSON reader does: an empty
+        // data set would read as a reply without rows.
         if (!ok)
-            return;
+            throw EDatabaseError(TJSONValue::ParseErrorText(reader->TooDeep    ? TJSONValue::ParseError::TooDeep
+                                                            : reader->TooLarge ? TJSONValue::ParseError::TooLarge
+                                                                               : TJSONValue::ParseError::Syntax));
     }
-    std::vector<TJsonColumn> &columns = reader.Columns;
+    std::vector<TJsonColumn> &columns = reader->Columns;
     if (columns.empty())
         return;
     InferJsonColumns(columns);
@@ -418,7 +481,7 @@ void TVdJsonQuery::UpdateDataset()
     DisableControls();
     // The values are already of their field's family: they go to the store as they are. A
     // text longer than its column's clamped size is kept whole rather than cut.
-    for (std::vector<TJsonCell> &row : reader.Rows) {
+    for (std::vector<TJsonCell> &row : reader->Rows) {
         std::vector<QVariant> values(columns.size());
         for (std::size_t c = 0; c < row.size(); ++c) {
             TJsonCell &cell = row[c];

@@ -143,21 +143,36 @@ bool IsNumericFieldType(TFieldType type)
 // ---------------------------------------------------------------------------------------------
 // Field definitions
 
+namespace {
+
+// The key names are compared by: ASCII letters lowered, every other character as it is (the
+// same equality as SameText).
+QString AsciiLowered(const QString &name)
+{
+    QString key = name;
+    for (QChar &c : key)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    return key;
+}
+
+} // namespace
+
 void TFieldDefs::Add(const QString &name, TFieldType type, int size, bool required)
 {
     if (name.isEmpty())
         throw EDatabaseError(QStringLiteral("Field name missing"));
-    if (IndexOf(name) >= 0)
+    const QString key = AsciiLowered(name);
+    if (m_byName.contains(key))
         throw EDatabaseError(QStringLiteral("Duplicate field name '%1'").arg(name));
     m_defs.push_back({name, type, size, required});
+    m_byName.insert(key, int(m_defs.size()) - 1);
+    ++m_generation;
 }
 
 int TFieldDefs::IndexOf(const QString &name) const
 {
-    for (std::size_t i = 0; i < m_defs.size(); ++i)
-        if (SameText(m_defs[i].Name, name))
-            return int(i);
-    return -1;
+    return m_byName.value(AsciiLowered(name), -1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -462,6 +477,7 @@ void TDataSet::SetActive(bool active)
         m_fields.clear();
         for (int i = 0; i < m_fieldDefs.Count(); ++i)
             m_fields.push_back(MakeField(this, m_fieldDefs[i], i));
+        m_fieldsGeneration = m_fieldDefs.Generation();
         InternalOpen();
         m_state = TDataSetState::dsBrowse;
         m_pos = StoredCount() > 0 ? 0 : -1;
@@ -490,10 +506,27 @@ TField *TDataSet::Fields(int index) const
 
 TField *TDataSet::FindField(const QString &name) const
 {
+    // The fields are made from the definitions in their order: the hashed definition names
+    // find the field, unless the definitions changed after the fields were made.
+    if (m_fieldsGeneration == m_fieldDefs.Generation()) {
+        const int index = m_fieldDefs.IndexOf(name);
+        return index >= 0 && index < FieldCount() ? m_fields[std::size_t(index)].get() : nullptr;
+    }
     for (const auto &field : m_fields)
         if (SameText(field->FieldName(), name))
             return field.get();
     return nullptr;
+}
+
+void TDataSet::GetFieldNames(TStrings *List) const
+{
+    if (!List)
+        throw EDatabaseError(QStringLiteral("GetFieldNames: a list is required"));
+    List->BeginUpdate();
+    List->Clear();
+    for (const auto &field : m_fields)
+        List->Add(field->FieldName());
+    List->EndUpdate();
 }
 
 TField *TDataSet::FieldByName(const QString &name) const

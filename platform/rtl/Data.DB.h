@@ -11,6 +11,7 @@
 #include "System.Method.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QVariant>
 
 #include <memory>
@@ -72,13 +73,24 @@ struct TFieldDef {
 class TFieldDefs {
 public:
     void Add(const QString &name, TFieldType type, int size = 0, bool required = false);
-    void Clear() { m_defs.clear(); }
+    void Clear()
+    {
+        m_defs.clear();
+        m_byName.clear();
+        ++m_generation;
+    }
     int Count() const { return int(m_defs.size()); }
     const TFieldDef &operator[](int index) const { return m_defs.at(std::size_t(index)); }
-    int IndexOf(const QString &name) const; // ASCII case ignored; -1 when absent
+    // ASCII case ignored; -1 when absent. Names are hashed: a lookup does not grow with the
+    // number of fields.
+    int IndexOf(const QString &name) const;
+    // Changes with every Add and Clear.
+    quint64 Generation() const { return m_generation; }
 
 private:
     std::vector<TFieldDef> m_defs;
+    quint64 m_generation = 0;
+    QHash<QString, int> m_byName; // by the name with ASCII letters lowered
 };
 
 // One column of a data set. The kinds are subclasses so that scripts and callers can tell them
@@ -102,6 +114,10 @@ class TField : public TComponent {
     Q_PROPERTY(bool AsBoolean READ AsBoolean WRITE SetAsBoolean)
     Q_PROPERTY(double AsDateTime READ AsDateTime WRITE SetAsDateTime)
     Q_PROPERTY(QString DisplayText READ AsString)
+    Q_PROPERTY(QString Text READ AsString WRITE SetAsString)
+    Q_PROPERTY(QVariant AsVariant READ Value WRITE SetValue)
+    Q_PROPERTY(QString DisplayName READ DisplayLabel)
+    Q_PROPERTY(int FieldNo READ FieldNo)
 
 public:
     TField(TDataSet *dataSet, const TFieldDef &def, int index);
@@ -113,6 +129,7 @@ public:
     TFieldFamily Family() const { return m_family; }
     int Size() const { return m_def.Size; }
     int Index() const { return m_index; }
+    int FieldNo() const { return m_index + 1; } // 1-based
     bool Required() const { return m_def.Required; }
     void SetRequired(bool required) { m_def.Required = required; }
     bool ReadOnly() const { return m_readOnly; }
@@ -238,7 +255,7 @@ class TDataSource : public TComponent {
     Q_PROPERTY(TNotifyEvent OnStateChange READ OnStateChange WRITE SetOnStateChange)
 
 public:
-    explicit TDataSource(TComponent *owner = nullptr);
+    Q_INVOKABLE explicit TDataSource(TComponent *owner = nullptr);
     ~TDataSource() override;
 
     TDataSet *DataSet() const { return m_dataSet; }
@@ -269,6 +286,8 @@ private:
 
 class TDataSet : public TComponent {
     Q_OBJECT
+    Q_CLASSINFO("IndexedProperty:FieldValues", "GetFieldValue,SetFieldValue")
+    Q_CLASSINFO("DefaultProperty", "FieldValues")
     Q_PROPERTY(bool Active READ Active WRITE SetActive)
     Q_PROPERTY(Data::TDataSetState State READ State)
     Q_PROPERTY(bool Eof READ Eof)
@@ -304,6 +323,12 @@ public:
     Q_INVOKABLE TField *FindField(const QString &name) const; // ASCII case ignored
     // Raises EDatabaseError "Field 'name' not found".
     Q_INVOKABLE TField *FieldByName(const QString &name) const;
+    // FieldValues[name] (the default property): the value of the field of that name, as
+    // FieldByName(name).Value reads and writes it.
+    Q_INVOKABLE QVariant GetFieldValue(const QString &FieldName) const { return FieldByName(FieldName)->Value(); }
+    Q_INVOKABLE void SetFieldValue(const QString &FieldName, const QVariant &Value) { FieldByName(FieldName)->SetValue(Value); }
+    // Fills list with the fields' names in order (nil raises).
+    Q_INVOKABLE void GetFieldNames(TStrings *List) const;
 
     // Navigation. Moving while editing or inserting posts a modified record first (and
     // cancels an unmodified one).
@@ -340,7 +365,7 @@ public:
     // Controls hear nothing while disabled; the last EnableControls tells them once.
     Q_INVOKABLE void DisableControls();
     Q_INVOKABLE void EnableControls();
-    bool ControlsDisabled() const { return m_disableCount > 0; }
+    Q_INVOKABLE bool ControlsDisabled() const { return m_disableCount > 0; }
 
     // Bookmarks; GotoBookmark raises EDatabaseError "Record not found" for a deleted record.
     TBookmark GetBookmark() const;
@@ -401,6 +426,7 @@ private:
 
     TFieldDefs m_fieldDefs;
     std::vector<std::unique_ptr<TField>> m_fields;
+    quint64 m_fieldsGeneration = ~quint64(0); // the definitions' generation the fields were made from
     std::vector<TDataSource *> m_sources;
     TDataSetState m_state = TDataSetState::dsInactive;
     int m_pos = -1; // the record under the cursor

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 // A memory stream never holds more than MaxFileBytes: a larger size (a stray huge number) is
 // refused before any memory is asked for, and the stream stays as it was.
@@ -156,4 +157,68 @@ qint64 TFileStream::Write(const char *buffer, qint64 count)
         throw EWriteError(QStringLiteral("Stream write error"));
     m_position += written;
     return written;
+}
+
+// --- Members every stream shares -----------------------------------------------------------------
+
+qint64 TStream::Seek(qint64 Offset, int Origin)
+{
+    qint64 base = 0;
+    switch (Origin) {
+    case 0: base = 0; break;
+    case 1: base = m_position; break;
+    case 2: base = GetSize(); break;
+    default: throw EStreamError(QStringLiteral("Invalid seek origin %1").arg(Origin));
+    }
+    // Clamped before adding: an offset near the Int64 limits must not wrap.
+    const qint64 limit = std::numeric_limits<qint64>::max() - base;
+    SetPosition(Offset > limit ? std::numeric_limits<qint64>::max() : base + Offset);
+    return m_position;
+}
+
+qint64 TStream::CopyFrom(TStream *Source, qint64 Count)
+{
+    if (!Source)
+        throw EStreamError(QStringLiteral("A source stream is required"));
+    if (Count < 0)
+        throw EStreamError(QStringLiteral("Invalid stream copy count %1").arg(Count));
+    if (Count == 0) {
+        Source->SetPosition(0);
+        Count = Source->GetSize();
+    }
+    constexpr qint64 kChunk = qint64(1) << 16;
+    QByteArray buffer(qsizetype(std::min(Count, kChunk)), Qt::Uninitialized);
+    qint64 copied = 0;
+    while (copied < Count) {
+        const qint64 want = std::min(Count - copied, kChunk);
+        const qint64 got = Source->Read(buffer.data(), want);
+        if (got != want)
+            throw EReadError(QStringLiteral("Stream read error"));
+        if (Write(buffer.constData(), got) != got)
+            throw EWriteError(QStringLiteral("Stream write error"));
+        copied += got;
+    }
+    return copied;
+}
+
+void TMemoryStream::LoadFromStream(TStream *Stream)
+{
+    if (!Stream)
+        throw EStreamError(QStringLiteral("A source stream is required"));
+    if (Stream == this) {
+        SetPosition(0);
+        return;
+    }
+    SetData({});
+    CopyFrom(Stream, 0);
+    SetPosition(0);
+}
+
+void TMemoryStream::SaveToStream(TStream *Stream) const
+{
+    if (!Stream)
+        throw EStreamError(QStringLiteral("A target stream is required"));
+    const QByteArray data = m_data; // a copy: saving to itself must not read what it writes
+    if (Stream->Write(data.constData(), data.size()) != data.size())
+        throw EWriteError(QStringLiteral("Stream write error"));
 }

@@ -24,6 +24,15 @@ public:
     // Writes count bytes at the position (growing the stream) and moves past them.
     virtual qint64 Write(const char *buffer, qint64 count) = 0;
 
+    // Moves the position by offset from the start (origin 0, soFromBeginning), the position
+    // (1, soFromCurrent) or the end (2, soFromEnd); answers the new position (never below 0).
+    // Another origin raises EStreamError.
+    Q_INVOKABLE qint64 Seek(qint64 Offset, int Origin);
+    // Copies count bytes of source from its position to this stream's position; a count of 0
+    // copies the whole source from its start. Answers the bytes copied; a source shorter than
+    // count raises EReadError, a write the stream does not take EWriteError.
+    Q_INVOKABLE qint64 CopyFrom(TStream *Source, qint64 Count);
+
 protected:
     qint64 m_position = 0;
 };
@@ -42,7 +51,11 @@ public:
     const QByteArray &Data() const { return m_data; }
     // Replaces the content; the position goes to 0.
     void SetData(const QByteArray &data);
-    void Clear() { SetData({}); }
+    Q_INVOKABLE void Clear() { SetData({}); }
+    // The whole of stream (from its start) becomes the content, position 0; SaveToStream
+    // writes the whole content at stream's position.
+    Q_INVOKABLE void LoadFromStream(TStream *Stream);
+    Q_INVOKABLE void SaveToStream(TStream *Stream) const;
 
     // The whole file becomes the content (position 0); a file that cannot be read or is not a
     // regular file raises EFOpenError, one above MaxFileBytes EOutOfMemory. SaveToFile writes

@@ -429,7 +429,7 @@ public:
     bool end_array() { return close(); }
     bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &e)
     {
-        overflow = e.id == 406; // a number beyond the range of a double
+        overflow = e.id == TJSONValue::NumberOverflowError; // a number beyond the range of a double
         return false;
     }
 
@@ -512,10 +512,9 @@ private:
 
 namespace {
 
-// The parser refuses a number that a double cannot hold. Such numbers are found here (outside
-// strings, in text order), replaced by "0" padded with spaces to their length, and noted by
-// their place among all numbers, so a second parse keeps their text.
-QByteArray MaskBigNumbers(const QByteArray &utf8, std::unordered_map<size_t, QString> &big)
+} // namespace
+
+QByteArray TJSONValue::MaskBigNumbers(const QByteArray &utf8, std::unordered_map<size_t, QString> &big)
 {
     QByteArray masked = utf8;
     size_t place = 0;
@@ -557,6 +556,8 @@ QByteArray MaskBigNumbers(const QByteArray &utf8, std::unordered_map<size_t, QSt
     }
     return masked;
 }
+
+namespace {
 
 bool SaxParse(const QByteArray &utf8, DomBuilder &builder)
 {

@@ -9,12 +9,18 @@
 // JSON whose characters below 32 and above 127 are \u escapes, so the text is plain ASCII;
 // ToString writes the same but leaves characters above 127 as they are.
 
+#include "System.SysUtils.h"
+
 #include <QString>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TJSONObject;
 class TJSONArray;
+
+// A JSON value used against its kind or its owner.
+VD_DECLARE_EXCEPTION(EJSONException, Exception)
 
 class TJSONValue {
 public:
@@ -67,6 +73,14 @@ public:
     static QString ParseErrorText(ParseError error);
     static std::unique_ptr<TJSONValue> ParseJSONValue(const QString &text);
     static std::unique_ptr<TJSONValue> ParseJSONValue(const QByteArray &utf8, ParseError *error = nullptr);
+
+    // The parser refuses a number that a double cannot hold ("1e400"). Such numbers are found
+    // (outside strings, in text order), replaced by "0" padded with spaces to their length, and
+    // noted in big by their place among all numbers of the text, so that a second parse of the
+    // answer can keep their text.
+    static QByteArray MaskBigNumbers(const QByteArray &utf8, std::unordered_map<size_t, QString> &big);
+    // The parser's error id for such a number.
+    static constexpr int NumberOverflowError = 406;
 
     // Appends v as JSON text to out.
     static void Write(const TJSONValue &v, QString &out, bool asciiOnly);

@@ -25,6 +25,16 @@ QString Describe(const QString &json)
     return columns.join(',') + QStringLiteral(" -> ") + q->GetJSONString();
 }
 
+// Describe's answer, or "error: " and the message the reader raised.
+QString Outcome(const QString &json)
+{
+    try {
+        return Describe(json);
+    } catch (const Exception &e) {
+        return QStringLiteral("error: ") + e.Message;
+    }
+}
+
 } // namespace
 
 TEST(JsonQuery, ShapesAndInferredColumns)
@@ -34,7 +44,6 @@ TEST(JsonQuery, ShapesAndInferredColumns)
     } cases[] = {
         {"[]", " -> []"},
         {"{}", " -> []"},
-        {"not json", " -> []"},
         {"[{}, 5]", " -> []"},
         {R"({"data":[{"n":2}]})", "n:F:0 -> [{\"n\":2}]"},
         {R"({"data":{"n":2}})", " -> []"},
@@ -46,12 +55,54 @@ TEST(JsonQuery, ShapesAndInferredColumns)
     };
     for (const auto &c : cases)
         EXPECT_EQ(Describe(QString::fromUtf8(c.json)), QString::fromUtf8(c.described)) << c.json;
-    // Nesting far too deep, in the rows or in a member, loads nothing rather than overflowing.
-    EXPECT_EQ(Describe(QString(100000, u'[') + QString(100000, u']')), " -> []");
-    EXPECT_EQ(Describe(QStringLiteral(R"([{"a":%1%2}])").arg(QString(100000, u'['), QString(100000, u']'))), " -> []");
     // A member nested within the limit is kept as its text.
     EXPECT_EQ(Describe(QStringLiteral(R"([{"a":%1%2}])").arg(QString(900, u'['), QString(900, u']'))),
               QStringLiteral("a:S:1800 -> [{\"a\":\"%1%2\"}]").arg(QString(900, u'['), QString(900, u']')));
+}
+
+// Text the reader cannot take raises the reader's error, as every JSON reader does, instead of
+// reading as a reply without rows; a number beyond a double keeps its text; one row of many
+// keys loads whole (its time is measured in bench/services, bench_json_query).
+TEST(JsonQuery, UnreadableRepliesRaiseAndHugeOnesLoad)
+{
+    const QString notJson = QStringLiteral("error: The text is not valid JSON");
+    const QString tooDeep = QStringLiteral("error: JSON nesting is deeper than 1000 levels");
+    QString manyValues = QStringLiteral("[");
+    manyValues.reserve(4'000'010);
+    for (int i = 0; i < 2'000'000; ++i)
+        manyValues += QLatin1String("0,");
+    manyValues += QLatin1String("0]");
+    const struct {
+        QString json, outcome;
+    } cases[] = {
+        {QStringLiteral(R"([{"a":1e400,"b":2}])"), QStringLiteral(R"(a:S:5,b:F:0 -> [{"a":"1e400","b":2}])")},
+        {QStringLiteral(R"([{"a":2},{"a":-1E+999}])"), QStringLiteral(R"(a:S:7 -> [{"a":"2"},{"a":"-1E+999"}])")},
+        {QStringLiteral(R"([{"a":{"x":1e400}}])"), QStringLiteral(R"(a:S:11 -> [{"a":"{\"x\":1e400}"}])")},
+        {QStringLiteral(R"([{"s":"\ud800"}])"), notJson},
+        {QStringLiteral(R"([{"s":"\udc00\ud800"}])"), notJson},
+        {QStringLiteral("not json"), notJson},
+        {QStringLiteral(R"([{"a":1},)"), notJson},
+        {QStringLiteral("  "), QStringLiteral(" -> []")},
+        {QString(1000, u'[') + QString(1000, u']'), QStringLiteral(" -> []")},
+        {QString(1001, u'[') + QString(1001, u']'), tooDeep},
+        {QString(1'000'000, u'['), tooDeep},
+        {QStringLiteral(R"([{"a":%1%2}])").arg(QString(1001, u'['), QString(1001, u']')), tooDeep},
+        {manyValues, QStringLiteral("error: JSON text holds more than 2000000 values")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Outcome(c.json), c.outcome) << c.json.left(60).toStdString();
+
+    // One row of 50,000 keys: every column, found by name whatever the letter case.
+    QString wide = QStringLiteral("[{");
+    for (int i = 0; i < 50'000; ++i)
+        wide += QStringLiteral("%1\"k%2\":%2").arg(i ? QStringLiteral(",") : QString()).arg(i);
+    wide += QStringLiteral("}]");
+    std::unique_ptr<TVdJsonQuery> q(TVdJsonQuery::CreateFromJSON(wide));
+    EXPECT_EQ(q->FieldCount(), 50'000);
+    EXPECT_EQ(q->RecordCount(), 1);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("K49999"))->AsInteger(), 49'999);
+    EXPECT_EQ(q->FindField(QStringLiteral("k12345"))->Index(), 12'345);
+    EXPECT_EQ(q->FindField(QStringLiteral("k50000")), nullptr);
 }
 
 TEST(JsonQuery, CursorAccessorsAndSoftDelete)

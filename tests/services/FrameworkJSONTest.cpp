@@ -1,7 +1,7 @@
 // The framework's JSON classes as scripts see them: the REST client's JSONResponse read from a
-// script through TJSONObject/TJSONArray/TJSONValue, trees a script makes and frees, faces of
-// removed values, the response's faces going at the next execution, and the canvas's JSON
-// stream members.
+// script through TJSONObject/TJSONArray/TJSONValue, trees a script makes and frees, containers
+// adopting what they are given, removed values handed to their new owner, the response's faces
+// going at the next execution, and the canvas's JSON stream members.
 
 #include "LegacyScriptHost.h"
 #include "Vd.FrameworkJSON.h"
@@ -102,19 +102,89 @@ begin
   end;
   Emit(P.FindValue('a.b').ToJSON);
   P.Free;
-  A.Free;
   O.Free;
 end.)"));
     ASSERT_EQ(out.size(), 6) << out.join('\n').toStdString();
-    EXPECT_EQ(out[0], R"({"ad":"Çağrı","liste":["bir",2,true],"oran":0.5})");
-    EXPECT_EQ(out[1], "4 3");
+    // The array lives on inside the object: what is added to it later is in the object too.
+    EXPECT_EQ(out[0], R"({"ad":"Çağrı","liste":["bir",2,true,"sonra"],"oran":0.5})");
+    EXPECT_EQ(out[1], "4 4");
     EXPECT_EQ(out[2], "20");
     EXPECT_EQ(out[3], "True");
     EXPECT_EQ(out[4], "kept");
     EXPECT_EQ(out[5], "[10,20]");
 }
 
-TEST(FrameworkJSONFaces, RemovedValuesReadAsNullAndFacesOutliveNothing)
+// An order saved with its lines: the container adopts the values it is given, as the framework's
+// does, and everything that could free one value twice or use a freed one is refused.
+TEST_F(FrameworkJSONTest, ContainersAdoptWhatTheyAreGiven)
+{
+    const QStringList out = Run(QStringLiteral(R"(var Order, Items, Line, Other, P, V, C, T, N;
+begin
+  Order := TJSONObject.Create;
+  Items := TJSONArray.Create;
+  Order.AddPair('id', 7);
+  Order.AddPair('items', Items);
+  Line := TJSONObject.Create;
+  Items.Add(Line);
+  Line.AddPair('sku', 'A-1').AddPair('qty', 2);
+  Items.AddElement(TJSONObject.Create.AddPair('sku', 'B-2'));
+  Emit(Order.ToJSON);
+  Emit(IntToStr(Items.Count) + ' ' + TJSONObject(Items.Items[1]).GetValue('sku').Value + ' ' + Items.Get(0).ToJSON);
+  Emit(Order.Pairs[1].JsonString.Value + ' ' + Order.Get('id').JsonValue.Value + ' ' + Order.Get(0).ToJSON);
+  try Line.Free; except Emit(Pos('not owned by the script', LastExceptionMessage) > 0); end;
+  Other := TJSONObject.Create;
+  try Other.AddPair('x', Items); except Emit(LastExceptionMessage); end;
+  try Order.AddPair('self', Order); except Emit(LastExceptionMessage); end;
+  try Items.Add(Order); except Emit(LastExceptionMessage); end;
+  Other.Free;
+  P := Order.RemovePair('items');
+  Emit(P.JsonString.Value + ' ' + IntToStr(Items.Count) + ' ' + Order.ToJSON);
+  Items.Add('more');
+  Emit(P.ToJSON);
+  V := Items.Remove(0);
+  Emit(V.ToJSON + ' ' + Line.ToJSON);
+  C := V.Clone;
+  Order.AddPair('first', V);
+  P.Free;
+  P := Order.RemovePair('id');
+  Order.AddPair(P);
+  try P.Free; except Emit(Pos('not owned by the script', LastExceptionMessage) > 0); end;
+  Order.AddPair('s', TJSONString.Create).AddPair('n', 1.5);
+  Order.AddPair('t', TJSONTrue.Create).AddPair('z', TJSONNull.Create).AddPair('f', TJSONFalse.Create).AddPair('b', True);
+  Emit(Order.ToJSON);
+  Emit(IntToStr(TJSONNumber(Order.GetValue('id')).AsInt + 1) + ' ' + FloatToStr(TJSONNumber(Order.GetValue('n')).AsDouble));
+  Emit(TJSONBool(Order.GetValue('b')).AsBoolean);
+  Emit(BoolToStr(Order.GetValue('z').Null) + ' ' + BoolToStr(TJSONBool(Order.GetValue('t')).AsBoolean) + ' ' + Order.Get('id').ToJSON);
+  if Order.TryGetValue('first.qty', T) then Emit('qty ' + T);
+  Emit(Order.TryGetValue('first.none', T));
+  Emit(C.Format(2));
+  C.Free;
+  Order.Free;
+end.)"));
+    const QStringList expected = {
+        R"({"id":7,"items":[{"sku":"A-1","qty":2},{"sku":"B-2"}]})",
+        R"(2 B-2 {"sku":"A-1","qty":2})",
+        R"(items 7 "id":7)",
+        "True", // Free of an adopted value is refused
+        "The JSON value already belongs to another JSON value (add its Clone instead)",
+        "A JSON value cannot be added to its own document",
+        "A JSON value cannot be added to its own document",
+        R"(items 2 {"id":7})",
+        R"("items":[{"sku":"A-1","qty":2},{"sku":"B-2"},"more"])",
+        R"({"sku":"A-1","qty":2} null)",
+        "True",
+        R"({"first":{"sku":"A-1","qty":2},"id":7,"s":"","n":1.5,"t":true,"z":null,"f":false,"b":true})",
+        "8 1.5",
+        "True",
+        "True True \"id\":7",
+        "qty 2",
+        "False",
+        "{\n  \"sku\": \"A-1\",\n  \"qty\": 2\n}",
+    };
+    EXPECT_EQ(out, expected) << out.join('\n').toStdString();
+}
+
+TEST(FrameworkJSONFaces, RemovedValuesGoToTheirNewOwnerAndFacesOutliveNothing)
 {
     auto root = std::shared_ptr<TJSONValue>(TJSONValue::ParseJSONValue(QStringLiteral(R"({"a":{"b":1},"c":[1,{"d":2}]})")));
     std::unique_ptr<TVdJSONFace> face = TVdJSONFace::OfRoot(root);
@@ -126,17 +196,38 @@ TEST(FrameworkJSONFaces, RemovedValuesReadAsNullAndFacesOutliveNothing)
     EXPECT_EQ(object->GetValue(QStringLiteral("a")), a); // one face per value
     EXPECT_EQ(b->Value(), "1");
 
-    object->RemovePair(QStringLiteral("a"));
-    EXPECT_TRUE(a->Null());
-    EXPECT_TRUE(b->Null());
-    EXPECT_EQ(b->ToJSON(), "null");
-    EXPECT_EQ(a->FindValue(QStringLiteral("b")), nullptr);
+    // The removed pair is the caller's, with the faces of what it holds.
+    std::unique_ptr<TVdJSONPairFace> pair(object->RemovePair(QStringLiteral("a")));
+    ASSERT_TRUE(pair);
+    EXPECT_EQ(pair->JsonValue(), a);
+    EXPECT_EQ(b->Value(), "1");
+    EXPECT_EQ(pair->ToJSON(), R"("a":{"b":1})");
+    EXPECT_EQ(object->RemovePair(QStringLiteral("a")), nullptr);
+    QPointer<TVdJSONFace> aLeft(a), bLeft(b);
+    pair.reset();
+    EXPECT_TRUE(aLeft.isNull());
+    EXPECT_TRUE(bLeft.isNull());
+
     auto *c = dynamic_cast<TVdJSONArrayFace *>(object->GetValue(QStringLiteral("c")));
     ASSERT_TRUE(c);
-    c->Remove(1);
-    EXPECT_TRUE(d->Null());
+    TVdJSONFace *element = c->Get(1);
+    std::unique_ptr<TVdJSONFace> removed(c->Remove(1));
+    EXPECT_TRUE(element->Null()); // the removed value's own face is the new one
+    EXPECT_EQ(element->ToJSON(), "null");
+    EXPECT_EQ(d->Value(), "2");
+    EXPECT_EQ(removed->ToJSON(), R"({"d":2})");
+    EXPECT_FALSE(TLiveObjects::IsHeld(removed.get()));
     EXPECT_THROW(c->Get(1), Exception);
     EXPECT_EQ(object->ToJSON(), R"({"c":[1]})");
+    QPointer<TVdJSONFace> dLeft(d);
+    removed.reset();
+    EXPECT_TRUE(dLeft.isNull());
+
+    // A shared root is never adopted: the C++ owner still holds it.
+    TVdJSONObjectFace other;
+    EXPECT_THROW(other.AddPair(QStringLiteral("x"), QVariant::fromValue(qint64(reinterpret_cast<std::intptr_t>(
+                                                        static_cast<TObject *>(face.get()))))),
+                 EJSONException);
 
     // The tree stays while a face of it does, even after its first owner let go.
     root.reset();
@@ -144,6 +235,30 @@ TEST(FrameworkJSONFaces, RemovedValuesReadAsNullAndFacesOutliveNothing)
     QPointer<TVdJSONFace> child(c);
     face.reset();
     EXPECT_TRUE(child.isNull()); // faces belong to the face they were reached from
+}
+
+// Adopted trees deep and wide, freed through their owners only (run under the sanitizers).
+TEST_F(FrameworkJSONTest, DeepAdoptedTreesGoWithTheirOwner)
+{
+    const QStringList out = Run(QStringLiteral(R"(var Root, At, Next, I, P;
+begin
+  Root := TJSONObject.Create;
+  At := Root;
+  for I := 1 to 300 do
+  begin
+    Next := TJSONObject.Create;
+    At.AddPair('n', Next);
+    At.AddPair('k', TJSONArray.Create.Add(I));
+    At := Next;
+  end;
+  Emit(Root.FindValue('n.n.n.k[0]').Value);
+  P := TJSONObject(Root.GetValue('n')).RemovePair('n');
+  Emit(P.JsonValue.FindValue('n.k[0]').Value);
+  Root.Free;
+  Emit(TJSONObject(P.JsonValue).Count);
+  P.Free;
+end.)"));
+    EXPECT_EQ(out, QStringList({"4", "4", "2"})) << out.join('\n').toStdString();
 }
 
 TEST_F(FrameworkJSONTest, TheResponsesFacesGoAtTheNextExecution)

@@ -220,7 +220,7 @@ namespace {
 // A new framework value showing a copy of value, the caller's to free; nil for none.
 TVdJSONFace *FaceOfCopy(const TJSONValue *value)
 {
-    return value ? TVdJSONFace::OfRoot(std::shared_ptr<TJSONValue>(value->Clone())).release() : nullptr;
+    return value ? TVdJSONFace::OfRoot(value->Clone()).release() : nullptr;
 }
 
 // A copy of the value face shows: nullptr for nil; of kind T, or the error that names the kind.
