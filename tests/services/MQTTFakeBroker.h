@@ -86,12 +86,14 @@ private:
                 continue;
             char buffer[4096];
             if (Wait(client) && recv(client, buffer, sizeof buffer, 0) > 0) {
-                static const char connack[] = {0x20, 0x03, 0x00, 0x00, 0x00}; // accepted, no properties
-                send(client, connack, sizeof connack, MSG_NOSIGNAL);
-                if (m_connections++ == 0 && !m_afterFirst.isEmpty()) {
-                    send(client, m_afterFirst.constData(), size_t(m_afterFirst.size()), MSG_NOSIGNAL);
+                // Accepted, no properties; the first connection's bytes in the same write.
+                QByteArray reply = QByteArray::fromHex("2003000000");
+                const bool first = m_connections++ == 0;
+                if (first)
+                    reply += m_afterFirst;
+                send(client, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL);
+                if (first)
                     SendFiller(client);
-                }
                 while (Wait(client) && recv(client, buffer, sizeof buffer, 0) > 0) {
                 }
             }
