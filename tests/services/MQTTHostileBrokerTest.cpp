@@ -3,7 +3,7 @@
 // announced length), a broken remaining length, and a well-formed PUBLISH far above the largest
 // packet this client takes. Each ends only that connection: the process lives, LastError says
 // why, the oversized message is counted as dropped, memory stays bounded and the client
-// reconnects. The same through a script.
+// reconnects. The same through a script; and a packet of exactly the largest size still arrives.
 
 #include "LegacyScriptHost.h"
 #include "MQTTBroker.h"
@@ -94,6 +94,37 @@ TEST_F(MQTTHostileBrokerTest, HostilePacketEndsOnlyItsConnection)
         EXPECT_LT(fake.FillerSent(), 32 * kMB);
         EXPECT_LT(PeakResidentBytes() - peakBefore, 64 * kMB);
     }
+}
+
+// A packet of exactly the largest size, with a sound user property, is the library's to read.
+struct TSizes {
+    QList<qsizetype> Payloads;
+    void Message(TObject *, const QString &, const QString &payload, const QString &) { Payloads << payload.size(); }
+};
+
+TEST_F(MQTTHostileBrokerTest, PacketOfTheLargestSizeIsDelivered)
+{
+    const QByteArray properties = QByteArray::fromHex("07260001610001" "62");
+    // Fixed header: a byte and a four-byte remaining length.
+    const qint64 payload = TvdMQTTClient::kMaxPacketBytes - 5 - 3 - properties.size();
+    QByteArray head = TFakeBroker::Publish(properties, {}, payload);
+    ASSERT_EQ(head.size(), 5 + 3 + properties.size());
+    TFakeBroker fake(head, payload);
+    TvdMQTTClient client;
+    TSizes sizes;
+    TWatch watch;
+    watch.Client = &client;
+    client.OnConnected = TNotifyEvent::Bind<&TWatch::Up>(&watch);
+    client.OnDisconnected = TNotifyEvent::Bind<&TWatch::Down>(&watch);
+    client.OnMessage = TVDOnMessage::Bind<&TSizes::Message>(&sizes);
+    client.BrokerHost = QStringLiteral("127.0.0.1");
+    client.Port = fake.Port();
+    client.Connect();
+    ASSERT_TRUE(PumpUntil([&] { return !sizes.Payloads.isEmpty(); }, 15000)) << qPrintable(client.LastError());
+    EXPECT_EQ(sizes.Payloads, QList<qsizetype>{payload});
+    EXPECT_EQ(watch.Disconnects, 0);
+    EXPECT_TRUE(client.LastError().isEmpty()) << qPrintable(client.LastError());
+    EXPECT_EQ(client.DroppedMessages(), 0);
 }
 
 TEST_F(MQTTHostileBrokerTest, ScriptSeesWhyAndGoesOn)
