@@ -4,6 +4,7 @@
 
 #include "LegacyScriptHost.h"
 #include "MQTTBroker.h"
+#include "MQTTFakeBroker.h"
 #include "Vd.MQTTClient.h"
 
 #include "TestAuthority.h"
@@ -465,62 +466,6 @@ protected:
     QByteArray m_savedFile;
     MQTTBroker m_broker;
     int m_tlsPort = 0;
-};
-
-// A broker of its own on loopback: answers every CONNECT with a CONNACK, sends the first
-// connection the given bytes after it, and never answers a ping. Connections come one after
-// another.
-class TFakeBroker {
-public:
-    explicit TFakeBroker(QByteArray afterFirstConnack = {}) : m_afterFirst(std::move(afterFirstConnack))
-    {
-        m_listener = ListenOnLoopback(4, m_port);
-        m_thread = std::thread([this] { Serve(); });
-    }
-    ~TFakeBroker()
-    {
-        m_stop = true;
-        m_thread.join();
-        close(m_listener);
-    }
-    quint16 Port() const { return quint16(m_port); }
-    int Connections() const { return m_connections; }
-
-private:
-    bool Wait(int fd)
-    {
-        while (!m_stop) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 50) > 0)
-                return true;
-        }
-        return false;
-    }
-    void Serve()
-    {
-        while (Wait(m_listener)) {
-            const int client = accept(m_listener, nullptr, nullptr);
-            if (client < 0)
-                continue;
-            char buffer[4096];
-            if (Wait(client) && recv(client, buffer, sizeof buffer, 0) > 0) {
-                static const char connack[] = {0x20, 0x03, 0x00, 0x00, 0x00}; // accepted, no properties
-                send(client, connack, sizeof connack, MSG_NOSIGNAL);
-                if (m_connections++ == 0 && !m_afterFirst.isEmpty())
-                    send(client, m_afterFirst.constData(), size_t(m_afterFirst.size()), MSG_NOSIGNAL);
-                while (Wait(client) && recv(client, buffer, sizeof buffer, 0) > 0) {
-                }
-            }
-            close(client);
-        }
-    }
-
-    QByteArray m_afterFirst;
-    int m_listener = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_connections{0};
-    std::thread m_thread;
 };
 
 TEST_F(MQTTClientTest, MalformedPacketEndsOnlyThatConnection)

@@ -1,5 +1,7 @@
 #include "Vd.MQTTClient.h"
 
+#include "Vd.MQTTBrokerLink.h"
+
 #include "FMX.Forms.h"
 #include "System.Classes.Streams.h"
 #include "System.SysUtils.h"
@@ -9,8 +11,11 @@
 
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
+#include <openssl/ssl.h>
 
 #include <poll.h>
+#include <csignal>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -35,6 +40,8 @@ constexpr int kEndWaitMs = 50;
 // How often the worker's loop looks at its stop flag and the ping time-out when nothing else
 // wakes it (what the main thread queues wakes it at once).
 constexpr int kPollMs = 100;
+// How long a DISCONNECT may take to reach the broker when a session ends.
+constexpr int kFlushMs = 20;
 
 quint16 ToWord(int value) { return static_cast<quint16>(std::clamp(value, 0, 0xFFFF)); }
 
@@ -70,6 +77,10 @@ struct TvdMQTTClient::TQueueGauge {
 // pinged after KeepAlive seconds of silence) ends the connection as lost. Whatever ends a
 // connection (a lost broker, a packet the library cannot read, a refused handshake) is followed
 // by a new attempt while AutoReconnect is on.
+//
+// The library speaks to the broker only through the session's link (Vd.MQTTBrokerLink): the link
+// holds the broker's connection and its TLS, and hands the library only packets it can read, so a
+// broker's malformed or oversized packet ends that connection, never the process.
 struct TvdMQTTClient::TSession {
     TvdMQTTClient *Owner = nullptr;
     quint64 Number = 0;
@@ -81,6 +92,8 @@ struct TvdMQTTClient::TSession {
     bool AutoReconnect = true;
     int ReconnectSeconds = 5;
     std::shared_ptr<TQueueGauge> Gauge = std::make_shared<TQueueGauge>();
+    SSL_CTX *Tls = nullptr; // UseSSL: the broker's authorities
+    VdMQTT::TBrokerLink Link;
 
     std::mutex Mutex;
     std::condition_variable Wake;
@@ -102,8 +115,11 @@ struct TvdMQTTClient::TSession {
 
     ~TSession()
     {
+        Link.Close();
         if (Mosq)
             mosquitto_destroy(Mosq);
+        if (Tls)
+            SSL_CTX_free(Tls);
         if (WakeFd >= 0)
             close(WakeFd);
     }
@@ -151,6 +167,11 @@ struct TvdMQTTClient::TSession {
 
     void Run()
     {
+        // A broker that went away fails a write here instead of signalling the process.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         RunLoop();
         {
             std::lock_guard lock(Mutex);
@@ -167,8 +188,23 @@ struct TvdMQTTClient::TSession {
         mosquitto_property_add_int32(&props, MQTT_PROP_MAXIMUM_PACKET_SIZE, kMaxPacketBytes);
         const int rc = mosquitto_connect_bind_v5(Mosq, Host.constData(), Port, KeepAlive, nullptr, props);
         mosquitto_property_free_all(&props);
-        return rc;
+        if (rc != MOSQ_ERR_SUCCESS)
+            return rc;
+        // The library's CONNECT waits in its queue (it runs threaded): the link takes the
+        // connection over first, and makes its TLS, before anything goes out.
+        if (!Link.Attach(mosquitto_socket(Mosq))) {
+            NoteReason(Link.Reason);
+            return MOSQ_ERR_ERRNO;
+        }
+        if (Tls && !Link.Handshake(Tls, Host, HandshakeMs(), [this] { return Stopping(); })) {
+            NoteReason(Link.Reason);
+            return MOSQ_ERR_TLS;
+        }
+        return MOSQ_ERR_SUCCESS;
     }
+
+    // How long a TLS handshake may take: as long as a silent broker is borne.
+    int HandshakeMs() const { return (KeepAlive > 0 ? KeepAlive : 60) * 1000 + PingTimeoutMs; }
 
     void RunLoop()
     {
@@ -187,6 +223,10 @@ struct TvdMQTTClient::TSession {
                 std::lock_guard lock(Mutex);
                 Looping = false;
             }
+            // The broker gets what the library wrote last (its DISCONNECT) and sees the end now,
+            // not at the next attempt.
+            Link.Flush(kFlushMs);
+            Link.Close();
             if (Stopping())
                 return;
             // Lost, refused or unreadable: said once per fall, with the reason.
@@ -211,28 +251,56 @@ struct TvdMQTTClient::TSession {
         for (;;) {
             if (Stopping()) {
                 mosquitto_loop_write(Mosq, 1); // the DISCONNECT that End queued
+                Link.Flush(kFlushMs);
                 return MOSQ_ERR_SUCCESS;
             }
             const int sock = mosquitto_socket(Mosq);
             if (sock < 0)
                 return MOSQ_ERR_NO_CONN;
-            pollfd fds[2] = {{sock, short(POLLIN | (mosquitto_want_write(Mosq) ? POLLOUT : 0)), 0},
-                             {WakeFd, POLLIN, 0}};
-            if (poll(fds, WakeFd >= 0 ? 2 : 1, kPollMs) < 0 && errno != EINTR)
+            const short brokerEvents = Link.BrokerEvents(), innerEvents = Link.InnerEvents();
+            pollfd fds[4] = {{sock, short(POLLIN | (mosquitto_want_write(Mosq) ? POLLOUT : 0)), 0},
+                             {WakeFd, POLLIN, 0},
+                             {brokerEvents ? Link.BrokerSocket() : -1, brokerEvents, 0},
+                             {innerEvents ? Link.InnerSocket() : -1, innerEvents, 0}};
+            if (poll(fds, 4, kPollMs) < 0 && errno != EINTR)
                 return MOSQ_ERR_ERRNO;
             if (WakeFd >= 0 && (fds[1].revents & POLLIN)) {
                 quint64 count;
                 [[maybe_unused]] const auto got = read(WakeFd, &count, sizeof count);
                 fds[0].revents |= mosquitto_want_write(Mosq) ? POLLOUT : 0;
             }
-            const pollfd &p = fds[0];
-            int rc = MOSQ_ERR_SUCCESS;
-            if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
-                lastHeard = Clock::now();
-                rc = mosquitto_loop_read(Mosq, 1);
+            bool heard = false;
+            switch (Link.Step(heard)) {
+            case VdMQTT::TBrokerLink::TState::Refused: {
+                // The library reads the sound packets before the refused one (a CONNACK).
+                pollfd pending{sock, POLLIN, 0};
+                for (int i = 0; i < 1000 && poll(&pending, 1, 0) > 0 && (pending.revents & POLLIN); ++i)
+                    if (mosquitto_loop_read(Mosq, 1) != MOSQ_ERR_SUCCESS)
+                        break;
+                if (Link.OversizedPublish)
+                    Post([owner = Owner, number = Number] { owner->OversizeDropped(number); });
+                NoteReason(Link.Reason + QStringLiteral("; the connection was dropped"));
+                return Link.OversizedPublish ? MOSQ_ERR_OVERSIZE_PACKET : MOSQ_ERR_MALFORMED_PACKET;
             }
-            if (rc == MOSQ_ERR_SUCCESS && (p.revents & POLLOUT))
+            case VdMQTT::TBrokerLink::TState::Failed:
+                NoteReason(Link.Reason);
+                return MOSQ_ERR_CONN_LOST;
+            default: // open, or closed by the broker: the library reads the end and says so
+                break;
+            }
+            // What the link just handed over is read at once, and what the library writes is
+            // passed on at once, without another round of waiting.
+            pollfd p{sock, POLLIN, 0};
+            poll(&p, 1, 0);
+            if (heard || (p.revents & POLLIN)) // the broker spoke, or the library has yet to read it
+                lastHeard = Clock::now();
+            int rc = MOSQ_ERR_SUCCESS;
+            if (p.revents & (POLLIN | POLLHUP | POLLERR))
+                rc = mosquitto_loop_read(Mosq, 1);
+            if (rc == MOSQ_ERR_SUCCESS && ((fds[0].revents & POLLOUT) || mosquitto_want_write(Mosq))) {
                 rc = mosquitto_loop_write(Mosq, 1);
+                Link.Step(heard);
+            }
             if (rc == MOSQ_ERR_SUCCESS)
                 rc = mosquitto_loop_misc(Mosq);
             if (rc != MOSQ_ERR_SUCCESS)
@@ -242,6 +310,7 @@ struct TvdMQTTClient::TSession {
                 // A lost connection, not a goodbye: the broker still sends the will.
                 mosquitto_disconnect_v5(Mosq, MQTT_RC_DISCONNECT_WITH_WILL_MSG, nullptr);
                 mosquitto_loop_write(Mosq, 1);
+                Link.Flush(kFlushMs);
                 return MOSQ_ERR_KEEPALIVE;
             }
         }
@@ -289,7 +358,7 @@ struct TvdMQTTClient::TSession {
     }
     static void OnLog(mosquitto *, void *data, int level, const char *text)
     {
-        // The library's own account of a failure (a refused certificate, for one).
+        // The library's own account of a failure (a packet it could not read, for one).
         if ((level & MOSQ_LOG_ERR) && text)
             static_cast<TSession *>(data)->NoteReason(QString::fromUtf8(text));
     }
@@ -407,14 +476,19 @@ void TvdMQTTClient::Connect()
             != MOSQ_ERR_SUCCESS)
             mosquitto_property_free_all(&props);
     }
-    if (UseSSL) { // the broker's certificate and host name are verified
+    if (UseSSL) { // the link makes the TLS; the broker's certificate and host name are verified
         const QByteArray file = qgetenv("SSL_CERT_FILE");
         const QByteArray dir = qEnvironmentVariableIsEmpty("SSL_CERT_DIR") ? QByteArrayLiteral("/etc/ssl/certs")
                                                                              : qgetenv("SSL_CERT_DIR");
-        // Without its authorities the library would connect in the clear: refuse instead.
-        if (mosquitto_tls_set(m, file.isEmpty() ? nullptr : file.constData(), file.isEmpty() ? dir.constData() : nullptr,
-                              nullptr, nullptr, nullptr)
-            != MOSQ_ERR_SUCCESS)
+        session->Tls = SSL_CTX_new(TLS_client_method());
+        if (!session->Tls)
+            throw Exception(QStringLiteral("MQTT: out of memory"));
+        SSL_CTX_set_min_proto_version(session->Tls, TLS1_2_VERSION);
+        SSL_CTX_set_verify(session->Tls, SSL_VERIFY_PEER, nullptr);
+        // Without its authorities the connection would not be verified: refuse instead.
+        if (SSL_CTX_load_verify_locations(session->Tls, file.isEmpty() ? nullptr : file.constData(),
+                                          file.isEmpty() ? dir.constData() : nullptr)
+            != 1)
             throw Exception(QStringLiteral("MQTT: TLS authorities cannot be read (%1).")
                                 .arg(QString::fromLocal8Bit(file.isEmpty() ? dir : file)));
     }
@@ -527,6 +601,12 @@ void TvdMQTTClient::MessagesDropped(quint64 session, TQueueGauge &gauge)
                      .arg(kQueueBytes / (1024 * 1024));
 }
 
+void TvdMQTTClient::OversizeDropped(quint64 session)
+{
+    if (session == FSessionNumber)
+        ++FDroppedMessages;
+}
+
 void TvdMQTTClient::MessageArrived(quint64 session, const QString &topic, const QByteArray &payload)
 {
     if (session != FSessionNumber || !OnMessage)
@@ -536,3 +616,4 @@ void TvdMQTTClient::MessageArrived(quint64 session, const QString &topic, const 
         : QString::fromUtf8(payload);
     Guarded([&] { OnMessage(this, topic, text, QString()); });
 }
+

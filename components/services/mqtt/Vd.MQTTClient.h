@@ -4,23 +4,28 @@
 // Settings live in published properties and are read at every Connect; nothing changes a
 // running session. Connect never blocks the calling thread: one worker thread per session makes
 // the connection, runs the library's loop and reconnects at AutoReconnectInterval seconds while
-// AutoReconnect is on (a first connection that fails, a lost broker, a packet the library cannot
-// read and a broker silent for KeepAliveInterval seconds plus PingTimeout milliseconds are all
-// followed by a new attempt). Each fall is reported once, its reason in LastError. The broker is
-// told the largest packet this client takes (kMaxPacketBytes); at most kQueueMessages messages
-// or kQueueBytes wait for the main thread, and newer ones are dropped (DroppedMessages,
-// LastError) rather than held without bound. The library's
-// callbacks are queued to the main thread, where Connected changes and OnConnected,
-// OnDisconnected and OnMessage run; a lost broker is reported as OnDisconnected, a reconnection
-// as OnConnected. Disconnect and the destructor return at once: a worker still inside a
-// connection attempt that the remote host does not answer is left to end by itself, and
-// nothing it learns afterwards reaches the client.
+// AutoReconnect is on (a first connection that fails, a lost broker, a refused packet and a
+// broker silent for KeepAliveInterval seconds plus PingTimeout milliseconds are all followed by
+// a new attempt). Each fall is reported once, its reason in LastError.
 //
-// A blank ClientGUID connects as "vd-" + a fresh braced upper-case GUID each time. UseSSL
-// verifies the broker's certificate and host name against the system's trusted authorities
-// (SSL_CERT_FILE names an authority file, SSL_CERT_DIR a folder other than /etc/ssl/certs);
-// Connect raises when those authorities cannot be read rather than connect in the clear.
-// Subscribe, Publish and SendStream refuse with
+// The library reads only what the session's link (Vd.MQTTBrokerLink) has checked, so a
+// malformed packet ends only its connection, with the reason in LastError. The broker is told
+// the largest packet this client takes (kMaxPacketBytes), and a packet announced above it is
+// refused as its length arrives, before its body is read: the connection is dropped, a PUBLISH
+// counts in DroppedMessages and LastError says why. At most kQueueMessages messages or
+// kQueueBytes wait for the main thread, and newer ones are dropped (DroppedMessages, LastError)
+// rather than held without bound. The library's callbacks are queued to the main thread, where
+// Connected changes and OnConnected, OnDisconnected and OnMessage run; a lost broker is reported
+// as OnDisconnected, a reconnection as OnConnected. Disconnect and the destructor return at
+// once: a worker still inside a connection attempt that the remote host does not answer is left
+// to end by itself, and nothing it learns afterwards reaches the client.
+//
+// A blank ClientGUID connects as "vd-" + a fresh braced upper-case GUID each time. UseSSL makes
+// TLS in the link (at least TLS 1.2; a handshake may take KeepAliveInterval seconds plus
+// PingTimeout milliseconds, 60 s when keep-alive is off) and verifies the broker's certificate
+// and host name against the system's trusted authorities (SSL_CERT_FILE names an authority
+// file, SSL_CERT_DIR a folder other than /etc/ssl/certs); Connect raises when those authorities
+// cannot be read rather than connect unverified. Subscribe, Publish and SendStream refuse with
 // "MQTT bağlı değil (...)." while not connected; Unsubscribe then does nothing.
 
 #include "System.Classes.h"
@@ -108,7 +113,8 @@ public:
     // Why the session last fell or failed (the broker's or the TLS library's reason, a ping
     // without answer) or what incoming messages were dropped; cleared by Connect.
     QString LastError() const { return FLastError; }
-    // Incoming messages dropped because the script did not take them in time.
+    // Incoming messages dropped: the script did not take them in time, or the broker sent one
+    // above kMaxPacketBytes.
     int DroppedMessages() const { return FDroppedMessages; }
     // The largest packet the broker may send this client (announced at connect; the broker
     // drops bigger messages for it), and how much may wait for the main thread.
@@ -168,6 +174,7 @@ private:
     // Main thread: what the session's worker queued.
     void StatusChanged(quint64 session, bool connected, const QString &reason);
     void MessagesDropped(quint64 session, TQueueGauge &gauge);
+    void OversizeDropped(quint64 session);
     void MessageArrived(quint64 session, const QString &topic, const QByteArray &payload);
 
     std::shared_ptr<TSession> FSession;

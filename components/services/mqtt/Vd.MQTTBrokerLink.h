@@ -1,0 +1,92 @@
+#pragma once
+// The MQTT client's connection to its broker, between the broker and the MQTT library.
+//
+// The library never reads the broker itself: once it has connected, its socket is replaced by one
+// end of a local socket pair, and the link holds the broker's connection (in the clear, or over
+// TLS that the link makes itself, verifying the broker's certificate and host name). The link
+// takes what the broker sends apart into packets and hands the library only whole packets it can
+// read: a packet announced above the largest packet this client takes is refused as soon as its
+// length has arrived, before any of its body is read or held; a packet whose remaining length,
+// fields or MQTT 5 properties are malformed is refused whole. A refusal ends the connection with
+// its reason. What the library writes goes to the broker unchanged.
+//
+// One worker thread drives a link; nothing here is shared.
+
+#include <QByteArray>
+#include <QString>
+
+#include <openssl/types.h>
+
+#include <functional>
+
+namespace VdMQTT {
+
+// Why a packet from the broker (its fixed header included, headerSize bytes of it) cannot be
+// handed to the library of an MQTT 5 client; empty when it can.
+QString CheckPacket(const QByteArray &packet, qsizetype headerSize);
+
+class TBrokerLink {
+public:
+    TBrokerLink() = default;
+    ~TBrokerLink() { Close(); }
+    TBrokerLink(const TBrokerLink &) = delete;
+    TBrokerLink &operator=(const TBrokerLink &) = delete;
+
+    // What a step of the link found.
+    enum class TState {
+        Open,     // carrying on
+        Closed,   // the broker closed the connection: the library is told by an end of its input
+        Refused,  // the broker sent a packet that is refused (Reason, OversizedPublish); the
+                  // sound packets before it have been handed to the library
+        Failed,   // the connection or TLS failed (Reason)
+    };
+
+    // Takes the library's freshly connected socket over (the library's queued CONNECT has not
+    // been written yet). False, with Reason, when no socket pair could be made.
+    bool Attach(int librarySocket);
+    // TLS over the broker's connection, verified against the context's authorities and host
+    // (an IP address or a name). Steps until done, failed, Stop answers true or the time is up.
+    bool Handshake(SSL_CTX *context, const QByteArray &host, int timeoutMs, const std::function<bool()> &stop);
+    void Close();
+
+    // The broker's socket and our end of the library's pair, and what to wait for on each.
+    int BrokerSocket() const { return FBroker; }
+    int InnerSocket() const { return FInner; }
+    short BrokerEvents() const;
+    short InnerEvents() const;
+
+    // Moves whatever can move without waiting, both ways; answers the state. HeardBroker tells
+    // whether the broker sent anything.
+    TState Step(bool &heardBroker);
+    // Hands the broker what the library wrote last (its DISCONNECT), waiting at most timeoutMs.
+    void Flush(int timeoutMs);
+
+    QString Reason;                // why the link was refused or failed
+    bool OversizedPublish = false; // the refused packet was a PUBLISH above the largest packet
+
+private:
+    // -1 error (Reason set), 0 nothing more now, >0 bytes.
+    qsizetype ReadBroker(char *buffer, qsizetype size);
+    qsizetype WriteBroker(const char *data, qsizetype size);
+    // What a TLS read or write that moved nothing (result) means, as ReadBroker answers.
+    qsizetype TlsOutcome(int result);
+    // Takes the complete packets out of FIn, checks them and queues them for the library.
+    TState Unpack();
+    QString TlsError() const;
+
+    int FBroker = -1;
+    int FInner = -1;
+    SSL *FTls = nullptr;
+    bool FTlsWantsWrite = false;
+    bool FBrokerClosed = false;
+    bool FInnerClosed = false;
+    bool FRefused = false;   // a packet was refused: nothing more is read
+    bool FFailed = false;    // the connection or its TLS failed: nothing more moves
+    QByteArray FIn;          // from the broker, not yet a whole packet
+    qsizetype FNeed = 0;     // the size of the packet FIn begins with, once known
+    qsizetype FHeader = 0;   // the size of its fixed header
+    QByteArray FToLibrary;   // whole checked packets, not yet taken by the library
+    QByteArray FToBroker;    // what the library wrote, not yet sent
+};
+
+} // namespace VdMQTT
