@@ -56,7 +56,7 @@ TEST(HeldSubObjects, AFormTheScriptMadeIsStillFreedWithItsParts)
     ProcessDeferred();
 }
 
-// The whole library, swept: every script-visible control is made, and every object any of its
+// The whole library, swept: every script-visible control and form is made, and every object any of its
 // published properties hands out (and those the parts hand out in turn) is one a script cannot
 // free: held, or a component or child its owner frees. A part that is neither would be freed by
 // the script's Free while its control still holds it.
@@ -93,14 +93,18 @@ TEST(HeldSubObjects, NoControlHandsOutAPartAScriptCouldFree)
     const TdiClasses &classes = host.scripter.Classes();
     for (int i = 0; i < classes.Count(); ++i) {
         const QMetaObject *mo = classes.Items(i)->ClassRef;
-        if (!mo || !mo->inherits(&TControl::staticMetaObject))
+        if (!mo || !(mo->inherits(&TControl::staticMetaObject) || mo->inherits(&TCommonCustomForm::staticMetaObject)))
             continue;
-        // Made as a script's Create makes it, without an owner.
+        // Made as a script's Create makes it, without an owner: through the component registry,
+        // else through the constructor the class offers scripts.
         const TComponentClass *registered = GetClass(HostClassName(mo));
-        if (!registered || registered->MetaObject != mo || !registered->Create)
+        QObject *made = registered && registered->MetaObject == mo && registered->Create ? registered->Create(nullptr)
+                                                                                          : mo->newInstance();
+        auto *control = dynamic_cast<TObject *>(made);
+        if (!control) {
+            delete made;
             continue;
-        TComponent *control = registered->Create(nullptr);
-        QObject *made = control;
+        }
         ++swept;
         QSet<const QObject *> seen;
         CollectLooseParts(made, QString::fromLatin1(mo->className()), 2, seen, loose);

@@ -11,6 +11,7 @@
 #include "FMX.Forms.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QWidget>
 
 #include <ctime>
@@ -123,13 +124,69 @@ TEST_F(SizeLimits, AWebBrowsersPageViewStaysWithinTheLargestViewWhateverItsSize)
             EXPECT_LE(view.width(), size.Width) << browser.Make << " / " << size.Size;
             EXPECT_LE(view.height(), size.Height) << browser.Make << " / " << size.Size;
             EXPECT_LE(qint64(view.width()) * view.height(), kWebBrowserViewMaxPixels) << browser.Make << " / " << size.Size;
-            EXPECT_GT(view.width() * view.height(), 0) << browser.Make << " / " << size.Size;
+            EXPECT_GT(qint64(view.width()) * view.height(), 0) << browser.Make << " / " << size.Size;
             EXPECT_GE(view.height(), std::min(size.Height, 190)) << browser.Make << " / " << size.Size;
             TObject::Free(ObjectFromHandle<TObject>(shown[1].toLongLong()));
             ProcessDeferred();
         }
     }
     SetWebBrowserViewFactory({});
+}
+
+// The process's resident memory now, in MB.
+qint64 ResidentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * 4096 / (1024 * 1024) : 0;
+}
+
+// The controls and forms that draw through a buffer of their size, made as large as a script can
+// ask, shown and painted: each either refuses the size with a clear error or keeps its buffers
+// within the largest picture, and goes on being used and freed.
+TEST_F(SizeLimits, AHugeSizeTakesNoGigabytesInAControlOrFormThatDrawsThroughABuffer)
+{
+    TFakeWebBrowserViews views;
+    const char *makes[] = {
+        "C := TPaintBox.Create(F); C.Parent := F",
+        "C := TvdPaintBox.Create(F); C.Parent := F",
+        "C := F.AddNewImage(F, 'I'); C.Bitmap.SetSize(64, 64)",
+        "C := TVdImage.Create(F); C.Parent := F",
+        "C := F.AddNewProImage(F, 'P')",
+        "C := F.AddNewChart(F, 'C', 'Line')",
+        "C := F.AddNewQRCodeGenerator(F, 'Q', 'hello')",
+        "C := TVdAnimatedImage.Create(F); C.Parent := F",
+        "C := F.AddNewProWebBrowser(F, 'W'); C.LoadHTML('<p>hi</p>')",
+        "C := TVdWebBrowser.Create(F); C.Parent := F; C.LoadFromStrings('<p>hi</p>', '')",
+        "C := F",
+        "F.Free; F := TvdDrawForm.Create(nil); F.Show; C := F",
+        "F.Free; F := TvdGameForm.Create(nil); F.Show; C := F",
+    };
+    for (const char *make : makes) {
+        const qint64 before = ResidentMb();
+        QElapsedTimer timer;
+        timer.start();
+        const QStringList shown = Run(QStringLiteral(
+            "var F, C;\nbegin\n  F := TForm.Create(nil);\n  F.Show;\n  %1;\n"
+            "  try\n    C.Height := 2147483647;\n    C.Width := 2147483647;\n  except\n"
+            "    ShowMessage(LastExceptionMessage);\n  end;\n"
+            "  Application.ProcessMessages;\n  ShowMessage(IntToStr(0));\n"
+            "  C.Width := 100;\n  C.Height := 80;\n  Application.ProcessMessages;\n  F.Free;\n"
+            "  ShowMessage('gone');\nend.")
+                                          .arg(QString::fromLatin1(make)));
+        const qint64 grown = ResidentMb() - before;
+        ASSERT_FALSE(shown.isEmpty()) << make;
+        EXPECT_EQ(shown.last(), QStringLiteral("gone")) << make << ": " << shown.join(QStringLiteral(" | ")).toStdString();
+        if (shown.size() == 3) // refused: a clear error says why
+            EXPECT_TRUE(shown[0].contains(QStringLiteral("too big"))) << make << ": " << shown[0].toStdString();
+        EXPECT_LT(grown, 400) << make;
+        EXPECT_LT(timer.elapsed(), 20000) << make;
+        std::printf("%s: %lld MB, %lld ms: %s\n", make, static_cast<long long>(grown), static_cast<long long>(timer.elapsed()),
+                    qPrintable(shown.join(QStringLiteral(" | "))));
+        ProcessDeferred();
+    }
 }
 
 // The time of setting a text of 2^doublings 'a's (one line, no spaces) on a control the script
