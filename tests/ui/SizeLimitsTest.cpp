@@ -8,6 +8,9 @@
 #include "CollectedRuns.h"
 
 #include "FakeWebBrowserViews.h"
+#include "SanitizerBuild.h"
+#include "Vd.NetworkComponents.h"
+#include "Vd.ProComponents.Image.h"
 #include "FMX.Forms.h"
 
 #include <QElapsedTimer>
@@ -179,14 +182,70 @@ TEST_F(SizeLimits, AHugeSizeTakesNoGigabytesInAControlOrFormThatDrawsThroughABuf
         const qint64 grown = ResidentMb() - before;
         ASSERT_FALSE(shown.isEmpty()) << make;
         EXPECT_EQ(shown.last(), QStringLiteral("gone")) << make << ": " << shown.join(QStringLiteral(" | ")).toStdString();
-        if (shown.size() == 3) // refused: a clear error says why
+        if (shown.size() == 3) { // refused: a clear error says why
             EXPECT_TRUE(shown[0].contains(QStringLiteral("too big"))) << make << ": " << shown[0].toStdString();
+        }
         EXPECT_LT(grown, 400) << make;
         EXPECT_LT(timer.elapsed(), 20000) << make;
         std::printf("%s: %lld MB, %lld ms: %s\n", make, static_cast<long long>(grown), static_cast<long long>(timer.elapsed()),
                     qPrintable(shown.join(QStringLiteral(" | "))));
         ProcessDeferred();
     }
+}
+
+// The same with the real web engine: the page sees a window of at most the largest view, and the
+// process does not take the frame buffer a browser of the integer range's height would need
+// (gigabytes before).
+TEST_F(SizeLimits, AHugeWebBrowserAsksTheEngineForNoGigabytes)
+{
+    VD_SKIP_UNDER_SANITIZER("Qt WebEngine");
+    for (int kind = 0; kind < 2; ++kind) {
+        TForm form;
+        form.SetClientSize(400, 300);
+        form.Show();
+        TControl *control = nullptr;
+        TWebBrowser *engine = nullptr;
+        if (kind == 0) {
+            auto *pro = new TVDProWebBrowser(&form);
+            control = pro;
+            engine = pro->Browser();
+        } else {
+            engine = new TVdWebBrowser(&form);
+            control = engine;
+        }
+        control->SetParent(&form);
+        control->SetBounds(0, 0, 300, 200);
+        const QString name = QStringLiteral("W%1").arg(kind);
+        host.scripter.AddObject(name, control);
+        Run(QStringLiteral("begin %1.%2('<html><body>hi</body></html>'); end.")
+                .arg(name, kind == 0 ? QStringLiteral("LoadHTML") : QStringLiteral("LoadFromStrings")));
+        QElapsedTimer timer;
+        timer.start();
+        while (engine->EvaluateJavaScriptAndWait(QStringLiteral("document.readyState"), 5000).toString() != "complete" &&
+               timer.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const qint64 before = ResidentMb();
+        EXPECT_EQ(Run(QStringLiteral("begin %1.Height := 2147483647; %1.Width := 2147483647; ShowMessage('set'); end.")
+                          .arg(name)),
+                  QStringList{"set"});
+        timer.restart();
+        while (timer.elapsed() < 1500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        bool answered = false;
+        const QStringList inner =
+            engine->EvaluateJavaScriptAndWait(QStringLiteral("window.innerWidth + 'x' + window.innerHeight"), 10000, &answered)
+                .toString()
+                .split(u'x');
+        EXPECT_TRUE(answered) << kind;
+        ASSERT_EQ(inner.size(), 2) << kind;
+        EXPECT_LE(inner[0].toInt(), kWebBrowserViewMaxSide) << kind;
+        EXPECT_LE(inner[1].toInt(), kWebBrowserViewMaxSide) << kind;
+        EXPECT_GT(inner[1].toInt(), 200) << kind; // the view did grow, up to the bound
+        const qint64 grown = ResidentMb() - before;
+        EXPECT_LT(grown, 600) << kind;
+        std::printf("browser %d: view %s, %lld MB more\n", kind, qPrintable(inner.join(u'x')), static_cast<long long>(grown));
+    }
+    ProcessDeferred();
 }
 
 // The time of setting a text of 2^doublings 'a's (one line, no spaces) on a control the script
