@@ -4,6 +4,7 @@
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -48,7 +49,17 @@ qint64 LeastRows(QStringView text, qreal width, qreal narrowest)
 
 void SetEditorText(QPlainTextEdit *editor, const QString &text)
 {
-    editor->setWordWrapMode(WrapModeForText(text));
+    const QTextOption::WrapMode mode = WrapModeForText(text);
+    if (editor->wordWrapMode() != mode) {
+        // A new wrap mode lays out again what the document holds, so the old text goes first: a
+        // long line without spaces laid out at word boundaries takes time quadratic in its length
+        // (minutes for a megabyte). Emptying is not a change of the text anyone hears of.
+        if (!editor->document()->isEmpty()) {
+            const QSignalBlocker quiet(editor);
+            editor->document()->setPlainText(QString());
+        }
+        editor->setWordWrapMode(mode);
+    }
     QScrollBar *bar = editor->verticalScrollBar();
     const bool asNeeded = editor->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded;
     bool pinned = false;

@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 TWebBrowserViewFactory &InstalledFactory()
@@ -334,10 +337,19 @@ void TWebBrowser::Paint(QPainter &painter)
     painter.fillRect(LocalRect(), Qt::white);
 }
 
+QSizeF WebBrowserViewSize(QSizeF size)
+{
+    const qreal width = std::clamp<qreal>(size.width(), 0, kWebBrowserViewMaxSide);
+    qreal height = std::clamp<qreal>(size.height(), 0, kWebBrowserViewMaxSide);
+    if (width >= 1)
+        height = std::min(height, std::floor(qreal(kWebBrowserViewMaxPixels) / width));
+    return {width, height};
+}
+
 void TWebBrowser::GeometryChanged()
 {
     if (m_proxy)
-        m_proxy->setGeometry(LocalRect());
+        m_proxy->setGeometry(QRectF(QPointF(0, 0), WebBrowserViewSize(LocalRect().size())));
 }
 
 void TWebBrowser::DoEnter()

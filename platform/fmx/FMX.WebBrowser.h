@@ -19,6 +19,8 @@
 #include "FMX.WebBrowser.View.h"
 #include "System.SysUtils.h"
 
+#include <QSizeF>
+
 #include <functional>
 #include <memory>
 
@@ -40,6 +42,15 @@ VD_DECLARE_EXCEPTION(EWebBrowserException, Exception)
 // Whether the certificate chain (DER, the server's certificate first) chains up to the authority
 // (PEM) alone and names the host (a name or an IP address), with every certificate in its time.
 bool ChainTrustedByAuthority(const QList<QByteArray> &derChain, const QByteArray &authorityPem, const QString &host);
+
+// The page view draws into a frame buffer of its size, so the view is at most
+// kWebBrowserViewMaxSide pixels a side and kWebBrowserViewMaxPixels in all (64 MB of pixels): a
+// larger browser shows its page in the top left part of that size, white beyond it. The
+// browser's own Width and Height stay what they were set to.
+constexpr int kWebBrowserViewMaxSide = 8192;
+constexpr qint64 kWebBrowserViewMaxPixels = qint64(4096) * 4096;
+// The size of the view a browser of size shows its page in.
+QSizeF WebBrowserViewSize(QSizeF size);
 
 class TWebBrowser : public TControl {
     Q_OBJECT

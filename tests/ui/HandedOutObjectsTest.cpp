@@ -56,6 +56,55 @@ TEST_F(HandedOutObjects, FreeIsRefusedAndTheOwnerKeepsWorking)
     }
 }
 
+// Every pro control's settings object, under each name it is handed out by: a script's Free is
+// refused, the control reads and uses it again, and the form frees the control and its settings.
+// Freeing one used to leave the control reading freed memory.
+TEST_F(HandedOutObjects, AProControlsSettingsStayItsOwn)
+{
+    const struct {
+        const char *Make; // makes the control C on the form F
+        const char *Part; // the member that hands the settings out
+    } cases[] = {
+        {"TVdProPanel.Create(F)", "ProSettings"},
+        {"TVdProLabel.Create(F)", "ProSettings"},
+        {"TVdProLabel.Create(F)", "Properties"},
+        {"F.AddNewProButton(F, 'B1', 'Go')", "ProSettings"},
+        {"F.AddNewProButton(F, 'B1', 'Go')", "vdProSettings"},
+        {"TVdProEdit.Create(F)", "ProSettings"},
+        {"TVdProSearchEdit.Create(F)", "ProSettings"},
+        {"TVdProDateEdit.Create(F)", "ProSettings"},
+        {"TVdProRadioGroup.Create(F)", "ProSettings"},
+        {"TVdProSwitch.Create(F)", "ProSettings"},
+        {"TVDProMemo.Create(F)", "ProSettings"},
+        {"F.AddNewProComboBox(F, 'C1')", "ProSettings"},
+        {"TVDProWebBrowser.Create(F)", "ProSettings"},
+        {"TVdProListViewDesignerPanel.Create(F)", "ProSettings"},
+        {"TVdProListView.Create(F)", "ProSettings"},
+        {"TVdProListView.Create(F)", "vdProSettings"},
+        {"TVdProListView.Create(F)", "Properties"},
+        {"TVdProListView.Create(F)", "SelfOwnMaterial"},
+        {"TVdProImage.Create(F)", "ProSettings"},
+        {"TVdProImage.Create(F)", "Properties"},
+        {"TVDProGrid.Create(F)", "ProSettings"},
+        {"TVdImage.Create(F)", "vdProSettings"},
+    };
+    for (const auto &c : cases) {
+        const QString part = QString::fromLatin1(c.Part);
+        const QStringList shown = Run(
+            QStringLiteral("var F, C, S;\nbegin\n  F := TForm.Create(nil);\n  C := %1;\n  S := C.%2;\n"
+                           "  try\n    S.Free;\n    ShowMessage('freed');\n"
+                           "  except\n    ShowMessage(LastExceptionMessage);\n  end;\n"
+                           "  if S = C.%2 then\n    ShowMessage('kept')\n  else\n    ShowMessage('another');\n  C.vdProSettings.BorderWidth := 2;\n"
+                           "  C.Width := 120;\n  ShowMessage(FloatToStr(C.vdProSettings.BorderWidth));\n"
+                           "  F.Free;\n  ShowMessage('gone');\nend.")
+                .arg(QString::fromLatin1(c.Make), part));
+        ASSERT_EQ(shown.size(), 4) << c.Make << "." << c.Part << ": " << shown.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(shown[0].contains(QStringLiteral("not owned by the script")))
+            << c.Make << "." << c.Part << ": " << shown[0].toStdString();
+        EXPECT_EQ(shown.mid(1), (QStringList{"kept", "2", "gone"})) << c.Make << "." << c.Part;
+    }
+}
+
 TEST_F(HandedOutObjects, AControlAFactoryMadeIsTheScriptsToFree)
 {
     const QStringList shown = Run(QStringLiteral(

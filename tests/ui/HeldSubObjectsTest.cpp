@@ -5,7 +5,13 @@
 
 #include "UiScriptHost.h"
 
+#include "FakeWebBrowserViews.h"
 #include "FMX.Forms.h"
+
+#include "diRegistryHost.h"
+#include "diRtti.h"
+
+#include <QMetaProperty>
 
 namespace {
 
@@ -48,6 +54,65 @@ TEST(HeldSubObjects, AFormTheScriptMadeIsStillFreedWithItsParts)
               QString());
     EXPECT_EQ(host.shown, QStringList{"freed"});
     ProcessDeferred();
+}
+
+// The whole library, swept: every script-visible control and form is made, and every object any of its
+// published properties hands out (and those the parts hand out in turn) is one a script cannot
+// free: held, or a component or child its owner frees. A part that is neither would be freed by
+// the script's Free while its control still holds it.
+void CollectLooseParts(const QObject *from, const QString &path, int depth, QSet<const QObject *> &seen,
+                       QStringList &loose)
+{
+    const QMetaObject *mo = from->metaObject();
+    for (int p = QObject::staticMetaObject.propertyCount(); p < mo->propertyCount(); ++p) {
+        const QMetaProperty property = mo->property(p);
+        const QByteArray name = property.name();
+        if (!(property.metaType().flags() & QMetaType::PointerToQObject) || name == "Owner" || name == "Parent" ||
+            !property.isReadable())
+            continue;
+        QObject *part = property.read(from).value<QObject *>();
+        if (!part || part == from || seen.contains(part))
+            continue;
+        seen.insert(part);
+        const auto *object = dynamic_cast<const TObject *>(part);
+        const auto *component = dynamic_cast<const TComponent *>(part);
+        const QString where = path + u'.' + QString::fromLatin1(name);
+        if (object && !TLiveObjects::IsHeld(object) && !(component && component->Owner()) && !part->parent())
+            loose << where + QStringLiteral(" (") + QString::fromLatin1(part->metaObject()->className()) + u')';
+        else if (depth > 0)
+            CollectLooseParts(part, where, depth - 1, seen, loose);
+    }
+}
+
+TEST(HeldSubObjects, NoControlHandsOutAPartAScriptCouldFree)
+{
+    TUiScriptHost host;
+    TFakeWebBrowserViews views;
+    QStringList loose;
+    int swept = 0;
+    const TdiClasses &classes = host.scripter.Classes();
+    for (int i = 0; i < classes.Count(); ++i) {
+        const QMetaObject *mo = classes.Items(i)->ClassRef;
+        if (!mo || !(mo->inherits(&TControl::staticMetaObject) || mo->inherits(&TCommonCustomForm::staticMetaObject)))
+            continue;
+        // Made as a script's Create makes it, without an owner: through the component registry,
+        // else through the constructor the class offers scripts.
+        const TComponentClass *registered = GetClass(HostClassName(mo));
+        QObject *made = registered && registered->MetaObject == mo && registered->Create ? registered->Create(nullptr)
+                                                                                          : mo->newInstance();
+        auto *control = dynamic_cast<TObject *>(made);
+        if (!control) {
+            delete made;
+            continue;
+        }
+        ++swept;
+        QSet<const QObject *> seen;
+        CollectLooseParts(made, QString::fromLatin1(mo->className()), 2, seen, loose);
+        TObject::Free(control);
+        ProcessDeferred();
+    }
+    EXPECT_GT(swept, 50);
+    EXPECT_TRUE(loose.isEmpty()) << qPrintable(loose.join(u'\n'));
 }
 
 } // namespace

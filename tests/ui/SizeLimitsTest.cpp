@@ -1,14 +1,21 @@
 // Sizes a script asks for are checked before any memory is taken: a bitmap past the largest
 // picture, a memory stream past its ceiling (a huge number, or an object given as the size), a
-// pro grid index at the top of the integer range. And setting a memo's text costs time linear in
+// pro grid index at the top of the integer range, a web browser's page view (its frame buffer)
+// past the largest view. And setting a memo's text costs time linear in
 // its length, also for one long line without spaces, and a megabyte is set and shown in under a
 // second.
 
 #include "CollectedRuns.h"
 
+#include "FakeWebBrowserViews.h"
+#include "SanitizerBuild.h"
+#include "Vd.NetworkComponents.h"
+#include "Vd.ProComponents.Image.h"
 #include "FMX.Forms.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QWidget>
 
 #include <ctime>
 
@@ -69,6 +76,178 @@ TEST_F(SizeLimits, AProGridIndexAtTheTopOfTheRangeIsRefusedWithoutOverflow)
     EXPECT_EQ(shown[5], shown[0]);
 }
 
+// A view like the engine's: a real widget the browser embeds and sizes, without a page.
+class TWidgetWebBrowserView : public TFakeWebBrowserView {
+public:
+    using TFakeWebBrowserView::TFakeWebBrowserView;
+    QWidget *Widget() const override { return m_widget.get(); }
+
+private:
+    std::unique_ptr<QWidget> m_widget = std::make_unique<QWidget>();
+};
+
+TEST_F(SizeLimits, AWebBrowsersPageViewStaysWithinTheLargestViewWhateverItsSize)
+{
+    std::vector<const TWidgetWebBrowserView *> views;
+    auto alive = std::make_shared<bool>(false);
+    SetWebBrowserViewFactory([&](IWebBrowserViewHost &viewHost) -> std::unique_ptr<IWebBrowserView> {
+        auto view = std::make_unique<TWidgetWebBrowserView>(viewHost, alive);
+        views.push_back(view.get());
+        return view;
+    });
+    const struct {
+        const char *Make;
+        const char *Load;
+    } browsers[] = {
+        {"TVDProWebBrowser.Create(nil)", "W.LoadHTML('<p>hi</p>')"},
+        {"TVdWebBrowser.Create(nil)", "W.LoadFromStrings('<p>hi</p>', '')"},
+    };
+    const struct {
+        const char *Size;
+        int Width, Height; // the view's, at most
+    } sizes[] = {
+        {"W.Height := 2147483647", 8192, 8192},
+        {"W.Width := 2147483647", 8192, 8192},
+        {"W.Width := 2147483647; W.Height := 2147483647", 8192, 2048},
+        {"W.Width := 300; W.Height := 200", 300, 200},
+    };
+    for (const auto &browser : browsers) {
+        for (const auto &size : sizes) {
+            views.clear();
+            const QStringList shown =
+                Run(QStringLiteral("var W;\nbegin\n  W := %1;\n  W.Width := 300;\n  W.Height := 200;\n  %2;\n  %3;\n"
+                                   "  ShowMessage(FloatToStr(W.Width) + 'x' + FloatToStr(W.Height));\n"
+                                   "  ShowMessage(W);\nend.")
+                        .arg(QString::fromLatin1(browser.Make), QString::fromLatin1(browser.Load),
+                             QString::fromLatin1(size.Size)));
+            ASSERT_EQ(shown.size(), 2) << browser.Make << " / " << size.Size << ": "
+                                       << shown.join(QStringLiteral(" | ")).toStdString();
+            ASSERT_EQ(views.size(), 1u) << browser.Make;
+            const QSize view = views.front()->Widget()->size();
+            EXPECT_LE(view.width(), size.Width) << browser.Make << " / " << size.Size;
+            EXPECT_LE(view.height(), size.Height) << browser.Make << " / " << size.Size;
+            EXPECT_LE(qint64(view.width()) * view.height(), kWebBrowserViewMaxPixels) << browser.Make << " / " << size.Size;
+            EXPECT_GT(qint64(view.width()) * view.height(), 0) << browser.Make << " / " << size.Size;
+            EXPECT_GE(view.height(), std::min(size.Height, 190)) << browser.Make << " / " << size.Size;
+            TObject::Free(ObjectFromHandle<TObject>(shown[1].toLongLong()));
+            ProcessDeferred();
+        }
+    }
+    SetWebBrowserViewFactory({});
+}
+
+// The process's resident memory now, in MB.
+qint64 ResidentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * 4096 / (1024 * 1024) : 0;
+}
+
+// The controls and forms that draw through a buffer of their size, made as large as a script can
+// ask, shown and painted: each either refuses the size with a clear error or keeps its buffers
+// within the largest picture, and goes on being used and freed.
+TEST_F(SizeLimits, AHugeSizeTakesNoGigabytesInAControlOrFormThatDrawsThroughABuffer)
+{
+    TFakeWebBrowserViews views;
+    const char *makes[] = {
+        "C := TPaintBox.Create(F); C.Parent := F",
+        "C := TvdPaintBox.Create(F); C.Parent := F",
+        "C := F.AddNewImage(F, 'I'); C.Bitmap.SetSize(64, 64)",
+        "C := TVdImage.Create(F); C.Parent := F",
+        "C := F.AddNewProImage(F, 'P')",
+        "C := F.AddNewChart(F, 'C', 'Line')",
+        "C := F.AddNewQRCodeGenerator(F, 'Q', 'hello')",
+        "C := TVdAnimatedImage.Create(F); C.Parent := F",
+        "C := F.AddNewProWebBrowser(F, 'W'); C.LoadHTML('<p>hi</p>')",
+        "C := TVdWebBrowser.Create(F); C.Parent := F; C.LoadFromStrings('<p>hi</p>', '')",
+        "C := F",
+        "F.Free; F := TvdDrawForm.Create(nil); F.Show; C := F",
+        "F.Free; F := TvdGameForm.Create(nil); F.Show; C := F",
+    };
+    for (const char *make : makes) {
+        const qint64 before = ResidentMb();
+        QElapsedTimer timer;
+        timer.start();
+        const QStringList shown = Run(QStringLiteral(
+            "var F, C;\nbegin\n  F := TForm.Create(nil);\n  F.Show;\n  %1;\n"
+            "  try\n    C.Height := 2147483647;\n    C.Width := 2147483647;\n  except\n"
+            "    ShowMessage(LastExceptionMessage);\n  end;\n"
+            "  Application.ProcessMessages;\n  ShowMessage(IntToStr(0));\n"
+            "  C.Width := 100;\n  C.Height := 80;\n  Application.ProcessMessages;\n  F.Free;\n"
+            "  ShowMessage('gone');\nend.")
+                                          .arg(QString::fromLatin1(make)));
+        const qint64 grown = ResidentMb() - before;
+        ASSERT_FALSE(shown.isEmpty()) << make;
+        EXPECT_EQ(shown.last(), QStringLiteral("gone")) << make << ": " << shown.join(QStringLiteral(" | ")).toStdString();
+        if (shown.size() == 3) { // refused: a clear error says why
+            EXPECT_TRUE(shown[0].contains(QStringLiteral("too big"))) << make << ": " << shown[0].toStdString();
+        }
+        EXPECT_LT(grown, 400) << make;
+        EXPECT_LT(timer.elapsed(), 20000) << make;
+        std::printf("%s: %lld MB, %lld ms: %s\n", make, static_cast<long long>(grown), static_cast<long long>(timer.elapsed()),
+                    qPrintable(shown.join(QStringLiteral(" | "))));
+        ProcessDeferred();
+    }
+}
+
+// The same with the real web engine: the page sees a window of at most the largest view, and the
+// process does not take the frame buffer a browser of the integer range's height would need
+// (gigabytes before).
+TEST_F(SizeLimits, AHugeWebBrowserAsksTheEngineForNoGigabytes)
+{
+    VD_SKIP_UNDER_SANITIZER("Qt WebEngine");
+    for (int kind = 0; kind < 2; ++kind) {
+        TForm form;
+        form.SetClientSize(400, 300);
+        form.Show();
+        TControl *control = nullptr;
+        TWebBrowser *engine = nullptr;
+        if (kind == 0) {
+            auto *pro = new TVDProWebBrowser(&form);
+            control = pro;
+            engine = pro->Browser();
+        } else {
+            engine = new TVdWebBrowser(&form);
+            control = engine;
+        }
+        control->SetParent(&form);
+        control->SetBounds(0, 0, 300, 200);
+        const QString name = QStringLiteral("W%1").arg(kind);
+        host.scripter.AddObject(name, control);
+        Run(QStringLiteral("begin %1.%2('<html><body>hi</body></html>'); end.")
+                .arg(name, kind == 0 ? QStringLiteral("LoadHTML") : QStringLiteral("LoadFromStrings")));
+        QElapsedTimer timer;
+        timer.start();
+        while (engine->EvaluateJavaScriptAndWait(QStringLiteral("document.readyState"), 5000).toString() != "complete" &&
+               timer.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const qint64 before = ResidentMb();
+        EXPECT_EQ(Run(QStringLiteral("begin %1.Height := 2147483647; %1.Width := 2147483647; ShowMessage('set'); end.")
+                          .arg(name)),
+                  QStringList{"set"});
+        timer.restart();
+        while (timer.elapsed() < 1500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        bool answered = false;
+        const QStringList inner =
+            engine->EvaluateJavaScriptAndWait(QStringLiteral("window.innerWidth + 'x' + window.innerHeight"), 10000, &answered)
+                .toString()
+                .split(u'x');
+        EXPECT_TRUE(answered) << kind;
+        ASSERT_EQ(inner.size(), 2) << kind;
+        EXPECT_LE(inner[0].toInt(), kWebBrowserViewMaxSide) << kind;
+        EXPECT_LE(inner[1].toInt(), kWebBrowserViewMaxSide) << kind;
+        EXPECT_GT(inner[1].toInt(), 200) << kind; // the view did grow, up to the bound
+        const qint64 grown = ResidentMb() - before;
+        EXPECT_LT(grown, 600) << kind;
+        std::printf("browser %d: view %s, %lld MB more\n", kind, qPrintable(inner.join(u'x')), static_cast<long long>(grown));
+    }
+    ProcessDeferred();
+}
+
 // The time of setting a text of 2^doublings 'a's (one line, no spaces) on a control the script
 // makes with make; the text reads back whole.
 qint64 SetLongLine(TUiScriptHost &host, const char *make, int doublings)
@@ -99,6 +278,36 @@ TEST_F(SizeLimits, ALongLineWithoutSpacesIsSetInLinearTime)
         const qint64 small = std::max<qint64>(SetLongLine(host, make, 14), 20);
         const qint64 large = SetLongLine(host, make, 18);
         EXPECT_LT(large, 40 * small) << make << ": " << small << " ms for 16K, " << large << " ms for 256K";
+        ProcessDeferred();
+    }
+}
+
+// A megabyte in one line without spaces, or of words, replaced by nothing, by a short text and by
+// the other megabyte, on each memo on a shown form: each text reads back as set. Replacing the
+// line without spaces used to lay it out again word by word (minutes) before it went.
+TEST_F(SizeLimits, AMemosMegabyteIsReplacedByAnyText)
+{
+    const char *makes[] = {
+        "TMemo.Create(F); C.Parent := F",
+        "F.AddNewMemo(F, 'M', '')",
+        "F.AddNewProMemo(F, 'P', '')",
+        "F.AddNewSyntaxMemo(F, 'S')",
+    };
+    for (const char *make : makes) {
+        const QStringList shown = Run(QStringLiteral(
+            "var F, C, A, W, i;\n"
+            "procedure Put(T);\nbegin\n  C.Text := T;\n  Application.ProcessMessages;\n"
+            "  if C.Text = T then\n    ShowMessage(IntToStr(Length(T)))\n  else\n"
+            "    ShowMessage('changed: ' + IntToStr(Length(C.Text)));\nend;\n"
+            "begin\n  F := TForm.Create(nil);\n  F.Show;\n  C := %1;\n"
+            "  A := 'a';\n  W := 'abcdefg ';\n  for i := 1 to 20 do\n    A := A + A;\n"
+            "  for i := 1 to 17 do\n    W := W + W;\n"
+            "  Put(A);\n  Put('');\n  Put(A);\n  Put('short');\n  Put(A);\n  Put(W);\n  Put(A);\n"
+            "  Put(W);\n  Put('');\n  Put(W);\n  Put('short');\n  F.Free;\nend.")
+                                          .arg(QString::fromLatin1(make)));
+        EXPECT_EQ(shown, (QStringList{"1048576", "0", "1048576", "5", "1048576", "1048576", "1048576", "1048576",
+                                      "0", "1048576", "5"}))
+            << make;
         ProcessDeferred();
     }
 }

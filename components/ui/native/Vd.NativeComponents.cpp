@@ -178,7 +178,7 @@ void TVdNumberBox::StepClick(TObject *sender)
 // ---------------------------------------------------------------------------------------------
 // TVdImage
 
-TVdImage::TVdImage(TComponent *owner) : TImage(owner), FVdProSettings(new TVdProSettings)
+TVdImage::TVdImage(TComponent *owner) : TImage(owner), FVdProSettings(NewHeld<TVdProSettings>())
 {
     FVdProSettings->OnChange = TNotifyEvent::Bind<&TVdImage::SettingsChanged>(this);
 }

@@ -178,6 +178,7 @@ void TVdProVisualControl::Construct(TVdProSettings *settings)
     Stroke()->SetThickness(0);
     FAnimationsEnabled = true;
     FSettings = settings;
+    TLiveObjects::Hold(FSettings); // the control's own, handed out as ProSettings: never the script's to free
     FShadow = new TShadowEffect(this);
     FShadow->SetEnabled(false);
     FShadow->SetParent(this);
