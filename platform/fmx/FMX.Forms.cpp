@@ -22,6 +22,8 @@
 #include "FMX.WebBrowser.h"
 #include "System.Sensors.Components.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
@@ -398,8 +400,11 @@ void TCommonCustomForm::SetCaption(const QString &caption)
 
 void TCommonCustomForm::SetClientSize(int w, int h)
 {
-    w = std::max(0, w);
-    h = std::max(0, h);
+    // The window draws through a buffer of its size: a side is held to what a bitmap may have
+    // in all (8192 x 8192), so a script's Height := MaxInt takes megabytes, not petabytes.
+    constexpr int kLargestSide = 8192;
+    w = std::clamp(w, 0, kLargestSide);
+    h = std::clamp(h, 0, kLargestSide);
     if (w == m_clientWidth && h == m_clientHeight)
         return;
     m_clientWidth = w;

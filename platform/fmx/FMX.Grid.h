@@ -39,20 +39,23 @@ public:
     explicit TStringColumn(TComponent *owner = nullptr) : TColumn(owner) {}
 };
 
-// The grid base: what every grid of the layer shares (today only its place in the class tree,
-// so scripts can name a grid by its generic class).
+// The grid base: what every grid of the layer shares (its place in the class tree, so scripts
+// can name a grid by its generic class, and its row count, which each grid keeps its own way).
 class TGrid : public TControl {
     Q_OBJECT
+    Q_PROPERTY(int RowCount READ GetRowCount WRITE SetRowCount)
 
 public:
     explicit TGrid(TComponent *owner = nullptr) : TControl(owner) {}
+
+    virtual int GetRowCount() const { return 0; }
+    virtual void SetRowCount(int) {}
 };
 
 // Cells[column, row] is an indexed property (read and write) over GetCells and SetCells.
 class TStringGrid : public TGrid {
     Q_OBJECT
     Q_CLASSINFO("IndexedProperty:Cells", "GetCells,SetCells")
-    Q_PROPERTY(int RowCount READ GetRowCount WRITE SetRowCount)
     Q_PROPERTY(int ColumnCount READ ColumnCount)
     Q_PROPERTY(bool ReadOnly READ GetReadOnly WRITE SetReadOnly)
     Q_PROPERTY(float RowHeight READ GetRowHeight WRITE SetRowHeight)
@@ -61,8 +64,8 @@ class TStringGrid : public TGrid {
 public:
     explicit TStringGrid(TComponent *owner = nullptr);
 
-    int GetRowCount() const { return m_rowCount; }
-    void SetRowCount(int count);
+    int GetRowCount() const override { return m_rowCount; }
+    void SetRowCount(int count) override;
     // The TColumn children, in child order.
     int ColumnCount() const;
     Q_INVOKABLE TColumn *Columns(int index) const; // nullptr out of range

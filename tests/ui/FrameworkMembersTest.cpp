@@ -14,7 +14,6 @@
 #include "FMX.StdCtrls.h"
 
 #include <QGraphicsItem>
-#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -28,9 +27,9 @@ constexpr TReach C = TReach::ClassMethod;
 // mean anything here is left out and listed in docs/fmx-layer.md ("Framework members left out").
 const TMemberRow kFramework[] = {
     // TObject and TComponent.
-    {u"TComponent", u"ClassName", M, 0},
-    {u"TComponent", u"ClassNameIs", M, 1},
-    {u"TComponent", u"InheritsFrom", M, 1},
+    {u"TComponent", u"ClassName", C, 0},
+    {u"TComponent", u"ClassNameIs", C, 1},
+    {u"TComponent", u"InheritsFrom", C, 1},
     {u"TComponent", u"Name", P, 0},
     {u"TComponent", u"Tag", P, 0},
     {u"TComponent", u"Owner", P, 0},
@@ -466,55 +465,11 @@ const TMemberRow kFramework[] = {
     {u"TLinkGridToDataSource", u"Create", C, 1},
 };
 
-// Rows other branches build (string lists, TObject and TComponent, the application object, JSON
-// and data classes, the list view's constructor). Emptied once those branches are merged: then
-// every row must hold.
-const QSet<QString> kBuiltOnOtherBranches = {
-    QStringLiteral("TComponent.ClassName"),
-    QStringLiteral("TComponent.ClassNameIs"),
-    QStringLiteral("TComponent.InheritsFrom"),
-    QStringLiteral("TComponent.Components"),
-    QStringLiteral("TComponent.FindComponent"),
-    QStringLiteral("TStrings.AddObject"),
-    QStringLiteral("TStrings.AddStrings"),
-    QStringLiteral("TStrings.Assign"),
-    QStringLiteral("TStrings.BeginUpdate"),
-    QStringLiteral("TStrings.EndUpdate"),
-    QStringLiteral("TStrings.Exchange"),
-    QStringLiteral("TStrings.IndexOfName"),
-    QStringLiteral("TStrings.Objects"),
-    QStringLiteral("TStrings.ValueFromIndex"),
-    QStringLiteral("TStrings.NameValueSeparator"),
-    QStringLiteral("TStringList.Sort"),
-    QStringLiteral("TStringList.Find"),
-    QStringLiteral("TStringList.Duplicates"),
-    QStringLiteral("TStringList.CaseSensitive"),
-    QStringLiteral("TStringList.Exchange"),
-    QStringLiteral("TStringList.AddObject"),
-    QStringLiteral("TStringList.Objects"),
-    QStringLiteral("TStringList.IndexOfName"),
-    QStringLiteral("TStringList.ValueFromIndex"),
-    QStringLiteral("TStringList.Assign"),
-    QStringLiteral("TStringList.AddStrings"),
-    QStringLiteral("TStringList.BeginUpdate"),
-    QStringLiteral("TStringList.NameValueSeparator"),
-    QStringLiteral("TMemo.Lines"),
-    QStringLiteral("TListBox.Items"),
-    QStringLiteral("TComboEdit.Items"),
-    QStringLiteral("TGrid.RowCount"),
-    QStringLiteral("TStringGrid.Cells"),
-    QStringLiteral("TJSONArray.Items"),
-    QStringLiteral("TJSONArray.AddElement"),
-    QStringLiteral("TJSONObject.Pairs"),
-};
-
 TEST(FrameworkMembers, EveryDocumentedMemberIsReachable)
 {
     TUiScriptHost host;
     QStringList missing;
     for (const TMemberRow &row : kFramework) {
-        if (kBuiltOnOtherBranches.contains(RowName(row)))
-            continue;
         const QString why = Mismatch(host.scripter, row);
         if (!why.isEmpty())
             missing << RowName(row) + QStringLiteral(": ") + why;

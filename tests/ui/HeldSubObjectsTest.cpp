@@ -59,7 +59,8 @@ TEST(HeldSubObjects, AFormTheScriptMadeIsStillFreedWithItsParts)
 // The whole library, swept: every script-visible control and form is made, and every object any of its
 // published properties hands out (and those the parts hand out in turn) is one a script cannot
 // free: held, or a component or child its owner frees. A part that is neither would be freed by
-// the script's Free while its control still holds it.
+// the script's Free while its control still holds it. The way back up (Owner, Parent,
+// ParentControl) and a tag's plain reference name no part.
 void CollectLooseParts(const QObject *from, const QString &path, int depth, QSet<const QObject *> &seen,
                        QStringList &loose)
 {
@@ -68,6 +69,7 @@ void CollectLooseParts(const QObject *from, const QString &path, int depth, QSet
         const QMetaProperty property = mo->property(p);
         const QByteArray name = property.name();
         if (!(property.metaType().flags() & QMetaType::PointerToQObject) || name == "Owner" || name == "Parent" ||
+            name == "ParentControl" || name == "TagObject" ||
             !property.isReadable())
             continue;
         QObject *part = property.read(from).value<QObject *>();
@@ -106,7 +108,7 @@ TEST(HeldSubObjects, NoControlHandsOutAPartAScriptCouldFree)
             continue;
         }
         ++swept;
-        QSet<const QObject *> seen;
+        QSet<const QObject *> seen{made};
         CollectLooseParts(made, QString::fromLatin1(mo->className()), 2, seen, loose);
         TObject::Free(control);
         ProcessDeferred();

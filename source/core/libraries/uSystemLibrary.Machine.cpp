@@ -295,10 +295,35 @@ void ObjectClassParent(M &m)
     m.ReturnOutputArg(Variant(static_cast<long long>(reinterpret_cast<std::intptr_t>(parent))));
 }
 
+// The class's own Equals when it has one (two string lists with the same items are equal);
+// otherwise an object equals only itself.
 void ObjectEquals(M &m)
 {
     TObject *object = m.CurrentObject();
-    m.ReturnOutputArg(object != nullptr && m.GetInputArgAsObject(0) == object);
+    TObject *other = m.GetInputArgAsObject(0);
+    if (auto *q = dynamic_cast<QObject *>(object)) {
+        const QMetaObject *meta = q->metaObject();
+        for (int i = meta->methodCount() - 1; i >= QObject::staticMetaObject.methodCount(); --i) {
+            const QMetaMethod own = meta->method(i);
+            if (own.name() != "Equals" || own.parameterCount() != 1 || own.access() != QMetaMethod::Public ||
+                own.returnMetaType() != QMetaType::fromType<bool>())
+                continue;
+            const QMetaObject *wanted = own.parameterMetaType(0).metaObject();
+            if (!wanted)
+                continue;
+            QObject *argument = dynamic_cast<QObject *>(other);
+            if (!argument || !argument->metaObject()->inherits(wanted)) {
+                m.ReturnOutputArg(false);
+                return;
+            }
+            bool equal = false;
+            void *argv[] = {&equal, &argument};
+            QMetaObject::metacall(q, QMetaObject::InvokeMetaMethod, own.methodIndex(), argv);
+            m.ReturnOutputArg(equal);
+            return;
+        }
+    }
+    m.ReturnOutputArg(object != nullptr && other == object);
 }
 
 // The class's own ToString when it has one (a JSON value's text, a value box's value): a class
