@@ -565,9 +565,20 @@ void TdiDialectScript::FixByRefPushes(const TElement &e)
     }
 }
 
+// A constructor called on a class gives an object of that class, whichever ancestor declared
+// it: TMemo.Create(F).Lines reads the memo's member.
+static TdiClass *ConstructedClass(TdiClass *declared, TdiClass *called)
+{
+    for (TdiClass *c = called; c; c = c->Ancestor)
+        if (c == declared)
+            return called;
+    return declared;
+}
+
 void TdiDialectScript::EmitMethodCall(TElement &e)
 {
     TdiMethod *m = e.Method;
+    TdiClass *calledClass = FIsClassReference ? FCurrentClass : nullptr;
     // A host method registered with several overloads: the call runs the one that takes as
     // many arguments as it passes.
     if (m && m->diClass() && (e.ArgCount > m->ArgCount() || e.ArgCount < m->ArgCount() - m->DefArgCount)) {
@@ -612,6 +623,9 @@ void TdiDialectScript::EmitMethodCall(TElement &e)
                 code->vString = e.Name;
             }
             FCurrentClass = m->UpdateObjectInfo();
+            if (calledClass && FCurrentClass && m->ResultDataType == tkClass &&
+                SameText(e.Name, QLatin1String("Create")))
+                FCurrentClass = ConstructedClass(FCurrentClass, calledClass);
         }
     } else if (e.Operation != doWrite || e.HasSubNode) {
         // Late-bound: every plain-variable argument stays by reference.
