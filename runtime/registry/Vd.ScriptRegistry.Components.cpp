@@ -193,11 +193,11 @@ const TVdMemberRow kOldMqtt[] = {
     VdMethod(u"Send", 1, tkNone, u"OldMqttSendProc", u"APayload:String"),
 };
 const TVdMemberRow kRemoteService[] = {
-    VdMethod(u"Connect", 0, tkNone, u"RemoteServiceConnectProc"),
+    VdMethod(u"Connect", 0, tkVariant, u"RemoteServiceConnectProc"),
     VdMethod(u"RemoteExec", 2, tkNone, u"RemoteServiceRemoteExecProc", u"vdCommand:String; vdData:String"),
     VdMethod(u"Query", 1, tkString, u"RemoteServiceQueryProc", u"ASql:String"),
     VdMethod(u"ExecProc", 2, tkString, u"RemoteServiceExecProcProc", u"AName:String; AData:String"),
-    VdMethod(u"RefreshSession", 0, tkNone, u"RemoteServiceRefreshSessionProc"),
+    VdMethod(u"RefreshSession", 0, tkVariant, u"RemoteServiceRefreshSessionProc"),
     VdMethod(u"Health", 0, tkString, u"RemoteServiceHealthProc"),
 };
 const TVdMemberRow kMarvex[] = {

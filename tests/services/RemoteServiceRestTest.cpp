@@ -289,11 +289,11 @@ TEST_F(RemoteServiceScript, AnAddressWithoutASchemeIsReachedOverHttp)
                                  "begin\n"
                                  "  S := TvdRemoteService.Create(nil);\n"
                                  "  S.RemoteServiceName := 'depo';\n"
-                                 "  S.Connect; Emit(S.RemoteConnected); Emit(S.RemoteResult); Emit(S.RemoteServiceAddr);\n"
+                                 "  Emit(S.Connect); Emit(S.RemoteConnected); Emit(S.RemoteResult); Emit(S.RemoteServiceAddr);\n"
                                  "  S.Health; Emit(S.RemoteResult);\n"
                                  "  S.Free;\n"
                                  "end.")),
-              QStringList({"True", "Connected.", server.Address().section("/api/", 0, 0), "OK"}));
+              QStringList({"True", "True", "Connected.", server.Address().section("/api/", 0, 0), "OK"}));
     TVandrelRttiBridge::FetchProjectParamHook = nullptr;
     ASSERT_EQ(server.Requests().size(), 2u);
     EXPECT_EQ(server.Requests()[0], R"(/api/remote/v2/connect  {"serviceName":"depo","clientSecret":"s3cret"})");
