@@ -2,6 +2,7 @@
 
 #include "FMX.Forms.h"
 #include "FMX.ScriptForm.h"
+#include "FMX.Types.h"
 #include "System.Classes.h"
 #include "System.SysUtils.Format.h"
 #include "Vd.MemoryInfo.h"
@@ -11,6 +12,7 @@
 #include "diDirova.h"
 #include "diVirtualMachine.h"
 
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -26,6 +28,23 @@ const TVdProjectSession *g_hookOwner = nullptr;
 TCommonCustomForm *AsForm(TObject *object)
 {
     return dynamic_cast<TCommonCustomForm *>(object);
+}
+
+// Disables every timer in the tree below object: the object itself, the components it owns and
+// the objects it holds as children, to any depth.
+void StopTimersBelow(TObject *object, QSet<TObject *> &visited)
+{
+    if (!object || visited.contains(object))
+        return;
+    visited.insert(object);
+    if (auto *timer = dynamic_cast<TTimer *>(object))
+        timer->SetEnabled(false);
+    if (auto *component = dynamic_cast<TComponent *>(object))
+        for (int i = 0; i < component->ComponentCount(); ++i)
+            StopTimersBelow(component->Components(i), visited);
+    if (auto *fmx = dynamic_cast<TFmxObject *>(object))
+        for (int i = 0; i < fmx->ChildrenCount(); ++i)
+            StopTimersBelow(fmx->Children(i), visited);
 }
 
 // True while the script code of this form executes (its own run script's machine runs).
@@ -73,6 +92,8 @@ TVdProjectSession::~TVdProjectSession()
         }
     }
     FRuntime->SetLogHandler(nullptr);
+    if (ScriptObjectAccount() == this)
+        SetScriptObjectAccount(nullptr);
 }
 
 void TVdProjectSession::LogMessage(const QString &message) const
@@ -100,13 +121,16 @@ void TVdProjectSession::InstallHooks()
     TVandrelRttiBridge::RunStressTestHook = [this](const QString &csv, int repeat) {
         RunAutoWalkthroughCsv(csv, 15, repeat);
     };
+    // What scripts construct themselves reaches the session through the live-object table.
+    SetScriptObjectAccount(this);
 }
 
 void TVdProjectSession::ClearHooks()
 {
+    // The destruction hook stays until the objects are released: an object freed on the way
+    // (by its owner, its parent, or a container that adopted it) must be forgotten.
     TVandrelRttiBridge::ObjectCreatedHook = nullptr;
     TVandrelRttiBridge::ObjectTreeReleasedHook = nullptr;
-    TVandrelRttiBridge::ObjectDestroyedHook = nullptr;
     TVandrelRttiBridge::RunAutoTestHook = nullptr;
     TVandrelRttiBridge::RunStressTestHook = nullptr;
 }
@@ -139,15 +163,21 @@ void TVdProjectSession::Stop()
     FState = TVdProjectSessionState::psStopping;
     LogMessage(Localize(QStringLiteral("[Session] Stopping|[Oturum] Durduruluyor")));
     StopAutoWalkthrough();
-    if (g_hookOwner == this) {
+    const bool ownsHooks = g_hookOwner == this;
+    if (ownsHooks)
         ClearHooks();
-        g_hookOwner = nullptr;
-    }
     std::exception_ptr failure;
+    // No timer may run a handler into a runtime that stops, nor into objects on their way out.
+    try {
+        StopTimers();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     try {
         FRuntime->Stop();
     } catch (...) {
-        failure = std::current_exception();
+        if (!failure)
+            failure = std::current_exception();
     }
     try {
         ReleaseAllObjects();
@@ -155,6 +185,12 @@ void TVdProjectSession::Stop()
         if (!failure)
             failure = std::current_exception();
     }
+    if (ownsHooks) {
+        TVandrelRttiBridge::ObjectDestroyedHook = nullptr;
+        g_hookOwner = nullptr;
+    }
+    if (ScriptObjectAccount() == this)
+        SetScriptObjectAccount(nullptr);
     FState = TVdProjectSessionState::psStopped;
     LogMessage(Localize(QStringLiteral("[Session] Stopped|[Oturum] Durduruldu")));
     if (failure)
@@ -264,19 +300,37 @@ void TVdProjectSession::RegisterObject(TObject *object)
 {
     if (!object)
         return;
-    if (!FRegisteredObjects.contains(object)) {
-        FRegisteredObjects.insert(object, FNextSeq++);
-        if (TCommonCustomForm *form = AsForm(object)) {
-            FTrackedForms.removeAll(form); // a stale entry of an earlier object at this address
-            FTrackedForms.append(form);
-        }
+    Track(object);
+    if (!dynamic_cast<TComponent *>(object))
+        if (TCommonCustomForm *form = FormOfRunningCode())
+            FNonComponentOwners.insert(object, form);
+}
+
+void TVdProjectSession::ScriptObjectGiven(TObject *object)
+{
+    // A script constructed it: the project's, whichever form's code runs.
+    if (FState != TVdProjectSessionState::psStopped && FState != TVdProjectSessionState::psCreated)
+        Track(object);
+}
+
+void TVdProjectSession::ScriptObjectGone(const TObject *object)
+{
+    ForgetAddress(object);
+}
+
+void TVdProjectSession::Track(TObject *object)
+{
+    if (FRegisteredObjects.contains(object))
+        return;
+    FRegisteredObjects.insert(object, FNextSeq++);
+    TCommonCustomForm *form = AsForm(object);
+    if (form) {
+        FTrackedForms.removeAll(form); // a stale entry of an earlier object at this address
+        FTrackedForms.append(form);
     }
-    if (auto *component = dynamic_cast<TComponent *>(object)) {
+    if (auto *component = dynamic_cast<TComponent *>(object))
         TVandrelRttiBridge::RegisterForFreeNotification(component);
-    } else if (TCommonCustomForm *form = FormOfRunningCode()) {
-        FNonComponentOwners.insert(object, form);
-    }
-    if (TCommonCustomForm *form = AsForm(object)) {
+    if (form) {
         FCurrentBuildForm = form;
         if (!FAutoQuiet)
             LogMessage(Format(Localize(QStringLiteral("[Test] Form opened (unit=%s) — %s — objects: %d|"
@@ -327,25 +381,43 @@ void TVdProjectSession::UnregisterObjectTree(TObject *object)
 
 void TVdProjectSession::ForgetObject(TObject *object)
 {
+    ForgetAddress(object);
+}
+
+void TVdProjectSession::ForgetAddress(const TObject *object)
+{
     if (!object)
         return;
-    FRegisteredObjects.remove(object);
-    FNonComponentOwners.remove(object);
-    if (TCommonCustomForm *form = AsForm(object)) {
-        FTrackedForms.removeAll(form);
-        // What the form's code made now belongs to the session: a later object at the same
-        // address must not inherit it.
-        for (auto it = FNonComponentOwners.begin(); it != FNonComponentOwners.end();)
-            it = it.value() == form ? FNonComponentOwners.erase(it) : std::next(it);
-        if (FCurrentBuildForm == form)
-            FCurrentBuildForm = nullptr;
-    }
+    auto *key = const_cast<TObject *>(object);
+    FRegisteredObjects.remove(key);
+    FNonComponentOwners.remove(key);
+    // Forms are compared by address: the object may be past its destructors.
+    TCommonCustomForm *form = nullptr;
+    for (TCommonCustomForm *tracked : std::as_const(FTrackedForms))
+        if (static_cast<TObject *>(tracked) == object)
+            form = tracked;
+    if (!form)
+        return;
+    FTrackedForms.removeAll(form);
+    // What the form's code made now belongs to the session: a later object at the same address
+    // must not inherit it.
+    for (auto it = FNonComponentOwners.begin(); it != FNonComponentOwners.end();)
+        it = it.value() == form ? FNonComponentOwners.erase(it) : std::next(it);
+    if (FCurrentBuildForm == form)
+        FCurrentBuildForm = nullptr;
+}
+
+void TVdProjectSession::StopTimers()
+{
+    QSet<TObject *> visited;
+    for (TObject *object : TrackedInOrder())
+        if (TLiveObjects::Contains(object))
+            StopTimersBelow(object, visited);
 }
 
 void TVdProjectSession::ReleaseAllObjects()
 {
     const int count = ObjectCount();
-    const QList<TObject *> tracked = TrackedInOrder();
     // One object that fails to close or free (a script handler raising) does not keep the
     // others alive: the first failure is raised once everything was tried.
     std::exception_ptr failure;
@@ -357,39 +429,68 @@ void TVdProjectSession::ReleaseAllObjects()
                 failure = std::current_exception();
         }
     };
-    for (TObject *object : tracked) {
-        TCommonCustomForm *form = AsForm(object);
-        if (!form || !TLiveObjects::Contains(form))
-            continue;
-        attempt([form] {
-            if (TComponent *owner = form->Owner())
-                owner->RemoveComponent(form);
-            form->Close();
-        });
-        // The project has ended: a form whose handlers refused the close (or raised) cannot
-        // stay on screen with nothing behind it, so it goes the way a closed script form goes.
-        if (TLiveObjects::Contains(form) && !form->IsReleasing())
+    // Still tracked and still the object that was tracked: whatever goes on the way (freed by
+    // its owner, its parent or a container) is forgotten through the destruction hooks, so an
+    // address a new object took over is never mistaken for it.
+    auto standing = [this](TObject *object) {
+        return FRegisteredObjects.contains(object) && TLiveObjects::Contains(object);
+    };
+    // An object goes with a tracked ancestor: its owner (or an owner of that) or its parent
+    // (or a parent of that) frees it.
+    auto goesWithAncestor = [this](TObject *object) {
+        if (auto *component = dynamic_cast<TComponent *>(object))
+            for (TComponent *owner = component->Owner(); owner; owner = owner->Owner())
+                if (FRegisteredObjects.contains(owner))
+                    return true;
+        if (auto *fmx = dynamic_cast<TFmxObject *>(object))
+            for (TFmxObject *parent = fmx->Parent(); parent; parent = parent->Parent())
+                if (FRegisteredObjects.contains(parent))
+                    return true;
+        return false;
+    };
+    // Objects made while the forms close (a close handler's) are released in a further round.
+    QSet<TObject *> handled;
+    for (int round = 0; round < 4; ++round) {
+        QList<TObject *> tracked;
+        for (TObject *object : TrackedInOrder())
+            if (!handled.contains(object))
+                tracked.append(object);
+        if (tracked.isEmpty())
+            break;
+        for (TObject *object : tracked)
+            handled.insert(object);
+        for (TObject *object : tracked) {
+            TCommonCustomForm *form = AsForm(object);
+            if (!form || !standing(form))
+                continue;
             attempt([form] {
-                TCloseAction action = TCloseAction::caFree;
-                TVdFormBridge::ScriptFormCloseProc(form, action);
-                form->Hide();
-                form->Release();
+                if (TComponent *owner = form->Owner())
+                    owner->RemoveComponent(form);
+                form->Close();
             });
+            // The project has ended: a form whose handlers refused the close (or raised)
+            // cannot stay on screen with nothing behind it, so it goes the way a closed script
+            // form goes.
+            if (standing(form) && !form->IsReleasing())
+                attempt([form] {
+                    TCloseAction action = TCloseAction::caFree;
+                    TVdFormBridge::ScriptFormCloseProc(form, action);
+                    form->Hide();
+                    form->Release();
+                });
+        }
+        // What no tracked owner or parent frees and nothing holds goes now, the newest first
+        // (a container made after its items goes before them; an item it adopted is held).
+        QList<TObject *> doomed;
+        for (TObject *object : tracked) {
+            if (!standing(object) || AsForm(object) || TLiveObjects::IsHeld(object) || goesWithAncestor(object))
+                continue;
+            doomed.prepend(object);
+        }
+        for (TObject *object : doomed)
+            if (standing(object))
+                attempt([object] { TObject::Free(object); });
     }
-    QList<TObject *> doomed;
-    for (TObject *object : tracked) {
-        if (!TLiveObjects::Contains(object) || AsForm(object))
-            continue;
-        auto *component = dynamic_cast<TComponent *>(object);
-        if (component && component->Owner() && FRegisteredObjects.contains(component->Owner()))
-            continue; // its owner frees it
-        doomed.append(object);
-    }
-    // Freeing one may free another (a component owning an untracked one that owns a tracked
-    // one): each is looked up among the live objects just before it goes.
-    for (TObject *object : doomed)
-        if (TLiveObjects::Contains(object))
-            attempt([object] { TObject::Free(object); });
     FRegisteredObjects.clear();
     FTrackedForms.clear();
     FNonComponentOwners.clear();

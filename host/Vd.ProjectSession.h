@@ -7,12 +7,16 @@
 // one handler, and runs the automatic walkthrough that opens and closes a list of units one
 // after the other (the screen and stress tests scripts ask for).
 //
-// Object ownership: a component belongs to its owner. An object that is no component belongs to
-// the script form whose code created it (the form whose machine runs at that moment) and is
-// freed when that form closes; created by code of no tracked form, it belongs to the session and
-// is freed when the session stops.
+// Object ownership: a component belongs to its owner. An object that is no component and that a
+// factory of the library announced belongs to the script form whose code created it (the form
+// whose machine runs at that moment) and is freed when that form closes; created by code of no
+// tracked form, it belongs to the session. What a script constructs itself (TStringList.Create,
+// TLabel.Create(nil)) is told to the session by the live-object table and belongs to the session,
+// whichever form's code made it. When the session stops it stops every timer it can reach, closes
+// the forms and frees what it still holds that no tracked owner frees and nothing holds.
 
 #include "System.Object.h"
+#include "System.ObjectOwnership.h"
 #include "System.SysUtils.h"
 #include "Vd.ScriptRuntime.h"
 
@@ -30,7 +34,7 @@ class TCommonCustomForm;
 
 enum class TVdProjectSessionState { psCreated, psStarting, psRunning, psStopping, psStopped };
 
-class TVdProjectSession {
+class TVdProjectSession : private IScriptObjectAccount {
 public:
     // A null runtime raises EArgumentNilException "ARuntime".
     TVdProjectSession(const QString &firmGuid, const QString &projectGuid, const QString &projectName,
@@ -62,7 +66,8 @@ public:
     // event handler).
     bool IsBusy() const;
 
-    // Object tracking (the bridge's hooks land here).
+    // Object tracking (the bridge's hooks land here). Announcing an object again changes
+    // nothing but, for an object that is no component, the form it belongs to.
     void RegisterObject(TObject *object);
     // A script form closes: forget it and the components it owns, free its non-components.
     void UnregisterObjectTree(TObject *object);
@@ -92,6 +97,14 @@ private:
     void InstallHooks();
     static void ClearHooks();
     void ReleaseAllObjects();
+    // Keeps every timer the session can reach from firing: tracked ones and those tracked
+    // components own or hold as children.
+    void StopTimers();
+    void Track(TObject *object);
+    void ScriptObjectGiven(TObject *object) override;
+    void ScriptObjectGone(const TObject *object) override;
+    // Forgets an object by its address alone (it may be destroyed already).
+    void ForgetAddress(const TObject *object);
     // The tracked script form whose code is executing now (the innermost one), or nullptr.
     TCommonCustomForm *FormOfRunningCode() const;
     QList<TObject *> TrackedInOrder() const;

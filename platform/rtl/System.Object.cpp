@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -96,6 +97,14 @@ struct LiveTable {
     TAddressSet objects;
     std::unordered_set<const TObject *> held; // a few dozen at most
     std::unordered_set<const TObject *> scripts; // made by factories for scripts
+    IScriptObjectAccount *account = nullptr; // told of the scripts' objects made and gone
+    std::thread::id accountThread;           // the only thread whose objects it is told of
+
+    // The account, when the calling thread is its thread (called under the lock).
+    IScriptObjectAccount *AccountHere() const
+    {
+        return account && accountThread == std::this_thread::get_id() ? account : nullptr;
+    }
 };
 
 LiveTable &table()
@@ -159,13 +168,20 @@ void TLiveObjects::Add(const TObject *object)
 void TLiveObjects::Remove(const TObject *object)
 {
     LiveTable &t = table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    s_removalEpoch.fetch_add(1, std::memory_order_release);
-    t.objects.Erase(object);
-    if (!t.held.empty()) [[unlikely]]
-        t.held.erase(object);
-    if (!t.scripts.empty()) [[unlikely]]
-        t.scripts.erase(object);
+    IScriptObjectAccount *account = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(t.lock);
+        s_removalEpoch.fetch_add(1, std::memory_order_release);
+        t.objects.Erase(object);
+        if (!t.held.empty()) [[unlikely]]
+            t.held.erase(object);
+        if (!t.scripts.empty()) [[unlikely]]
+            if (t.scripts.erase(object) != 0)
+                account = t.AccountHere();
+    }
+    // Told outside the lock: the account may look objects up.
+    if (account)
+        account->ScriptObjectGone(object);
 }
 
 void TLiveObjects::Hold(const TObject *object)
@@ -193,9 +209,31 @@ std::size_t TLiveObjects::Count()
 void GiveObjectToScript(const TObject *object)
 {
     LiveTable &t = table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    if (object && t.objects.Contains(object))
+    IScriptObjectAccount *account = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(t.lock);
+        if (!object || !t.objects.Contains(object))
+            return;
         t.scripts.insert(object);
+        account = t.AccountHere();
+    }
+    if (account)
+        account->ScriptObjectGiven(const_cast<TObject *>(object));
+}
+
+void SetScriptObjectAccount(IScriptObjectAccount *account)
+{
+    LiveTable &t = table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    t.account = account;
+    t.accountThread = std::this_thread::get_id();
+}
+
+IScriptObjectAccount *ScriptObjectAccount()
+{
+    LiveTable &t = table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    return t.account;
 }
 
 bool IsScriptsObject(const TObject *object)

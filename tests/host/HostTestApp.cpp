@@ -1,10 +1,12 @@
 // The host's tests run with one QApplication (request results, forms and modal loops need it),
-// the engine started once, and HOME in a private temporary folder, so the Documents folder
-// belongs to the test run alone.
+// the engine started once with the component families installed (projects construct the
+// framework's classes, as in the program), and HOME in a private temporary folder, so the
+// Documents folder belongs to the test run alone.
 
 #include "FMX.Ani.h"
 #include "FMX.Forms.h"
 #include "FMX.ScripterInit.h"
+#include "Vd.ComponentFamilies.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -30,6 +32,7 @@ public:
         TAnimation::SetFinishAtOnce(true);
         RegisterFmxClasses();
         InitializeScripterEngine();
+        VdInstallComponentFamilies();
     }
     void TearDown() override
     {

@@ -22,6 +22,7 @@ const QString kApplicationOwned = QStringLiteral("hf-application");
 const QString kFormsApi = QStringLiteral("hf-forms-api");
 const QString kNoForm = QStringLiteral("hf-no-form");
 const QString kRefusesClose = QStringLiteral("hf-refuses-close");
+const QString kLeavesObjects = QStringLiteral("hf-leaves-objects");
 
 // The hello form with close handlers that log and refuse every close.
 const char kRefusingDesign[] = "object MainForm: TMainForm\n  Caption = 'Merhaba'\n  ClientWidth = 200\n"
@@ -59,6 +60,13 @@ protected:
             AddVariant(d, kFormsApi, "var f;\nbegin\n  f := TForm.Create(nil);\n  f.Show;\nend.");
             AddVariant(d, kNoForm, "begin\n  VandrelLog('Formsuz');\nend.");
             AddVariant(d, kRefusesClose, nullptr, kRefusingDesign, kRefusingCode);
+            AddVariant(d, kLeavesObjects,
+                       "procedure Tick(Sender);\nbegin\n  VandrelLog('tick');\nend;\n\n"
+                       "var f, SL, J, MS, L, T;\nbegin\n  SL := TStringList.Create;\n  J := TJSONObject.Create;\n"
+                       "  MS := TMemoryStream.Create;\n  L := TLabel.Create(nil);\n  T := TTimer.Create(nil);\n"
+                       "  T.Interval := 1;\n  f := TForm.Create(nil);\n  f.AddNewEvent(T, tbeOnTimer, 'Tick');\n  f.Show;\n"
+                       "  VandrelLog('made ' + VarToStr(SL) + ' ' + VarToStr(J) + ' ' + VarToStr(MS) + ' ' +\n"
+                       "             VarToStr(L) + ' ' + VarToStr(T));\nend.");
         });
         TAppSession::SetSessionToken(QStringLiteral("tok-demo"));
         TApiClient::TrustCurrentToken();
@@ -188,4 +196,33 @@ TEST_F(ProjectClose, TheNextProjectStartsWithNoScriptForm)
     EXPECT_TRUE(runner.IsRunning());
     runner.CloseProject();
     ExpectClosedClean(forms);
+}
+
+// What the project's script made without an owner and never freed goes when the runner closes
+// the project, and its timer stops with it.
+TEST_F(ProjectClose, FreesWhatTheScriptLeftWithoutAnOwner)
+{
+    const QList<QPointer<TCommonCustomForm>> forms = Open(kLeavesObjects);
+    ASSERT_EQ(forms.size(), 1) << log.join('\n').toStdString();
+    const QStringList made = log.filter("[Script] made ");
+    ASSERT_EQ(made.size(), 1) << log.join('\n').toStdString();
+    // Each object by its handle and the class it had.
+    QList<QPair<std::int64_t, QString>> objects;
+    for (const QString &handle : made[0].mid(int(strlen("[Script] made "))).split(' ')) {
+        TObject *object = TLiveObjects::Find(handle.toLongLong());
+        ASSERT_TRUE(object) << handle.toStdString();
+        objects.append({handle.toLongLong(), object->ClassName()});
+    }
+    ASSERT_TRUE(WaitUntil([&] { return log.contains("[Script] tick"); })) << "the timer never fired";
+
+    runner.CloseProject();
+    const qsizetype ticks = log.count("[Script] tick");
+    ExpectClosedClean(forms);
+    for (int i = 0; i < 5; ++i)
+        Settle();
+    EXPECT_EQ(log.count("[Script] tick"), ticks) << "the timer fired after the project closed";
+    for (const auto &[handle, className] : objects) {
+        TObject *object = TLiveObjects::Find(handle);
+        EXPECT_FALSE(object && object->ClassName() == className) << qPrintable(className) << " outlived its project";
+    }
 }

@@ -87,6 +87,25 @@ TEST(VdrunRuntime, FailuresExitWithOne)
     EXPECT_EQ(RunRuntime(dir, "missing.pas").Code, 2);
 }
 
+// The run is a project's: when it ends, what the script made and left is freed, the forms it made
+// closed, and what it freed itself is not freed again.
+TEST(VdrunRuntime, TheRunsEndFreesWhatTheScriptLeft)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QDir dir(temp.path());
+    Write(dir, "left.pas", "var SL, J, MS, L, T, F, Freed;\nbegin\n  SL := TStringList.Create;\n"
+                           "  J := TJSONObject.Create;\n  MS := TMemoryStream.Create;\n  L := TLabel.Create(nil);\n"
+                           "  T := TTimer.Create(nil);\n  F := TForm.Create(nil);\n  L.Parent := F;\n"
+                           "  Freed := TStringList.Create;\n  Freed.Free;\n  ShowMessage('done');\nend.\n");
+    const TRun run = RunRuntime(dir, "left.pas");
+    EXPECT_EQ(run.Code, 0) << qPrintable(run.Err);
+    EXPECT_EQ(run.Out, QStringLiteral("done\n"));
+    // The runtime's own object and the six left.
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("[Session] Cleanup: 7 objects released\n"))) << qPrintable(run.Err);
+    EXPECT_TRUE(run.Err.endsWith(QStringLiteral("[Session] Stopped\n"))) << qPrintable(run.Err);
+}
+
 namespace {
 
 // Fixtures that need the project's script API: tests/scripts/<dialect>/runtime/NAME.<dialect>,

@@ -6,12 +6,16 @@
 // dialect is detected from its text, as for project units), with its form design from NAME.fmx
 // or NAME.dfm beside it when there is one. The run log goes to standard error, ShowMessage to
 // standard output; text input and yes/no questions read a line of standard input.
+//
+// The run is a project session's, as in the host: when it ends the session closes the forms
+// and frees what the script made and left, so that nothing the run made outlives it.
 
 #include "RuntimeMode.h"
 
 #include "Vd.ComponentFamilies.h"
 #include "Vd.EngineScriptRuntime.h"
 #include "Vd.FormSeams.h"
+#include "Vd.ProjectSession.h"
 #include "Vd.ScriptRegistry.h"
 
 #include "FMX.Media.Qt.h"
@@ -133,18 +137,31 @@ int RunThroughRuntime(int argc, char **argv, const char *file)
     int code = 0;
     {
         auto runtime = TVdEngineScriptRuntime::Create();
-        runtime->SetLogHandler([](const QString &line) { WriteLine(stderr, line); });
         LoadUnitsBeside(*runtime, info.absoluteDir());
-        try {
-            runtime->Prepare();
-            runtime->AddUnit(QStringLiteral("Main"), source, design);
-            runtime->Compile();
-            runtime->RunUnit(QStringLiteral("Main"));
-        } catch (const Exception &e) {
+        TVdProjectSession session(QString(), QString(), info.completeBaseName(), runtime);
+        session.SetLogHandler([](const QString &line) { WriteLine(stderr, line); });
+        auto report = [&code](const Exception &e) {
             std::fflush(stdout);
             WriteLine(stderr, e.Message);
             code = 1;
+        };
+        try {
+            session.Start();
+            session.LoadUnit(QStringLiteral("Main"), source, design);
+            session.Compile();
+            session.RunUnit(QStringLiteral("Main"));
+        } catch (const Exception &e) {
+            report(e);
         }
+        std::fflush(stdout);
+        try {
+            session.Stop();
+        } catch (const Exception &e) {
+            report(e);
+        }
+        // The forms the session closed go on the event loop's next turn.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         std::fflush(stdout);
     }
     SetScripterDialogs(nullptr);
