@@ -194,11 +194,15 @@ TEST_F(ProjectBelongings, WhatTheScriptFreedItselfIsNotFreedAgain)
                          "  try\n    SL.Add('x');\n  except\n    Msg := LastExceptionMessage;\n  end;\n"
                          "  VandrelLog('read after free: ' + Msg);\nend.";
     Run({{"Main", main, ""}});
-    if (objects.value("SL").Handle != objects.value("SL2").Handle) // else the new list took its place
+    if (objects.value("SL").Handle != objects.value("SL2").Handle) { // else the new list took its place
         EXPECT_FALSE(Alive("SL"));
+    }
     EXPECT_FALSE(Alive("L"));
     EXPECT_TRUE(Alive("SL2"));
     EXPECT_TRUE(Alive("J"));
+    // What the script freed left the session's account as it went: the runtime's own object, the
+    // JSON object and the second list are left.
+    EXPECT_EQ(session->ObjectCount(), 3);
     // The freed list's variable is reported, not followed.
     EXPECT_EQ(log.filter(QRegularExpression("read after free: .*'Add'")).size(), 1) << qPrintable(log.join('\n'));
 
