@@ -94,15 +94,16 @@ TEST(VdrunRuntime, TheRunsEndFreesWhatTheScriptLeft)
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QDir dir(temp.path());
-    Write(dir, "left.pas", "var SL, J, MS, L, T, F, Freed;\nbegin\n  SL := TStringList.Create;\n"
-                           "  J := TJSONObject.Create;\n  MS := TMemoryStream.Create;\n  L := TLabel.Create(nil);\n"
+    Write(dir, "left.pas", "var SL, J, MS, B, L, T, F, Freed;\nbegin\n  SL := TStringList.Create;\n"
+                           "  J := TJSONObject.Create;\n  MS := TMemoryStream.Create;\n  B := TBitmap.Create(10, 10);\n"
+                           "  L := TLabel.Create(nil);\n"
                            "  T := TTimer.Create(nil);\n  F := TForm.Create(nil);\n  L.Parent := F;\n"
                            "  Freed := TStringList.Create;\n  Freed.Free;\n  ShowMessage('done');\nend.\n");
     const TRun run = RunRuntime(dir, "left.pas");
     EXPECT_EQ(run.Code, 0) << qPrintable(run.Err);
     EXPECT_EQ(run.Out, QStringLiteral("done\n"));
-    // The runtime's own object and the six left.
-    EXPECT_TRUE(run.Err.contains(QStringLiteral("[Session] Cleanup: 7 objects released\n"))) << qPrintable(run.Err);
+    // The runtime's own object and the seven left.
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("[Session] Cleanup: 8 objects released\n"))) << qPrintable(run.Err);
     EXPECT_TRUE(run.Err.endsWith(QStringLiteral("[Session] Stopped\n"))) << qPrintable(run.Err);
 }
 
