@@ -736,8 +736,10 @@ void TCommonCustomForm::SetFocused(TControl *control)
     if (control && (control->Root() != this || control->IsDestroying()))
         return;
     QPointer<TControl> entering(control);
-    // OnCanFocus may keep the focus away (and may free the control).
-    if (control && (!control->QueryCanFocus() || !entering || entering->IsDestroying() || control == m_focused))
+    const QPointer<TCommonCustomForm> self(this);
+    // OnCanFocus may keep the focus away (and may free the control, or the form).
+    if (control && (!control->QueryCanFocus() || !self || !entering || entering->IsDestroying() ||
+                    control == m_focused))
         return;
     TControl *old = m_focused;
     m_focused = control;
