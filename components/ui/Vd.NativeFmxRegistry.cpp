@@ -19,7 +19,11 @@
 #include "FMX.Graphics.h"
 #include "FMX.MultiResBitmap.h"
 #include "System.Classes.Streams.h"
+#include "diDirova.h"
+#include "diRegistryTable.h"
+#include "diRttiDefine.h"
 #include "diScripter.h"
+#include "diVirtualMachine.h"
 
 #include <QHash>
 
@@ -165,6 +169,29 @@ const TClass kDataClasses[] = {
     &TOrientationSensor::staticMetaObject, &TCustomOrientationSensor::staticMetaObject,
 };
 
+// The framework's enumerations scripts name by their values (the image wrap modes come with the
+// library's own constants).
+const TdiConstantRow kFrameworkConstants[] = {
+    {u"ctRound", int(TCornerType::Round)},
+    {u"ctBevel", int(TCornerType::Bevel)},
+    {u"ctInnerRound", int(TCornerType::InnerRound)},
+    {u"ctInnerLine", int(TCornerType::InnerLine)},
+};
+
+// PointF(X, Y): a TPointF record, as the framework's routine of that name gives it.
+void PointFProc(void *, TdiVirtualMachine *machine)
+{
+    const TPointF point(float(machine->GetInputArgAsFloat(0)), float(machine->GetInputArgAsFloat(1)));
+    auto *script = dynamic_cast<TdiDirova *>(machine->Script());
+    machine->ReturnOutputArg(ScrValueOf(script ? script->Scripter() : nullptr, QVariant::fromValue(point)));
+}
+
+int g_routineTag = 0;
+
+const TdiMethodRow kFrameworkRoutines[] = {
+    {u"PointF", 2, tkVariant, &PointFProc, true, 0, u"X:Single; Y:Single"},
+};
+
 } // namespace
 
 const TComponentClass *TVdNativeFmxRegistry::ComponentClassByName(const QString &className)
@@ -236,4 +263,8 @@ void TVdNativeFmxRegistry::RegisterTo(TdiCustomScripter *scripter)
         scripter->DefineClass(row.Class);
     TVdLegacyComponents::RegisterTo(scripter);
     VdFrameworkJSON::DefineCanvasMembers(scripter);
+    // The framework's routines and enumeration values the classes above take.
+    scripter->DefineMethods(kFrameworkRoutines, &g_routineTag);
+    if (TdiClass *system = scripter->SystemLibrary())
+        AddConstantRows(*system, kFrameworkConstants);
 }

@@ -582,6 +582,13 @@ void TControl::SetFocus()
         Root()->SetFocused(this);
 }
 
+bool TControl::QueryCanFocus()
+{
+    bool canFocus = true;
+    m_onCanFocus(this, canFocus);
+    return canFocus;
+}
+
 void TControl::ResetFocus()
 {
     if (IsFocused())
@@ -664,7 +671,10 @@ void TControl::MouseUp(TMouseButton button, TShiftState shift, float x, float y)
     m_onMouseUp(this, button, shift, x, y);
 }
 
-void TControl::MouseWheel(TShiftState, int, bool, bool &) {}
+void TControl::MouseWheel(TShiftState shift, int delta, bool, bool &handled)
+{
+    m_onMouseWheel(this, shift, delta, handled);
+}
 
 void TControl::DoMouseEnter()
 {
@@ -730,6 +740,9 @@ TCanvas *TControl::Canvas()
 
 void TControl::PaintWithEvents(QPainter &painter)
 {
+    PrepareForPaint();
+    if (IsDestroying())
+        return;
     if (!m_onPainting && !m_onPaint) {
         Paint(painter);
         return;
@@ -823,4 +836,43 @@ void TTextControl::SetText(const QString &text)
 void TTextControl::Paint(QPainter &painter)
 {
     m_textSettings->DrawText(painter, LocalRect(), m_text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TStyledControl
+
+void TStyledControl::SetStyleLookup(const QString &value)
+{
+    if (value == m_styleLookup)
+        return;
+    m_styleLookup = value;
+    NeedStyleLookup();
+}
+
+void TStyledControl::ApplyStyleLookup()
+{
+    if (m_styleApplied || m_applyingStyle)
+        return;
+    m_styleApplied = true;
+    m_applyingStyle = true;
+    struct TDone {
+        QPointer<TStyledControl> Self; // the handler may free the control
+        ~TDone()
+        {
+            if (Self)
+                Self->m_applyingStyle = false;
+        }
+    } done{this};
+    m_onApplyStyleLookup(this);
+}
+
+void TStyledControl::NeedStyleLookup()
+{
+    m_styleApplied = false;
+    Repaint();
+}
+
+void TStyledControl::PrepareForPaint()
+{
+    ApplyStyleLookup();
 }

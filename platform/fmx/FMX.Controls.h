@@ -88,6 +88,8 @@ class TControl : public TFmxObject {
     Q_PROPERTY(TMouseEvent OnMouseUp READ GetOnMouseUp WRITE SetOnMouseUp)
     Q_PROPERTY(TNotifyEvent OnMouseEnter READ GetOnMouseEnter WRITE SetOnMouseEnter)
     Q_PROPERTY(TNotifyEvent OnMouseLeave READ GetOnMouseLeave WRITE SetOnMouseLeave)
+    Q_PROPERTY(TMouseWheelEvent OnMouseWheel READ GetOnMouseWheel WRITE SetOnMouseWheel)
+    Q_PROPERTY(TCanFocusEvent OnCanFocus READ GetOnCanFocus WRITE SetOnCanFocus)
     Q_PROPERTY(TKeyEvent OnKeyDown READ GetOnKeyDown WRITE SetOnKeyDown)
     Q_PROPERTY(TKeyEvent OnKeyUp READ GetOnKeyUp WRITE SetOnKeyUp)
     Q_PROPERTY(TNotifyEvent OnEnter READ GetOnEnter WRITE SetOnEnter)
@@ -207,6 +209,8 @@ public:
     Q_INVOKABLE void SetFocus();
     Q_INVOKABLE void ResetFocus();
     bool CanTakeFocus() const;
+    // Asks OnCanFocus whether the control may take the focus now (True without a handler).
+    bool QueryCanFocus();
 
     // Does what a user click does: fires OnClick (and what the class adds to it).
     Q_INVOKABLE virtual void Click();
@@ -249,6 +253,10 @@ public:
     void SetOnMouseEnter(TNotifyEvent e) { m_onMouseEnter = e; }
     TNotifyEvent GetOnMouseLeave() const { return m_onMouseLeave; }
     void SetOnMouseLeave(TNotifyEvent e) { m_onMouseLeave = e; }
+    TMouseWheelEvent GetOnMouseWheel() const { return m_onMouseWheel; }
+    void SetOnMouseWheel(TMouseWheelEvent e) { m_onMouseWheel = e; }
+    TCanFocusEvent GetOnCanFocus() const { return m_onCanFocus; }
+    void SetOnCanFocus(TCanFocusEvent e) { m_onCanFocus = e; }
     TKeyEvent GetOnKeyDown() const { return m_onKeyDown; }
     void SetOnKeyDown(TKeyEvent e) { m_onKeyDown = e; }
     TKeyEvent GetOnKeyUp() const { return m_onKeyUp; }
@@ -283,9 +291,12 @@ protected:
     virtual void MouseDown(TMouseButton button, TShiftState shift, float x, float y);
     virtual void MouseMove(TShiftState shift, float x, float y);
     virtual void MouseUp(TMouseButton button, TShiftState shift, float x, float y);
-    // The wheel turned over the control (delta in eighths of a degree, 120 a notch); a control
-    // that scrolls sets handled, else the wheel goes to the control below.
+    // The wheel turned over the control (delta in eighths of a degree, 120 a notch): OnMouseWheel
+    // first; a control that scrolls calls this, then scrolls unless handled is set and sets it
+    // when it scrolled. Left unhandled, the wheel goes to the control below.
     virtual void MouseWheel(TShiftState shift, int delta, bool horizontal, bool &handled);
+    // Called before each paint of the control.
+    virtual void PrepareForPaint() {}
     virtual void DblClick();
     virtual void DoMouseEnter();
     virtual void DoMouseLeave();
@@ -365,28 +376,43 @@ private:
     TNotifyEvent m_onClick, m_onDblClick, m_onMouseEnter, m_onMouseLeave, m_onEnter, m_onExit, m_onResize, m_onResized,
         m_onTap;
     TGestureEvent m_onGesture;
+    TMouseWheelEvent m_onMouseWheel;
+    TCanFocusEvent m_onCanFocus;
     TPaintEvent m_onPainting, m_onPaint;
     TMouseEvent m_onMouseDown, m_onMouseUp;
     TMouseMoveEvent m_onMouseMove;
     TKeyEvent m_onKeyDown, m_onKeyUp;
 };
 
-// A control a style could dress. The layer draws its own look: StyleLookup is kept for scripts
-// that read or set it, and the style members do nothing.
+// A control a style could dress. The layer draws its own look, so applying a style changes
+// nothing on screen; what the framework does around it is kept: the style counts as applied
+// before the control's first paint (or when ApplyStyleLookup asks for it), which fires
+// OnApplyStyleLookup, and again after NeedStyleLookup or a new StyleLookup.
 class TStyledControl : public TControl {
     Q_OBJECT
     Q_PROPERTY(QString StyleLookup READ GetStyleLookup WRITE SetStyleLookup)
+    Q_PROPERTY(TNotifyEvent OnApplyStyleLookup READ GetOnApplyStyleLookup WRITE SetOnApplyStyleLookup)
 
 public:
     explicit TStyledControl(TComponent *owner = nullptr) : TControl(owner) {}
 
     QString GetStyleLookup() const { return m_styleLookup; }
-    void SetStyleLookup(const QString &value) { m_styleLookup = value; }
-    Q_INVOKABLE void ApplyStyleLookup() {}
-    Q_INVOKABLE void NeedStyleLookup() {}
+    void SetStyleLookup(const QString &value);
+    // Applies the style when it is not applied yet: OnApplyStyleLookup fires.
+    Q_INVOKABLE void ApplyStyleLookup();
+    // The style is applied again before the next paint (or the next ApplyStyleLookup).
+    Q_INVOKABLE void NeedStyleLookup();
+    TNotifyEvent GetOnApplyStyleLookup() const { return m_onApplyStyleLookup; }
+    void SetOnApplyStyleLookup(TNotifyEvent e) { m_onApplyStyleLookup = e; }
+
+protected:
+    void PrepareForPaint() override;
 
 private:
     QString m_styleLookup;
+    bool m_styleApplied = false;
+    bool m_applyingStyle = false;
+    TNotifyEvent m_onApplyStyleLookup;
 };
 
 // A styled control whose look could come from the platform; here always the layer's own.

@@ -48,11 +48,16 @@ TEdit::TEdit(TComponent *owner)
     m_editor->installEventFilter(this);
     QObject::connect(m_editor, &QLineEdit::textChanged, this,
                      [this] { GuardedCall([this] { m_onChangeTracking(this); }); });
-    QObject::connect(m_editor, &QLineEdit::textEdited, this, [this] { GuardedCall([this] { m_onTyping(this); }); });
+    QObject::connect(m_editor, &QLineEdit::textEdited, this, [this] {
+        GuardedCall([this] {
+            if (ValidateText(false))
+                m_onTyping(this);
+        });
+    });
     QObject::connect(m_editor, &QLineEdit::returnPressed, this, [this] {
         GuardedCall([this] {
             const QPointer<TEdit> self(this); // OnChange may free the edit
-            CommitChange();
+            ValidateAndCommit();
             if (self && m_killFocusByReturn && IsFocused())
                 ResetFocus();
         });
@@ -80,7 +85,51 @@ void TEdit::SetText(const QString &text)
     if (text == m_editor->text())
         return;
     m_editor->setText(text); // fires OnChangeTracking
+    ValidateAndCommit();
+}
+
+bool TEdit::ValidateAndCommit()
+{
+    if (m_editor->text() != m_committed && !ValidateText(true))
+        return false;
+    const QPointer<TEdit> self(this);
     CommitChange();
+    return bool(self);
+}
+
+bool TEdit::ValidateText(bool committing)
+{
+    // A handler that sets the edit's Text meanwhile sets the editor only: what it leaves in its
+    // parameter is taken after it.
+    if (m_validating || (!m_onValidating && !m_onValidate))
+        return true;
+    const QPointer<TEdit> self(this);
+    QString text = m_editor->text();
+    m_validating = true;
+    struct TDone {
+        const QPointer<TEdit> &Self;
+        ~TDone()
+        {
+            if (Self)
+                Self->m_validating = false;
+        }
+    } done{self};
+    m_onValidating(this, text);
+    if (!self)
+        return false;
+    if (committing) {
+        m_onValidate(this, text);
+        if (!self)
+            return false;
+    }
+    if (text != m_editor->text()) {
+        const int caret = m_editor->cursorPosition();
+        m_editor->setText(text); // fires OnChangeTracking
+        if (!self)
+            return false;
+        m_editor->setCursorPosition(std::min(caret, int(m_editor->text().size())));
+    }
+    return true;
 }
 
 void TEdit::CommitChange()
@@ -248,7 +297,9 @@ void TEdit::DoExit()
     m_proxy->clearFocus(); // the editor drops its selection
     if (!m_hideSelectionOnExit && start >= 0 && length > 0)
         m_editor->setSelection(start, length);
-    CommitChange();
+    const QPointer<TEdit> self(this);
+    if (!ValidateAndCommit() || !self)
+        return;
     TControl::DoExit();
 }
 
@@ -279,8 +330,11 @@ bool TEdit::eventFilter(QObject *watched, QEvent *event)
             if (m_editor->textMargins().left() != inset)
                 m_editor->setTextMargins(inset, 0, inset, 0);
         }
-        if (event->type() == QEvent::FocusIn && !IsFocused())
+        if (event->type() == QEvent::FocusIn && !IsFocused()) {
             GuardedCall([this] { SetFocus(); });
+            if (!IsFocused() && CanTakeFocus())
+                m_editor->clearFocus(); // OnCanFocus kept the focus away: no typing either
+        }
         if (event->type() == QEvent::MouseButtonRelease) {
             const auto *mouse = static_cast<QMouseEvent *>(event);
             if (mouse->button() == Qt::LeftButton && m_editor->rect().contains(mouse->position().toPoint()))

@@ -4,8 +4,15 @@
 //
 // OnChangeTracking fires on every change of the text; OnChange fires when a change is
 // committed: Enter, leaving the edit, or setting Text from code.
+//
+// OnValidating checks the text while it is typed (each change the user makes) and the text about
+// to be committed; OnValidate checks the text being committed, after OnValidating. Each handler
+// gets the text as a var parameter: what it leaves there is the edit's text.
 
 #include "FMX.Controls.h"
+
+VD_EVENT_TYPE(TValidateTextEvent, TObject *, QString &);
+Q_DECLARE_METATYPE(TValidateTextEvent)
 
 class QGraphicsProxyWidget;
 class QLineEdit;
@@ -37,6 +44,8 @@ class TEdit : public TPresentedControl {
     Q_PROPERTY(TNotifyEvent OnChange READ GetOnChange WRITE SetOnChange)
     Q_PROPERTY(TNotifyEvent OnChangeTracking READ GetOnChangeTracking WRITE SetOnChangeTracking)
     Q_PROPERTY(TNotifyEvent OnTyping READ GetOnTyping WRITE SetOnTyping)
+    Q_PROPERTY(TValidateTextEvent OnValidating READ GetOnValidating WRITE SetOnValidating)
+    Q_PROPERTY(TValidateTextEvent OnValidate READ GetOnValidate WRITE SetOnValidate)
 
 public:
     explicit TEdit(TComponent *owner = nullptr);
@@ -118,6 +127,10 @@ public:
     // Fires when the user changes the text (typing, pasting), not when code sets it.
     TNotifyEvent GetOnTyping() const { return m_onTyping; }
     void SetOnTyping(TNotifyEvent e) { m_onTyping = e; }
+    TValidateTextEvent GetOnValidating() const { return m_onValidating; }
+    void SetOnValidating(TValidateTextEvent e) { m_onValidating = e; }
+    TValidateTextEvent GetOnValidate() const { return m_onValidate; }
+    void SetOnValidate(TValidateTextEvent e) { m_onValidate = e; }
 
     QLineEdit *Editor() const { return m_editor; }
     bool ForwardKey(QKeyEvent *event) override;
@@ -131,11 +144,17 @@ protected:
 
     // Takes the typed text as the committed one: OnChange when it differs from the last.
     virtual void CommitChange();
+    // Validates the text about to be committed (when it differs from the last committed one),
+    // then commits it. False when a handler freed the edit.
+    bool ValidateAndCommit();
     // Space kept free at the editor's sides (for buttons and glyphs drawn by subclasses).
     void SetEditorInsets(float left, float right);
 
 private:
     void ApplyTextSettings();
+    // Runs the handlers on the editor's text and shows what they leave; false when the edit
+    // was freed by one of them.
+    bool ValidateText(bool committing);
 
     QGraphicsProxyWidget *m_proxy;
     QLineEdit *m_editor;
@@ -152,5 +171,7 @@ private:
     int m_styledSettings = 0;
     TTextSettings *m_textSettings;
     float m_insetLeft = 0, m_insetRight = 0;
+    bool m_validating = false;
     TNotifyEvent m_onChange, m_onChangeTracking, m_onTyping;
+    TValidateTextEvent m_onValidating, m_onValidate;
 };

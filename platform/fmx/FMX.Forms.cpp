@@ -735,8 +735,13 @@ void TCommonCustomForm::SetFocused(TControl *control)
         return;
     if (control && (control->Root() != this || control->IsDestroying()))
         return;
-    TControl *old = m_focused;
     QPointer<TControl> entering(control);
+    const QPointer<TCommonCustomForm> self(this);
+    // OnCanFocus may keep the focus away (and may free the control, or the form).
+    if (control && (!control->QueryCanFocus() || !self || !entering || entering->IsDestroying() ||
+                    control == m_focused))
+        return;
+    TControl *old = m_focused;
     m_focused = control;
     if (old)
         old->DoExit(); // may move the focus again, or free the control
@@ -797,7 +802,18 @@ void TCommonCustomForm::FocusNext(bool backward)
         index = backward ? n - 1 : 0;
     else
         index = (int(it - stops.begin()) + (backward ? n - 1 : 1)) % n;
-    SetFocused(stops[std::size_t(index)]);
+    // A stop whose OnCanFocus refuses is passed over; the handlers may free controls.
+    std::vector<QPointer<TControl>> guarded(stops.begin(), stops.end());
+    const QPointer<TCommonCustomForm> self(this);
+    for (int tried = 0; tried < n; ++tried) {
+        TControl *stop = guarded[std::size_t(index)];
+        if (stop && stop != m_focused && stop->CanTakeFocus()) {
+            SetFocused(stop);
+            if (!self || m_focused == stop)
+                return;
+        }
+        index = (index + (backward ? n - 1 : 1)) % n;
+    }
 }
 
 // Each handler may free the form: check before going on.
@@ -960,6 +976,9 @@ void RegisterFmxTypes()
         qRegisterMetaType<TValue>("TValue");
         qRegisterMetaType<TGestureEventInfo>("TGestureEventInfo");
         qRegisterMetaType<TGestureEvent>("TGestureEvent");
+        qRegisterMetaType<TMouseWheelEvent>("TMouseWheelEvent");
+        qRegisterMetaType<TCanFocusEvent>("TCanFocusEvent");
+        qRegisterMetaType<TValidateTextEvent>("TValidateTextEvent");
         qRegisterMetaType<TPaintEvent>("TPaintEvent");
         qRegisterMetaType<TOnCalcContentBoundsEvent>("TOnCalcContentBoundsEvent");
         qRegisterMetaType<TSensorChoosingEvent>("TSensorChoosingEvent");

@@ -1,6 +1,7 @@
 // TBitmap and the bitmap fill.
 
 #include "FMX.Graphics.h"
+#include "System.Classes.Streams.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -184,6 +185,35 @@ void TBitmap::SaveToStream(QIODevice &stream, const char *format) const
 {
     QImageWriter writer(&stream, format);
     if (IsEmpty() || !writer.write(m_image))
+        throw EBitmapSavingFailed(QStringLiteral("Saving bitmap failed (stream)"));
+}
+
+void TBitmap::LoadFromStream(TStream *S)
+{
+    if (!S)
+        throw EBitmapLoadingFailed(QStringLiteral("Loading bitmap failed (nil stream)"));
+    const qint64 start = S->GetPosition();
+    QByteArray bytes(qsizetype(std::max<qint64>(0, S->GetSize() - start)), Qt::Uninitialized);
+    bytes.resize(qsizetype(S->Read(bytes.data(), bytes.size())));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    try {
+        LoadFromStream(buffer);
+    } catch (...) {
+        S->SetPosition(start);
+        throw;
+    }
+}
+
+void TBitmap::SaveToStream(TStream *S) const
+{
+    if (!S)
+        throw EBitmapSavingFailed(QStringLiteral("Saving bitmap failed (nil stream)"));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    SaveToStream(buffer);
+    if (S->Write(bytes.constData(), bytes.size()) != bytes.size())
         throw EBitmapSavingFailed(QStringLiteral("Saving bitmap failed (stream)"));
 }
 

@@ -16,6 +16,7 @@
 class QIODevice;
 class QPainter;
 class TCanvas;
+class TStream;
 
 QColor AlphaColorToQColor(TAlphaColor c);
 TAlphaColor QColorToAlphaColor(const QColor &c);
@@ -65,6 +66,12 @@ public:
     Q_INVOKABLE void SaveToFile(const QString &fileName) const;
     void LoadFromStream(QIODevice &stream);
     void SaveToStream(QIODevice &stream, const char *format = "PNG") const;
+    // The same on a stream object: loading reads the picture (any format the layer reads) from
+    // the stream's position to its end, saving writes a PNG at the position; both leave the
+    // position after what they read or wrote. A stream that holds no readable picture raises
+    // EBitmapLoadingFailed and keeps its position; nil raises the loading or saving error.
+    Q_INVOKABLE void LoadFromStream(TStream *S);
+    Q_INVOKABLE void SaveToStream(TStream *S) const;
     // The picture scaled to fit inside width x height, keeping its proportions; a new bitmap
     // the caller owns.
     Q_INVOKABLE TBitmap *CreateThumbnail(int width, int height) const;

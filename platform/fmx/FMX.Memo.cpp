@@ -225,7 +225,10 @@ void TMemo::EnabledChanged()
 // A click in the editor focuses the memo.
 bool TMemo::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == m_editor || watched == m_editor->viewport()) && event->type() == QEvent::FocusIn && !IsFocused())
+    if ((watched == m_editor || watched == m_editor->viewport()) && event->type() == QEvent::FocusIn && !IsFocused()) {
         GuardedCall([this] { SetFocus(); });
+        if (!IsFocused() && CanTakeFocus())
+            m_editor->clearFocus(); // OnCanFocus kept the focus away: no typing either
+    }
     return TControl::eventFilter(watched, event);
 }

@@ -50,6 +50,12 @@ void TRectangle::SetCorners(TCorners corners)
     Repaint();
 }
 
+void TRectangle::SetCornerType(TCornerType type)
+{
+    m_cornerType = type;
+    Repaint();
+}
+
 void TRectangle::SetSides(TSides sides)
 {
     m_sides = sides;
@@ -58,8 +64,9 @@ void TRectangle::SetSides(TSides sides)
 
 namespace {
 
-// A rectangle whose chosen corners are rounded with radii rx, ry.
-QPainterPath RoundedPath(const QRectF &r, qreal rx, qreal ry, TCorners corners)
+// A rectangle whose chosen corners take the corner type's shape with radii rx, ry, traced
+// clockwise from the top left.
+QPainterPath CornerPath(const QRectF &r, qreal rx, qreal ry, TCorners corners, TCornerType type)
 {
     rx = std::min(rx, r.width() / 2);
     ry = std::min(ry, r.height() / 2);
@@ -68,25 +75,45 @@ QPainterPath RoundedPath(const QRectF &r, qreal rx, qreal ry, TCorners corners)
         path.addRect(r);
         return path;
     }
-    auto corner = [&](TCorner c) { return corners.testFlag(c); };
     const qreal dx = 2 * rx, dy = 2 * ry;
-    path.moveTo(r.left() + (corner(TCorner::TopLeft) ? rx : 0), r.top());
-    if (corner(TCorner::TopRight))
-        path.arcTo(r.right() - dx, r.top(), dx, dy, 90, -90);
-    else
-        path.lineTo(r.topRight());
-    if (corner(TCorner::BottomRight))
-        path.arcTo(r.right() - dx, r.bottom() - dy, dx, dy, 0, -90);
-    else
-        path.lineTo(r.bottomRight());
-    if (corner(TCorner::BottomLeft))
-        path.arcTo(r.left(), r.bottom() - dy, dx, dy, 270, -90);
-    else
-        path.lineTo(r.bottomLeft());
-    if (corner(TCorner::TopLeft))
-        path.arcTo(r.left(), r.top(), dx, dy, 180, -90);
-    else
-        path.lineTo(r.topLeft());
+    // Each corner: the corner point, where the shape leaves the incoming side and meets the
+    // outgoing one, the box and start angle of the bulging arc and of the arc cut into it.
+    struct TCornerStep {
+        TCorner Corner;
+        QPointF C, A, B;
+        QRectF OuterBox;
+        qreal OuterStart;
+        QRectF InnerBox;
+        qreal InnerStart;
+    };
+    const TCornerStep steps[] = {
+        {TCorner::TopRight, r.topRight(), {r.right() - rx, r.top()}, {r.right(), r.top() + ry},
+         {r.right() - dx, r.top(), dx, dy}, 90, {r.right() - rx, r.top() - ry, dx, dy}, 180},
+        {TCorner::BottomRight, r.bottomRight(), {r.right(), r.bottom() - ry}, {r.right() - rx, r.bottom()},
+         {r.right() - dx, r.bottom() - dy, dx, dy}, 0, {r.right() - rx, r.bottom() - ry, dx, dy}, 90},
+        {TCorner::BottomLeft, r.bottomLeft(), {r.left() + rx, r.bottom()}, {r.left(), r.bottom() - ry},
+         {r.left(), r.bottom() - dy, dx, dy}, 270, {r.left() - rx, r.bottom() - ry, dx, dy}, 0},
+        {TCorner::TopLeft, r.topLeft(), {r.left(), r.top() + ry}, {r.left() + rx, r.top()},
+         {r.left(), r.top(), dx, dy}, 180, {r.left() - rx, r.top() - ry, dx, dy}, 270},
+    };
+    const TCornerStep &last = steps[3];
+    path.moveTo(corners.testFlag(last.Corner) ? last.B : last.C);
+    for (const TCornerStep &step : steps) {
+        if (!corners.testFlag(step.Corner)) {
+            path.lineTo(step.C);
+            continue;
+        }
+        path.lineTo(step.A);
+        switch (type) {
+        case TCornerType::Round: path.arcTo(step.OuterBox, step.OuterStart, -90); break;
+        case TCornerType::InnerRound: path.arcTo(step.InnerBox, step.InnerStart, 90); break;
+        case TCornerType::Bevel: path.lineTo(step.B); break;
+        case TCornerType::InnerLine:
+            path.lineTo(step.A + step.B - step.C);
+            path.lineTo(step.B);
+            break;
+        }
+    }
     path.closeSubpath();
     return path;
 }
@@ -97,7 +124,7 @@ void TRectangle::Paint(QPainter &painter)
 {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF r = ShapeRect();
-    const QPainterPath path = RoundedPath(r, m_xRadius, m_yRadius, m_corners);
+    const QPainterPath path = CornerPath(r, m_xRadius, m_yRadius, m_corners, m_cornerType);
     Fill()->FillPath(painter, path, r);
     if (!Stroke()->Paints())
         return;
@@ -211,14 +238,24 @@ void TPath::Paint(QPainter &painter)
 // ---------------------------------------------------------------------------------------------
 // TImage
 
-TImage::TImage(TComponent *owner) : TControl(owner), m_multiRes(NewHeld<TMultiResBitmap>([this] { Repaint(); }))
+TImage::TImage(TComponent *owner)
+    : TControl(owner),
+      m_multiRes(NewHeld<TMultiResBitmap>([this] { Repaint(); })),
+      m_bitmapMargins(NewHeld<TBounds>([this] { Repaint(); }))
 {
     SetBounds(0, 0, 100, 100);
 }
 
 TImage::~TImage()
 {
+    delete m_bitmapMargins;
     delete m_multiRes;
+}
+
+void TImage::SetMarginWrapMode(TImageWrapMode mode)
+{
+    m_marginWrapMode = mode;
+    Repaint();
 }
 
 TBitmap *TImage::Bitmap() const
@@ -274,6 +311,10 @@ void TImage::Paint(QPainter &painter)
     const QImage &image = bitmap->Image();
     const QSizeF natural = QSizeF(image.size()) / bitmap->GetBitmapScale();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, !m_disableInterpolation);
+    if (!m_bitmapMargins->IsEmpty()) {
+        PaintWithMargins(painter, image, natural, bitmap->GetBitmapScale());
+        return;
+    }
     if (m_wrapMode == TImageWrapMode::Tile) {
         QBrush brush(image);
         brush.setTransform(QTransform::fromScale(1 / bitmap->GetBitmapScale(), 1 / bitmap->GetBitmapScale()));
@@ -281,6 +322,55 @@ void TImage::Paint(QPainter &painter)
         return;
     }
     painter.drawImage(PlaceImage(m_wrapMode, natural, LocalRect()), image);
+}
+
+void TImage::PaintWithMargins(QPainter &painter, const QImage &image, QSizeF natural, float scale) const
+{
+    // The margins, kept inside the picture and inside the area.
+    const QRectF area = m_marginWrapMode == TImageWrapMode::Tile ? LocalRect()
+                                                                 : PlaceImage(m_marginWrapMode, natural, LocalRect());
+    if (area.isEmpty())
+        return;
+    auto clampPair = [](qreal a, qreal b, qreal room) {
+        a = std::max<qreal>(0, a);
+        b = std::max<qreal>(0, b);
+        if (a + b > room && a + b > 0) {
+            const qreal k = room / (a + b);
+            a *= k;
+            b *= k;
+        }
+        return std::pair{a, b};
+    };
+    auto [left, right] = clampPair(m_bitmapMargins->GetLeft(), m_bitmapMargins->GetRight(),
+                                   std::min(natural.width(), area.width()));
+    auto [top, bottom] = clampPair(m_bitmapMargins->GetTop(), m_bitmapMargins->GetBottom(),
+                                   std::min(natural.height(), area.height()));
+    // Source cuts in the image's pixels, target cuts in the area.
+    const qreal sx[] = {0, left * scale, (natural.width() - right) * scale, qreal(image.width())};
+    const qreal sy[] = {0, top * scale, (natural.height() - bottom) * scale, qreal(image.height())};
+    const qreal tx[] = {area.left(), area.left() + left, area.right() - right, area.right()};
+    const qreal ty[] = {area.top(), area.top() + top, area.bottom() - bottom, area.bottom()};
+    const bool tile = m_marginWrapMode == TImageWrapMode::Tile;
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            const QRectF source(QPointF(sx[col], sy[row]), QPointF(sx[col + 1], sy[row + 1]));
+            const QRectF target(QPointF(tx[col], ty[row]), QPointF(tx[col + 1], ty[row + 1]));
+            if (source.width() <= 0 || source.height() <= 0 || target.width() <= 0 || target.height() <= 0)
+                continue;
+            const bool corner = col != 1 && row != 1;
+            if (!tile || corner) {
+                painter.drawImage(target, image, source);
+                continue;
+            }
+            // The part repeats at its own size from the target's top left.
+            const QImage part = image.copy(source.toAlignedRect());
+            QBrush brush(part);
+            QTransform transform = QTransform::fromScale(1 / scale, 1 / scale);
+            transform *= QTransform::fromTranslate(target.left(), target.top());
+            brush.setTransform(transform);
+            painter.fillRect(target, brush);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

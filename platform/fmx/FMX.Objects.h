@@ -31,6 +31,7 @@ class TRectangle : public TShape {
     Q_PROPERTY(float XRadius READ GetXRadius WRITE SetXRadius)
     Q_PROPERTY(float YRadius READ GetYRadius WRITE SetYRadius)
     Q_PROPERTY(Fmx::TCorners Corners READ GetCorners WRITE SetCorners)
+    Q_PROPERTY(Fmx::TCornerType CornerType READ GetCornerType WRITE SetCornerType)
     Q_PROPERTY(Fmx::TSides Sides READ GetSides WRITE SetSides)
 
 public:
@@ -42,6 +43,8 @@ public:
     void SetYRadius(float r);
     TCorners GetCorners() const { return m_corners; }
     void SetCorners(TCorners corners);
+    TCornerType GetCornerType() const { return m_cornerType; }
+    void SetCornerType(TCornerType type);
     TSides GetSides() const { return m_sides; }
     void SetSides(TSides sides);
 
@@ -52,6 +55,7 @@ private:
     float m_xRadius = 0;
     float m_yRadius = 0;
     TCorners m_corners = TCorner::TopLeft | TCorner::TopRight | TCorner::BottomLeft | TCorner::BottomRight;
+    TCornerType m_cornerType = TCornerType::Round;
     TSides m_sides = TSide::Top | TSide::Left | TSide::Bottom | TSide::Right;
 };
 
@@ -111,11 +115,20 @@ private:
 
 // A picture. Bitmap is the picture of scale 1 in MultiResBitmap; the densest one available is
 // drawn.
+//
+// With BitmapMargins (in the picture's own units) the picture is drawn in nine parts: its
+// corners keep their size, its edges stretch along their side and its middle stretches both
+// ways, over the area MarginWrapMode gives: the whole control (Stretch, the default; Tile repeats
+// the edges and the middle instead of stretching them), the picture's own size at the top left
+// (Original) or centred (Center), or the largest area of the picture's proportions that fits,
+// centred (Fit; Place never enlarges). WrapMode then does not apply.
 class TImage : public TControl {
     Q_OBJECT
     Q_PROPERTY(TBitmap *Bitmap READ Bitmap WRITE SetBitmap)
     Q_PROPERTY(TMultiResBitmap *MultiResBitmap READ MultiResBitmap)
     Q_PROPERTY(Fmx::TImageWrapMode WrapMode READ GetWrapMode WRITE SetWrapMode)
+    Q_PROPERTY(TBounds *BitmapMargins READ BitmapMargins)
+    Q_PROPERTY(Fmx::TImageWrapMode MarginWrapMode READ GetMarginWrapMode WRITE SetMarginWrapMode)
     Q_PROPERTY(bool DisableInterpolation READ GetDisableInterpolation WRITE SetDisableInterpolation)
 
 public:
@@ -127,6 +140,9 @@ public:
     TMultiResBitmap *MultiResBitmap() const { return m_multiRes; }
     TImageWrapMode GetWrapMode() const { return m_wrapMode; }
     void SetWrapMode(TImageWrapMode mode);
+    TBounds *BitmapMargins() const { return m_bitmapMargins; }
+    TImageWrapMode GetMarginWrapMode() const { return m_marginWrapMode; }
+    void SetMarginWrapMode(TImageWrapMode mode);
     bool GetDisableInterpolation() const { return m_disableInterpolation; }
     void SetDisableInterpolation(bool v);
 
@@ -137,7 +153,12 @@ protected:
     void Paint(QPainter &painter) override;
 
 private:
+    // Draws image (natural: its size in the layer's units) in nine parts, as described above.
+    void PaintWithMargins(QPainter &painter, const QImage &image, QSizeF natural, float scale) const;
+
     TMultiResBitmap *m_multiRes;
+    TBounds *m_bitmapMargins;
+    TImageWrapMode m_marginWrapMode = TImageWrapMode::Stretch;
     TImageWrapMode m_wrapMode = TImageWrapMode::Fit;
     bool m_disableInterpolation = false;
 };

@@ -60,6 +60,11 @@ enum class TCorner { TopLeft = 1, TopRight = 2, BottomLeft = 4, BottomRight = 8 
 Q_DECLARE_FLAGS(TCorners, TCorner)
 Q_FLAG_NS(TCorners)
 
+// The shape of a rectangle's chosen corners: a quarter ellipse bulging out (Round), a straight
+// cut (Bevel), a quarter ellipse cut into the corner (InnerRound), a square notch (InnerLine).
+enum class TCornerType { Round, Bevel, InnerRound, InnerLine };
+Q_ENUM_NS(TCornerType)
+
 enum class TFormPosition {
     Designed, Default, DefaultPosOnly, DefaultSizeOnly, ScreenCenter, DesktopCenter,
     MainFormCenter, OwnerFormCenter
@@ -150,6 +155,7 @@ using Fmx::TAnimationType;
 using Fmx::TBrushKind;
 using Fmx::TCorner;
 using Fmx::TCorners;
+using Fmx::TCornerType;
 using Fmx::TFmxFormBorderStyle;
 using Fmx::TFontStyle;
 using Fmx::TFontStyles;
@@ -465,6 +471,14 @@ Q_DECLARE_METATYPE(TGestureEventInfo)
 
 VD_EVENT_TYPE(TGestureEvent, TObject *, const TGestureEventInfo &, bool &);
 Q_DECLARE_METATYPE(TGestureEvent)
+
+// The wheel turned over a control: WheelDelta in eighths of a degree (120 a notch, positive
+// away from the user); a handler that sets Handled stops the control's own scrolling.
+VD_EVENT_TYPE(TMouseWheelEvent, TObject *, TShiftState, int, bool &);
+Q_DECLARE_METATYPE(TMouseWheelEvent)
+// A control is about to take the focus; a handler that clears ACanFocus keeps it away.
+VD_EVENT_TYPE(TCanFocusEvent, TObject *, bool &);
+Q_DECLARE_METATYPE(TCanFocusEvent)
 
 // Which gestures a control answers (scripts add them by ordinal).
 class TTouchManager : public TPersistent {

@@ -3,6 +3,8 @@
 #include "FMX.Edit.h"
 #include "Ux.WheelCatcher.h"
 
+#include "System.SysUtils.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -274,6 +276,13 @@ TAppearanceListViewItems::~TAppearanceListViewItems() = default;
 TListViewItem *TAppearanceListViewItems::Item(int index) const
 {
     return index >= 0 && index < Count() ? m_items[std::size_t(index)].get() : nullptr;
+}
+
+TListViewItem *TAppearanceListViewItems::GetItem(int index) const
+{
+    if (TListViewItem *item = Item(index))
+        return item;
+    throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
 }
 
 TListViewItem *TAppearanceListViewItems::Add()

@@ -329,6 +329,8 @@ private:
 
 class TAppearanceListViewItems : public TPersistent {
     Q_OBJECT
+    Q_CLASSINFO("IndexedProperty:Item", "GetItem,")
+    Q_CLASSINFO("DefaultProperty", "Item")
     Q_PROPERTY(int Count READ Count)
 
 public:
@@ -336,7 +338,9 @@ public:
     ~TAppearanceListViewItems() override;
 
     int Count() const { return int(m_items.size()); }
-    Q_INVOKABLE TListViewItem *Item(int index) const; // nullptr out of range
+    TListViewItem *Item(int index) const; // nullptr out of range
+    // The default indexed property Item[i] for scripts; raises EListError out of range.
+    Q_INVOKABLE TListViewItem *GetItem(int index) const;
     Q_INVOKABLE TListViewItem *Add();
     Q_INVOKABLE void Delete(int index);
     Q_INVOKABLE void Clear();

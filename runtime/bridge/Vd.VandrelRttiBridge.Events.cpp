@@ -6,6 +6,7 @@
 #include "Vd.VandrelRttiBridge.h"
 
 #include "Data.DB.h"
+#include "FMX.Edit.h"
 #include "FMX.Layouts.h"
 #include "FMX.ListView.h"
 #include "FMX.MediaLibrary.Actions.h"
@@ -262,6 +263,25 @@ bool SelectedCell(TObject *sender, int &column, int &row)
 // ---------------------------------------------------------------------------------------------
 // Event types
 
+namespace {
+
+// The engine's dispatcher for an event type E (a TEvent<Args...>): the routine gets the event's
+// arguments and what it assigns to var parameters is written back.
+template <typename E, typename... Args>
+void AddScriptEventAdapterOf(TEvent<Args...> *)
+{
+    RegisterEventAdapter(QMetaType::fromType<E>(), &TdiEventDispatcherOf<Args...>::Make,
+                         TdiEventDispatcherOf<Args...>::MethodCode(), true);
+}
+
+template <typename E>
+void AddScriptEventAdapter()
+{
+    AddScriptEventAdapterOf<E>(static_cast<E *>(nullptr));
+}
+
+} // namespace
+
 void RegisterScriptEventTypes()
 {
     static const bool done = [] {
@@ -282,6 +302,11 @@ void RegisterScriptEventTypes()
               QMetaType::fromType<TUxPageBeforeChangeEvent>(), QMetaType::fromType<TUxGridCellEvent>(),
               QMetaType::fromType<TUxAnchorClickEvent>()})
             RegisterMethodType(type);
+        // Events scripts assign routines to whose var parameters flow back: the wheel's Handled,
+        // the focus's ACanFocus and the edit's Text.
+        AddScriptEventAdapter<TMouseWheelEvent>();
+        AddScriptEventAdapter<TCanFocusEvent>();
+        AddScriptEventAdapter<TValidateTextEvent>();
         return true;
     }();
     (void)done;

@@ -10,7 +10,8 @@
 // 2. Event properties a script assigns a routine to (or a form design binds) run through the
 //    engine's event dispatchers; TVdNotifyEventDispatcher and TVdMouseEventDispatcher serve
 //    TNotifyEvent, TMouseEvent and TMouseMoveEvent (the script registry installs them once
-//    per process).
+//    per process); the wheel, can-focus and text-validation events run through the engine's
+//    own dispatcher for their signature, which writes var parameters back.
 //
 // A slot lives as long as its form and gives its event back when it goes, so a control that
 // outlives the form never calls into a freed slot. A slot reaches its script only while the

@@ -3,6 +3,7 @@
 #include "FMX.Graphics.h"
 #include "FMX.MultiResBitmap.h"
 #include "FMX.Objects.h"
+#include "System.Classes.Streams.h"
 #include "FmxInput.h"
 
 #include <QBuffer>
@@ -216,6 +217,120 @@ TEST(Fills, GradientsAndBitmapFillsCoverTheirShapes)
     image = form.MakeScreenshot();
     EXPECT_EQ(image.pixelColor(140, 50), QColor(Qt::blue)) << "stretched over the whole shape";
     EXPECT_EQ(image.pixelColor(160, 50), QColor(Qt::red));
+}
+
+TEST(Bitmap, StreamObjectsCarryThePictureFromTheirPosition)
+{
+    const std::unique_ptr<TBitmap> sample = Sample();
+    TMemoryStream stream;
+    stream.Write("head", 4);
+    sample->SaveToStream(&stream);
+    EXPECT_EQ(stream.GetPosition(), stream.GetSize());
+    EXPECT_EQ(stream.Data().mid(4, 4), QByteArray("\x89PNG", 4)) << "written as PNG after what was there";
+    stream.SetPosition(4);
+    TBitmap loaded;
+    loaded.LoadFromStream(&stream);
+    ExpectSamePixels(loaded, *sample);
+    EXPECT_EQ(stream.GetPosition(), stream.GetSize());
+
+    // Any format the layer reads.
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    sample->SaveToStream(buffer, "JPEG");
+    TMemoryStream jpegStream;
+    jpegStream.SetData(jpeg);
+    TBitmap fromJpeg;
+    fromJpeg.LoadFromStream(&jpegStream);
+    EXPECT_EQ(fromJpeg.GetWidth(), 3);
+
+    // A stream without a picture, or none at all: the loading (saving) error, nothing moved.
+    TMemoryStream junk;
+    junk.SetData(QByteArray("not a picture"));
+    junk.SetPosition(2);
+    EXPECT_THROW(loaded.LoadFromStream(&junk), EBitmapLoadingFailed);
+    EXPECT_EQ(junk.GetPosition(), 2);
+    ExpectSamePixels(loaded, *sample);
+    EXPECT_THROW(loaded.LoadFromStream(static_cast<TStream *>(nullptr)), EBitmapLoadingFailed);
+    EXPECT_THROW(loaded.SaveToStream(static_cast<TStream *>(nullptr)), EBitmapSavingFailed);
+    EXPECT_THROW(TBitmap().SaveToStream(&junk), EBitmapSavingFailed);
+}
+
+// Which points of a 40 x 40 black rectangle with radii 10 are filled, for each corner type: the
+// top left corner's own area tells the shapes apart; the middle is always filled.
+TEST(Rectangle, EachCornerTypeDrawsItsShape)
+{
+    struct TCase {
+        TCornerType Type;
+        QPoint At;
+        bool Filled;
+    };
+    const TCase cases[] = {
+        {TCornerType::Round, {1, 1}, false},      {TCornerType::Round, {4, 4}, true},
+        {TCornerType::Bevel, {4, 4}, false},      {TCornerType::Bevel, {7, 7}, true},
+        {TCornerType::InnerRound, {6, 6}, false}, {TCornerType::InnerRound, {9, 9}, true},
+        {TCornerType::InnerLine, {8, 8}, false},  {TCornerType::InnerLine, {13, 2}, true},
+        {TCornerType::InnerLine, {2, 13}, true},  {TCornerType::Round, {20, 20}, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(int(c.Type));
+        SCOPED_TRACE(testing::Message() << c.At.x() << "," << c.At.y());
+        TRectangle r;
+        r.SetBounds(0, 0, 40, 40);
+        r.Fill()->SetColor(TAlphaColors::Black);
+        r.Stroke()->SetKind(TBrushKind::None);
+        r.SetXRadius(10);
+        r.SetYRadius(10);
+        r.SetCornerType(c.Type);
+        std::unique_ptr<TBitmap> shot(r.MakeScreenshot());
+        const int alpha = shot->GetPixel(c.At.x(), c.At.y()).A();
+        EXPECT_EQ(alpha > 200, c.Filled) << alpha;
+        // The same point in a corner left out of Corners is always filled (a square corner).
+        r.SetCorners(TCorner::BottomRight);
+        shot.reset(r.MakeScreenshot());
+        EXPECT_GT(shot->GetPixel(c.At.x(), c.At.y()).A(), 200);
+    }
+}
+
+// A 30 x 10 picture in three bands (red, then a middle half green half yellow, then blue) drawn
+// 100 wide: with margins of 10 at the sides the bands at the sides keep their width and the
+// middle stretches, or repeats with Tile.
+TEST(MultiResBitmap, AnImageWithMarginsKeepsItsEdgesAndStretchesOrTilesItsMiddle)
+{
+    TBitmap picture(30, 10);
+    for (int x = 0; x < 30; ++x)
+        for (int y = 0; y < 10; ++y)
+            picture.SetPixel(x, y, x < 10 ? TAlphaColors::Red : x < 15 ? TAlphaColors::Lime
+                                   : x < 20 ? TAlphaColors::Yellow : TAlphaColors::Blue);
+    TImage image;
+    image.SetBounds(0, 0, 100, 10);
+    image.SetWrapMode(TImageWrapMode::Stretch);
+    image.SetBitmap(&picture);
+    auto colourAt = [&](int x) {
+        std::unique_ptr<TBitmap> shot(image.MakeScreenshot());
+        return shot->GetPixel(x, 5);
+    };
+    EXPECT_EQ(colourAt(20), TAlphaColors::Red) << "without margins the whole picture stretches";
+    image.BitmapMargins()->SetLeft(10);
+    image.BitmapMargins()->SetRight(10);
+    EXPECT_EQ(image.GetMarginWrapMode(), TImageWrapMode::Stretch);
+    struct TCase {
+        TImageWrapMode Mode;
+        int X;
+        TAlphaColor Colour;
+    };
+    const TCase cases[] = {
+        {TImageWrapMode::Stretch, 5, TAlphaColors::Red},     {TImageWrapMode::Stretch, 20, TAlphaColors::Lime},
+        {TImageWrapMode::Stretch, 60, TAlphaColors::Yellow}, {TImageWrapMode::Stretch, 95, TAlphaColors::Blue},
+        {TImageWrapMode::Tile, 22, TAlphaColors::Lime},      {TImageWrapMode::Tile, 27, TAlphaColors::Yellow},
+        {TImageWrapMode::Tile, 95, TAlphaColors::Blue},      {TImageWrapMode::Original, 25, TAlphaColors::Blue},
+        {TImageWrapMode::Original, 50, TAlphaColors::Null},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(int(c.Mode));
+        image.SetMarginWrapMode(c.Mode);
+        EXPECT_EQ(colourAt(c.X), c.Colour) << c.X;
+    }
 }
 
 TEST(MultiResBitmap, AnImageDrawsItsBitmapAsItsWrapModeSays)
