@@ -5,7 +5,9 @@
 // loaded yet is read from FILE's folder as NAME.pas, NAME.mrv or NAME.bas (the first found; its
 // dialect is detected from its text, as for project units), with its form design from NAME.fmx
 // or NAME.dfm beside it when there is one. The run log goes to standard error, ShowMessage to
-// standard output; text input and yes/no questions read a line of standard input.
+// standard output; text input and yes/no questions read a line of standard input. The project's
+// name (Vandrel.AppProjectName, the title Application.Title starts with) is FILE's name without
+// its extension, as a project the host runs bears its own name.
 
 #include "RuntimeMode.h"
 
@@ -13,6 +15,8 @@
 #include "Vd.EngineScriptRuntime.h"
 #include "Vd.FormSeams.h"
 #include "Vd.ScriptRegistry.h"
+#include "Vd.SystemGlobals.h"
+#include "Vd.VandrelGlobalObj.h"
 
 #include "FMX.Media.Qt.h"
 #include "FMX.ScripterMachine.h"
@@ -137,6 +141,7 @@ int RunThroughRuntime(int argc, char **argv, const char *file)
         LoadUnitsBeside(*runtime, info.absoluteDir());
         try {
             runtime->Prepare();
+            TVdSystemGlobals::EnsureGlobalObject().setProperty("AppProjectName", info.completeBaseName());
             runtime->AddUnit(QStringLiteral("Main"), source, design);
             runtime->Compile();
             runtime->RunUnit(QStringLiteral("Main"));
