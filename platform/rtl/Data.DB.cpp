@@ -619,45 +619,39 @@ TFields *TDataSet::FieldsObject()
     return m_fieldsObject;
 }
 
+// A change of the filter, its options or Filtered: applied at once while filtered. Refilter binds
+// the new filter before it shows anything, so one that fails leaves the records shown as they
+// were, and the setting goes back.
+template <typename T, typename Refilter>
+static void ChangeFilterSetting(T &setting, const T &value, bool apply, Refilter &&refilter)
+{
+    const T before = setting;
+    setting = value;
+    if (!apply)
+        return;
+    try {
+        refilter();
+    } catch (...) {
+        setting = before;
+        throw;
+    }
+}
+
 void TDataSet::SetFilter(const QString &filter)
 {
     TDataFilter::Parse(filter); // a text that is no expression raises, and the filter stays
-    const QString before = m_filter;
-    m_filter = filter;
-    try {
-        Refilter();
-    } catch (...) {
-        m_filter = before;
-        Refilter();
-        throw;
-    }
+    ChangeFilterSetting(m_filter, filter, m_filtered, [this] { Refilter(); });
 }
 
 void TDataSet::SetFiltered(bool filtered)
 {
-    if (filtered == m_filtered)
-        return;
-    m_filtered = filtered;
-    try {
-        Refilter();
-    } catch (...) {
-        m_filtered = !filtered;
-        Refilter();
-        throw;
-    }
+    if (filtered != m_filtered)
+        ChangeFilterSetting(m_filtered, filtered, true, [this] { Refilter(); });
 }
 
 void TDataSet::SetFilterOptions(TFilterOptions options)
 {
-    const TFilterOptions before = m_filterOptions;
-    m_filterOptions = options;
-    try {
-        Refilter();
-    } catch (...) {
-        m_filterOptions = before;
-        Refilter();
-        throw;
-    }
+    ChangeFilterSetting(m_filterOptions, options, m_filtered, [this] { Refilter(); });
 }
 
 // The filter applied afresh to the records held; the cursor keeps its record when it stays.
@@ -812,9 +806,17 @@ void TDataSet::MoveTo(int pos)
 void TDataSet::Resync()
 {
     if (Active() && m_filtered) {
-        TDataFilter filter = TDataFilter::Parse(m_filter);
-        filter.Bind(*this, m_filterOptions);
-        ApplyFilter(filter.IsEmpty() ? nullptr : &filter);
+        // The fields are those the filter was bound to on opening; should they no longer take
+        // it, every record is shown and the filter is off (the loaders run between
+        // DisableControls and EnableControls, which an error here would leave unbalanced).
+        try {
+            TDataFilter filter = TDataFilter::Parse(m_filter);
+            filter.Bind(*this, m_filterOptions);
+            ApplyFilter(filter.IsEmpty() ? nullptr : &filter);
+        } catch (const Exception &) {
+            m_filtered = false;
+            ApplyFilter(nullptr);
+        }
     }
     m_pos = StoredCount() > 0 ? 0 : -1;
     m_bof = true;

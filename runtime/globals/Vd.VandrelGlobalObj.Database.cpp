@@ -321,11 +321,24 @@ const TdiMethodRow kDatabaseRows[] = {
 };
 
 // The JSON data set's script members beside its type information: Post with the optional
-// date normalisation and a field's name (Fields is every data set's: TFields).
+// date normalisation, the indexed Fields and a field's name.
 void JsonQueryPostProc(void *, M *m)
 {
     if (auto *query = dynamic_cast<TVdJsonQuery *>(m->CurrentObject()))
         query->Post(m->InputArgCount() > 0 && m->GetInputArgAsBoolean(0));
+}
+
+// Fields[i] is the field at i (nil out of range); read without an index (Q.Fields.Count), the
+// data set's list of fields, as every data set's Fields.
+void JsonQueryFieldsProc(void *, M *m)
+{
+    auto *query = dynamic_cast<TVdJsonQuery *>(m->CurrentObject());
+    const TSimplifiedCode *code = m->CurrentInstruction();
+    if (query && code && code->vInteger1 == 0) {
+        m->ReturnOutputArg(ObjectToVariant(query->FieldsObject()));
+        return;
+    }
+    m->ReturnOutputArg(ObjectToVariant(query ? query->Fields(m->GetArrayIndexAsInteger(0)) : nullptr));
 }
 
 void FieldNameProc(void *, M *m)
@@ -362,6 +375,8 @@ void VdDefineDatabaseClasses(TdiCustomScripter *scripter)
                                                   kDefaultVisibilityFilter, false, roInclude);
     query->DefineMethod(QStringLiteral("Post"), 1, tkNone, nullptr, TGenericProc{&JsonQueryPostProc, &g_jsonQueryTag},
                         false, 1, QStringLiteral("DoDateSQL:Boolean"));
+    query->DefineProp(QStringLiteral("Fields"), tkClass, TGenericProc{&JsonQueryFieldsProc, &g_jsonQueryTag},
+                      TGenericProc{}, &TField::staticMetaObject, false, 1);
     scripter->DefineClassByRTTI(&TField::staticMetaObject, QStringLiteral("TField"), kDefaultVisibilityFilter, false, roInclude)
         ->DefineProp(QStringLiteral("FieldName"), tkString, TGenericProc{&FieldNameProc, &g_jsonQueryTag}, TGenericProc{});
 }

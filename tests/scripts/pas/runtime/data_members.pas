@@ -1,6 +1,7 @@
 // A table in memory made from its field definitions; its fields as a list (Fields[i],
 // Fields.Count, the older Fields(i)); a filter of field comparisons, and Refresh applying it to
 // a record posted while filtered. Bad expressions and definitions changed while open are refused.
+// The JSON data set's indexed Fields gives the list too when read without an index.
 var T, I, Line;
 
 procedure ShowRows;
@@ -76,5 +77,9 @@ begin
   T.FieldDefs.Add('Code', ftString, 4);
   T.CreateDataSet;
   ShowMessage(IntToStr(T.FieldCount) + ' ' + T.Fields[0].FieldName);
+  T.Free;
+  T := TVdJSonQuery.CreateFromJSON('[{"a":1,"b":"x"}]');
+  ShowMessage(IntToStr(T.Fields.Count) + ' ' + T.Fields[1].FieldName + ' ' + T.Fields.FieldByName('A').FieldName);
+  ShowMessage(Assigned(T.Fields[2]));
   T.Free;
 end.
