@@ -394,3 +394,44 @@ TEST_F(MemTable, EditingWhileFiltered)
     EXPECT_EQ(table.FieldByName("Name")->AsString(), "apple"); // the cursor keeps its record
     EXPECT_TRUE(table.Locate("Name", "plum"));
 }
+
+// The definitions as scripts hold them: changed only while closed, a name another bears refused,
+// a definition reached before Clear gone with it; the lists are the data set's, never freed apart.
+TEST(DataFieldDefs, TheDefinitionListChangesOnlyWhileClosed)
+{
+    TFDMemTable table;
+    TFieldDefsList *defs = table.FieldDefsObject();
+    EXPECT_EQ(defs, table.FieldDefsObject());
+    EXPECT_TRUE(TLiveObjects::IsHeld(defs));
+    EXPECT_TRUE(TLiveObjects::IsHeld(table.FieldsObject()));
+    defs->Add("Code", TFieldType::ftString, 4);
+    defs->Add("Qty", TFieldType::ftInteger, 0, true);
+    EXPECT_THROW(defs->Add("code", TFieldType::ftInteger), EDatabaseError);
+    EXPECT_THROW(defs->Add("", TFieldType::ftInteger), EDatabaseError);
+    EXPECT_THROW(defs->GetItem(2), EListError);
+    TFieldDefObject *qty = defs->Find("QTY");
+    ASSERT_NE(qty, nullptr);
+    EXPECT_EQ(qty, defs->GetItem(1));
+    EXPECT_TRUE(qty->Required());
+    qty->SetName("Amount");
+    qty->SetDataType(TFieldType::ftFloat);
+    EXPECT_THROW(qty->SetName("code"), EDatabaseError);
+    EXPECT_EQ(defs->IndexOf("amount"), 1);
+    EXPECT_EQ(defs->IndexOf("Qty"), -1);
+    table.CreateDataSet();
+    EXPECT_EQ(table.FieldsObject()->Count(), 2);
+    EXPECT_TRUE(dynamic_cast<TFloatField *>(table.FieldsObject()->FieldByName("Amount")));
+    EXPECT_EQ(table.FieldsObject()->IndexOf(table.FieldByName("Amount")), 1);
+    EXPECT_EQ(table.FieldsObject()->GetField(2), nullptr);
+    EXPECT_THROW(qty->SetSize(3), EDatabaseError);
+    EXPECT_THROW(defs->Clear(), EDatabaseError);
+    EXPECT_EQ(defs->Count(), 2);
+    table.Close();
+    defs->Clear();
+    try {
+        (void)qty->Name();
+        ADD_FAILURE() << "a cleared definition answered";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.Message, "The field definition 1 no longer exists");
+    }
+}
