@@ -342,15 +342,18 @@ const TRttiMethod *ChooseOverload(TdiVirtualMachine *m, const std::vector<TRttiM
 {
     const int count = m->InputArgCount();
     const TRttiMethod *first = nullptr;
+    int candidates = 0;
+    for (const TRttiMethod &method : methods) {
+        if (method.ParamCount() == count && candidates++ == 0)
+            first = &method;
+    }
+    if (candidates == 1)
+        return first; // the common case: the arguments are not looked at here
     const TRttiMethod *best = nullptr;
     int bestFit = -1;
-    int candidates = 0;
     for (const TRttiMethod &method : methods) {
         if (method.ParamCount() != count)
             continue;
-        if (!first)
-            first = &method;
-        ++candidates;
         int fit = 0;
         for (int i = 0; i < count && fit >= 0; ++i) {
             const int one = ArgumentFit(method.Params[std::size_t(i)].Type, m->GetInputArg(i));
@@ -361,8 +364,6 @@ const TRttiMethod *ChooseOverload(TdiVirtualMachine *m, const std::vector<TRttiM
             bestFit = fit;
         }
     }
-    if (candidates == 1)
-        return first;
     if (best)
         return best;
     if (first) {
