@@ -1,5 +1,7 @@
 #include "Data.DB.h"
 
+#include "Data.Filter.h"
+
 #include "System.Classes.Streams.h"
 #include "System.DateUtils.Format.h"
 #include "System.IOUtils.h"
@@ -173,6 +175,148 @@ void TFieldDefs::Add(const QString &name, TFieldType type, int size, bool requir
 int TFieldDefs::IndexOf(const QString &name) const
 {
     return m_byName.value(AsciiLowered(name), -1);
+}
+
+void TFieldDefs::Set(int index, const TFieldDef &def)
+{
+    if (def.Name.isEmpty())
+        throw EDatabaseError(QStringLiteral("Field name missing"));
+    const QString key = AsciiLowered(def.Name);
+    const int other = m_byName.value(key, -1);
+    if (other >= 0 && other != index)
+        throw EDatabaseError(QStringLiteral("Duplicate field name '%1'").arg(def.Name));
+    TFieldDef &at = m_defs.at(std::size_t(index));
+    m_byName.remove(AsciiLowered(at.Name));
+    at = def;
+    m_byName.insert(key, index);
+    ++m_generation;
+}
+
+// --- The script faces of the definitions and the fields -------------------------------------------
+
+TFieldDefObject::TFieldDefObject(TDataSet *dataSet, int index) : m_dataSet(dataSet), m_index(index)
+{
+}
+
+const TFieldDef &TFieldDefObject::Def() const
+{
+    if (m_index >= m_dataSet->FieldDefs().Count())
+        throw EDatabaseError(QStringLiteral("The field definition %1 no longer exists").arg(m_index));
+    return m_dataSet->FieldDefs()[m_index];
+}
+
+void TFieldDefObject::Change(const std::function<void(TFieldDef &)> &change)
+{
+    m_dataSet->FieldDefsObject()->CheckInactive();
+    TFieldDef def = Def();
+    change(def);
+    m_dataSet->FieldDefs().Set(m_index, def);
+}
+
+void TFieldDefObject::SetName(const QString &name)
+{
+    Change([&](TFieldDef &def) { def.Name = name; });
+}
+
+void TFieldDefObject::SetDataType(TFieldType type)
+{
+    Change([&](TFieldDef &def) { def.DataType = type; });
+}
+
+void TFieldDefObject::SetSize(int size)
+{
+    if (size < 0)
+        throw EDatabaseError(QStringLiteral("Invalid field size %1").arg(size));
+    Change([&](TFieldDef &def) { def.Size = size; });
+}
+
+void TFieldDefObject::SetRequired(bool required)
+{
+    Change([&](TFieldDef &def) { def.Required = required; });
+}
+
+TFieldDefsList::TFieldDefsList(TDataSet *dataSet) : m_dataSet(dataSet)
+{
+}
+
+int TFieldDefsList::Count() const
+{
+    return m_dataSet->FieldDefs().Count();
+}
+
+void TFieldDefsList::CheckInactive() const
+{
+    if (m_dataSet->Active())
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+}
+
+TFieldDefObject *TFieldDefsList::GetItem(int Index)
+{
+    if (Index < 0 || Index >= Count())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+    if (std::size_t(Index) >= m_items.size())
+        m_items.resize(std::size_t(Index) + 1, nullptr);
+    TFieldDefObject *&item = m_items[std::size_t(Index)];
+    if (!item) {
+        item = new TFieldDefObject(m_dataSet, Index);
+        item->setParent(this);
+        TLiveObjects::Hold(item); // the data set's
+    }
+    return item;
+}
+
+void TFieldDefsList::Add(const QString &Name, TFieldType DataType, int Size, bool Required)
+{
+    CheckInactive();
+    if (Size < 0)
+        throw EDatabaseError(QStringLiteral("Invalid field size %1").arg(Size));
+    m_dataSet->FieldDefs().Add(Name, DataType, Size, Required);
+}
+
+void TFieldDefsList::Clear()
+{
+    CheckInactive();
+    m_dataSet->FieldDefs().Clear();
+}
+
+int TFieldDefsList::IndexOf(const QString &Name) const
+{
+    return m_dataSet->FieldDefs().IndexOf(Name);
+}
+
+TFieldDefObject *TFieldDefsList::Find(const QString &Name)
+{
+    const int index = IndexOf(Name);
+    return index < 0 ? nullptr : GetItem(index);
+}
+
+TFields::TFields(TDataSet *dataSet) : m_dataSet(dataSet)
+{
+}
+
+int TFields::Count() const
+{
+    return m_dataSet->FieldCount();
+}
+
+TField *TFields::GetField(int Index) const
+{
+    return m_dataSet->Fields(Index);
+}
+
+TField *TFields::FindField(const QString &FieldName) const
+{
+    return m_dataSet->FindField(FieldName);
+}
+
+TField *TFields::FieldByName(const QString &FieldName) const
+{
+    return m_dataSet->FieldByName(FieldName);
+}
+
+int TFields::IndexOf(TField *Field) const
+{
+    return Field && Field->DataSet() == m_dataSet ? Field->Index() : -1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -455,6 +599,90 @@ TDataSet::TDataSet(TComponent *owner) : TComponent(owner)
     RegisterDataEventTypes();
 }
 
+TFieldDefsList *TDataSet::FieldDefsObject()
+{
+    if (!m_fieldDefsObject) {
+        m_fieldDefsObject = new TFieldDefsList(this);
+        m_fieldDefsObject->setParent(this);
+        TLiveObjects::Hold(m_fieldDefsObject); // the data set's
+    }
+    return m_fieldDefsObject;
+}
+
+TFields *TDataSet::FieldsObject()
+{
+    if (!m_fieldsObject) {
+        m_fieldsObject = new TFields(this);
+        m_fieldsObject->setParent(this);
+        TLiveObjects::Hold(m_fieldsObject); // the data set's
+    }
+    return m_fieldsObject;
+}
+
+// A change of the filter, its options or Filtered: applied at once while filtered. Refilter binds
+// the new filter before it shows anything, so one that fails leaves the records shown as they
+// were, and the setting goes back.
+template <typename T, typename Refilter>
+static void ChangeFilterSetting(T &setting, const T &value, bool apply, Refilter &&refilter)
+{
+    const T before = setting;
+    setting = value;
+    if (!apply)
+        return;
+    try {
+        refilter();
+    } catch (...) {
+        setting = before;
+        throw;
+    }
+}
+
+void TDataSet::SetFilter(const QString &filter)
+{
+    TDataFilter::Parse(filter); // a text that is no expression raises, and the filter stays
+    ChangeFilterSetting(m_filter, filter, m_filtered, [this] { Refilter(); });
+}
+
+void TDataSet::SetFiltered(bool filtered)
+{
+    if (filtered != m_filtered)
+        ChangeFilterSetting(m_filtered, filtered, true, [this] { Refilter(); });
+}
+
+void TDataSet::SetFilterOptions(TFilterOptions options)
+{
+    ChangeFilterSetting(m_filterOptions, options, m_filtered, [this] { Refilter(); });
+}
+
+// The filter applied afresh to the records held; the cursor keeps its record when it stays.
+void TDataSet::Refilter()
+{
+    if (!Active())
+        return;
+    CheckBrowseMode();
+    TDataFilter filter;
+    if (m_filtered) {
+        filter = TDataFilter::Parse(m_filter);
+        filter.Bind(*this, m_filterOptions);
+    }
+    const TBookmark mark = GetBookmark();
+    ApplyFilter(m_filtered && !filter.IsEmpty() ? &filter : nullptr);
+    quint64 id = 0;
+    if (mark.size() == sizeof id)
+        std::memcpy(&id, mark.constData(), sizeof id);
+    const int pos = mark.isEmpty() ? -1 : PositionOfId(id);
+    m_pos = pos >= 0 ? pos : (StoredCount() > 0 ? 0 : -1);
+    m_bof = m_pos <= 0;
+    m_eof = StoredCount() == 0;
+    Notify(TDataEvent::deDataSetChange);
+}
+
+void TDataSet::Refresh()
+{
+    CheckActive();
+    Refilter();
+}
+
 TDataSet::~TDataSet()
 {
     for (TDataSource *source : std::vector<TDataSource *>(m_sources))
@@ -478,7 +706,18 @@ void TDataSet::SetActive(bool active)
         for (int i = 0; i < m_fieldDefs.Count(); ++i)
             m_fields.push_back(MakeField(this, m_fieldDefs[i], i));
         m_fieldsGeneration = m_fieldDefs.Generation();
-        InternalOpen();
+        try {
+            InternalOpen();
+            if (m_filtered) {
+                TDataFilter filter = TDataFilter::Parse(m_filter);
+                filter.Bind(*this, m_filterOptions);
+                ApplyFilter(filter.IsEmpty() ? nullptr : &filter);
+            }
+        } catch (...) {
+            InternalClose();
+            m_fields.clear();
+            throw;
+        }
         m_state = TDataSetState::dsBrowse;
         m_pos = StoredCount() > 0 ? 0 : -1;
         m_bof = true;
@@ -566,6 +805,19 @@ void TDataSet::MoveTo(int pos)
 
 void TDataSet::Resync()
 {
+    if (Active() && m_filtered) {
+        // The fields are those the filter was bound to on opening; should they no longer take
+        // it, every record is shown and the filter is off (the loaders run between
+        // DisableControls and EnableControls, which an error here would leave unbalanced).
+        try {
+            TDataFilter filter = TDataFilter::Parse(m_filter);
+            filter.Bind(*this, m_filterOptions);
+            ApplyFilter(filter.IsEmpty() ? nullptr : &filter);
+        } catch (const Exception &) {
+            m_filtered = false;
+            ApplyFilter(nullptr);
+        }
+    }
     m_pos = StoredCount() > 0 ? 0 : -1;
     m_bof = true;
     m_eof = StoredCount() == 0;

@@ -14,9 +14,11 @@
 #include <QHash>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+class TDataFilter;
 class TDataSet;
 class TDataSource;
 class TField;
@@ -41,13 +43,20 @@ enum class TLocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
 Q_DECLARE_FLAGS(TLocateOptions, TLocateOption)
 Q_FLAG_NS(TLocateOptions)
 
+// How a filter compares texts (C++ only: scripts filter with the defaults).
+enum class TFilterOption { foCaseInsensitive = 1, foNoPartialCompare = 2 };
+Q_DECLARE_FLAGS(TFilterOptions, TFilterOption)
+
 } // namespace Data
 
 using Data::TDataSetState;
 using Data::TFieldType;
 using Data::TLocateOption;
 using Data::TLocateOptions;
+using Data::TFilterOption;
+using Data::TFilterOptions;
 Q_DECLARE_OPERATORS_FOR_FLAGS(Data::TLocateOptions)
+Q_DECLARE_OPERATORS_FOR_FLAGS(Data::TFilterOptions)
 
 // A bookmark names a record, not a position: it stays good while the record exists.
 using TBookmark = QByteArray;
@@ -81,6 +90,8 @@ public:
     }
     int Count() const { return int(m_defs.size()); }
     const TFieldDef &operator[](int index) const { return m_defs.at(std::size_t(index)); }
+    // Replaces the definition at index (a name another definition bears raises, as in Add).
+    void Set(int index, const TFieldDef &def);
     // ASCII case ignored; -1 when absent. Names are hashed: a lookup does not grow with the
     // number of fields.
     int IndexOf(const QString &name) const;
@@ -284,6 +295,96 @@ private:
     TNotifyEvent m_onStateChange;
 };
 
+// The script faces of a data set's definitions and fields. They belong to the data set (made
+// on first use, freed with it; a script never frees them) and read and change its own lists.
+
+// One field definition: FieldDefs[i].
+class TFieldDefObject : public TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(QString Name READ Name WRITE SetName)
+    Q_PROPERTY(Data::TFieldType DataType READ DataType WRITE SetDataType)
+    Q_PROPERTY(int Size READ Size WRITE SetSize)
+    Q_PROPERTY(bool Required READ Required WRITE SetRequired)
+    Q_PROPERTY(int Index READ Index)
+    Q_PROPERTY(QString DisplayName READ Name)
+
+public:
+    TFieldDefObject(TDataSet *dataSet, int index);
+    QString ClassName() const override { return QStringLiteral("TFieldDef"); }
+
+    // A definition that is gone (the list was cleared) raises EDatabaseError.
+    QString Name() const { return Def().Name; }
+    void SetName(const QString &name);
+    TFieldType DataType() const { return Def().DataType; }
+    void SetDataType(TFieldType type);
+    int Size() const { return Def().Size; }
+    void SetSize(int size);
+    bool Required() const { return Def().Required; }
+    void SetRequired(bool required);
+    int Index() const { return m_index; }
+
+private:
+    const TFieldDef &Def() const;
+    void Change(const std::function<void(TFieldDef &)> &change);
+    TDataSet *m_dataSet;
+    int m_index;
+};
+
+// The data set's definitions: what CreateDataSet and Open make the fields from. They may change
+// only while the data set is closed.
+class TFieldDefsList : public TPersistent {
+    Q_OBJECT
+    Q_CLASSINFO("IndexedProperty:Items", "GetItem")
+    Q_CLASSINFO("DefaultProperty", "Items")
+    Q_PROPERTY(int Count READ Count)
+
+public:
+    explicit TFieldDefsList(TDataSet *dataSet);
+    QString ClassName() const override { return QStringLiteral("TFieldDefs"); }
+
+    int Count() const;
+    // The definition at the index (0-based; outside raises EListError).
+    Q_INVOKABLE TFieldDefObject *GetItem(int Index);
+    // Adds a definition (a name missing or borne already raises EDatabaseError).
+    Q_INVOKABLE void Add(const QString &Name, Data::TFieldType DataType, int Size = 0, bool Required = false);
+    Q_INVOKABLE void Clear();
+    // -1 when absent; ASCII letter case ignored.
+    Q_INVOKABLE int IndexOf(const QString &Name) const;
+    // nil when absent.
+    Q_INVOKABLE TFieldDefObject *Find(const QString &Name);
+
+private:
+    friend class TFieldDefObject;
+    void CheckInactive() const;
+    TDataSet *m_dataSet;
+    std::vector<TFieldDefObject *> m_items;
+};
+
+// The data set's fields: Fields[i], Fields.Count, Fields.FieldByName.
+class TFields : public TPersistent {
+    Q_OBJECT
+    Q_CLASSINFO("IndexedProperty:Fields", "GetField")
+    Q_CLASSINFO("DefaultProperty", "Fields")
+    Q_PROPERTY(int Count READ Count)
+    Q_PROPERTY(TDataSet *DataSet READ DataSet)
+
+public:
+    explicit TFields(TDataSet *dataSet);
+    QString ClassName() const override { return QStringLiteral("TFields"); }
+
+    int Count() const;
+    TDataSet *DataSet() const { return m_dataSet; }
+    // The field at the index; nil outside 0 .. Count - 1.
+    Q_INVOKABLE TField *GetField(int Index) const;
+    Q_INVOKABLE TField *FindField(const QString &FieldName) const;
+    // Raises EDatabaseError "Field 'name' not found".
+    Q_INVOKABLE TField *FieldByName(const QString &FieldName) const;
+    Q_INVOKABLE int IndexOf(TField *Field) const;
+
+private:
+    TDataSet *m_dataSet;
+};
+
 class TDataSet : public TComponent {
     Q_OBJECT
     Q_CLASSINFO("IndexedProperty:FieldValues", "GetFieldValue,SetFieldValue")
@@ -298,6 +399,10 @@ class TDataSet : public TComponent {
     Q_PROPERTY(bool IsEmpty READ IsEmpty)
     Q_PROPERTY(bool Modified READ Modified)
     Q_PROPERTY(QByteArray Bookmark READ GetBookmark WRITE GotoBookmark)
+    Q_PROPERTY(TFieldDefsList *FieldDefs READ FieldDefsObject)
+    Q_PROPERTY(TFields *Fields READ FieldsObject)
+    Q_PROPERTY(QString Filter READ Filter WRITE SetFilter)
+    Q_PROPERTY(bool Filtered READ Filtered WRITE SetFiltered)
     Q_PROPERTY(TDataSetNotifyEvent AfterOpen READ AfterOpen WRITE SetAfterOpen)
     Q_PROPERTY(TDataSetNotifyEvent BeforePost READ BeforePost WRITE SetBeforePost)
     Q_PROPERTY(TDataSetNotifyEvent AfterPost READ AfterPost WRITE SetAfterPost)
@@ -316,6 +421,24 @@ public:
     TDataSetState State() const { return m_state; }
     TFieldDefs &FieldDefs() { return m_fieldDefs; }
     const TFieldDefs &FieldDefs() const { return m_fieldDefs; }
+    // The script faces of the definitions and the fields (the data set's).
+    TFieldDefsList *FieldDefsObject();
+    TFields *FieldsObject();
+
+    // Filtering (see Data.Filter.h for the expressions). The filter is read when it is set (a
+    // text that is not an expression raises EDatabaseError and the filter stays as it was) and
+    // applied while Filtered is set and the data set is open; a subclass that holds its records
+    // in memory applies it (ApplyFilter), the others keep every record.
+    QString Filter() const { return m_filter; }
+    void SetFilter(const QString &filter);
+    bool Filtered() const { return m_filtered; }
+    void SetFiltered(bool filtered);
+    TFilterOptions FilterOptions() const { return m_filterOptions; }
+    void SetFilterOptions(TFilterOptions options);
+    // Reads the records again where the subclass can (a table in memory applies its filter
+    // afresh); the cursor stays on the record it was on while that is still there, else goes to
+    // the first.
+    Q_INVOKABLE void Refresh();
 
     // Fields.
     int FieldCount() const { return int(m_fields.size()); }
@@ -407,8 +530,13 @@ protected:
     // A null QVariant with ok false when it does not convert.
     QVariant NormalizeKey(const TField &field, const QVariant &key, TLocateOptions options, bool &ok) const;
 
-    // The records changed under the cursor (emptied, reloaded): back to the first, tell the links.
+    // The records changed under the cursor (emptied, reloaded): the filter is applied to them,
+    // then back to the first, tell the links.
     void Resync();
+    // Shows only the records the filter lets through (a null filter: all), from the records the
+    // subclass holds; called on opening, on Resync, Refresh and when the filter changes. The
+    // filter is bound to the fields already. The default keeps every record.
+    virtual void ApplyFilter(const TDataFilter *filter) { (void)filter; }
     void BeforeDestruction() override;
 
 private:
@@ -424,7 +552,14 @@ private:
     void Notify(TDataEvent event, TField *field = nullptr);
     void BeginEdit(TDataSetState state, int insertAt);
 
+    void Refilter();
+
     TFieldDefs m_fieldDefs;
+    TFieldDefsList *m_fieldDefsObject = nullptr;
+    TFields *m_fieldsObject = nullptr;
+    QString m_filter;
+    bool m_filtered = false;
+    TFilterOptions m_filterOptions;
     std::vector<std::unique_ptr<TField>> m_fields;
     quint64 m_fieldsGeneration = ~quint64(0); // the definitions' generation the fields were made from
     std::vector<TDataSource *> m_sources;

@@ -1,5 +1,7 @@
 #include "Data.MemTable.h"
 
+#include "Data.Filter.h"
+
 #include <algorithm>
 
 TFDMemTable::TFDMemTable(TComponent *owner) : TDataSet(owner)
@@ -15,11 +17,15 @@ void TFDMemTable::InternalOpen()
     m_records.clear();
     m_posById.clear();
     m_posDirty = false;
+    m_view.clear();
+    m_viewOn = false;
     RebuildIndexes();
 }
 
 void TFDMemTable::InternalClose()
 {
+    m_view.clear();
+    m_viewOn = false;
     m_records.clear();
     m_posById.clear();
     m_indexes.clear();
@@ -31,6 +37,7 @@ void TFDMemTable::EmptyDataSet()
         return;
     Cancel();
     m_records.clear();
+    m_view.clear();
     m_posById.clear();
     m_posDirty = false;
     RebuildIndexes();
@@ -104,6 +111,21 @@ void TFDMemTable::IndexRemove(quint64 id, const std::vector<QVariant> &values)
 
 int TFDMemTable::StoreInsert(int insertAt, std::vector<QVariant> &&values)
 {
+    if (!m_viewOn)
+        return RawInsert(insertAt, std::move(values));
+    // Shown where it was inserted: before the record shown at insertAt, or after all.
+    const int shown = std::clamp(insertAt, 0, int(m_view.size()));
+    const int pos = shown < int(m_view.size()) ? m_view[std::size_t(shown)] : int(m_records.size());
+    RawInsert(pos, std::move(values));
+    for (int &at : m_view)
+        if (at >= pos)
+            ++at;
+    m_view.insert(m_view.begin() + shown, pos);
+    return shown;
+}
+
+int TFDMemTable::RawInsert(int insertAt, std::vector<QVariant> &&values)
+{
     const quint64 id = ++m_nextId;
     IndexAdd(id, values);
     const int pos = std::clamp(insertAt, 0, int(m_records.size()));
@@ -119,13 +141,27 @@ int TFDMemTable::StoreInsert(int insertAt, std::vector<QVariant> &&values)
 
 void TFDMemTable::StoreReplace(int pos, std::vector<QVariant> &&values)
 {
-    Record &record = m_records[std::size_t(pos)];
+    Record &record = m_records[At(pos)];
     IndexRemove(record.id, record.values);
     record.values = std::move(values);
     IndexAdd(record.id, record.values);
 }
 
 void TFDMemTable::StoreDelete(int pos)
+{
+    if (!m_viewOn) {
+        RawDelete(pos);
+        return;
+    }
+    const int gone = int(At(pos));
+    RawDelete(gone);
+    m_view.erase(m_view.begin() + pos);
+    for (int &at : m_view)
+        if (at > gone)
+            --at;
+}
+
+void TFDMemTable::RawDelete(int pos)
 {
     const Record &record = m_records[std::size_t(pos)];
     IndexRemove(record.id, record.values);
@@ -136,6 +172,32 @@ void TFDMemTable::StoreDelete(int pos)
 }
 
 int TFDMemTable::PositionOfId(quint64 id) const
+{
+    const int pos = RawPositionOfId(id);
+    if (!m_viewOn || pos < 0)
+        return pos;
+    const auto it = std::lower_bound(m_view.begin(), m_view.end(), pos);
+    return it != m_view.end() && *it == pos ? int(it - m_view.begin()) : -1;
+}
+
+void TFDMemTable::ApplyFilter(const TDataFilter *filter)
+{
+    m_view.clear();
+    m_viewOn = filter != nullptr;
+    if (!filter)
+        return;
+    const Record *record = nullptr;
+    const std::function<const QVariant &(int)> valueOf = [&record](int field) -> const QVariant & {
+        return record->values[std::size_t(field)];
+    };
+    for (std::size_t i = 0; i < m_records.size(); ++i) {
+        record = &m_records[i];
+        if (filter->Matches(valueOf))
+            m_view.push_back(int(i));
+    }
+}
+
+int TFDMemTable::RawPositionOfId(quint64 id) const
 {
     if (m_posDirty) {
         m_posById.clear();

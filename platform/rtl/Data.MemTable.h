@@ -5,6 +5,10 @@
 // id that bookmarks name, so a bookmark survives inserts and deletes around it. Fields named in
 // IndexFieldNames are hashed: Locate on them looks the key up instead of scanning (a partial
 // key still scans, as a hash cannot answer "starts with").
+//
+// While a filter is applied the table shows the records it lets through, in their order: the
+// positions the data set works with are positions among those. A record posted while filtered
+// stays shown until the filter is applied again (Refresh, a new Filter, Filtered, FilterOptions).
 
 #include "Data.DB.h"
 
@@ -15,7 +19,7 @@ class TFDMemTable : public TDataSet {
     Q_PROPERTY(QString IndexFieldNames READ IndexFieldNames WRITE SetIndexFieldNames)
 
 public:
-    explicit TFDMemTable(TComponent *owner = nullptr);
+    Q_INVOKABLE explicit TFDMemTable(TComponent *owner = nullptr);
     ~TFDMemTable() override;
 
     // Opens an empty table with fields from FieldDefs (the same as Open).
@@ -30,18 +34,19 @@ public:
 protected:
     void InternalOpen() override;
     void InternalClose() override;
-    int StoredCount() const override { return int(m_records.size()); }
+    int StoredCount() const override { return m_viewOn ? int(m_view.size()) : int(m_records.size()); }
     const QVariant &StoredValue(int pos, int field) const override
     {
-        return m_records[std::size_t(pos)].values[std::size_t(field)];
+        return m_records[At(pos)].values[std::size_t(field)];
     }
     int StoreInsert(int insertAt, std::vector<QVariant> &&values) override;
     void StoreReplace(int pos, std::vector<QVariant> &&values) override;
     void StoreDelete(int pos) override;
-    quint64 StoredId(int pos) const override { return m_records[std::size_t(pos)].id; }
+    quint64 StoredId(int pos) const override { return m_records[At(pos)].id; }
     int PositionOfId(quint64 id) const override;
     int FindFirst(const std::vector<int> &fields, const std::vector<QVariant> &keys,
                   TLocateOptions options) const override;
+    void ApplyFilter(const TDataFilter *filter) override;
 
 private:
     struct Record {
@@ -56,6 +61,12 @@ private:
         QHash<QString, std::vector<quint64>> folded; // texts only
     };
 
+    // The record behind a position the data set sees.
+    std::size_t At(int pos) const { return m_viewOn ? std::size_t(m_view[std::size_t(pos)]) : std::size_t(pos); }
+    // The same operations on positions among all records.
+    int RawInsert(int pos, std::vector<QVariant> &&values);
+    void RawDelete(int pos);
+    int RawPositionOfId(quint64 id) const;
     void RebuildIndexes();
     void IndexAdd(quint64 id, const std::vector<QVariant> &values);
     void IndexRemove(quint64 id, const std::vector<QVariant> &values);
@@ -68,4 +79,7 @@ private:
     // Record id to position; rebuilt lazily after an insert or delete in the middle.
     mutable QHash<quint64, int> m_posById;
     mutable bool m_posDirty = false;
+    // While filtered: the positions of the records shown, ascending.
+    std::vector<int> m_view;
+    bool m_viewOn = false;
 };

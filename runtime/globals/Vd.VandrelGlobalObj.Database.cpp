@@ -328,9 +328,16 @@ void JsonQueryPostProc(void *, M *m)
         query->Post(m->InputArgCount() > 0 && m->GetInputArgAsBoolean(0));
 }
 
+// Fields[i] is the field at i (nil out of range); read without an index (Q.Fields.Count), the
+// data set's list of fields, as every data set's Fields.
 void JsonQueryFieldsProc(void *, M *m)
 {
     auto *query = dynamic_cast<TVdJsonQuery *>(m->CurrentObject());
+    const TSimplifiedCode *code = m->CurrentInstruction();
+    if (query && code && code->vInteger1 == 0) {
+        m->ReturnOutputArg(ObjectToVariant(query->FieldsObject()));
+        return;
+    }
     m->ReturnOutputArg(ObjectToVariant(query ? query->Fields(m->GetArrayIndexAsInteger(0)) : nullptr));
 }
 

@@ -284,6 +284,22 @@ TEST(RttiTest, GenericHandlersInvokeReadWriteAndWriteBack)
     ASSERT_TRUE(created);
     EXPECT_EQ(created->GetSize(), 9);
 
+    // Among constructors taking as many arguments, the one whose parameter kinds they fit.
+    TRttiHost kindsHost;
+    TdiClass *kinds = DefineClassByRTTI(kindsHost.Classes, &TRttiKinds::staticMetaObject);
+    kindsHost.Refs.insert(1, kinds);
+    const auto construct = [&](int count, const QString &pushes) {
+        const Variant v = TMemberCall(MethodProc(kinds, "Create")).Call(nullptr, "Create", true, count, pushes);
+        std::unique_ptr<TRttiKinds> k(dynamic_cast<TRttiKinds *>(VariantToObject(v)));
+        return k ? k->Made : QStringLiteral("(none)");
+    };
+    EXPECT_EQ(construct(1, " PushString s=abc\n"), QStringLiteral("text abc"));
+    EXPECT_EQ(construct(1, " PushInteger v=7\n"), QStringLiteral("integer 7"));
+    EXPECT_EQ(construct(1, " PushDouble d=2.5\n"), QStringLiteral("float 2.5"));
+    EXPECT_EQ(construct(1, QStringLiteral(" PushInteger v=%1\n").arg(w.Handle())), QStringLiteral("widget 3"));
+    EXPECT_EQ(Failure([&] { construct(2, " PushInteger v=1\n PushInteger v=2\n"); }),
+              QStringLiteral("Class TRttiKinds has no constructor that takes 2 argument(s)"));
+
     // Booleans from numbers; enumerations by ordinal only; class references return nothing.
     TMemberCall isOn(MethodProc(c, "IsOn"));
     EXPECT_EQ(Text(isOn.Call(&w, "IsOn", true, 1, " PushInteger v=0\n")), QStringLiteral("Boolean:False"));

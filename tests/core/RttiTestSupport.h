@@ -90,6 +90,18 @@ private:
     QHash<int, QString> m_items;
 };
 
+// A class whose constructors take one argument each, of different kinds: a call takes the one
+// its argument fits.
+class TRttiKinds : public QObject, public TObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TRttiKinds(TRttiWidget *widget) : Made(QStringLiteral("widget %1").arg(widget ? widget->GetSize() : -1)) {}
+    Q_INVOKABLE explicit TRttiKinds(const QString &text) : Made(QStringLiteral("text ") + text) {}
+    Q_INVOKABLE explicit TRttiKinds(qint64 number) : Made(QStringLiteral("integer %1").arg(number)) {}
+    Q_INVOKABLE explicit TRttiKinds(double number) : Made(QStringLiteral("float %1").arg(number)) {}
+    QString Made;
+};
+
 // Class info naming members the classes do not have.
 class TMistypedAccessor : public QObject, public TObject {
     Q_OBJECT

@@ -182,3 +182,25 @@ TEST(JsonQuery, WritesTypedValuesAndEscapes)
                         .arg(dateText));
     EXPECT_EQ(t.RecNo(), 2);
 }
+
+// A filter applies to the rows every load brings; a load without the field it names raises and
+// leaves the set closed, and loads again once the filter is off.
+TEST(JsonQuery, AFilterAppliesToEveryLoad)
+{
+    std::unique_ptr<TVdJsonQuery> q(TVdJsonQuery::CreateFromJSON(R"([{"a":"x","n":1},{"a":"y","n":5}])"));
+    q->SetFilter("n > 2");
+    q->SetFiltered(true);
+    EXPECT_EQ(q->RecordCount(), 1);
+    TStringList text;
+    text.SetText(R"([{"a":"p","n":7},{"a":"q","n":0},{"a":"r","n":3}])");
+    q->SetJSON(&text);
+    EXPECT_EQ(q->RecordCount(), 2);
+    EXPECT_EQ(q->FieldByName("a")->AsString(), "p");
+    text.SetText(R"([{"a":"s"}])");
+    EXPECT_THROW(q->SetJSON(&text), EDatabaseError);
+    EXPECT_FALSE(q->Active());
+    EXPECT_FALSE(q->ControlsDisabled());
+    q->SetFiltered(false);
+    q->UpdateDataset();
+    EXPECT_EQ(q->RecordCount(), 1);
+}

@@ -269,3 +269,169 @@ TEST(DataFields, BlobsAndDatesAndBooleans)
 }
 
 } // namespace
+
+namespace {
+
+// What a filter lets through of the three records (apple 3 1.5, Pear 7 2.25, plum null 0.5).
+struct TFilterCase {
+    const char *Filter;
+    TFilterOptions Options;
+    QStringList Shown;
+};
+
+const TFilterCase kFilters[] = {
+    {"Qty > 2", {}, {"apple", "Pear"}},
+    {"qty >= 3 AND price < 2", {}, {"apple"}},
+    {"Price <= 0.5 or Name = 'Pear'", {}, {"Pear", "plum"}},
+    {"(Name = 'apple' OR Name = 'plum') and Price > 1", {}, {"apple"}},
+    {"Qty <> 3", {}, {"Pear"}},                         // a null matches no comparison
+    {"Name = 'p*'", {}, {"plum"}},                      // a prefix; letter case counts
+    {"Name = 'p*'", TFilterOption::foCaseInsensitive, {"Pear", "plum"}},
+    {"Name = 'p*'", TFilterOption::foNoPartialCompare, {}},
+    {"Name <> 'p*'", {}, {"apple", "Pear"}},
+    {"[Name] > \"b\"", {}, {"plum"}},                   // texts compare as texts
+    {"Qty < 3.5", {}, {"apple"}},                       // an integer field against 3.5, not 4
+    {"Price = '2.25'", {}, {"Pear"}},                   // a quoted number for a number field
+    {"  ", {}, {"apple", "Pear", "plum"}},              // a blank filter keeps every record
+};
+
+} // namespace
+
+TEST_F(MemTable, FiltersShowTheRecordsTheyLetThrough)
+{
+    for (const TFilterCase &c : kFilters) {
+        SCOPED_TRACE(c.Filter);
+        table.SetFiltered(false);
+        table.SetFilterOptions(c.Options);
+        table.SetFilter(QString::fromUtf8(c.Filter));
+        table.SetFiltered(true);
+        EXPECT_EQ(Names(), c.Shown);
+        EXPECT_EQ(table.RecordCount(), c.Shown.size());
+    }
+    table.SetFiltered(false);
+    EXPECT_EQ(Names(), (QStringList{"apple", "Pear", "plum"}));
+}
+
+TEST_F(MemTable, BadFiltersRaiseAndKeepTheFilterBefore)
+{
+    table.SetFilter("Qty > 2");
+    table.SetFiltered(true);
+    const struct {
+        const char *Filter;
+        const char *Error;
+    } cases[] = {
+        {"Qty >", "Filter expression: a quoted text or a number expected at position 6"},
+        {"Qty 3", "Filter expression: comparison operator expected at position 5"},
+        {"(Qty > 2", "Filter expression: ')' expected at position 9"},
+        {"Qty > 2 and", "Filter expression: field name expected at position 12"},
+        {"Qty > 2 Price < 1", "Filter expression: unexpected 'P' at position 9"},
+        {"Name = 'open", "Filter expression: unterminated text at position 8"},
+        {"Qty = 1; DROP TABLE x", "Filter expression: unexpected ';' at position 8"},
+        {"Colour = 'red'", "Field 'Colour' not found"},
+        {"Qty = 'many'", "Filter expression: 'many' is not a number for field 'Qty'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Filter);
+        try {
+            table.SetFilter(QString::fromUtf8(c.Filter));
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message, QString::fromUtf8(c.Error));
+        }
+        EXPECT_EQ(table.Filter(), "Qty > 2");
+        EXPECT_EQ(Names(), (QStringList{"apple", "Pear"}));
+    }
+    // Parentheses nested past any hand-written filter are refused, not followed down.
+    EXPECT_THROW(table.SetFilter(QString(100000, u'(') + "Qty > 1"), EDatabaseError);
+    // A long run of comparisons is one step deep.
+    QString many = "Qty = 0";
+    for (int i = 1; i < 20000; ++i)
+        many += QStringLiteral(" or Qty = %1").arg(i);
+    table.SetFilter(many);
+    EXPECT_EQ(Names(), (QStringList{"apple", "Pear"}));
+    // A filter set while closed is read at once and applied on opening.
+    table.Close();
+    EXPECT_THROW(table.SetFilter("Qty >"), EDatabaseError);
+    table.SetFilter("Price > 2");
+    table.Open();
+    EXPECT_EQ(Names(), QStringList());
+    table.Close();
+    table.SetFilter("Nope = 1");
+    EXPECT_THROW(table.Open(), EDatabaseError);
+    EXPECT_FALSE(table.Active());
+}
+
+// Positions, Locate, bookmarks, inserts and deletes work among the records shown; a record
+// posted while filtered stays shown until the filter is applied again.
+TEST_F(MemTable, EditingWhileFiltered)
+{
+    table.SetIndexFieldNames("Name");
+    table.SetFilter("Price > 1");
+    table.SetFiltered(true);
+    table.Last();
+    EXPECT_EQ(table.RecNo(), 2);
+    EXPECT_EQ(table.FieldByName("Name")->AsString(), "Pear");
+    EXPECT_FALSE(table.Locate("Name", "plum"));
+    EXPECT_TRUE(table.Locate("Name", "apple"));
+    const TBookmark apple = table.GetBookmark();
+    table.Last();
+    table.Insert(); // before Pear
+    table.FieldByName("Name")->SetValue("fig");
+    table.FieldByName("Price")->SetValue(0.1);
+    table.Post();
+    EXPECT_EQ(Names(), (QStringList{"apple", "fig", "Pear"}));
+    EXPECT_TRUE(table.Locate("Name", "fig"));
+    table.Refresh();
+    EXPECT_EQ(Names(), (QStringList{"apple", "Pear"}));
+    EXPECT_EQ(table.FieldByName("Name")->AsString(), "apple"); // the cursor's record went: first
+    table.Last();
+    table.Delete();
+    EXPECT_EQ(Names(), (QStringList{"apple"}));
+    table.GotoBookmark(apple);
+    EXPECT_EQ(table.RecNo(), 1);
+    table.SetFiltered(false);
+    EXPECT_EQ(Names(), (QStringList{"apple", "fig", "plum"}));
+    EXPECT_EQ(table.FieldByName("Name")->AsString(), "apple"); // the cursor keeps its record
+    EXPECT_TRUE(table.Locate("Name", "plum"));
+}
+
+// The definitions as scripts hold them: changed only while closed, a name another bears refused,
+// a definition reached before Clear gone with it; the lists are the data set's, never freed apart.
+TEST(DataFieldDefs, TheDefinitionListChangesOnlyWhileClosed)
+{
+    TFDMemTable table;
+    TFieldDefsList *defs = table.FieldDefsObject();
+    EXPECT_EQ(defs, table.FieldDefsObject());
+    EXPECT_TRUE(TLiveObjects::IsHeld(defs));
+    EXPECT_TRUE(TLiveObjects::IsHeld(table.FieldsObject()));
+    defs->Add("Code", TFieldType::ftString, 4);
+    defs->Add("Qty", TFieldType::ftInteger, 0, true);
+    EXPECT_THROW(defs->Add("code", TFieldType::ftInteger), EDatabaseError);
+    EXPECT_THROW(defs->Add("", TFieldType::ftInteger), EDatabaseError);
+    EXPECT_THROW(defs->GetItem(2), EListError);
+    TFieldDefObject *qty = defs->Find("QTY");
+    ASSERT_NE(qty, nullptr);
+    EXPECT_EQ(qty, defs->GetItem(1));
+    EXPECT_TRUE(qty->Required());
+    qty->SetName("Amount");
+    qty->SetDataType(TFieldType::ftFloat);
+    EXPECT_THROW(qty->SetName("code"), EDatabaseError);
+    EXPECT_EQ(defs->IndexOf("amount"), 1);
+    EXPECT_EQ(defs->IndexOf("Qty"), -1);
+    table.CreateDataSet();
+    EXPECT_EQ(table.FieldsObject()->Count(), 2);
+    EXPECT_TRUE(dynamic_cast<TFloatField *>(table.FieldsObject()->FieldByName("Amount")));
+    EXPECT_EQ(table.FieldsObject()->IndexOf(table.FieldByName("Amount")), 1);
+    EXPECT_EQ(table.FieldsObject()->GetField(2), nullptr);
+    EXPECT_THROW(qty->SetSize(3), EDatabaseError);
+    EXPECT_THROW(defs->Clear(), EDatabaseError);
+    EXPECT_EQ(defs->Count(), 2);
+    table.Close();
+    defs->Clear();
+    try {
+        (void)qty->Name();
+        ADD_FAILURE() << "a cleared definition answered";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.Message, "The field definition 1 no longer exists");
+    }
+}

@@ -5,7 +5,9 @@
 // loaded yet is read from FILE's folder as NAME.pas, NAME.mrv or NAME.bas (the first found; its
 // dialect is detected from its text, as for project units), with its form design from NAME.fmx
 // or NAME.dfm beside it when there is one. The run log goes to standard error, ShowMessage to
-// standard output; text input and yes/no questions read a line of standard input.
+// standard output; text input and yes/no questions read a line of standard input. The project's
+// name (Vandrel.AppProjectName, the title Application.Title starts with) is FILE's name without
+// its extension, as a project the host runs bears its own name.
 //
 // The run is a project session's, as in the host: when it ends the session closes the forms
 // and frees what the script made and left, so that nothing the run made outlives it.
@@ -17,6 +19,8 @@
 #include "Vd.FormSeams.h"
 #include "Vd.ProjectSession.h"
 #include "Vd.ScriptRegistry.h"
+#include "Vd.SystemGlobals.h"
+#include "Vd.VandrelGlobalObj.h"
 
 #include "FMX.Media.Qt.h"
 #include "FMX.ScripterMachine.h"
@@ -147,6 +151,7 @@ int RunThroughRuntime(int argc, char **argv, const char *file)
         };
         try {
             session.Start();
+            TVdSystemGlobals::EnsureGlobalObject().setProperty("AppProjectName", info.completeBaseName());
             session.LoadUnit(QStringLiteral("Main"), source, design);
             session.Compile();
             session.RunUnit(QStringLiteral("Main"));

@@ -1,5 +1,6 @@
 #include "Vd.LegacyDataAccessRegistry.h"
 
+#include "Data.MemTable.h"
 #include "FireDAC.Comp.Client.h"
 #include "Uni.h"
 #include "Vd.FieldPanel.h"
@@ -10,6 +11,8 @@
 #include "diRegistryTable.h"
 #include "diScripter.h"
 #include "diVirtualMachine.h"
+
+#include <QMetaEnum>
 
 namespace {
 
@@ -71,7 +74,7 @@ void TVdLegacyDataAccessRegistry::RegisterTo(TdiCustomScripter *scripter)
     define(&TvdSQLQuery::staticMetaObject, u"TvdSQLQuery");
     DefineMethodRows(*define(&TvdSQLiteQuery::staticMetaObject, u"TvdSQLiteQuery"), kSQLiteQueryMethods, kData);
 
-    // The JSON data set's own script members (Post with its date argument, the indexed Fields,
+    // The JSON data set's own script members (Post with its date argument,
     // a field's name) are the runtime's, defined with its type information.
     define(&TVdJsonQuery::staticMetaObject, u"TVdJSonQuery");
 
@@ -81,6 +84,13 @@ void TVdLegacyDataAccessRegistry::RegisterTo(TdiCustomScripter *scripter)
                      kData);
     RegisterFieldPanel(scripter);
     define(&TUniQuery::staticMetaObject, u"TUniQuery");
+
+    // The table in memory, and the lists every data set hands out: its definitions and fields.
+    define(&TFDMemTable::staticMetaObject, u"TFDMemTable");
+    define(&TFieldDefsList::staticMetaObject, u"TFieldDefs");
+    define(&TFieldDefObject::staticMetaObject, u"TFieldDef");
+    define(&TFields::staticMetaObject, u"TFields");
+    scripter->AddEnumeration(QMetaEnum::fromType<Data::TFieldType>()); // ftString, ftInteger, ...
 
     TdiClass *system = scripter->SystemLibrary();
     AddConstantRows(*system, kFormConstants);

@@ -320,7 +320,30 @@ std::unique_ptr<TJSONValue> TVdJSONFace::Take(const QVariant &value)
 
 // --- TJSONPair -----------------------------------------------------------------------------------
 
-TVdJSONPairFace::TVdJSONPairFace(const QString &AName, const QVariant &AValue) : FName(AName)
+namespace {
+
+// A pair's name: a text, or the text of a JSON string.
+QString PairName(const QVariant &name)
+{
+    bool isNumber = false;
+    const qint64 handle = name.toLongLong(&isNumber);
+    TObject *object = isNumber && name.typeId() != QMetaType::QString ? TLiveObjects::Find(handle) : nullptr;
+    if (!object)
+        object = dynamic_cast<TObject *>(name.value<QObject *>());
+    if (!object)
+        return name.toString();
+    auto *text = dynamic_cast<TVdJSONStringFace *>(object);
+    if (!text)
+        throw EJSONException(QStringLiteral("A pair's name must be a text or a TJSONString, not a %1")
+                                 .arg(object->ClassName()));
+    if (!text->Node())
+        throw EJSONException(QStringLiteral("The JSON value is no longer part of its document"));
+    return text->Value();
+}
+
+} // namespace
+
+TVdJSONPairFace::TVdJSONPairFace(const QVariant &AName, const QVariant &AValue) : FName(PairName(AName))
 {
     auto tree = std::make_shared<TVdJSONTree>();
     tree->Owner = this;
@@ -523,6 +546,17 @@ TVdJSONArrayFace::TVdJSONArrayFace()
     ShowNew(std::make_unique<TJSONArray>());
 }
 
+TVdJSONArrayFace::TVdJSONArrayFace(const QVariant &AFirstElem) : TVdJSONArrayFace()
+{
+    Add(AFirstElem);
+}
+
+TVdJSONArrayFace::TVdJSONArrayFace(const QVariant &AFirstElem, const QVariant &ASecondElem) : TVdJSONArrayFace()
+{
+    Add(AFirstElem);
+    Add(ASecondElem);
+}
+
 int TVdJSONArrayFace::Count() const
 {
     const TJSONArray *a = Array();
@@ -579,6 +613,9 @@ TVdJSONNumberFace::TVdJSONNumberFace(const QVariant &AValue)
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
+        // Objects reach a variant argument as their handle.
+        if (TObject *object = TLiveObjects::Find(AValue.toLongLong()))
+            throw EJSONException(QStringLiteral("A %1 is not a number").arg(object->ClassName()));
         number = std::make_unique<TJSONNumber>(qint64(AValue.toLongLong()));
         break;
     case QMetaType::Double:

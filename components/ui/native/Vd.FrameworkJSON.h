@@ -112,6 +112,9 @@ protected:
 
 // One member of an object: its name (JsonString) and value (JsonValue). A pair made by a script
 // (TJSONPair.Create, RemovePair) owns its value until an object adopts the pair.
+// TJSONPair.Create(Name, Value): the name a text or a TJSONString (its text is taken; the string
+// stays the caller's), the value a JSON value (adopted as AddPair adopts it) or a text, number,
+// Boolean or nil.
 class TVdJSONPairFace : public TPersistent {
     Q_OBJECT
     Q_PROPERTY(TVdJSONFace *JsonString READ JsonString)
@@ -119,7 +122,7 @@ class TVdJSONPairFace : public TPersistent {
 
 public:
     // A pair of the name and the value (adopted as AddPair adopts it), the caller's to free.
-    TVdJSONPairFace(const QString &AName, const QVariant &AValue);
+    Q_INVOKABLE TVdJSONPairFace(const QVariant &AName, const QVariant &AValue);
     ~TVdJSONPairFace() override;
     QString ClassName() const override { return QStringLiteral("TJSONPair"); }
 
@@ -151,7 +154,7 @@ class TVdJSONObjectFace : public TVdJSONFace {
 public:
     // A new empty object, or one holding the pair (adopted), the caller's to free.
     Q_INVOKABLE TVdJSONObjectFace();
-    explicit TVdJSONObjectFace(TVdJSONPairFace *APair);
+    Q_INVOKABLE explicit TVdJSONObjectFace(TVdJSONPairFace *APair);
     QString ClassName() const override { return QStringLiteral("TJSONObject"); }
 
     int Count() const;
@@ -191,8 +194,11 @@ class TVdJSONArrayFace : public TVdJSONFace {
     Q_PROPERTY(int Count READ Count)
 
 public:
-    // A new empty array, the script's to free.
+    // A new empty array, or one holding the elements given (adopted as Add adopts them), the
+    // script's to free.
     Q_INVOKABLE TVdJSONArrayFace();
+    Q_INVOKABLE explicit TVdJSONArrayFace(const QVariant &AFirstElem);
+    Q_INVOKABLE TVdJSONArrayFace(const QVariant &AFirstElem, const QVariant &ASecondElem);
     QString ClassName() const override { return QStringLiteral("TJSONArray"); }
 
     int Count() const;
@@ -212,13 +218,13 @@ private:
     explicit TVdJSONArrayFace(NoTree) {}
 };
 
-// The scalar kinds. Each constructor makes a new value the caller owns; scripts reach the
-// argument-free ones (TJSONString.Create, TJSONTrue.Create, TJSONFalse.Create, TJSONNull.Create).
+// The scalar kinds. Each constructor makes a new value the caller owns: TJSONString.Create([S]),
+// TJSONNumber.Create(N), TJSONBool.Create(B), TJSONTrue.Create, TJSONFalse.Create, TJSONNull.Create.
 class TVdJSONStringFace : public TVdJSONFace {
     Q_OBJECT
 
 public:
-    explicit TVdJSONStringFace(const QString &AValue);
+    Q_INVOKABLE explicit TVdJSONStringFace(const QString &AValue);
     Q_INVOKABLE TVdJSONStringFace();
     QString ClassName() const override { return QStringLiteral("TJSONString"); }
 
@@ -235,8 +241,9 @@ class TVdJSONNumberFace : public TVdJSONFace {
     Q_PROPERTY(double AsDouble READ AsDouble)
 
 public:
-    // A number, or a text that must be a JSON number (kept as written).
-    explicit TVdJSONNumberFace(const QVariant &AValue);
+    // A number, or a text that must be a JSON number (kept as written); anything else raises
+    // EJSONException.
+    Q_INVOKABLE explicit TVdJSONNumberFace(const QVariant &AValue);
     QString ClassName() const override { return QStringLiteral("TJSONNumber"); }
 
     // The number in range of the kind asked for, else an EJSONException.
@@ -255,7 +262,7 @@ class TVdJSONBoolFace : public TVdJSONFace {
     Q_PROPERTY(bool AsBoolean READ AsBoolean)
 
 public:
-    explicit TVdJSONBoolFace(bool AValue);
+    Q_INVOKABLE explicit TVdJSONBoolFace(bool AValue);
     QString ClassName() const override { return QStringLiteral("TJSONBool"); }
     bool AsBoolean() const { return FNode && FNode->GetKind() == TJSONValue::Kind::True; }
 

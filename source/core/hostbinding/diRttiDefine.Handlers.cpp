@@ -291,16 +291,101 @@ QObject *RequireObject(TdiVirtualMachine *m, const QString &member)
     return q;
 }
 
-const TRttiMethod *ChooseOverload(TdiVirtualMachine *m, const std::vector<TRttiMethod> &methods, const QString &name)
+// How well a script value fits a parameter: 2 a value of the parameter's own kind, 1 one that
+// converts, -1 one that cannot stand for it (a text, number or object of another class for an
+// object parameter; an object for a number, text or Boolean).
+int ArgumentFit(QMetaType type, const Variant &value)
+{
+    const Variant &v = value.Deref();
+    const bool none = v.IsEmpty() || v.IsNull();
+    const TObject *object = !none && VariantIsOrdinal(v) && v.VType() != varBoolean ? VariantToObject(v) : nullptr;
+    const TdiTypeKind kind = RttiTypeKind(type);
+    switch (kind) {
+    case tkVariant: return 1;
+    case tkClass: {
+        if (none)
+            return 1;
+        const auto *q = dynamic_cast<const QObject *>(object);
+        if (!q)
+            return -1;
+        return !type.metaObject() || q->metaObject()->inherits(type.metaObject()) ? 2 : -1;
+    }
+    default: break;
+    }
+    if (object)
+        return -1;
+    switch (kind) {
+    case tkEnumeration:
+        if (IsBooleanType(type))
+            return v.VType() == varBoolean ? 2 : (VariantIsString(v) ? -1 : 1);
+        return VariantIsString(v) ? 1 : 2;
+    case tkInteger: case tkInt64:
+        if (VariantIsString(v))
+            return -1;
+        return VariantIsOrdinal(v) && v.VType() != varBoolean ? 2 : 1;
+    case tkFloat:
+        if (VariantIsString(v))
+            return -1;
+        return v.VType() == varDouble ? 2 : 1;
+    case tkUString: case tkLString: case tkWString: case tkString: case tkWChar:
+        return VariantIsString(v) ? 2 : 1;
+    default: return 1;
+    }
+}
+
+// Among the overloads that take as many arguments as the call passes, the one the arguments fit
+// best; the first of them when they fit none (its conversion then says why). A constructor that
+// fits none names the class (className() answers it: asked only then).
+template <typename ClassName>
+const TRttiMethod *ChooseOverload(TdiVirtualMachine *m, const std::vector<TRttiMethod> &methods, const QString &name,
+                                  ClassName &&className)
 {
     const int count = m->InputArgCount();
+    const TRttiMethod *first = nullptr;
+    int candidates = 0;
     for (const TRttiMethod &method : methods) {
-        if (method.ParamCount() == count)
-            return &method;
+        if (method.ParamCount() == count && candidates++ == 0)
+            first = &method;
+    }
+    if (candidates == 1)
+        return first; // the common case: the arguments are not looked at here
+    const TRttiMethod *best = nullptr;
+    int bestFit = -1;
+    for (const TRttiMethod &method : methods) {
+        if (method.ParamCount() != count)
+            continue;
+        int fit = 0;
+        for (int i = 0; i < count && fit >= 0; ++i) {
+            const int one = ArgumentFit(method.Params[std::size_t(i)].Type, m->GetInputArg(i));
+            fit = one < 0 ? -1 : fit + one;
+        }
+        if (fit > bestFit) {
+            best = &method;
+            bestFit = fit;
+        }
+    }
+    if (best)
+        return best;
+    if (first) {
+        if (first->IsConstructor)
+            m->RuntimeError(QStringLiteral("Class %1 has no constructor that takes these arguments")
+                                .arg(className()));
+        return first;
     }
     if (methods.empty())
         m->RuntimeError(QStringLiteral("Unknown method '%1'").arg(name));
+    if (methods.front().IsConstructor)
+        m->RuntimeError(QStringLiteral("Class %1 has no constructor that takes %2 argument(s)")
+                            .arg(className())
+                            .arg(count));
     m->RuntimeError(QStringLiteral("Method '%1' has no overload that takes %2 argument(s)").arg(name).arg(count));
+}
+
+const TRttiMethod *ChooseOverload(TdiVirtualMachine *m, const std::vector<TRttiMethod> &methods, const QString &name)
+{
+    return ChooseOverload(m, methods, name, [&] {
+        return methods.empty() ? QString() : QString::fromLatin1(methods.front().Owner->className());
+    });
 }
 
 std::vector<QVariant> PrepareArguments(TdiRegistryHost *host, TdiVirtualMachine *m, const TRttiMethod &method)
@@ -481,7 +566,10 @@ void TdiRttiHandlers::GenericMethodProc(void *data, TdiVirtualMachine *m)
     if (!mo)
         m->RuntimeError(QStringLiteral("Cannot call '%1' without an object or a class").arg(name));
     const TMethodPlan &plan = MethodPlan(mo, name);
-    const TRttiMethod &method = *ChooseOverload(m, plan.Methods, name);
+    const TRttiMethod &method = *ChooseOverload(m, plan.Methods, name, [&] {
+        TdiClass *c = host->ClassFromReference(m->CurrentClass());
+        return c ? c->Name() : QString::fromLatin1(mo->className());
+    });
     if (!q && !method.IsClassMethod && !method.IsConstructor)
         m->RuntimeError(QStringLiteral("Method '%1' needs an object").arg(name));
     const TCallShape &shape = plan.Shapes[std::size_t(&method - plan.Methods.data())];
@@ -502,6 +590,23 @@ void TdiRttiHandlers::GenericMethodProc(void *data, TdiVirtualMachine *m)
     std::vector<QVariant> args = PrepareArguments(host, m, method);
     const QVariant result = RttiInvoke(method, q, args);
     Answer(host, m, method, result, args);
+}
+
+TObject *RttiConstruct(TdiRegistryHost *host, TdiVirtualMachine *m, const QMetaObject *mo, const QString &className)
+{
+    std::vector<TRttiMethod> constructors = RttiMethodsByName(mo, QStringLiteral("Create"));
+    std::erase_if(constructors, [](const TRttiMethod &method) { return !method.IsConstructor; });
+    if (constructors.empty())
+        return nullptr;
+    const TRttiMethod &method = *ChooseOverload(m, constructors, QStringLiteral("Create"), [&] { return className; });
+    std::vector<QVariant> args = PrepareArguments(host, m, method);
+    QObject *made = RttiInvoke(method, nullptr, args).value<QObject *>();
+    auto *object = dynamic_cast<TObject *>(made);
+    if (!object) {
+        delete made;
+        m->RuntimeError(QStringLiteral("Objects of class %1 cannot be held by scripts").arg(className));
+    }
+    return object;
 }
 
 // A plain property's value into the call's result.

@@ -127,6 +127,25 @@ void DefineMethods(TdiClasses &classes, TdiClass *c, TClass hostClass, const TDe
     }
 }
 
+// An alias made before its class's constructors were defined keeps the Create it borrowed then
+// (TObject's): it answers the class's own constructors (TJSONPair.Create(name, value)) instead.
+// Components are made by the component factory's Create and forms by their own.
+void DefineAliasConstructors(TdiClasses &classes, TdiClass *alias, TClass hostClass, const TDefineClassOptions &options)
+{
+    TdiRegistryHost *host = classes.Scripter();
+    const TClass formClass = host ? host->ScriptFormClass() : nullptr;
+    if (hostClass->constructorCount() == 0 || HostClassInherits(hostClass, &TComponent::staticMetaObject) ||
+        (formClass && HostClassInherits(hostClass, formClass)))
+        return;
+    std::vector<TRttiMethod> constructors = RttiMethodsByName(hostClass, QStringLiteral("Create"));
+    std::erase_if(constructors, [&](const TRttiMethod &method) {
+        return !method.IsConstructor || !InVisibility(options.VisibilityFilter, method.Visibility);
+    });
+    if (!constructors.empty())
+        RegisterMethod(alias, constructors.front(), constructors, tkClass, hostClass, QString(),
+                       HostProc(&TdiRttiHandlers::GenericMethodProc, host));
+}
+
 // A published property with the generic handlers, which find it by the object's class.
 void DefinePublishedProperty(TdiClass *c, const QMetaProperty &p, const QString &name, TdiRegistryHost *host)
 {
@@ -161,11 +180,18 @@ void DefineProperties(TdiClasses &classes, TdiClass *c, TClass hostClass, const 
     // The published properties of the ancestors: those an ancestor defined by this definition
     // hands down already; those it took from its own published description (the plain
     // definition) stay with it, so the class takes them here.
+    // A method of the same name keeps the name, unless the ancestor offers both (a data set's
+    // Fields: the list, and the older Fields(i)).
     for (const QMetaProperty &p : RttiPublishedProperties(hostClass)) {
         const QMetaType type = p.metaType();
         const QString name = QString::fromLatin1(p.name());
-        if (!type.isValid() || c->PropertyByName(name) || c->MethodByName(name))
+        if (!type.isValid() || c->PropertyByName(name))
             continue;
+        if (c->MethodByName(name)) {
+            const TdiClass *declaring = classes.ClassByName(HostClassName(p.enclosingMetaObject()));
+            if (!declaring || declaring == c || !declaring->PropertyByName(name) || !declaring->MethodByName(name))
+                continue;
+        }
         DefinePublishedProperty(c, p, name, host);
         DefineUsedRecords(classes, type);
     }
@@ -306,6 +332,7 @@ TdiClass *DefineClass(TdiClasses &classes, TClass hostClass, const TDefineClassO
         DefineClass(classes, hostClass, options, ownName);
         entry->AncestorName = ownName;
         entry->SetAncestorByName(ownName);
+        DefineAliasConstructors(classes, entry, hostClass, options);
         return entry;
     }
     if (TClass parent = hostClass->superClass()) {

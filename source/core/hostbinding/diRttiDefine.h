@@ -82,6 +82,12 @@ private:
     std::vector<std::unique_ptr<TGenericRecordWrapper>> m_items;
 };
 
+// A new object of class mo made by the constructor (Q_INVOKABLE) the call's arguments fit: the
+// one taking as many, and among those the one whose parameter kinds they match best. nullptr
+// when the class has no such constructor at all; a run-time error naming className when none
+// takes the arguments given.
+TObject *RttiConstruct(TdiRegistryHost *host, TdiVirtualMachine *m, const QMetaObject *mo, const QString &className);
+
 // --- Values --------------------------------------------------------------------------------------
 
 // A script value as a host value of exactly type target. Raises EConvertError ("Invalid class

@@ -10,6 +10,7 @@
 #include "diErrors.h"
 #include "diLibrary.h"
 #include "diNativeCall.h"
+#include "diRttiDefine.h"
 #include "diScripter.h"
 
 #include "System.Classes.h"
@@ -220,16 +221,11 @@ void ObjectCreate(M &m)
     TdiClass *c = GetCurrentClass(m);
     const QString name = c ? c->Name() : QStringLiteral("TObject");
     TClass host = c ? c->ClassRef : nullptr;
-    // Only a constructor the class offers to scripts may build it: an object is never handed
-    // out half made.
-    QObject *made = host ? host->newInstance() : nullptr;
-    if (!made)
+    // Only a constructor the class offers to scripts may build it, the one the arguments fit
+    // (an object is never handed out half made).
+    TObject *object = host ? RttiConstruct(ScripterOf(m), &m, host, name) : nullptr;
+    if (!object)
         RaiseRuntimeError(QStringLiteral("Class %1 has no constructor that scripts can call").arg(name));
-    auto *object = dynamic_cast<TObject *>(made);
-    if (!object) {
-        delete made;
-        RaiseRuntimeError(QStringLiteral("Class %1 has no constructor that scripts can call").arg(name));
-    }
     GiveObjectToScript(object); // the script made it: the script may free it
     m.ReturnOutputArg(ObjectToVariant(object));
 }
