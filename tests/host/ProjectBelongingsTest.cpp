@@ -246,3 +246,31 @@ TEST_F(ProjectBelongings, WhatAFormOwnsGoesWithTheForm)
     for (const char *name : {"F", "L", "T", "P", "Inner", "Owned"})
         EXPECT_FALSE(Alive(name)) << name << " outlived its form";
 }
+
+// JSON values a method hands to the script (a parse, a clone, a removed pair or element) are the
+// script's like what it constructs: left unfreed, they go with the project; one the script gave
+// to a container is the container's, and goes with it, once.
+TEST_F(ProjectBelongings, JSONValuesHandedToTheScriptGoWithTheProject)
+{
+    const QString main = "var Doc, Copy, Kept, Pair, Elem, Arr;\nbegin\n"
+                         "  Doc := TJSONObject.ParseJSONValue('{\"a\":1,\"b\":[1,2],\"c\":true}');\n"
+                         "  Copy := Doc.Clone;\n  Kept := Doc.Clone;\n"
+                         "  Pair := Doc.RemovePair('a');\n"
+                         "  Arr := TJSONArray(Doc.GetValue('b'));\n  Elem := Arr.Remove(0);\n"
+                         "  Doc.AddPair('kept', Kept);\n"
+                         "  VandrelLog('Doc=' + VarToStr(Doc)); VandrelLog('Copy=' + VarToStr(Copy));\n"
+                         "  VandrelLog('Kept=' + VarToStr(Kept)); VandrelLog('Pair=' + VarToStr(Pair));\n"
+                         "  VandrelLog('Elem=' + VarToStr(Elem));\n"
+                         "  VandrelLog(Doc.ToString);\nend.";
+    Run({{"Main", main, ""}});
+    ASSERT_EQ(objects.size(), 5) << qPrintable(log.join('\n'));
+    for (const char *name : {"Doc", "Copy", "Kept", "Pair", "Elem"})
+        ASSERT_TRUE(Alive(name)) << name;
+    EXPECT_EQ(log.filter("[Script] {\"b\":[2],\"c\":true,\"kept\":").size(), 1) << qPrintable(log.join('\n'));
+
+    session->Stop();
+    Settle();
+    for (const char *name : {"Doc", "Copy", "Kept", "Pair", "Elem"})
+        EXPECT_FALSE(Alive(name)) << name << " outlived its project";
+    EXPECT_EQ(session->ObjectCount(), 0);
+}

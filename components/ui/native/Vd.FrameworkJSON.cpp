@@ -5,6 +5,7 @@
 #include "Vd.ScriptRegistry.Classes.h"
 
 #include "System.Classes.Streams.h"
+#include "System.ObjectOwnership.h"
 #include "System.SysUtils.h"
 #include "diConvert.h"
 #include "diVirtualMachine.h"
@@ -13,6 +14,19 @@
 
 #include <limits>
 #include <vector>
+
+namespace {
+
+// A value made for the caller (a clone, a parse, a removed member) is the caller's to free; made
+// for a script, it is the script's, and its project frees it if the script never does.
+template<class Face>
+Face *ForCaller(std::unique_ptr<Face> made)
+{
+    GiveObjectToScript(made.get());
+    return made.release();
+}
+
+} // namespace
 
 namespace {
 
@@ -246,7 +260,7 @@ QString TVdJSONFace::Format(int Indentation) const
 
 TVdJSONFace *TVdJSONFace::Clone() const
 {
-    return OfRoot(FNode ? FNode->Clone() : std::make_unique<TJSONNull>()).release();
+    return ForCaller(OfRoot(FNode ? FNode->Clone() : std::make_unique<TJSONNull>()));
 }
 
 TVdJSONFace *TVdJSONFace::FindValue(const QString &APath)
@@ -268,7 +282,7 @@ TVdJSONFace *TVdJSONFace::ParseJSONValue(const QString &AData)
     std::unique_ptr<TJSONValue> parsed = TJSONValue::ParseJSONValue(AData);
     if (!parsed)
         return nullptr;
-    return OfRoot(std::move(parsed)).release();
+    return ForCaller(OfRoot(std::move(parsed)));
 }
 
 std::unique_ptr<TJSONValue> TVdJSONFace::Adopt(TVdJSONFace *child)
@@ -536,7 +550,7 @@ TVdJSONPairFace *TVdJSONObjectFace::RemovePair(const QString &AName)
     FTree->Move(gone, tree, true);
     tree->Owned = o->RemovePair(AName);
     pair->Show(std::move(tree), gone);
-    return pair.release();
+    return ForCaller(std::move(pair));
 }
 
 // --- TJSONArray ----------------------------------------------------------------------------------
@@ -591,7 +605,7 @@ TVdJSONFace *TVdJSONArrayFace::Remove(int AIndex)
     FTree->Move(gone, tree, false); // the removed value's face is the new one, the caller's
     tree->Owned = Array()->Remove(AIndex);
     face->Show(std::move(tree), gone);
-    return face.release();
+    return ForCaller(std::move(face));
 }
 
 // --- The scalars ---------------------------------------------------------------------------------
