@@ -1,10 +1,16 @@
 // The script value: kinds, copies, references, arrays and the platform operations.
 
+#include "diRttiDefine.h"
 #include "diVariant.h"
 
 #include "System.SysUtils.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -113,6 +119,150 @@ TEST(VariantTest, MultiDimensionalArraysKeepTheirBounds)
     const std::int32_t at[] = {2, 1};
     m.ArrayElementForWrite(at) = Variant(QStringLiteral("corner"));
     EXPECT_EQ(VarToStr(m.ArrayItem(5)), QStringLiteral("corner"));
+}
+
+// The same value: kind and payload for a value that owns nothing, else kind and text (a nested
+// array by its first element).
+bool SameValue(const Variant &a, const Variant &b)
+{
+    if (a.VType() != b.VType())
+        return false;
+    if (a.IsArray())
+        return SameValue(a.ArrayItem(0), b.ArrayItem(0));
+    return a.IsPlain() ? a.RawInt64() == b.RawInt64() : VarToStr(a) == VarToStr(b);
+}
+
+std::string Describe(const Variant &v)
+{
+    return VarTypeAsText(v.VType()).toStdString() + ":" + std::to_string(v.RawInt64());
+}
+
+// Elements hold exactly what was stored last, whatever the mix of kinds, the order and the way
+// of storing; copies taken along the way keep theirs. One-dimensional arrays keep numbers of one
+// kind packed and turn into variants on the first value of another kind, so every mix of the
+// pool below crosses those changes, against a plain list of variants as the model.
+TEST(VariantTest, ArrayElementsReadBackAsStoredWhateverTheMix)
+{
+    double nan;
+    const std::uint64_t nanBits = 0x7FF8000000ABCDEFull;
+    std::memcpy(&nan, &nanBits, sizeof nan);
+    const std::int64_t mark = 0x7FF5A5C3E1D2B4F7ll; // the packed cells' own mark
+    Variant markDouble;
+    {
+        double d;
+        std::memcpy(&d, &mark, sizeof d);
+        markDouble = Variant(d);
+    }
+    Variant nested = Variant::Array(0, 0);
+    nested.ArraySetItem(0, Variant(QStringLiteral("inner")));
+    const Variant pool[] = {
+        Variant(), Variant::Null(), Variant(0), Variant(7), Variant(-1), Variant(qint64(0)),
+        Variant(qint64(1) << 40), Variant(qint64(mark)), Variant(qint64(mark + 1)), Variant(0.0), Variant(-0.0),
+        Variant(2.5), Variant(nan), markDouble, Variant(true), Variant(false), Variant(1.5f),
+        Variant::CurrencyScaled(12345), Variant::Date(45000.5), Variant::Byte(200), Variant(quint64(5)),
+        Variant(QStringLiteral("text")), Variant::AnsiString(QStringLiteral("ansi")), nested,
+    };
+    constexpr int kPool = int(std::size(pool));
+    std::mt19937 random(90);
+    auto below = [&](int n) { return int(random() % unsigned(n)); };
+    for (int round = 0; round < 400; ++round) {
+        // A few kinds at most in a round, so that many rounds stay packed for a while.
+        std::vector<int> kinds;
+        for (int k = 1 + below(3); k > 0; --k)
+            kinds.push_back(below(kPool));
+        const std::int32_t low = below(5) - 2, count = 1 + below(8);
+        Variant a = Variant::Array(low, low + count - 1);
+        std::vector<Variant> model(static_cast<std::size_t>(count));
+        struct Copy { Variant Array; std::vector<Variant> Model; };
+        std::vector<Copy> copies;
+        for (int step = 0; step < 16; ++step) {
+            const std::int32_t flat = below(count), index = low + flat;
+            const Variant &value = pool[kinds[std::size_t(below(int(kinds.size())))]];
+            switch (below(6)) {
+            case 0: a.ArraySetItem(flat, value); break;
+            case 1: a.ArraySetElement(&index, value); break;
+            case 2:
+                if (value.IsPlain())
+                    ASSERT_TRUE(a.Array1DWritePlain(index, value));
+                else
+                    *a.Array1DElementForWrite(index) = value;
+                break;
+            case 3: a.ArrayItemForWrite(flat) = value; break;
+            case 4: copies.push_back({a, model}); continue;
+            case 5: { // a reference to the array variable
+                Variant ref = Variant::ByRef(&a);
+                ref.ArraySetItem(flat, value);
+                break;
+            }
+            }
+            model[std::size_t(flat)] = value;
+        }
+        copies.push_back({a, model});
+        for (const Copy &c : copies) {
+            ASSERT_EQ(c.Array.ArrayElementCount(), count);
+            for (std::int32_t flat = 0; flat < count; ++flat) {
+                const Variant &expected = c.Model[std::size_t(flat)];
+                const std::int32_t index = low + flat;
+                Variant read(QStringLiteral("before"));
+                ASSERT_TRUE(c.Array.Array1DRead(index, read));
+                TVarType kind;
+                std::int64_t payload;
+                ASSERT_TRUE(c.Array.Array1DPeek(index, kind, payload));
+                EXPECT_TRUE(SameValue(c.Array.ArrayItem(flat), expected) && SameValue(read, expected) &&
+                            SameValue(c.Array.ArrayElement(&index), expected) && kind == expected.VType() &&
+                            (!expected.IsPlain() || payload == expected.RawInt64()))
+                    << "round " << round << " element " << flat << ": " << Describe(c.Array.ArrayItem(flat))
+                    << " for " << Describe(expected);
+            }
+        }
+        // Outside the bounds the direct paths decline and change nothing.
+        Variant read(5);
+        TVarType kind;
+        std::int64_t payload;
+        EXPECT_FALSE(a.Array1DRead(low + count, read) || a.Array1DPeek(low - 1, kind, payload) ||
+                     a.Array1DWritePlain(low + count, Variant(1)) || a.Array1DElementForWrite(low - 1));
+        EXPECT_EQ(VarToInt32(read), 5);
+        // The host's list sees the same elements.
+        const QVariantList list = VariantToQVariant(a).toList();
+        ASSERT_EQ(list.size(), count);
+        for (std::int32_t flat = 0; flat < count; ++flat) {
+            const QVariant expected = VariantToQVariant(model[std::size_t(flat)]);
+            EXPECT_TRUE(list[flat].metaType() == expected.metaType() && list[flat].toString() == expected.toString())
+                << "round " << round << " element " << flat;
+        }
+    }
+}
+
+// Packed or not, the reads of elements and the errors are those of any array.
+TEST(VariantTest, PackedArraysBehaveAsArrays)
+{
+    Variant a = Variant::Array(0, 2);
+    a.ArraySetItem(1, Variant(5));
+    EXPECT_THROW(a.ArrayItem(3), EVariantBadIndexError);
+    EXPECT_THROW(a.ArraySetItem(-1, Variant(1)), EVariantBadIndexError);
+    const std::int32_t outside = 3;
+    EXPECT_THROW(a.ArraySetElement(&outside, Variant(1)), EVariantBadIndexError);
+    EXPECT_THROW(Variant(1).ArraySetItem(0, Variant(1)), EVariantInvalidArgError);
+    // An array stored into its own packed element holds the old array, not itself.
+    a.ArraySetItem(0, a);
+    EXPECT_TRUE(a.ArrayItem(0).IsArray());
+    EXPECT_EQ(VarToInt32(a.ArrayItem(0).ArrayItem(1)), 5);
+    EXPECT_TRUE(a.ArrayItem(0).ArrayItem(0).IsEmpty());
+    // An empty array and a large one.
+    Variant none = Variant::Array(0, -1);
+    EXPECT_EQ(none.ArrayElementCount(), 0);
+    TVarType kind;
+    std::int64_t payload;
+    EXPECT_FALSE(none.Array1DPeek(0, kind, payload));
+    Variant big = Variant::Array(1, 3000000);
+    big.ArraySetItem(2999999, Variant(qint64(9)));
+    Variant copy = big;
+    big.ArraySetItem(0, Variant(QStringLiteral("now variants")));
+    EXPECT_EQ(VarToStr(big.ArrayItem(0)), QStringLiteral("now variants"));
+    EXPECT_EQ(big.ArrayItem(2999999).VType(), varInt64);
+    EXPECT_TRUE(big.ArrayItem(1).IsEmpty());
+    EXPECT_TRUE(copy.ArrayItem(0).IsEmpty());
+    EXPECT_EQ(VarToInt64(copy.ArrayItem(2999999)), 9);
 }
 
 struct ArithCase {

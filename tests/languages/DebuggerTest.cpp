@@ -591,4 +591,38 @@ TEST(Debugger, InProcessCodeChangesALentParameterNotTheCallersText)
     EXPECT_TRUE(lent);
 }
 
+// A watch's value is a copy of the array it saw: the paused script's later writes (numbers of
+// another kind, then a text) leave it alone, and code run in the paused frame writes the
+// script's own array.
+TEST(Debugger, AWatchedArrayKeepsWhatTheWatchSaw)
+{
+    Debugged d(QStringLiteral("var a, i;\n"                             // 1
+                              "begin\n"                                 // 2
+                              "  a := VarArrayCreate([0, 2], 12);\n"    // 3
+                              "  a[0] := 1; a[1] := 2; a[2] := 3;\n"    // 4
+                              "  a[1] := 2.5;\n"                        // 5
+                              "  a[2] := 'x';\n"                        // 6
+                              "  ShowMessage(a[0] + a[1]);\n"           // 7
+                              "  ShowMessage(a[2]);\n"                  // 8
+                              "end."));
+    d.BreakOnLine(5);
+    Variant seen, element;
+    d.policy = [&](TdiVirtualMachine &m, const Stop &) {
+        TdiDebugWatch *watch = DebugWatchesOf(m).Add();
+        watch->SetExpression(QStringLiteral("a"));
+        watch->FullEvaluate();
+        seen = watch->LastResult();
+        watch->SetExpression(QStringLiteral("a[2]"));
+        watch->FullEvaluate();
+        element = watch->LastResult();
+        m.InProcessExecute(QStringLiteral("a[0] := 10"));
+        m.SetPaused(false);
+    };
+    EXPECT_EQ(d.Run(), QStringList({"12.5", "x"}));
+    ASSERT_TRUE(seen.IsArray());
+    for (std::int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(VariantToInteger(seen.ArrayItem(i)), i + 1);
+    EXPECT_EQ(VariantToInteger(element), 3);
+}
+
 } // namespace

@@ -434,7 +434,7 @@ Variant ScrValueOf(TdiRegistryHost *host, const QVariant &value)
         const qsizetype n = it.size();
         Variant array = Variant::Array(0, std::int32_t(n) - 1);
         for (qsizetype i = 0; i < n; ++i)
-            array.ArrayItemForWrite(std::int32_t(i)) = ScrValueOf(host, it.at(i));
+            array.ArraySetItem(std::int32_t(i), ScrValueOf(host, it.at(i)));
         return array;
     }
     default: break;

@@ -77,9 +77,9 @@ Variant TdiVirtualMachine::ReadIndexedValue(const Variant &value, int firstIndex
         TIndices indices(dims);
         for (int j = 0; j < dims; ++j)
             indices[j] = VariantToInteger(IndexValue(firstIndex + j));
-        const Variant &element = v.ArrayElement(indices.constData());
+        Variant element = v.ArrayElement(indices.constData());
         if (firstIndex + dims != count + 1)
-            return ReadIndexedValue(Variant(element), firstIndex + dims, count);
+            return ReadIndexedValue(element, firstIndex + dims, count);
         return element;
     }
     Variant result;
@@ -147,15 +147,19 @@ void TdiVirtualMachine::WriteIndexedValue(Variant &targetSlot, int firstIndex, c
         for (int j = 0; j < dims; ++j)
             indices[j] = VariantToInteger(IndexValue(firstIndex + j));
         if (firstIndex + dims == count + 1) {
-            target.ArrayElementForWrite(indices.constData()) = value;
+            target.ArraySetElement(indices.constData(), value);
             return;
         }
         // Take the element out, change it, put it back. A nested array is moved rather than
-        // copied so that changing it does not copy all its elements.
-        Variant &slot = target.ArrayElementForWrite(indices.constData());
-        Variant element = slot.IsArray() ? std::move(slot) : slot;
+        // copied so that changing it does not copy all its elements (an array holding one is
+        // never packed).
+        Variant element = target.ArrayElement(indices.constData());
+        if (element.IsArray()) {
+            element = Variant();
+            element = std::move(target.ArrayElementForWrite(indices.constData()));
+        }
         WriteIndexedValue(element, firstIndex + dims, value, count);
-        target.ArrayElementForWrite(indices.constData()) = std::move(element);
+        target.ArraySetElement(indices.constData(), element);
         return;
     }
     if (target.IsText()) {

@@ -846,7 +846,7 @@ void TdiVirtualMachine::DoArrayOf()
     Variant array = Variant::Array(0, count - 1);
     const int first = FStackTop - count;
     for (int i = 0; i < count; ++i)
-        array.ArrayItemForWrite(i) = FProcStack[first + i].Deref(); // values, never references into the stack
+        array.ArraySetItem(i, FProcStack[first + i].Deref()); // values, never references into the stack
     FStackTop = first;
     Push(std::move(array));
 }

@@ -1428,9 +1428,12 @@ counted_chain: {
         if (stackEnd - sp < 2 || target >= inUse || at >= inUse || array >= inUse ||                    \
             !IntegerOperandOf(stack[target], v, v32) || !DirectIndexValue(stack[at], i)) [[unlikely]]   \
             goto group_fail;                                                                            \
-        const Variant *element = stack[array].Deref().Deref().Array1DElement(i);                        \
-        if (!element || !IntegerOperand(*element, e, e32) ||                                            \
-            !IntegerArithmetic(arithmeticOp, v, e, v32 && e32, result, result32)) [[unlikely]]          \
+        TVarType kind;                                                                                  \
+        if (!stack[array].Deref().Deref().Array1DPeek(i, kind, e) ||                                    \
+            (kind != varInteger && kind != varInt64)) [[unlikely]]                                      \
+            goto group_fail;                                                                            \
+        e32 = kind == varInteger;                                                                       \
+        if (!IntegerArithmetic(arithmeticOp, v, e, v32 && e32, result, result32)) [[unlikely]]          \
             goto group_fail;                                                                            \
         SetPlainIntegerResult(stack[target], result, result32);                                         \
         VD_LEAVE_GROUP(store);                                                                          \

@@ -280,7 +280,7 @@ Variant TdiVirtualMachine::Run(const QString &label, Variant *args, int count, b
             } else if (outputs > 1) {
                 result = Variant::Array(0, outputs - 1);
                 for (int i = 0; i < outputs; ++i)
-                    result.ArrayItemForWrite(i) = Slot(first + i).Deref();
+                    result.ArraySetItem(i, Slot(first + i).Deref());
             }
             Drop(pushed);
         }

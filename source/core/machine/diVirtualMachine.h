@@ -527,10 +527,8 @@ private:
         if (!DirectIndexValue(index, i))
             return false;
         const Variant &container = variable.Deref().Deref();
-        if (const Variant *element = container.Array1DElement(i)) [[likely]] {
-            index = *element;
+        if (container.Array1DRead(i, index)) [[likely]]
             return true;
-        }
         return container.IsText() && ReadTextDirect(container, i, index);
     }
     // Write: value (the slot below the index, read through its reference) goes into the element.
@@ -544,11 +542,7 @@ private:
         if (container.IsArray()) [[likely]] {
             if (!v.IsPlain())
                 return WriteOwningDirect(container, i, v);
-            Variant *element = container.Array1DElementForWrite(i);
-            if (!element)
-                return false;
-            *element = v;
-            return true;
+            return container.Array1DWritePlain(i, v);
         }
         return WriteTextDirect(container, i, v);
     }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -108,23 +109,58 @@ Variant Variant::Array(std::int32_t low, std::int32_t high)
     return Array(std::vector<TVarArrayBound>{{high - low + 1, low}});
 }
 
-// Room for count elements. A large array asks for its memory in huge pages where the system
-// gives them on request: filling it then takes one page fault per 2 MB instead of one per 4 KB,
-// which otherwise costs as much as the filling itself.
-static void ReserveItems(std::vector<Variant> &items, std::size_t count)
+// A large block asks for its memory in huge pages where the system gives them on request:
+// filling it then takes one page fault per 2 MB instead of one per 4 KB, which otherwise costs
+// as much as the filling itself.
+static void AdviseHugePages(const void *block, std::size_t bytes)
 {
-    items.reserve(count);
 #ifdef __linux__
     constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
-    const std::size_t bytes = count * sizeof(Variant);
     if (bytes >= 2 * kHugePage) {
-        const auto begin = reinterpret_cast<std::uintptr_t>(items.data());
+        const auto begin = reinterpret_cast<std::uintptr_t>(block);
         const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
         const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
         if (last > first)
             madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE); // a hint: failing is harmless
     }
+#else
+    (void)block;
+    (void)bytes;
 #endif
+}
+
+// Room for count elements.
+static void ReserveItems(std::vector<Variant> &items, std::size_t count)
+{
+    try {
+        items.reserve(count);
+    } catch (const std::bad_alloc &) {
+        throw EOutOfMemory(QStringLiteral("Out of memory"));
+    }
+    AdviseHugePages(items.data(), count * sizeof(Variant));
+}
+
+// Packed cells for count elements; zeroed ones (all empty) come from memory the system hands
+// out zeroed, so a fresh array writes nothing.
+static std::uint64_t *AllocateCells(std::size_t count, bool zeroed)
+{
+    const std::size_t n = count ? count : 1;
+    void *cells = zeroed ? std::calloc(n, sizeof(std::uint64_t)) : std::malloc(n * sizeof(std::uint64_t));
+    if (!cells)
+        throw EOutOfMemory(QStringLiteral("Out of memory"));
+    AdviseHugePages(cells, n * sizeof(std::uint64_t));
+    return static_cast<std::uint64_t *>(cells);
+}
+
+VariantArrayData::~VariantArrayData()
+{
+    std::free(Cells);
+}
+
+// The kinds a packed cell can hold: those that own nothing and refer to nothing.
+static bool IsPackable(TVarType t) noexcept
+{
+    return t != varEmpty && t <= varUInt64 && t != varOleStr;
 }
 
 Variant Variant::Array(const std::vector<TVarArrayBound> &bounds)
@@ -139,18 +175,18 @@ Variant Variant::Array(const std::vector<TVarArrayBound> &bounds)
         if (total > 0x7FFFFFFF)
             throw EVariantArrayCreateError(QStringLiteral("Error creating variant or safe array"));
     }
+    // The limit is that of the unpacked elements, which any array may come to need.
     CheckBlockSize(total * std::int64_t(sizeof(Variant)));
     auto data = std::make_unique<VariantArrayData>();
     data->Bounds = bounds;
+    data->Count = std::int32_t(total);
     if (bounds.size() == 1) {
         data->Low1 = bounds[0].LowBound;
         data->Count1 = bounds[0].ElementCount;
-    }
-    try {
+        data->Cells = AllocateCells(std::size_t(total), true);
+    } else {
         ReserveItems(data->Items, std::size_t(total));
         data->Items.resize(std::size_t(total));
-    } catch (const std::bad_alloc &) {
-        throw EOutOfMemory(QStringLiteral("Out of memory"));
     }
     Variant v;
     v.m_type = varArray | varVariant;
@@ -237,6 +273,16 @@ VariantArrayData *Variant::ArrayDataForWrite()
     return v.m_u.arr;
 }
 
+VariantArrayData *Variant::ArrayItemsForWrite()
+{
+    VariantArrayData *data = ArrayDataForWrite();
+    if (data->Cells) {
+        Deref().UnpackArray();
+        data = Deref().m_u.arr;
+    }
+    return data;
+}
+
 // Gives this array variant a block of its own, a copy of the shared one.
 void Variant::UnshareArray()
 {
@@ -244,11 +290,63 @@ void Variant::UnshareArray()
     auto copy = std::make_unique<VariantArrayData>();
     copy->Low1 = shared->Low1;
     copy->Count1 = shared->Count1;
+    copy->Count = shared->Count;
     copy->Bounds = shared->Bounds;
-    ReserveItems(copy->Items, shared->Items.size());
-    copy->Items.assign(shared->Items.begin(), shared->Items.end());
+    if (shared->Cells) {
+        copy->CellKind = shared->CellKind;
+        copy->Cells = AllocateCells(std::size_t(shared->Count), false);
+        std::memcpy(copy->Cells, shared->Cells, std::size_t(shared->Count) * sizeof(std::uint64_t));
+    } else {
+        ReserveItems(copy->Items, shared->Items.size());
+        copy->Items.assign(shared->Items.begin(), shared->Items.end());
+    }
     ReleaseManaged();
     m_u.arr = copy.release();
+}
+
+// The element at offset of a block, packed or not, as a value.
+static Variant ItemOf(const VariantArrayData *data, std::size_t offset)
+{
+    if (data->Cells) {
+        const std::uint64_t cell = data->Cells[offset];
+        return cell ? Variant::OfKind(data->CellKind, std::int64_t(cell ^ VariantArrayData::kPackedMark)) : Variant();
+    }
+    return data->Items[offset];
+}
+
+// Turns the packed cells of this variant's own block into variants.
+void Variant::UnpackArray()
+{
+    VariantArrayData *data = m_u.arr;
+    std::vector<Variant> items;
+    ReserveItems(items, std::size_t(data->Count));
+    for (std::size_t i = 0; i < std::size_t(data->Count); ++i)
+        items.push_back(ItemOf(data, i));
+    data->Items = std::move(items);
+    std::free(data->Cells);
+    data->Cells = nullptr;
+    data->CellKind = VariantArrayData::kNoCellKind;
+}
+
+// A store into a packed cell that the inline path leaves: an empty value, the first kind
+// stored, or a value that needs the array unpacked. The block is this variant's own.
+void Variant::StorePacked(std::size_t offset, const Variant &value)
+{
+    VariantArrayData *data = m_u.arr;
+    const TVarType kind = value.m_type;
+    const std::uint64_t cell = value.m_u.u64 ^ VariantArrayData::kPackedMark;
+    if (kind == varEmpty) {
+        data->Cells[offset] = 0;
+        return;
+    }
+    if (IsPackable(kind) && cell != 0 && (data->CellKind == kind || data->CellKind == VariantArrayData::kNoCellKind)) {
+        data->CellKind = kind;
+        data->Cells[offset] = cell;
+        return;
+    }
+    Variant copy(value); // value may be the array itself or lie in it
+    UnpackArray();
+    data->Items[offset] = std::move(copy);
 }
 
 int Variant::ArrayDimCount() const
@@ -276,7 +374,7 @@ std::int32_t Variant::ArrayHighBound(int dim) const
 
 std::int32_t Variant::ArrayElementCount() const
 {
-    return std::int32_t(ArrayData()->Items.size());
+    return ArrayData()->Count;
 }
 
 // Row-major position of an element; the last dimension varies fastest.
@@ -293,30 +391,58 @@ static std::size_t FlatIndex(const VariantArrayData *data, const std::int32_t *i
     return std::size_t(flat);
 }
 
-const Variant &Variant::ArrayElement(const std::int32_t *indices) const
+static std::size_t CheckedFlat(const VariantArrayData *data, std::int32_t flat)
+{
+    if (flat < 0 || flat >= data->Count)
+        throw EVariantBadIndexError(QStringLiteral("Variant or safe array index out of bounds"));
+    return std::size_t(flat);
+}
+
+Variant Variant::ArrayElement(const std::int32_t *indices) const
 {
     const VariantArrayData *data = ArrayData();
-    return data->Items[FlatIndex(data, indices)];
+    return ItemOf(data, FlatIndex(data, indices));
+}
+
+Variant Variant::ArrayItem(std::int32_t flat) const
+{
+    const VariantArrayData *data = ArrayData();
+    return ItemOf(data, CheckedFlat(data, flat));
 }
 
 Variant &Variant::ArrayElementForWrite(const std::int32_t *indices)
 {
-    VariantArrayData *data = ArrayDataForWrite();
+    VariantArrayData *data = ArrayItemsForWrite();
     return data->Items[FlatIndex(data, indices)];
-}
-
-const Variant &Variant::ArrayItem(std::int32_t flat) const
-{
-    const VariantArrayData *data = ArrayData();
-    if (flat < 0 || std::size_t(flat) >= data->Items.size())
-        throw EVariantBadIndexError(QStringLiteral("Variant or safe array index out of bounds"));
-    return data->Items[std::size_t(flat)];
 }
 
 Variant &Variant::ArrayItemForWrite(std::int32_t flat)
 {
-    VariantArrayData *data = ArrayDataForWrite();
-    if (flat < 0 || std::size_t(flat) >= data->Items.size())
-        throw EVariantBadIndexError(QStringLiteral("Variant or safe array index out of bounds"));
-    return data->Items[std::size_t(flat)];
+    VariantArrayData *data = ArrayItemsForWrite();
+    return data->Items[CheckedFlat(data, flat)];
+}
+
+// The index is checked before anything changes; value is copied first when it owns anything,
+// as it may be this array (whose element then holds the old block) or lie in it.
+void Variant::ArraySetElement(const std::int32_t *indices, const Variant &value)
+{
+    const std::size_t offset = FlatIndex(ArrayData(), indices);
+    SetItemAt(offset, value);
+}
+
+void Variant::ArraySetItem(std::int32_t flat, const Variant &value)
+{
+    const std::size_t offset = CheckedFlat(ArrayData(), flat);
+    SetItemAt(offset, value);
+}
+
+void Variant::SetItemAt(std::size_t offset, const Variant &value)
+{
+    const Variant copy(value);
+    Variant &self = Deref();
+    VariantArrayData *data = self.ArrayDataForWrite();
+    if (data->Cells)
+        self.StorePacked(offset, copy);
+    else
+        data->Items[offset] = copy;
 }

@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -237,16 +238,29 @@ public:
     std::int32_t ArrayLowBound(int dim) const;
     std::int32_t ArrayHighBound(int dim) const;
     std::int32_t ArrayElementCount() const; // all elements of all dimensions
-    // Element addressed by one index per dimension (indices[0] for dimension 1).
-    const Variant &ArrayElement(const std::int32_t *indices) const;
-    Variant &ArrayElementForWrite(const std::int32_t *indices); // unshares the array first
-    const Variant &ArrayItem(std::int32_t flat) const;        // flat 0-based position
+    // Element addressed by one index per dimension (indices[0] for dimension 1), read as a
+    // value: the elements of a packed array (see VariantArrayData) are no variants to point at.
+    Variant ArrayElement(const std::int32_t *indices) const;
+    Variant ArrayItem(std::int32_t flat) const; // flat 0-based position
+    // Stores value into an element, unsharing the array first; numbers keep a packed array packed.
+    void ArraySetElement(const std::int32_t *indices, const Variant &value);
+    void ArraySetItem(std::int32_t flat, const Variant &value);
+    // The element itself, to change in place: unshares the array and turns packed elements into
+    // variants first. ArraySetElement and ArraySetItem keep a packed array packed.
+    Variant &ArrayElementForWrite(const std::int32_t *indices);
     Variant &ArrayItemForWrite(std::int32_t flat);
-    // The machine's direct path for one index into a one-dimensional array: the element, or
-    // nullptr (having changed nothing) when this value is no such array or index lies outside
-    // it; the access above then tells which error it is. The value is not dereferenced.
-    const Variant *Array1DElement(std::int32_t index) const noexcept;
-    Variant *Array1DElementForWrite(std::int32_t index); // unshares the array first
+    // The machine's direct paths for one index into a one-dimensional array. Each answers
+    // false (nullptr), having changed nothing, when this value is no such array or index lies
+    // outside it; the accesses above then tell which error it is. The value is not dereferenced.
+    // Array1DRead: the element into out (out lies outside the array).
+    bool Array1DRead(std::int32_t index, Variant &out) const;
+    // Array1DPeek: the element's kind and its first 8 payload bytes, which are its value when
+    // the kind owns nothing (see PlainPayload), without copying it.
+    bool Array1DPeek(std::int32_t index, TVarType &kind, std::int64_t &payload) const noexcept;
+    // Array1DWritePlain: value, which owns nothing, into the element (the array unshared first).
+    bool Array1DWritePlain(std::int32_t index, const Variant &value);
+    // The element itself (the array unshared and unpacked first).
+    Variant *Array1DElementForWrite(std::int32_t index);
 
 private:
     // The numbers and the other plain kinds all lie at or below varUInt64; only the OLE string
@@ -274,8 +288,12 @@ private:
     }
     void ReleaseManaged() noexcept;
     VariantArrayData *ArrayData() const;
-    VariantArrayData *ArrayDataForWrite();
+    VariantArrayData *ArrayDataForWrite(); // unshared, not unpacked
+    VariantArrayData *ArrayItemsForWrite(); // unshared and unpacked
     void UnshareArray();
+    void UnpackArray();
+    void StorePacked(std::size_t offset, const Variant &value);
+    void SetItemAt(std::size_t offset, const Variant &value);
 
     TVarType m_type;
     // PlainPayload: a kind that owns nothing keeps its value in the first 8 bytes (i64 .. ref),
@@ -298,25 +316,99 @@ private:
 
 // The shared block of a variant array. Copy-on-write: a variant that wants to change an
 // element first makes its own block when others share it.
+//
+// Packed: a one-dimensional array starts with its elements packed in 8-byte cells, and stays so
+// while every element stored is empty or of one kind that owns nothing (CellKind: Integer,
+// Int64, Double, Boolean ...). A cell holds 0 for an empty element, else the value's payload
+// (PlainPayload) xor kPackedMark; a payload equal to the mark has no cell and unpacks the
+// array. The array is unpacked into Items, once and for good, when a value of another kind is
+// stored or an element is asked for as a Variant& (ArrayElementForWrite); only the variant
+// that owns the block alone does either, so readers on other threads of a shared block see no
+// change. A million numbers then take 8 MB instead of 32, and a fresh array's cells are memory
+// the system hands out zeroed, not written at creation.
 struct VariantArrayData {
+    static constexpr std::uint64_t kPackedMark = 0x7FF5A5C3E1D2B4F7ull; // a NaN's bits, no likely integer
+    static constexpr TVarType kNoCellKind = 0xFFFF; // packed, nothing but empty elements stored yet
+
+    VariantArrayData() = default;
+    VariantArrayData(const VariantArrayData &) = delete;
+    VariantArrayData &operator=(const VariantArrayData &) = delete;
+    ~VariantArrayData();
+
     std::atomic<int> Refs{1};
     // Dimension 1 once more, for the direct access to one-dimensional arrays. Count1 is 0 when
     // the array has more dimensions, so that no index passes the direct bounds check.
     std::int32_t Low1 = 0;
     std::int32_t Count1 = 0;
+    TVarType CellKind = kNoCellKind;
+    std::uint64_t *Cells = nullptr; // the packed elements; nullptr once unpacked (or never packed)
+    std::int32_t Count = 0;         // elements of all dimensions
     std::vector<TVarArrayBound> Bounds;
-    std::vector<Variant> Items;
+    std::vector<Variant> Items; // the elements once unpacked
 };
 
-inline const Variant *Variant::Array1DElement(std::int32_t index) const noexcept
+inline bool Variant::Array1DPeek(std::int32_t index, TVarType &kind, std::int64_t &payload) const noexcept
 {
     if ((m_type & (varArray | varByRef)) != varArray)
-        return nullptr;
+        return false;
     const VariantArrayData *data = m_u.arr;
     const std::uint64_t offset = std::uint64_t(std::int64_t(index) - data->Low1);
     if (offset >= std::uint32_t(data->Count1))
-        return nullptr;
-    return data->Items.data() + offset;
+        return false;
+    if (const std::uint64_t *cells = data->Cells) [[likely]] {
+        const std::uint64_t cell = cells[offset];
+        kind = cell ? data->CellKind : TVarType(varEmpty);
+        payload = cell ? std::int64_t(cell ^ VariantArrayData::kPackedMark) : 0;
+        return true;
+    }
+    const Variant &element = data->Items[offset];
+    kind = element.m_type;
+    payload = element.m_u.i64;
+    return true;
+}
+
+inline bool Variant::Array1DRead(std::int32_t index, Variant &out) const
+{
+    if ((m_type & (varArray | varByRef)) != varArray)
+        return false;
+    const VariantArrayData *data = m_u.arr;
+    const std::uint64_t offset = std::uint64_t(std::int64_t(index) - data->Low1);
+    if (offset >= std::uint32_t(data->Count1))
+        return false;
+    if (const std::uint64_t *cells = data->Cells) [[likely]] {
+        const std::uint64_t cell = cells[offset];
+        Variant value;
+        if (cell) {
+            value.m_type = data->CellKind;
+            value.m_u.u64 = cell ^ VariantArrayData::kPackedMark;
+        }
+        out = value;
+        return true;
+    }
+    out = data->Items[offset];
+    return true;
+}
+
+inline bool Variant::Array1DWritePlain(std::int32_t index, const Variant &value)
+{
+    if ((m_type & (varArray | varByRef)) != varArray)
+        return false;
+    const std::uint64_t offset = std::uint64_t(std::int64_t(index) - m_u.arr->Low1);
+    if (offset >= std::uint32_t(m_u.arr->Count1))
+        return false;
+    if (m_u.arr->Refs.load(std::memory_order_acquire) != 1) [[unlikely]]
+        UnshareArray();
+    VariantArrayData *data = m_u.arr;
+    if (std::uint64_t *cells = data->Cells) [[likely]] {
+        const std::uint64_t cell = value.m_u.u64 ^ VariantArrayData::kPackedMark;
+        if (value.m_type == data->CellKind && cell != 0) [[likely]]
+            cells[offset] = cell;
+        else
+            StorePacked(offset, value);
+        return true;
+    }
+    data->Items[offset] = value;
+    return true;
 }
 
 inline Variant *Variant::Array1DElementForWrite(std::int32_t index)
@@ -328,6 +420,8 @@ inline Variant *Variant::Array1DElementForWrite(std::int32_t index)
         return nullptr;
     if (m_u.arr->Refs.load(std::memory_order_acquire) != 1) [[unlikely]]
         UnshareArray();
+    if (m_u.arr->Cells) [[unlikely]]
+        UnpackArray();
     return m_u.arr->Items.data() + offset;
 }
 

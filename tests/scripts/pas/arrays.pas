@@ -1,0 +1,28 @@
+// Arrays of numbers, then of mixed values: sums, elements changing kind, copies kept apart.
+var a, b, i, s;
+begin
+  a := VarArrayCreate([0, 9999], 12);
+  for i := 0 to 9999 do a[i] := i * 3;
+  s := 0;
+  for i := 0 to 9999 do s := s + a[i];
+  ShowMessage(s);
+  b := a;
+  a[5] := 'five';
+  b[6] := 0.25;
+  a[7] := 4294967296;
+  ShowMessage(a[5]);
+  ShowMessage(b[5]);
+  ShowMessage(a[6] + b[6]);
+  ShowMessage(a[7] + b[7]);
+  s := 0;
+  for i := 0 to 9 do s := s + b[i];
+  ShowMessage(s);
+  b[9999] := Null;
+  ShowMessage(VarIsNull(b[9999]));
+  b[9999] := Unassigned;
+  ShowMessage(b[9999] + 1);
+  a := VarArrayCreate([1, 3], 12);
+  a[2] := True;
+  ShowMessage(a[2]);
+  ShowMessage(VarArrayHighBound(a, 1));
+end.
