@@ -153,6 +153,18 @@ TEST(IndexedAccess, LargeArrayCopiedOnWrite)
     EXPECT_EQ(mixed, QStringList({"179999700000", "x", "600014"}));
 }
 
+// A write into a nested array that fails (an index out of its bounds) leaves the outer element
+// as it was: the nested array is taken out while it changes and goes back either way.
+TEST(IndexedAccess, AFailedNestedWriteKeepsTheNestedArray)
+{
+    const QStringList shown = RunBoth(QStringLiteral(
+        "a = VarArrayCreate([0, 1], 12); b = VarArrayCreate([0, 1], 12); b[1] = 5; a[0] = b; b = 0;\n"
+        "try\n  a[0][7] = 1;\nexcept\n  ShowMessage('refused');\n}\n"
+        "try\n  a[0][1][0] = 1;\nexcept\n  ShowMessage('refused');\n}\n"
+        "ShowMessage(a[0][1]); ShowMessage(VarArrayHighBound(a[0], 1));"));
+    EXPECT_EQ(shown, QStringList({"refused", "refused", "5", "1"}));
+}
+
 TEST(IndexedAccess, VarParameters)
 {
     // x is a reference to the caller's variable: reads and writes go through it.

@@ -158,7 +158,12 @@ void TdiVirtualMachine::WriteIndexedValue(Variant &targetSlot, int firstIndex, c
             element = Variant();
             element = std::move(target.ArrayElementForWrite(indices.constData()));
         }
-        WriteIndexedValue(element, firstIndex + dims, value, count);
+        try {
+            WriteIndexedValue(element, firstIndex + dims, value, count);
+        } catch (...) {
+            target.ArraySetElement(indices.constData(), element); // a failed write loses nothing
+            throw;
+        }
         target.ArraySetElement(indices.constData(), element);
         return;
     }
