@@ -115,6 +115,7 @@ void TdiDirova::InternalCompile(bool silent)
         // The image carries packed positions: expand them first.
         ExpandDebugInfo(false);
         SaveImage();
+        KeepCodeInImage();
     }
 }
 

@@ -226,7 +226,66 @@ void TdiImageBytes::AppendInstruction(const TdiImageInstruction &record, QString
     m_recordsSize += kInstructionRecordSize + 2 * std::size_t(text.size() + text2.size());
 }
 
-QByteArray TdiImageBytes::ToByteArray() const
+namespace {
+
+// The fields of a compact record and the lengths of its texts, which follow.
+struct CompactHead {
+    TdiImageInstruction record;
+    std::size_t length = 0;
+    std::size_t length2 = 0;
+    bool wide = false;
+    bool wide2 = false;
+};
+
+CompactHead ReadHead(StoredReader &in)
+{
+    CompactHead h;
+    TdiImageInstruction &r = h.record;
+    r.OpCode = in.Byte();
+    const std::uint8_t low = in.Byte();
+    const std::uint16_t fields = std::uint16_t(low | (in.Byte() << 8));
+    if (fields & fbByte)
+        r.Byte = in.Byte();
+    if (fields & fbSmallInt)
+        r.SmallInt = std::int16_t(Unfold(in.Number()));
+    if (fields & fbDebugInfo)
+        r.DebugInfo = std::int32_t(std::uint32_t(in.Number()));
+    if (fields & fbInteger)
+        r.Integer = std::int32_t(Unfold(in.Number()));
+    if (fields & fbInteger1)
+        r.Integer1 = std::int32_t(Unfold(in.Number()));
+    if (fields & fbSave1)
+        r.Save1 = Unfold(in.Number());
+    if (fields & fbSave2)
+        r.Save2 = Unfold(in.Number());
+    h.length = (fields & fbText) ? std::size_t(in.Number()) : 0;
+    h.length2 = (fields & fbText2) ? std::size_t(in.Number()) : 0;
+    h.wide = (fields & fbTextWide) != 0;
+    h.wide2 = (fields & fbText2Wide) != 0;
+    return h;
+}
+
+// A text of length units, stored narrow or wide.
+QString ReadText(StoredReader &in, std::size_t length, bool wide)
+{
+    if (length == 0)
+        return QString();
+    if (!wide)
+        return QString::fromLatin1(in.Take(length), qsizetype(length));
+    const char *from = in.Take(2 * length);
+    QString text(qsizetype(length), Qt::Uninitialized);
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        std::memcpy(text.data(), from, 2 * length);
+    } else {
+        for (std::size_t k = 0; k < length; ++k)
+            text[qsizetype(k)] = QChar(qFromLittleEndian<std::uint16_t>(from + 2 * k));
+    }
+    return text;
+}
+
+} // namespace
+
+std::vector<char> TdiImageBytes::Stored() const
 {
     std::vector<char> stored(StoredSize());
     for (std::size_t b = 0, at = 0; b < m_blocks.size(); ++b) {
@@ -234,6 +293,12 @@ QByteArray TdiImageBytes::ToByteArray() const
         std::memcpy(stored.data() + at, m_blocks[b], n);
         at += n;
     }
+    return stored;
+}
+
+QByteArray TdiImageBytes::ToByteArray() const
+{
+    const std::vector<char> stored = Stored();
     QByteArray out(qsizetype(Size()), Qt::Uninitialized);
     char *to = out.data();
     if (m_plainSize > 0) // an empty image stores nothing: no bytes to copy from
@@ -242,32 +307,12 @@ QByteArray TdiImageBytes::ToByteArray() const
 
     StoredReader in(stored.data() + m_plainSize, stored.data() + stored.size());
     while (!in.AtEnd()) {
-        const std::uint8_t opCode = in.Byte();
-        const std::uint8_t low = in.Byte();
-        const std::uint16_t fields = std::uint16_t(low | (in.Byte() << 8));
-        TdiImageInstruction r;
-        r.OpCode = opCode;
-        if (fields & fbByte)
-            r.Byte = in.Byte();
-        if (fields & fbSmallInt)
-            r.SmallInt = std::int16_t(Unfold(in.Number()));
-        if (fields & fbDebugInfo)
-            r.DebugInfo = std::int32_t(std::uint32_t(in.Number()));
-        if (fields & fbInteger)
-            r.Integer = std::int32_t(Unfold(in.Number()));
-        if (fields & fbInteger1)
-            r.Integer1 = std::int32_t(Unfold(in.Number()));
-        if (fields & fbSave1)
-            r.Save1 = Unfold(in.Number());
-        if (fields & fbSave2)
-            r.Save2 = Unfold(in.Number());
-        const std::size_t length = (fields & fbText) ? std::size_t(in.Number()) : 0;
-        const std::size_t length2 = (fields & fbText2) ? std::size_t(in.Number()) : 0;
-
+        const CompactHead h = ReadHead(in);
+        const TdiImageInstruction &r = h.record;
         char *record = to;
         std::memset(record, 0, kInstructionRecordSize);
-        qToLittleEndian(std::int32_t(length), record + 0);
-        qToLittleEndian(std::int32_t(length2), record + 4);
+        qToLittleEndian(std::int32_t(h.length), record + 0);
+        qToLittleEndian(std::int32_t(h.length2), record + 4);
         record[8] = char(r.OpCode);
         record[9] = char(r.Byte);
         qToLittleEndian(r.SmallInt, record + 10);
@@ -277,12 +322,48 @@ QByteArray TdiImageBytes::ToByteArray() const
         qToLittleEndian(r.Save1, record + 24);
         qToLittleEndian(r.Save2, record + 32);
         to += kInstructionRecordSize;
-        to = ExpandText(in, to, length, (fields & fbTextWide) != 0);
-        to = ExpandText(in, to, length2, (fields & fbText2Wide) != 0);
+        to = ExpandText(in, to, h.length, h.wide);
+        to = ExpandText(in, to, h.length2, h.wide2);
     }
     if (to != out.data() + out.size())
         throw std::logic_error("image bytes: records do not add up to the image size");
     return out;
+}
+
+void TdiImageBytes::ReadInstructions(void *context, TInstructionVisitor visit) const
+{
+    const std::vector<char> stored = Stored();
+    StoredReader in(stored.data() + m_plainSize, stored.data() + stored.size());
+    while (!in.AtEnd()) {
+        const CompactHead h = ReadHead(in);
+        QString text = ReadText(in, h.length, h.wide);
+        QString text2 = ReadText(in, h.length2, h.wide2);
+        visit(context, h.record, std::move(text), std::move(text2));
+    }
+}
+
+void TdiImageBytes::ReadExpandedInstructions(const char *at, const char *end, void *context, TInstructionVisitor visit)
+{
+    StoredReader in(at, end);
+    while (!in.AtEnd()) {
+        const char *record = in.Take(kInstructionRecordSize);
+        TdiImageInstruction r;
+        r.OpCode = std::uint8_t(record[8]);
+        r.Byte = std::uint8_t(record[9]);
+        r.SmallInt = qFromLittleEndian<std::int16_t>(record + 10);
+        r.DebugInfo = qFromLittleEndian<std::int32_t>(record + 12);
+        r.Integer = qFromLittleEndian<std::int32_t>(record + 16);
+        r.Integer1 = qFromLittleEndian<std::int32_t>(record + 20);
+        r.Save1 = qFromLittleEndian<std::int64_t>(record + 24);
+        r.Save2 = qFromLittleEndian<std::int64_t>(record + 32);
+        const std::int32_t length = qFromLittleEndian<std::int32_t>(record + 0);
+        const std::int32_t length2 = qFromLittleEndian<std::int32_t>(record + 4);
+        if (length < 0 || length2 < 0)
+            throw std::logic_error("image bytes: negative text length");
+        QString text = ReadText(in, std::size_t(length), true);
+        QString text2 = ReadText(in, std::size_t(length2), true);
+        visit(context, r, std::move(text), std::move(text2));
+    }
 }
 
 void TdiImageBytes::Clear()

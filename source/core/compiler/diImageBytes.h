@@ -7,6 +7,7 @@
 // image's 40-byte records and UTF-16 texts when the bytes are asked for as one QByteArray.
 
 #include <QByteArray>
+#include <QString>
 #include <QStringView>
 
 #include <algorithm>
@@ -51,6 +52,15 @@ public:
     void AppendInstruction(const TdiImageInstruction &record, QStringView text, QStringView text2);
     // The size of the image as ToByteArray gives it.
     std::size_t Size() const { return m_plainSize + m_recordsSize; }
+    // Where the instruction records begin in the image.
+    std::size_t PlainSize() const { return m_plainSize; }
+
+    // Reads the instruction records back, in order, handing each with its two texts to visit.
+    using TInstructionVisitor = void (*)(void *context, const TdiImageInstruction &record, QString &&text,
+                                         QString &&text2);
+    void ReadInstructions(void *context, TInstructionVisitor visit) const;
+    // The same over the records of an image as ToByteArray gave it (from their first byte on).
+    static void ReadExpandedInstructions(const char *at, const char *end, void *context, TInstructionVisitor visit);
     QByteArray ToByteArray() const;
     void Clear();
 
@@ -66,6 +76,7 @@ private:
     }
     void AppendSlow(const char *bytes, std::size_t size);
     void NewBlock();
+    std::vector<char> Stored() const; // the stored bytes in one piece
     std::size_t StoredSize() const { return m_blocks.empty() ? 0 : (m_blocks.size() - 1) * kBlockSize + m_used; }
 
     std::vector<char *> m_blocks;
