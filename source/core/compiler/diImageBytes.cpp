@@ -7,6 +7,11 @@
 // the text is not empty), vu is an unsigned number in 7-bit groups (low group first, the top bit
 // telling that another follows), zz a signed one folded to unsigned (0, -1, 1, -2, ...), and a
 // text is one byte per character unless its "wide" bit says UTF-16LE.
+//
+// The bytes before the first record are packed once that record comes, when packing makes them
+// smaller: a sequence of runs, each a number (vu) whose low bit tells a copy from literal bytes
+// and whose other bits give the run's length; literal bytes follow their number, a copy's
+// distance back (vu, at least 1) follows its own, and a copy may overlap the bytes it makes.
 
 #include "diImageBytes.h"
 
@@ -14,6 +19,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -133,6 +140,112 @@ char *ExpandText(StoredReader &in, char *to, std::size_t length, bool wide)
 
 } // namespace
 
+namespace {
+
+inline std::uint32_t Load32(const char *at)
+{
+    std::uint32_t v;
+    std::memcpy(&v, at, 4);
+    return v;
+}
+
+// Packs size bytes: a match is looked up by the hash of its first four bytes, the last place
+// that hash was seen.
+std::vector<char> Pack(const char *in, std::size_t size)
+{
+    constexpr int kHashBits = 12;
+    std::int32_t last[1 << kHashBits];
+    std::fill(std::begin(last), std::end(last), -1);
+    std::vector<char> out(size + size / 8 + 16);
+    char *to = out.data();
+    const auto literals = [&](std::size_t from, std::size_t to_) {
+        if (to_ == from)
+            return;
+        to = PutNumber(to, std::uint64_t(to_ - from) << 1);
+        std::memcpy(to, in + from, to_ - from);
+        to += to_ - from;
+    };
+    std::size_t i = 0;
+    std::size_t pending = 0; // the first byte not yet written
+    while (i + 4 <= size) {
+        const std::uint32_t head = Load32(in + i);
+        const std::uint32_t h = (head * 2654435761u) >> (32 - kHashBits);
+        const std::int32_t candidate = last[h];
+        last[h] = std::int32_t(i);
+        if (candidate < 0 || Load32(in + candidate) != head) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 4;
+        while (i + length + 8 <= size) {
+            std::uint64_t a, b;
+            std::memcpy(&a, in + candidate + length, 8);
+            std::memcpy(&b, in + i + length, 8);
+            if (a != b)
+                break;
+            length += 8;
+        }
+        while (i + length < size && in[std::size_t(candidate) + length] == in[i + length])
+            ++length;
+        literals(pending, i);
+        to = PutNumber(to, (std::uint64_t(length) << 1) | 1);
+        to = PutNumber(to, std::uint64_t(i - std::size_t(candidate)));
+        i += length;
+        pending = i;
+        if (std::size_t(to - out.data()) + 16 >= size)
+            return {}; // no smaller
+    }
+    literals(pending, size);
+    out.resize(std::size_t(to - out.data()));
+    return out;
+}
+
+// Unpacks what Pack made into exactly size bytes.
+void Unpack(const char *in, std::size_t stored, char *out, std::size_t size)
+{
+    StoredReader reader(in, in + stored);
+    std::size_t at = 0;
+    while (!reader.AtEnd()) {
+        const std::uint64_t run = reader.Number();
+        const std::size_t length = std::size_t(run >> 1);
+        if (length > size - at)
+            throw std::logic_error("image bytes: packed run too long");
+        if (run & 1) {
+            const std::uint64_t distance = reader.Number();
+            if (distance == 0 || distance > at)
+                throw std::logic_error("image bytes: packed copy from outside");
+            const char *from = out + at - std::size_t(distance);
+            for (std::size_t k = 0; k < length; ++k)
+                out[at + k] = from[k];
+        } else {
+            std::memcpy(out + at, reader.Take(length), length);
+        }
+        at += length;
+    }
+    if (at != size)
+        throw std::logic_error("image bytes: packed bytes do not add up");
+}
+
+} // namespace
+
+void TdiImageBytes::ClosePlain()
+{
+    m_plainClosed = true;
+    if (m_plainSize < 256)
+        return;
+    const std::vector<char> plain = Stored();
+    const std::vector<char> packed = Pack(plain.data(), plain.size());
+    if (packed.empty() || packed.size() >= plain.size())
+        return;
+    for (char *block : m_blocks)
+        TImageBlocks::Give(block);
+    m_blocks.clear();
+    m_used = 0;
+    AppendStored(packed.data(), packed.size());
+    m_plainStored = packed.size();
+    m_plainPacked = true;
+}
+
 void TdiImageBytes::NewBlock()
 {
     m_blocks.reserve(m_blocks.size() + 1);
@@ -142,6 +255,8 @@ void TdiImageBytes::NewBlock()
 
 void TdiImageBytes::AppendSlow(const char *bytes, std::size_t size)
 {
+    if (m_sealed)
+        throw std::logic_error("image bytes: appended after sealing");
     while (size > 0) {
         if (m_used == kBlockSize || m_blocks.empty())
             NewBlock();
@@ -155,12 +270,18 @@ void TdiImageBytes::AppendSlow(const char *bytes, std::size_t size)
 
 void TdiImageBytes::Patch(std::size_t offset, const char *bytes, std::size_t size)
 {
+    if (m_plainClosed || m_sealed)
+        throw std::logic_error("image bytes: patched after the first instruction record");
     for (std::size_t i = 0; i < size; ++i, ++offset)
         m_blocks[offset / kBlockSize][offset % kBlockSize] = bytes[i];
 }
 
 void TdiImageBytes::AppendInstruction(const TdiImageInstruction &record, QStringView text, QStringView text2)
 {
+    if (m_sealed)
+        throw std::logic_error("image bytes: appended after sealing");
+    if (!m_plainClosed)
+        ClosePlain();
     // The record is written where it goes when the block has room for its longest form, else
     // into a buffer first.
     constexpr std::size_t kLongestHead = 3 + 1 + 3 + 5 + 5 + 5 + 10 + 10 + 5 + 5;
@@ -285,8 +406,29 @@ QString ReadText(StoredReader &in, std::size_t length, bool wide)
 
 } // namespace
 
+void TdiImageBytes::Seal()
+{
+    if (m_sealed || m_blocks.empty())
+        return;
+    const std::size_t size = StoredSize();
+    char *sealed = new char[size];
+    for (std::size_t b = 0, at = 0; b < m_blocks.size(); ++b) {
+        const std::size_t n = b + 1 == m_blocks.size() ? m_used : kBlockSize;
+        std::memcpy(sealed + at, m_blocks[b], n);
+        at += n;
+    }
+    for (char *block : m_blocks)
+        TImageBlocks::Give(block);
+    m_blocks.clear();
+    m_used = 0;
+    m_sealed = sealed;
+    m_sealedSize = size;
+}
+
 std::vector<char> TdiImageBytes::Stored() const
 {
+    if (m_sealed)
+        return std::vector<char>(m_sealed, m_sealed + m_sealedSize);
     std::vector<char> stored(StoredSize());
     for (std::size_t b = 0, at = 0; b < m_blocks.size(); ++b) {
         const std::size_t n = b + 1 == m_blocks.size() ? m_used : kBlockSize;
@@ -301,11 +443,13 @@ QByteArray TdiImageBytes::ToByteArray() const
     const std::vector<char> stored = Stored();
     QByteArray out(qsizetype(Size()), Qt::Uninitialized);
     char *to = out.data();
-    if (m_plainSize > 0) // an empty image stores nothing: no bytes to copy from
+    if (m_plainPacked)
+        Unpack(stored.data(), m_plainStored, to, m_plainSize);
+    else if (m_plainSize > 0) // an empty image stores nothing: no bytes to copy from
         std::memcpy(to, stored.data(), m_plainSize);
     to += m_plainSize;
 
-    StoredReader in(stored.data() + m_plainSize, stored.data() + stored.size());
+    StoredReader in(stored.data() + m_plainStored, stored.data() + stored.size());
     while (!in.AtEnd()) {
         const CompactHead h = ReadHead(in);
         const TdiImageInstruction &r = h.record;
@@ -333,7 +477,7 @@ QByteArray TdiImageBytes::ToByteArray() const
 void TdiImageBytes::ReadInstructions(void *context, TInstructionVisitor visit) const
 {
     const std::vector<char> stored = Stored();
-    StoredReader in(stored.data() + m_plainSize, stored.data() + stored.size());
+    StoredReader in(stored.data() + m_plainStored, stored.data() + stored.size());
     while (!in.AtEnd()) {
         const CompactHead h = ReadHead(in);
         QString text = ReadText(in, h.length, h.wide);
@@ -368,10 +512,16 @@ void TdiImageBytes::ReadExpandedInstructions(const char *at, const char *end, vo
 
 void TdiImageBytes::Clear()
 {
+    delete[] m_sealed;
+    m_sealed = nullptr;
+    m_sealedSize = 0;
     for (char *block : m_blocks)
         TImageBlocks::Give(block);
     m_blocks.clear();
     m_used = 0;
     m_plainSize = 0;
     m_recordsSize = 0;
+    m_plainStored = 0;
+    m_plainClosed = false;
+    m_plainPacked = false;
 }

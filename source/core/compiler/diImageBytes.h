@@ -45,8 +45,10 @@ public:
     {
         AppendStored(bytes, size);
         m_plainSize += size;
+        m_plainStored += size;
     }
-    // Overwrites bytes already appended with Append, from offset on.
+    // Overwrites bytes already appended with Append, from offset on, before the first
+    // instruction record.
     void Patch(std::size_t offset, const char *bytes, std::size_t size);
     // Appends an instruction record and its two texts; nothing plain may follow.
     void AppendInstruction(const TdiImageInstruction &record, QStringView text, QStringView text2);
@@ -63,6 +65,9 @@ public:
     static void ReadExpandedInstructions(const char *at, const char *end, void *context, TInstructionVisitor visit);
     QByteArray ToByteArray() const;
     void Clear();
+    // Moves the bytes, once all are written, into one block of their exact size; nothing may be
+    // appended after that.
+    void Seal();
 
 private:
     void AppendStored(const char *bytes, std::size_t size)
@@ -77,10 +82,22 @@ private:
     void AppendSlow(const char *bytes, std::size_t size);
     void NewBlock();
     std::vector<char> Stored() const; // the stored bytes in one piece
-    std::size_t StoredSize() const { return m_blocks.empty() ? 0 : (m_blocks.size() - 1) * kBlockSize + m_used; }
+    // Called at the first instruction record: the bytes before it (the symbol table, a
+    // stream of property names and values that repeat from one variable to the next) are
+    // stored packed from then on, where that makes them smaller.
+    void ClosePlain();
+    std::size_t StoredSize() const
+    {
+        return m_sealed ? m_sealedSize : m_blocks.empty() ? 0 : (m_blocks.size() - 1) * kBlockSize + m_used;
+    }
 
     std::vector<char *> m_blocks;
     std::size_t m_used = 0;        // bytes stored in the last block
     std::size_t m_plainSize = 0;   // bytes appended as they stand
     std::size_t m_recordsSize = 0; // image bytes of the instruction records appended
+    std::size_t m_plainStored = 0; // stored bytes of those appended as they stand
+    bool m_plainClosed = false;    // an instruction record was appended
+    bool m_plainPacked = false;    // the plain bytes are stored packed
+    char *m_sealed = nullptr;      // all stored bytes, once sealed (then m_blocks is empty)
+    std::size_t m_sealedSize = 0;
 };
