@@ -154,11 +154,6 @@ TEST(ImageBytes, ThePartBeforeTheRecordsComesBackPackedOrNot)
             AppendPlain(want, record);
         EXPECT_EQ(bytes.PlainSize(), std::size_t(p.plain.size()));
         EXPECT_TRUE(bytes.ToByteArray() == want);
-        // Sealed, the same bytes come back, and no more go in.
-        bytes.Seal();
-        EXPECT_TRUE(bytes.ToByteArray() == want);
-        EXPECT_THROW(bytes.AppendInstruction(record.record, record.text, record.text2), std::logic_error);
-        EXPECT_THROW(bytes.Append("x", 1), std::logic_error);
         std::vector<QString> texts;
         bytes.ReadInstructions(&texts, [](void *context, const TdiImageInstruction &r, QString &&text, QString &&) {
             EXPECT_EQ(r.Integer, 2881);

@@ -262,7 +262,6 @@ void TdiDirova::SaveImage()
             if (code == FLastInstruction)
                 break;
         }
-        FImageBytes.Seal(); // a project keeps the images of all its units
     } catch (const Exception &e) {
         RaiseInternalError(QStringLiteral("Unable to write stream (%1)").arg(e.Message));
     }

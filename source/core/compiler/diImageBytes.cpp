@@ -255,8 +255,6 @@ void TdiImageBytes::NewBlock()
 
 void TdiImageBytes::AppendSlow(const char *bytes, std::size_t size)
 {
-    if (m_sealed)
-        throw std::logic_error("image bytes: appended after sealing");
     while (size > 0) {
         if (m_used == kBlockSize || m_blocks.empty())
             NewBlock();
@@ -270,7 +268,7 @@ void TdiImageBytes::AppendSlow(const char *bytes, std::size_t size)
 
 void TdiImageBytes::Patch(std::size_t offset, const char *bytes, std::size_t size)
 {
-    if (m_plainClosed || m_sealed)
+    if (m_plainClosed)
         throw std::logic_error("image bytes: patched after the first instruction record");
     for (std::size_t i = 0; i < size; ++i, ++offset)
         m_blocks[offset / kBlockSize][offset % kBlockSize] = bytes[i];
@@ -278,8 +276,6 @@ void TdiImageBytes::Patch(std::size_t offset, const char *bytes, std::size_t siz
 
 void TdiImageBytes::AppendInstruction(const TdiImageInstruction &record, QStringView text, QStringView text2)
 {
-    if (m_sealed)
-        throw std::logic_error("image bytes: appended after sealing");
     if (!m_plainClosed)
         ClosePlain();
     // The record is written where it goes when the block has room for its longest form, else
@@ -406,29 +402,8 @@ QString ReadText(StoredReader &in, std::size_t length, bool wide)
 
 } // namespace
 
-void TdiImageBytes::Seal()
-{
-    if (m_sealed || m_blocks.empty())
-        return;
-    const std::size_t size = StoredSize();
-    char *sealed = new char[size];
-    for (std::size_t b = 0, at = 0; b < m_blocks.size(); ++b) {
-        const std::size_t n = b + 1 == m_blocks.size() ? m_used : kBlockSize;
-        std::memcpy(sealed + at, m_blocks[b], n);
-        at += n;
-    }
-    for (char *block : m_blocks)
-        TImageBlocks::Give(block);
-    m_blocks.clear();
-    m_used = 0;
-    m_sealed = sealed;
-    m_sealedSize = size;
-}
-
 std::vector<char> TdiImageBytes::Stored() const
 {
-    if (m_sealed)
-        return std::vector<char>(m_sealed, m_sealed + m_sealedSize);
     std::vector<char> stored(StoredSize());
     for (std::size_t b = 0, at = 0; b < m_blocks.size(); ++b) {
         const std::size_t n = b + 1 == m_blocks.size() ? m_used : kBlockSize;
@@ -512,9 +487,6 @@ void TdiImageBytes::ReadExpandedInstructions(const char *at, const char *end, vo
 
 void TdiImageBytes::Clear()
 {
-    delete[] m_sealed;
-    m_sealed = nullptr;
-    m_sealedSize = 0;
     for (char *block : m_blocks)
         TImageBlocks::Give(block);
     m_blocks.clear();

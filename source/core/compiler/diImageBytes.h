@@ -30,8 +30,9 @@ struct TdiImageInstruction {
 
 class TdiImageBytes {
 public:
-    // Bytes are kept in blocks of this size, so that a small image holds little memory.
-    static constexpr std::size_t kBlockSize = 8 * 1024;
+    // Bytes are kept in blocks of this size, so that a small image holds little memory and a
+    // project's images, kept for all its units, waste little in their last blocks.
+    static constexpr std::size_t kBlockSize = 2 * 1024;
     // The size of an instruction record in the image, before its two texts.
     static constexpr std::size_t kInstructionRecordSize = 40;
 
@@ -65,9 +66,7 @@ public:
     static void ReadExpandedInstructions(const char *at, const char *end, void *context, TInstructionVisitor visit);
     QByteArray ToByteArray() const;
     void Clear();
-    // Moves the bytes, once all are written, into one block of their exact size; nothing may be
-    // appended after that.
-    void Seal();
+
 
 private:
     void AppendStored(const char *bytes, std::size_t size)
@@ -86,10 +85,7 @@ private:
     // stream of property names and values that repeat from one variable to the next) are
     // stored packed from then on, where that makes them smaller.
     void ClosePlain();
-    std::size_t StoredSize() const
-    {
-        return m_sealed ? m_sealedSize : m_blocks.empty() ? 0 : (m_blocks.size() - 1) * kBlockSize + m_used;
-    }
+    std::size_t StoredSize() const { return m_blocks.empty() ? 0 : (m_blocks.size() - 1) * kBlockSize + m_used; }
 
     std::vector<char *> m_blocks;
     std::size_t m_used = 0;        // bytes stored in the last block
@@ -98,6 +94,5 @@ private:
     std::size_t m_plainStored = 0; // stored bytes of those appended as they stand
     bool m_plainClosed = false;    // an instruction record was appended
     bool m_plainPacked = false;    // the plain bytes are stored packed
-    char *m_sealed = nullptr;      // all stored bytes, once sealed (then m_blocks is empty)
-    std::size_t m_sealedSize = 0;
+
 };
