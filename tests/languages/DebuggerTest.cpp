@@ -595,6 +595,7 @@ TEST(Debugger, InProcessCodeChangesALentParameterNotTheCallersText)
 // is made for its first run, and pauses there; the image itself keeps no break.
 TEST(Debugger, BreakInAUnitNotYetRunPausesWhenItFirstRuns)
 {
+    const TEveryUnitAnImage images;
     PascalHost host;
     TdiCustomScripter &scripter = *host.Scripter;
     TdiDirova *lib = scripter.AddScriptOfClass(TdiMRVPascalScript::ScriptClass(),

@@ -16,6 +16,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
 namespace {
@@ -500,6 +501,7 @@ QStringList RecordFields(TdiDirova &unit)
 // after, now in the list.
 TEST(Image, CompiledCodeIsMadeFromItsImageAsALoadWouldMakeIt)
 {
+    const TEveryUnitAnImage images;
     const QString scripts = FixtureFolder();
     ASSERT_TRUE(QDir(scripts).exists()) << "no fixtures at " << scripts.toStdString();
     TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TShowingMachine>);
@@ -574,6 +576,7 @@ TEST(Image, CompiledCodeIsMadeFromItsImageAsALoadWouldMakeIt)
 // is kept as its image again.
 TEST(Image, UnitsOfAProjectStayImagesUntilTheyRun)
 {
+    std::optional<TEveryUnitAnImage> images(std::in_place);
     TDialectHost<TdiMRVPascalScript> host;
     TdiCustomScripter &scripter = *host.Scripter;
     TdiDirova *numbers = scripter.AddScriptOfClass(TdiMRVScript::ScriptClass(),
@@ -616,6 +619,13 @@ TEST(Image, UnitsOfAProjectStayImagesUntilTheyRun)
     EXPECT_FALSE(numbers->CodeInImage());
     numbers->Compile();
     EXPECT_TRUE(numbers->CodeInImage());
+    EXPECT_EQ(VariantToText(numbers->VirtualMachine()->ExecuteSubroutine(QStringLiteral("Twice"), Variant(5))),
+              QStringLiteral("15"));
+
+    // Otherwise a unit this small keeps its records: it would run at once, and they are few.
+    images.reset();
+    numbers->Compile();
+    EXPECT_FALSE(numbers->CodeInImage());
     EXPECT_EQ(VariantToText(numbers->VirtualMachine()->ExecuteSubroutine(QStringLiteral("Twice"), Variant(5))),
               QStringLiteral("15"));
 }

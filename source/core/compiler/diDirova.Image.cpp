@@ -288,9 +288,16 @@ void TdiDirova::ForgetImage()
 // After a compile the image holds everything the records do before binding: the records go,
 // save the routines' entries, which the symbol table points at (the debugger, code insight and
 // the refactor read them), and which become part of the list again when it is made.
+std::atomic<int> &TdiDirova::ImageOnlyFrom()
+{
+    static std::atomic<int> from{256};
+    return from;
+}
+
 void TdiDirova::KeepCodeInImage()
 {
-    if (FCodeInImage || !FFirstInstruction || FImageBytes.Size() == 0 || FIsDebugScript || !FVirtualMachine)
+    if (FCodeInImage || !FFirstInstruction || FImageBytes.Size() == 0 || FIsDebugScript || !FVirtualMachine ||
+        FCodeLine + 1 < ImageOnlyFrom().load(std::memory_order_relaxed))
         return;
     std::vector<const TSimplifiedCode *> entries;
     for (const auto &routine : FScriptInfo->Routines()) {

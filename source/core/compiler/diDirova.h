@@ -32,6 +32,7 @@
 #include <QHash>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -320,6 +321,9 @@ public:
     // first asked for, and bound then when binding was asked for meanwhile.
     bool CodeInImage() const override { return FCodeInImage; }
     void MakeCode() override;
+    // Units of fewer instructions keep their records after a compile: they hold little and
+    // mostly run at once (a script run by itself). Tests set 0.
+    static std::atomic<int> &ImageOnlyFrom();
     bool IsCompiled() const override { return FCompiled; }
     bool AddressesSolved() const override { return FSolvedAddressing; }
     void SetAddressesSolved(bool solved) override;
