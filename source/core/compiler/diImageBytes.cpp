@@ -231,7 +231,8 @@ void Unpack(const char *in, std::size_t stored, char *out, std::size_t size)
 void TdiImageBytes::ClosePlain()
 {
     m_plainClosed = true;
-    if (m_plainSize < 256)
+    // A small unit's few kilobytes are not worth the work: such a unit mostly runs at once.
+    if (m_plainSize < 8 * 1024)
         return;
     const std::vector<char> plain = Stored();
     const std::vector<char> packed = Pack(plain.data(), plain.size());
