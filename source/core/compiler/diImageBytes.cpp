@@ -149,27 +149,30 @@ inline std::uint32_t Load32(const char *at)
     return v;
 }
 
-// Packs size bytes: a match is looked up by the hash of its first four bytes, the last place
-// that hash was seen.
-std::vector<char> Pack(const char *in, std::size_t size)
+// Packs in[from, size) to out, which has room for twice size - from; a copy may reach back
+// to in[0]. A match is looked up by the hash of its first four bytes, the last place that hash
+// was seen. Answers the bytes written.
+std::size_t Pack(const char *in, std::size_t from, std::size_t size, char *out)
 {
-    constexpr int kHashBits = 12;
+    constexpr int kHashBits = 11;
     std::int32_t last[1 << kHashBits];
     std::fill(std::begin(last), std::end(last), -1);
-    std::vector<char> out(size + size / 8 + 16);
-    char *to = out.data();
-    const auto literals = [&](std::size_t from, std::size_t to_) {
-        if (to_ == from)
+    const auto hashOf = [](std::uint32_t head) { return (head * 2654435761u) >> (32 - kHashBits); };
+    for (std::size_t k = 0; k + 4 <= from; ++k)
+        last[hashOf(Load32(in + k))] = std::int32_t(k);
+    char *to = out;
+    const auto literals = [&](std::size_t begin, std::size_t end) {
+        if (end == begin)
             return;
-        to = PutNumber(to, std::uint64_t(to_ - from) << 1);
-        std::memcpy(to, in + from, to_ - from);
-        to += to_ - from;
+        to = PutNumber(to, std::uint64_t(end - begin) << 1);
+        std::memcpy(to, in + begin, end - begin);
+        to += end - begin;
     };
-    std::size_t i = 0;
-    std::size_t pending = 0; // the first byte not yet written
+    std::size_t i = from;
+    std::size_t pending = from; // the first byte not yet written
     while (i + 4 <= size) {
         const std::uint32_t head = Load32(in + i);
-        const std::uint32_t h = (head * 2654435761u) >> (32 - kHashBits);
+        const std::uint32_t h = hashOf(head);
         const std::int32_t candidate = last[h];
         last[h] = std::int32_t(i);
         if (candidate < 0 || Load32(in + candidate) != head) {
@@ -192,12 +195,9 @@ std::vector<char> Pack(const char *in, std::size_t size)
         to = PutNumber(to, std::uint64_t(i - std::size_t(candidate)));
         i += length;
         pending = i;
-        if (std::size_t(to - out.data()) + 16 >= size)
-            return {}; // no smaller
     }
     literals(pending, size);
-    out.resize(std::size_t(to - out.data()));
-    return out;
+    return std::size_t(to - out);
 }
 
 // Unpacks what Pack made into exactly size bytes.
@@ -234,16 +234,26 @@ void TdiImageBytes::ClosePlain()
     // A small unit's few kilobytes are not worth the work: such a unit mostly runs at once.
     if (m_plainSize < 8 * 1024)
         return;
-    const std::vector<char> plain = Stored();
-    const std::vector<char> packed = Pack(plain.data(), plain.size());
-    if (packed.empty() || packed.size() >= plain.size())
-        return;
-    for (char *block : m_blocks)
-        TImageBlocks::Give(block);
-    m_blocks.clear();
+    // Block by block, each with the one before it to copy from, into blocks taken as the old
+    // ones are given back: no memory beyond the blocks and this frame.
+    std::vector<char *> old;
+    old.swap(m_blocks);
+    const std::size_t lastUsed = m_used;
     m_used = 0;
-    AppendStored(packed.data(), packed.size());
-    m_plainStored = packed.size();
+    m_plainStored = 0;
+    char window[2 * kBlockSize];
+    char packed[2 * kBlockSize + 64]; // a block packs into at most 1.25 times its size
+    std::size_t before = 0; // bytes of the previous block at the window's start
+    for (std::size_t b = 0; b < old.size(); ++b) {
+        const std::size_t n = b + 1 == old.size() ? lastUsed : kBlockSize;
+        std::memcpy(window + before, old[b], n);
+        TImageBlocks::Give(old[b]);
+        const std::size_t size = Pack(window, before, before + n, packed);
+        AppendStored(packed, size);
+        m_plainStored += size;
+        std::memmove(window, window + before, n);
+        before = n;
+    }
     m_plainPacked = true;
 }
 
