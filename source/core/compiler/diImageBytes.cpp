@@ -149,17 +149,16 @@ inline std::uint32_t Load32(const char *at)
     return v;
 }
 
+constexpr int kHashBits = 12;
+using TPackTable = std::int32_t[1 << kHashBits];
+
 // Packs in[from, size) to out, which has room for twice size - from; a copy may reach back
-// to in[0]. A match is looked up by the hash of its first four bytes, the last place that hash
-// was seen. Answers the bytes written.
-std::size_t Pack(const char *in, std::size_t from, std::size_t size, char *out)
+// to in[0]. A match is looked up by the hash of its first four bytes, at the last place that
+// hash was seen: table holds such places counted from base bytes before in (a place before in
+// is too far back). Answers the bytes written.
+std::size_t Pack(const char *in, std::size_t from, std::size_t size, char *out, TPackTable &table, std::int64_t base)
 {
-    constexpr int kHashBits = 11;
-    std::int32_t last[1 << kHashBits];
-    std::fill(std::begin(last), std::end(last), -1);
     const auto hashOf = [](std::uint32_t head) { return (head * 2654435761u) >> (32 - kHashBits); };
-    for (std::size_t k = 0; k + 4 <= from; ++k)
-        last[hashOf(Load32(in + k))] = std::int32_t(k);
     char *to = out;
     const auto literals = [&](std::size_t begin, std::size_t end) {
         if (end == begin)
@@ -173,8 +172,8 @@ std::size_t Pack(const char *in, std::size_t from, std::size_t size, char *out)
     while (i + 4 <= size) {
         const std::uint32_t head = Load32(in + i);
         const std::uint32_t h = hashOf(head);
-        const std::int32_t candidate = last[h];
-        last[h] = std::int32_t(i);
+        const std::int64_t candidate = std::int64_t(table[h]) - base;
+        table[h] = std::int32_t(base + std::int64_t(i));
         if (candidate < 0 || Load32(in + candidate) != head) {
             ++i;
             continue;
@@ -236,6 +235,9 @@ void TdiImageBytes::ClosePlain()
         return;
     // Block by block, each with the one before it to copy from, into blocks taken as the old
     // ones are given back: no memory beyond the blocks and this frame.
+    TPackTable table;
+    std::fill(std::begin(table), std::end(table), -1);
+    std::int64_t at = 0; // the place of the window's start in the bytes
     std::vector<char *> old;
     old.swap(m_blocks);
     const std::size_t lastUsed = m_used;
@@ -248,10 +250,11 @@ void TdiImageBytes::ClosePlain()
         const std::size_t n = b + 1 == old.size() ? lastUsed : kBlockSize;
         std::memcpy(window + before, old[b], n);
         TImageBlocks::Give(old[b]);
-        const std::size_t size = Pack(window, before, before + n, packed);
+        const std::size_t size = Pack(window, before, before + n, packed, table, at);
         AppendStored(packed, size);
         m_plainStored += size;
         std::memmove(window, window + before, n);
+        at += std::int64_t(before);
         before = n;
     }
     m_plainPacked = true;
