@@ -111,6 +111,9 @@ int RunFile(const QString &file, TRunMode mode, int fillerClasses = 0)
     scripter.SetSourceCode(QString::fromUtf8(f.readAll()));
     scripter.Compile();
     scripter.SolveAbsoluteAddressing();
+    // A compiled unit keeps its code as its image until it first runs: the records are made
+    // and bound here, outside the run's timer, as binding was before.
+    scripter.CurrentScript()->MakeCode();
     if (mode == TRunMode::Image) {
         const QByteArray image = scripter.SaveCodeToStream();
         std::fwrite(image.constData(), 1, std::size_t(image.size()), stdout);

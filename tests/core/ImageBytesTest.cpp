@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <random>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -114,6 +116,58 @@ TEST(ImageBytes, RecordsComeBackAsTheImageFormatLaysThemOut)
     QByteArray one;
     AppendPlain(one, cases[1]);
     EXPECT_TRUE(bytes.ToByteArray() == one);
+}
+
+// The part before the records is kept packed where that saves room: whatever it holds comes back
+// byte for byte, the records after it too, read either way; it can no longer be patched then.
+TEST(ImageBytes, ThePartBeforeTheRecordsComesBackPackedOrNot)
+{
+    std::mt19937 random(90);
+    QByteArray noise(5000, 0);
+    for (char &c : noise)
+        c = char(random());
+    QByteArray table; // a property stream: names and values repeating with small changes
+    for (int i = 0; i < 400; ++i)
+        table += QByteArray("\x07VarName\x02\x01\x00\x00\x00", 13) + char('a' + i % 26) +
+                 QByteArray("\x00\x14DeclarationSourcePos\x01", 24) + char(i) + char(i >> 8) + QByteArray(2, 0);
+    const struct {
+        const char *name;
+        QByteArray plain;
+    } plains[] = {
+        {"empty", {}},
+        {"short", QByteArray("VDSI\x01\x00", 6)},
+        {"noise", noise},
+        {"one byte repeated", QByteArray(70000, 'z')},
+        {"property stream", table},
+        {"stream then noise", table + noise},
+    };
+    const Case record = Cases()[1];
+    for (const auto &p : plains) {
+        SCOPED_TRACE(p.name);
+        TdiImageBytes bytes;
+        bytes.Append(p.plain.constData(), std::size_t(p.plain.size()));
+        for (int i = 0; i < 3; ++i)
+            bytes.AppendInstruction(record.record, record.text, record.text2);
+        EXPECT_THROW(bytes.Patch(0, "x", 1), std::logic_error);
+        QByteArray want = p.plain;
+        for (int i = 0; i < 3; ++i)
+            AppendPlain(want, record);
+        EXPECT_EQ(bytes.PlainSize(), std::size_t(p.plain.size()));
+        EXPECT_TRUE(bytes.ToByteArray() == want);
+        std::vector<QString> texts;
+        bytes.ReadInstructions(&texts, [](void *context, const TdiImageInstruction &r, QString &&text, QString &&) {
+            EXPECT_EQ(r.Integer, 2881);
+            static_cast<std::vector<QString> *>(context)->push_back(text);
+        });
+        EXPECT_EQ(texts, std::vector<QString>(3, QStringLiteral("Calc12")));
+        texts.clear();
+        const QByteArray whole = bytes.ToByteArray();
+        TdiImageBytes::ReadExpandedInstructions(whole.constData() + p.plain.size(), whole.constData() + whole.size(), &texts,
+                                                [](void *context, const TdiImageInstruction &, QString &&text, QString &&) {
+                                                    static_cast<std::vector<QString> *>(context)->push_back(text);
+                                                });
+        EXPECT_EQ(texts, std::vector<QString>(3, QStringLiteral("Calc12")));
+    }
 }
 
 } // namespace

@@ -625,4 +625,39 @@ TEST(Debugger, AWatchedArrayKeepsWhatTheWatchSaw)
     EXPECT_EQ(VariantToInteger(element), 3);
 }
 
+// A line break set in a used unit while its code is still only its image is placed when the code
+// is made for its first run, and pauses there; the image itself keeps no break.
+TEST(Debugger, BreakInAUnitNotYetRunPausesWhenItFirstRuns)
+{
+    const TEveryUnitAnImage images;
+    PascalHost host;
+    TdiCustomScripter &scripter = *host.Scripter;
+    TdiDirova *lib = scripter.AddScriptOfClass(TdiMRVPascalScript::ScriptClass(),
+                                               QStringLiteral("function Twice(n);\n"  // 1
+                                                              "var t; begin\n"        // 2
+                                                              "  t := n * 2;\n"       // 3
+                                                              "  result := t;\n"      // 4
+                                                              "end;\n"));
+    lib->SetUnitName(QStringLiteral("Lib"));
+    scripter.SetSourceCode(QStringLiteral("uses Lib;\nbegin\n  ShowMessage(Twice(4));\nend."));
+    scripter.Compile();
+    lib->VirtualMachine()->SolveAbsoluteAddressing(); // as a debugger does before the run
+    ASSERT_TRUE(lib->CodeInImage());
+    const QByteArray image = lib->CodeStream();
+    lib->Breaks().Add()->SetLine(3);
+    EXPECT_TRUE(lib->CodeInImage());
+    std::vector<int> lines;
+    scripter.OnDebugHook = [&](TObject *) {
+        TdiVirtualMachine &m = *lib->VirtualMachine();
+        lines.push_back(m.DebugExecutionLine());
+        m.SetPaused(false);
+    };
+    host.Shown.clear();
+    scripter.Execute();
+    EXPECT_EQ(host.Shown, QStringList({"8"}));
+    EXPECT_EQ(lines, std::vector<int>({3}));
+    EXPECT_EQ(lib->Breaks().Items(0)->BreakList().size(), 1u);
+    EXPECT_EQ(lib->CodeStream(), image);
+}
+
 } // namespace

@@ -49,6 +49,12 @@ public:
     }
 };
 
+// While it lives, every compiled unit keeps its code as its image only, small ones too.
+struct TEveryUnitAnImage {
+    int was = TdiDirova::ImageOnlyFrom().exchange(0);
+    ~TEveryUnitAnImage() { TdiDirova::ImageOnlyFrom() = was; }
+};
+
 // A scripter of units of the dialect TScript, its current unit named "Main", whose machines are
 // TMachines.
 template <typename TScript, typename TMachine = TShowingMachine>

@@ -16,6 +16,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
 namespace {
@@ -426,25 +427,33 @@ TEST(Image, AClassUnitDefinesItsClassAgain)
 
 // Every fixture that compiles comes back from its image byte for byte, with the same number of
 // instructions: the reader accepts all code the dialects generate.
-TEST(Image, EveryFixtureSurvivesSaveAndLoad)
+// The folder of the script fixtures. CTest runs the area in its source folder, beside them; by
+// hand it runs anywhere.
+QString FixtureFolder()
 {
-    // CTest runs the area in its source folder, beside the fixtures; by hand it runs anywhere.
     const QString sourceDir = qEnvironmentVariable("VD_SOURCE_DIR");
     QString scripts = sourceDir.isEmpty() ? QDir::current().absoluteFilePath(QStringLiteral("../scripts"))
                                           : sourceDir + QStringLiteral("/tests/scripts");
     if (!QDir(scripts).exists())
         scripts = QDir::current().absoluteFilePath(QStringLiteral("tests/scripts"));
+    return scripts;
+}
+
+const struct {
+    const char *folder;
+    TdiScriptClass (*scriptClass)();
+} kDialects[] = {{"mrv", &TdiMRVScript::ScriptClass},
+                 {"pas", &TdiMRVPascalScript::ScriptClass},
+                 {"bas", &TdiBasicScript::ScriptClass}};
+
+TEST(Image, EveryFixtureSurvivesSaveAndLoad)
+{
+    const QString scripts = FixtureFolder();
     ASSERT_TRUE(QDir(scripts).exists()) << "no fixtures at " << scripts.toStdString();
     TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TShowingMachine>);
     ShownTexts() = nullptr;
-    const struct {
-        const char *folder;
-        TdiScriptClass (*scriptClass)();
-    } dialects[] = {{"mrv", &TdiMRVScript::ScriptClass},
-                    {"pas", &TdiMRVPascalScript::ScriptClass},
-                    {"bas", &TdiBasicScript::ScriptClass}};
     int loaded = 0;
-    for (const auto &dialect : dialects) {
+    for (const auto &dialect : kDialects) {
         QDir dir(scripts + QLatin1Char('/') + QLatin1String(dialect.folder));
         const QStringList files = dir.entryList({QStringLiteral("*.") + QLatin1String(dialect.folder)}, QDir::Files);
         for (const QString &name : files) {
@@ -468,6 +477,157 @@ TEST(Image, EveryFixtureSurvivesSaveAndLoad)
         }
     }
     EXPECT_GT(loaded, 10);
+}
+
+// --- Code kept as its image -------------------------------------------------------------------------
+
+// Every field an instruction has before binding, one line per instruction.
+QStringList RecordFields(TdiDirova &unit)
+{
+    QStringList lines;
+    for (const TSimplifiedCode *c = unit.FirstInstruction(); c; c = c->Next) {
+        lines << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 [%9] [%10]")
+                     .arg(InstructionName(c->OpCode)).arg(c->vByte).arg(c->vSmallInt).arg(c->vDebugInfo)
+                     .arg(c->vInteger).arg(c->vInteger1).arg(c->vSave1).arg(c->vSave2).arg(c->vString, c->vString2);
+        if (c == unit.LastInstruction())
+            break;
+    }
+    return lines;
+}
+
+// A compiled unit keeps only its image; the records made from it when first asked for are those
+// a load of the image makes, whether the image is still in its compact form or was handed out
+// whole, and the routines' entries the symbol table points at are the same records before and
+// after, now in the list.
+TEST(Image, CompiledCodeIsMadeFromItsImageAsALoadWouldMakeIt)
+{
+    const TEveryUnitAnImage images;
+    const QString scripts = FixtureFolder();
+    ASSERT_TRUE(QDir(scripts).exists()) << "no fixtures at " << scripts.toStdString();
+    TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TShowingMachine>);
+    ShownTexts() = nullptr;
+    struct Case {
+        QString name;
+        TdiScriptClass scriptClass;
+        QString source;
+    };
+    std::vector<Case> cases = {
+        {QStringLiteral("wide texts"), TdiMRVPascalScript::ScriptClass(),
+         QStringLiteral("function Greet(n); begin Result := 'Grüße, € ' + n; end;\n"
+                        "procedure Nothing; begin end;\n"
+                        "begin ShowMessage(Greet('Ωmega')); ShowMessage('ascii'); end.")},
+        {QStringLiteral("no routine"), TdiMRVScript::ScriptClass(), QStringLiteral("{ ShowMessage(1); }")},
+    };
+    for (const auto &dialect : kDialects) {
+        QDir dir(scripts + QLatin1Char('/') + QLatin1String(dialect.folder));
+        for (const QString &name : dir.entryList({QStringLiteral("*.") + QLatin1String(dialect.folder)}, QDir::Files)) {
+            QFile file(dir.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            cases.push_back({name, dialect.scriptClass(), QString::fromUtf8(file.readAll())});
+        }
+    }
+    int made = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        TdiCustomScripter writer(c.scriptClass);
+        writer.SetSourceCode(c.source);
+        try {
+            writer.Compile();
+        } catch (const Exception &) {
+            continue; // a fixture of compile errors
+        }
+        TdiDirova &unit = *writer.CurrentScript();
+        EXPECT_TRUE(unit.CodeInImage());
+        const int count = unit.InstructionCount();
+        std::vector<std::pair<const TdiRoutineInfo *, const TSimplifiedCode *>> entries;
+        for (const auto &routine : unit.ScriptInfo().Routines())
+            entries.emplace_back(routine.get(), routine->DeclarationInstruction);
+
+        const QStringList fields = RecordFields(unit); // made from the compact image
+        EXPECT_FALSE(unit.CodeInImage());
+        EXPECT_EQ(fields.size(), count);
+        for (const auto &[routine, entry] : entries) {
+            EXPECT_EQ(routine->DeclarationInstruction, entry) << routine->Name().toStdString();
+            if (!entry)
+                continue;
+            bool inList = false;
+            for (const TSimplifiedCode *code = unit.FirstInstruction(); code && !inList; code = code->Next)
+                inList = code == entry;
+            EXPECT_TRUE(inList) << routine->Name().toStdString();
+        }
+
+        TdiCustomScripter reader(c.scriptClass);
+        ASSERT_EQ(LoadError(*reader.CurrentScript(), unit.CodeStream()), QString());
+        EXPECT_FALSE(reader.CurrentScript()->CodeInImage()); // loaded code is checked, so it is made
+        EXPECT_EQ(RecordFields(*reader.CurrentScript()), fields);
+
+        TdiCustomScripter whole(c.scriptClass);
+        whole.SetSourceCode(c.source);
+        whole.Compile();
+        (void)whole.CurrentScript()->CodeStream(); // the compact form goes
+        EXPECT_EQ(RecordFields(*whole.CurrentScript()), fields);
+        ++made;
+    }
+    EXPECT_GT(made, 10);
+}
+
+// A project's units stay images until they run: binding asked for meanwhile waits for the code,
+// a unit that runs is made (and only it), its errors name their lines, and a unit compiled again
+// is kept as its image again.
+TEST(Image, UnitsOfAProjectStayImagesUntilTheyRun)
+{
+    std::optional<TEveryUnitAnImage> images(std::in_place);
+    TDialectHost<TdiMRVPascalScript> host;
+    TdiCustomScripter &scripter = *host.Scripter;
+    TdiDirova *numbers = scripter.AddScriptOfClass(TdiMRVScript::ScriptClass(),
+                                                   QStringLiteral("function Twice(x) { Result = x * 2; }\n"
+                                                                  "function Fail(x)\n"
+                                                                  "{\n"
+                                                                  "  Result = x div 0;\n"
+                                                                  "}\n"));
+    numbers->SetUnitName(QStringLiteral("Numbers"));
+    TdiDirova *words = scripter.AddScriptOfClass(
+        TdiBasicScript::ScriptClass(), QStringLiteral("Function Greet(name)\n  Greet = \"hello \" & name\nEnd Function\n"));
+    words->SetUnitName(QStringLiteral("Words"));
+    TdiDirova &main = host.Unit();
+    scripter.SetSourceCode(QStringLiteral("uses Numbers, Words;\nbegin\n  ShowMessage(Greet('you'));\nend."));
+    scripter.Compile();
+    for (TdiDirova *unit : {&main, numbers, words}) {
+        EXPECT_TRUE(unit->Compiled());
+        EXPECT_TRUE(unit->CodeInImage());
+        unit->VirtualMachine()->SolveAbsoluteAddressing();
+        EXPECT_TRUE(unit->AddressesSolved());
+        EXPECT_TRUE(unit->CodeInImage());
+    }
+    host.Shown.clear();
+    scripter.Execute();
+    EXPECT_EQ(host.Shown, QStringList({"hello you"}));
+    EXPECT_FALSE(main.CodeInImage());
+    EXPECT_FALSE(words->CodeInImage());
+    EXPECT_TRUE(numbers->CodeInImage());
+    // Asked for, the code comes bound, as binding was asked for.
+    EXPECT_NE(words->FirstInstruction()->Compute.Code, nullptr);
+
+    const QString error = host.RunErrorOf(QStringLiteral("uses Numbers;\nbegin\n  ShowMessage(Twice(21));\n  Fail(1);\nend."));
+    EXPECT_EQ(host.Shown, QStringList({"42"}));
+    EXPECT_TRUE(error.contains(QStringLiteral("Source position: 4,"))) << error.toStdString();
+    EXPECT_FALSE(numbers->CodeInImage());
+
+    // Compiled again with a new text, the unit is an image again and runs its new code.
+    numbers->SetSourceText(QStringLiteral("function Twice(x) { Result = x * 3; }\n"));
+    EXPECT_EQ(host.Run(QStringLiteral("uses Numbers;\nbegin\n  ShowMessage(Twice(21));\nend.")), QStringList({"63"}));
+    EXPECT_FALSE(numbers->CodeInImage());
+    numbers->Compile();
+    EXPECT_TRUE(numbers->CodeInImage());
+    EXPECT_EQ(VariantToText(numbers->VirtualMachine()->ExecuteSubroutine(QStringLiteral("Twice"), Variant(5))),
+              QStringLiteral("15"));
+
+    // Otherwise a unit this small keeps its records: it would run at once, and they are few.
+    images.reset();
+    numbers->Compile();
+    EXPECT_FALSE(numbers->CodeInImage());
+    EXPECT_EQ(VariantToText(numbers->VirtualMachine()->ExecuteSubroutine(QStringLiteral("Twice"), Variant(5))),
+              QStringLiteral("15"));
 }
 
 // The image of a large unit is written in pieces and handed out whole: it loads back into

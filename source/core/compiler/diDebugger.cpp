@@ -87,7 +87,8 @@ void TdiDirovaBreak::ClearBreakPoints()
 
 void TdiDirovaBreak::PlaceInScript(TdiDirova *script)
 {
-    if (!script->Compiled() || !script->AddressesSolved() || !script->ExpandedDebugInfo())
+    // Code kept as its image gets its breaks when it is made and bound.
+    if (!script->Compiled() || !script->AddressesSolved() || !script->ExpandedDebugInfo() || script->CodeInImage())
         return;
     TdiVirtualMachine *machine = script->VirtualMachine();
     if (!machine)

@@ -105,6 +105,7 @@ void TdiDirova::InternalCompile(bool silent)
     ResolveCallLabels();
     ClearLabels(); // every jump has its target
     FNames.Clear(); // the names live on in the symbol table and the code
+    FreeSpareElements(); // kept for the elements of this compile alone
 
     FCompiled = !silent;
     FSilentCompiled = true;
@@ -115,6 +116,7 @@ void TdiDirova::InternalCompile(bool silent)
         // The image carries packed positions: expand them first.
         ExpandDebugInfo(false);
         SaveImage();
+        KeepCodeInImage();
     }
 }
 

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -279,6 +280,124 @@ void TdiDirova::ForgetImage()
 {
     FImageBytes.Clear();
     FCodeStream = QByteArray(); // inline, where clear() is a call into Qt for an empty array too
+}
+
+// ---------------------------------------------------------------------------------------------
+// Code kept as its image
+
+// After a compile the image holds everything the records do before binding: the records go,
+// save the routines' entries, which the symbol table points at (the debugger, code insight and
+// the refactor read them), and which become part of the list again when it is made.
+std::atomic<int> &TdiDirova::ImageOnlyFrom()
+{
+    static std::atomic<int> from{256};
+    return from;
+}
+
+void TdiDirova::KeepCodeInImage()
+{
+    if (FCodeInImage || !FFirstInstruction || FImageBytes.Size() == 0 || FIsDebugScript || !FVirtualMachine ||
+        FCodeLine + 1 < ImageOnlyFrom().load(std::memory_order_relaxed))
+        return;
+    std::vector<const TSimplifiedCode *> entries;
+    for (const auto &routine : FScriptInfo->Routines()) {
+        if (routine->DeclarationInstruction)
+            entries.push_back(routine->DeclarationInstruction);
+    }
+    std::sort(entries.begin(), entries.end(), std::less<>());
+    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+    // Each entry's list position; an entry outside the list keeps the records as they are.
+    std::vector<int> positions(entries.size(), -1);
+    std::size_t found = 0;
+    int position = 0;
+    for (const TSimplifiedCode *code = FFirstInstruction; code; code = code->Next, ++position) {
+        const auto it = std::lower_bound(entries.begin(), entries.end(), code, std::less<>());
+        if (it != entries.end() && *it == code && positions[std::size_t(it - entries.begin())] < 0) {
+            positions[std::size_t(it - entries.begin())] = position;
+            ++found;
+        }
+        if (code == FLastInstruction)
+            break;
+    }
+    if (found != entries.size() || position != FCodeLine)
+        return;
+    // The kept entries in list order.
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return positions[a] < positions[b]; });
+    std::vector<std::size_t> slotOf(entries.size());
+    FEntries = std::make_unique<TSimplifiedCode[]>(entries.size());
+    FEntryPositions.resize(entries.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        FEntries[k] = *entries[order[k]];
+        FEntries[k].Next = nullptr;
+        FEntryPositions[k] = positions[order[k]];
+        slotOf[order[k]] = k;
+    }
+    for (const auto &routine : FScriptInfo->Routines()) {
+        if (!routine->DeclarationInstruction)
+            continue;
+        const auto it = std::lower_bound(entries.begin(), entries.end(), routine->DeclarationInstruction, std::less<>());
+        routine->DeclarationInstruction = &FEntries[slotOf[std::size_t(it - entries.begin())]];
+    }
+    FImageCodeAt = FImageBytes.PlainSize();
+    FBindingWords = {};
+    FCodePool.Clear();
+    FFirstInstruction = nullptr;
+    FLastInstruction = nullptr;
+    FCodeInImage = true;
+}
+
+void TdiDirova::MakeCode()
+{
+    if (!FCodeInImage)
+        return;
+    FCodeInImage = false;
+    struct Maker {
+        TdiDirova *unit;
+        std::size_t nextEntry = 0;
+        int position = 0;
+    } maker{this};
+    const auto visit = [](void *context, const TdiImageInstruction &record, QString &&text, QString &&text2) {
+        Maker &m = *static_cast<Maker *>(context);
+        TdiDirova &u = *m.unit;
+        TSimplifiedCode *code;
+        if (m.nextEntry < u.FEntryPositions.size() && u.FEntryPositions[m.nextEntry] == m.position)
+            code = &u.FEntries[m.nextEntry++];
+        else
+            code = u.FCodePool.Add();
+        code->OpCode = TInstruction(record.OpCode);
+        code->vByte = record.Byte;
+        code->vSmallInt = record.SmallInt;
+        code->vDebugInfo = record.DebugInfo;
+        code->vInteger = record.Integer;
+        code->vInteger1 = record.Integer1;
+        code->vSave1 = record.Save1;
+        code->vSave2 = record.Save2;
+        code->vString = std::move(text);
+        code->vString2 = std::move(text2);
+        code->Next = nullptr;
+        if (u.FLastInstruction)
+            u.FLastInstruction->Next = code;
+        else
+            u.FFirstInstruction = code;
+        u.FLastInstruction = code;
+        ++m.position;
+    };
+    if (FImageBytes.Size() > 0)
+        FImageBytes.ReadInstructions(&maker, visit);
+    else
+        TdiImageBytes::ReadExpandedInstructions(FCodeStream.constData() + FImageCodeAt,
+                                                FCodeStream.constData() + FCodeStream.size(), &maker, visit);
+    if (maker.position != FCodeLine + 1 || maker.nextEntry != FEntryPositions.size())
+        RaiseInternalError(QStringLiteral("The code of unit '%1' does not match its image").arg(FUnitName));
+    RecordBindingWords();
+    if (FSolvedAddressing && FVirtualMachine) {
+        // Binding was asked for while the records were away.
+        FSolvedAddressing = false;
+        FVirtualMachine->SolveAbsoluteAddressing();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -189,6 +189,10 @@ void TdiDirova::ClearCode()
     FNames.Clear();
     ClearStacks();
     FCodePool.Clear();
+    FEntries.reset();
+    FEntryPositions.clear();
+    FCodeInImage = false;
+    FImageCodeAt = 0;
     FBindingWords.clear();
     ForgetImage(); // the image of code that is gone
     FFirstInstruction = nullptr;

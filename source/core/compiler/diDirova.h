@@ -32,6 +32,7 @@
 #include <QHash>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -188,8 +189,19 @@ public:
     TSimplifiedCode *DetachLastInstruction();
     // Appends an instruction made earlier (for example one just detached).
     void AttachInstruction(TSimplifiedCode *code);
-    TSimplifiedCode *FirstInstruction() const override { return FFirstInstruction; }
-    TSimplifiedCode *LastInstruction() const { return FLastInstruction; }
+    // A compiled unit keeps its code as its image only, until something asks for the records.
+    TSimplifiedCode *FirstInstruction() const override
+    {
+        if (FCodeInImage)
+            const_cast<TdiDirova *>(this)->MakeCode();
+        return FFirstInstruction;
+    }
+    TSimplifiedCode *LastInstruction() const
+    {
+        if (FCodeInImage)
+            const_cast<TdiDirova *>(this)->MakeCode();
+        return FLastInstruction;
+    }
     // The 0-based index of the last instruction appended; -1 for an empty list.
     int CodeLine() const { return FCodeLine; }
 
@@ -304,6 +316,14 @@ public:
 
     // --- IdiScriptHost: what the machine asks of its unit --------------------------------------
     int InstructionCount() const override { return FCodeLine + 1; }
+    // After a compile the instruction records go and the image stands for them (a project keeps
+    // hundreds of units of which a start runs a few): they are made again from the image when
+    // first asked for, and bound then when binding was asked for meanwhile.
+    bool CodeInImage() const override { return FCodeInImage; }
+    void MakeCode() override;
+    // Units of fewer instructions keep their records after a compile: they hold little and
+    // mostly run at once (a script run by itself). Tests set 0.
+    static std::atomic<int> &ImageOnlyFrom();
     bool IsCompiled() const override { return FCompiled; }
     bool AddressesSolved() const override { return FSolvedAddressing; }
     void SetAddressesSolved(bool solved) override;
@@ -400,6 +420,13 @@ private:
     TStringList &SourceLines() const;
     mutable bool FSourceLinesStale = false;
     TdiCodePool FCodePool;
+    // The routines' entry records, kept apart while the code is in its image (the symbol
+    // table points at them), with their list positions; in the list again once it is made.
+    std::unique_ptr<TSimplifiedCode[]> FEntries;
+    std::vector<int> FEntryPositions;
+    bool FCodeInImage = false;
+    std::size_t FImageCodeAt = 0; // where the records begin in the image
+    void KeepCodeInImage();
     TSimplifiedCode *FFirstInstruction = nullptr;
     TSimplifiedCode *FLastInstruction = nullptr;
     std::unique_ptr<TdiDirovaInfo> FScriptInfo;

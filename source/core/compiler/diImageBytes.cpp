@@ -7,6 +7,11 @@
 // the text is not empty), vu is an unsigned number in 7-bit groups (low group first, the top bit
 // telling that another follows), zz a signed one folded to unsigned (0, -1, 1, -2, ...), and a
 // text is one byte per character unless its "wide" bit says UTF-16LE.
+//
+// The bytes before the first record are packed once that record comes, when packing makes them
+// smaller: a sequence of runs, each a number (vu) whose low bit tells a copy from literal bytes
+// and whose other bits give the run's length; literal bytes follow their number, a copy's
+// distance back (vu, at least 1) follows its own, and a copy may overlap the bytes it makes.
 
 #include "diImageBytes.h"
 
@@ -14,6 +19,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -133,6 +140,126 @@ char *ExpandText(StoredReader &in, char *to, std::size_t length, bool wide)
 
 } // namespace
 
+namespace {
+
+inline std::uint32_t Load32(const char *at)
+{
+    std::uint32_t v;
+    std::memcpy(&v, at, 4);
+    return v;
+}
+
+constexpr int kHashBits = 12;
+using TPackTable = std::int32_t[1 << kHashBits];
+
+// Packs in[from, size) to out, which has room for twice size - from; a copy may reach back
+// to in[0]. A match is looked up by the hash of its first four bytes, at the last place that
+// hash was seen: table holds such places counted from base bytes before in (a place before in
+// is too far back). Answers the bytes written.
+std::size_t Pack(const char *in, std::size_t from, std::size_t size, char *out, TPackTable &table, std::int64_t base)
+{
+    const auto hashOf = [](std::uint32_t head) { return (head * 2654435761u) >> (32 - kHashBits); };
+    char *to = out;
+    const auto literals = [&](std::size_t begin, std::size_t end) {
+        if (end == begin)
+            return;
+        to = PutNumber(to, std::uint64_t(end - begin) << 1);
+        std::memcpy(to, in + begin, end - begin);
+        to += end - begin;
+    };
+    std::size_t i = from;
+    std::size_t pending = from; // the first byte not yet written
+    while (i + 4 <= size) {
+        const std::uint32_t head = Load32(in + i);
+        const std::uint32_t h = hashOf(head);
+        const std::int64_t candidate = std::int64_t(table[h]) - base;
+        table[h] = std::int32_t(base + std::int64_t(i));
+        if (candidate < 0 || Load32(in + candidate) != head) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 4;
+        while (i + length + 8 <= size) {
+            std::uint64_t a, b;
+            std::memcpy(&a, in + candidate + length, 8);
+            std::memcpy(&b, in + i + length, 8);
+            if (a != b)
+                break;
+            length += 8;
+        }
+        while (i + length < size && in[std::size_t(candidate) + length] == in[i + length])
+            ++length;
+        literals(pending, i);
+        to = PutNumber(to, (std::uint64_t(length) << 1) | 1);
+        to = PutNumber(to, std::uint64_t(i - std::size_t(candidate)));
+        i += length;
+        pending = i;
+    }
+    literals(pending, size);
+    return std::size_t(to - out);
+}
+
+// Unpacks what Pack made into exactly size bytes.
+void Unpack(const char *in, std::size_t stored, char *out, std::size_t size)
+{
+    StoredReader reader(in, in + stored);
+    std::size_t at = 0;
+    while (!reader.AtEnd()) {
+        const std::uint64_t run = reader.Number();
+        const std::size_t length = std::size_t(run >> 1);
+        if (length > size - at)
+            throw std::logic_error("image bytes: packed run too long");
+        if (run & 1) {
+            const std::uint64_t distance = reader.Number();
+            if (distance == 0 || distance > at)
+                throw std::logic_error("image bytes: packed copy from outside");
+            const char *from = out + at - std::size_t(distance);
+            for (std::size_t k = 0; k < length; ++k)
+                out[at + k] = from[k];
+        } else {
+            std::memcpy(out + at, reader.Take(length), length);
+        }
+        at += length;
+    }
+    if (at != size)
+        throw std::logic_error("image bytes: packed bytes do not add up");
+}
+
+} // namespace
+
+void TdiImageBytes::ClosePlain()
+{
+    m_plainClosed = true;
+    // A small unit's few kilobytes are not worth the work: such a unit mostly runs at once.
+    if (m_plainSize < 8 * 1024)
+        return;
+    // Block by block, each with the one before it to copy from, into blocks taken as the old
+    // ones are given back: no memory beyond the blocks and this frame.
+    TPackTable table;
+    std::fill(std::begin(table), std::end(table), -1);
+    std::int64_t at = 0; // the place of the window's start in the bytes
+    std::vector<char *> old;
+    old.swap(m_blocks);
+    const std::size_t lastUsed = m_used;
+    m_used = 0;
+    m_plainStored = 0;
+    char window[2 * kBlockSize];
+    char packed[2 * kBlockSize + 64]; // a block packs into at most 1.25 times its size
+    std::size_t before = 0; // bytes of the previous block at the window's start
+    for (std::size_t b = 0; b < old.size(); ++b) {
+        const std::size_t n = b + 1 == old.size() ? lastUsed : kBlockSize;
+        std::memcpy(window + before, old[b], n);
+        TImageBlocks::Give(old[b]);
+        const std::size_t size = Pack(window, before, before + n, packed, table, at);
+        AppendStored(packed, size);
+        m_plainStored += size;
+        std::memmove(window, window + before, n);
+        at += std::int64_t(before);
+        before = n;
+    }
+    m_plainPacked = true;
+}
+
 void TdiImageBytes::NewBlock()
 {
     m_blocks.reserve(m_blocks.size() + 1);
@@ -155,12 +282,16 @@ void TdiImageBytes::AppendSlow(const char *bytes, std::size_t size)
 
 void TdiImageBytes::Patch(std::size_t offset, const char *bytes, std::size_t size)
 {
+    if (m_plainClosed)
+        throw std::logic_error("image bytes: patched after the first instruction record");
     for (std::size_t i = 0; i < size; ++i, ++offset)
         m_blocks[offset / kBlockSize][offset % kBlockSize] = bytes[i];
 }
 
 void TdiImageBytes::AppendInstruction(const TdiImageInstruction &record, QStringView text, QStringView text2)
 {
+    if (!m_plainClosed)
+        ClosePlain();
     // The record is written where it goes when the block has room for its longest form, else
     // into a buffer first.
     constexpr std::size_t kLongestHead = 3 + 1 + 3 + 5 + 5 + 5 + 10 + 10 + 5 + 5;
@@ -226,7 +357,66 @@ void TdiImageBytes::AppendInstruction(const TdiImageInstruction &record, QString
     m_recordsSize += kInstructionRecordSize + 2 * std::size_t(text.size() + text2.size());
 }
 
-QByteArray TdiImageBytes::ToByteArray() const
+namespace {
+
+// The fields of a compact record and the lengths of its texts, which follow.
+struct CompactHead {
+    TdiImageInstruction record;
+    std::size_t length = 0;
+    std::size_t length2 = 0;
+    bool wide = false;
+    bool wide2 = false;
+};
+
+CompactHead ReadHead(StoredReader &in)
+{
+    CompactHead h;
+    TdiImageInstruction &r = h.record;
+    r.OpCode = in.Byte();
+    const std::uint8_t low = in.Byte();
+    const std::uint16_t fields = std::uint16_t(low | (in.Byte() << 8));
+    if (fields & fbByte)
+        r.Byte = in.Byte();
+    if (fields & fbSmallInt)
+        r.SmallInt = std::int16_t(Unfold(in.Number()));
+    if (fields & fbDebugInfo)
+        r.DebugInfo = std::int32_t(std::uint32_t(in.Number()));
+    if (fields & fbInteger)
+        r.Integer = std::int32_t(Unfold(in.Number()));
+    if (fields & fbInteger1)
+        r.Integer1 = std::int32_t(Unfold(in.Number()));
+    if (fields & fbSave1)
+        r.Save1 = Unfold(in.Number());
+    if (fields & fbSave2)
+        r.Save2 = Unfold(in.Number());
+    h.length = (fields & fbText) ? std::size_t(in.Number()) : 0;
+    h.length2 = (fields & fbText2) ? std::size_t(in.Number()) : 0;
+    h.wide = (fields & fbTextWide) != 0;
+    h.wide2 = (fields & fbText2Wide) != 0;
+    return h;
+}
+
+// A text of length units, stored narrow or wide.
+QString ReadText(StoredReader &in, std::size_t length, bool wide)
+{
+    if (length == 0)
+        return QString();
+    if (!wide)
+        return QString::fromLatin1(in.Take(length), qsizetype(length));
+    const char *from = in.Take(2 * length);
+    QString text(qsizetype(length), Qt::Uninitialized);
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        std::memcpy(text.data(), from, 2 * length);
+    } else {
+        for (std::size_t k = 0; k < length; ++k)
+            text[qsizetype(k)] = QChar(qFromLittleEndian<std::uint16_t>(from + 2 * k));
+    }
+    return text;
+}
+
+} // namespace
+
+std::vector<char> TdiImageBytes::Stored() const
 {
     std::vector<char> stored(StoredSize());
     for (std::size_t b = 0, at = 0; b < m_blocks.size(); ++b) {
@@ -234,40 +424,28 @@ QByteArray TdiImageBytes::ToByteArray() const
         std::memcpy(stored.data() + at, m_blocks[b], n);
         at += n;
     }
+    return stored;
+}
+
+QByteArray TdiImageBytes::ToByteArray() const
+{
+    const std::vector<char> stored = Stored();
     QByteArray out(qsizetype(Size()), Qt::Uninitialized);
     char *to = out.data();
-    if (m_plainSize > 0) // an empty image stores nothing: no bytes to copy from
+    if (m_plainPacked)
+        Unpack(stored.data(), m_plainStored, to, m_plainSize);
+    else if (m_plainSize > 0) // an empty image stores nothing: no bytes to copy from
         std::memcpy(to, stored.data(), m_plainSize);
     to += m_plainSize;
 
-    StoredReader in(stored.data() + m_plainSize, stored.data() + stored.size());
+    StoredReader in(stored.data() + m_plainStored, stored.data() + stored.size());
     while (!in.AtEnd()) {
-        const std::uint8_t opCode = in.Byte();
-        const std::uint8_t low = in.Byte();
-        const std::uint16_t fields = std::uint16_t(low | (in.Byte() << 8));
-        TdiImageInstruction r;
-        r.OpCode = opCode;
-        if (fields & fbByte)
-            r.Byte = in.Byte();
-        if (fields & fbSmallInt)
-            r.SmallInt = std::int16_t(Unfold(in.Number()));
-        if (fields & fbDebugInfo)
-            r.DebugInfo = std::int32_t(std::uint32_t(in.Number()));
-        if (fields & fbInteger)
-            r.Integer = std::int32_t(Unfold(in.Number()));
-        if (fields & fbInteger1)
-            r.Integer1 = std::int32_t(Unfold(in.Number()));
-        if (fields & fbSave1)
-            r.Save1 = Unfold(in.Number());
-        if (fields & fbSave2)
-            r.Save2 = Unfold(in.Number());
-        const std::size_t length = (fields & fbText) ? std::size_t(in.Number()) : 0;
-        const std::size_t length2 = (fields & fbText2) ? std::size_t(in.Number()) : 0;
-
+        const CompactHead h = ReadHead(in);
+        const TdiImageInstruction &r = h.record;
         char *record = to;
         std::memset(record, 0, kInstructionRecordSize);
-        qToLittleEndian(std::int32_t(length), record + 0);
-        qToLittleEndian(std::int32_t(length2), record + 4);
+        qToLittleEndian(std::int32_t(h.length), record + 0);
+        qToLittleEndian(std::int32_t(h.length2), record + 4);
         record[8] = char(r.OpCode);
         record[9] = char(r.Byte);
         qToLittleEndian(r.SmallInt, record + 10);
@@ -277,12 +455,48 @@ QByteArray TdiImageBytes::ToByteArray() const
         qToLittleEndian(r.Save1, record + 24);
         qToLittleEndian(r.Save2, record + 32);
         to += kInstructionRecordSize;
-        to = ExpandText(in, to, length, (fields & fbTextWide) != 0);
-        to = ExpandText(in, to, length2, (fields & fbText2Wide) != 0);
+        to = ExpandText(in, to, h.length, h.wide);
+        to = ExpandText(in, to, h.length2, h.wide2);
     }
     if (to != out.data() + out.size())
         throw std::logic_error("image bytes: records do not add up to the image size");
     return out;
+}
+
+void TdiImageBytes::ReadInstructions(void *context, TInstructionVisitor visit) const
+{
+    const std::vector<char> stored = Stored();
+    StoredReader in(stored.data() + m_plainStored, stored.data() + stored.size());
+    while (!in.AtEnd()) {
+        const CompactHead h = ReadHead(in);
+        QString text = ReadText(in, h.length, h.wide);
+        QString text2 = ReadText(in, h.length2, h.wide2);
+        visit(context, h.record, std::move(text), std::move(text2));
+    }
+}
+
+void TdiImageBytes::ReadExpandedInstructions(const char *at, const char *end, void *context, TInstructionVisitor visit)
+{
+    StoredReader in(at, end);
+    while (!in.AtEnd()) {
+        const char *record = in.Take(kInstructionRecordSize);
+        TdiImageInstruction r;
+        r.OpCode = std::uint8_t(record[8]);
+        r.Byte = std::uint8_t(record[9]);
+        r.SmallInt = qFromLittleEndian<std::int16_t>(record + 10);
+        r.DebugInfo = qFromLittleEndian<std::int32_t>(record + 12);
+        r.Integer = qFromLittleEndian<std::int32_t>(record + 16);
+        r.Integer1 = qFromLittleEndian<std::int32_t>(record + 20);
+        r.Save1 = qFromLittleEndian<std::int64_t>(record + 24);
+        r.Save2 = qFromLittleEndian<std::int64_t>(record + 32);
+        const std::int32_t length = qFromLittleEndian<std::int32_t>(record + 0);
+        const std::int32_t length2 = qFromLittleEndian<std::int32_t>(record + 4);
+        if (length < 0 || length2 < 0)
+            throw std::logic_error("image bytes: negative text length");
+        QString text = ReadText(in, std::size_t(length), true);
+        QString text2 = ReadText(in, std::size_t(length2), true);
+        visit(context, r, std::move(text), std::move(text2));
+    }
 }
 
 void TdiImageBytes::Clear()
@@ -293,4 +507,7 @@ void TdiImageBytes::Clear()
     m_used = 0;
     m_plainSize = 0;
     m_recordsSize = 0;
+    m_plainStored = 0;
+    m_plainClosed = false;
+    m_plainPacked = false;
 }

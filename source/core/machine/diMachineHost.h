@@ -60,6 +60,11 @@ public:
     virtual void Compile() {}
     virtual bool AddressesSolved() const = 0;
     virtual void SetAddressesSolved(bool solved) = 0;
+    // Code kept in a compact form until it is needed: binding then only notes that it was
+    // asked for (SetAddressesSolved(true)), and MakeCode makes the instructions, bound when
+    // binding was asked for. FirstInstruction makes them too.
+    virtual bool CodeInImage() const { return false; }
+    virtual void MakeCode() {}
     // Turns character positions into packed line/column positions, once per compilation.
     virtual void ExpandDebugInfo() {}
     virtual bool DebugInfoExpanded() const { return true; }

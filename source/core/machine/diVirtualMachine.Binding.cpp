@@ -250,6 +250,11 @@ void TdiVirtualMachine::SolveAbsoluteAddressing()
         return;
     if (!FScript->IsCompiled())
         FScript->Compile();
+    if (FScript->CodeInImage()) {
+        // No records yet: they are bound as they are made.
+        FScript->SetAddressesSolved(true);
+        return;
+    }
 
     TInstructionTable table;
     for (pSimplifiedCode code = FScript->FirstInstruction(); code; code = code->Next)

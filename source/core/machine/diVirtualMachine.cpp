@@ -184,6 +184,7 @@ Variant TdiVirtualMachine::Run(const QString &label, Variant *args, int count, b
     CheckNotHalting();
     if (!FScript->IsCompiled())
         FScript->Compile();
+    FScript->MakeCode();
     if (!FScript->AddressesSolved())
         SolveAbsoluteAddressing();
     if (!FScript->DebugInfoExpanded())
@@ -309,6 +310,7 @@ void TdiVirtualMachine::InitializeGlobals(bool callBeforeExecute)
     if (callBeforeExecute)
         FScript->DoBeforeExecute(*this, QString());
     CheckNotHalting();
+    FScript->MakeCode();
     if (!FScript->AddressesSolved())
         SolveAbsoluteAddressing();
     if (!FScript->DebugInfoExpanded())
