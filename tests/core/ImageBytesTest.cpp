@@ -129,7 +129,7 @@ TEST(ImageBytes, ThePartBeforeTheRecordsComesBackPackedOrNot)
     QByteArray table; // a property stream: names and values repeating with small changes
     for (int i = 0; i < 400; ++i)
         table += QByteArray("\x07VarName\x02\x01\x00\x00\x00", 13) + char('a' + i % 26) +
-                 QByteArray("\x00\x14DeclarationSourcePos\x01", 24) + char(i) + char(i >> 8) + QByteArray(2, 0);
+                 QByteArray("\x00\x14" "DeclarationSourcePos" "\x01", 23) + char(i) + char(i >> 8) + QByteArray(2, 0);
     const struct {
         const char *name;
         QByteArray plain;
