@@ -120,7 +120,13 @@ public:
     // drops bigger messages for it), and how much may wait for the main thread.
     static constexpr int kMaxPacketBytes = 16 * 1024 * 1024;
     static constexpr int kQueueMessages = 1000;
+    // What may wait as a whole: messages for the main thread (topic, payload and
+    // kMessageOverheadBytes each) and QoS 2 messages the broker has not released yet.
     static constexpr qint64 kQueueBytes = 32 * 1024 * 1024;
+    static constexpr qint64 kMessageOverheadBytes = 128;
+    // QoS 1 and 2 messages the broker may leave unacknowledged (announced at connect); a
+    // broker that leaves more QoS 2 messages unreleased loses the connection.
+    static constexpr int kReceiveMaximum = 100;
 
     // The client id the last Connect used.
     QString ClientIdInUse() const { return FClientIdInUse; }
@@ -171,10 +177,16 @@ private:
     void SetPingTimeout(int value);
 
     void PublishBytes(const QString &topic, const QByteArray &payload, int qos, bool retain, const char *refusal);
+    static QString TopicFault(const QByteArray &topic, int qos, bool filter);
+    // A call that cannot succeed: LastError says why, and the call raises it.
+    [[noreturn]] void Refuse(const char *operation, const QString &why);
+    // What the library answered a call (rc): nothing on success, otherwise Refuse.
+    void Refused(const char *operation, int rc, qint64 payloadBytes, int qos);
     // Main thread: what the session's worker queued.
     void StatusChanged(quint64 session, bool connected, const QString &reason);
     void MessagesDropped(quint64 session, TQueueGauge &gauge);
-    void OversizeDropped(quint64 session);
+    void RefusedDropped(quint64 session, int dropped);
+    void BrokerRefused(quint64 session, const QString &text);
     void MessageArrived(quint64 session, const QString &topic, const QByteArray &payload);
 
     std::shared_ptr<TSession> FSession;
