@@ -265,19 +265,22 @@ TEST_F(MQTTHostileBrokerTest, KeepAliveIsTheBrokersAndTheWatchFollowsIt)
 TEST_F(MQTTHostileBrokerTest, BrokerSaysWhyItEndsOrRefuses)
 {
     const QByteArray reason = QByteArray::fromHex("1F000F") + "kicked by admin";
+    const QByteArray accepted = TFakeBroker::TScript().Connack;
     const struct {
         const char *What;
         QByteArray Connack, After;
         const char *Error;
-        int Connects;
+        int Connects, Disconnects;
     } cases[] = {
-        {"DISCONNECT with a reason string", TFakeBroker::TScript().Connack, TFakeBroker::Disconnect(0x8E, "kicked by admin"),
-         "MQTT: the broker closed the connection (Session taken over, 0x8E): kicked by admin", 1},
-        {"DISCONNECT with its code alone", TFakeBroker::TScript().Connack, TFakeBroker::Disconnect(0x8B),
-         "MQTT: the broker closed the connection (Server shutting down, 0x8B)", 1},
+        {"DISCONNECT with a reason string", accepted, TFakeBroker::Disconnect(0x8E, "kicked by admin"),
+         "MQTT: the broker closed the connection (Session taken over, 0x8E): kicked by admin", 1, 1},
+        {"DISCONNECT with its code alone", accepted, TFakeBroker::Disconnect(0x8B),
+         "MQTT: the broker closed the connection (Server shutting down, 0x8B)", 1, 1},
         {"CONNACK refusing, with a reason string",
          '\x20' + TFakeBroker::Length(3 + reason.size()) + QByteArray::fromHex("0087") + char(reason.size()) + reason, {},
-         "MQTT: the broker refused the connection (Not authorized, 0x87): kicked by admin", 0},
+         "MQTT: the broker refused the connection (Not authorized, 0x87): kicked by admin", 0, 1},
+        {"SUBACK refusing", accepted, QByteArray::fromHex("9004000100" "87"),
+         "MQTT: the broker refused a subscription (Not authorized, 0x87)", 1, 0},
     };
     std::vector<std::unique_ptr<TOnFake>> runs;
     for (const auto &c : cases) {
@@ -287,8 +290,10 @@ TEST_F(MQTTHostileBrokerTest, BrokerSaysWhyItEndsOrRefuses)
     for (size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE(cases[i].What);
         const TOnFake &r = *runs[i];
-        ASSERT_TRUE(PumpUntil([&] { return r.Watch.Disconnects == 1; }));
+        ASSERT_TRUE(PumpUntil([&] { return !r.Client->LastError().isEmpty(); }));
+        PumpUntil([] { return false; }, 50);
         EXPECT_EQ(r.Watch.Connects, cases[i].Connects);
+        EXPECT_EQ(r.Watch.Disconnects, cases[i].Disconnects);
         EXPECT_EQ(r.Client->LastError(), QLatin1StringView(cases[i].Error));
     }
 }

@@ -75,7 +75,8 @@ public:
     int DroppedMessages() const { return int(FAwaiting.size()) + (FRefusedPublish ? 1 : 0); }
     // The pings (PINGREQ) the library has sent on this connection.
     int PingsSent() const { return FPingsSent; }
-    // The bytes of the QoS 2 messages the library holds until the broker releases them.
+    // The QoS 2 messages the library holds until the broker releases them, and their bytes.
+    int AwaitingRelease() const { return int(FAwaiting.size()); }
     qint64 AwaitingReleaseBytes() const { return FAwaitingBytes; }
     // What waits for the script besides (bytes); shares the bound with the held QoS 2 messages.
     const std::atomic<qint64> *Waiting = nullptr;

@@ -25,7 +25,6 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 namespace {
@@ -88,9 +87,11 @@ struct TvdMQTTClient::TQueueGauge {
 struct TvdMQTTClient::TSession {
     TvdMQTTClient *Owner = nullptr;
     quint64 Number = 0;
-    // A new library client for every connection (Make): a fall leaves nothing behind in the
-    // library, above all no QoS 2 message a broker never released. Replaced only between
-    // connections, under MosqMutex, which the main thread's calls hold while they use it.
+    // The library client. A connection that ends while it holds QoS 2 messages the broker never
+    // released gets a new one (Make) for the next connection, since libmosquitto would keep them
+    // (and deliver them at a later PUBREL) without bound; otherwise it stays, and resends what
+    // the broker had not acknowledged. Replaced only between connections, under MosqMutex,
+    // which the main thread's calls hold while they use it.
     mosquitto *Mosq = nullptr;
     std::mutex MosqMutex;
     QByteArray ClientId;
@@ -118,7 +119,7 @@ struct TvdMQTTClient::TSession {
     bool Finished = false;    // the worker left Run
     bool Reported = false;    // worker only: the last state it queued was "connected"
     bool FailReported = false;
-    int Attempts = 0;         // worker only
+    bool Stale = false;       // worker only: the library holds what the last connection left
     std::thread Worker;
 
     std::mutex ReasonMutex;
@@ -241,7 +242,8 @@ struct TvdMQTTClient::TSession {
 
     int ConnectOnce()
     {
-        if (Attempts++ > 0) { // a fresh library client: nothing of the last connection stays
+        if (Stale) { // a fresh library client: nothing the broker never released stays
+            Stale = false;
             std::lock_guard lock(MosqMutex);
             mosquitto_destroy(Mosq);
             Mosq = Make();
@@ -296,7 +298,9 @@ struct TvdMQTTClient::TSession {
             // The broker gets what the library wrote last (its DISCONNECT) and sees the end now,
             // not at the next attempt.
             Link.Flush(kFlushMs);
-            // A refused message and those the broker never released go with the library client.
+            // A refused message and those the broker never released (they go with the library
+            // client) are dropped.
+            Stale = Link.AwaitingRelease() > 0;
             if (const int dropped = Link.DroppedMessages())
                 Post([owner = Owner, number = Number, dropped] { owner->RefusedDropped(number, dropped); });
             Link.Close();
@@ -323,7 +327,8 @@ struct TvdMQTTClient::TSession {
         const auto connackLimit = std::chrono::seconds(ConnackSeconds());
         const auto pingLimit = std::chrono::milliseconds(PingTimeoutMs);
         int pingsSeen = 0;
-        std::optional<Clock::time_point> pingAt; // the library's first ping not yet answered
+        bool pinging = false;    // the library pinged and the broker has not spoken since
+        Clock::time_point pingAt; // that ping
         auto lastHeard = started;
         for (;;) {
             if (Stopping()) {
@@ -369,7 +374,7 @@ struct TvdMQTTClient::TSession {
             poll(&p, 1, 0);
             if (heard || (p.revents & POLLIN)) { // the broker spoke, or the library has yet to read it
                 lastHeard = Clock::now();
-                pingAt.reset();
+                pinging = false;
             }
             int rc = MOSQ_ERR_SUCCESS;
             if (p.revents & (POLLIN | POLLHUP | POLLERR))
@@ -388,10 +393,11 @@ struct TvdMQTTClient::TSession {
             const auto now = Clock::now();
             if (Link.PingsSent() != pingsSeen) {
                 pingsSeen = Link.PingsSent();
-                if (!pingAt)
+                if (!pinging)
                     pingAt = now;
+                pinging = true;
             }
-            const bool unanswered = KeepAliveInUse > 0 && pingAt && now - *pingAt > pingLimit
+            const bool unanswered = KeepAliveInUse > 0 && pinging && now - pingAt > pingLimit
                 && now - lastHeard > std::chrono::seconds(KeepAliveInUse) + pingLimit;
             const bool unacknowledged = !Acknowledged && now - started > connackLimit;
             if (unanswered || unacknowledged) {
@@ -683,6 +689,8 @@ QString TvdMQTTClient::TopicFault(const QByteArray &topic, int qos, bool filter)
         return filter ? QStringLiteral("the topic filter is empty") : QStringLiteral("the topic is empty");
     if (topic.size() > 0xFFFF)
         return QStringLiteral("the topic is longer than 65535 bytes");
+    if (topic.contains('\0')) // the library would cut the topic short there
+        return QStringLiteral("the topic holds the character U+0000");
     const QString shown = QString::fromUtf8(topic.left(200));
     if (filter && mosquitto_sub_topic_check2(topic.constData(), size_t(topic.size())) != MOSQ_ERR_SUCCESS)
         return QStringLiteral("the topic filter \"%1\" is not valid (# stands only last, + and # only alone between "
