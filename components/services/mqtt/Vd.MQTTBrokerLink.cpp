@@ -149,14 +149,15 @@ qsizetype PublishHeadSize(const uchar *data, qsizetype avail, qsizetype header, 
     return head <= avail ? head : -1;
 }
 
-// The packet id of a PUBLISH at QoS 1 or 2 (after its topic), or of a PUBACK ... PUBCOMP.
-quint16 PacketId(const QByteArray &packet, qsizetype headerSize)
+// The packet id of a PUBLISH at QoS 1 or 2 (after its topic), or of a PUBACK ... PUBCOMP; -1
+// when the packet is too short to hold one.
+int PacketId(const QByteArray &packet, qsizetype headerSize)
 {
-    const auto *data = reinterpret_cast<const uchar *>(packet.constData());
-    qsizetype at = headerSize;
-    if ((data[0] >> 4) == 3)
-        at += 2 + (qsizetype(data[at]) << 8 | data[at + 1]);
-    return quint16(data[at] << 8 | data[at + 1]);
+    TReader r{reinterpret_cast<const uchar *>(packet.constData()) + headerSize, packet.size() - headerSize};
+    quint32 id;
+    if ((uchar(packet.at(0)) >> 4) == 3 && !r.Counted())
+        return -1;
+    return r.Word(id) ? int(id) : -1;
 }
 
 } // namespace
@@ -465,7 +466,7 @@ bool TBrokerLink::Admit(const QByteArray &packet, qsizetype headerSize, qint64 t
     case 3: { // PUBLISH: at QoS 2 the library holds it until the broker releases it
         if (((first >> 1) & 3) != 2)
             return true;
-        const quint16 id = PacketId(packet, headerSize);
+        const int id = PacketId(packet, headerSize); // the check saw it there
         const qint64 waiting = (Waiting ? Waiting->load() : 0) + FAwaitingBytes;
         if (FAwaiting.contains(id)) // sent again unreleased: the library would hold and deliver both copies
             Reason = QStringLiteral("the broker sent QoS 2 message %1 again before releasing it").arg(id);

@@ -110,7 +110,7 @@ private:
     qsizetype FPass = 0;     // payload bytes of a checked PUBLISH still to pass on as they come
     QByteArray FToLibrary;   // checked bytes, not yet taken by the library
     QByteArray FToBroker;    // what the library wrote, not yet sent
-    QHash<quint16, qint64> FAwaiting; // QoS 2 packet id -> bytes, until the broker's PUBREL
+    QHash<int, qint64> FAwaiting; // QoS 2 packet id -> bytes, until the broker's PUBREL
     qint64 FAwaitingBytes = 0;
     bool FRefusedPublish = false;
     int FPingsSent = 0;
