@@ -1,9 +1,10 @@
 #pragma once
 // A broker of its own on loopback, driven by a script of what it answers and sends: its CONNACK
-// to every CONNECT (or none), then, on the first connection only, a list of pieces streamed one
-// after another (a piece is a head, that many filler bytes 'y' and a tail, so a PUBLISH of
-// hundreds of megabytes is never held) and another list on every later connection, and on request a PINGRESP to every PINGREQ. It counts
-// the packets it receives by type. Connections come one after another.
+// to every CONNECT (or none), then, on the first connection, a list of pieces streamed one after
+// another (a piece is a head, that many filler bytes 'y' and a tail, so a PUBLISH of hundreds of
+// megabytes is never held), another list on every later connection, and on request a PINGRESP
+// to every PINGREQ. It counts the packets it receives by type and keeps the first CONNECT.
+// Connections come one after another.
 
 #include "LoopbackPort.h"
 
@@ -11,6 +12,7 @@
 #include <QList>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include <poll.h>
@@ -63,6 +65,12 @@ public:
     qint64 FillerSent() const { return m_fillerSent; }
     // Packets of the type (1 CONNECT ... 14 DISCONNECT) received so far, over all connections.
     int Received(int type) const { return m_received[type & 15]; }
+    // The first CONNECT packet received, whole.
+    QByteArray FirstConnect() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_firstConnect;
+    }
 
     // An MQTT remaining length.
     static QByteArray Length(qint64 n)
@@ -141,6 +149,10 @@ private:
             if (at >= in.size() || in.size() < at + 1 + remaining)
                 return true;
             const int type = uchar(in.at(0)) >> 4;
+            if (type == 1 && m_received[1] == 0) {
+                std::lock_guard lock(m_mutex);
+                m_firstConnect = in.left(at + 1 + remaining);
+            }
             ++m_received[type];
             if (type == 12 && m_script.AnswerPings)
                 send(client, "\xD0\x00", 2, MSG_NOSIGNAL);
@@ -213,5 +225,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_connections{0};
     std::atomic<int> m_received[16]{};
+    mutable std::mutex m_mutex;
+    QByteArray m_firstConnect;
     std::thread m_thread;
 };

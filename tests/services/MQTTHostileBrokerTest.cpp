@@ -11,6 +11,7 @@
 #include "LegacyScriptHost.h"
 #include "MQTTBroker.h"
 #include "MQTTFakeBroker.h"
+#include "SanitizerBuild.h"
 #include "Vd.MQTTClient.h"
 #include "Vd.VandrelRttiBridge.h"
 
@@ -441,6 +442,9 @@ TEST_F(MQTTHostileBrokerTest, WhatABrokerCanMakeTheClientHoldIsBounded)
         ResetPeak();
         client.Connect();
         ASSERT_TRUE(PumpUntil([&] { return watch.Connects >= 1; }));
+        // CONNECT told the broker the limits: Receive Maximum 100, Maximum Packet Size 16 MB.
+        EXPECT_TRUE(fake.FirstConnect().contains(QByteArray::fromHex("210064")));
+        EXPECT_TRUE(fake.FirstConnect().contains(QByteArray::fromHex("2701000000")));
         // The main thread takes nothing while the broker sends: what arrives waits.
         const bool dropsConnection = *c.Reason;
         for (int i = 0; i < 300 && (dropsConnection ? fake.Connections() < 2 : fake.FillerSent() < 2000 * 65000); ++i)
@@ -461,7 +465,10 @@ TEST_F(MQTTHostileBrokerTest, WhatABrokerCanMakeTheClientHoldIsBounded)
             EXPECT_EQ(delivered + client.DroppedMessages(), 2000);
             EXPECT_TRUE(client.LastError().contains(QStringLiteral("dropped"))) << qPrintable(client.LastError());
         }
-        EXPECT_LT(held, 64 * kMB) << "held " << held / kMB << " MB";
+        // The sanitizer's quarantine keeps freed blocks resident: the figure means nothing there.
+        if (!kAddressSanitizerBuild) {
+            EXPECT_LT(held, 64 * kMB) << "held " << held / kMB << " MB";
+        }
         EXPECT_LE(fake.FillerSent(), c.MaxSent);
     }
 }
