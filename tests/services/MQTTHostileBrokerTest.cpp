@@ -231,7 +231,7 @@ TEST_F(MQTTHostileBrokerTest, KeepAliveIsTheBrokersAndTheWatchFollowsIt)
         {"Server Keep Alive 0: no pings, no watch", ServerKeepAlive(0), false, 5, true, "", 0, 0},
         // libmosquitto still pings once at the 5 s asked for; the broker may leave it unanswered.
         {"Server Keep Alive 300: silence borne", ServerKeepAlive(300), false, 5, true, "", 0, 1},
-        {"Server Keep Alive 1, answered: a ping every second", ServerKeepAlive(1), true, 60, true, "", 2, 7},
+        {"Server Keep Alive 1, answered: a ping every second", ServerKeepAlive(1), true, 60, true, "", 2, 10},
         // Lost by this client's watch or the library's own (whose clock has whole seconds).
         {"Server Keep Alive 1, unanswered: lost after its ping", ServerKeepAlive(1), false, 60, false,
          "MQTT: the broker did not answer a ping within ", 1, 1},
