@@ -1,25 +1,54 @@
 #pragma once
-// A broker of its own on loopback: answers every CONNECT with a CONNACK, sends the first
-// connection the given bytes after it (then, if asked, that many filler bytes, streamed: the
-// body of a huge packet whose header the bytes announced), and never answers a ping.
+// A broker of its own on loopback, driven by a script of what it answers and sends: its CONNACK
+// to every CONNECT (or none), then, on the first connection, a list of pieces streamed one after
+// another (a piece is a head, that many filler bytes 'y' and a tail, so a PUBLISH of hundreds of
+// megabytes is never held), another list on every later connection, and on request a PINGRESP
+// to every PINGREQ. It counts the packets it receives by type and keeps the first CONNECT.
 // Connections come one after another.
 
 #include "LoopbackPort.h"
 
 #include <QByteArray>
+#include <QList>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include <poll.h>
 
 class TFakeBroker {
 public:
-    explicit TFakeBroker(QByteArray afterFirstConnack = {}, qint64 fillerBytes = 0)
-        : m_afterFirst(std::move(afterFirstConnack)), m_filler(fillerBytes)
+    // What the first connection is sent after its CONNACK.
+    struct TPiece {
+        QByteArray Head;
+        qint64 Filler = 0;
+        QByteArray Tail;
+    };
+    struct TScript {
+        QByteArray Connack = QByteArray::fromHex("2003000000"); // accepted, no properties; empty: never answered
+        QList<TPiece> AfterFirstConnack;
+        QList<TPiece> AfterLaterConnacks; // every connection after the first
+        bool AnswerPings = false;
+    };
+    static TScript Script(QByteArray connack, QList<TPiece> afterFirstConnack = {}, bool answerPings = false)
+    {
+        TScript script;
+        script.Connack = std::move(connack);
+        script.AfterFirstConnack = std::move(afterFirstConnack);
+        script.AnswerPings = answerPings;
+        return script;
+    }
+
+    explicit TFakeBroker(TScript script) : m_script(std::move(script))
     {
         m_listener = ListenOnLoopback(4, m_port);
         m_thread = std::thread([this] { Serve(); });
+    }
+    // The first connection gets these bytes after its CONNACK, then that many filler bytes.
+    explicit TFakeBroker(QByteArray afterFirstConnack = {}, qint64 fillerBytes = 0)
+        : TFakeBroker(Script(TScript().Connack, {TPiece{std::move(afterFirstConnack), fillerBytes, {}}}))
+    {
     }
     ~TFakeBroker()
     {
@@ -34,6 +63,14 @@ public:
     int Connections() const { return m_connections; }
     // Filler bytes the client took before it closed the connection.
     qint64 FillerSent() const { return m_fillerSent; }
+    // Packets of the type (1 CONNECT ... 14 DISCONNECT) received so far, over all connections.
+    int Received(int type) const { return m_received[type & 15]; }
+    // The first CONNECT packet received, whole.
+    QByteArray FirstConnect() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_firstConnect;
+    }
 
     // An MQTT remaining length.
     static QByteArray Length(qint64 n)
@@ -55,6 +92,31 @@ public:
         const QByteArray body = QByteArray::fromHex("000174") + properties + payload;
         return '\x30' + Length(body.size() + bodyExtra) + body;
     }
+    // The head of a PUBLISH on topic "t" at the QoS with the packet id, no properties, whose
+    // payload of payloadBytes follows (as filler).
+    static QByteArray PublishHead(int qos, quint16 id, qint64 payloadBytes)
+    {
+        QByteArray body = QByteArray::fromHex("000174");
+        if (qos > 0)
+            body += char(id >> 8), body += char(id & 0xFF);
+        body += '\0';
+        return char(0x30 | qos << 1) + Length(body.size() + payloadBytes) + body;
+    }
+    // A CONNACK that accepts, with the property block's content as given.
+    static QByteArray Connack(const QByteArray &properties)
+    {
+        const QByteArray body = QByteArray::fromHex("0000") + Length(properties.size()) + properties;
+        return '\x20' + Length(body.size()) + body;
+    }
+    // A DISCONNECT with the reason code and, when given, a reason string.
+    static QByteArray Disconnect(quint8 reason, const QByteArray &text = {})
+    {
+        QByteArray properties;
+        if (!text.isEmpty())
+            properties = '\x1F' + QByteArray(1, char(text.size() >> 8)) + char(text.size() & 0xFF) + text;
+        const QByteArray body = char(reason) + Length(properties.size()) + properties;
+        return '\xE0' + Length(body.size()) + body;
+    }
 
 private:
     bool Wait(int fd, short events = POLLIN)
@@ -66,47 +128,104 @@ private:
         }
         return false;
     }
-    void SendFiller(int client)
+    // Counts the whole packets at the front of in (answering pings); false once the client
+    // closed the connection.
+    bool Take(int client, QByteArray &in)
     {
-        const QByteArray chunk(64 * 1024, 'y');
-        while (m_fillerSent < m_filler && Wait(client, POLLOUT)) {
-            const ssize_t n = send(client, chunk.constData(), size_t(std::min<qint64>(chunk.size(), m_filler - m_fillerSent)),
-                                   MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n < 0 && errno != EAGAIN)
-                return;
-            if (n > 0)
-                m_fillerSent += n;
+        char buffer[16 * 1024];
+        const ssize_t n = recv(client, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return false;
+        if (n > 0)
+            in.append(buffer, n);
+        for (;;) {
+            qint64 remaining = 0;
+            int at = 1;
+            for (int shift = 0; at < in.size() && at <= 4; ++at, shift += 7) {
+                remaining |= qint64(uchar(in.at(at)) & 0x7F) << shift;
+                if (!(uchar(in.at(at)) & 0x80))
+                    break;
+            }
+            if (at >= in.size() || in.size() < at + 1 + remaining)
+                return true;
+            const int type = uchar(in.at(0)) >> 4;
+            if (type == 1 && m_received[1] == 0) {
+                std::lock_guard lock(m_mutex);
+                m_firstConnect = in.left(at + 1 + remaining);
+            }
+            ++m_received[type];
+            if (type == 12 && m_script.AnswerPings)
+                send(client, "\xD0\x00", 2, MSG_NOSIGNAL);
+            in.remove(0, at + 1 + remaining);
         }
     }
     void Serve()
     {
+        const QByteArray chunk(64 * 1024, 'y');
         while (Wait(m_listener)) {
             const int client = accept(m_listener, nullptr, nullptr);
             if (client < 0)
                 continue;
-            char buffer[4096];
-            if (Wait(client) && recv(client, buffer, sizeof buffer, 0) > 0) {
-                // Accepted, no properties; the first connection's bytes in the same write.
-                QByteArray reply = QByteArray::fromHex("2003000000");
-                const bool first = m_connections++ == 0;
-                if (first)
-                    reply += m_afterFirst;
-                send(client, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL);
-                if (first)
-                    SendFiller(client);
-                while (Wait(client) && recv(client, buffer, sizeof buffer, 0) > 0) {
+            QByteArray in;
+            const int before = Received(1);
+            bool open = true;
+            while (open && Received(1) == before && Wait(client))
+                open = Take(client, in);
+            const bool first = m_connections++ == 0;
+            const bool answered = open && Received(1) > before && !m_script.Connack.isEmpty();
+            if (answered)
+                send(client, m_script.Connack.constData(), size_t(m_script.Connack.size()), MSG_NOSIGNAL);
+            const QList<TPiece> pieces = !answered ? QList<TPiece>()
+                : first                            ? m_script.AfterFirstConnack
+                                                   : m_script.AfterLaterConnacks;
+            // Where the sending stands: a piece, its part (head, filler, tail) and the bytes done.
+            qsizetype index = 0;
+            int part = 0;
+            qint64 done = 0;
+            const auto next = [&](const char *&data, qint64 &size) {
+                for (; index < pieces.size(); done = 0, part = (part + 1) % 3, index += part == 0) {
+                    const TPiece &p = pieces[index];
+                    const qint64 total = part == 0 ? p.Head.size() : part == 1 ? p.Filler : p.Tail.size();
+                    if (done < total) {
+                        data = part == 0 ? p.Head.constData() + done : part == 1 ? chunk.constData() : p.Tail.constData() + done;
+                        size = part == 1 ? std::min<qint64>(chunk.size(), total - done) : total - done;
+                        return true;
+                    }
+                }
+                return false;
+            };
+            while (open && !m_stop) {
+                const char *data = nullptr;
+                qint64 size = 0;
+                const bool more = next(data, size);
+                pollfd p{client, short(POLLIN | (more ? POLLOUT : 0)), 0};
+                if (poll(&p, 1, 50) <= 0)
+                    continue;
+                if (p.revents & (POLLIN | POLLHUP | POLLERR))
+                    open = Take(client, in);
+                if (!open || !(p.revents & POLLOUT) || !more)
+                    continue;
+                const ssize_t n = send(client, data, size_t(size), MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                    open = false;
+                else if (n > 0) {
+                    done += n;
+                    if (part == 1)
+                        m_fillerSent += n;
                 }
             }
             close(client);
         }
     }
 
-    QByteArray m_afterFirst;
-    qint64 m_filler = 0;
+    TScript m_script;
     std::atomic<qint64> m_fillerSent{0};
     int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_connections{0};
+    std::atomic<int> m_received[16]{};
+    mutable std::mutex m_mutex;
+    QByteArray m_firstConnect;
     std::thread m_thread;
 };

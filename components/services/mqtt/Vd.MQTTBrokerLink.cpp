@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QStringList>
 
+#include <mosquitto.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -132,6 +133,33 @@ QString CheckProperties(TReader &r)
     return {};
 }
 
+// The size of a PUBLISH's head (fixed header, topic, packet id, properties) from the avail
+// bytes at data of a packet of need bytes; -1 while more must arrive. Where the head cannot be
+// made out, it is the whole packet (whose check then says why).
+qsizetype PublishHeadSize(const uchar *data, qsizetype avail, qsizetype header, qsizetype need)
+{
+    const qsizetype whole = avail >= need ? need : -1;
+    TReader r{data + header, avail - header};
+    quint32 length;
+    if (!r.Word(length) || !r.Skip(length) || (((data[0] >> 1) & 3) != 0 && !r.Skip(2)) || !r.VarInt(length))
+        return whole;
+    const qsizetype head = qsizetype(r.At - data) + qsizetype(length);
+    if (head > need)
+        return whole;
+    return head <= avail ? head : -1;
+}
+
+// The packet id of a PUBLISH at QoS 1 or 2 (after its topic), or of a PUBACK ... PUBCOMP; -1
+// when the packet is too short to hold one.
+int PacketId(const QByteArray &packet, qsizetype headerSize)
+{
+    TReader r{reinterpret_cast<const uchar *>(packet.constData()) + headerSize, packet.size() - headerSize};
+    quint32 id;
+    if ((uchar(packet.at(0)) >> 4) == 3 && !r.Counted())
+        return -1;
+    return r.Word(id) ? int(id) : -1;
+}
+
 } // namespace
 
 QString CheckPacket(const QByteArray &packet, qsizetype headerSize)
@@ -214,9 +242,16 @@ void TBrokerLink::Close()
     FTlsWantsWrite = FBrokerClosed = FInnerClosed = FRefused = FFailed = false;
     FIn.clear();
     FNeed = 0;
+    FPass = 0;
     FToLibrary.clear();
     FToBroker.clear();
-    OversizedPublish = false;
+    FAwaiting.clear();
+    FAwaitingBytes = 0;
+    FRefusedPublish = false;
+    FPingsSent = 0;
+    FOutLeft = 0;
+    FOutHead.clear();
+    Goodbye.clear();
 }
 
 QString TBrokerLink::TlsError() const
@@ -355,6 +390,14 @@ qsizetype TBrokerLink::TlsOutcome(int result)
 TBrokerLink::TState TBrokerLink::Unpack()
 {
     for (;;) {
+        if (FPass > 0) { // the payload of a large PUBLISH, passed on as it comes
+            const qsizetype n = std::min(FPass, FIn.size());
+            FToLibrary.append(FIn.constData(), n);
+            FIn.remove(0, n);
+            FPass -= n;
+            if (FPass > 0)
+                return TState::Open;
+        }
         if (FNeed == 0) {
             if (FIn.size() < 2)
                 return TState::Open;
@@ -371,7 +414,7 @@ TBrokerLink::TState TBrokerLink::Unpack()
             const qint64 total = qint64(header) + remaining;
             if (total > TvdMQTTClient::kMaxPacketBytes) {
                 // Refused as announced: none of its body is read.
-                OversizedPublish = (uchar(FIn.at(0)) >> 4) == 3;
+                FRefusedPublish = (uchar(FIn.at(0)) >> 4) == 3;
                 Reason = QStringLiteral("the broker sent a packet of %1 bytes, more than the %2 MB this client takes")
                              .arg(total)
                              .arg(TvdMQTTClient::kMaxPacketBytes / (1024 * 1024));
@@ -380,17 +423,140 @@ TBrokerLink::TState TBrokerLink::Unpack()
             FNeed = qsizetype(total);
             FHeader = header;
         }
+        if ((uchar(FIn.at(0)) >> 4) == 3 && FNeed > kReadChunk) {
+            // A large PUBLISH: checked and counted by its head, the rest passed on as it comes.
+            const qsizetype head = PublishHeadSize(reinterpret_cast<const uchar *>(FIn.constData()), FIn.size(), FHeader, FNeed);
+            if (head < 0)
+                return TState::Open;
+            const QByteArray start = FIn.left(head);
+            if (const QString fault = CheckPacket(start, FHeader); !fault.isEmpty()) {
+                Reason = QStringLiteral("the broker sent a malformed packet (%1)").arg(fault);
+                return TState::Refused;
+            }
+            if (!Admit(start, FHeader, FNeed))
+                return TState::Refused;
+            const qsizetype now = std::min(FIn.size(), FNeed);
+            FToLibrary.append(FIn.constData(), now);
+            FIn.remove(0, now);
+            FPass = FNeed - now;
+            FNeed = 0;
+            continue;
+        }
         if (FIn.size() < FNeed)
             return TState::Open;
         QByteArray packet = FIn.left(FNeed);
         FIn.remove(0, FNeed);
+        const qsizetype total = FNeed;
         FNeed = 0;
         const QString fault = CheckPacket(packet, FHeader);
         if (!fault.isEmpty()) {
             Reason = QStringLiteral("the broker sent a malformed packet (%1)").arg(fault);
             return TState::Refused;
         }
+        if (!Admit(packet, FHeader, total))
+            return TState::Refused;
         FToLibrary += packet;
+    }
+}
+
+bool TBrokerLink::Admit(const QByteArray &packet, qsizetype headerSize, qint64 total)
+{
+    const uchar first = uchar(packet.at(0));
+    switch (first >> 4) {
+    case 3: { // PUBLISH: at QoS 2 the library holds it until the broker releases it
+        if (((first >> 1) & 3) != 2)
+            return true;
+        const int id = PacketId(packet, headerSize); // the check saw it there
+        const qint64 waiting = (Waiting ? Waiting->load() : 0) + FAwaitingBytes;
+        if (FAwaiting.contains(id)) // sent again unreleased: the library would hold and deliver both copies
+            Reason = QStringLiteral("the broker sent QoS 2 message %1 again before releasing it").arg(id);
+        else if (FAwaiting.size() >= TvdMQTTClient::kReceiveMaximum)
+            Reason = QStringLiteral("the broker sent more than the %1 unreleased QoS 2 messages this client takes")
+                         .arg(TvdMQTTClient::kReceiveMaximum);
+        else if (waiting + total > TvdMQTTClient::kQueueBytes)
+            Reason = QStringLiteral("the broker sent a QoS 2 message of %1 bytes while %2 bytes wait (messages it has not "
+                                    "released and messages for the script), more than the %3 MB this client holds")
+                         .arg(total)
+                         .arg(waiting)
+                         .arg(TvdMQTTClient::kQueueBytes / (1024 * 1024));
+        else {
+            FAwaiting.insert(id, total);
+            FAwaitingBytes += total;
+            return true;
+        }
+        FRefusedPublish = true;
+        return false;
+    }
+    case 6: // PUBREL: the library delivers the message now
+        if (const auto it = FAwaiting.constFind(PacketId(packet, headerSize)); it != FAwaiting.cend()) {
+            FAwaitingBytes -= it.value();
+            FAwaiting.erase(it);
+        }
+        return true;
+    case 14: { // DISCONNECT: why the broker ends the connection
+        const auto *data = reinterpret_cast<const uchar *>(packet.constData()) + headerSize;
+        const qsizetype size = packet.size() - headerSize;
+        const int code = size > 0 ? data[0] : 0;
+        Goodbye = QStringLiteral("the broker closed the connection (%1, 0x%2)")
+                      .arg(QString::fromUtf8(mosquitto_reason_string(code)),
+                           QString::number(code, 16).toUpper().rightJustified(2, QLatin1Char('0')));
+        // Its reason string, when one stands in the (checked) properties.
+        TReader r{data + 1, size - 1};
+        quint32 length;
+        if (size > 1 && r.VarInt(length)) {
+            TReader block{r.At, qsizetype(length)};
+            quint32 id;
+            while (block.Left > 0 && block.VarInt(id)) {
+                if (id == 0x1F) {
+                    quint32 n = 0;
+                    if (!block.Word(n) || n > quint32(block.Left))
+                        break;
+                    Goodbye += QStringLiteral(": ") + QString::fromUtf8(reinterpret_cast<const char *>(block.At), qsizetype(n));
+                    break;
+                }
+                // Skip the value of any other property the DISCONNECT may carry.
+                quint32 ignored;
+                if (PropertyValue(id) == TValue::Text || PropertyValue(id) == TValue::Binary)
+                    block.Counted();
+                else if (PropertyValue(id) == TValue::TextPair)
+                    block.Counted() && block.Counted();
+                else if (PropertyValue(id) == TValue::VarInt)
+                    block.VarInt(ignored);
+                else
+                    block.Skip(PropertyValue(id) == TValue::Long ? 4 : PropertyValue(id) == TValue::Word ? 2 : 1);
+            }
+        }
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+void TBrokerLink::NoteOutgoing(const char *data, qsizetype size)
+{
+    while (size > 0) {
+        if (FOutLeft > 0) {
+            const qsizetype n = qsizetype(std::min<qint64>(FOutLeft, size));
+            FOutLeft -= n;
+            data += n;
+            size -= n;
+            continue;
+        }
+        FOutHead += *data++;
+        --size;
+        if (FOutHead.size() < 2)
+            continue;
+        TReader r{reinterpret_cast<const uchar *>(FOutHead.constData()) + 1, FOutHead.size() - 1};
+        quint32 remaining;
+        if (r.VarInt(remaining)) {
+            if ((uchar(FOutHead.at(0)) >> 4) == 12)
+                ++FPingsSent;
+            FOutLeft = remaining;
+            FOutHead.clear();
+        }
+        else if (FOutHead.size() >= 5)
+            FOutHead.clear();
     }
 }
 
@@ -412,7 +578,9 @@ TBrokerLink::TState TBrokerLink::Step(bool &heardBroker)
             return FToLibrary.isEmpty() ? TState::Refused : TState::Open;
         if (!FToLibrary.isEmpty() || FBrokerClosed)
             break;
-        const qsizetype want = FNeed > 0 ? std::min<qsizetype>(FNeed - FIn.size(), 1024 * 1024) : kReadChunk;
+        const qsizetype want = FNeed > 0 ? std::max<qsizetype>(std::min<qsizetype>(FNeed - FIn.size(), 1024 * 1024), 1)
+                                         : FPass > 0 ? std::min(FPass, kReadChunk)
+                                                     : kReadChunk;
         const qsizetype at = FIn.size();
         FIn.resize(at + want);
         const qsizetype got = ReadBroker(FIn.data() + at, want);
@@ -435,8 +603,10 @@ TBrokerLink::TState TBrokerLink::Step(bool &heardBroker)
         if (FToBroker.isEmpty() && !FInnerClosed) {
             char buffer[16 * 1024];
             const ssize_t n = recv(FInner, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n > 0)
+            if (n > 0) {
                 FToBroker.append(buffer, n);
+                NoteOutgoing(buffer, n);
+            }
             else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
                 FInnerClosed = true;
         }

@@ -7,16 +7,23 @@
 // takes what the broker sends apart into packets and hands the library only whole packets it can
 // read: a packet announced above the largest packet this client takes is refused as soon as its
 // length has arrived, before any of its body is read or held; a packet whose remaining length,
-// fields or MQTT 5 properties are malformed is refused whole. A refusal ends the connection with
-// its reason. What the library writes goes to the broker unchanged.
+// fields or MQTT 5 properties are malformed is refused whole. A large PUBLISH is checked by its
+// head (topic, packet id, properties) and its payload passed on as it arrives, so the link never
+// holds it whole. The link keeps count of the QoS 2 messages the library holds until the broker
+// releases them (PUBREL), and refuses one that would take them and what waits for the script
+// (Waiting) above TvdMQTTClient::kQueueBytes, or their number above kReceiveMaximum. A refusal
+// ends the connection with its reason. What the library writes goes to the broker unchanged (the
+// link only notes its pings), and a DISCONNECT from the broker is kept as Goodbye.
 //
 // One worker thread drives a link; nothing here is shared.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <openssl/types.h>
 
+#include <atomic>
 #include <functional>
 
 namespace VdMQTT {
@@ -36,7 +43,7 @@ public:
     enum class TState {
         Open,     // carrying on
         Closed,   // the broker closed the connection: the library is told by an end of its input
-        Refused,  // the broker sent a packet that is refused (Reason, OversizedPublish); the
+        Refused,  // the broker sent a packet that is refused (Reason, DroppedMessages); the
                   // sound packets before it have been handed to the library
         Failed,   // the connection or TLS failed (Reason)
     };
@@ -61,8 +68,18 @@ public:
     // Hands the broker what the library wrote last (its DISCONNECT), waiting at most timeoutMs.
     void Flush(int timeoutMs);
 
-    QString Reason;                // why the link was refused or failed
-    bool OversizedPublish = false; // the refused packet was a PUBLISH above the largest packet
+    QString Reason;  // why the link was refused or failed
+    QString Goodbye; // the broker's DISCONNECT: its reason code's meaning and its reason string
+    // Messages lost when the connection ends now: a refused PUBLISH and the QoS 2 messages the
+    // library holds for a release that will not come.
+    int DroppedMessages() const { return int(FAwaiting.size()) + (FRefusedPublish ? 1 : 0); }
+    // The pings (PINGREQ) the library has sent on this connection.
+    int PingsSent() const { return FPingsSent; }
+    // The QoS 2 messages the library holds until the broker releases them, and their bytes.
+    int AwaitingRelease() const { return int(FAwaiting.size()); }
+    qint64 AwaitingReleaseBytes() const { return FAwaitingBytes; }
+    // What waits for the script besides (bytes); shares the bound with the held QoS 2 messages.
+    const std::atomic<qint64> *Waiting = nullptr;
 
 private:
     // -1 error (Reason set), 0 nothing more now, >0 bytes.
@@ -72,6 +89,11 @@ private:
     qsizetype TlsOutcome(int result);
     // Takes the complete packets out of FIn, checks them and queues them for the library.
     TState Unpack();
+    // Keeps count of what a sound packet (whole, or a PUBLISH's head) makes the library hold;
+    // false, with Reason, when it would take more than this client holds.
+    bool Admit(const QByteArray &packet, qsizetype headerSize, qint64 total);
+    // Counts the library's pings in what it writes.
+    void NoteOutgoing(const char *data, qsizetype size);
     QString TlsError() const;
 
     int FBroker = -1;
@@ -85,8 +107,15 @@ private:
     QByteArray FIn;          // from the broker, not yet a whole packet
     qsizetype FNeed = 0;     // the size of the packet FIn begins with, once known
     qsizetype FHeader = 0;   // the size of its fixed header
-    QByteArray FToLibrary;   // whole checked packets, not yet taken by the library
+    qsizetype FPass = 0;     // payload bytes of a checked PUBLISH still to pass on as they come
+    QByteArray FToLibrary;   // checked bytes, not yet taken by the library
     QByteArray FToBroker;    // what the library wrote, not yet sent
+    QHash<int, qint64> FAwaiting; // QoS 2 packet id -> bytes, until the broker's PUBREL
+    qint64 FAwaitingBytes = 0;
+    bool FRefusedPublish = false;
+    int FPingsSent = 0;
+    qint64 FOutLeft = 0;     // the rest of the library's current packet
+    QByteArray FOutHead;     // the start of its fixed header, while incomplete
 };
 
 } // namespace VdMQTT

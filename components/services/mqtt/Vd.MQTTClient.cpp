@@ -43,6 +43,9 @@ constexpr int kPollMs = 100;
 // How long a DISCONNECT may take to reach the broker when a session ends.
 constexpr int kFlushMs = 20;
 
+// The most a PUBLISH can carry (its remaining length is at most 268,435,455 bytes).
+constexpr qint64 kMaxMQTTPayload = 268435455;
+
 quint16 ToWord(int value) { return static_cast<quint16>(std::clamp(value, 0, 0xFFFF)); }
 
 // Exceptions of script handlers never leave a queued call: they go to the global handler.
@@ -84,16 +87,30 @@ struct TvdMQTTClient::TQueueGauge {
 struct TvdMQTTClient::TSession {
     TvdMQTTClient *Owner = nullptr;
     quint64 Number = 0;
+    // The library client. A connection that ends while it holds QoS 2 messages the broker never
+    // released gets a new one (Make) for the next connection, since libmosquitto would keep them
+    // (and deliver them at a later PUBREL) without bound; otherwise it stays, and resends what
+    // the broker had not acknowledged. Replaced only between connections, under MosqMutex,
+    // which the main thread's calls hold while they use it.
     mosquitto *Mosq = nullptr;
+    std::mutex MosqMutex;
+    QByteArray ClientId;
+    QByteArray Username, Password;
+    bool Credentials = false;
+    TWill Will;
     QByteArray Host;
     int Port = 1883;
-    int KeepAlive = 60;
+    int KeepAlive = 60;       // what the client asks for
+    int KeepAliveInUse = 60;  // worker only: what the broker set in its CONNACK, else KeepAlive
+    bool Acknowledged = false; // worker only: the broker answered this connection's CONNECT
+    std::atomic<int> BrokerMaxQoS{2};
+    std::atomic<qint64> BrokerMaxPacket{0}; // 0: the broker named no limit
     int PingTimeoutMs = 5000;
     bool AutoReconnect = true;
     int ReconnectSeconds = 5;
     std::shared_ptr<TQueueGauge> Gauge = std::make_shared<TQueueGauge>();
     SSL_CTX *Tls = nullptr; // UseSSL: the broker's authorities
-    VdMQTT::TBrokerLink Link;
+    VdMQTT::TBrokerLink Link; // worker only
 
     std::mutex Mutex;
     std::condition_variable Wake;
@@ -102,6 +119,7 @@ struct TvdMQTTClient::TSession {
     bool Finished = false;    // the worker left Run
     bool Reported = false;    // worker only: the last state it queued was "connected"
     bool FailReported = false;
+    bool Stale = false;       // worker only: the library holds what the last connection left
     std::thread Worker;
 
     std::mutex ReasonMutex;
@@ -122,6 +140,48 @@ struct TvdMQTTClient::TSession {
             SSL_CTX_free(Tls);
         if (WakeFd >= 0)
             close(WakeFd);
+    }
+
+    // A library client with the session's id, credentials, will and callbacks; null when out
+    // of memory.
+    mosquitto *Make()
+    {
+        mosquitto *m = mosquitto_new(ClientId.constData(), true, this);
+        if (!m)
+            return nullptr;
+        mosquitto_int_option(m, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+        // Told to the broker in CONNECT: how many QoS 1 and 2 messages may be unacknowledged.
+        mosquitto_int_option(m, MOSQ_OPT_RECEIVE_MAXIMUM, kReceiveMaximum);
+        mosquitto_threaded_set(m, true);
+        mosquitto_reconnect_delay_set(m, ReconnectSeconds, ReconnectSeconds, false);
+        if (Credentials)
+            mosquitto_username_pw_set(m, Username.constData(), Password.constData());
+        if (!Will.Topic.isEmpty()) {
+            mosquitto_property *props = nullptr;
+            if (Will.DelayInterval)
+                mosquitto_property_add_int32(&props, MQTT_PROP_WILL_DELAY_INTERVAL, Will.DelayInterval);
+            if (Will.MessageExpiryInterval)
+                mosquitto_property_add_int32(&props, MQTT_PROP_MESSAGE_EXPIRY_INTERVAL, Will.MessageExpiryInterval);
+            if (!Will.ContentType.isEmpty())
+                mosquitto_property_add_string(&props, MQTT_PROP_CONTENT_TYPE, Will.ContentType.toUtf8().constData());
+            if (!Will.ResponseTopic.isEmpty())
+                mosquitto_property_add_string(&props, MQTT_PROP_RESPONSE_TOPIC, Will.ResponseTopic.toUtf8().constData());
+            if (!Will.CorrelationData.isEmpty())
+                mosquitto_property_add_binary(&props, MQTT_PROP_CORRELATION_DATA, Will.CorrelationData.constData(),
+                                              static_cast<uint16_t>(std::min<qsizetype>(Will.CorrelationData.size(), 0xFFFF)));
+            if (Will.PayloadFormat)
+                mosquitto_property_add_byte(&props, MQTT_PROP_PAYLOAD_FORMAT_INDICATOR, 1);
+            if (mosquitto_will_set_v5(m, Will.Topic.toUtf8().constData(), static_cast<int>(Will.Message.size()),
+                                      Will.Message.constData(), Will.QoS, Will.Retain, props)
+                != MOSQ_ERR_SUCCESS)
+                mosquitto_property_free_all(&props);
+        }
+        mosquitto_connect_v5_callback_set(m, &TSession::OnConnect);
+        mosquitto_log_callback_set(m, &TSession::OnLog);
+        mosquitto_message_v5_callback_set(m, &TSession::OnMessage);
+        mosquitto_subscribe_v5_callback_set(m, &TSession::OnSubscribe);
+        mosquitto_publish_v5_callback_set(m, &TSession::OnPublish);
+        return m;
     }
 
     void Poke()
@@ -182,6 +242,18 @@ struct TvdMQTTClient::TSession {
 
     int ConnectOnce()
     {
+        if (Stale) { // a fresh library client: nothing the broker never released stays
+            Stale = false;
+            std::lock_guard lock(MosqMutex);
+            mosquitto_destroy(Mosq);
+            Mosq = Make();
+            if (!Mosq)
+                return MOSQ_ERR_NOMEM;
+        }
+        KeepAliveInUse = KeepAlive;
+        Acknowledged = false;
+        BrokerMaxQoS = 2;
+        BrokerMaxPacket = 0;
         // The broker is told the largest packet this client takes: it drops bigger messages
         // for this client instead of sending them.
         mosquitto_property *props = nullptr;
@@ -226,6 +298,11 @@ struct TvdMQTTClient::TSession {
             // The broker gets what the library wrote last (its DISCONNECT) and sees the end now,
             // not at the next attempt.
             Link.Flush(kFlushMs);
+            // A refused message and those the broker never released (they go with the library
+            // client) are dropped.
+            Stale = Link.AwaitingRelease() > 0;
+            if (const int dropped = Link.DroppedMessages())
+                Post([owner = Owner, number = Number, dropped] { owner->RefusedDropped(number, dropped); });
             Link.Close();
             if (Stopping())
                 return;
@@ -246,8 +323,13 @@ struct TvdMQTTClient::TSession {
     int Serve()
     {
         using Clock = std::chrono::steady_clock;
-        const auto silenceLimit = std::chrono::seconds(KeepAlive) + std::chrono::milliseconds(PingTimeoutMs);
-        auto lastHeard = Clock::now();
+        const auto started = Clock::now();
+        const auto connackLimit = std::chrono::seconds(ConnackSeconds());
+        const auto pingLimit = std::chrono::milliseconds(PingTimeoutMs);
+        int pingsSeen = 0;
+        bool pinging = false;    // the library pinged and the broker has not spoken since
+        Clock::time_point pingAt; // that ping
+        auto lastHeard = started;
         for (;;) {
             if (Stopping()) {
                 mosquitto_loop_write(Mosq, 1); // the DISCONNECT that End queued
@@ -256,7 +338,7 @@ struct TvdMQTTClient::TSession {
             }
             const int sock = mosquitto_socket(Mosq);
             if (sock < 0)
-                return MOSQ_ERR_NO_CONN;
+                return Ended(MOSQ_ERR_NO_CONN);
             const short brokerEvents = Link.BrokerEvents(), innerEvents = Link.InnerEvents();
             pollfd fds[4] = {{sock, short(POLLIN | (mosquitto_want_write(Mosq) ? POLLOUT : 0)), 0},
                              {WakeFd, POLLIN, 0},
@@ -277,10 +359,8 @@ struct TvdMQTTClient::TSession {
                 for (int i = 0; i < 1000 && poll(&pending, 1, 0) > 0 && (pending.revents & POLLIN); ++i)
                     if (mosquitto_loop_read(Mosq, 1) != MOSQ_ERR_SUCCESS)
                         break;
-                if (Link.OversizedPublish)
-                    Post([owner = Owner, number = Number] { owner->OversizeDropped(number); });
                 NoteReason(Link.Reason + QStringLiteral("; the connection was dropped"));
-                return Link.OversizedPublish ? MOSQ_ERR_OVERSIZE_PACKET : MOSQ_ERR_MALFORMED_PACKET;
+                return MOSQ_ERR_MALFORMED_PACKET;
             }
             case VdMQTT::TBrokerLink::TState::Failed:
                 NoteReason(Link.Reason);
@@ -292,8 +372,10 @@ struct TvdMQTTClient::TSession {
             // passed on at once, without another round of waiting.
             pollfd p{sock, POLLIN, 0};
             poll(&p, 1, 0);
-            if (heard || (p.revents & POLLIN)) // the broker spoke, or the library has yet to read it
+            if (heard || (p.revents & POLLIN)) { // the broker spoke, or the library has yet to read it
                 lastHeard = Clock::now();
+                pinging = false;
+            }
             int rc = MOSQ_ERR_SUCCESS;
             if (p.revents & (POLLIN | POLLHUP | POLLERR))
                 rc = mosquitto_loop_read(Mosq, 1);
@@ -304,9 +386,23 @@ struct TvdMQTTClient::TSession {
             if (rc == MOSQ_ERR_SUCCESS)
                 rc = mosquitto_loop_misc(Mosq);
             if (rc != MOSQ_ERR_SUCCESS)
-                return rc;
-            if (KeepAlive > 0 && Clock::now() - lastHeard > silenceLimit) {
-                NoteReason(QStringLiteral("the broker did not answer a ping within %1 ms").arg(PingTimeoutMs));
+                return Ended(rc);
+            // The keep-alive in use is the broker's once its CONNACK set one (none at 0). The
+            // connection is lost when the broker has been silent for that long plus PingTimeout
+            // and has not answered a ping within PingTimeout.
+            const auto now = Clock::now();
+            if (Link.PingsSent() != pingsSeen) {
+                pingsSeen = Link.PingsSent();
+                if (!pinging)
+                    pingAt = now;
+                pinging = true;
+            }
+            const bool unanswered = KeepAliveInUse > 0 && pinging && now - pingAt > pingLimit
+                && now - lastHeard > std::chrono::seconds(KeepAliveInUse) + pingLimit;
+            const bool unacknowledged = !Acknowledged && now - started > connackLimit;
+            if (unanswered || unacknowledged) {
+                NoteReason(unanswered ? QStringLiteral("the broker did not answer a ping within %1 ms").arg(PingTimeoutMs)
+                                      : NoConnack());
                 // A lost connection, not a goodbye: the broker still sends the will.
                 mosquitto_disconnect_v5(Mosq, MQTT_RC_DISCONNECT_WITH_WILL_MSG, nullptr);
                 mosquitto_loop_write(Mosq, 1);
@@ -314,6 +410,25 @@ struct TvdMQTTClient::TSession {
                 return MOSQ_ERR_KEEPALIVE;
             }
         }
+    }
+
+    // A connection that ended (rc): the broker's own DISCONNECT, when it sent one, says why.
+    int Ended(int rc)
+    {
+        if (!Link.Goodbye.isEmpty())
+            NoteReason(Link.Goodbye);
+        else if (rc == MOSQ_ERR_KEEPALIVE) // the library's own watch: no CONNACK, or no answer to its ping
+            NoteReason(Acknowledged ? QStringLiteral("the broker did not answer a ping within %1 s").arg(KeepAliveInUse)
+                                    : NoConnack());
+        return rc;
+    }
+
+    // How long the broker may take to answer CONNECT: the keep-alive asked for (the library
+    // gives up then too), a minute without one.
+    int ConnackSeconds() const { return KeepAlive > 0 ? KeepAlive : 60; }
+    QString NoConnack() const
+    {
+        return QStringLiteral("the broker did not answer the connection request (CONNECT) within %1 s").arg(ConnackSeconds());
     }
 
     // Stops the session: at once when its worker is between steps or in the library's loop; a
@@ -345,16 +460,60 @@ struct TvdMQTTClient::TSession {
             Worker.detach();
     }
 
-    static void OnConnect(mosquitto *, void *data, int rc, int, const mosquitto_property *)
+    static void OnConnect(mosquitto *, void *data, int rc, int, const mosquitto_property *props)
     {
         auto *s = static_cast<TSession *>(data);
+        s->Acknowledged = true;
         if (rc == 0) {
+            // MQTT 5: the broker may set the keep-alive (the library pings by it, or not at all at
+            // 0), and names the highest QoS and the largest packet it takes.
+            quint16 keepAlive = 0;
+            if (mosquitto_property_read_int16(props, MQTT_PROP_SERVER_KEEP_ALIVE, &keepAlive, false))
+                s->KeepAliveInUse = keepAlive;
+            quint8 maxQoS = 2;
+            if (mosquitto_property_read_byte(props, MQTT_PROP_MAXIMUM_QOS, &maxQoS, false))
+                s->BrokerMaxQoS = maxQoS;
+            quint32 maxPacket = 0;
+            if (mosquitto_property_read_int32(props, MQTT_PROP_MAXIMUM_PACKET_SIZE, &maxPacket, false))
+                s->BrokerMaxPacket = maxPacket;
             s->FailReported = false;
             s->Status(true);
         }
         else // the broker's refusal; the connection then ends and the loop reports it
-            s->NoteReason(QStringLiteral("the broker refused the connection (%1)")
-                              .arg(QString::fromUtf8(mosquitto_reason_string(rc))));
+            s->NoteReason(QStringLiteral("the broker refused the connection ") + BrokerReason(rc, props));
+    }
+    // What the broker said of a refusal: the reason code's meaning, its number and the broker's
+    // own reason string when it sent one.
+    static QString BrokerReason(int code, const mosquitto_property *props)
+    {
+        QString text = QStringLiteral("(%1, 0x%2)").arg(QString::fromUtf8(mosquitto_reason_string(code)),
+                                                        QString::number(code, 16).toUpper().rightJustified(2, QLatin1Char('0')));
+        char *said = nullptr;
+        if (mosquitto_property_read_string(props, MQTT_PROP_REASON_STRING, &said, false) && said) {
+            text += QStringLiteral(": ") + QString::fromUtf8(said);
+            free(said);
+        }
+        return text;
+    }
+    // The broker refused a subscription or a message of QoS 1 or 2 (a reason code from 0x80).
+    static void OnSubscribe(mosquitto *, void *data, int, int count, const int *granted, const mosquitto_property *props)
+    {
+        for (int i = 0; i < count; ++i)
+            if (granted[i] >= 0x80) {
+                static_cast<TSession *>(data)->Refusal(
+                    QStringLiteral("MQTT: the broker refused a subscription ") + BrokerReason(granted[i], props));
+                return;
+            }
+    }
+    static void OnPublish(mosquitto *, void *data, int, int reason, const mosquitto_property *props)
+    {
+        if (reason >= 0x80)
+            static_cast<TSession *>(data)->Refusal(
+                QStringLiteral("MQTT: the broker refused a message ") + BrokerReason(reason, props));
+    }
+    void Refusal(const QString &text)
+    {
+        Post([owner = Owner, number = Number, text] { owner->BrokerRefused(number, text); });
     }
     static void OnLog(mosquitto *, void *data, int level, const char *text)
     {
@@ -366,8 +525,12 @@ struct TvdMQTTClient::TSession {
     {
         auto *s = static_cast<TSession *>(data);
         TQueueGauge &gauge = *s->Gauge;
-        const qint64 size = message->payloadlen;
-        if (gauge.Messages.load() >= kQueueMessages || gauge.Bytes.load() + size > kQueueBytes) {
+        // A waiting message costs its topic and payload (kept as the broker's UTF-8 until it
+        // is delivered) and its place in the queue; what the broker has sent but not released
+        // yet (QoS 2 before PUBREL) shares the same bound.
+        const qsizetype topicBytes = qsizetype(strlen(message->topic));
+        const qint64 size = kMessageOverheadBytes + topicBytes + message->payloadlen;
+        if (gauge.Messages.load() >= kQueueMessages || gauge.Bytes.load() + s->Link.AwaitingReleaseBytes() + size > kQueueBytes) {
             // The script does not keep up: newer messages are dropped, and it is told so once
             // per run of drops.
             if (gauge.Dropped.fetch_add(1) == 0)
@@ -376,13 +539,13 @@ struct TvdMQTTClient::TSession {
         }
         ++gauge.Messages;
         gauge.Bytes += size;
-        QString topic = QString::fromUtf8(message->topic);
+        QByteArray topic(message->topic, topicBytes);
         QByteArray payload(static_cast<const char *>(message->payload), message->payloadlen);
-        s->Post([owner = s->Owner, number = s->Number, g = s->Gauge, topic = std::move(topic),
-                 payload = std::move(payload)] {
+        s->Post([owner = s->Owner, number = s->Number, g = s->Gauge, size, topic = std::move(topic),
+                 payload = std::move(payload)]() mutable {
             --g->Messages;
-            g->Bytes -= payload.size();
-            owner->MessageArrived(number, topic, payload);
+            g->Bytes -= size;
+            owner->MessageArrived(number, QString::fromUtf8(topic), payload);
         });
     }
 };
@@ -437,6 +600,7 @@ void TvdMQTTClient::Connect()
     auto session = std::make_shared<TSession>();
     session->Owner = this;
     session->Number = ++FSessionNumber;
+    session->Link.Waiting = &session->Gauge->Bytes;
     session->Host = BrokerHost.toUtf8();
     session->Port = Port;
     // The library takes no keep-alive below 5 seconds; 0 switches it off.
@@ -444,38 +608,15 @@ void TvdMQTTClient::Connect()
     session->PingTimeoutMs = PingTimeout;
     session->AutoReconnect = AutoReconnect;
     session->ReconnectSeconds = std::max<int>(AutoReconnectInterval, 1);
-    session->Mosq = mosquitto_new(FClientIdInUse.toUtf8().constData(), true, session.get());
+    session->ClientId = FClientIdInUse.toUtf8();
+    const QString password = Password.isEmpty() ? FHiddenPassword : Password;
+    session->Credentials = !Username.isEmpty() || !password.isEmpty();
+    session->Username = Username.toUtf8();
+    session->Password = password.toUtf8();
+    session->Will = WillInUse();
+    session->Mosq = session->Make();
     if (!session->Mosq)
         throw Exception(QStringLiteral("MQTT: out of memory"));
-    mosquitto *m = session->Mosq;
-    mosquitto_int_option(m, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
-    mosquitto_threaded_set(m, true);
-    mosquitto_reconnect_delay_set(m, session->ReconnectSeconds, session->ReconnectSeconds, false);
-    const QString password = Password.isEmpty() ? FHiddenPassword : Password;
-    if (!Username.isEmpty() || !password.isEmpty())
-        mosquitto_username_pw_set(m, Username.toUtf8().constData(), password.toUtf8().constData());
-
-    const TWill will = WillInUse();
-    if (!will.Topic.isEmpty()) {
-        mosquitto_property *props = nullptr;
-        if (will.DelayInterval)
-            mosquitto_property_add_int32(&props, MQTT_PROP_WILL_DELAY_INTERVAL, will.DelayInterval);
-        if (will.MessageExpiryInterval)
-            mosquitto_property_add_int32(&props, MQTT_PROP_MESSAGE_EXPIRY_INTERVAL, will.MessageExpiryInterval);
-        if (!will.ContentType.isEmpty())
-            mosquitto_property_add_string(&props, MQTT_PROP_CONTENT_TYPE, will.ContentType.toUtf8().constData());
-        if (!will.ResponseTopic.isEmpty())
-            mosquitto_property_add_string(&props, MQTT_PROP_RESPONSE_TOPIC, will.ResponseTopic.toUtf8().constData());
-        if (!will.CorrelationData.isEmpty())
-            mosquitto_property_add_binary(&props, MQTT_PROP_CORRELATION_DATA, will.CorrelationData.constData(),
-                                          static_cast<uint16_t>(std::min<qsizetype>(will.CorrelationData.size(), 0xFFFF)));
-        if (will.PayloadFormat)
-            mosquitto_property_add_byte(&props, MQTT_PROP_PAYLOAD_FORMAT_INDICATOR, 1);
-        if (mosquitto_will_set_v5(m, will.Topic.toUtf8().constData(), static_cast<int>(will.Message.size()),
-                                  will.Message.constData(), will.QoS, will.Retain, props)
-            != MOSQ_ERR_SUCCESS)
-            mosquitto_property_free_all(&props);
-    }
     if (UseSSL) { // the link makes the TLS; the broker's certificate and host name are verified
         const QByteArray file = qgetenv("SSL_CERT_FILE");
         const QByteArray dir = qEnvironmentVariableIsEmpty("SSL_CERT_DIR") ? QByteArrayLiteral("/etc/ssl/certs")
@@ -493,9 +634,6 @@ void TvdMQTTClient::Connect()
                                 .arg(QString::fromLocal8Bit(file.isEmpty() ? dir : file)));
     }
 
-    mosquitto_connect_v5_callback_set(m, &TSession::OnConnect);
-    mosquitto_log_callback_set(m, &TSession::OnLog);
-    mosquitto_message_v5_callback_set(m, &TSession::OnMessage);
     session->Worker = std::thread([s = session] { s->Run(); });
     FSession = std::move(session);
 }
@@ -513,20 +651,86 @@ void TvdMQTTClient::Disconnect()
     }
 }
 
+void TvdMQTTClient::Refuse(const char *operation, const QString &why)
+{
+    FLastError = QStringLiteral("MQTT: %1 refused: %2").arg(QLatin1StringView(operation), why);
+    throw Exception(FLastError);
+}
+
+void TvdMQTTClient::Refused(const char *operation, int rc, qint64 payloadBytes, int qos)
+{
+    switch (rc) {
+    case MOSQ_ERR_SUCCESS:
+        FSession->Poke();
+        return;
+    case MOSQ_ERR_NO_CONN: // the connection fell a moment ago
+        throw Exception(QStringLiteral("MQTT bağlı değil (%1).").arg(QLatin1StringView(operation)));
+    case MOSQ_ERR_OVERSIZE_PACKET:
+        Refuse(operation, QStringLiteral("a message of %1 bytes is larger than the largest packet the broker takes (%2 bytes)")
+                              .arg(payloadBytes)
+                              .arg(FSession->BrokerMaxPacket.load()));
+    case MOSQ_ERR_QOS_NOT_SUPPORTED:
+        Refuse(operation, QStringLiteral("QoS %1 is above the broker's highest QoS, %2").arg(qos).arg(FSession->BrokerMaxQoS.load()));
+    case MOSQ_ERR_PAYLOAD_SIZE:
+        Refuse(operation, QStringLiteral("a message of %1 bytes is larger than MQTT carries (256 MB)").arg(payloadBytes));
+    case MOSQ_ERR_MALFORMED_UTF8:
+        Refuse(operation, QStringLiteral("the topic is not valid MQTT text"));
+    default:
+        Refuse(operation, QString::fromUtf8(mosquitto_strerror(rc)));
+    }
+}
+
+// Why a topic (filter) or QoS cannot go to the broker; empty when it can.
+QString TvdMQTTClient::TopicFault(const QByteArray &topic, int qos, bool filter)
+{
+    if (qos < 0 || qos > 2)
+        return QStringLiteral("QoS %1 is not 0, 1 or 2").arg(qos);
+    if (topic.isEmpty())
+        return filter ? QStringLiteral("the topic filter is empty") : QStringLiteral("the topic is empty");
+    if (topic.size() > 0xFFFF)
+        return QStringLiteral("the topic is longer than 65535 bytes");
+    if (topic.contains('\0')) // the library would cut the topic short there
+        return QStringLiteral("the topic holds the character U+0000");
+    const QString shown = QString::fromUtf8(topic.left(200));
+    if (filter && mosquitto_sub_topic_check2(topic.constData(), size_t(topic.size())) != MOSQ_ERR_SUCCESS)
+        return QStringLiteral("the topic filter \"%1\" is not valid (# stands only last, + and # only alone between "
+                              "slashes)")
+            .arg(shown);
+    if (!filter && mosquitto_pub_topic_check2(topic.constData(), size_t(topic.size())) != MOSQ_ERR_SUCCESS)
+        return QStringLiteral("the topic \"%1\" holds a wildcard (+ or #)").arg(shown);
+    return {};
+}
+
 void TvdMQTTClient::Subscribe(const QString &ATopic, int AQoS)
 {
     if (!FConnected || !FSession)
         throw Exception(QStringLiteral("MQTT bağlı değil (Subscribe)."));
-    mosquitto_subscribe_v5(FSession->Mosq, nullptr, ATopic.trimmed().toUtf8().constData(), AQoS, 0, nullptr);
-    FSession->Poke();
+    const QByteArray filter = ATopic.trimmed().toUtf8();
+    if (const QString fault = TopicFault(filter, AQoS, true); !fault.isEmpty())
+        Refuse("Subscribe", fault);
+    int rc;
+    {
+        std::lock_guard lock(FSession->MosqMutex);
+        rc = mosquitto_subscribe_v5(FSession->Mosq, nullptr, filter.constData(), AQoS, 0, nullptr);
+    }
+    Refused("Subscribe", rc, 0, AQoS);
 }
 
 void TvdMQTTClient::Unsubscribe(const QString &ATopic)
 {
-    if (FConnected && FSession) {
-        mosquitto_unsubscribe(FSession->Mosq, nullptr, ATopic.trimmed().toUtf8().constData());
-        FSession->Poke();
+    if (!FConnected || !FSession)
+        return;
+    const QByteArray filter = ATopic.trimmed().toUtf8();
+    if (const QString fault = TopicFault(filter, 0, true); !fault.isEmpty())
+        Refuse("Unsubscribe", fault);
+    int rc;
+    {
+        std::lock_guard lock(FSession->MosqMutex);
+        rc = mosquitto_unsubscribe(FSession->Mosq, nullptr, filter.constData());
     }
+    if (rc == MOSQ_ERR_NO_CONN) // not connected: nothing to undo
+        return;
+    Refused("Unsubscribe", rc, 0, 0);
 }
 
 void TvdMQTTClient::PublishBytes(const QString &topic, const QByteArray &payload, int qos, bool retain,
@@ -534,9 +738,18 @@ void TvdMQTTClient::PublishBytes(const QString &topic, const QByteArray &payload
 {
     if (!FConnected || !FSession)
         throw Exception(QStringLiteral("MQTT bağlı değil (%1).").arg(QLatin1StringView(refusal)));
-    mosquitto_publish(FSession->Mosq, nullptr, topic.trimmed().toUtf8().constData(), static_cast<int>(payload.size()),
-                      payload.constData(), qos, retain);
-    FSession->Poke();
+    const QByteArray name = topic.trimmed().toUtf8();
+    if (const QString fault = TopicFault(name, qos, false); !fault.isEmpty())
+        Refuse(refusal, fault);
+    if (payload.size() > kMaxMQTTPayload)
+        Refused(refusal, MOSQ_ERR_PAYLOAD_SIZE, payload.size(), qos);
+    int rc;
+    {
+        std::lock_guard lock(FSession->MosqMutex);
+        rc = mosquitto_publish_v5(FSession->Mosq, nullptr, name.constData(), static_cast<int>(payload.size()),
+                                  payload.constData(), qos, retain, nullptr);
+    }
+    Refused(refusal, rc, payload.size(), qos);
 }
 
 void TvdMQTTClient::Publish(const QString &ATopic, const QString &APayload, int AQoS, bool ARetain)
@@ -601,10 +814,16 @@ void TvdMQTTClient::MessagesDropped(quint64 session, TQueueGauge &gauge)
                      .arg(kQueueBytes / (1024 * 1024));
 }
 
-void TvdMQTTClient::OversizeDropped(quint64 session)
+void TvdMQTTClient::RefusedDropped(quint64 session, int dropped)
 {
     if (session == FSessionNumber)
-        ++FDroppedMessages;
+        FDroppedMessages += dropped;
+}
+
+void TvdMQTTClient::BrokerRefused(quint64 session, const QString &text)
+{
+    if (session == FSessionNumber)
+        FLastError = text;
 }
 
 void TvdMQTTClient::MessageArrived(quint64 session, const QString &topic, const QByteArray &payload)

@@ -4,21 +4,25 @@
 // Settings live in published properties and are read at every Connect; nothing changes a
 // running session. Connect never blocks the calling thread: one worker thread per session makes
 // the connection, runs the library's loop and reconnects at AutoReconnectInterval seconds while
-// AutoReconnect is on (a first connection that fails, a lost broker, a refused packet and a
-// broker silent for KeepAliveInterval seconds plus PingTimeout milliseconds are all followed by
-// a new attempt). Each fall is reported once, its reason in LastError.
+// AutoReconnect is on (a first connection that fails, a lost broker, a refused packet, a CONNECT
+// left unanswered and a ping left unanswered are all followed by a new attempt). The keep-alive
+// in use is the broker's once its CONNACK sets one (0: no pings, no watch); the broker counts
+// as lost when it has been silent that long plus PingTimeout milliseconds and has not answered a
+// ping within PingTimeout. Each fall is reported once, its reason in LastError (a broker's
+// DISCONNECT or refusal with its reason code and reason string).
 //
 // The library reads only what the session's link (Vd.MQTTBrokerLink) has checked, so a
 // malformed packet ends only its connection, with the reason in LastError. The broker is told
-// the largest packet this client takes (kMaxPacketBytes), and a packet announced above it is
-// refused as its length arrives, before its body is read: the connection is dropped, a PUBLISH
-// counts in DroppedMessages and LastError says why. At most kQueueMessages messages or
-// kQueueBytes wait for the main thread, and newer ones are dropped (DroppedMessages, LastError)
-// rather than held without bound. The library's callbacks are queued to the main thread, where
-// Connected changes and OnConnected, OnDisconnected and OnMessage run; a lost broker is reported
-// as OnDisconnected, a reconnection as OnConnected. Disconnect and the destructor return at
-// once: a worker still inside a connection attempt that the remote host does not answer is left
-// to end by itself, and nothing it learns afterwards reaches the client.
+// the largest packet this client takes (kMaxPacketBytes) and kReceiveMaximum, and a packet
+// announced above it is refused as its length arrives, before its body is read: the connection
+// is dropped, a PUBLISH counts in DroppedMessages and LastError says why. At most kQueueMessages
+// messages or kQueueBytes (topics counted, and QoS 2 messages the broker has not released yet)
+// wait, and newer ones are dropped (DroppedMessages, LastError) rather than held without bound;
+// a QoS 2 message past the bound ends the connection. The library's callbacks are queued to the
+// main thread, where Connected changes and OnConnected, OnDisconnected and OnMessage run; a lost
+// broker is reported as OnDisconnected, a reconnection as OnConnected. Disconnect and the
+// destructor return at once: a worker still inside a connection attempt that the remote host
+// does not answer is left to end by itself, and nothing it learns afterwards reaches the client.
 //
 // A blank ClientGUID connects as "vd-" + a fresh braced upper-case GUID each time. UseSSL makes
 // TLS in the link (at least TLS 1.2; a handshake may take KeepAliveInterval seconds plus
@@ -26,7 +30,9 @@
 // and host name against the system's trusted authorities (SSL_CERT_FILE names an authority
 // file, SSL_CERT_DIR a folder other than /etc/ssl/certs); Connect raises when those authorities
 // cannot be read rather than connect unverified. Subscribe, Publish and SendStream refuse with
-// "MQTT bağlı değil (...)." while not connected; Unsubscribe then does nothing.
+// "MQTT bağlı değil (...)." while not connected; Unsubscribe then does nothing. A call that
+// cannot succeed (a wildcard or empty topic, a QoS outside 0..2 or above the broker's, an
+// invalid filter, a message above the broker's largest packet) raises, its text in LastError.
 
 #include "System.Classes.h"
 #include "Vd.VandrelRttiBridge.Events.h"
@@ -120,7 +126,13 @@ public:
     // drops bigger messages for it), and how much may wait for the main thread.
     static constexpr int kMaxPacketBytes = 16 * 1024 * 1024;
     static constexpr int kQueueMessages = 1000;
+    // What may wait as a whole: messages for the main thread (topic, payload and
+    // kMessageOverheadBytes each) and QoS 2 messages the broker has not released yet.
     static constexpr qint64 kQueueBytes = 32 * 1024 * 1024;
+    static constexpr qint64 kMessageOverheadBytes = 128;
+    // QoS 1 and 2 messages the broker may leave unacknowledged (announced at connect); a
+    // broker that leaves more QoS 2 messages unreleased loses the connection.
+    static constexpr int kReceiveMaximum = 100;
 
     // The client id the last Connect used.
     QString ClientIdInUse() const { return FClientIdInUse; }
@@ -171,10 +183,16 @@ private:
     void SetPingTimeout(int value);
 
     void PublishBytes(const QString &topic, const QByteArray &payload, int qos, bool retain, const char *refusal);
+    static QString TopicFault(const QByteArray &topic, int qos, bool filter);
+    // A call that cannot succeed: LastError says why, and the call raises it.
+    [[noreturn]] void Refuse(const char *operation, const QString &why);
+    // What the library answered a call (rc): nothing on success, otherwise Refuse.
+    void Refused(const char *operation, int rc, qint64 payloadBytes, int qos);
     // Main thread: what the session's worker queued.
     void StatusChanged(quint64 session, bool connected, const QString &reason);
     void MessagesDropped(quint64 session, TQueueGauge &gauge);
-    void OversizeDropped(quint64 session);
+    void RefusedDropped(quint64 session, int dropped);
+    void BrokerRefused(quint64 session, const QString &text);
     void MessageArrived(quint64 session, const QString &topic, const QByteArray &payload);
 
     std::shared_ptr<TSession> FSession;
