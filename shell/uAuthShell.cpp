@@ -351,6 +351,16 @@ void TAuthShell::SwitchTo(TControl *AView)
     SlideIn(AView, 8);
     FCurrentView = AView;
     ResizeHost(); // the content now holds the new view whole
+    // Each view opens at its top; back from a web page its view stays where it was.
+    if (AView != FHostView)
+        FHostScroll->ScrollToTop();
+    FHostView = AView;
+}
+
+void TAuthShell::ShowCanvas()
+{
+    FCanvas->SetVisible(true);
+    FHostScroll->ScrollToTop();
 }
 
 void TAuthShell::ShowLogin(TObject *)
@@ -421,7 +431,11 @@ void TAuthShell::OpenWebPage(TObject *Sender, const QString &ATitle, const QStri
 void TAuthShell::HandleStatus(TObject *Sender, const QString &AText, bool AIsError)
 {
     // Views only ever show texts here: signing in and registering arrive as typed events, so
-    // no text from the platform can pass for one.
+    // no text from the platform can pass for one. An empty text takes the banner down.
+    if (AText.isEmpty()) {
+        HideStatus();
+        return;
+    }
     ShowStatus(Sender, AText, AIsError);
 }
 

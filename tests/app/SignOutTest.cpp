@@ -4,6 +4,7 @@
 // shell and the way from a card to its join code.
 
 #include "MainFormFixture.h"
+#include "../shell/ShellTestSupport.h"
 
 #include "FMX.Edit.h"
 
@@ -285,7 +286,7 @@ TEST_F(SignOutTest, TheAddButtonLeavesTheProfilesLastLineAndTheBannerClear)
     const auto windowRect = [](TControl *c) {
         return QRectF(c->LocalToAbsolute(QPointF(0, 0)), c->LocalToAbsolute(QPointF(c->GetWidth(), c->GetHeight())));
     };
-    for (const QSize size : {QSize(390, 900), QSize(1100, 800), QSize(1280, 1024)}) {
+    for (const QSize size : {QSize(390, 900), QSize(1000, 800), QSize(1100, 800), QSize(1280, 1024)}) {
         SCOPED_TRACE(size.width());
         form->SetClientSize(size.width(), size.height());
         form->Nav()->OnNavigate(form->Nav(), TNavItem::niProfile);
@@ -295,5 +296,36 @@ TEST_F(SignOutTest, TheAddButtonLeavesTheProfilesLastLineAndTheBannerClear)
         form->ShowShellStatus(form.get(), "Projeye katıldın.", false);
         EXPECT_FALSE(windowRect(form->AppStatus()).intersects(add));
         EXPECT_FALSE(windowRect(form->AppStatus()).intersects(windowRect(form->Nav())));
+    }
+}
+
+// Signed in on a wide window, narrowed to the phone's size, signed out and in again: the add
+// button still shows its white "+" on the blue disc.
+TEST_F(SignOutTest, TheAddButtonKeepsItsPlusAfterAResizeAndASecondSignIn)
+{
+    AddMember("a@vandrel.app", "Ayşe", "Demo");
+    Start();
+    form->SetClientSize(1000, 800);
+    QCoreApplication::processEvents();
+    SignIn("a@vandrel.app");
+    Settle();
+    form->SetClientSize(390, 900);
+    QCoreApplication::processEvents();
+    form->Profile()->OnLogout(form->Profile());
+    ASSERT_TRUE(WaitUntil([&] { return LoginShown(); }, 10000));
+    Settle();
+    SignIn("a@vandrel.app");
+    Settle();
+    for (const QSize size : {QSize(390, 900), QSize(1000, 800)}) {
+        form->SetClientSize(size.width(), size.height());
+        QCoreApplication::processEvents();
+        // What the window shows (the view's own painting), not a fresh render of the scene.
+        const QImage image = form->View()->viewport()->grab().toImage();
+        image.save(GrabFolder() + QStringLiteral("/add-button-second-sign-in-%1.png").arg(size.width()));
+        TEllipse *add = form->Nav()->AddButton();
+        const QPointF centre = add->LocalToAbsolute(QPointF(add->GetWidth() / 2, add->GetHeight() / 2));
+        // The plus's two bars cross at the disc's centre: white there and along the bars.
+        const QRect middle(int(centre.x()) - 8, int(centre.y()) - 2, 16, 4);
+        EXPECT_GT(CountNear(image, middle, TAlphaColor(0xFFFFFFFF), 90), 20) << size.width();
     }
 }
