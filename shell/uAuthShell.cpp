@@ -291,7 +291,9 @@ float TAuthShell::StatusTop() const
 void TAuthShell::ResizeHost()
 {
     const float scrollTop = FHostScroll->Position()->GetY();
-    const float scrollHeight = std::max(100.0f, FCard->GetHeight() - scrollTop - 20);
+    // Down to 4 above the card's foot (not 20): at 390 x 900 the registration view's last link
+    // is then seen whole, not cut through its middle until scrolled.
+    const float scrollHeight = std::max(100.0f, FCard->GetHeight() - scrollTop - 4);
     FHostScroll->SetHeight(scrollHeight);
     // The content holds the whole view (its last link included) and the room the banner has
     // under it at its nominal place.

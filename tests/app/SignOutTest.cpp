@@ -290,9 +290,14 @@ TEST_F(SignOutTest, TheAddButtonLeavesTheProfilesLastLineAndTheBannerClear)
         SCOPED_TRACE(size.width());
         form->SetClientSize(size.width(), size.height());
         form->Nav()->OnNavigate(form->Nav(), TNavItem::niProfile);
-        form->Profile()->ScrollBox()->ScrollBy(0, -10000); // the end of the page
         const QRectF add = windowRect(form->Nav()->AddButton());
-        EXPECT_FALSE(windowRect(form->Profile()->VersionLabel()).intersects(add));
+        // As the page opens and at its end: what is seen of the version line is clear of it.
+        TVertScrollBox *page = form->Profile()->ScrollBox();
+        for (const float scroll : {0.f, -10000.f}) {
+            page->ScrollBy(0, scroll);
+            const QRectF seen = windowRect(form->Profile()->VersionLabel()).intersected(windowRect(page));
+            EXPECT_FALSE(seen.intersects(add)) << scroll;
+        }
         form->ShowShellStatus(form.get(), "Projeye katıldın.", false);
         EXPECT_FALSE(windowRect(form->AppStatus()).intersects(add));
         EXPECT_FALSE(windowRect(form->AppStatus()).intersects(windowRect(form->Nav())));
@@ -305,11 +310,16 @@ TEST_F(SignOutTest, TheAddButtonKeepsItsPlusAfterAResizeAndASecondSignIn)
 {
     AddMember("a@vandrel.app", "Ayşe", "Demo");
     Start();
-    form->SetClientSize(1000, 800);
-    QCoreApplication::processEvents();
+    // Resized as the window system does it: the view first, the form following.
+    const auto resize = [&](int w, int h) {
+        form->View()->resize(w, h);
+        QCoreApplication::processEvents();
+    };
+    resize(1000, 800);
     SignIn("a@vandrel.app");
     Settle();
-    form->SetClientSize(390, 900);
+    resize(390, 900);
+    form->Nav()->OnNavigate(form->Nav(), TNavItem::niProfile);
     QCoreApplication::processEvents();
     form->Profile()->OnLogout(form->Profile());
     ASSERT_TRUE(WaitUntil([&] { return LoginShown(); }, 10000));
@@ -317,8 +327,7 @@ TEST_F(SignOutTest, TheAddButtonKeepsItsPlusAfterAResizeAndASecondSignIn)
     SignIn("a@vandrel.app");
     Settle();
     for (const QSize size : {QSize(390, 900), QSize(1000, 800)}) {
-        form->SetClientSize(size.width(), size.height());
-        QCoreApplication::processEvents();
+        resize(size.width(), size.height());
         // What the window shows (the view's own painting), not a fresh render of the scene.
         const QImage image = form->View()->viewport()->grab().toImage();
         image.save(GrabFolder() + QStringLiteral("/add-button-second-sign-in-%1.png").arg(size.width()));

@@ -238,6 +238,53 @@ TEST_F(AuthTest, TheRegistrationViewScrollsToItsLastLine)
     EXPECT_TRUE(box.contains(lastLine)) << RectText(lastLine) << " in " << RectText(box);
 }
 
+TEST_F(AuthTest, TheRegistrationViewsLastLinkIsWholeAtThePhoneSizeWithoutScrolling)
+{
+    host->SetClientSize(390, 900);
+    shell->Layout();
+    shell->RegisterTab()->Click();
+    TLabel *last = nullptr;
+    for (TFmxObject *child : shell->Register()->ChildList())
+        if (auto *label = dynamic_cast<TLabel *>(child); label && label->GetText().startsWith("Zaten hesabın var mı?"))
+            last = label;
+    ASSERT_NE(last, nullptr);
+    const QRectF box = WindowRect(shell->HostScroll());
+    EXPECT_TRUE(box.contains(WindowRect(last))) << RectText(WindowRect(last)) << " in " << RectText(box);
+    GrabForm(*host, QStringLiteral("auth-register-390x900"));
+}
+
+// Each signed-out view opens at its top, whatever the view before it was scrolled to.
+TEST_F(AuthTest, EachSignedOutViewOpensAtItsTop)
+{
+    host->SetClientSize(390, 900);
+    shell->Layout();
+    TVertScrollBox *scroll = shell->HostScroll();
+    const auto scrolledDown = [&] {
+        scroll->ScrollBy(0, -144); // three notches of the wheel
+        return scroll->GetViewportPosition().Y > 0;
+    };
+    shell->RegisterTab()->Click();
+    ASSERT_TRUE(scrolledDown());
+    shell->LoginTab()->Click();
+    EXPECT_EQ(scroll->GetViewportPosition().Y, 0) << "login after registration";
+    GrabForm(*host, QStringLiteral("auth-login-after-register-scrolled"));
+
+    shell->RegisterTab()->Click();
+    EXPECT_EQ(scroll->GetViewportPosition().Y, 0) << "registration after login";
+    ASSERT_TRUE(scrolledDown());
+    shell->Register()->OnLogin(shell->Register()); // its last link
+    EXPECT_EQ(scroll->GetViewportPosition().Y, 0) << "login from the registration's link";
+
+    // A sign-out shows the canvas again: the login view that stayed current opens at its top.
+    host->SetClientSize(390, 700);
+    shell->Layout();
+    ASSERT_TRUE(scrolledDown());
+    shell->HideCanvas();
+    shell->ShowCanvas();
+    shell->ShowLogin(nullptr);
+    EXPECT_EQ(scroll->GetViewportPosition().Y, 0) << "login after a sign-out";
+}
+
 TEST_F(AuthTest, TheWebLinkViewShowsARealPage)
 {
     VD_SKIP_UNDER_SANITIZER("Qt WebEngine");
