@@ -277,6 +277,44 @@ TEST_F(SignOutTest, ACardsCodeButtonOpensTheCodeDialogWithTheCombinedCode)
     EXPECT_EQ(form->ActivationDialog()->Code(), "FIRMA-PROJE");
 }
 
+// An overlay over the signed-in view takes the keys as it takes the clicks and the wheel:
+// nothing is typed into the search box beneath, Tab does not walk into the cards.
+TEST_F(SignOutTest, AnOverlayOverTheViewTakesTheKeys)
+{
+    AddMember("a@vandrel.app", "Ayşe", "Demo");
+    Start();
+    SignIn("a@vandrel.app");
+    Settle();
+    TEdit *search = form->Apps()->SearchEdit();
+    const struct {
+        const char *overlay;
+        std::function<void()> show, hide;
+    } cases[] = {
+        {"error card", [&] { form->ShowRuntimeError("Bir hata", "EConvertError: x", ""); },
+         [&] { form->Overlays()->CloseProjectError(nullptr); }},
+        {"running", [&] { form->Overlays()->ShowProjectRunning(); }, [&] { form->Overlays()->HideProjectRunning(); }},
+        {"loading", [&] { form->Overlays()->ShowProjectLoading("Demo"); },
+         [&] { form->Overlays()->HideProjectLoading(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.overlay);
+        search->SetText(QString());
+        search->SetFocus();
+        c.show();
+        PressKey(Qt::Key_D, Qt::NoModifier, QStringLiteral("d"));
+        PressKey(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        EXPECT_EQ(search->GetText(), QString());
+        // The busy and running overlays hide the search box's editor (and its focus) besides.
+        EXPECT_TRUE(form->GetFocused() == search || form->GetFocused() == nullptr)
+            << form->GetFocused()->metaObject()->className();
+        c.hide();
+        QCoreApplication::processEvents();
+        search->SetFocus();
+        PressKey(Qt::Key_D, Qt::NoModifier, QStringLiteral("d"));
+        EXPECT_EQ(search->GetText(), QStringLiteral("d")); // the view has its keys back
+    }
+}
+
 TEST_F(SignOutTest, TheAddButtonLeavesTheProfilesLastLineAndTheBannerClear)
 {
     AddMember("a@vandrel.app", "Ayşe", "Demo");
