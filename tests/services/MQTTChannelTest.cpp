@@ -168,9 +168,10 @@ TEST_F(MQTTChannelTest, BrokerPasswordIsASettingThatScriptsCannotRead)
         PumpUntil([&] { return in.StatusChanges > 0; });
         EXPECT_EQ(chan.GetConnected(), c.connects) << (c.setting ? c.setting : "default");
         EXPECT_TRUE(chan.MQTTClient()->Password.isEmpty());
-        if (!c.connects)
+        if (!c.connects) {
             EXPECT_TRUE(chan.MQTTClient()->LastError().contains(QStringLiteral("refused")))
                 << qPrintable(chan.MQTTClient()->LastError());
+        }
     }
 }
 
