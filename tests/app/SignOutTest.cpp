@@ -348,22 +348,29 @@ TEST_F(SignOutTest, TheAddButtonKeepsItsPlusAfterAResizeAndASecondSignIn)
 {
     AddMember("a@vandrel.app", "Ayşe", "Demo");
     Start();
+    // The window draws after every step, as on screen.
+    const auto drawn = [&] { form->View()->viewport()->grab(); };
     // Resized as the window system does it: the view first, the form following.
     const auto resize = [&](int w, int h) {
         form->View()->resize(w, h);
         QCoreApplication::processEvents();
+        drawn();
     };
     resize(1000, 800);
     SignIn("a@vandrel.app");
     Settle();
+    drawn();
     resize(390, 900);
     form->Nav()->OnNavigate(form->Nav(), TNavItem::niProfile);
     QCoreApplication::processEvents();
+    drawn();
     form->Profile()->OnLogout(form->Profile());
     ASSERT_TRUE(WaitUntil([&] { return LoginShown(); }, 10000));
     Settle();
+    drawn();
     SignIn("a@vandrel.app");
     Settle();
+    drawn();
     for (const QSize size : {QSize(390, 900), QSize(1000, 800)}) {
         resize(size.width(), size.height());
         // What the window shows (the view's own painting), not a fresh render of the scene.
