@@ -301,12 +301,9 @@ int TVdMotionSensor::GetDirectionY() const
 
 void TvdStringGrid::Paint(QPainter &painter)
 {
-    static const QFont font = [] {
-        DefaultStyle::UseFont();
-        QFont f(TFont::DefaultFamily());
-        f.setPixelSize(qRound(TFont::DefaultSize));
-        return f;
-    }();
+    DefaultStyle::UseFont(); // once per process
+    QFont font(TFont::DefaultFamily());
+    font.setPixelSize(qRound(TFont::DefaultSize));
     painter.setFont(font);
     TStringGrid::Paint(painter);
 }
