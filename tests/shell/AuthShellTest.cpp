@@ -285,6 +285,21 @@ TEST_F(AuthTest, EachSignedOutViewOpensAtItsTop)
     EXPECT_EQ(scroll->GetViewportPosition().Y, 0) << "login after a sign-out";
 }
 
+// The password field's open eye reads as an eye: its drawing is about twice as wide as high,
+// not squeezed into its square (where the pupil became a "0" in an oval).
+TEST_F(AuthTest, TheOpenEyeKeepsItsProportions)
+{
+    const QImage image = GrabForm(*host, QStringLiteral("auth-login-eye"));
+    const QRect cell = WindowRect(shell->Login()->EyeIcon()).toAlignedRect().adjusted(-2, -2, 2, 2);
+    QRect drawn;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            if (ColorDistance(image.pixel(x, y), ShellColors::Accent) < 120)
+                drawn |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(drawn.isEmpty());
+    EXPECT_GT(drawn.width(), 1.6 * drawn.height()) << RectText(drawn);
+}
+
 TEST_F(AuthTest, TheWebLinkViewShowsARealPage)
 {
     VD_SKIP_UNDER_SANITIZER("Qt WebEngine");
