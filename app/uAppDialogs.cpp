@@ -1,6 +1,7 @@
 #include "uAppDialogs.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -13,6 +14,7 @@ public:
     void ShowMessage(const QString &AText) override
     {
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Vandrel"), AText, QMessageBox::Ok);
+        box.button(QMessageBox::Ok)->setText(QStringLiteral("Tamam"));
         box.exec();
     }
 
@@ -20,6 +22,10 @@ public:
     {
         auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Vandrel"), AText,
                                     QMessageBox::Yes | QMessageBox::No);
+        // The shell's questions are Turkish, and so are their answers, whatever the toolkit's
+        // language.
+        box->button(QMessageBox::Yes)->setText(QStringLiteral("Evet"));
+        box->button(QMessageBox::No)->setText(QStringLiteral("Hayır"));
         box->setDefaultButton(QMessageBox::No);
         box->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(box, &QMessageBox::finished, box, [box, AOnResult] {

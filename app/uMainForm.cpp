@@ -225,6 +225,7 @@ void TFrmMain::ShowUpdateGate(const QString &ATitle, const QString &AMessage, co
         FUpdateStoreUrl = PublicSiteUrl;
     FUpdateTitle->SetText(ATitle);
     FUpdateDetail->SetText(AMessage);
+    FUpdateNotice->SetVisible(false);
     FUpdateGate->SetVisible(true);
     FUpdateGate->BringToFront();
 }
@@ -243,11 +244,12 @@ void TFrmMain::BuildUpdateGate()
     background->Fill()->SetColor(kFormFill);
     background->Stroke()->SetKind(TBrushKind::None);
     background->SetHitTest(true);
+    HoldWheel(background);
 
     auto *content = new TLayout(this);
     content->SetParent(FUpdateGate);
     content->SetAlign(TAlignLayout::Center);
-    content->SetBounds(0, 0, 340, 500);
+    content->SetBounds(0, 0, 340, 530);
     content->SetHitTest(true);
 
     TRectangle *disc = Plain(this, content, At(118, 0, 104, 104), 52, ShellColors::White, false);
@@ -283,11 +285,17 @@ void TFrmMain::BuildUpdateGate()
     FUpdateRecheck->SetHitTest(true);
     FUpdateRecheck->SetCursor(crHandPoint);
     FUpdateRecheck->SetOnClick(TNotifyEvent::Bind<&TFrmMain::RecheckUpdateClick>(this));
+
+    FUpdateNotice = CreateLabel(this, content, PageNotOpenedMessage(), At(0, 488, 340, 40), ShellColors::Error, true,
+                                TTextAlign::Center, 13);
+    FUpdateNotice->TextSettings()->SetWordWrap(true);
+    FUpdateNotice->SetVisible(false);
 }
 
 void TFrmMain::StoreButtonClick(TObject *)
 {
-    TUpdateService::OpenStoreUrl(FUpdateStoreUrl);
+    // Without a browser to open the store in, the member hears so, as from the apps banner.
+    FUpdateNotice->SetVisible(!TUpdateService::OpenStoreUrl(FUpdateStoreUrl));
 }
 
 void TFrmMain::RecheckUpdateClick(TObject *)
@@ -544,6 +552,13 @@ void TFrmMain::HandleSafeAreaChanged(TObject *, const TRectF &AInsets)
     FAuth->ApplySafeArea(FSafeAreaInsets);
 }
 
+bool TFrmMain::OverlayCoversShell() const
+{
+    const TLayout *card = FOverlays->ProjectErrorCard();
+    return FOverlays->IsProjectLoading() || FOverlays->IsServiceLoading() || FOverlays->IsProjectRunning() ||
+           (card && card->Parent() == this);
+}
+
 void TFrmMain::KeyDown(Word &Key, QChar &KeyChar, TShiftState Shift)
 {
     if (UpdateGateVisible()) {
@@ -560,6 +575,13 @@ void TFrmMain::KeyDown(Word &Key, QChar &KeyChar, TShiftState Shift)
     }
     if (Key == vkEscape && FOverlays->IsProjectRunning()) {
         FOverlays->BringProjectForward(this);
+        Key = 0;
+        KeyChar = QChar();
+        return;
+    }
+    if (OverlayCoversShell()) {
+        // Like the clicks and the wheel, no key reaches the view beneath (no typing into its
+        // search box, no Tab into its cards).
         Key = 0;
         KeyChar = QChar();
         return;

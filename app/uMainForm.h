@@ -65,8 +65,11 @@ public:
     TLabel *UpdateTitle() const { return FUpdateTitle; }
     TLabel *UpdateDetail() const { return FUpdateDetail; }
     TLabel *UpdateRecheck() const { return FUpdateRecheck; }
+    TLabel *UpdateNotice() const { return FUpdateNotice; }
     QString UpdateStoreUrl() const { return FUpdateStoreUrl; }
     bool UpdateGateVisible() const { return FUpdateGate && FUpdateGate->GetVisible(); }
+    // The error card over this window, or a busy or running overlay: the view beneath takes no input.
+    bool OverlayCoversShell() const;
     bool VersionCheckRunning() const { return FVersionCheckRunning; }
     bool SessionStarted() const { return FSessionStarted; }
     int ServiceRequestCount() const { return FServiceRequestCount; }
@@ -177,6 +180,7 @@ private:
     TLabel *FUpdateTitle = nullptr;
     TLabel *FUpdateDetail = nullptr;
     TLabel *FUpdateRecheck = nullptr;
+    TLabel *FUpdateNotice = nullptr; // "Sayfa açılamadı…" when no browser opened the store
     QString FUpdateStoreUrl;
     bool FVersionCheckRunning = false;
     bool FSessionStarted = false;

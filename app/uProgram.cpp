@@ -7,10 +7,17 @@
 #include "Vd.ComponentFamilies.h"
 #include "Vd.FormSeams.h"
 #include "Vd.InAppBrowser.h"
+#include "Vd.UiLan.h"
 #include "uGlobalExceptionHandler.h"
 #include "uMacInterop.h"
 #include "uMainForm.h"
 #include "uUpdateService.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include <memory>
 
 void StoreAppVersion()
 {
@@ -26,9 +33,24 @@ void InstallScriptServices()
     TVdInAppBrowser::SetTrustedAuthority(TAppConfig::StandInAuthorityPem());
 }
 
+bool InstallToolkitTranslations()
+{
+    static QTranslator *installed = nullptr;
+    if (installed)
+        return true;
+    auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
+    // "qt_tr" gathers the toolkit's catalogues (qtbase_tr and the modules').
+    if (!translator->load(QStringLiteral("qt_") + CurrentUiLanguage(), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator.get()))
+        return false;
+    installed = translator.release();
+    return true;
+}
+
 TFrmMain *CreateMainWindow()
 {
     Application()->SetOnException(&TGlobalExceptionHandler::HandleCaught);
+    InstallToolkitTranslations();
     InstallScriptServices();
     auto *form = new TFrmMain;
     Application()->SetMainForm(form);

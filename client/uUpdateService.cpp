@@ -190,9 +190,8 @@ void TUpdateService::CheckForUpdate(TUpdateResultProc onResult)
     });
 }
 
-void TUpdateService::OpenStoreUrl(const QString &url)
+bool TUpdateService::OpenStoreUrl(const QString &url)
 {
     const QString address = Trim(url);
-    if (IsHttps(address))
-        TUrlOpener::OpenInBrowser(address);
+    return IsHttps(address) && TUrlOpener::OpenInBrowser(address);
 }

@@ -22,8 +22,9 @@ public:
     // Does nothing when onResult is unset.
     static void CheckForUpdate(TUpdateResultProc onResult);
     static QString CurrentAppVersion(); // "1.0.24"
-    // Opens the trimmed address with the system's handler, only when it is an https address.
-    static void OpenStoreUrl(const QString &url);
+    // Opens the trimmed address with the system's handler, only when it is an https address;
+    // false when it was none or nothing could open it.
+    static bool OpenStoreUrl(const QString &url);
 
     static QString PackageName();
     static QString PlatformName();    // "MacOS"

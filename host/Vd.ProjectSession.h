@@ -39,7 +39,7 @@ public:
     // A null runtime raises EArgumentNilException "ARuntime".
     TVdProjectSession(const QString &firmGuid, const QString &projectGuid, const QString &projectName,
                       std::shared_ptr<IVdScriptRuntime> runtime);
-    ~TVdProjectSession();
+    virtual ~TVdProjectSession();
     TVdProjectSession(const TVdProjectSession &) = delete;
     TVdProjectSession &operator=(const TVdProjectSession &) = delete;
 

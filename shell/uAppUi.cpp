@@ -130,6 +130,11 @@ void TUiHooks::PressDown(TObject *Sender, TMouseButton, TShiftState, float, floa
         control->SetOpacity(0.78f);
 }
 
+void TUiHooks::TakeWheel(TObject *, TShiftState, int, bool &Handled)
+{
+    Handled = true;
+}
+
 void TUiHooks::PressUp(TObject *Sender, TMouseButton, TShiftState, float, float)
 {
     if (auto *control = dynamic_cast<TControl *>(Sender))
@@ -346,6 +351,11 @@ void AttachFieldFocusStyle(TEdit *AEdit)
     TUiHooks *hooks = TUiHooks::Instance();
     AEdit->SetOnEnter(TNotifyEvent::Bind<&TUiHooks::FieldEnter>(hooks));
     AEdit->SetOnExit(TNotifyEvent::Bind<&TUiHooks::FieldExit>(hooks));
+}
+
+void HoldWheel(TControl *AControl)
+{
+    AControl->SetOnMouseWheel(TMouseWheelEvent::Bind<&TUiHooks::TakeWheel>(TUiHooks::Instance()));
 }
 
 void AttachPressFeedback(TControl *AControl)

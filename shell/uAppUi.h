@@ -54,6 +54,7 @@ public:
     void SetOnStatus(TAppStatusEvent e) { FOnStatus = e; }
 
 protected:
+    // An empty text asks for the banner to go.
     void ReportStatus(const QString &AText, bool AIsError);
 
 private:
@@ -108,6 +109,7 @@ public:
     void PressEnter(TObject *Sender);
     void PressLeave(TObject *Sender);
     void PressDown(TObject *Sender, TMouseButton Button, TShiftState Shift, float X, float Y);
+    void TakeWheel(TObject *Sender, TShiftState Shift, int WheelDelta, bool &Handled);
     void PressUp(TObject *Sender, TMouseButton Button, TShiftState Shift, float X, float Y);
 };
 
@@ -145,6 +147,9 @@ void SetEditKeys(TEdit *AEdit, TVirtualKeyboardType AKeyboard, TReturnKeyType AR
 void MakeTransparentEdit(TEdit *AEdit);
 void AttachFieldFocusStyle(TEdit *AEdit);
 void AttachPressFeedback(TControl *AControl);
+// The control keeps the wheel: turned over it (or over a child that leaves it), nothing beneath
+// scrolls. For the dim of an overlay that covers a view.
+void HoldWheel(TControl *AControl);
 void SetCellError(TRectangle *ABox, bool AError);
 
 // A control of class T made for AOwner and put on AParent.

@@ -549,12 +549,18 @@ void TAppsView::RefreshLayout()
     }
 
     const float base = recent ? 74 : 58;
+    // A last row that is not full is centred under the full ones.
+    const size_t lastRowCount = FOrder.size() % size_t(FColumns);
+    const size_t lastRowStart = FOrder.size() - lastRowCount;
+    const float lastRowShift = float(FColumns - int(lastRowCount)) * (cw + kGap) / 2;
     int column = 0;
     float rowTallest = 0;
-    for (int index : FOrder) {
+    for (size_t i = 0; i < FOrder.size(); ++i) {
+        const int index = FOrder[i];
         TAppTile &tile = FTiles[index];
         const float height = base + (index == FExpandedIndex ? PanelHeightFor(FEntries[size_t(index)], cw) : 0);
-        tile.Card->SetBounds(column * (cw + kGap), y, cw, height);
+        const float shift = lastRowCount > 0 && i >= lastRowStart ? lastRowShift : 0;
+        tile.Card->SetBounds(shift + column * (cw + kGap), y, cw, height);
         LayoutTileContent(FEntries[index], tile, cw, base);
         if (tile.Panel->GetVisible())
             LayoutTilePanel(tile, cw, base);

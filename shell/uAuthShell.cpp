@@ -291,7 +291,9 @@ float TAuthShell::StatusTop() const
 void TAuthShell::ResizeHost()
 {
     const float scrollTop = FHostScroll->Position()->GetY();
-    const float scrollHeight = std::max(100.0f, FCard->GetHeight() - scrollTop - 20);
+    // Down to 4 above the card's foot (not 20): at 390 x 900 the registration view's last link
+    // is then seen whole, not cut through its middle until scrolled.
+    const float scrollHeight = std::max(100.0f, FCard->GetHeight() - scrollTop - 4);
     FHostScroll->SetHeight(scrollHeight);
     // The content holds the whole view (its last link included) and the room the banner has
     // under it at its nominal place.
@@ -351,6 +353,16 @@ void TAuthShell::SwitchTo(TControl *AView)
     SlideIn(AView, 8);
     FCurrentView = AView;
     ResizeHost(); // the content now holds the new view whole
+    // Each view opens at its top; back from a web page its view stays where it was.
+    if (AView != FHostView)
+        FHostScroll->ScrollToTop();
+    FHostView = AView;
+}
+
+void TAuthShell::ShowCanvas()
+{
+    FCanvas->SetVisible(true);
+    FHostScroll->ScrollToTop();
 }
 
 void TAuthShell::ShowLogin(TObject *)
@@ -421,7 +433,11 @@ void TAuthShell::OpenWebPage(TObject *Sender, const QString &ATitle, const QStri
 void TAuthShell::HandleStatus(TObject *Sender, const QString &AText, bool AIsError)
 {
     // Views only ever show texts here: signing in and registering arrive as typed events, so
-    // no text from the platform can pass for one.
+    // no text from the platform can pass for one. An empty text takes the banner down.
+    if (AText.isEmpty()) {
+        HideStatus();
+        return;
+    }
     ShowStatus(Sender, AText, AIsError);
 }
 

@@ -30,7 +30,8 @@ public:
     void ApplySafeArea(const TRectF &AInsets);
     void ShowLogin(TObject *Sender);
     void ShowStatus(TObject *Sender, const QString &AText, bool AIsError);
-    void ShowCanvas() { FCanvas->SetVisible(true); }
+    // Shows the signed-out canvas with its view at the top (after a sign-out, say).
+    void ShowCanvas();
     void HideCanvas() { FCanvas->SetVisible(false); }
     void FocusRoot() { FCanvas->SetFocus(); }
     void StopStatusTimer() { FStatusHideTimer->SetEnabled(false); }
@@ -117,6 +118,7 @@ private:
     TTermsView *FTerms = nullptr;
     TWebLinkView *FWebLink = nullptr;
     TControl *FCurrentView = nullptr;
+    TControl *FHostView = nullptr; // the view in the host scroll box (under the web page too)
     bool FDesktopMode = false;
     float FCardHeight = 620;
     float FBannerTop = 566;

@@ -75,14 +75,23 @@ TBottomNav::TBottomNav(TComponent *AOwner) : TRectangle(AOwner)
         FLabels[i]->TextSettings()->SetWordWrap(false);
     }
 
-    FAddButton = new TEllipse(this);
-    FAddButton->SetParent(this);
-    FAddButton->SetBounds(0, -24, kAddSize, kAddSize);
-    ApplyGradient(FAddButton, TAlphaColor(0xFF3B82F6), kActiveColor, true);
-    FAddButton->Stroke()->SetKind(TBrushKind::Solid);
-    FAddButton->Stroke()->SetColor(ShellColors::White);
-    FAddButton->Stroke()->SetThickness(4);
-    AddShadow(FAddButton, kActiveColor, 0.38f, 6, 90, 0.5f);
+    // The disc's shadow is drawn by a disc of its own beneath the button: a shadow effect draws
+    // its control and the children through a picture it keeps, and the "+" went missing from
+    // that picture for good after a resize, a sign-out and a sign-in.
+    const auto disc = [this] {
+        auto *e = new TEllipse(this);
+        e->SetParent(this);
+        e->SetBounds(0, -AddButtonRise, kAddSize, kAddSize);
+        ApplyGradient(e, TAlphaColor(0xFF3B82F6), kActiveColor, true);
+        e->Stroke()->SetKind(TBrushKind::Solid);
+        e->Stroke()->SetColor(ShellColors::White);
+        e->Stroke()->SetThickness(4);
+        return e;
+    };
+    FAddShadow = disc();
+    AddShadow(FAddShadow, kActiveColor, 0.38f, 6, 90, 0.5f);
+    NoHits(FAddShadow);
+    FAddButton = disc();
     FAddButton->SetCursor(crHandPoint);
     FAddButton->SetOnClick(TNotifyEvent::Bind<&TBottomNav::AddClick>(this));
     FAddIcon = CreateIcon(this, FAddButton, TAppIcon::aiPlus, TRectF(19, 19, 39, 39), ShellColors::White, 2.2f);
@@ -128,6 +137,7 @@ void TBottomNav::LayoutNavItems()
         FIcons[i]->Position()->SetX((slot - kIconSize) / 2);
         FLabels[i]->SetBounds(0, 42, slot, 20);
     }
+    FAddShadow->Position()->SetX((GetWidth() - kAddSize) / 2);
     FAddButton->Position()->SetX((GetWidth() - kAddSize) / 2);
 }
 

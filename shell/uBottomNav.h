@@ -19,6 +19,8 @@ class TBottomNav : public TRectangle {
 public:
     static constexpr int TabCount = 4;
     static constexpr float BarHeight = 76;
+    // How far the add button stands out above the bar.
+    static constexpr float AddButtonRise = 24;
 
     explicit TBottomNav(TComponent *AOwner = nullptr);
 
@@ -53,6 +55,7 @@ private:
     std::array<TRectangle *, TabCount> FPills{};
     TPath *FAddIcon = nullptr;
     TEllipse *FAddButton = nullptr;
+    TEllipse *FAddShadow = nullptr; // beneath the button, with its shadow
     TNavItem FActive = TNavItem::niApps;
     float FBottomInset = 0;
 };

@@ -26,6 +26,7 @@ TLayout *BuildDialogOverlay(TForm *AHost, TAlphaColor ADim, TNotifyEvent AOnDimC
     dimmer->Fill()->SetColor(ADim);
     dimmer->Stroke()->SetKind(TBrushKind::None);
     dimmer->SetHitTest(true); // what lies below never gets the click
+    HoldWheel(dimmer);        // nor the wheel
     dimmer->SetOnClick(AOnDimClick);
     return overlay;
 }

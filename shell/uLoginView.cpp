@@ -71,6 +71,9 @@ TRectangle *AddEyeButton(TComponent *AOwner, TRectangle *ABox, const TRectF &AIc
     hit->SetCursor(crHandPoint);
     hit->SetOnClick(AOnClick);
     AIcon = CreateIcon(AOwner, hit, TAppIcon::aiEye, AIconBounds, ShellColors::Accent, AStroke);
+    // The eye is twice as wide as it is high: stretched into the square its pupil became a tall
+    // oval (a "0"). Fitted, the eye and the crossed-out eye keep their own proportions.
+    AIcon->SetWrapMode(TPathWrapMode::Fit);
     AIcon->SetHitTest(false);
     return hit;
 }

@@ -2,6 +2,7 @@
 
 #include "System.SysUtils.h"
 #include "uAppUi.h"
+#include "uBottomNav.h"
 #include "uUpdateService.h"
 
 #include <QFontMetricsF>
@@ -70,6 +71,9 @@ void TProfileView::BuildBar()
 void TProfileView::BuildPage()
 {
     FScroll = CreateScrollHost(this, this);
+    // The page is seen down to the top of the add button, which stands out above the bottom
+    // bar: the last line (the version) is never under it, it scrolls into view instead.
+    FScroll->Margins()->SetBottom(TBottomNav::AddButtonRise + 6);
     FPage = MakeControl<TLayout>(this, FScroll);
     FPage->SetAlign(TAlignLayout::Top);
     FCanvas = MakeControl<TLayout>(this, FPage);

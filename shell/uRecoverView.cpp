@@ -105,8 +105,12 @@ TRecoverView::TStage TRecoverView::Stage() const
 
 void TRecoverView::ShowStage(TLayout *AStage)
 {
+    const bool moved = !AStage->GetVisible();
     for (TLayout *stage : {FEmailStage, FCodeStage, FPasswordStage})
         stage->SetVisible(stage == AStage);
+    // What the banner said belonged to the stage before: it does not stay over this one.
+    if (moved)
+        ReportStatus(QString(), false);
 }
 
 void TRecoverView::OpenCodeStage()

@@ -30,6 +30,7 @@ TRectangle *Dim(TComponent *owner, TFmxObject *parent, TAlphaColor fill)
     dim->Fill()->SetColor(fill);
     dim->Stroke()->SetKind(TBrushKind::None);
     dim->SetHitTest(true); // takes every click meant for what lies below
+    HoldWheel(dim);        // and the wheel: the list beneath stays where it was
     return dim;
 }
 

@@ -24,7 +24,7 @@ QStringList ModuleCandidates()
 TCreateQtMediaDevice ModuleEntry(QString &failure)
 {
     static TCreateQtMediaDevice entry = nullptr;
-    static QLibrary *loaded = nullptr; // never unloaded: devices made by it live on
+    [[maybe_unused]] static QLibrary *loaded = nullptr; // never unloaded: devices made by it live on
     static QString reason;
     static bool tried = false;
     if (!tried) {

@@ -10,9 +10,15 @@
 #include "Vd.UrlOpener.h"
 #include "uAppDialogs.h"
 #include "uGlobalExceptionHandler.h"
+#include "uProgram.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QApplication>
 #include <QEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 
 namespace {
 
@@ -168,6 +174,25 @@ TEST_F(MainFormTest, StoreButtonOpensOnlyAnHttpsAddress)
     TUrlOpener::Set(nullptr);
 }
 
+TEST_F(MainFormTest, StoreButtonWithoutABrowserSaysThePageDidNotOpen)
+{
+    server.Script("POST", "Projects/VersControl",
+                  {200, R"({"status":true,"data":{"platform":"MacOS","isUpdateRequired":true,"storeUrl":"https://s/x"}})"});
+    RecordingOpener opener;
+    opener.succeed = false;
+    TUrlOpener::Set(&opener);
+    Start();
+    ASSERT_TRUE(form->UpdateGateVisible());
+    EXPECT_FALSE(form->UpdateNotice()->GetVisible());
+    form->StoreButtonClick(nullptr);
+    EXPECT_TRUE(form->UpdateNotice()->GetVisible());
+    EXPECT_EQ(form->UpdateNotice()->GetText(), QStringLiteral("Sayfa açılamadı. Bağlantınızı kontrol edin."));
+    opener.succeed = true;
+    form->StoreButtonClick(nullptr);
+    EXPECT_FALSE(form->UpdateNotice()->GetVisible());
+    TUrlOpener::Set(nullptr);
+}
+
 TEST_F(MainFormTest, ReturnAfterAnHourChecksTheVersionOnceWithoutANewSession)
 {
     QDateTime now = QDateTime::currentDateTime();
@@ -273,6 +298,35 @@ TEST_F(MainFormTest, DeletingTheAccountAsksFirstAndLogsOutOnSuccess)
     EXPECT_TRUE(LoginShown());
     EXPECT_FALSE(form->Auth()->StatusIsError());
     TAppDialogs::Set(nullptr);
+}
+
+// The interface language here is Turkish: the toolkit's own texts (a field's context menu) and
+// the delete-account question's answers read Turkish like the rest of the window.
+TEST_F(MainFormTest, TheToolkitsTextsAndTheShellsQuestionsAreInTheInterfaceLanguage)
+{
+    ASSERT_TRUE(InstallToolkitTranslations());
+    QLineEdit field;
+    std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+    QStringList shown;
+    for (QAction *action : menu->actions())
+        if (!action->isSeparator())
+            shown << action->text();
+    EXPECT_FALSE(shown.contains(QStringLiteral("&Copy"))) << shown.join(", ").toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("Select All"))) << shown.join(", ").toStdString();
+
+    TAppDialogs::Set(nullptr); // the system's message boxes
+    bool answered = false;
+    TAppDialogs::Get().AskWarningYesNo(QStringLiteral("Hesabınız silinsin mi?"), [&](bool) { answered = true; });
+    QMessageBox *box = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *b = qobject_cast<QMessageBox *>(widget); b && b->isVisible())
+            box = b;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->button(QMessageBox::Yes)->text(), QStringLiteral("Evet"));
+    EXPECT_EQ(box->button(QMessageBox::No)->text(), QStringLiteral("Hayır"));
+    TAppDialogs::Get().DismissQuestions();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(answered);
 }
 
 TEST_F(MainFormTest, HardwareBackGoesToTheLeaveDialogButNeverTheJoinDialog)

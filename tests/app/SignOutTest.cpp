@@ -4,6 +4,7 @@
 // shell and the way from a card to its join code.
 
 #include "MainFormFixture.h"
+#include "../shell/ShellTestSupport.h"
 
 #include "FMX.Edit.h"
 
@@ -276,6 +277,44 @@ TEST_F(SignOutTest, ACardsCodeButtonOpensTheCodeDialogWithTheCombinedCode)
     EXPECT_EQ(form->ActivationDialog()->Code(), "FIRMA-PROJE");
 }
 
+// An overlay over the signed-in view takes the keys as it takes the clicks and the wheel:
+// nothing is typed into the search box beneath, Tab does not walk into the cards.
+TEST_F(SignOutTest, AnOverlayOverTheViewTakesTheKeys)
+{
+    AddMember("a@vandrel.app", "Ayşe", "Demo");
+    Start();
+    SignIn("a@vandrel.app");
+    Settle();
+    TEdit *search = form->Apps()->SearchEdit();
+    const struct {
+        const char *overlay;
+        std::function<void()> show, hide;
+    } cases[] = {
+        {"error card", [&] { form->ShowRuntimeError("Bir hata", "EConvertError: x", ""); },
+         [&] { form->Overlays()->CloseProjectError(nullptr); }},
+        {"running", [&] { form->Overlays()->ShowProjectRunning(); }, [&] { form->Overlays()->HideProjectRunning(); }},
+        {"loading", [&] { form->Overlays()->ShowProjectLoading("Demo"); },
+         [&] { form->Overlays()->HideProjectLoading(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.overlay);
+        search->SetText(QString());
+        search->SetFocus();
+        c.show();
+        PressKey(Qt::Key_D, Qt::NoModifier, QStringLiteral("d"));
+        PressKey(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        EXPECT_EQ(search->GetText(), QString());
+        // The busy and running overlays hide the search box's editor (and its focus) besides.
+        EXPECT_TRUE(form->GetFocused() == search || form->GetFocused() == nullptr)
+            << form->GetFocused()->metaObject()->className();
+        c.hide();
+        QCoreApplication::processEvents();
+        search->SetFocus();
+        PressKey(Qt::Key_D, Qt::NoModifier, QStringLiteral("d"));
+        EXPECT_EQ(search->GetText(), QStringLiteral("d")); // the view has its keys back
+    }
+}
+
 TEST_F(SignOutTest, TheAddButtonLeavesTheProfilesLastLineAndTheBannerClear)
 {
     AddMember("a@vandrel.app", "Ayşe", "Demo");
@@ -285,15 +324,62 @@ TEST_F(SignOutTest, TheAddButtonLeavesTheProfilesLastLineAndTheBannerClear)
     const auto windowRect = [](TControl *c) {
         return QRectF(c->LocalToAbsolute(QPointF(0, 0)), c->LocalToAbsolute(QPointF(c->GetWidth(), c->GetHeight())));
     };
-    for (const QSize size : {QSize(390, 900), QSize(1100, 800), QSize(1280, 1024)}) {
+    for (const QSize size : {QSize(390, 900), QSize(1000, 800), QSize(1100, 800), QSize(1280, 1024)}) {
         SCOPED_TRACE(size.width());
         form->SetClientSize(size.width(), size.height());
         form->Nav()->OnNavigate(form->Nav(), TNavItem::niProfile);
-        form->Profile()->ScrollBox()->ScrollBy(0, -10000); // the end of the page
         const QRectF add = windowRect(form->Nav()->AddButton());
-        EXPECT_FALSE(windowRect(form->Profile()->VersionLabel()).intersects(add));
+        // As the page opens and at its end: what is seen of the version line is clear of it.
+        TVertScrollBox *page = form->Profile()->ScrollBox();
+        for (const float scroll : {0.f, -10000.f}) {
+            page->ScrollBy(0, scroll);
+            const QRectF seen = windowRect(form->Profile()->VersionLabel()).intersected(windowRect(page));
+            EXPECT_FALSE(seen.intersects(add)) << scroll;
+        }
         form->ShowShellStatus(form.get(), "Projeye katıldın.", false);
         EXPECT_FALSE(windowRect(form->AppStatus()).intersects(add));
         EXPECT_FALSE(windowRect(form->AppStatus()).intersects(windowRect(form->Nav())));
+    }
+}
+
+// Signed in on a wide window, narrowed to the phone's size, signed out and in again: the add
+// button still shows its white "+" on the blue disc.
+TEST_F(SignOutTest, TheAddButtonKeepsItsPlusAfterAResizeAndASecondSignIn)
+{
+    AddMember("a@vandrel.app", "Ayşe", "Demo");
+    Start();
+    // The window draws after every step, as on screen.
+    const auto drawn = [&] { form->View()->viewport()->grab(); };
+    // Resized as the window system does it: the view first, the form following.
+    const auto resize = [&](int w, int h) {
+        form->View()->resize(w, h);
+        QCoreApplication::processEvents();
+        drawn();
+    };
+    resize(1000, 800);
+    SignIn("a@vandrel.app");
+    Settle();
+    drawn();
+    resize(390, 900);
+    form->Nav()->OnNavigate(form->Nav(), TNavItem::niProfile);
+    QCoreApplication::processEvents();
+    drawn();
+    form->Profile()->OnLogout(form->Profile());
+    ASSERT_TRUE(WaitUntil([&] { return LoginShown(); }, 10000));
+    Settle();
+    drawn();
+    SignIn("a@vandrel.app");
+    Settle();
+    drawn();
+    for (const QSize size : {QSize(390, 900), QSize(1000, 800)}) {
+        resize(size.width(), size.height());
+        // What the window shows (the view's own painting), not a fresh render of the scene.
+        const QImage image = form->View()->viewport()->grab().toImage();
+        image.save(GrabFolder() + QStringLiteral("/add-button-second-sign-in-%1.png").arg(size.width()));
+        TEllipse *add = form->Nav()->AddButton();
+        const QPointF centre = add->LocalToAbsolute(QPointF(add->GetWidth() / 2, add->GetHeight() / 2));
+        // The plus's two bars cross at the disc's centre: white there and along the bars.
+        const QRect middle(int(centre.x()) - 8, int(centre.y()) - 2, 16, 4);
+        EXPECT_GT(CountNear(image, middle, TAlphaColor(0xFFFFFFFF), 90), 20) << size.width();
     }
 }

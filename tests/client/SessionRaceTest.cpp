@@ -133,8 +133,9 @@ TEST_F(SessionRace, RequestsWaitingForTheSameCheckShareItsRefreshedToken)
     EXPECT_EQ(server.CountRequests("Auth/SessionKontrol"), 1);
     EXPECT_EQ(TAppSession::Token(), "tok-new");
     for (const TPlatformStandIn::Request &r : server.Requests())
-        if (r.Path == "Projects/List")
+        if (r.Path == "Projects/List") {
             EXPECT_EQ(r.Authorization, "Bearer tok-new");
+        }
 }
 
 TEST_F(SessionRace, TheTokenIsTheOneOfTheCall)

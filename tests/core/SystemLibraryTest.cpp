@@ -283,8 +283,9 @@ TEST_F(SystemLibraryTest, RegisteredInTableOrderWithHints)
         ASSERT_NE(m, nullptr) << QString::fromUtf16(row.Name).toStdString();
         EXPECT_EQ(m->ArgCount(), row.ArgCount);
         EXPECT_EQ(m->ResultDataType, row.Result);
-        if (row.FirstArg)
+        if (row.FirstArg) {
             EXPECT_EQ(m->ArgDefs().Items(0).Name, QLatin1String(row.FirstArg));
+        }
     }
     EXPECT_EQ(c->MethodByName(u"AssignFile")->FResultClass(), &TFileClass::staticMetaObject);
     EXPECT_EQ(c->MethodByName(u"Trim")->ArgDefs().Items(0).DataTypeName, QStringLiteral("string"));

@@ -37,7 +37,7 @@ TEST(WebBrowserAddress, OnlyWebAddressesAndTheBlankPageAreAllowed)
 }
 
 // Runs the event loop until done() holds or the time runs out.
-bool WaitFor(const std::function<bool()> &done, int timeoutMs = 20000)
+[[maybe_unused]] bool WaitFor(const std::function<bool()> &done, int timeoutMs = 20000)
 {
     QElapsedTimer clock;
     clock.start();

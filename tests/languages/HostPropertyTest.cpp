@@ -97,7 +97,7 @@ QString GaugeOutcome(const QString &source, bool stepping)
         // The message alone: without the unit's prefix, the instruction and the position.
         const auto *runtime = dynamic_cast<const EdiDirovaerRuntime *>(&e);
         QString message = (runtime ? runtime->OriginalMessage : e.Message).section(QStringLiteral("\r\n"), 0, 0).section(QStringLiteral(" when evaluating"), 0, 0);
-        for (const QString prefix : {QStringLiteral("File library Main: "), QStringLiteral("Unit Main: ")})
+        for (const QString &prefix : {QStringLiteral("File library Main: "), QStringLiteral("Unit Main: ")})
             if (message.startsWith(prefix))
                 message = message.mid(prefix.size());
         text = h.host.Shown.join(QLatin1Char('|')) + QStringLiteral(" !! ") + message;

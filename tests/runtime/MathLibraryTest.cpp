@@ -188,8 +188,9 @@ TEST(MathLibrary, MoneyFunctionsSolveTheSameEquation)
             }
             // Near zero the annuity factor is a series: the schedule agrees to within its error.
             EXPECT_NEAR(principal, -1000, 1e-5);
-            if (rate != 0)
+            if (rate != 0) {
                 EXPECT_NEAR(InterestRate(10, payment, 1000, 0, time), rate, 1e-9);
+            }
         }
     }
     EXPECT_THROW(InterestRate(0, -100, 1000, 0, ptEndOfPeriod), EInvalidArgument);

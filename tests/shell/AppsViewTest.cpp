@@ -137,6 +137,8 @@ TEST_F(AppsViewTest, ColumnsFollowThePageWidth)
     EXPECT_FLOAT_EQ(second->Position()->GetY(), first->Position()->GetY());
     EXPECT_FLOAT_EQ(third->Position()->GetY(), first->Position()->GetY() + 58 + 8);
     EXPECT_FLOAT_EQ(third->Position()->GetX(), 0);
+    // The fifth card is a last row of its own: centred under the full rows, not at their left.
+    EXPECT_FLOAT_EQ(Tile("Bordro").Card->Position()->GetX(), (600 - 296) / 2.f);
     // The favourite and more buttons keep to the card's right edge.
     EXPECT_FLOAT_EQ(Tile("Satış").FavButton->Position()->GetX(), 296 - 80);
     EXPECT_FLOAT_EQ(Tile("Satış").MoreButton->Position()->GetX(), 296 - 44);

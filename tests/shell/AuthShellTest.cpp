@@ -238,6 +238,68 @@ TEST_F(AuthTest, TheRegistrationViewScrollsToItsLastLine)
     EXPECT_TRUE(box.contains(lastLine)) << RectText(lastLine) << " in " << RectText(box);
 }
 
+TEST_F(AuthTest, TheRegistrationViewsLastLinkIsWholeAtThePhoneSizeWithoutScrolling)
+{
+    host->SetClientSize(390, 900);
+    shell->Layout();
+    shell->RegisterTab()->Click();
+    TLabel *last = nullptr;
+    for (TFmxObject *child : shell->Register()->ChildList())
+        if (auto *label = dynamic_cast<TLabel *>(child); label && label->GetText().startsWith("Zaten hesabın var mı?"))
+            last = label;
+    ASSERT_NE(last, nullptr);
+    const QRectF box = WindowRect(shell->HostScroll());
+    EXPECT_TRUE(box.contains(WindowRect(last))) << RectText(WindowRect(last)) << " in " << RectText(box);
+    GrabForm(*host, QStringLiteral("auth-register-390x900"));
+}
+
+// Each signed-out view opens at its top, whatever the view before it was scrolled to.
+TEST_F(AuthTest, EachSignedOutViewOpensAtItsTop)
+{
+    host->SetClientSize(390, 900);
+    shell->Layout();
+    TVertScrollBox *scroll = shell->HostScroll();
+    const auto scrolledDown = [&] {
+        scroll->ScrollBy(0, -144); // three notches of the wheel
+        return scroll->GetViewportPosition().Y > 0;
+    };
+    shell->RegisterTab()->Click();
+    ASSERT_TRUE(scrolledDown());
+    shell->LoginTab()->Click();
+    EXPECT_EQ(scroll->GetViewportPosition().Y, 0) << "login after registration";
+    GrabForm(*host, QStringLiteral("auth-login-after-register-scrolled"));
+
+    shell->RegisterTab()->Click();
+    EXPECT_EQ(scroll->GetViewportPosition().Y, 0) << "registration after login";
+    ASSERT_TRUE(scrolledDown());
+    shell->Register()->OnLogin(shell->Register()); // its last link
+    EXPECT_EQ(scroll->GetViewportPosition().Y, 0) << "login from the registration's link";
+
+    // A sign-out shows the canvas again: the login view that stayed current opens at its top.
+    host->SetClientSize(390, 700);
+    shell->Layout();
+    ASSERT_TRUE(scrolledDown());
+    shell->HideCanvas();
+    shell->ShowCanvas();
+    shell->ShowLogin(nullptr);
+    EXPECT_EQ(scroll->GetViewportPosition().Y, 0) << "login after a sign-out";
+}
+
+// The password field's open eye reads as an eye: its drawing is about twice as wide as high,
+// not squeezed into its square (where the pupil became a "0" in an oval).
+TEST_F(AuthTest, TheOpenEyeKeepsItsProportions)
+{
+    const QImage image = GrabForm(*host, QStringLiteral("auth-login-eye"));
+    const QRect cell = WindowRect(shell->Login()->EyeIcon()).toAlignedRect().adjusted(-2, -2, 2, 2);
+    QRect drawn;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            if (ColorDistance(image.pixel(x, y), ShellColors::Accent) < 120)
+                drawn |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(drawn.isEmpty());
+    EXPECT_GT(drawn.width(), 1.6 * drawn.height()) << RectText(drawn);
+}
+
 TEST_F(AuthTest, TheWebLinkViewShowsARealPage)
 {
     VD_SKIP_UNDER_SANITIZER("Qt WebEngine");

@@ -331,6 +331,7 @@ TEST_F(AuthTest, RecoveryInThreeStagesAndAWrongCodeReturnsToTheCodeStage)
     EXPECT_EQ(recover->CodeRow()->EnteredCode(), wrong);
     recover->ContinueClick(nullptr);
     ASSERT_EQ(recover->Stage(), TRecoverView::TStage::Password);
+    EXPECT_EQ(shell->StatusText(), QString()); // the code stage's complaint does not stay over this one
 
     recover->PasswordEdit()->SetText(QStringLiteral("yenisi"));
     recover->SaveClick(nullptr);
@@ -351,6 +352,7 @@ TEST_F(AuthTest, RecoveryInThreeStagesAndAWrongCodeReturnsToTheCodeStage)
     TypeCode(recover->CodeRow(), code);
     EXPECT_FALSE(recover->CodeRow()->HasError());
     recover->ContinueClick(nullptr);
+    EXPECT_EQ(shell->StatusText(), QString());
     recover->SaveClick(nullptr);
     Settle();
     EXPECT_EQ(shell->CurrentView(), shell->Login());

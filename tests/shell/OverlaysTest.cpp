@@ -3,11 +3,14 @@
 // with their position and technical detail, and every text of the cards fits its label.
 
 #include "FMX.Clipboard.h"
+#include "FMX.Layouts.h"
 #include "ShellTestSupport.h"
 #include "uAppUi.h"
 #include "uShellOverlays.h"
 
 #include <QCoreApplication>
+#include <QGraphicsView>
+#include <QWheelEvent>
 #include <QFontMetricsF>
 #include <QPointer>
 #include <QRegularExpression>
@@ -96,6 +99,74 @@ TEST_F(OverlaysTest, LoadingServiceAndRunningOverlaysComeAndGo)
     GrabForm(*host, QStringLiteral("overlay-running"));
     overlays->HideProjectRunning();
     EXPECT_FALSE(overlays->IsProjectRunning());
+}
+
+// One notch of the wheel turned at a point of the host's view, as the window system sends it.
+void TurnWheel(TForm *host, QPointF at)
+{
+    QWidget *viewport = host->View()->viewport();
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &wheel);
+}
+
+TEST_F(OverlaysTest, AnOverlayTakesTheWheelAndTheListBeneathStaysWhereItWas)
+{
+    auto *list = new TVertScrollBox(host);
+    list->SetParent(host);
+    list->SetAlign(TAlignLayout::Client);
+    auto *content = new TRectangle(host);
+    content->SetParent(list);
+    content->SetBounds(0, 0, 400, 4000);
+    // Without an overlay the wheel scrolls the list.
+    TurnWheel(host, QPointF(210, 260));
+    ASSERT_GT(list->GetViewportPosition().Y, 0);
+    list->ScrollToTop();
+
+    const QString longDetail = QStringLiteral("Satır\n").repeated(60); // the detail box scrolls to its end and on
+    struct Row {
+        const char *overlay;
+        std::function<void()> show;
+        std::function<void()> hide;
+    } rows[] = {
+        {"service loading", [&] { overlays->ShowServiceLoading(); }, [&] { overlays->HideServiceLoading(); }},
+        {"project loading", [&] { overlays->ShowProjectLoading(QStringLiteral("Stok Takip")); },
+         [&] { overlays->HideProjectLoading(); }},
+        {"project running", [&] { overlays->ShowProjectRunning(); }, [&] { overlays->HideProjectRunning(); }},
+        {"error card", [&] { overlays->ShowProjectError(QStringLiteral("Stok Takip"), longDetail, QString(), false); },
+         [&] { overlays->CloseProjectError(nullptr); }},
+    };
+    // The card's middle (its detail box on the error card), the dim below it, the running pill.
+    const QPointF points[] = {{210, 260}, {210, 300}, {210, 505}, {210, 32}};
+    for (const Row &row : rows) {
+        row.show();
+        for (const QPointF &at : points)
+            for (int notch = 0; notch < 30; ++notch)
+                TurnWheel(host, at);
+        EXPECT_EQ(list->GetViewportPosition().Y, 0) << row.overlay;
+        if (TLayout *card = overlays->ProjectErrorCard()) {
+            // The card's own detail box still scrolls under the wheel.
+            std::function<TFmxObject *(TFmxObject *)> find = [&](TFmxObject *o) -> TFmxObject * {
+                if (o->objectName() == QStringLiteral("ProjectErrorDetail"))
+                    return o;
+                for (TFmxObject *child : o->ChildList())
+                    if (TFmxObject *hit = find(child))
+                        return hit;
+                return nullptr;
+            };
+            TFmxObject *detail = find(card);
+            ASSERT_NE(detail, nullptr);
+            TVertScrollBox *box = nullptr;
+            for (TFmxObject *up = detail->Parent(); up && !box; up = up->Parent())
+                box = dynamic_cast<TVertScrollBox *>(up);
+            ASSERT_NE(box, nullptr);
+            EXPECT_GT(box->GetViewportPosition().Y, 0);
+        }
+        GrabForm(*host, QStringLiteral("overlay-wheel-%1").arg(QString::fromLatin1(row.overlay).replace(' ', '-')));
+        row.hide();
+        QCoreApplication::processEvents();
+        list->ScrollToTop();
+    }
 }
 
 TEST_F(OverlaysTest, ErrorDetailRules)

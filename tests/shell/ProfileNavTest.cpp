@@ -127,11 +127,12 @@ TEST_F(ProfileViewTest, ActionCaptionsNeverRunIntoTheirIcons)
 {
     // The shell's font stands in for "Segoe UI" where the system has none.
     const QFont shellFont = view->DeleteText()->TextSettings()->Font()->ToQFont();
-    if (!QFontDatabase::hasFamily(ShellFontFamily))
+    if (!QFontDatabase::hasFamily(ShellFontFamily)) {
         EXPECT_EQ(QFontInfo(shellFont).family(), "Inter");
+    }
 
     // With it, and with a font a few per cent wider, at a phone, a narrow and a desktop width.
-    for (const QString family : {ShellFontFamily, QStringLiteral("DejaVu Sans")}) {
+    for (const QString &family : {ShellFontFamily, QStringLiteral("DejaVu Sans")}) {
         for (const float width : {390.0f, 300.0f, 1100.0f}) {
             SCOPED_TRACE((family + QStringLiteral(" at %1").arg(width)).toStdString());
             for (TLabel *caption : {view->LogoutText(), view->DeleteText()})

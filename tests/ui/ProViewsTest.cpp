@@ -385,7 +385,7 @@ TEST(ProRecordsDemo, CardsGridSearchAndDetailPage)
     EXPECT_TRUE(views.Last()->Html.contains(QString::fromUtf8("<h2>Maliye dosyası</h2>"))) << views.Last()->Html.toStdString();
     TObject::Free(detail);
 
-    // The "10,000 records" button fills the cards and the grid from a generated data set.
+    // The "10.000 kayıt yükle" button fills the cards and the grid from a generated data set.
     auto *many = dynamic_cast<TControl *>(form->FindComponent(QStringLiteral("Many")));
     ASSERT_NE(many, nullptr);
     many->Click();

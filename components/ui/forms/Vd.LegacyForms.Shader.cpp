@@ -379,7 +379,7 @@ QString TVdShaderEffect::Translate(const QString &source, QString *error)
         const QString &p = t.Text;
         if (p == u"(") {
             const TToken *prev = i > 0 ? &tokens[i - 1] : nullptr;
-            TParen paren{false, true};
+            TParen paren{false, true, {}};
             if (prev && prev->Kind == TToken::Ident) {
                 paren.Grouping = false;
                 if (intParameters.contains(prev->Text) && prev->Text != declaring)

@@ -353,6 +353,8 @@ public:
     void KeyDown(Word &key, QChar &keyChar, TShiftState shift) override;
 
 private:
+    void TypeDecimalMark();
+
     TVdTypeOfField FVdTypeOfField = TVdTypeOfField::taString;
 };
 
@@ -464,6 +466,10 @@ public:
     explicit TvdStringGrid(TComponent *owner = nullptr) : TStringGrid(owner) {}
     // Empty outside the grid.
     Q_INVOKABLE QString GetCellValue(int column, int row) const;
+
+protected:
+    // The cells in the program's text font, as every other control's texts.
+    void Paint(QPainter &painter) override;
 
 private:
     int FColorControlColID = 0;

@@ -1,7 +1,7 @@
 // The project's records from the cloud data as pro cards: a designer panel gives every card its
 // layout, a search edit filters the cards, a pro grid shows the same records, and a tap on a card
 // opens a page with the record's picture, a status badge and an HTML summary in a web browser.
-// The "10,000 records" button fills the cards and the grid from a generated data set instead.
+// The "10.000 kayıt yükle" button fills the cards and the grid from a generated data set instead.
 var
   F: TForm;
   Data;
@@ -114,10 +114,15 @@ begin
   Search.Height := 40;
   Search.Margins.Left := 16; Search.Margins.Right := 16; Search.Margins.Top := 4;
 
-  Many := F.AddNewProButton(F, 'Many', '10,000 records');
+  Many := F.AddNewProButton(F, 'Many', '10.000 kayıt yükle');
   Many.Align := 1;
-  Many.Height := 36;
-  Many.Margins.Left := 16; Many.Margins.Right := 16; Many.Margins.Top := 4;
+  Many.Height := 40;
+  Many.Margins.Left := 16; Many.Margins.Right := 16; Many.Margins.Top := 6;
+  Many.ProSettings.BackgroundColor := $FF4C6FFF;
+  Many.ProSettings.HoverColor := $FF3F5FF5;
+  Many.ProSettings.PressedColor := $FF344ED4;
+  Many.ProSettings.FontColor := $FFFFFFFF;
+  Many.ProSettings.CornerRadius := 10;
   F.AddNewEvent(Many, 0, 'LoadMany');
 
   Panel := F.AddNewProListViewDesignerPanel(F, 'CardDesign');
