@@ -962,6 +962,7 @@ void TDataSet::Post()
     for (const auto &field : m_fields)
         if (field->Required() && m_buffer[std::size_t(field->Index())].isNull())
             throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(field->FieldName()));
+    WriteRecord(m_state, m_state == TDataSetState::dsInsert ? -1 : m_pos, m_buffer);
     if (m_state == TDataSetState::dsInsert)
         m_pos = StoreInsert(m_insertAt, std::move(m_buffer));
     else
@@ -996,6 +997,7 @@ void TDataSet::Delete()
     Cancel();
     if (StoredCount() == 0)
         throw EDatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    WriteDelete(m_pos);
     StoreDelete(m_pos);
     const int count = StoredCount();
     m_pos = std::min(m_pos, count - 1);

@@ -521,6 +521,16 @@ protected:
     virtual void StoreDelete(int pos) = 0;
     virtual quint64 StoredId(int pos) const = 0;
     virtual int PositionOfId(quint64 id) const = 0; // -1 when gone
+    // Posting hooks for data sets whose records stand for rows kept elsewhere (a table of a
+    // database): called by Post before the record is stored (pos is the record being edited,
+    // -1 for a new one; values may be changed, as by keys the store assigns) and by Delete
+    // before the record goes. An exception refuses the change: Post leaves the record in edit
+    // or insert, Delete leaves it in place.
+    virtual void WriteRecord(TDataSetState state, int pos, std::vector<QVariant> &values)
+    {
+        (void)state, (void)pos, (void)values;
+    }
+    virtual void WriteDelete(int pos) { (void)pos; }
     // The first position (in order) matching the keys, or -1; the default scans.
     virtual int FindFirst(const std::vector<int> &fields, const std::vector<QVariant> &keys,
                           TLocateOptions options) const;
