@@ -385,13 +385,7 @@ void FieldToJsonValue(const TField &field, QString &out)
         return;
     case TFieldType::ftFloat: case TFieldType::ftCurrency: case TFieldType::ftBCD: case TFieldType::ftFMTBcd:
     case TFieldType::ftExtended: case TFieldType::ftSingle: {
-        const double value = field.AsFloat();
-        if (!std::isfinite(value)) {
-            out += QLatin1String("null");
-            return;
-        }
-        const auto res = std::to_chars(buf, buf + sizeof buf, value); // the shortest text that reads back
-        out += QLatin1String(buf, res.ptr - buf);
+        TJSONNumber::AppendDouble(field.AsFloat(), out);
         return;
     }
     default:
