@@ -267,6 +267,8 @@ void TFieldDefs::Set(int index, const TFieldDef &def)
     m_slots[Slot(at.Name)] = kRemoved;
     at = def;
     IndexInsert(index);
+    if (m_used * 2 > m_slots.size()) // renames leave removed slots behind: clear them out
+        Rehash(m_slots.size());
     ++m_generation;
 }
 

@@ -482,6 +482,10 @@ TEST(DataFieldDefs, TheNameIndexFindsEveryNameThroughRenamesAndClears)
     EXPECT_EQ(defs.IndexOf(QStringLiteral("Key0")), 5000);
     EXPECT_EQ(defs.IndexOf(QStringLiteral("Key7")), -1);
     EXPECT_EQ(defs.IndexOf(QStringLiteral("Kéy1")), -1); // only ASCII letters fold
+    for (int round = 0; round < 12000; ++round) // renames never fill the index with removed slots
+        defs.Set(3, {QStringLiteral("Turn%1").arg(round), TFieldType::ftInteger});
+    EXPECT_EQ(defs.IndexOf(QStringLiteral("turn11999")), 3);
+    EXPECT_EQ(defs.IndexOf(QStringLiteral("Turn11998")), -1);
     defs.Clear();
     EXPECT_EQ(defs.IndexOf(QStringLiteral("Key1")), -1);
     defs.Add(QStringLiteral("Key1"), TFieldType::ftInteger);
