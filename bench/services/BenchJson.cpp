@@ -8,6 +8,11 @@
 //   bench_json wide [keys] [runs]
 //                                one row of that many keys (50,000 by default) into
 //                                TVdJsonQuery: the median CPU time of CreateFromJSON
+//   bench_json memory wide|rows N
+//                                the peak memory CreateFromJSON adds above the process with
+//                                the text in hand: one row of N keys, or N rows of the
+//                                document's shape; prints the text's UTF-8 size, the peak
+//                                growth and their ratio
 
 #include "Vd.JsonQuery.h"
 #include "Vd.LegacyJSON.h"
@@ -18,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -73,6 +79,58 @@ double Median(int runs, const std::function<void()> &setup, const std::function<
     return times[times.size() / 2];
 }
 
+qint64 StatusKb(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+QString WideRow(int keys)
+{
+    QString text = QStringLiteral("[{");
+    for (int i = 0; i < keys; ++i)
+        text += QStringLiteral("%1\"k%2\":%2").arg(i ? QStringLiteral(",") : QString()).arg(i);
+    text += QStringLiteral("}]");
+    return text;
+}
+
+// N rows of the document's shape.
+QString Rows(int rows)
+{
+    QString text = QStringLiteral("[");
+    const QString row = QString::fromUtf8(Document().mid(1).split('}').first()) + QLatin1Char('}');
+    for (int i = 0; i < rows; ++i)
+        text += (i ? QStringLiteral(",") : QString()) + row;
+    text += QLatin1Char(']');
+    return text;
+}
+
+int Memory(const QByteArray &shape, int n)
+{
+    QString text = shape == "wide" ? WideRow(n) : Rows(n);
+    const qint64 textBytes = text.toUtf8().size();
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5"); // the peak starts again from now
+    clear.close();
+    const qint64 before = StatusKb("VmRSS:");
+    std::unique_ptr<TVdJsonQuery> query(TVdJsonQuery::CreateFromJSON(text));
+    const qint64 peak = StatusKb("VmHWM:");
+    const qint64 held = StatusKb("VmRSS:");
+    if (query->RecordCount() < 1)
+        return 1;
+    const double growthMb = double(peak - before) / 1024;
+    std::printf("jsonquery_memory_%s_%d text %.1f MB, peak growth %.1f MB (%.1fx), held after %.1f MB\n", shape.constData(),
+                n, double(textBytes) / 1048576, growthMb, growthMb * 1048576 / double(textBytes),
+                double(held - before) / 1024);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -84,6 +142,8 @@ int main(int argc, char **argv)
             return 1;
         return 0;
     }
+    if (argc >= 4 && QByteArrayView(argv[1]) == "memory")
+        return Memory(QByteArray(argv[2]), std::max(1, atoi(argv[3])));
     if (argc >= 2 && QByteArrayView(argv[1]) == "wide") {
         // Columns are looked up by name once each: the time must grow with the keys, not with
         // their square.
@@ -101,7 +161,7 @@ int main(int argc, char **argv)
         return 0;
     }
     if (argc < 3 || QByteArrayView(argv[1]) != "run") {
-        std::fprintf(stderr, "usage: bench_json write FILE | run FILE [runs] | wide [keys] [runs]\n");
+        std::fprintf(stderr, "usage: bench_json write FILE | run FILE [runs] | wide [keys] [runs] | memory wide|rows N\n");
         return 2;
     }
     QFile file(QString::fromLocal8Bit(argv[2]));

@@ -7,6 +7,10 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <limits>
+#include <set>
+
 namespace {
 
 [[noreturn]] void RaiseEngineError(sqlite3 *db, const QString &context = {})
@@ -109,6 +113,55 @@ QVariant ToFieldValue(TFieldType type, const QVariant &value)
         return value.typeId() == QMetaType::QString ? value : QVariant(value.toString());
     default: return value;
     }
+}
+
+// Gives one parameter of a statement a value, as the engine stores it.
+void BindValue(sqlite3 *db, sqlite3_stmt *stmt, int index, const QVariant &value)
+{
+    int rc;
+    switch (value.isNull() ? QMetaType::UnknownType : value.typeId()) {
+    case QMetaType::UnknownType: case QMetaType::Nullptr: rc = sqlite3_bind_null(stmt, index); break;
+    case QMetaType::Bool: rc = sqlite3_bind_int64(stmt, index, value.toBool() ? 1 : 0); break;
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::Short:
+    case QMetaType::UShort: case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+        rc = sqlite3_bind_int64(stmt, index, value.toLongLong());
+        break;
+    case QMetaType::ULongLong:
+        rc = value.toULongLong() > quint64(std::numeric_limits<qint64>::max())
+                 ? sqlite3_bind_double(stmt, index, value.toDouble())
+                 : sqlite3_bind_int64(stmt, index, value.toLongLong());
+        break;
+    case QMetaType::Double: case QMetaType::Float: rc = sqlite3_bind_double(stmt, index, value.toDouble()); break;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        rc = sqlite3_bind_blob64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        rc = sqlite3_bind_text64(stmt, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
+                                 SQLITE_UTF8);
+        break;
+    }
+    }
+    if (rc != SQLITE_OK)
+        RaiseEngineError(db);
+}
+
+// An identifier as SQL text: in double quotes, with its own quotes doubled.
+QByteArray QuotedName(const QByteArray &name)
+{
+    QByteArray quoted = name;
+    quoted.replace('"', "\"\"");
+    return '"' + quoted + '"';
+}
+
+// Records the views a statement reads through while it is prepared.
+int NoteViews(void *views, int action, const char *, const char *, const char *, const char *inner)
+{
+    if (action == SQLITE_READ && inner)
+        static_cast<QStringList *>(views)->append(QString::fromUtf8(inner));
+    return SQLITE_OK;
 }
 
 } // namespace
@@ -223,7 +276,7 @@ void TFDConnection::RaiseStatementError()
     RaiseEngineError(FDb);
 }
 
-int TFDConnection::ExecSQL(const QString &sql)
+int TFDConnection::ExecSQL(const QString &sql, const TBinder &bind)
 {
     Open();
     TRunGuard running(*this);
@@ -237,6 +290,8 @@ int TFDConnection::ExecSQL(const QString &sql)
             RaiseEngineError(FDb);
         if (!stmt.Handle) // white space or a comment after the last statement
             break;
+        if (bind)
+            bind(stmt.Handle);
         int rc;
         while ((rc = sqlite3_step(stmt.Handle)) == SQLITE_ROW) {
         }
@@ -249,7 +304,10 @@ int TFDConnection::ExecSQL(const QString &sql)
 
 // --- TFDQuery ---------------------------------------------------------------------------------------
 
-TFDQuery::TFDQuery(TComponent *owner) : TFDMemTable(owner), FSQL(MakeHeld<TStringList>()) {}
+TFDQuery::TFDQuery(TComponent *owner)
+    : TFDMemTable(owner), FSQL(MakeHeld<TStringList>()), FParams(MakeHeld<TFDParams>(this))
+{
+}
 
 TFDQuery::~TFDQuery() = default;
 
@@ -274,7 +332,7 @@ void TFDQuery::ExecSQL()
 {
     if (Active())
         Close();
-    FRowsAffected = ReadyConnection().ExecSQL(FSQL->GetText());
+    FRowsAffected = ReadyConnection().ExecSQL(FSQL->GetText(), [this](sqlite3_stmt *stmt) { BindParams(stmt); });
 }
 
 void TFDQuery::InternalPrepare()
@@ -284,11 +342,19 @@ void TFDQuery::InternalPrepare()
     sqlite3 *db = connection.Handle();
     const QByteArray text = FSQL->GetText().toUtf8();
     TStatement stmt;
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt.Handle, nullptr) != SQLITE_OK)
+    QStringList views;
+    sqlite3_set_authorizer(db, &NoteViews, &views);
+    const int prepared = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt.Handle, nullptr);
+    sqlite3_set_authorizer(db, nullptr, nullptr);
+    if (prepared != SQLITE_OK)
         RaiseEngineError(db);
     const int columns = stmt.Handle ? sqlite3_column_count(stmt.Handle) : 0;
     if (columns == 0)
         throw EDatabaseError(QStringLiteral("%1: the statement returns no rows; run it with Exec").arg(ClassName()));
+    BindParams(stmt.Handle);
+    ReadWriteTarget(db, stmt.Handle);
+    if (!views.isEmpty() && FTarget.Refusal.isEmpty())
+        FTarget.Refusal = QStringLiteral("it reads the view '%1'").arg(views.first());
 
     std::vector<std::vector<QVariant>> rows;
     int rc;
@@ -330,6 +396,351 @@ void TFDQuery::InternalClose()
 {
     FPending.clear();
     TFDMemTable::InternalClose();
+}
+
+// --- parameters -------------------------------------------------------------------------------
+
+void TFDParam::SetValue(const QVariant &value)
+{
+    FValue = value;
+    FBound = true;
+}
+
+TFDParams::~TFDParams() = default;
+
+int TFDParams::Count() const
+{
+    FQuery->Params(); // read the text's names as they are now
+    return int(FItems.size());
+}
+
+TFDParam *TFDParams::GetItem(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+    return FItems[std::size_t(Index)].get();
+}
+
+TFDParam *TFDParams::FindParam(const QString &Name) const
+{
+    FQuery->Params();
+    for (const auto &param : FItems)
+        if (SameText(param->Name(), Name))
+            return param.get();
+    return nullptr;
+}
+
+TFDParam *TFDParams::ParamByName(const QString &Name) const
+{
+    TFDParam *param = FindParam(Name);
+    if (!param)
+        throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(Name));
+    return param;
+}
+
+void TFDParams::SetNames(const QStringList &names)
+{
+    std::vector<std::unique_ptr<TFDParam>> items;
+    items.reserve(std::size_t(names.size()));
+    for (const QString &name : names) {
+        auto kept = std::find_if(FItems.begin(), FItems.end(),
+                                 [&](const auto &p) { return p && SameText(p->Name(), name); });
+        items.push_back(kept != FItems.end() ? std::move(*kept) : MakeHeld<TFDParam>(name));
+    }
+    FItems = std::move(items);
+}
+
+QStringList TFDQuery::ParamNames(const QString &sql)
+{
+    QStringList names;
+    const qsizetype n = sql.size();
+    const auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            const qsizetype end = sql.indexOf(close, i + 1);
+            i = end < 0 ? n : end + 1; // a doubled quote is two quoted runs side by side
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
+            i = end < 0 ? n : end + 1;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == QLatin1Char(':') && i + 1 < n && isNameChar(sql[i + 1])) {
+            qsizetype end = i + 1;
+            while (end < n && isNameChar(sql[end]))
+                ++end;
+            const QString name = sql.mid(i + 1, end - i - 1);
+            if (!std::any_of(names.cbegin(), names.cend(), [&](const QString &k) { return SameText(k, name); }))
+                names << name;
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    return names;
+}
+
+TFDParams *TFDQuery::Params() const
+{
+    const QString text = FSQL->GetText();
+    if (text != FParamsText) {
+        FParams->SetNames(ParamNames(text));
+        FParamsText = text;
+    }
+    return FParams.get();
+}
+
+void TFDQuery::BindParams(sqlite3_stmt *stmt) const
+{
+    const int count = sqlite3_bind_parameter_count(stmt);
+    if (count == 0)
+        return;
+    TFDParams *params = Params();
+    sqlite3 *db = sqlite3_db_handle(stmt);
+    for (int i = 1; i <= count; ++i) {
+        const char *raw = sqlite3_bind_parameter_name(stmt, i);
+        const QString name = raw ? QString::fromUtf8(raw + 1) : QString();
+        const TFDParam *param = raw && raw[0] == ':' ? params->FindParam(name) : nullptr;
+        if (!param || !param->Bound())
+            throw EDatabaseError(QStringLiteral("%1: the parameter '%2' has no value")
+                                     .arg(ClassName(), raw ? QString::fromUtf8(raw) : QStringLiteral("?%1").arg(i)));
+        BindValue(db, stmt, i, param->Value());
+    }
+}
+
+// --- writing rows back ---------------------------------------------------------------------------
+
+void TFDQuery::ReadWriteTarget(sqlite3 *db, sqlite3_stmt *stmt)
+{
+    FTarget = TWriteTarget();
+    const int columns = sqlite3_column_count(stmt);
+    for (int c = 0; c < columns; ++c) {
+        const char *schema = sqlite3_column_database_name(stmt, c);
+        const char *table = sqlite3_column_table_name(stmt, c);
+        const char *origin = sqlite3_column_origin_name(stmt, c);
+        if (!schema || !table || !origin) {
+            FTarget.Refusal = QStringLiteral("its column '%1' is not a column of a table")
+                                  .arg(QString::fromUtf8(sqlite3_column_name(stmt, c)));
+            return;
+        }
+        if (c == 0) {
+            FTarget.Schema = schema;
+            FTarget.Table = table;
+        } else if (FTarget.Schema != schema || FTarget.Table != table) {
+            FTarget.Refusal = QStringLiteral("its columns come from more than one table (%1, %2)")
+                                  .arg(QString::fromUtf8(FTarget.Table), QString::fromUtf8(table));
+            return;
+        }
+        FTarget.Columns.emplace_back(origin);
+    }
+    // One table by name is not yet one table: a join of a table with itself reads it twice.
+    // The plan of the main query must have a single loop over it.
+    {
+        const QByteArray plan = "EXPLAIN QUERY PLAN " + QByteArray(sqlite3_sql(stmt));
+        TStatement explain;
+        if (sqlite3_prepare_v2(db, plan.constData(), int(plan.size()), &explain.Handle, nullptr) != SQLITE_OK)
+            RaiseEngineError(db);
+        int loops = 0;
+        std::set<int> fromTerms;
+        bool other = false;
+        // The plan's rows are (selectid, order, from, detail) in the engine's older form, where
+        // the main query is selectid 0, and (id, parent, notused, detail) in the newer one,
+        // where its steps have parent 0.
+        const bool older = qstrcmp(sqlite3_column_name(explain.Handle, 0), "selectid") == 0;
+        while (sqlite3_step(explain.Handle) == SQLITE_ROW) {
+            if (sqlite3_column_int(explain.Handle, older ? 0 : 1) != 0)
+                continue;
+            const QByteArray detail(reinterpret_cast<const char *>(sqlite3_column_text(explain.Handle, 3)));
+            const bool loop = detail.startsWith("SCAN ") || detail.startsWith("SEARCH ") || detail.startsWith("MULTI-INDEX OR");
+            if (loop && older) // the older form may name one loop twice (an OR over two indexes)
+                fromTerms.insert(sqlite3_column_int(explain.Handle, 2));
+            else if (loop)
+                ++loops;
+            if (detail.startsWith("CO-ROUTINE") || detail.startsWith("MATERIALIZE") || detail.startsWith("COMPOUND")
+                || (loop && (detail.contains("SUBQUERY") || detail.contains("(subquery"))))
+                other = true;
+        }
+        if (older)
+            loops = int(fromTerms.size());
+        if (loops != 1 || other) {
+            FTarget.Refusal = loops > 1 ? QStringLiteral("it joins tables") : QStringLiteral("it is not a query of one table");
+            return;
+        }
+    }
+    // The table's columns and primary key.
+    // (A pragma takes no bound values: the names go in quoted.)
+    TStatement info;
+    const QByteArray pragma = "PRAGMA " + QuotedName(FTarget.Schema) + ".table_info(" + QuotedName(FTarget.Table) + ")";
+    if (sqlite3_prepare_v2(db, pragma.constData(), int(pragma.size()), &info.Handle, nullptr) != SQLITE_OK)
+        RaiseEngineError(db);
+    std::vector<std::pair<int, QByteArray>> key;
+    int tableColumns = 0;
+    int rc;
+    while ((rc = sqlite3_step(info.Handle)) == SQLITE_ROW) { // cid, name, type, notnull, default, pk
+        ++tableColumns;
+        if (const int pk = sqlite3_column_int(info.Handle, 5); pk > 0)
+            key.emplace_back(pk, QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(info.Handle, 1))));
+    }
+    if (rc != SQLITE_DONE)
+        RaiseEngineError(db);
+    std::sort(key.begin(), key.end());
+    for (const auto &[order, column] : key) {
+        const auto at = std::find(FTarget.Columns.begin(), FTarget.Columns.end(), column);
+        if (at == FTarget.Columns.end()) {
+            FTarget.KeyFields.clear();
+            break;
+        }
+        FTarget.KeyFields.push_back(int(at - FTarget.Columns.begin()));
+    }
+    std::vector<QByteArray> distinct = FTarget.Columns;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    FTarget.AllColumns = int(distinct.size()) >= tableColumns;
+    FTarget.HasRowid = sqlite3_table_column_metadata(db, FTarget.Schema.constData(), FTarget.Table.constData(),
+                                                     "rowid", nullptr, nullptr, nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!FTarget.HasRowid && FTarget.KeyFields.empty())
+        FTarget.Refusal = QStringLiteral("it does not hold the whole primary key of the table '%1'")
+                              .arg(QString::fromUtf8(FTarget.Table));
+}
+
+void TFDQuery::CheckWritable() const
+{
+    if (!FTarget.Refusal.isEmpty())
+        throw EDatabaseError(QStringLiteral("%1: the row cannot be written to the database: %2").arg(ClassName(), FTarget.Refusal));
+}
+
+QByteArray TFDQuery::QualifiedTable() const
+{
+    return QuotedName(FTarget.Schema) + '.' + QuotedName(FTarget.Table);
+}
+
+// The condition that names the row at pos, its values bound from the first parameter on: its
+// key, or its rowid found from the values it was read with.
+TFDQuery::TRowCondition TFDQuery::RowCondition(TFDConnection &connection, int pos) const
+{
+    TRowCondition row;
+    if (!FTarget.KeyFields.empty()) {
+        for (std::size_t i = 0; i < FTarget.KeyFields.size(); ++i) {
+            const int field = FTarget.KeyFields[i];
+            row.Sql += (i ? " AND " : "") + QuotedName(FTarget.Columns[std::size_t(field)]) + " IS ?";
+            row.Values.push_back(StoredValue(pos, field));
+        }
+        return row;
+    }
+    sqlite3 *db = connection.Handle();
+    QByteArray sql = "SELECT rowid FROM " + QualifiedTable() + " WHERE ";
+    for (std::size_t f = 0; f < FTarget.Columns.size(); ++f)
+        sql += (f ? " AND " : "") + QuotedName(FTarget.Columns[f]) + " IS ?";
+    sql += " LIMIT 2";
+    TStatement stmt;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt.Handle, nullptr) != SQLITE_OK)
+        RaiseEngineError(db);
+    for (std::size_t f = 0; f < FTarget.Columns.size(); ++f)
+        BindValue(db, stmt.Handle, int(f) + 1, StoredValue(pos, int(f)));
+    std::vector<qint64> found;
+    int rc;
+    while ((rc = sqlite3_step(stmt.Handle)) == SQLITE_ROW)
+        found.push_back(sqlite3_column_int64(stmt.Handle, 0));
+    if (rc != SQLITE_DONE)
+        connection.RaiseStatementError();
+    if (found.empty())
+        RaiseRowGone();
+    // Rows alike in every column are the same row to whoever reads them; rows alike only in the
+    // columns the query holds are not.
+    if (found.size() > 1 && !FTarget.AllColumns)
+        throw EDatabaseError(QStringLiteral("%1: the row cannot be told apart from others of the table '%2': "
+                                            "the query holds neither its key nor all of its columns")
+                                 .arg(ClassName(), QString::fromUtf8(FTarget.Table)));
+    row.Sql = "rowid = ?";
+    row.Values.push_back(QVariant(found.front()));
+    return row;
+}
+
+void TFDQuery::RaiseRowGone() const
+{
+    throw EDatabaseError(QStringLiteral("%1: the row is no longer in the table '%2' as it was read")
+                             .arg(ClassName(), QString::fromUtf8(FTarget.Table)));
+}
+
+// Runs one statement with these values; returns the rows it changed.
+int TFDQuery::RunWrite(TFDConnection &connection, const QByteArray &sql, const std::vector<QVariant> &values) const
+{
+    sqlite3 *db = connection.Handle();
+    TStatement stmt;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt.Handle, nullptr) != SQLITE_OK)
+        RaiseEngineError(db);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        BindValue(db, stmt.Handle, int(i) + 1, values[i]);
+    if (sqlite3_step(stmt.Handle) != SQLITE_DONE)
+        connection.RaiseStatementError();
+    return sqlite3_changes(db);
+}
+
+void TFDQuery::WriteRecord(TDataSetState state, int pos, std::vector<QVariant> &values)
+{
+    CheckWritable();
+    TFDConnection &connection = ReadyConnection();
+    TFDConnection::TRunGuard running(connection);
+    sqlite3 *db = connection.Handle();
+    const int fieldCount = int(FTarget.Columns.size());
+    std::vector<QVariant> bound;
+    QByteArray sql;
+    if (state == TDataSetState::dsInsert) {
+        QByteArray names, marks;
+        for (int f = 0; f < fieldCount; ++f)
+            if (!values[std::size_t(f)].isNull()) { // left empty: the column's default
+                names += (bound.empty() ? "" : ",") + QuotedName(FTarget.Columns[std::size_t(f)]);
+                marks += bound.empty() ? "?" : ",?";
+                bound.push_back(values[std::size_t(f)]);
+            }
+        sql = "INSERT INTO " + QualifiedTable() + (bound.empty() ? QByteArray(" DEFAULT VALUES")
+                                                                  : " (" + names + ") VALUES (" + marks + ")");
+        RunWrite(connection, sql, bound);
+    } else {
+        sql = "UPDATE " + QualifiedTable() + " SET ";
+        for (int f = 0; f < fieldCount; ++f)
+            if (values[std::size_t(f)] != StoredValue(pos, f)) { // the changed columns only
+                sql += (bound.empty() ? "" : ", ") + QuotedName(FTarget.Columns[std::size_t(f)]) + " = ?";
+                bound.push_back(values[std::size_t(f)]);
+            }
+        if (bound.empty())
+            return; // nothing changed
+        TRowCondition row = RowCondition(connection, pos);
+        bound.insert(bound.end(), row.Values.begin(), row.Values.end());
+        if (RunWrite(connection, sql + " WHERE " + row.Sql, bound) == 0)
+            RaiseRowGone();
+        return;
+    }
+    if (!FTarget.HasRowid)
+        return;
+    // The new row as the table keeps it: its assigned key and the defaults of what was left empty.
+    QByteArray reread = "SELECT ";
+    for (int f = 0; f < fieldCount; ++f)
+        reread += (f ? "," : "") + QuotedName(FTarget.Columns[std::size_t(f)]);
+    reread += " FROM " + QualifiedTable() + " WHERE rowid = ?";
+    TStatement back;
+    if (sqlite3_prepare_v2(db, reread.constData(), int(reread.size()), &back.Handle, nullptr) != SQLITE_OK)
+        RaiseEngineError(db);
+    sqlite3_bind_int64(back.Handle, 1, sqlite3_last_insert_rowid(db));
+    if (sqlite3_step(back.Handle) == SQLITE_ROW)
+        for (int f = 0; f < fieldCount; ++f) {
+            const TFieldType type = FieldDefs()[f].DataType;
+            const QVariant stored = ColumnValue(back.Handle, f);
+            if (Fits(type, stored))
+                values[std::size_t(f)] = ToFieldValue(type, stored);
+        }
+}
+
+void TFDQuery::WriteDelete(int pos)
+{
+    CheckWritable();
+    TFDConnection &connection = ReadyConnection();
+    TFDConnection::TRunGuard running(connection);
+    const TRowCondition row = RowCondition(connection, pos);
+    if (RunWrite(connection, "DELETE FROM " + QualifiedTable() + " WHERE " + row.Sql, row.Values) == 0)
+        RaiseRowGone();
 }
 
 bool TvdSQLiteQuery::GetFound()

@@ -15,6 +15,18 @@
 // A query may be pinned to the connection's current session: once the connection is opened on
 // other settings (another file, another password) a pinned query refuses to run rather than
 // run against the new database.
+//
+// Parameters: each ":name" of the SQL text (outside quotes and comments) is a parameter of the
+// query (Params, ParamByName, ParamValues; names compare ignoring ASCII case). Values go to the
+// engine as bound values, never into the text; a parameter the statement uses and no value was
+// given to raises when the query runs.
+//
+// Writing rows back: when every column of an opened query is a plain column of one table
+// (no join, no expression, no view), a posted edit or insert and a deleted row are written to
+// that table as they happen. The row is found by the table's primary key when the query holds
+// all of it, else by its rowid, looked up from the row's values (a lookup that finds no row, or
+// more than one when the query leaves columns out, refuses). A row that cannot be written
+// raises from Post and stays in edit or insert; from Delete and stays in place.
 
 #include "Data.MemTable.h"
 
@@ -22,10 +34,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 class TFDConnection : public TComponent {
     Q_OBJECT
@@ -69,8 +83,10 @@ public:
     void SetDriverName(const QString &value) { FDriverName = value; }
 
     // Runs statements that return no rows (several, separated by semicolons, are allowed);
-    // returns the rows the last one changed.
-    Q_INVOKABLE int ExecSQL(const QString &sql);
+    // returns the rows the last one changed. The binder gives each statement its parameters.
+    Q_INVOKABLE int ExecSQL(const QString &sql) { return ExecSQL(sql, nullptr); }
+    using TBinder = std::function<void(sqlite3_stmt *)>;
+    int ExecSQL(const QString &sql, const TBinder &bind);
 
     sqlite3 *Handle() const { return FDb; }
     // Grows whenever the connection opens on settings other than the last open's.
@@ -93,11 +109,79 @@ private:
     quint64 FSession = 0;
 };
 
+// One ":name" parameter of a query. Unbound until a value is given (Clear binds null).
+class TFDParam : public TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(QString Name READ Name)
+    Q_PROPERTY(QVariant Value READ Value WRITE SetValue)
+    Q_PROPERTY(QString AsString READ AsString WRITE SetAsString)
+    Q_PROPERTY(qint64 AsInteger READ AsLargeInt WRITE SetAsLargeInt)
+    Q_PROPERTY(qint64 AsLargeInt READ AsLargeInt WRITE SetAsLargeInt)
+    Q_PROPERTY(double AsFloat READ AsFloat WRITE SetAsFloat)
+    Q_PROPERTY(bool AsBoolean READ AsBoolean WRITE SetAsBoolean)
+    Q_PROPERTY(bool IsNull READ IsNull)
+    Q_PROPERTY(bool Bound READ Bound)
+
+public:
+    explicit TFDParam(const QString &name) : FName(name) {}
+    QString ClassName() const override { return QStringLiteral("TFDParam"); }
+
+    QString Name() const { return FName; }
+    QVariant Value() const { return FValue; }
+    void SetValue(const QVariant &value);
+    QString AsString() const { return FValue.toString(); }
+    void SetAsString(const QString &value) { SetValue(value); }
+    qint64 AsLargeInt() const { return FValue.toLongLong(); }
+    void SetAsLargeInt(qint64 value) { SetValue(value); }
+    double AsFloat() const { return FValue.toDouble(); }
+    void SetAsFloat(double value) { SetValue(value); }
+    bool AsBoolean() const { return FValue.toBool(); }
+    void SetAsBoolean(bool value) { SetValue(value); }
+    bool IsNull() const { return FValue.isNull(); }
+    bool Bound() const { return FBound; }
+    Q_INVOKABLE void Clear() { SetValue(QVariant()); }
+
+private:
+    QString FName;
+    QVariant FValue;
+    bool FBound = false;
+};
+
+// A query's parameters, in the order their names first appear in the SQL text.
+class TFDParams : public TPersistent {
+    Q_OBJECT
+    Q_CLASSINFO("IndexedProperty:Items", "GetItem")
+    Q_CLASSINFO("DefaultProperty", "Items")
+    Q_PROPERTY(int Count READ Count)
+
+public:
+    explicit TFDParams(class TFDQuery *query) : FQuery(query) {}
+    ~TFDParams() override;
+    QString ClassName() const override { return QStringLiteral("TFDParams"); }
+
+    int Count() const;
+    // Outside 0 .. Count - 1 raises EListError.
+    Q_INVOKABLE TFDParam *GetItem(int Index) const;
+    // nil when absent.
+    Q_INVOKABLE TFDParam *FindParam(const QString &Name) const;
+    // Raises EDatabaseError "Parameter 'name' not found".
+    Q_INVOKABLE TFDParam *ParamByName(const QString &Name) const;
+
+private:
+    friend class TFDQuery;
+    // Makes the list the names of the text, keeping the values of names that stay.
+    void SetNames(const QStringList &names);
+    TFDQuery *FQuery;
+    std::vector<std::unique_ptr<TFDParam>> FItems;
+};
+
 class TFDQuery : public TFDMemTable {
     Q_OBJECT
+    Q_CLASSINFO("IndexedProperty:ParamValues", "GetParamValue,SetParamValue")
     Q_PROPERTY(TFDConnection *Connection READ Connection WRITE SetConnection)
     Q_PROPERTY(TStringList *SQL READ SQL)
     Q_PROPERTY(int RowsAffected READ RowsAffected)
+    Q_PROPERTY(TFDParams *Params READ Params)
 
 public:
     Q_INVOKABLE explicit TFDQuery(TComponent *owner = nullptr);
@@ -113,10 +197,26 @@ public:
     // From now on the query runs only on the connection's current session.
     void PinToConnectionSession();
 
+    // The parameters of the SQL text as it is now.
+    TFDParams *Params() const;
+    Q_INVOKABLE TFDParam *ParamByName(const QString &Value) const { return Params()->ParamByName(Value); }
+    // ParamValues[name]: ParamByName(name).Value.
+    Q_INVOKABLE QVariant GetParamValue(const QString &ParamName) const { return ParamByName(ParamName)->Value(); }
+    Q_INVOKABLE void SetParamValue(const QString &ParamName, const QVariant &Value)
+    {
+        ParamByName(ParamName)->SetValue(Value);
+    }
+    // The ":name" parameters of a SQL text, each once, in order of first appearance.
+    static QStringList ParamNames(const QString &sql);
+
 protected:
     void InternalPrepare() override;
     void InternalOpen() override;
     void InternalClose() override;
+    void WriteRecord(TDataSetState state, int pos, std::vector<QVariant> &values) override;
+    void WriteDelete(int pos) override;
+    // Gives a prepared statement the parameters' values; raises for one without a value.
+    void BindParams(sqlite3_stmt *stmt) const;
     // The open connection to run on: opened when closed; raises when there is none, or when
     // the query is pinned to an earlier session.
     TFDConnection &ReadyConnection();
@@ -127,6 +227,29 @@ private:
     std::vector<std::vector<QVariant>> FPending; // rows read by InternalPrepare
     quint64 FPinnedSession = 0;
     int FRowsAffected = 0;
+    std::unique_ptr<TFDParams> FParams;
+    mutable QString FParamsText; // the SQL text the parameters were read from
+
+    // Where the rows of the open result are written back, read when it opens.
+    struct TWriteTarget {
+        QString Refusal;              // why rows cannot be written; empty when they can
+        QByteArray Schema, Table;     // the table, as the engine names them
+        std::vector<QByteArray> Columns; // the table column behind each field
+        std::vector<int> KeyFields;   // fields holding the whole primary key; empty when not all there
+        bool HasRowid = true;         // not a WITHOUT ROWID table
+        bool AllColumns = false;      // the fields hold every column of the table
+    };
+    TWriteTarget FTarget;
+    void ReadWriteTarget(sqlite3 *db, sqlite3_stmt *stmt);
+    void CheckWritable() const;
+    struct TRowCondition {
+        QByteArray Sql;
+        std::vector<QVariant> Values;
+    };
+    TRowCondition RowCondition(TFDConnection &connection, int pos) const;
+    int RunWrite(TFDConnection &connection, const QByteArray &sql, const std::vector<QVariant> &values) const;
+    [[noreturn]] void RaiseRowGone() const;
+    QByteArray QualifiedTable() const;
 };
 
 // Reading Found is GetFound: back to the first row, then whether there is one. A row loop

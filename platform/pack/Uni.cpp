@@ -415,6 +415,19 @@ void TUniQuery::InternalOpen()
         StoreInsert(StoredCount(), std::move(row));
 }
 
+void TUniQuery::WriteRecord(TDataSetState, int, std::vector<QVariant> &)
+{
+    throw EDatabaseError(QStringLiteral("%1: rows of a SQL Server result are not written back; change the table "
+                                        "with a statement (ExecSQL)")
+                             .arg(ClassName()));
+}
+
+void TUniQuery::WriteDelete(int pos)
+{
+    std::vector<QVariant> none;
+    WriteRecord(TDataSetState::dsBrowse, pos, none);
+}
+
 // --- TvdSQLServerConnection ---------------------------------------------------------------------------
 
 QString TvdSQLServerConnection::TextOption(const QString &name) const

@@ -112,6 +112,11 @@ public:
 protected:
     void InternalPrepare() override;
     void InternalOpen() override;
+    // The rows of a result are not written back to the server: a posted edit or insert and a
+    // delete raise (the row stays in edit, or in place) rather than change only the copy in
+    // memory. Changes go to the server as statements (ExecSQL).
+    void WriteRecord(TDataSetState state, int pos, std::vector<QVariant> &values) override;
+    void WriteDelete(int pos) override;
 
 private:
     void *Run(); // the open link after sending the SQL text

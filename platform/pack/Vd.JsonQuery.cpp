@@ -6,6 +6,9 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include <charconv>
@@ -24,11 +27,26 @@ struct TJsonCell {
     Kind kind = Absent;
     bool whole = false; // an integer number, kept in integer (its text is made when needed)
     bool big = false;   // a number beyond a double, kept as its text
-    double number = 0;
-    qint64 integer = 0;
+    union {
+        double number = 0; // any other number
+        qint64 integer;    // a whole number
+    };
     QString text; // a string unescaped, a fractional number as written, a nested value's JSON text
 
     QString AsText() const { return whole ? QString::number(integer) : text; }
+};
+
+// A cell as a row keeps it: its text, when it has one, in the reader's list of texts (a row of
+// numbers, Booleans and nulls then costs 16 bytes a cell).
+struct TRowCell {
+    static constexpr quint32 kNoText = ~quint32(0);
+    TJsonCell::Kind kind = TJsonCell::Absent;
+    bool whole = false;
+    quint32 text = kNoText;
+    union {
+        double number = 0;
+        qint64 integer;
+    };
 };
 
 // The length of an integer's decimal text.
@@ -42,10 +60,26 @@ int DecimalLength(qint64 v)
 
 struct TJsonColumn {
     QString Name;
-    std::string Utf8Name; // the name as the parser hands keys over, for a compare without decoding
     TFieldType Type = TFieldType::ftUnknown;
     int Size = 0;
 };
+
+// Whether a name equals a key as the parser hands it over (UTF-8), without decoding an ASCII key.
+bool SameAsKey(const QString &name, const std::string &key)
+{
+    if (std::size_t(name.size()) == key.size()) {
+        std::size_t i = 0;
+        while (i < key.size() && static_cast<unsigned char>(key[i]) < 0x80 && name[qsizetype(i)].unicode() == char16_t(key[i]))
+            ++i;
+        if (i == key.size())
+            return true;
+        if (static_cast<unsigned char>(key[i]) < 0x80)
+            return false; // an ASCII character differs
+    } else if (std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return false;
+    }
+    return name == QString::fromStdString(key);
+}
 
 // The column kind a value asks for; ftUnknown for null.
 TFieldType JsonValueFieldType(TJsonCell::Kind kind)
@@ -71,7 +105,8 @@ public:
     using json = nlohmann::json;
 
     std::vector<TJsonColumn> Columns;
-    std::vector<std::vector<TJsonCell>> Rows;
+    std::vector<std::vector<TRowCell>> Rows;
+    std::vector<QString> Texts; // the texts of the rows' cells
     bool TooDeep = false;
     bool TooLarge = false; // more values than TJSONValue::MaxNodes
     bool Overflow = false; // a number beyond a double: read again with BigNumbers
@@ -91,7 +126,6 @@ public:
         TJsonCell cell = Cell(TJsonCell::Number);
         cell.whole = true;
         cell.integer = qint64(v);
-        cell.number = double(v);
         return Scalar(std::move(cell));
     }
     bool number_unsigned(json::number_unsigned_t v)
@@ -137,6 +171,11 @@ public:
         }
         return true;
     }
+    void ReleaseIndex()
+    {
+        m_slots = {};
+        m_columnAtPlace = {};
+    }
     bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &e)
     {
         Overflow = e.id == TJSONValue::NumberOverflowError;
@@ -173,23 +212,24 @@ private:
         const std::size_t place = m_memberIndex++;
         if (place < m_columnAtPlace.size()) {
             const int guess = m_columnAtPlace[place];
-            if (guess >= 0 && Columns[std::size_t(guess)].Utf8Name == key) {
+            if (guess >= 0 && SameAsKey(Columns[std::size_t(guess)].Name, key)) {
                 m_exact = true;
                 return guess;
             }
         }
-        const QString name = QString::fromStdString(key);
+        QString name = QString::fromStdString(key);
         const QString folded = name.toCaseFolded();
-        auto it = m_byFoldedName.constFind(folded);
-        int column;
-        if (it == m_byFoldedName.constEnd()) {
+        const quint32 hash = quint32(qHash(folded));
+        std::size_t at = FoldedSlot(folded, hash);
+        int column = m_slots[at].Column;
+        if (column < 0) {
             column = int(Columns.size());
-            m_byFoldedName.insert(folded, column);
-            Columns.push_back({name, key});
-        } else {
-            column = *it;
+            Columns.push_back({std::move(name)});
+            m_slots[at] = {hash, column};
+            if (Columns.size() * 2 > m_slots.size())
+                GrowSlots();
         }
-        m_exact = Columns[std::size_t(column)].Utf8Name == key;
+        m_exact = SameAsKey(Columns[std::size_t(column)].Name, key);
         if (place >= m_columnAtPlace.size())
             m_columnAtPlace.resize(place + 1, -1);
         m_columnAtPlace[place] = column;
@@ -214,11 +254,23 @@ private:
         column.Size = std::max(column.Size, length);
         if (!m_exact)
             return;
-        std::vector<TJsonCell> &row = Rows.back();
+        std::vector<TRowCell> &row = Rows.back();
         if (row.size() <= std::size_t(m_column))
             row.resize(std::size_t(m_column) + 1);
-        if (row[std::size_t(m_column)].kind == TJsonCell::Absent)
-            row[std::size_t(m_column)] = std::move(cell);
+        TRowCell &kept = row[std::size_t(m_column)];
+        if (kept.kind != TJsonCell::Absent)
+            return;
+        kept.kind = cell.kind;
+        kept.whole = cell.whole;
+        if (cell.whole) {
+            kept.integer = cell.integer;
+        } else {
+            kept.number = cell.number;
+            if (!cell.text.isEmpty()) {
+                kept.text = quint32(Texts.size());
+                Texts.push_back(std::move(cell.text));
+            }
+        }
     }
 
     static TJsonCell Cell(TJsonCell::Kind kind)
@@ -345,7 +397,35 @@ private:
     int m_column = -1;
     std::size_t m_memberIndex = 0;
     std::vector<int> m_columnAtPlace;
-    QHash<QString, int> m_byFoldedName;
+    // The columns by their case-folded name: open addressing over the columns' own names (no
+    // copy of a name), at most half full.
+    struct TSlot {
+        quint32 Hash = 0;
+        int Column = -1;
+    };
+    std::vector<TSlot> m_slots = std::vector<TSlot>(64);
+    std::size_t FoldedSlot(const QString &folded, quint32 hash) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            const TSlot &slot = m_slots[at];
+            if (slot.Column < 0
+                || (slot.Hash == hash && Columns[std::size_t(slot.Column)].Name.toCaseFolded() == folded))
+                return at;
+        }
+    }
+    void GrowSlots()
+    {
+        std::vector<TSlot> old = std::exchange(m_slots, std::vector<TSlot>(m_slots.size() * 2));
+        const std::size_t mask = m_slots.size() - 1;
+        for (const TSlot &slot : old)
+            if (slot.Column >= 0) {
+                std::size_t at = slot.Hash & mask;
+                while (m_slots[at].Column >= 0)
+                    at = (at + 1) & mask;
+                m_slots[at] = slot;
+            }
+    }
     // A nested member value being built, to be written as its JSON text.
     std::unique_ptr<TJSONValue> m_nestedRoot;
     std::vector<TJSONValue *> m_nested;
@@ -385,13 +465,7 @@ void FieldToJsonValue(const TField &field, QString &out)
         return;
     case TFieldType::ftFloat: case TFieldType::ftCurrency: case TFieldType::ftBCD: case TFieldType::ftFMTBcd:
     case TFieldType::ftExtended: case TFieldType::ftSingle: {
-        const double value = field.AsFloat();
-        if (!std::isfinite(value)) {
-            out += QLatin1String("null");
-            return;
-        }
-        const auto res = std::to_chars(buf, buf + sizeof buf, value); // the shortest text that reads back
-        out += QLatin1String(buf, res.ptr - buf);
+        TJSONNumber::AppendDouble(field.AsFloat(), out);
         return;
     }
     default:
@@ -475,32 +549,44 @@ void TVdJsonQuery::UpdateDataset()
     if (columns.empty())
         return;
     InferJsonColumns(columns);
-    for (const TJsonColumn &column : columns)
-        FieldDefs().Add(column.Name, column.Type, column.Size);
-    CreateDataSet();
-    DisableControls();
-    // The values are already of their field's family: they go to the store as they are. A
-    // text longer than its column's clamped size is kept whole rather than cut.
-    for (std::vector<TJsonCell> &row : reader->Rows) {
+    // What is no longer needed goes before the next part comes: the name index once the columns
+    // are known, each row's cells once its values are made. The values are made in their
+    // field's family, so they go to the store as they are. A text longer than its column's
+    // clamped size is kept whole rather than cut.
+    reader->ReleaseIndex();
+    std::vector<std::vector<QVariant>> rows;
+    rows.reserve(reader->Rows.size());
+    for (std::vector<TRowCell> &row : reader->Rows) {
         std::vector<QVariant> values(columns.size());
         for (std::size_t c = 0; c < row.size(); ++c) {
-            TJsonCell &cell = row[c];
+            const TRowCell &cell = row[c];
             if (cell.kind == TJsonCell::Absent || cell.kind == TJsonCell::Null)
                 continue;
             switch (columns[c].Type) {
             case TFieldType::ftBoolean: values[c] = cell.kind == TJsonCell::True; break;
-            case TFieldType::ftFloat: values[c] = cell.number; break;
+            case TFieldType::ftFloat: values[c] = cell.whole ? double(cell.integer) : cell.number; break;
             default:
                 values[c] = cell.kind == TJsonCell::True    ? QStringLiteral("true")
                             : cell.kind == TJsonCell::False ? QStringLiteral("false")
                             : cell.whole                    ? QString::number(cell.integer)
-                                                            : std::move(cell.text);
+                            : cell.text != TRowCell::kNoText ? std::move(reader->Texts[cell.text])
+                                                             : QString();
                 break;
             }
         }
-        StoreInsert(StoredCount(), std::move(values));
         row = {};
+        rows.push_back(std::move(values));
     }
+    reader->Rows = {};
+    reader->Texts = {};
+    FieldDefs().Reserve(int(columns.size()));
+    for (const TJsonColumn &column : columns)
+        FieldDefs().Add(column.Name, column.Type, column.Size);
+    reader.reset();
+    CreateDataSet();
+    DisableControls();
+    for (std::vector<QVariant> &values : rows)
+        StoreInsert(StoredCount(), std::move(values));
     Resync();
     EnableControls();
 }

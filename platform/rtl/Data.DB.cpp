@@ -147,49 +147,135 @@ bool IsNumericFieldType(TFieldType type)
 
 namespace {
 
-// The key names are compared by: ASCII letters lowered, every other character as it is (the
-// same equality as SameText).
-QString AsciiLowered(const QString &name)
+// Names are compared with ASCII letters lowered, every other character as it is (the same
+// equality as SameText).
+// A name's hash with ASCII letters lowered (FNV-1a over the UTF-16 units).
+std::size_t FoldedNameHash(const QString &name)
 {
-    QString key = name;
-    for (QChar &c : key)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
-    return key;
+    std::uint64_t h = 14695981039346656037ULL;
+    for (const QChar c : name) {
+        char16_t u = c.unicode();
+        if (u >= u'A' && u <= u'Z')
+            u = char16_t(u + (u'a' - u'A'));
+        h = (h ^ u) * 1099511628211ULL;
+    }
+    return std::size_t(h ^ (h >> 29));
+}
+
+bool SameFoldedName(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= u'A' && x <= u'Z')
+            x = char16_t(x + (u'a' - u'A'));
+        if (y >= u'A' && y <= u'Z')
+            y = char16_t(y + (u'a' - u'A'));
+        if (x != y)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
+
+std::size_t TFieldDefs::Slot(const QString &name) const
+{
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t at = FoldedNameHash(name) & mask;
+    std::size_t reuse = std::size_t(-1);
+    for (;; at = (at + 1) & mask) {
+        const int index = m_slots[at];
+        if (index == kEmpty)
+            return reuse != std::size_t(-1) ? reuse : at;
+        if (index == kRemoved) {
+            if (reuse == std::size_t(-1))
+                reuse = at;
+        } else if (SameFoldedName(m_defs[std::size_t(index)].Name, name)) {
+            return at;
+        }
+    }
+}
+
+void TFieldDefs::Rehash(std::size_t slotCount)
+{
+    m_slots.assign(slotCount, kEmpty);
+    m_used = 0;
+    for (std::size_t i = 0; i < m_defs.size(); ++i)
+        IndexInsert(int(i));
+}
+
+void TFieldDefs::IndexInsert(int index)
+{
+    const std::size_t at = Slot(m_defs[std::size_t(index)].Name);
+    if (m_slots[at] == kEmpty)
+        ++m_used;
+    m_slots[at] = index;
+}
+
+void TFieldDefs::Reserve(int count)
+{
+    m_defs.reserve(std::size_t(std::max(count, 0)));
+    std::size_t slotCount = 16;
+    while (slotCount < std::size_t(std::max(count, 0)) * 2)
+        slotCount *= 2;
+    if (slotCount > m_slots.size())
+        Rehash(slotCount);
+}
 
 void TFieldDefs::Add(const QString &name, TFieldType type, int size, bool required)
 {
     if (name.isEmpty())
         throw EDatabaseError(QStringLiteral("Field name missing"));
-    const QString key = AsciiLowered(name);
-    if (m_byName.contains(key))
+    if (IndexOf(name) >= 0)
         throw EDatabaseError(QStringLiteral("Duplicate field name '%1'").arg(name));
+    BeforeChange();
     m_defs.push_back({name, type, size, required});
-    m_byName.insert(key, int(m_defs.size()) - 1);
+    if ((m_used + 1) * 2 > m_slots.size()) // at most half full, removed slotCount included
+        Rehash(std::max<std::size_t>(16, m_slots.size() * 2));
+    IndexInsert(int(m_defs.size()) - 1);
+    ++m_generation;
+}
+
+void TFieldDefs::Clear()
+{
+    BeforeChange();
+    m_defs.clear();
+    m_slots.clear();
+    m_used = 0;
     ++m_generation;
 }
 
 int TFieldDefs::IndexOf(const QString &name) const
 {
-    return m_byName.value(AsciiLowered(name), -1);
+    if (m_slots.empty())
+        return -1;
+    const int index = m_slots[Slot(name)];
+    return index >= 0 ? index : -1;
 }
 
 void TFieldDefs::Set(int index, const TFieldDef &def)
 {
     if (def.Name.isEmpty())
         throw EDatabaseError(QStringLiteral("Field name missing"));
-    const QString key = AsciiLowered(def.Name);
-    const int other = m_byName.value(key, -1);
+    const int other = IndexOf(def.Name);
     if (other >= 0 && other != index)
         throw EDatabaseError(QStringLiteral("Duplicate field name '%1'").arg(def.Name));
     TFieldDef &at = m_defs.at(std::size_t(index));
-    m_byName.remove(AsciiLowered(at.Name));
+    BeforeChange();
+    m_slots[Slot(at.Name)] = kRemoved;
     at = def;
-    m_byName.insert(key, index);
+    IndexInsert(index);
+    if (m_used * 2 > m_slots.size()) // renames leave removed slots behind: clear them out
+        Rehash(m_slots.size());
     ++m_generation;
+}
+
+void TFieldDefs::BeforeChange()
+{
+    if (m_owner)
+        m_owner->MakeAllFields();
 }
 
 // --- The script faces of the definitions and the fields -------------------------------------------
@@ -597,6 +683,7 @@ void TDataSource::DataEvent(TDataEvent event, TField *field)
 TDataSet::TDataSet(TComponent *owner) : TComponent(owner)
 {
     RegisterDataEventTypes();
+    m_fieldDefs.m_owner = this;
 }
 
 TFieldDefsList *TDataSet::FieldDefsObject()
@@ -703,8 +790,7 @@ void TDataSet::SetActive(bool active)
     if (active) {
         InternalPrepare();
         m_fields.clear();
-        for (int i = 0; i < m_fieldDefs.Count(); ++i)
-            m_fields.push_back(MakeField(this, m_fieldDefs[i], i));
+        m_fields.resize(std::size_t(m_fieldDefs.Count())); // each made when first asked for
         m_fieldsGeneration = m_fieldDefs.Generation();
         try {
             InternalOpen();
@@ -740,7 +826,23 @@ void TDataSet::SetActive(bool active)
 
 TField *TDataSet::Fields(int index) const
 {
-    return index >= 0 && index < FieldCount() ? m_fields[std::size_t(index)].get() : nullptr;
+    return index >= 0 && index < FieldCount() ? &FieldAt(index) : nullptr;
+}
+
+TField &TDataSet::FieldAt(int index) const
+{
+    std::unique_ptr<TField> &field = m_fields[std::size_t(index)];
+    if (!field) // the definitions are as the fields were opened with (a change makes all first)
+        field = MakeField(const_cast<TDataSet *>(this), m_fieldDefs[index], index);
+    return *field;
+}
+
+void TDataSet::MakeAllFields()
+{
+    if (m_fieldsGeneration != m_fieldDefs.Generation())
+        return; // made before the last change
+    for (int i = 0; i < FieldCount(); ++i)
+        FieldAt(i);
 }
 
 TField *TDataSet::FindField(const QString &name) const
@@ -749,10 +851,10 @@ TField *TDataSet::FindField(const QString &name) const
     // find the field, unless the definitions changed after the fields were made.
     if (m_fieldsGeneration == m_fieldDefs.Generation()) {
         const int index = m_fieldDefs.IndexOf(name);
-        return index >= 0 && index < FieldCount() ? m_fields[std::size_t(index)].get() : nullptr;
+        return index >= 0 && index < FieldCount() ? &FieldAt(index) : nullptr;
     }
-    for (const auto &field : m_fields)
-        if (SameText(field->FieldName(), name))
+    for (const auto &field : m_fields) // all made (before the definitions changed)
+        if (field && SameText(field->FieldName(), name))
             return field.get();
     return nullptr;
 }
@@ -763,8 +865,8 @@ void TDataSet::GetFieldNames(TStrings *List) const
         throw EDatabaseError(QStringLiteral("GetFieldNames: a list is required"));
     List->BeginUpdate();
     List->Clear();
-    for (const auto &field : m_fields)
-        List->Add(field->FieldName());
+    for (int i = 0; i < FieldCount(); ++i)
+        List->Add(FieldAt(i).FieldName());
     List->EndUpdate();
 }
 
@@ -959,9 +1061,12 @@ void TDataSet::Post()
     if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
         throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
     m_beforePost(this);
-    for (const auto &field : m_fields)
-        if (field->Required() && m_buffer[std::size_t(field->Index())].isNull())
-            throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(field->FieldName()));
+    for (std::size_t i = 0; i < m_fields.size(); ++i) { // a field not made yet is as its definition says
+        const TField *field = m_fields[i].get();
+        if ((field ? field->Required() : m_fieldDefs[int(i)].Required) && m_buffer[i].isNull())
+            throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(FieldAt(int(i)).FieldName()));
+    }
+    WriteRecord(m_state, m_state == TDataSetState::dsInsert ? -1 : m_pos, m_buffer);
     if (m_state == TDataSetState::dsInsert)
         m_pos = StoreInsert(m_insertAt, std::move(m_buffer));
     else
@@ -996,6 +1101,7 @@ void TDataSet::Delete()
     Cancel();
     if (StoredCount() == 0)
         throw EDatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    WriteDelete(m_pos);
     StoreDelete(m_pos);
     const int count = StoredCount();
     m_pos = std::min(m_pos, count - 1);
@@ -1009,7 +1115,7 @@ void TDataSet::AppendRecord(const QVariantList &values)
     Append();
     try {
         for (int i = 0; i < values.size() && i < FieldCount(); ++i)
-            m_fields[std::size_t(i)]->SetValue(values[i]);
+            FieldAt(i).SetValue(values[i]);
         Post();
     } catch (...) {
         Cancel();

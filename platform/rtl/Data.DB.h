@@ -82,12 +82,9 @@ struct TFieldDef {
 class TFieldDefs {
 public:
     void Add(const QString &name, TFieldType type, int size = 0, bool required = false);
-    void Clear()
-    {
-        m_defs.clear();
-        m_byName.clear();
-        ++m_generation;
-    }
+    void Clear();
+    // Room for count definitions in all (a caller that knows how many it adds).
+    void Reserve(int count);
     int Count() const { return int(m_defs.size()); }
     const TFieldDef &operator[](int index) const { return m_defs.at(std::size_t(index)); }
     // Replaces the definition at index (a name another definition bears raises, as in Add).
@@ -99,9 +96,23 @@ public:
     quint64 Generation() const { return m_generation; }
 
 private:
+    friend class TDataSet;
+    // The definitions are about to change: an open data set makes the fields it has not made yet
+    // from the definitions as they are now.
+    void BeforeChange();
+    // The name index: open addressing over the definitions' own names (no copy of a name), by a
+    // hash of the name with ASCII letters lowered. A slot holds a definition's index, kEmpty or
+    // kRemoved.
+    static constexpr int kEmpty = -1, kRemoved = -2;
+    std::size_t Slot(const QString &name) const; // the slot holding the name, or where it would go
+    void IndexInsert(int index);
+    void Rehash(std::size_t slotCount);
+
     std::vector<TFieldDef> m_defs;
     quint64 m_generation = 0;
-    QHash<QString, int> m_byName; // by the name with ASCII letters lowered
+    std::vector<int> m_slots;
+    std::size_t m_used = 0; // slots not kEmpty
+    TDataSet *m_owner = nullptr;
 };
 
 // One column of a data set. The kinds are subclasses so that scripts and callers can tell them
@@ -521,6 +532,16 @@ protected:
     virtual void StoreDelete(int pos) = 0;
     virtual quint64 StoredId(int pos) const = 0;
     virtual int PositionOfId(quint64 id) const = 0; // -1 when gone
+    // Posting hooks for data sets whose records stand for rows kept elsewhere (a table of a
+    // database): called by Post before the record is stored (pos is the record being edited,
+    // -1 for a new one; values may be changed, as by keys the store assigns) and by Delete
+    // before the record goes. An exception refuses the change: Post leaves the record in edit
+    // or insert, Delete leaves it in place.
+    virtual void WriteRecord(TDataSetState state, int pos, std::vector<QVariant> &values)
+    {
+        (void)state, (void)pos, (void)values;
+    }
+    virtual void WriteDelete(int pos) { (void)pos; }
     // The first position (in order) matching the keys, or -1; the default scans.
     virtual int FindFirst(const std::vector<int> &fields, const std::vector<QVariant> &keys,
                           TLocateOptions options) const;
@@ -542,6 +563,7 @@ protected:
 private:
     friend class TField;
     friend class TDataSource;
+    friend class TFieldDefs;
 
     const QVariant &ActiveValue(int field) const;
     void SetFieldValue(TField &field, QVariant &&value);
@@ -560,7 +582,12 @@ private:
     QString m_filter;
     bool m_filtered = false;
     TFilterOptions m_filterOptions;
-    std::vector<std::unique_ptr<TField>> m_fields;
+    // The field at index (0 .. FieldCount - 1): an open data set makes each field the first time
+    // it is asked for, so a set of very many columns pays only for the fields used.
+    TField &FieldAt(int index) const;
+    // Makes every field not made yet (before the definitions they come from change).
+    void MakeAllFields();
+    mutable std::vector<std::unique_ptr<TField>> m_fields;
     quint64 m_fieldsGeneration = ~quint64(0); // the definitions' generation the fields were made from
     std::vector<TDataSource *> m_sources;
     TDataSetState m_state = TDataSetState::dsInactive;

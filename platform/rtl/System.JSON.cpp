@@ -116,14 +116,21 @@ void TJSONNumber::AppendTo(QString &out) const
 
 TJSONNumber::TJSONNumber(double value) : TJSONValue(Kind::Number)
 {
+    AppendDouble(value, m_text);
+}
+
+void TJSONNumber::AppendDouble(double value, QString &out)
+{
     // JSON has no text for NaN or infinities; null keeps the written text valid JSON.
     if (!std::isfinite(value)) {
-        m_text = QStringLiteral("null");
+        out += QLatin1String("null");
         return;
     }
-    char buf[32];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value); // shortest round-trip form
-    m_text = QString::fromLatin1(buf, res.ptr - buf);
+    char buf[40]; // 21 digits and a sign at the most in fixed form; 24 characters in the shortest
+    const auto res = std::trunc(value) == value && std::fabs(value) < 1e21
+                         ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 0)
+                         : std::to_chars(buf, buf + sizeof buf, value); // shortest round-trip form
+    out += QLatin1String(buf, res.ptr - buf);
 }
 
 std::unique_ptr<TJSONNumber> TJSONNumber::FromText(const QString &text)

@@ -117,6 +117,11 @@ public:
     std::unique_ptr<TJSONNumber> Copy() const;
     // Appends the number's text to out.
     void AppendTo(QString &out) const;
+    // How every JSON writer of the program writes a double: a whole number below 1e21 in
+    // magnitude as its exact digits, without exponent or fraction (100000, 1e20 as
+    // 100000000000000000000); any other number in the shortest text that reads back the same
+    // (0.1, 2.5e-07, 1e+21); NaN and the infinities, which JSON cannot write, as null.
+    static void AppendDouble(double value, QString &out);
 
 private:
     struct TextTag {};

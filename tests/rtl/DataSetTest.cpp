@@ -435,3 +435,59 @@ TEST(DataFieldDefs, TheDefinitionListChangesOnlyWhileClosed)
         EXPECT_EQ(e.Message, "The field definition 1 no longer exists");
     }
 }
+
+// A data set makes each field when it is first asked for (a set of a million columns pays for
+// the fields it uses), always from the definitions it was opened with.
+TEST(DataFieldDefs, FieldsAreMadeOnDemandFromTheDefinitionsTheSetOpenedWith)
+{
+    TFDMemTable table;
+    table.FieldDefs().Add("a", TFieldType::ftInteger);
+    table.FieldDefs().Add("b", TFieldType::ftString, 5, true);
+    table.FieldDefs().Add("c", TFieldType::ftFloat);
+    table.Open();
+    table.Append();
+    table.Fields(0)->SetAsInteger(1);
+    try { // b was never asked for: its definition says it is required
+        table.Post();
+        ADD_FAILURE() << "a required field left empty was posted";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.Message, "Field 'b' must have a value");
+    }
+    table.FieldByName("B")->SetAsString("x");
+    table.Post();
+    // The definitions change under the open set (C++ callers can): the fields stay as opened.
+    table.FieldDefs().Clear();
+    table.FieldDefs().Add("z", TFieldType::ftString);
+    ASSERT_EQ(table.FieldCount(), 3);
+    EXPECT_EQ(table.Fields(2)->FieldName(), "c");
+    EXPECT_TRUE(dynamic_cast<TFloatField *>(table.FindField("C")));
+    EXPECT_EQ(table.FindField("z"), nullptr);
+    EXPECT_EQ(table.FieldByName("a")->AsInteger(), 1);
+}
+
+TEST(DataFieldDefs, TheNameIndexFindsEveryNameThroughRenamesAndClears)
+{
+    TFieldDefs defs;
+    for (int i = 0; i < 5000; ++i)
+        defs.Add(QStringLiteral("Key%1").arg(i), TFieldType::ftInteger);
+    for (int i = 0; i < 5000; i += 7) // renamed: the old name is free again, the new one taken
+        defs.Set(i, {QStringLiteral("Renamed%1").arg(i), TFieldType::ftInteger});
+    EXPECT_THROW(defs.Set(1, {QStringLiteral("renamed7"), TFieldType::ftInteger}), EDatabaseError);
+    defs.Add(QStringLiteral("key0"), TFieldType::ftString);
+    EXPECT_THROW(defs.Add(QStringLiteral("KEY1"), TFieldType::ftString), EDatabaseError);
+    for (int i = 0; i < 5000; ++i) {
+        const QString name = (i % 7 ? QStringLiteral("KEY%1") : QStringLiteral("renamed%1")).arg(i);
+        ASSERT_EQ(defs.IndexOf(name), i) << name.toStdString();
+    }
+    EXPECT_EQ(defs.IndexOf(QStringLiteral("Key0")), 5000);
+    EXPECT_EQ(defs.IndexOf(QStringLiteral("Key7")), -1);
+    EXPECT_EQ(defs.IndexOf(QStringLiteral("Kéy1")), -1); // only ASCII letters fold
+    for (int round = 0; round < 12000; ++round) // renames never fill the index with removed slots
+        defs.Set(3, {QStringLiteral("Turn%1").arg(round), TFieldType::ftInteger});
+    EXPECT_EQ(defs.IndexOf(QStringLiteral("turn11999")), 3);
+    EXPECT_EQ(defs.IndexOf(QStringLiteral("Turn11998")), -1);
+    defs.Clear();
+    EXPECT_EQ(defs.IndexOf(QStringLiteral("Key1")), -1);
+    defs.Add(QStringLiteral("Key1"), TFieldType::ftInteger);
+    EXPECT_EQ(defs.IndexOf(QStringLiteral("kEY1")), 0);
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 TEST(Json, ParseKeepsOrderDuplicatesAndNumberText)
@@ -116,4 +117,36 @@ TEST(Json, WholeNumbersAndRowsOfObjectsRoundTrip)
     EXPECT_EQ(row->GetValue("u")->AsInt64(-1), -1); // beyond qint64
     EXPECT_EQ(row->GetValue("f")->Value(), "39.50");
     EXPECT_EQ(TJSONNumber(qint64(-5)).Value(), "-5");
+}
+
+TEST(Json, DoublesAreWrittenWholeWhileExactElseShortest)
+{
+    const struct {
+        double value;
+        const char *text;
+    } rows[] = {
+        {100000, "100000"},
+        {1e6, "1000000"},
+        {1e20, "100000000000000000000"},
+        {1152921504606846976.0, "1152921504606846976"}, // 2^60: its exact digits, not 1152921504606847000
+        {-0.0, "-0"},
+        {1e21, "1e+21"},
+        {0.1, "0.1"},
+        {-2.5e-7, "-2.5e-07"},
+        {123456.789, "123456.789"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {5e-324, "5e-324"},
+        {std::numeric_limits<double>::quiet_NaN(), "null"},
+        {-std::numeric_limits<double>::infinity(), "null"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.text);
+        const QString text = TJSONNumber(row.value).ToString();
+        EXPECT_EQ(text, row.text);
+        if (std::isfinite(row.value)) { // and it reads back as the same double
+            const auto parsed = TJSONValue::ParseJSONValue(text);
+            ASSERT_TRUE(parsed);
+            EXPECT_EQ(parsed->AsDouble(), row.value);
+        }
+    }
 }

@@ -322,6 +322,43 @@ TEST(LegacySQLServer, ASilentServerTimesOutTheLoginAfterFiveSecondsAndWasAskedFo
     EXPECT_TRUE(encryption == 0 || encryption == 1 || encryption == 3) << encryption;
 }
 
+// A SQL Server query holding a result as the server would have sent it (no server runs here).
+class TGivenUniQuery : public TUniQuery {
+protected:
+    void InternalPrepare() override
+    {
+        FieldDefs().Clear();
+        FieldDefs().Add(QStringLiteral("a"), TFieldType::ftLargeint);
+    }
+    void InternalOpen() override
+    {
+        TFDMemTable::InternalOpen();
+        StoreInsert(0, {QVariant(qint64(1))});
+    }
+};
+
+TEST(LegacySQLServer, RowsThatWouldNotReachTheServerAreRefusedNotKeptInMemory)
+{
+    TGivenUniQuery query;
+    query.Open();
+    query.Edit();
+    query.FieldByName(QStringLiteral("a"))->SetAsLargeInt(2);
+    try {
+        query.Post();
+        ADD_FAILURE() << "an edit was kept only in memory";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.Message.contains("not written back")) << e.Message.toStdString();
+    }
+    EXPECT_EQ(query.State(), TDataSetState::dsEdit);
+    query.Cancel();
+    EXPECT_THROW(query.Delete(), EDatabaseError);
+    query.Append();
+    EXPECT_THROW(query.Post(), EDatabaseError);
+    query.Cancel();
+    EXPECT_EQ(query.RecordCount(), 1);
+    EXPECT_EQ(query.FieldByName(QStringLiteral("a"))->AsLargeInt(), 1);
+}
+
 TEST(LegacyRegister, SelectedValuePicksTheKindAndThePartByTheName)
 {
     TPSelectedInfo &info = TVdLegacyDataAccessRegistry::SelectedInfo();

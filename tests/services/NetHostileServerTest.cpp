@@ -591,3 +591,42 @@ end.)")
 }
 
 } // namespace
+
+namespace {
+
+// A body that is not UTF-8 gets one answer on every path that reads it as JSON: the JSON
+// reader's error, never text with replacement characters in it.
+TEST_F(NetworkScript, ABodyThatIsNotUtf8IsTheReadersErrorOnEveryPath)
+{
+    TSite site;
+    const auto serve = [&](const char *path, std::string body, const char *type) {
+        site.Server->Get(path, [body, type](const httplib::Request &, httplib::Response &res) { res.set_content(body, type); });
+    };
+    serve("/json", "[{\"a\":\"\xff\xfe\"}]", "application/json");
+    serve("/typed", "\"\xc3\x28\"", "application/json; charset=utf-8"); // a broken two-byte sequence
+    serve("/text", "caf\xe9", "text/plain");                              // Latin-1, not UTF-8
+    serve("/good", "[{\"a\":\"\xc3\xa7" "ay\"}]", "application/json");
+    site.Server->set_keep_alive_max_count(1); // the server closes each connection: it stops at once
+    site.Start();
+    const QStringList out = Run(QStringLiteral(R"(var F, H, R, J;
+begin
+  F := TForm.Create(nil);
+  H := F.AddNewHttp(nil, 'Http1');
+  Emit(H.GetRequest('%1/json'));
+  Emit(H.GetRequest('%1/typed'));
+  Emit(H.GetRequest('%1/text'));
+  try TVdJSonQuery.CreateFromJSON(H.GetRequest('%1/json')); except Emit(LastExceptionMessage); end;
+  J := TVdJSonQuery.CreateFromJSON(H.GetRequest('%1/good'));
+  Emit(J.Value(0, 0));
+  R := F.NewRest('Api');
+  R.BaseURL := '%1';
+  R.Resource := 'json';
+  try R.Execute; except Emit(LastExceptionMessage); end;
+end.)")
+                                        .arg(site.Base()));
+    EXPECT_EQ(out, QStringList({"Error: The text is not valid JSON", "Error: The text is not valid JSON",
+                                "Error: The reply is not valid UTF-8 text", "The text is not valid JSON", QStringLiteral("çay"),
+                                "Error executing request: The text is not valid JSON"}));
+}
+
+} // namespace

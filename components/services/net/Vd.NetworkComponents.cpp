@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QPointer>
+#include <QStringDecoder>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -20,6 +21,22 @@ TVdHttp::TVdHttp(TComponent *owner) : TComponent(owner)
 
 namespace {
 
+// The text of a reply's body. A body that is not UTF-8 is not turned into replacement
+// characters: it is an error, and for a reply of JSON (by its type, or its first character)
+// the JSON reader's own, as every other path that reads JSON answers such a body.
+QString BodyText(const IHTTPResponse &reply)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder.decode(reply.Content);
+    if (!decoder.hasError())
+        return text;
+    const QByteArray start = reply.Content.trimmed().left(1);
+    const bool json = start == "{" || start == "["
+                      || reply.HeaderValue(QStringLiteral("Content-Type")).contains(QLatin1String("json"), Qt::CaseInsensitive);
+    return QStringLiteral("Error: ") + (json ? TJSONValue::ParseErrorText(TJSONValue::ParseError::Syntax)
+                                             : QStringLiteral("The reply is not valid UTF-8 text"));
+}
+
 // The body of a successful reply; a reply of another status is an error, as the request itself
 // failing is: "Error: " and the status line (or the reason).
 QString BodyOrError(const std::function<IHTTPResponse()> &request)
@@ -27,7 +44,7 @@ QString BodyOrError(const std::function<IHTTPResponse()> &request)
     try {
         const IHTTPResponse reply = request();
         if (reply.StatusCode >= 200 && reply.StatusCode < 300)
-            return reply.ContentAsString();
+            return BodyText(reply);
         return QStringLiteral("Error: ") +
                (reply.StatusLine.isEmpty() ? QStringLiteral("HTTP %1").arg(reply.StatusCode) : reply.StatusLine);
     } catch (const Exception &e) {

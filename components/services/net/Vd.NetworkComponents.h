@@ -1,6 +1,7 @@
 #pragma once
 // Two small network components scripts place on their forms:
 // - TVdHttp: plain GET and form POST; a failure comes back as an "Error: ..." text, never raised.
+//   A body that is not valid UTF-8 is such a failure ("The text is not valid JSON" for JSON).
 // - TvdRemoteService: a customer's remote-service gateway for scripts. It reads the gateway's
 //   address and credentials from the project's parameters at every Connect, drives its own
 //   TvdRemoteRestService, mirrors its state and reports in Turkish through RemoteResult.

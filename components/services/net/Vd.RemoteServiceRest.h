@@ -4,10 +4,10 @@
 // session's bearer token, refreshes it, runs SQL texts and stored procedures and probes health.
 // Outcomes are reported in English through LastResult; no call raises.
 //
-// The address is kept as given. One without a scheme gets "https://", or "http://" when it names
-// this machine (localhost, 127.0.0.1, ::1): the client secret and the token never go out in the
-// clear unless the address spells out "http://". Neither the secret nor the token ever reaches
-// LastResult.
+// The address is kept as given. One without a scheme gets "http://" (a gateway usually sits on
+// the customer's own network without TLS), so the client secret and the token go out in the
+// clear unless the address spells out "https://", which it then keeps. Neither the secret nor
+// the token ever reaches LastResult.
 //
 // An authorised call that meets 401 refreshes the session (or, failing that, connects again) and
 // sends the same request exactly once more. Every call is synchronous. Main thread only.

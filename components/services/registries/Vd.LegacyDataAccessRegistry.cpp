@@ -90,6 +90,9 @@ void TVdLegacyDataAccessRegistry::RegisterTo(TdiCustomScripter *scripter)
     define(&TFieldDefsList::staticMetaObject, u"TFieldDefs");
     define(&TFieldDefObject::staticMetaObject, u"TFieldDef");
     define(&TFields::staticMetaObject, u"TFields");
+    // A SQLite query's parameters.
+    define(&TFDParams::staticMetaObject, u"TFDParams");
+    define(&TFDParam::staticMetaObject, u"TFDParam");
     scripter->AddEnumeration(QMetaEnum::fromType<Data::TFieldType>()); // ftString, ftInteger, ...
 
     TdiClass *system = scripter->SystemLibrary();
