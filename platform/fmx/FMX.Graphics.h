@@ -59,6 +59,13 @@ public:
     Q_INVOKABLE void Resize(int width, int height);
     Q_INVOKABLE void FlipHorizontal();
     Q_INVOKABLE void FlipVertical();
+    // Turns the picture by Angle degrees clockwise; the picture grows to hold the turned one.
+    Q_INVOKABLE void Rotate(float Angle);
+    // Every pixel that is not fully transparent takes the colour, keeping its own opacity.
+    Q_INVOKABLE void ReplaceOpaqueColor(TAlphaColor Color);
+    // Copies the part SrcRect of Source (this picture too) to DestX, DestY, pixels replaced, not
+    // blended; what falls outside either picture is left out; nil copies nothing.
+    Q_INVOKABLE void CopyFromBitmap(TBitmap *Source, const TRectF &SrcRect, int DestX, int DestY);
 
     // The format follows the file's contents when loading and its extension when saving (PNG
     // when the extension names none). Failures raise EBitmapLoadingFailed / EBitmapSavingFailed.

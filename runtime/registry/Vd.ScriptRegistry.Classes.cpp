@@ -83,6 +83,7 @@ void VdSupplyRuntimeBuiltIns()
         {u"StringsLoadFromFileProc", &B::StringsLoadFromFileProc},
         {u"ComponentVisibleGetProc", &B::ComponentVisibleGetProc},
         {u"ComponentVisibleSetProc", &B::ComponentVisibleSetProc},
+        {u"PersistentAssignProc", &B::PersistentAssignProc},
         {u"FontStyleGetProc", &B::FontStyleGetProc}, {u"FontStyleSetProc", &B::FontStyleSetProc},
         {u"RTMethodProc", &B::RTMethodProc}, {u"RTGetPropertyProc", &B::RTGetPropertyProc},
         {u"RTSetPropertyProc", &B::RTSetPropertyProc},

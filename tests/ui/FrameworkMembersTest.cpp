@@ -516,16 +516,163 @@ const TMemberRow kFramework[] = {
     {u"TFields", u"FindField", M, 1},
 };
 
+// Copying persistent parts, the JSON object's values by name, the string grid's selection and
+// columns, constructors of the grid and the plain component, a form's bounds, the bitmap's and
+// the edges' remaining public members.
+const TMemberRow kFrameworkParts[] = {
+    {u"TPersistent", u"Assign", M, 1},
+    {u"TBitmap", u"Assign", M, 1},
+    {u"TTextSettings", u"Assign", M, 1},
+    {u"TFont", u"Assign", M, 1},
+    {u"TBounds", u"Assign", M, 1},
+    {u"TMultiResBitmap", u"Assign", M, 1},
+    {u"TBrush", u"Assign", M, 1},
+    {u"TStrings", u"Assign", M, 1},
+    {u"TBounds", u"Rect", P, 0},
+    {u"TBounds", u"Empty", M, 0},
+    {u"TBounds", u"MarginEmpty", M, 0},
+    {u"TBounds", u"PaddingRect", M, 1},
+    {u"TBounds", u"MarginRect", M, 1},
+    {u"TBitmap", u"Rotate", M, 1},
+    {u"TBitmap", u"ReplaceOpaqueColor", M, 1},
+    {u"TBitmap", u"CopyFromBitmap", M, 4},
+    {u"TJSONObject", u"Values", P, 1},
+    {u"TStringGrid", u"Create", C, 1},
+    {u"TStringGrid", u"Row", P, 0},
+    {u"TStringGrid", u"Col", P, 0},
+    {u"TStringGrid", u"Selected", P, 0},
+    {u"TStringGrid", u"SelectCell", M, 2},
+    {u"TStringGrid", u"Columns", P, 1},
+    {u"TStringGrid", u"Columns", M, 1},
+    {u"TStringGrid", u"ColumnByIndex", M, 1},
+    {u"TStringGrid", u"ClearColumns", M, 0},
+    {u"TStringGrid", u"ColumnCount", P, 0},
+    {u"TvdStringGrid", u"Row", P, 0},
+    {u"TForm", u"SetBounds", M, 4},
+};
+
 TEST(FrameworkMembers, EveryDocumentedMemberIsReachable)
 {
     TUiScriptHost host;
     QStringList missing;
-    for (const TMemberRow &row : kFramework) {
-        const QString why = Mismatch(host.scripter, row);
-        if (!why.isEmpty())
-            missing << RowName(row) + QStringLiteral(": ") + why;
-    }
+    const auto check = [&](const auto &rows) {
+        for (const TMemberRow &row : rows) {
+            const QString why = Mismatch(host.scripter, row);
+            if (!why.isEmpty())
+                missing << RowName(row) + QStringLiteral(": ") + why;
+        }
+    };
+    check(kFramework);
+    check(kFrameworkParts);
     EXPECT_TRUE(missing.isEmpty()) << qPrintable(missing.join(u'\n'));
+}
+
+// The same members at work in each dialect: a part copied into another (a bitmap, text
+// settings, a font, margins into padding), a JSON value by name, the made grid's selection and
+// columns under both forms, a plain component made with an owner, a form placed and sized.
+const QStringList kPartsAtWork = {
+    "30x20", "21", "9", "4", "5", "False", "-1 -1", "1 2 2", "1 2", "0", "Name Name", "True", "10 20 300 200",
+};
+
+TEST(FrameworkMembers, TheAddedMembersWorkInEachDialect)
+{
+    const TDialectScript scripts[] = {
+        {slMRVPascal, R"(var F, I, Bmp, B, B2, J, G, C;
+begin
+  F := TForm.Create(nil);
+  I := TImage.Create(F); Bmp := TBitmap.Create(30, 20);
+  I.Bitmap.Assign(Bmp); ShowMessage(IntToStr(I.Bitmap.Width) + 'x' + IntToStr(I.Bitmap.Height));
+  B := TButton.Create(F); B2 := TButton.Create(F);
+  B.TextSettings.Font.Size := 21; B2.TextSettings.Assign(B.TextSettings); ShowMessage(B2.TextSettings.Font.Size);
+  B.TextSettings.Font.Size := 9; B2.TextSettings.Font.Assign(B.TextSettings.Font); ShowMessage(B2.TextSettings.Font.Size);
+  B.Margins.Left := 4; B2.Padding.Assign(B.Margins); ShowMessage(B2.Padding.Left);
+  J := TJSONObject.ParseJSONValue('{"a":5,"b":"x"}');
+  ShowMessage(J.Values['a'].Value); ShowMessage(Assigned(J.Values['zz']));
+  G := TStringGrid.Create(F); G.Parent := F;
+  TColumn.Create(G).Parent := G; TColumn.Create(G).Parent := G; G.RowCount := 3;
+  G.Columns[0].Header := 'Name';
+  ShowMessage(IntToStr(G.Col) + ' ' + IntToStr(G.Row));
+  G.SelectCell(1, 2); ShowMessage(IntToStr(G.Col) + ' ' + IntToStr(G.Row) + ' ' + IntToStr(G.Selected));
+  G.Row := 7; G.Col := 5; ShowMessage(IntToStr(G.Col) + ' ' + IntToStr(G.Row));
+  G.RowCount := 1; ShowMessage(G.Row);
+  ShowMessage(G.Columns[0].Header + ' ' + G.Columns(0).Header);
+  C := TComponent.Create(F); C.Name := 'Plain'; ShowMessage(F.FindComponent('Plain') = C);
+  F.SetBounds(10, 20, 300, 200);
+  ShowMessage(IntToStr(F.Left) + ' ' + IntToStr(F.Top) + ' ' + IntToStr(F.Width) + ' ' + IntToStr(F.Height));
+  J.Free; Bmp.Free; F.Free;
+end.)"},
+        {slMirovan, R"(var F, I, Bmp, B, B2, J, G, C;
+{
+  F = TForm.Create(nil);
+  I = TImage.Create(F); Bmp = TBitmap.Create(30, 20);
+  I.Bitmap.Assign(Bmp); ShowMessage(IntToStr(I.Bitmap.Width) + 'x' + IntToStr(I.Bitmap.Height));
+  B = TButton.Create(F); B2 = TButton.Create(F);
+  B.TextSettings.Font.Size = 21; B2.TextSettings.Assign(B.TextSettings); ShowMessage(B2.TextSettings.Font.Size);
+  B.TextSettings.Font.Size = 9; B2.TextSettings.Font.Assign(B.TextSettings.Font); ShowMessage(B2.TextSettings.Font.Size);
+  B.Margins.Left = 4; B2.Padding.Assign(B.Margins); ShowMessage(B2.Padding.Left);
+  J = TJSONObject.ParseJSONValue('{"a":5,"b":"x"}');
+  ShowMessage(J.Values['a'].Value); ShowMessage(Assigned(J.Values['zz']));
+  G = TStringGrid.Create(F); G.Parent = F;
+  TColumn.Create(G).Parent = G; TColumn.Create(G).Parent = G; G.RowCount = 3;
+  G.Columns[0].Header = 'Name';
+  ShowMessage(IntToStr(G.Col) + ' ' + IntToStr(G.Row));
+  G.SelectCell(1, 2); ShowMessage(IntToStr(G.Col) + ' ' + IntToStr(G.Row) + ' ' + IntToStr(G.Selected));
+  G.Row = 7; G.Col = 5; ShowMessage(IntToStr(G.Col) + ' ' + IntToStr(G.Row));
+  G.RowCount = 1; ShowMessage(G.Row);
+  ShowMessage(G.Columns[0].Header + ' ' + G.Columns(0).Header);
+  C = TComponent.Create(F); C.Name = 'Plain'; ShowMessage(F.FindComponent('Plain') == C);
+  F.SetBounds(10, 20, 300, 200);
+  ShowMessage(IntToStr(F.Left) + ' ' + IntToStr(F.Top) + ' ' + IntToStr(F.Width) + ' ' + IntToStr(F.Height));
+  J.Free(); Bmp.Free(); F.Free();
+})"},
+        {slBasic, R"(Dim F, I, Bmp, B, B2, J, G, C
+F = TForm.Create(Nothing)
+I = TImage.Create(F) : Bmp = TBitmap.Create(30, 20)
+I.Bitmap.Assign(Bmp) : ShowMessage(IntToStr(I.Bitmap.Width) & "x" & IntToStr(I.Bitmap.Height))
+B = TButton.Create(F) : B2 = TButton.Create(F)
+B.TextSettings.Font.Size = 21 : B2.TextSettings.Assign(B.TextSettings) : ShowMessage(B2.TextSettings.Font.Size)
+B.TextSettings.Font.Size = 9 : B2.TextSettings.Font.Assign(B.TextSettings.Font) : ShowMessage(B2.TextSettings.Font.Size)
+B.Margins.Left = 4 : B2.Padding.Assign(B.Margins) : ShowMessage(B2.Padding.Left)
+J = TJSONObject.ParseJSONValue("{""a"":5,""b"":""x""}")
+ShowMessage(J.Values["a"].Value) : ShowMessage(Assigned(J.Values["zz"]))
+G = TStringGrid.Create(F) : G.Parent = F
+TColumn.Create(G).Parent = G : TColumn.Create(G).Parent = G : G.RowCount = 3
+G.Columns[0].Header = "Name"
+ShowMessage(IntToStr(G.Col) & " " & IntToStr(G.Row))
+G.SelectCell(1, 2) : ShowMessage(IntToStr(G.Col) & " " & IntToStr(G.Row) & " " & IntToStr(G.Selected))
+G.Row = 7 : G.Col = 5 : ShowMessage(IntToStr(G.Col) & " " & IntToStr(G.Row))
+G.RowCount = 1 : ShowMessage(G.Row)
+ShowMessage(G.Columns[0].Header & " " & G.Columns(0).Header)
+C = TComponent.Create(F) : C.Name = "Plain" : ShowMessage(F.FindComponent("Plain") = C)
+F.SetBounds(10, 20, 300, 200)
+ShowMessage(IntToStr(F.Left) & " " & IntToStr(F.Top) & " " & IntToStr(F.Width) & " " & IntToStr(F.Height))
+J.Free : Bmp.Free : F.Free
+)"},
+    };
+    ExpectEachShows(scripts, kPartsAtWork);
+}
+
+// What Assign refuses and what it does at the edges: a source of another kind raises the
+// framework's conversion error and changes nothing; nil empties a bitmap and is refused by a
+// font; a part assigned itself stays as it was.
+TEST(FrameworkMembers, AssignRefusesWhatItCannotCopy)
+{
+    TUiScriptHost host;
+    const QString error = host.RunForError(QStringLiteral(R"(var F, B, Bmp, L;
+begin
+  F := TForm.Create(nil); B := TButton.Create(F); Bmp := TBitmap.Create(4, 4); L := TStringList.Create;
+  B.Margins.Left := 3;
+  try B.Margins.Assign(Bmp); except ShowMessage(LastExceptionMessage); end;
+  try B.Margins.Assign(L); except ShowMessage(LastExceptionMessage); end;
+  ShowMessage(B.Margins.Left);
+  try B.TextSettings.Font.Assign(nil); except ShowMessage(LastExceptionMessage); end;
+  B.Margins.Assign(B.Margins); ShowMessage(B.Margins.Left);
+  Bmp.Assign(nil); ShowMessage(Bmp.IsEmpty);
+  L.Free; Bmp.Free; F.Free;
+end.)"));
+    EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+    EXPECT_EQ(host.shown, (QStringList{"Cannot assign a TBitmap to a TBounds", "Cannot assign a TStringList to a TBounds",
+                                       "3", "Cannot assign a nil to a TFont", "3", "True"}));
 }
 
 // The framework's ancestors are script classes under their own names, each the script ancestor
