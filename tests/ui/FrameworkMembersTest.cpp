@@ -677,6 +677,33 @@ end.)"));
 
 // The framework's ancestors are script classes under their own names, each the script ancestor
 // of the next, so a script may declare, cast and test with any of them.
+// A bitmap turned, recoloured and pasted into (a part, then a part far larger than the source,
+// which is clamped to it), and the edges as a rectangle.
+TEST(FrameworkMembers, TheBitmapAndEdgeMembersAct)
+{
+    TUiScriptHost host;
+    const QString error = host.RunForError(QStringLiteral(R"(var B, S, R, F, Btn;
+begin
+  B := TBitmap.Create(4, 2); B.Clear($FF0000FF);
+  B.Rotate(90); ShowMessage(IntToStr(B.Width) + 'x' + IntToStr(B.Height));
+  B.ReplaceOpaqueColor($FF00FF00); ShowMessage(B.GetPixel(0, 0));
+  S := TBitmap.Create(2, 2); S.Clear($FFFF0000);
+  F := TForm.Create(nil); Btn := TButton.Create(F);
+  R := Btn.Margins.Rect; R.Left := 0; R.Top := 0; R.Right := 1; R.Bottom := 1;
+  B.CopyFromBitmap(S, R, 1, 1);
+  ShowMessage(VarToStr(B.GetPixel(1, 1)) + ' ' + VarToStr(B.GetPixel(0, 0)) + ' ' + VarToStr(B.GetPixel(1, 2)));
+  Btn.Margins.Left := 2; ShowMessage(Btn.Margins.Empty);
+  R := Btn.Margins.PaddingRect(R); ShowMessage(FloatToStr(R.Left) + ' ' + FloatToStr(R.Right));
+  Btn.Margins.Rect := R; ShowMessage(Btn.Margins.Right);
+  R.Left := -5; R.Top := -1e30; R.Right := 1e30; R.Bottom := 1e30;
+  B.CopyFromBitmap(S, R, 0, 2); ShowMessage(VarToStr(B.GetPixel(1, 3)));
+  S.Free; B.Free; F.Free;
+end.)"));
+    EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+    EXPECT_EQ(host.shown, (QStringList{"2x4", "4278255360", "4294901760 4278255360 4278255360", "False", "2 1", "1",
+                                       "4294901760"}));
+}
+
 TEST(FrameworkMembers, TheAncestorsAreClassesUnderTheirOwnNames)
 {
     TUiScriptHost host;
