@@ -19,6 +19,15 @@ void TColumn::SetWidth(float width)
         grid->Repaint();
 }
 
+void TColumn::SetVisible(bool visible)
+{
+    if (m_visible == visible)
+        return;
+    m_visible = visible;
+    if (auto *grid = dynamic_cast<TControl *>(Parent()))
+        grid->Repaint();
+}
+
 TStringGrid::TStringGrid(TComponent *owner) : TGrid(owner)
 {
     SetWidth(320);
@@ -126,6 +135,8 @@ bool TStringGrid::CellAt(QPointF point, int &column, int &row) const
     float x = 0;
     const auto columns = ColumnList();
     for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (!columns[i]->GetVisible())
+            continue;
         x += columns[i]->GetWidth();
         if (point.x() < x) {
             column = int(i);
@@ -155,6 +166,8 @@ void TStringGrid::Paint(QPainter &painter)
     const auto columns = ColumnList();
     float x = 0;
     for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (!columns[i]->GetVisible())
+            continue;
         const float w = columns[i]->GetWidth();
         painter.fillRect(QRectF(x, 0, w, m_rowHeight), AlphaColorToQColor(DefaultStyle::FieldFill));
         painter.setPen(headerInk);

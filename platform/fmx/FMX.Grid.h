@@ -18,9 +18,15 @@ class TColumn : public TFmxObject {
     Q_OBJECT
     Q_PROPERTY(QString Header READ GetHeader WRITE SetHeader)
     Q_PROPERTY(float Width READ GetWidth WRITE SetWidth)
+    Q_PROPERTY(bool Visible READ GetVisible WRITE SetVisible)
+    Q_PROPERTY(bool ReadOnly MEMBER m_readOnly)
 
 public:
     Q_INVOKABLE explicit TColumn(TComponent *owner = nullptr) : TFmxObject(owner) {}
+
+    // A hidden column keeps its place, index and cells; the grid neither draws nor hits it.
+    bool GetVisible() const { return m_visible; }
+    void SetVisible(bool visible);
 
     QString GetHeader() const { return m_header; }
     void SetHeader(const QString &header);
@@ -30,6 +36,8 @@ public:
 private:
     QString m_header;
     float m_width = 100;
+    bool m_visible = true;
+    bool m_readOnly = false; // kept for scripts: the grid's cells are not edited in place
 };
 
 class TStringColumn : public TColumn {

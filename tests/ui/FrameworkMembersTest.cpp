@@ -549,6 +549,19 @@ const TMemberRow kFrameworkParts[] = {
     {u"TStringGrid", u"ColumnCount", P, 0},
     {u"TvdStringGrid", u"Row", P, 0},
     {u"TForm", u"SetBounds", M, 4},
+    {u"TColumn", u"Visible", P, 0},
+    {u"TColumn", u"ReadOnly", P, 0},
+    {u"TPathData", u"IsEmpty", M, 0},
+    {u"TPathData", u"LastPoint", M, 0},
+    {u"TPathData", u"MoveToRel", M, 1},
+    {u"TPathData", u"LineToRel", M, 1},
+    {u"TPathData", u"HLineTo", M, 1},
+    {u"TPathData", u"VLineTo", M, 1},
+    {u"TPathData", u"AddArc", M, 4},
+    {u"TPathData", u"AddPath", M, 1},
+    {u"TPathData", u"Translate", M, 2},
+    {u"TPathData", u"Scale", M, 2},
+    {u"TPathData", u"FitToRect", M, 1},
 };
 
 TEST(FrameworkMembers, EveryDocumentedMemberIsReachable)
@@ -702,6 +715,36 @@ end.)"));
     EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
     EXPECT_EQ(host.shown, (QStringList{"2x4", "4278255360", "4294901760 4278255360 4278255360", "False", "2 1", "1",
                                        "4294901760"}));
+}
+
+// A path drawn with relative and axis steps, moved, scaled and fitted, an arc turning clockwise
+// on the screen (east to south), a path added to itself once; a grid column hidden.
+TEST(FrameworkMembers, ThePathAndColumnMembersAct)
+{
+    TUiScriptHost host;
+    const QString error = host.RunForError(QStringLiteral(R"(var F, P, Q, G, C, R;
+function Box(R): String;
+begin
+  Result := FloatToStr(Round(R.Left)) + ' ' + FloatToStr(Round(R.Top)) + ' ' + FloatToStr(Round(R.Right)) + ' ' + FloatToStr(Round(R.Bottom));
+end;
+begin
+  F := TForm.Create(nil);
+  P := TPath.Create(F); ShowMessage(P.Data.IsEmpty);
+  P.Data.MoveTo(PointF(10, 10)); P.Data.LineToRel(PointF(5, 0)); P.Data.VLineTo(30); P.Data.HLineTo(0);
+  ShowMessage(FloatToStr(P.Data.LastPoint.X) + ' ' + FloatToStr(P.Data.LastPoint.Y));
+  P.Data.Translate(1, 2); ShowMessage(Box(P.Data.GetBounds));
+  P.Data.Scale(2, 2); ShowMessage(Box(P.Data.GetBounds));
+  R := P.Data.GetBounds; R.Left := 0; R.Top := 0; R.Right := 100; R.Bottom := 50;
+  P.Data.FitToRect(R); ShowMessage(Box(P.Data.GetBounds));
+  Q := TPath.Create(F); Q.Data.AddArc(PointF(50, 50), PointF(10, 10), 0, 90); ShowMessage(Box(Q.Data.GetBounds));
+  R := Q.Data.Count; Q.Data.AddPath(Q.Data); Q.Data.AddPath(nil); ShowMessage(Q.Data.Count = 2 * R);
+  G := TStringGrid.Create(F); C := TColumn.Create(G); C.Parent := G;
+  C.Visible := False; C.ReadOnly := True; ShowMessage(VarToStr(C.Visible) + ' ' + VarToStr(C.ReadOnly));
+  F.Free;
+end.)"));
+    EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+    EXPECT_EQ(host.shown, (QStringList{"True", "0 30", "1 12 16 32", "2 24 32 64", "0 0 100 50", "50 50 60 60", "True",
+                                       "False True"}));
 }
 
 TEST(FrameworkMembers, TheAncestorsAreClassesUnderTheirOwnNames)
