@@ -747,6 +747,52 @@ end.)"));
                                        "False True"}));
 }
 
+// The persistent parts a registered class hands out through its properties (a brush's
+// gradient and its stops, a font, edges, a bitmap item) are script classes with their public
+// methods before a script first meets one: a class only defined when first met has its
+// properties alone, so a part's methods ("Points.Add") were unknown.
+TEST(FrameworkMembers, ThePartsClassesHandOutOfferTheirMethods)
+{
+    TUiScriptHost host;
+    QSet<const QMetaObject *> parts;
+    const TdiClasses &classes = host.scripter.Classes();
+    QList<const QMetaObject *> pending;
+    for (int i = 0; i < classes.Count(); ++i)
+        if (const QMetaObject *mo = classes.Items(i)->ClassRef)
+            pending << mo;
+    QSet<const QMetaObject *> walked;
+    while (!pending.isEmpty()) {
+        const QMetaObject *mo = pending.takeLast();
+        if (walked.contains(mo))
+            continue;
+        walked.insert(mo);
+        for (int p = QObject::staticMetaObject.propertyCount(); p < mo->propertyCount(); ++p) {
+            const QMetaObject *type = mo->property(p).metaType().metaObject();
+            if (type && type->inherits(&TPersistent::staticMetaObject) &&
+                !type->inherits(&TComponent::staticMetaObject) && !parts.contains(type)) {
+                parts.insert(type);
+                pending << type;
+            }
+        }
+    }
+    QStringList missing;
+    for (const QMetaObject *part : std::as_const(parts)) {
+        const TdiClass *c = host.scripter.ClassByName(HostClassName(part));
+        for (int m = part->methodOffset(); m < part->methodCount(); ++m) {
+            const QMetaMethod method = part->method(m);
+            if (method.methodType() != QMetaMethod::Method || method.access() != QMetaMethod::Public)
+                continue;
+            const QString name = QString::fromLatin1(method.name());
+            if (!c || (!c->MethodByName(name) && !c->PropertyByName(name)))
+                missing << QString::fromLatin1(part->className()) + u'.' + name;
+        }
+    }
+    missing.removeDuplicates();
+    missing.sort();
+    EXPECT_GT(parts.size(), 10);
+    EXPECT_TRUE(missing.isEmpty()) << qPrintable(missing.join(u'\n'));
+}
+
 TEST(FrameworkMembers, TheAncestorsAreClassesUnderTheirOwnNames)
 {
     TUiScriptHost host;
