@@ -301,9 +301,14 @@ void TVdProjectSession::RegisterObject(TObject *object)
     if (!object)
         return;
     Track(object);
-    if (!dynamic_cast<TComponent *>(object))
-        if (TCommonCustomForm *form = FormOfRunningCode())
-            FNonComponentOwners.insert(object, form);
+    if (dynamic_cast<TComponent *>(object))
+        return; // its end reaches the session through the free notification
+    if (TCommonCustomForm *form = FormOfRunningCode())
+        FNonComponentOwners.insert(object, form);
+    // A list, stream or value a method handed out: the session frees it unless the script does
+    // first, so it is the script's, and its end, whoever frees it, leaves the account at once.
+    if (!TLiveObjects::IsHeld(object))
+        GiveObjectToScript(object);
 }
 
 void TVdProjectSession::ScriptObjectGiven(TObject *object)

@@ -138,6 +138,11 @@ const TVdMemberRow kVisibleMembers[] = {
     VdProp(u"Visible", tkEnumeration, u"ComponentVisibleGetProc", u"ComponentVisibleSetProc"),
 };
 
+// Every persistent object copies another of its kind.
+const TVdMemberRow kPersistentMembers[] = {
+    VdMethod(u"Assign", 1, tkNone, u"PersistentAssignProc", u"Source:TPersistent"),
+};
+
 // Step 3: framework controls, list-view parts, graphics, string lists.
 const TClass kFrameworkClasses[] = {
     &TButton::staticMetaObject,         &TEdit::staticMetaObject,
@@ -240,6 +245,8 @@ void TVdNativeFmxRegistry::RegisterTo(TdiCustomScripter *scripter)
     // 2. Visible on both names.
     for (const char16_t *name : {u"TComponent", u"TvdComponent"})
         TVdScriptClassRegistry::DefineMemberBlock(*scripter, {name, u"TVandrelRttiBridge", kVisibleMembers}, nullptr);
+    TVdScriptClassRegistry::DefineMemberBlock(*scripter, {u"TPersistent", u"TVandrelRttiBridge", kPersistentMembers},
+                                              nullptr);
     // 3. to 5. Framework classes; the string-list members (file members on TStrings too).
     for (TClass c : kFrameworkClasses)
         DefineByRtti(scripter, c);

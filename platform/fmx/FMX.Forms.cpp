@@ -9,6 +9,7 @@
 #include "FMX.Dialogs.h"
 #include "FMX.Edit.h"
 #include "FMX.Effects.h"
+#include "FMX.Grid.h"
 #include "FMX.Layouts.h"
 #include "FMX.ListBox.h"
 #include "FMX.Media.h"
@@ -441,6 +442,13 @@ void TCommonCustomForm::SetTop(int top)
 {
     m_view->move(m_view->x(), top);
     m_placed = true;
+}
+
+void TCommonCustomForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    m_view->move(ALeft, ATop);
+    m_placed = true;
+    SetClientSize(AWidth, AHeight);
 }
 
 void TCommonCustomForm::SetBorderStyle(TFmxFormBorderStyle style)
@@ -1023,6 +1031,7 @@ void RegisterFmxClasses()
     RegisterClass<TMemo>();
     RegisterClass<TNumberBox>();
     RegisterClass<TSearchBox>();
+    RegisterClass<TStringGrid>();
     RegisterClass<TComboEdit>();
     RegisterClass<TComboBox>();
     RegisterClass<TListBox>();
@@ -1032,6 +1041,7 @@ void RegisterFmxClasses()
     RegisterClass<TWebBrowser>();
     RegisterClass<TForm>();
     // Non-visual classes
+    RegisterClass<TComponent>();
     RegisterClass<TTimer>();
     RegisterClass<TFloatAnimation>();
     RegisterClass<TColorAnimation>();

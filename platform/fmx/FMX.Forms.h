@@ -74,6 +74,8 @@ public:
     void SetLeft(int left);
     int GetTop() const;
     void SetTop(int top);
+    // Places the window and sizes its client area in one step.
+    Q_INVOKABLE void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
     TFormPosition GetPosition() const { return m_position; }
     void SetPosition(TFormPosition p) { m_position = p; }
     TFmxFormBorderStyle GetBorderStyle() const { return m_borderStyle; }

@@ -3,7 +3,11 @@
 #include "FMX.Graphics.h"
 #include "System.Classes.Streams.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QBuffer>
+#include <QTransform>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -157,6 +161,54 @@ void TBitmap::FlipHorizontal()
 void TBitmap::FlipVertical()
 {
     SetImage(m_image.mirrored(false, true));
+}
+
+void TBitmap::Rotate(float Angle)
+{
+    if (m_image.isNull() || !std::isfinite(Angle))
+        return;
+    EndOpenScene();
+    SetImage(m_image.transformed(QTransform().rotate(Angle), Qt::SmoothTransformation).convertToFormat(pixelFormat));
+}
+
+void TBitmap::ReplaceOpaqueColor(TAlphaColor Color)
+{
+    if (m_image.isNull())
+        return;
+    EndOpenScene();
+    const QRgb color = Color.Value;
+    for (int y = 0; y < m_image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(m_image.scanLine(y));
+        for (int x = 0; x < m_image.width(); ++x)
+            if (const int alpha = qAlpha(line[x]); alpha > 0)
+                line[x] = qPremultiply(qRgba(qRed(color), qGreen(color), qBlue(color), alpha));
+    }
+    Changed();
+}
+
+void TBitmap::CopyFromBitmap(TBitmap *Source, const TRectF &SrcRect, int DestX, int DestY)
+{
+    if (!Source || Source->m_image.isNull() || m_image.isNull())
+        return;
+    // Clamped while still floating point: a rectangle of huge or NaN sides converts to nothing.
+    const auto clampTo = [](float v, int high) {
+        return std::isfinite(v) ? int(std::clamp(std::floor(double(v)), 0.0, double(high))) : 0;
+    };
+    const QImage &from = Source->m_image;
+    const int left = clampTo(SrcRect.Left, from.width()), top = clampTo(SrcRect.Top, from.height());
+    const int right = clampTo(SrcRect.Right, from.width()), bottom = clampTo(SrcRect.Bottom, from.height());
+    if (right <= left || bottom <= top)
+        return;
+    const QRect part(QPoint(left, top), QPoint(right - 1, bottom - 1));
+    Source->EndOpenScene();
+    EndOpenScene();
+    const QImage piece = Source->m_image.copy(part); // a copy: the source may be this picture
+    {
+        QPainter painter(&m_image);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPoint(DestX, DestY), piece);
+    }
+    Changed();
 }
 
 void TBitmap::LoadFromFile(const QString &fileName)

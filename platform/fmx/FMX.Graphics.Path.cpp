@@ -2,6 +2,8 @@
 
 #include "FMX.Graphics.h"
 
+#include <QTransform>
+
 #include <QtMath>
 
 #include <cmath>
@@ -346,4 +348,71 @@ void TPathData::Clear()
 TRectF TPathData::GetBounds() const
 {
     return TRectF(m_path.boundingRect());
+}
+
+void TPathData::MoveToRel(const TPointF &P)
+{
+    m_path.moveTo(m_path.currentPosition() + P.ToQPointF());
+    Changed();
+}
+
+void TPathData::LineToRel(const TPointF &P)
+{
+    m_path.lineTo(m_path.currentPosition() + P.ToQPointF());
+    Changed();
+}
+
+void TPathData::HLineTo(float X)
+{
+    m_path.lineTo(X, m_path.currentPosition().y());
+    Changed();
+}
+
+void TPathData::VLineTo(float Y)
+{
+    m_path.lineTo(m_path.currentPosition().x(), Y);
+    Changed();
+}
+
+void TPathData::AddArc(const TPointF &Center, const TPointF &Radius, float StartAngle, float SweepAngle)
+{
+    const QRectF box(Center.X - Radius.X, Center.Y - Radius.Y, 2.0 * Radius.X, 2.0 * Radius.Y);
+    // Qt counts angles counter-clockwise on the screen.
+    if (m_path.isEmpty())
+        m_path.arcMoveTo(box, -StartAngle);
+    m_path.arcTo(box, -StartAngle, -SweepAngle);
+    Changed();
+}
+
+void TPathData::AddPath(TPathData *APath)
+{
+    if (!APath)
+        return;
+    const QPainterPath other = APath->m_path; // a copy: the path may be this one
+    m_path.addPath(other);
+    Changed();
+}
+
+void TPathData::Translate(float dX, float dY)
+{
+    m_path.translate(dX, dY);
+    Changed();
+}
+
+void TPathData::Scale(float scaleX, float scaleY)
+{
+    SetPath(QTransform::fromScale(scaleX, scaleY).map(m_path));
+}
+
+void TPathData::FitToRect(const TRectF &ARect)
+{
+    const QRectF bounds = m_path.boundingRect();
+    const QRectF target = ARect.ToQRectF();
+    const double sx = bounds.width() > 0 ? target.width() / bounds.width() : 1.0;
+    const double sy = bounds.height() > 0 ? target.height() / bounds.height() : 1.0;
+    QTransform fit;
+    fit.translate(target.left(), target.top());
+    fit.scale(sx, sy);
+    fit.translate(-bounds.left(), -bounds.top());
+    SetPath(fit.map(m_path));
 }

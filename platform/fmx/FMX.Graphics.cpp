@@ -361,7 +361,7 @@ TGradientPoint *TGradientPoints::GetPoint(int index) const
 
 TGradientPoint *TGradientPoints::Add(TAlphaColor color, float offset)
 {
-    m_points.push_back(std::make_unique<TGradientPoint>(color, std::clamp(offset, 0.0f, 1.0f), m_onChange));
+    m_points.push_back(MakeHeld<TGradientPoint>(color, std::clamp(offset, 0.0f, 1.0f), m_onChange));
     if (m_onChange)
         m_onChange();
     return m_points.back().get();
@@ -379,7 +379,7 @@ void TGradientPoints::Assign(const TPersistent *source)
     if (auto *other = dynamic_cast<const TGradientPoints *>(source)) {
         m_points.clear();
         for (const auto &p : other->m_points)
-            m_points.push_back(std::make_unique<TGradientPoint>(p->GetColor(), p->GetOffset(), m_onChange));
+            m_points.push_back(MakeHeld<TGradientPoint>(p->GetColor(), p->GetOffset(), m_onChange));
         if (m_onChange)
             m_onChange();
         return;

@@ -59,6 +59,13 @@ public:
     Q_INVOKABLE void Resize(int width, int height);
     Q_INVOKABLE void FlipHorizontal();
     Q_INVOKABLE void FlipVertical();
+    // Turns the picture by Angle degrees clockwise; the picture grows to hold the turned one.
+    Q_INVOKABLE void Rotate(float Angle);
+    // Every pixel that is not fully transparent takes the colour, keeping its own opacity.
+    Q_INVOKABLE void ReplaceOpaqueColor(TAlphaColor Color);
+    // Copies the part SrcRect of Source (this picture too) to DestX, DestY, pixels replaced, not
+    // blended; what falls outside either picture is left out; nil copies nothing.
+    Q_INVOKABLE void CopyFromBitmap(TBitmap *Source, const TRectF &SrcRect, int DestX, int DestY);
 
     // The format follows the file's contents when loading and its extension when saving (PNG
     // when the extension names none). Failures raise EBitmapLoadingFailed / EBitmapSavingFailed.
@@ -372,7 +379,9 @@ public:
     QString GetData() const;
     void SetData(const QString &svg);
     int Count() const { return m_path.elementCount(); }
-    bool IsEmpty() const { return m_path.isEmpty(); }
+    Q_INVOKABLE bool IsEmpty() const { return m_path.isEmpty(); }
+    // Where the path ends now ((0, 0) for an empty one); the relative steps go from there.
+    Q_INVOKABLE TPointF LastPoint() const { return TPointF(m_path.currentPosition()); }
 
     Q_INVOKABLE void MoveTo(const TPointF &p);
     Q_INVOKABLE void LineTo(const TPointF &p);
@@ -383,6 +392,21 @@ public:
     Q_INVOKABLE void AddRectangle(const TRectF &rect, float xRadius, float yRadius);
     Q_INVOKABLE void Clear();
     Q_INVOKABLE TRectF GetBounds() const;
+    Q_INVOKABLE void MoveToRel(const TPointF &P);
+    Q_INVOKABLE void LineToRel(const TPointF &P);
+    Q_INVOKABLE void HLineTo(float X);
+    Q_INVOKABLE void VLineTo(float Y);
+    // An arc of the ellipse around Center with the radii, from StartAngle over SweepAngle
+    // (degrees, clockwise on the screen), joined to the path by a line (an empty path starts at
+    // the arc).
+    Q_INVOKABLE void AddArc(const TPointF &Center, const TPointF &Radius, float StartAngle, float SweepAngle);
+    // Appends another path's figures (nil adds nothing).
+    Q_INVOKABLE void AddPath(TPathData *APath);
+    Q_INVOKABLE void Translate(float dX, float dY);
+    Q_INVOKABLE void Scale(float scaleX, float scaleY);
+    // Moves and stretches the path so that its bounds fill the rectangle (a side of no extent
+    // keeps its size).
+    Q_INVOKABLE void FitToRect(const TRectF &ARect);
 
     const QPainterPath &Path() const { return m_path; }
     void SetPath(const QPainterPath &path);

@@ -19,6 +19,15 @@ void TColumn::SetWidth(float width)
         grid->Repaint();
 }
 
+void TColumn::SetVisible(bool visible)
+{
+    if (m_visible == visible)
+        return;
+    m_visible = visible;
+    if (auto *grid = dynamic_cast<TControl *>(Parent()))
+        grid->Repaint();
+}
+
 TStringGrid::TStringGrid(TComponent *owner) : TGrid(owner)
 {
     SetWidth(320);
@@ -29,7 +38,31 @@ TStringGrid::TStringGrid(TComponent *owner) : TGrid(owner)
 void TStringGrid::SetRowCount(int count)
 {
     m_rowCount = std::max(0, count);
+    ClampSelection();
     Repaint();
+}
+
+void TStringGrid::SelectCell(int ACol, int ARow)
+{
+    if (ACol < -1 || ACol >= ColumnCount() || ARow < -1 || ARow >= m_rowCount)
+        return;
+    if (ACol == m_col && ARow == m_row)
+        return;
+    m_col = ACol;
+    m_row = ARow;
+    Repaint();
+}
+
+void TStringGrid::ClampSelection()
+{
+    m_row = std::min(m_row, m_rowCount - 1);
+    m_col = std::min(m_col, ColumnCount() - 1);
+}
+
+void TStringGrid::ClearColumns()
+{
+    for (TColumn *column : ColumnList())
+        TObject::Free(column); // its cells go as it leaves (ChildrenChanged)
 }
 
 void TStringGrid::SetRowHeight(float height)
@@ -88,6 +121,7 @@ void TStringGrid::ChildrenChanged()
     // Cells of columns that left go with them.
     const auto columns = ColumnList();
     std::erase_if(m_cells, [&](const auto &e) { return std::find(columns.begin(), columns.end(), e.first) == columns.end(); });
+    ClampSelection();
     Repaint();
 }
 
@@ -101,6 +135,8 @@ bool TStringGrid::CellAt(QPointF point, int &column, int &row) const
     float x = 0;
     const auto columns = ColumnList();
     for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (!columns[i]->GetVisible())
+            continue;
         x += columns[i]->GetWidth();
         if (point.x() < x) {
             column = int(i);
@@ -115,8 +151,10 @@ void TStringGrid::MouseUp(TMouseButton button, TShiftState shift, float x, float
     TControl::MouseUp(button, shift, x, y);
     int column = -1;
     int row = -1;
-    if (button == TMouseButton::mbLeft && CellAt(QPointF(x, y), column, row))
+    if (button == TMouseButton::mbLeft && CellAt(QPointF(x, y), column, row)) {
+        SelectCell(column, row);
         m_onCellClick(Columns(column), row);
+    }
 }
 
 void TStringGrid::Paint(QPainter &painter)
@@ -128,6 +166,8 @@ void TStringGrid::Paint(QPainter &painter)
     const auto columns = ColumnList();
     float x = 0;
     for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (!columns[i]->GetVisible())
+            continue;
         const float w = columns[i]->GetWidth();
         painter.fillRect(QRectF(x, 0, w, m_rowHeight), AlphaColorToQColor(DefaultStyle::FieldFill));
         painter.setPen(headerInk);
@@ -136,6 +176,9 @@ void TStringGrid::Paint(QPainter &painter)
             const QRectF cell(x, m_rowHeight * (r + 1), w, m_rowHeight);
             if (cell.top() > GetHeight())
                 break;
+            if (r == m_row)
+                painter.fillRect(cell, AlphaColorToQColor(int(i) == m_col ? DefaultStyle::AccentSoft
+                                                                          : DefaultStyle::FieldFill));
             painter.setPen(line);
             painter.drawLine(cell.topLeft(), cell.topRight());
             painter.setPen(ink);

@@ -18,9 +18,15 @@ class TColumn : public TFmxObject {
     Q_OBJECT
     Q_PROPERTY(QString Header READ GetHeader WRITE SetHeader)
     Q_PROPERTY(float Width READ GetWidth WRITE SetWidth)
+    Q_PROPERTY(bool Visible READ GetVisible WRITE SetVisible)
+    Q_PROPERTY(bool ReadOnly MEMBER m_readOnly)
 
 public:
     Q_INVOKABLE explicit TColumn(TComponent *owner = nullptr) : TFmxObject(owner) {}
+
+    // A hidden column keeps its place, index and cells; the grid neither draws nor hits it.
+    bool GetVisible() const { return m_visible; }
+    void SetVisible(bool visible);
 
     QString GetHeader() const { return m_header; }
     void SetHeader(const QString &header);
@@ -30,6 +36,8 @@ public:
 private:
     QString m_header;
     float m_width = 100;
+    bool m_visible = true;
+    bool m_readOnly = false; // kept for scripts: the grid's cells are not edited in place
 };
 
 class TStringColumn : public TColumn {
@@ -52,11 +60,17 @@ public:
     virtual void SetRowCount(int) {}
 };
 
-// Cells[column, row] is an indexed property (read and write) over GetCells and SetCells.
+// Cells[column, row] is an indexed property (read and write) over GetCells and SetCells;
+// Columns[i] reads a column (the older call form Columns(i) stays). The selected cell is Col and
+// Row (Selected is the row), -1 while none is selected; a click on a cell selects it.
 class TStringGrid : public TGrid {
     Q_OBJECT
     Q_CLASSINFO("IndexedProperty:Cells", "GetCells,SetCells")
+    Q_CLASSINFO("IndexedProperty:Columns", "Columns")
     Q_PROPERTY(int ColumnCount READ ColumnCount)
+    Q_PROPERTY(int Row READ GetRow WRITE SetRow)
+    Q_PROPERTY(int Col READ GetCol WRITE SetCol)
+    Q_PROPERTY(int Selected READ GetRow WRITE SetRow)
     Q_PROPERTY(bool ReadOnly READ GetReadOnly WRITE SetReadOnly)
     Q_PROPERTY(float RowHeight READ GetRowHeight WRITE SetRowHeight)
     Q_PROPERTY(TCellClick OnCellClick READ GetOnCellClick WRITE SetOnCellClick)
@@ -69,6 +83,17 @@ public:
     // The TColumn children, in child order.
     int ColumnCount() const;
     Q_INVOKABLE TColumn *Columns(int index) const; // nullptr out of range
+    Q_INVOKABLE TColumn *ColumnByIndex(int Idx) const { return Columns(Idx); }
+    // Frees every column (and its cells).
+    Q_INVOKABLE void ClearColumns();
+
+    // The selection. A cell outside the grid is not selected: the selection stays; -1 selects
+    // no row (or no column). Rows or columns that go take a selection beyond them along.
+    int GetRow() const { return m_row; }
+    void SetRow(int row) { SelectCell(m_col, row); }
+    int GetCol() const { return m_col; }
+    void SetCol(int column) { SelectCell(column, m_row); }
+    Q_INVOKABLE void SelectCell(int ACol, int ARow);
     bool GetReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
     float GetRowHeight() const { return m_rowHeight; }
@@ -92,7 +117,11 @@ protected:
 private:
     std::vector<TColumn *> ColumnList() const;
 
+    void ClampSelection();
+
     int m_rowCount = 0;
+    int m_row = -1;
+    int m_col = -1;
     bool m_readOnly = false;
     float m_rowHeight = 24;
     std::vector<std::pair<const TColumn *, QStringList>> m_cells; // per column, by row

@@ -243,6 +243,7 @@ class TBounds : public TPersistent {
     Q_PROPERTY(float Top READ GetTop WRITE SetTop)
     Q_PROPERTY(float Right READ GetRight WRITE SetRight)
     Q_PROPERTY(float Bottom READ GetBottom WRITE SetBottom)
+    Q_PROPERTY(TRectF Rect READ GetRect WRITE SetRect)
 
 public:
     explicit TBounds(std::function<void()> onChange = {}) : m_onChange(std::move(onChange)) {}
@@ -258,6 +259,20 @@ public:
     void SetBottom(float v) { Set(m_bottom, v); }
     void SetBounds(float left, float top, float right, float bottom);
     bool IsEmpty() const { return m_left == 0 && m_top == 0 && m_right == 0 && m_bottom == 0; }
+    // The four edges as one rectangle's sides (Left, Top, Right, Bottom).
+    TRectF GetRect() const { return TRectF(m_left, m_top, m_right, m_bottom); }
+    void SetRect(const TRectF &r) { SetBounds(r.Left, r.Top, r.Right, r.Bottom); }
+    Q_INVOKABLE bool Empty() const { return IsEmpty(); }
+    Q_INVOKABLE bool MarginEmpty() const { return IsEmpty(); }
+    // R less the edges (what padding leaves inside it) and R grown by them (what margins take).
+    Q_INVOKABLE TRectF PaddingRect(const TRectF &R) const
+    {
+        return TRectF(R.Left + m_left, R.Top + m_top, R.Right - m_right, R.Bottom - m_bottom);
+    }
+    Q_INVOKABLE TRectF MarginRect(const TRectF &R) const
+    {
+        return TRectF(R.Left - m_left, R.Top - m_top, R.Right + m_right, R.Bottom + m_bottom);
+    }
 
 private:
     void Set(float &field, float v);

@@ -411,6 +411,7 @@ int TFields::IndexOf(TField *Field) const
 TField::TField(TDataSet *dataSet, const TFieldDef &def, int index)
     : m_dataSet(dataSet), m_def(def), m_family(FieldFamily(def.DataType)), m_index(index)
 {
+    TLiveObjects::Hold(this); // the data set's: it makes and frees its fields
 }
 
 QVariant TField::Value() const

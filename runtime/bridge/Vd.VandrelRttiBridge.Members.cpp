@@ -162,6 +162,18 @@ void TVandrelRttiBridge::ComponentVisibleSetProc(void *, TdiVirtualMachine *mach
         control->SetVisible(machine->GetInputArgAsBoolean(0));
 }
 
+void TVandrelRttiBridge::PersistentAssignProc(void *, TdiVirtualMachine *machine)
+{
+    auto *dest = dynamic_cast<TPersistent *>(machine->CurrentObject());
+    if (!dest)
+        return;
+    TObject *source = machine->GetInputArgAsObject(0);
+    const auto *persistent = dynamic_cast<const TPersistent *>(source);
+    if (source && !persistent)
+        throw EConvertError(QStringLiteral("Cannot assign a %1 to a %2").arg(source->ClassName(), dest->ClassName()));
+    dest->Assign(persistent);
+}
+
 int TVandrelRttiBridge::FontStyleMaskOf(const Variant &value)
 {
     if (!value.IsArray())

@@ -161,6 +161,9 @@ public:
     // Components: a control's visibility (True and no effect for others).
     static void ComponentVisibleGetProc(void *data, TdiVirtualMachine *machine);
     static void ComponentVisibleSetProc(void *data, TdiVirtualMachine *machine);
+    // Assign(Source) of every persistent object: copies Source as the object's class knows how
+    // (a bitmap, a font, margins); a source it does not know raises EConvertError.
+    static void PersistentAssignProc(void *data, TdiVirtualMachine *machine);
     // Fonts: the style as a bit mask (bold 1, italic 2, underline 4, strike-out 8).
     static void FontStyleGetProc(void *data, TdiVirtualMachine *machine);
     static void FontStyleSetProc(void *data, TdiVirtualMachine *machine);

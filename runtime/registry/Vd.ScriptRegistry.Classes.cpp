@@ -19,6 +19,10 @@
 #include "Ux.WaitingIndicator.h"
 #include "diScripter.h"
 
+#include <QHash>
+#include <QMetaMethod>
+#include <QSet>
+
 namespace {
 
 QString Text(const char16_t *text) { return QString::fromUtf16(text); }
@@ -83,6 +87,7 @@ void VdSupplyRuntimeBuiltIns()
         {u"StringsLoadFromFileProc", &B::StringsLoadFromFileProc},
         {u"ComponentVisibleGetProc", &B::ComponentVisibleGetProc},
         {u"ComponentVisibleSetProc", &B::ComponentVisibleSetProc},
+        {u"PersistentAssignProc", &B::PersistentAssignProc},
         {u"FontStyleGetProc", &B::FontStyleGetProc}, {u"FontStyleSetProc", &B::FontStyleSetProc},
         {u"RTMethodProc", &B::RTMethodProc}, {u"RTGetPropertyProc", &B::RTGetPropertyProc},
         {u"RTSetPropertyProc", &B::RTSetPropertyProc},
@@ -220,6 +225,72 @@ void TVdScriptClassRegistry::DefineMemberBlock(TdiCustomScripter &scripter, cons
         return;
     }
     DefineMemberRows(scripter, *c, block, missing);
+}
+
+namespace {
+
+// True when the script class offers every public method the host class declares itself.
+bool OffersOwnMethods(const TdiClass *c, const QMetaObject *host)
+{
+    if (!c)
+        return false;
+    for (int m = host->methodOffset(); m < host->methodCount(); ++m) {
+        const QMetaMethod method = host->method(m);
+        if (method.methodType() == QMetaMethod::Method && method.access() == QMetaMethod::Public &&
+            !c->MethodByName(QString::fromLatin1(method.name())))
+            return false;
+    }
+    return true;
+}
+
+// The persistent non-component classes of a class's properties, its ancestors' included. Meta-
+// objects never change, so each class is read once per process (on the main thread, where
+// scripters are prepared).
+const QList<const QMetaObject *> &PartTypesOf(const QMetaObject *mo)
+{
+    static QHash<const QMetaObject *, QList<const QMetaObject *>> cache;
+    auto it = cache.find(mo);
+    if (it != cache.end())
+        return *it;
+    QList<const QMetaObject *> types;
+    for (int p = QObject::staticMetaObject.propertyCount(); p < mo->propertyCount(); ++p) {
+        const QMetaObject *type = mo->property(p).metaType().metaObject();
+        if (type && type->inherits(&TPersistent::staticMetaObject) && !type->inherits(&TComponent::staticMetaObject) &&
+            !types.contains(type))
+            types << type;
+    }
+    return *cache.insert(mo, std::move(types));
+}
+
+} // namespace
+
+void TVdScriptClassRegistry::DefineHandedOutParts(TdiCustomScripter &scripter)
+{
+    QList<const QMetaObject *> pending;
+    const TdiClasses &classes = scripter.Classes();
+    for (int i = 0; i < classes.Count(); ++i)
+        if (const QMetaObject *mo = classes.Items(i)->ClassRef)
+            pending << mo;
+    QSet<const QMetaObject *> walked;
+    QList<const QMetaObject *> parts;
+    while (!pending.isEmpty()) {
+        const QMetaObject *mo = pending.takeLast();
+        if (walked.contains(mo))
+            continue;
+        walked.insert(mo);
+        for (const QMetaObject *type : PartTypesOf(mo))
+            if (!walked.contains(type)) {
+                parts << type;
+                pending << type;
+            }
+    }
+    for (const QMetaObject *part : std::as_const(parts)) {
+        const QString name = HostClassName(part);
+        if (OffersOwnMethods(scripter.ClassByName(name), part))
+            continue;
+        scripter.DefineClass(part, name);
+        scripter.DefineClassByRTTI(part, name, kDefaultVisibilityFilter, false, roInclude);
+    }
 }
 
 void TVdScriptClassRegistry::RegisterComponentClasses(TdiCustomScripter &scripter, QStringList *missing)

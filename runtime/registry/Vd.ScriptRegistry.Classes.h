@@ -98,6 +98,11 @@ public:
     static void RegisterComponentFamilies(TdiCustomScripter &scripter, QStringList *missing);
     static void RegisterFactoryMethods(TdiCustomScripter &scripter, QStringList *missing);
     static void RegisterConstants(TdiCustomScripter &scripter);
+    // Once every class is registered: the persistent parts the registered classes hand out
+    // through their properties (a brush's gradient stops, a list view's appearance objects),
+    // with their public methods. A part defined only when a script first meets it would offer
+    // its properties alone.
+    static void DefineHandedOutParts(TdiCustomScripter &scripter);
 
     // The string-list members (handlers of the bridge): the script string list gets them here,
     // the framework's TStrings and TStringList from the framework family.

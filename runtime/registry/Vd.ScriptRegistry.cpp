@@ -124,6 +124,7 @@ void TVdScriptRegistry::RegisterTo(TdiCustomScripter *scripter)
         if (StepObserver)
             StepObserver(QStringView(step.Name), didWork);
     }
+    TVdScriptClassRegistry::DefineHandedOutParts(*scripter);
 }
 
 void TVdScriptRegistry::InitializeProcess()

@@ -4,6 +4,7 @@
 #include "FMX.Colors.h"
 #include "FMX.ComboEdit.h"
 #include "FMX.DateTimeCtrls.h"
+#include "FMX.Grid.h"
 #include "FMX.ListBox.h"
 #include "FMX.Memo.h"
 #include "FMX.NumberBox.h"
@@ -391,6 +392,39 @@ TEST_F(Controls, AnExpanderFoldsToItsHeaderAndOpensAgainAtItsHeight)
     EXPECT_TRUE(expander->GetIsExpanded());
     EXPECT_EQ(expander->GetHeight(), 150);
     EXPECT_EQ(log.lines, QStringList({"change:Expander", "change:Expander"}));
+}
+
+// A click on a string grid's cell selects it before OnCellClick; a hidden column is skipped, so
+// the click lands on the column drawn there; fewer rows take the selection back.
+TEST_F(Controls, AStringGridCellClickedIsSelectedPastHiddenColumns)
+{
+    auto *grid = Put<TStringGrid>(form, "Grid", {0, 0, 300, 200});
+    TColumn *columns[3];
+    for (TColumn *&column : columns) {
+        column = new TColumn(grid);
+        column->SetWidth(50);
+        column->SetParent(grid);
+    }
+    grid->SetRowCount(4);
+    int clickedRow = -1;
+    const TColumn *clickedColumn = nullptr;
+    struct Sink {
+        int *Row;
+        const TColumn **Column;
+        void Click(TColumn *column, int row) { *Row = row, *Column = column; }
+    } sink{&clickedRow, &clickedColumn};
+    grid->SetOnCellClick(TCellClick::Bind<&Sink::Click>(&sink));
+    EXPECT_EQ(grid->GetRow(), -1);
+    columns[0]->SetVisible(false);
+    ClickAt(form, {60, grid->GetRowHeight() * 3.5f}); // the second column drawn: the third
+    EXPECT_EQ(grid->GetCol(), 2);
+    EXPECT_EQ(grid->GetRow(), 2);
+    EXPECT_EQ(clickedColumn, columns[2]);
+    EXPECT_EQ(clickedRow, 2);
+    grid->SetRowCount(2);
+    EXPECT_EQ(grid->GetRow(), 1);
+    TObject::Free(columns[2]);
+    EXPECT_EQ(grid->GetCol(), 1);
 }
 
 } // namespace

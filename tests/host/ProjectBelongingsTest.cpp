@@ -274,3 +274,31 @@ TEST_F(ProjectBelongings, JSONValuesHandedToTheScriptGoWithTheProject)
         EXPECT_FALSE(Alive(name)) << name << " outlived its project";
     EXPECT_EQ(session->ObjectCount(), 0);
 }
+
+// What a method hands to the script (a list, a stream, a data set) is counted as the script's:
+// freed by the script, it leaves the session's account at once and the project's close does not
+// free it again. Freeing one used to leave its address in the account, and the close followed it.
+TEST_F(ProjectBelongings, WhatAMethodHandedOutAndTheScriptFreedLeavesTheAccount)
+{
+    const QString main = "var F, B, L, S, G, Q, Kept;\nbegin\n"
+                         "  F := TForm.Create(nil);\n  B := F.AddNewButton(F, 'B1', 'Hi');\n"
+                         "  L := F.vdIsIntersectsList(B, F);\n  VandrelLog('L=' + VarToStr(L));\n"
+                         "  S := Vandrel.Base64ToStream('AAEC');\n  VandrelLog('S=' + VarToStr(S));\n"
+                         "  G := VandrelBase64ToStream('AAEC');\n  VandrelLog('G=' + VarToStr(G));\n"
+                         "  Q := Vandrel.VdDataSetFromJSON('[{\"a\":1}]');\n  VandrelLog('Q=' + VarToStr(Q));\n"
+                         "  Kept := Vandrel.Base64ToStream('AAEC');\n  VandrelLog('Kept=' + VarToStr(Kept));\n"
+                         "  L.Free;\n  S.Free;\n  G.Free;\n  Q.Free;\n"
+                         "  VandrelLog('freed');\nend.";
+    Run({{"Main", main, ""}});
+    ASSERT_TRUE(log.contains("[Script] freed")) << qPrintable(log.join('\n'));
+    ASSERT_TRUE(Alive("Kept"));
+    for (const char *name : {"L", "S", "G", "Q"}) {
+        EXPECT_FALSE(Alive(name)) << name;
+        const auto *address = reinterpret_cast<const TObject *>(std::intptr_t(objects.value(name).Handle));
+        EXPECT_FALSE(session->IsTracked(address)) << name << " stayed in the account after the script freed it";
+    }
+    session->Stop();
+    Settle();
+    EXPECT_FALSE(Alive("Kept"));
+    EXPECT_EQ(session->ObjectCount(), 0);
+}

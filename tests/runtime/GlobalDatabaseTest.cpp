@@ -60,6 +60,21 @@ TEST_F(GlobalObjectScripts, EncryptedSqliteFileRoundTripsToJsonAndKeepsItsKey)
     EXPECT_TRUE(Header(plain).startsWith("SQLite format 3"));
 }
 
+// A query's fields are the query's: the script's Free of one is refused, the field reads on and
+// the query, freed at the end as a session frees it, frees it cleanly. Freeing one used to leave
+// the query a dangling field.
+TEST_F(GlobalObjectScripts, AQuerysFieldIsNotTheScriptsToFree)
+{
+    EXPECT_EQ(Run(QStringLiteral("{ Vandrel.DBSQLiteConnect('%1', ''); Vandrel.DBSQLiteExec('create table t(a)'); "
+                                 "Vandrel.DBSQLiteExec('insert into t values(7)'); "
+                                 "q = Vandrel.DBSQLiteQueryWith('select a from t'); q.Open(); fd = q.Fields[0]; "
+                                 "try fd.Free(); Out('freed'); except Out(LastExceptionMessage); } "
+                                 "try q.FieldByName('a').Free(); except Out('refused'); } "
+                                 "Out(q.Fields[0].AsString); }")
+                      .arg(Path("fields.db"))),
+              QStringList({"Free: TLargeintField is not owned by the script", "refused", "7"}));
+}
+
 TEST_F(GlobalObjectScripts, SqliteMethodsRaiseTheirTexts)
 {
     const struct {

@@ -516,20 +516,283 @@ const TMemberRow kFramework[] = {
     {u"TFields", u"FindField", M, 1},
 };
 
+// Copying persistent parts, the JSON object's values by name, the string grid's selection and
+// columns, constructors of the grid and the plain component, a form's bounds, the bitmap's and
+// the edges' remaining public members.
+const TMemberRow kFrameworkParts[] = {
+    {u"TPersistent", u"Assign", M, 1},
+    {u"TBitmap", u"Assign", M, 1},
+    {u"TTextSettings", u"Assign", M, 1},
+    {u"TFont", u"Assign", M, 1},
+    {u"TBounds", u"Assign", M, 1},
+    {u"TMultiResBitmap", u"Assign", M, 1},
+    {u"TBrush", u"Assign", M, 1},
+    {u"TStrings", u"Assign", M, 1},
+    {u"TBounds", u"Rect", P, 0},
+    {u"TBounds", u"Empty", M, 0},
+    {u"TBounds", u"MarginEmpty", M, 0},
+    {u"TBounds", u"PaddingRect", M, 1},
+    {u"TBounds", u"MarginRect", M, 1},
+    {u"TBitmap", u"Rotate", M, 1},
+    {u"TBitmap", u"ReplaceOpaqueColor", M, 1},
+    {u"TBitmap", u"CopyFromBitmap", M, 4},
+    {u"TJSONObject", u"Values", P, 1},
+    {u"TStringGrid", u"Create", C, 1},
+    {u"TStringGrid", u"Row", P, 0},
+    {u"TStringGrid", u"Col", P, 0},
+    {u"TStringGrid", u"Selected", P, 0},
+    {u"TStringGrid", u"SelectCell", M, 2},
+    {u"TStringGrid", u"Columns", P, 1},
+    {u"TStringGrid", u"Columns", M, 1},
+    {u"TStringGrid", u"ColumnByIndex", M, 1},
+    {u"TStringGrid", u"ClearColumns", M, 0},
+    {u"TStringGrid", u"ColumnCount", P, 0},
+    {u"TvdStringGrid", u"Row", P, 0},
+    {u"TForm", u"SetBounds", M, 4},
+    {u"TColumn", u"Visible", P, 0},
+    {u"TColumn", u"ReadOnly", P, 0},
+    {u"TPathData", u"IsEmpty", M, 0},
+    {u"TPathData", u"LastPoint", M, 0},
+    {u"TPathData", u"MoveToRel", M, 1},
+    {u"TPathData", u"LineToRel", M, 1},
+    {u"TPathData", u"HLineTo", M, 1},
+    {u"TPathData", u"VLineTo", M, 1},
+    {u"TPathData", u"AddArc", M, 4},
+    {u"TPathData", u"AddPath", M, 1},
+    {u"TPathData", u"Translate", M, 2},
+    {u"TPathData", u"Scale", M, 2},
+    {u"TPathData", u"FitToRect", M, 1},
+};
+
 TEST(FrameworkMembers, EveryDocumentedMemberIsReachable)
 {
     TUiScriptHost host;
     QStringList missing;
-    for (const TMemberRow &row : kFramework) {
-        const QString why = Mismatch(host.scripter, row);
-        if (!why.isEmpty())
-            missing << RowName(row) + QStringLiteral(": ") + why;
-    }
+    const auto check = [&](const auto &rows) {
+        for (const TMemberRow &row : rows) {
+            const QString why = Mismatch(host.scripter, row);
+            if (!why.isEmpty())
+                missing << RowName(row) + QStringLiteral(": ") + why;
+        }
+    };
+    check(kFramework);
+    check(kFrameworkParts);
     EXPECT_TRUE(missing.isEmpty()) << qPrintable(missing.join(u'\n'));
+}
+
+// The same members at work in each dialect: a part copied into another (a bitmap, text
+// settings, a font, margins into padding), a JSON value by name, the made grid's selection and
+// columns under both forms, a plain component made with an owner, a form placed and sized.
+const QStringList kPartsAtWork = {
+    "30x20", "21", "9", "4", "5", "False", "-1 -1", "1 2 2", "1 2", "0", "Name Name", "True", "10 20 300 200",
+};
+
+TEST(FrameworkMembers, TheAddedMembersWorkInEachDialect)
+{
+    const TDialectScript scripts[] = {
+        {slMRVPascal, R"(var F, I, Bmp, B, B2, J, G, C;
+begin
+  F := TForm.Create(nil);
+  I := TImage.Create(F); Bmp := TBitmap.Create(30, 20);
+  I.Bitmap.Assign(Bmp); ShowMessage(IntToStr(I.Bitmap.Width) + 'x' + IntToStr(I.Bitmap.Height));
+  B := TButton.Create(F); B2 := TButton.Create(F);
+  B.TextSettings.Font.Size := 21; B2.TextSettings.Assign(B.TextSettings); ShowMessage(B2.TextSettings.Font.Size);
+  B.TextSettings.Font.Size := 9; B2.TextSettings.Font.Assign(B.TextSettings.Font); ShowMessage(B2.TextSettings.Font.Size);
+  B.Margins.Left := 4; B2.Padding.Assign(B.Margins); ShowMessage(B2.Padding.Left);
+  J := TJSONObject.ParseJSONValue('{"a":5,"b":"x"}');
+  ShowMessage(J.Values['a'].Value); ShowMessage(Assigned(J.Values['zz']));
+  G := TStringGrid.Create(F); G.Parent := F;
+  TColumn.Create(G).Parent := G; TColumn.Create(G).Parent := G; G.RowCount := 3;
+  G.Columns[0].Header := 'Name';
+  ShowMessage(IntToStr(G.Col) + ' ' + IntToStr(G.Row));
+  G.SelectCell(1, 2); ShowMessage(IntToStr(G.Col) + ' ' + IntToStr(G.Row) + ' ' + IntToStr(G.Selected));
+  G.Row := 7; G.Col := 5; ShowMessage(IntToStr(G.Col) + ' ' + IntToStr(G.Row));
+  G.RowCount := 1; ShowMessage(G.Row);
+  ShowMessage(G.Columns[0].Header + ' ' + G.Columns(0).Header);
+  C := TComponent.Create(F); C.Name := 'Plain'; ShowMessage(F.FindComponent('Plain') = C);
+  F.SetBounds(10, 20, 300, 200);
+  ShowMessage(IntToStr(F.Left) + ' ' + IntToStr(F.Top) + ' ' + IntToStr(F.Width) + ' ' + IntToStr(F.Height));
+  J.Free; Bmp.Free; F.Free;
+end.)"},
+        {slMirovan, R"(var F, I, Bmp, B, B2, J, G, C;
+{
+  F = TForm.Create(nil);
+  I = TImage.Create(F); Bmp = TBitmap.Create(30, 20);
+  I.Bitmap.Assign(Bmp); ShowMessage(IntToStr(I.Bitmap.Width) + 'x' + IntToStr(I.Bitmap.Height));
+  B = TButton.Create(F); B2 = TButton.Create(F);
+  B.TextSettings.Font.Size = 21; B2.TextSettings.Assign(B.TextSettings); ShowMessage(B2.TextSettings.Font.Size);
+  B.TextSettings.Font.Size = 9; B2.TextSettings.Font.Assign(B.TextSettings.Font); ShowMessage(B2.TextSettings.Font.Size);
+  B.Margins.Left = 4; B2.Padding.Assign(B.Margins); ShowMessage(B2.Padding.Left);
+  J = TJSONObject.ParseJSONValue('{"a":5,"b":"x"}');
+  ShowMessage(J.Values['a'].Value); ShowMessage(Assigned(J.Values['zz']));
+  G = TStringGrid.Create(F); G.Parent = F;
+  TColumn.Create(G).Parent = G; TColumn.Create(G).Parent = G; G.RowCount = 3;
+  G.Columns[0].Header = 'Name';
+  ShowMessage(IntToStr(G.Col) + ' ' + IntToStr(G.Row));
+  G.SelectCell(1, 2); ShowMessage(IntToStr(G.Col) + ' ' + IntToStr(G.Row) + ' ' + IntToStr(G.Selected));
+  G.Row = 7; G.Col = 5; ShowMessage(IntToStr(G.Col) + ' ' + IntToStr(G.Row));
+  G.RowCount = 1; ShowMessage(G.Row);
+  ShowMessage(G.Columns[0].Header + ' ' + G.Columns(0).Header);
+  C = TComponent.Create(F); C.Name = 'Plain'; ShowMessage(F.FindComponent('Plain') == C);
+  F.SetBounds(10, 20, 300, 200);
+  ShowMessage(IntToStr(F.Left) + ' ' + IntToStr(F.Top) + ' ' + IntToStr(F.Width) + ' ' + IntToStr(F.Height));
+  J.Free(); Bmp.Free(); F.Free();
+})"},
+        {slBasic, R"(Dim F, I, Bmp, B, B2, J, G, C
+F = TForm.Create(Nothing)
+I = TImage.Create(F) : Bmp = TBitmap.Create(30, 20)
+I.Bitmap.Assign(Bmp) : ShowMessage(IntToStr(I.Bitmap.Width) & "x" & IntToStr(I.Bitmap.Height))
+B = TButton.Create(F) : B2 = TButton.Create(F)
+B.TextSettings.Font.Size = 21 : B2.TextSettings.Assign(B.TextSettings) : ShowMessage(B2.TextSettings.Font.Size)
+B.TextSettings.Font.Size = 9 : B2.TextSettings.Font.Assign(B.TextSettings.Font) : ShowMessage(B2.TextSettings.Font.Size)
+B.Margins.Left = 4 : B2.Padding.Assign(B.Margins) : ShowMessage(B2.Padding.Left)
+J = TJSONObject.ParseJSONValue("{""a"":5,""b"":""x""}")
+ShowMessage(J.Values["a"].Value) : ShowMessage(Assigned(J.Values["zz"]))
+G = TStringGrid.Create(F) : G.Parent = F
+TColumn.Create(G).Parent = G : TColumn.Create(G).Parent = G : G.RowCount = 3
+G.Columns[0].Header = "Name"
+ShowMessage(IntToStr(G.Col) & " " & IntToStr(G.Row))
+G.SelectCell(1, 2) : ShowMessage(IntToStr(G.Col) & " " & IntToStr(G.Row) & " " & IntToStr(G.Selected))
+G.Row = 7 : G.Col = 5 : ShowMessage(IntToStr(G.Col) & " " & IntToStr(G.Row))
+G.RowCount = 1 : ShowMessage(G.Row)
+ShowMessage(G.Columns[0].Header & " " & G.Columns(0).Header)
+C = TComponent.Create(F) : C.Name = "Plain" : ShowMessage(F.FindComponent("Plain") = C)
+F.SetBounds(10, 20, 300, 200)
+ShowMessage(IntToStr(F.Left) & " " & IntToStr(F.Top) & " " & IntToStr(F.Width) & " " & IntToStr(F.Height))
+J.Free : Bmp.Free : F.Free
+)"},
+    };
+    ExpectEachShows(scripts, kPartsAtWork);
+}
+
+// What Assign refuses and what it does at the edges: a source of another kind raises the
+// framework's conversion error and changes nothing; nil empties a bitmap and is refused by a
+// font; a part assigned itself stays as it was.
+TEST(FrameworkMembers, AssignRefusesWhatItCannotCopy)
+{
+    TUiScriptHost host;
+    const QString error = host.RunForError(QStringLiteral(R"(var F, B, Bmp, L;
+begin
+  F := TForm.Create(nil); B := TButton.Create(F); Bmp := TBitmap.Create(4, 4); L := TStringList.Create;
+  B.Margins.Left := 3;
+  try B.Margins.Assign(Bmp); except ShowMessage(LastExceptionMessage); end;
+  try B.Margins.Assign(L); except ShowMessage(LastExceptionMessage); end;
+  ShowMessage(B.Margins.Left);
+  try B.TextSettings.Font.Assign(nil); except ShowMessage(LastExceptionMessage); end;
+  B.Margins.Assign(B.Margins); ShowMessage(B.Margins.Left);
+  Bmp.Assign(nil); ShowMessage(Bmp.IsEmpty);
+  L.Free; Bmp.Free; F.Free;
+end.)"));
+    EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+    EXPECT_EQ(host.shown, (QStringList{"Cannot assign a TBitmap to a TBounds", "Cannot assign a TStringList to a TBounds",
+                                       "3", "Cannot assign a nil to a TFont", "3", "True"}));
 }
 
 // The framework's ancestors are script classes under their own names, each the script ancestor
 // of the next, so a script may declare, cast and test with any of them.
+// A bitmap turned, recoloured and pasted into (a part, then a part far larger than the source,
+// which is clamped to it), and the edges as a rectangle.
+TEST(FrameworkMembers, TheBitmapAndEdgeMembersAct)
+{
+    TUiScriptHost host;
+    const QString error = host.RunForError(QStringLiteral(R"(var B, S, R, F, Btn;
+begin
+  B := TBitmap.Create(4, 2); B.Clear($FF0000FF);
+  B.Rotate(90); ShowMessage(IntToStr(B.Width) + 'x' + IntToStr(B.Height));
+  B.ReplaceOpaqueColor($FF00FF00); ShowMessage(B.GetPixel(0, 0));
+  S := TBitmap.Create(2, 2); S.Clear($FFFF0000);
+  F := TForm.Create(nil); Btn := TButton.Create(F);
+  R := Btn.Margins.Rect; R.Left := 0; R.Top := 0; R.Right := 1; R.Bottom := 1;
+  B.CopyFromBitmap(S, R, 1, 1);
+  ShowMessage(VarToStr(B.GetPixel(1, 1)) + ' ' + VarToStr(B.GetPixel(0, 0)) + ' ' + VarToStr(B.GetPixel(1, 2)));
+  Btn.Margins.Left := 2; ShowMessage(Btn.Margins.Empty);
+  R := Btn.Margins.PaddingRect(R); ShowMessage(FloatToStr(R.Left) + ' ' + FloatToStr(R.Right));
+  Btn.Margins.Rect := R; ShowMessage(Btn.Margins.Right);
+  R.Left := -5; R.Top := -1e30; R.Right := 1e30; R.Bottom := 1e30;
+  B.CopyFromBitmap(S, R, 0, 2); ShowMessage(VarToStr(B.GetPixel(1, 3)));
+  S.Free; B.Free; F.Free;
+end.)"));
+    EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+    EXPECT_EQ(host.shown, (QStringList{"2x4", "4278255360", "4294901760 4278255360 4278255360", "False", "2 1", "1",
+                                       "4294901760"}));
+}
+
+// A path drawn with relative and axis steps, moved, scaled and fitted, an arc turning clockwise
+// on the screen (east to south), a path added to itself once; a grid column hidden.
+TEST(FrameworkMembers, ThePathAndColumnMembersAct)
+{
+    TUiScriptHost host;
+    const QString error = host.RunForError(QStringLiteral(R"(var F, P, Q, G, C, R;
+function Box(R): String;
+begin
+  Result := FloatToStr(Round(R.Left)) + ' ' + FloatToStr(Round(R.Top)) + ' ' + FloatToStr(Round(R.Right)) + ' ' + FloatToStr(Round(R.Bottom));
+end;
+begin
+  F := TForm.Create(nil);
+  P := TPath.Create(F); ShowMessage(P.Data.IsEmpty);
+  P.Data.MoveTo(PointF(10, 10)); P.Data.LineToRel(PointF(5, 0)); P.Data.VLineTo(30); P.Data.HLineTo(0);
+  ShowMessage(FloatToStr(P.Data.LastPoint.X) + ' ' + FloatToStr(P.Data.LastPoint.Y));
+  P.Data.Translate(1, 2); ShowMessage(Box(P.Data.GetBounds));
+  P.Data.Scale(2, 2); ShowMessage(Box(P.Data.GetBounds));
+  R := P.Data.GetBounds; R.Left := 0; R.Top := 0; R.Right := 100; R.Bottom := 50;
+  P.Data.FitToRect(R); ShowMessage(Box(P.Data.GetBounds));
+  Q := TPath.Create(F); Q.Data.AddArc(PointF(50, 50), PointF(10, 10), 0, 90); ShowMessage(Box(Q.Data.GetBounds));
+  R := Q.Data.Count; Q.Data.AddPath(Q.Data); Q.Data.AddPath(nil); ShowMessage(Q.Data.Count = 2 * R);
+  G := TStringGrid.Create(F); C := TColumn.Create(G); C.Parent := G;
+  C.Visible := False; C.ReadOnly := True; ShowMessage(VarToStr(C.Visible) + ' ' + VarToStr(C.ReadOnly));
+  F.Free;
+end.)"));
+    EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+    EXPECT_EQ(host.shown, (QStringList{"True", "0 30", "1 12 16 32", "2 24 32 64", "0 0 100 50", "50 50 60 60", "True",
+                                       "False True"}));
+}
+
+// The persistent parts a registered class hands out through its properties (a brush's
+// gradient and its stops, a font, edges, a bitmap item) are script classes with their public
+// methods before a script first meets one: a class only defined when first met has its
+// properties alone, so a part's methods ("Points.Add") were unknown.
+TEST(FrameworkMembers, ThePartsClassesHandOutOfferTheirMethods)
+{
+    TUiScriptHost host;
+    QSet<const QMetaObject *> parts;
+    const TdiClasses &classes = host.scripter.Classes();
+    QList<const QMetaObject *> pending;
+    for (int i = 0; i < classes.Count(); ++i)
+        if (const QMetaObject *mo = classes.Items(i)->ClassRef)
+            pending << mo;
+    QSet<const QMetaObject *> walked;
+    while (!pending.isEmpty()) {
+        const QMetaObject *mo = pending.takeLast();
+        if (walked.contains(mo))
+            continue;
+        walked.insert(mo);
+        for (int p = QObject::staticMetaObject.propertyCount(); p < mo->propertyCount(); ++p) {
+            const QMetaObject *type = mo->property(p).metaType().metaObject();
+            if (type && type->inherits(&TPersistent::staticMetaObject) &&
+                !type->inherits(&TComponent::staticMetaObject) && !parts.contains(type)) {
+                parts.insert(type);
+                pending << type;
+            }
+        }
+    }
+    QStringList missing;
+    for (const QMetaObject *part : std::as_const(parts)) {
+        const TdiClass *c = host.scripter.ClassByName(HostClassName(part));
+        for (int m = part->methodOffset(); m < part->methodCount(); ++m) {
+            const QMetaMethod method = part->method(m);
+            if (method.methodType() != QMetaMethod::Method || method.access() != QMetaMethod::Public)
+                continue;
+            const QString name = QString::fromLatin1(method.name());
+            if (!c || (!c->MethodByName(name) && !c->PropertyByName(name)))
+                missing << QString::fromLatin1(part->className()) + u'.' + name;
+        }
+    }
+    missing.removeDuplicates();
+    missing.sort();
+    EXPECT_GT(parts.size(), 10);
+    EXPECT_TRUE(missing.isEmpty()) << qPrintable(missing.join(u'\n'));
+}
+
 TEST(FrameworkMembers, TheAncestorsAreClassesUnderTheirOwnNames)
 {
     TUiScriptHost host;

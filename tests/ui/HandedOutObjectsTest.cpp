@@ -40,6 +40,13 @@ TEST_F(HandedOutObjects, FreeIsRefusedAndTheOwnerKeepsWorking)
          "VarToStr(O.TextSettings.Font.Size > 0)", "True", "O.Free; F.Free"},
         {"O := TImage.Create(nil)", "O.MultiResBitmap.Add", "IntToStr(O.MultiResBitmap.Count)", "1", "O.Free"},
         {"O := TImage.Create(nil)", "O.MultiResBitmap", "IntToStr(O.MultiResBitmap.Count)", "0", "O.Free"},
+        // A data set's fields are its own, however the script reached them.
+        {"O := TFDMemTable.Create(nil); O.FieldDefs.Add('a', ftString, 10); O.CreateDataSet", "O.Fields[0]",
+         "O.Fields[0].FieldName + O.FieldByName('a').FieldName", "aa", "O.Free"},
+        {"O := TFDMemTable.Create(nil); O.FieldDefs.Add('a', ftInteger); O.CreateDataSet", "O.FieldByName('a')",
+         "IntToStr(O.Fields.Count)", "1", "O.Free"},
+        {"O := TFDMemTable.Create(nil); O.FieldDefs.Add('a', ftInteger); O.CreateDataSet", "O.Fields.Fields[0]",
+         "O.Fields[0].FieldName", "a", "O.Free"},
     };
     for (const auto &c : cases) {
         const QStringList shown = Run(QStringLiteral("var O, F, S, X;\nbegin\n  %1;\n  X := %2;\n"

@@ -21,6 +21,7 @@ TEST(HeldSubObjects, FreeIsRefusedOnEveryPartAControlMadeForItself)
         "B.TextSettings",   "B.TextSettings.Font", "B.Margins",   "B.Padding",       "B.Position",
         "B.Scale",          "F.Fill",              "F.Padding",   "R.Fill",          "R.Stroke",
         "R.Fill.Gradient",  "R.Fill.Bitmap",       "I.Bitmap",    "I.MultiResBitmap", "B.Touch",
+        "R.Fill.Gradient.Points.Points[0]",        "R.Fill.Gradient.Points.GetPoint(1)",
     };
     for (const char *part : parts) {
         TUiScriptHost host;

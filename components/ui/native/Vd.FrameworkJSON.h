@@ -149,6 +149,7 @@ private:
 class TVdJSONObjectFace : public TVdJSONFace {
     Q_OBJECT
     Q_CLASSINFO("IndexedProperty:Pairs", "GetPair")
+    Q_CLASSINFO("IndexedProperty:Values", "GetValue")
     Q_PROPERTY(int Count READ Count)
 
 public:
