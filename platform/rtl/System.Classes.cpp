@@ -3,6 +3,7 @@
 #include "System.SysUtils.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -40,7 +41,7 @@ void TStrings::InsertObject(int index, const QString &s, TObject *object)
 
 int TStrings::CompareStrings(const QString &a, const QString &b) const
 {
-    return CompareText(a, b);
+    return AnsiCompareText(a, b);
 }
 
 int TStrings::IndexOf(const QString &s) const
@@ -89,9 +90,21 @@ bool TStrings::Equals(TStrings *other) const
 
 void TStrings::AddStrings(const TStrings &other)
 {
+    const int count = other.Count();
     BeginUpdate();
-    for (int i = 0; i < other.Count(); ++i)
-        AddObject(other.Get(i), other.GetObject(i));
+    if (&other == this) {
+        // A list given itself adds the lines it has now, once: read them before the first add
+        // (a sorted list puts the new lines between them).
+        std::vector<std::pair<QString, TObject *>> lines;
+        lines.reserve(size_t(count));
+        for (int i = 0; i < count; ++i)
+            lines.emplace_back(Get(i), GetObject(i));
+        for (const auto &[text, object] : lines)
+            AddObject(text, object);
+    } else {
+        for (int i = 0; i < count; ++i)
+            AddObject(other.Get(i), other.GetObject(i));
+    }
     EndUpdate();
 }
 
@@ -389,9 +402,10 @@ QStringList TStrings::ToStringList() const
 
 TStringList::~TStringList()
 {
-    if (OwnsObjects)
-        for (Item &item : m_items)
-            TObject::Free(std::exchange(item.object, nullptr));
+    if (OwnsObjects) {
+        MarkDestroying(); // a list among what it owns is not freed again
+        FreeOwned(m_items);
+    }
 }
 
 QString TStringList::Get(int index) const
@@ -439,8 +453,10 @@ void TStringList::Delete(int index)
     CheckIndex(index);
     TObject *object = m_items[size_t(index)].object;
     m_items.erase(m_items.begin() + index);
-    if (OwnsObjects)
-        TObject::Free(object);
+    // Another line may hold the same object: it stays until its last line goes.
+    if (OwnsObjects && object &&
+        std::none_of(m_items.begin(), m_items.end(), [object](const Item &item) { return item.object == object; }))
+        FreeOwned(object);
 }
 
 void TStringList::Clear()
@@ -448,13 +464,31 @@ void TStringList::Clear()
     std::vector<Item> old;
     old.swap(m_items);
     if (OwnsObjects)
-        for (Item &item : old)
-            TObject::Free(item.object);
+        FreeOwned(old);
+}
+
+void TStringList::FreeOwned(TObject *object)
+{
+    // A list may hold itself, or a list that holds it: what is already going is not freed again.
+    if (object != this && !object->IsDestroying())
+        TObject::Free(object);
+}
+
+void TStringList::FreeOwned(std::vector<Item> &items)
+{
+    QSet<const TObject *> freed; // an object on several lines is freed once
+    for (Item &item : items) {
+        TObject *object = std::exchange(item.object, nullptr);
+        if (object && !freed.contains(object)) {
+            freed.insert(object);
+            FreeOwned(object);
+        }
+    }
 }
 
 int TStringList::CompareStrings(const QString &a, const QString &b) const
 {
-    return m_caseSensitive ? CompareStr(a, b) : CompareText(a, b);
+    return m_caseSensitive ? AnsiCompareStr(a, b) : AnsiCompareText(a, b);
 }
 
 bool TStringList::Find(const QString &s, int &index) const

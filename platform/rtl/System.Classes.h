@@ -218,6 +218,9 @@ private:
         QString text;
         TObject *object = nullptr;
     };
+    // Frees what an owning list lets go of.
+    void FreeOwned(TObject *object);
+    void FreeOwned(std::vector<Item> &items);
     std::vector<Item> m_items;
     bool m_sorted = false;
     bool m_caseSensitive = false;

@@ -1,8 +1,12 @@
 #include "System.SysUtils.h"
 
+#include <QCollator>
+#include <QLocale>
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 const char *Exception::what() const noexcept
 {
@@ -61,6 +65,41 @@ int CompareStr(const QString &a, const QString &b)
 {
     const int r = QString::compare(a, b, Qt::CaseSensitive);
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+namespace {
+
+// One collator per case setting, made again when the default locale changes; comparing
+// through it allocates nothing.
+const QCollator &AnsiCollator(bool caseSensitive)
+{
+    struct TCollators {
+        QLocale locale;
+        QCollator withCase;
+        QCollator withoutCase;
+    };
+    thread_local std::optional<TCollators> collators;
+    const QLocale locale;
+    if (!collators || collators->locale != locale) {
+        collators.emplace(TCollators{locale, QCollator(locale), QCollator(locale)});
+        collators->withCase.setCaseSensitivity(Qt::CaseSensitive);
+        collators->withoutCase.setCaseSensitivity(Qt::CaseInsensitive);
+    }
+    return caseSensitive ? collators->withCase : collators->withoutCase;
+}
+
+int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+} // namespace
+
+int AnsiCompareStr(const QString &a, const QString &b)
+{
+    return Sign(AnsiCollator(true).compare(a, b));
+}
+
+int AnsiCompareText(const QString &a, const QString &b)
+{
+    return Sign(AnsiCollator(false).compare(a, b));
 }
 
 QString Trim(const QString &s)

@@ -79,6 +79,10 @@ QString LowerCase(const QString &s);
 int CompareText(const QString &a, const QString &b);   // <0, 0, >0, ignoring ASCII case
 bool SameText(const QString &a, const QString &b);
 int CompareStr(const QString &a, const QString &b);    // ordinal, case-sensitive
+// The order of the user's language (the default QLocale's collation; code points in the C
+// locale): with case, and ignoring case. -1, 0 or 1. String lists sort with the same routines.
+int AnsiCompareStr(const QString &a, const QString &b);
+int AnsiCompareText(const QString &a, const QString &b);
 
 // Trim removes characters <= U+0020 only (U+00A0 and other Unicode spaces stay).
 QString Trim(const QString &s);

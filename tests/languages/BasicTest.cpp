@@ -112,6 +112,7 @@ TEST(Basic, Directives)
         EXPECT_EQ(host.Unit().ScriptInfo().ScriptClassName, QString::fromLatin1(c.className)) << c.source;
     }
     // A form unit (any letter case) needs the user-interface side, which this test does not start.
+    const TNoDefaultFormClass noDefaultFormClass;
     BasicHost host;
     EXPECT_EQ(host.CompileErrorOf(QStringLiteral("#form TMainForm, MainForm\nMain = 1\n")).section(u'\n', 1),
               QStringLiteral("DefaultScriptFormClass class not specified. Please add unit \"ScripterInit\" to the uses "

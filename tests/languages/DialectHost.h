@@ -2,6 +2,7 @@
 // What the dialect tests share: a scripter of one dialect whose ShowMessage collects its texts,
 // a dump of a unit's instructions, and the host objects the tests register.
 
+#include "diDirova.ScriptBased.h"
 #include "diErrors.h"
 #include "diScripter.h"
 #include "diVirtualMachine.h"
@@ -47,6 +48,14 @@ public:
         if (QStringList *shown = ShownTexts())
             *shown << msg;
     }
+};
+
+// While it lives, no default form class is installed: another test of the same program may have
+// started the user-interface side, which installs one for the whole process.
+struct TNoDefaultFormClass {
+    const TComponentClass *saved = DefaultScriptFormClass();
+    TNoDefaultFormClass() { SetDefaultScriptFormClass(nullptr); }
+    ~TNoDefaultFormClass() { SetDefaultScriptFormClass(saved); }
 };
 
 // While it lives, every compiled unit keeps its code as its image only, small ones too.

@@ -304,7 +304,7 @@ TEST(ElementCode, BasicWordsTheUnreadablePropertyItsOwnWay)
     TDialectHost<TdiBasicScript> host;
     RegisterFoo(host);
     EXPECT_EQ(host.CompileErrorOf(QStringLiteral("Dim obj As TFoo, y\ny = obj.Sink\n")),
-              QStringLiteral("Unit Main: Property 'Sink' cannot be readed.\r\nSource position: 3,1"));
+              QStringLiteral("Unit Main: Property 'Sink' cannot be readed.\r\nSource position: 2,12"));
 }
 
 TEST(ElementCode, UnknownNamesAskTheHostThenDeclareOrFail)

@@ -3,7 +3,6 @@
 
 #include "DialectHost.h"
 #include "Languages.MRVPascal.h"
-#include "diDirova.ScriptBased.h"
 
 #include <gtest/gtest.h>
 
@@ -85,13 +84,7 @@ TEST(Pascal, ClassDirectiveDefinesTheClass)
 
 TEST(Pascal, FormDirectiveRecordsClassAndFile)
 {
-    // Another test of this program may have started the user-interface side, which installs the
-    // default form class for the whole process: take it away for this test.
-    struct NoDefaultFormClass {
-        const TComponentClass *saved = DefaultScriptFormClass();
-        NoDefaultFormClass() { SetDefaultScriptFormClass(nullptr); }
-        ~NoDefaultFormClass() { SetDefaultScriptFormClass(saved); }
-    } noDefaultFormClass;
+    const TNoDefaultFormClass noDefaultFormClass;
     PascalHost host;
     // Forms are made by the user-interface side, which this test does not start.
     EXPECT_EQ(host.CompileErrorOf(QStringLiteral("(* {$FORM TMainForm, MainForm} *)\nbegin\nend.")),

@@ -181,3 +181,22 @@ TEST(StringList, StreamsRoundTripFromThePosition)
     EXPECT_THROW(back.LoadFromStream(nullptr), EStreamError);
     EXPECT_THROW(back.SaveToStream(nullptr), EStreamError);
 }
+
+// Owning lists free what they hold once: an object on two lines, a list holding itself, and two
+// lists holding each other (freeing one frees the other, which does not free the first again).
+TEST(StringList, OwningListsFreeEachObjectOnce)
+{
+    auto *first = new TStringList(true);
+    auto *second = new TStringList(true);
+    auto *shared = new TStringList;
+    first->AddObject("itself", first);
+    first->AddObject("shared", shared);
+    first->AddObject("shared again", shared);
+    first->AddObject("second", second);
+    second->AddObject("first", first);
+    first->Delete(1);
+    EXPECT_TRUE(TLiveObjects::Contains(shared)); // still on another line
+    delete first; // as a plain delete (an owner's unique_ptr) does, not only through Free
+    EXPECT_FALSE(TLiveObjects::Contains(shared));
+    EXPECT_FALSE(TLiveObjects::Contains(second));
+}

@@ -566,6 +566,18 @@ void TdiDirova::CompileError(const QString &message, int offset)
 {
     if (FSilentCompiling)
         return;
+    // A generator reports where the scan stands after the construct it read. When the scan
+    // took line ends after it (a Basic statement takes its own), the error stays on the
+    // construct's line, at its end.
+    const QString &text = FParser->Input();
+    int end = offset;
+    bool lineEnd = false;
+    while (end > 1 && end <= text.size() && text.at(end - 1).unicode() <= u' ') {
+        lineEnd = lineEnd || text.at(end - 1) == u'\n';
+        --end;
+    }
+    if (lineEnd)
+        offset = end;
     int row = 0;
     int col = 0;
     GetRowColFromSource(offset, row, col);

@@ -252,6 +252,8 @@ public:
 
     // Reports a compile error at a 0-based source offset, or at a 1-based row and column.
     // Raises EdiCompileError (or a silent abort the host asked for); nothing in a silent compile.
+    // offset is a scanning position: when the scan took line ends after the construct, the
+    // error stands at the end of the construct's line.
     void CompileError(const QString &message, int offset);
     void CompileErrorAt(const QString &message, int row, int col);
     // Offers an unresolved identifier to the scripter's OnUnknownElement.

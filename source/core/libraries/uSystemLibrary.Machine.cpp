@@ -233,6 +233,10 @@ void ObjectCreate(M &m)
 void ObjectFree(M &m)
 {
     TObject *object = m.CurrentObject();
+    // Freeing nil does nothing (what a lookup did not find, a variable set to nil before its
+    // try); a number that names no object, one already freed, stays an error.
+    if (!object && m.CurrentObjectIsNil())
+        return;
     if (!object || !TLiveObjects::Contains(object))
         RaiseRuntimeError(QStringLiteral("Free: the value is not a live object"));
     if (!ScriptMayFree(m, object))

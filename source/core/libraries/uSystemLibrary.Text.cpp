@@ -14,8 +14,6 @@ namespace {
 
 QString Arg(M &m, int i) { return m.GetInputArgAsString(i); }
 
-int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
-
 } // namespace
 
 void UpperCase(M &m) { m.ReturnOutputArg(::UpperCase(Arg(m, 0))); }
@@ -24,13 +22,8 @@ void CompareStr(M &m) { m.ReturnOutputArg(::CompareStr(Arg(m, 0), Arg(m, 1))); }
 void CompareText(M &m) { m.ReturnOutputArg(::CompareText(Arg(m, 0), Arg(m, 1))); }
 void AnsiUpperCase(M &m) { m.ReturnOutputArg(QLocale().toUpper(Arg(m, 0))); }
 void AnsiLowerCase(M &m) { m.ReturnOutputArg(QLocale().toLower(Arg(m, 0))); }
-void AnsiCompareStr(M &m) { m.ReturnOutputArg(Sign(QString::localeAwareCompare(Arg(m, 0), Arg(m, 1)))); }
-
-void AnsiCompareText(M &m)
-{
-    const QLocale locale;
-    m.ReturnOutputArg(Sign(QString::localeAwareCompare(locale.toLower(Arg(m, 0)), locale.toLower(Arg(m, 1)))));
-}
+void AnsiCompareStr(M &m) { m.ReturnOutputArg(::AnsiCompareStr(Arg(m, 0), Arg(m, 1))); }
+void AnsiCompareText(M &m) { m.ReturnOutputArg(::AnsiCompareText(Arg(m, 0), Arg(m, 1))); }
 
 void Trim(M &m) { m.ReturnOutputArg(::Trim(Arg(m, 0))); }
 void TrimLeft(M &m) { m.ReturnOutputArg(::TrimLeft(Arg(m, 0))); }

@@ -768,6 +768,35 @@ TObject *TdiVirtualMachine::ObjectOfSlot(const Variant &slot) const
     return VariantToObject(value);
 }
 
+bool TdiVirtualMachine::CurrentObjectIsNil() const
+{
+    const TSimplifiedCode *code = FCurrentInstruction;
+    if (FCurrentObject || FCurrentClass != 0 || !code || code->OpCode != inCallProc || code->vPointer)
+        return false;
+    // Where CallNativeGeneral took the object from: below the arguments, or above the value
+    // of a property write.
+    const int slot = code->vByte == 255 ? FCurrentInputArgBase + 1 : FCurrentInputArgBase - 1;
+    if (slot < 0 || slot >= FStackLimit)
+        return false;
+    const Variant &value = FProcStack[slot].Deref();
+    switch (value.VType()) {
+    case varEmpty:
+    case varNull:
+        return true;
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+    case varUInt64:
+        return VariantToInt64Rounded(value) == 0;
+    default:
+        return false;
+    }
+}
+
 // Out of the call path: building the message needs a frame the call itself does not.
 [[noreturn, gnu::cold, gnu::noinline]] static void MethodNotDefined(TdiVirtualMachine &machine,
                                                                    const TSimplifiedCode *code)

@@ -203,6 +203,9 @@ public:
     void ReturnOutputInt64(std::int64_t value);
     TObject *CurrentObject() const { return FCurrentObject; }
     void SetCurrentObject(TObject *object) { FCurrentObject = object; }
+    // True when the running instance call was made on nil (an empty value or the number 0), as
+    // opposed to a number that names no live object; false for bound instances and class calls.
+    bool CurrentObjectIsNil() const;
     std::int64_t CurrentClass() const { return FCurrentClass; } // registry class reference, 0 none
     QString CurrentPropertyName() const;
     // A name set for the access in progress (indexed default properties) stands before the
