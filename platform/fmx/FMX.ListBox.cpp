@@ -302,16 +302,17 @@ void TListBox::SetSorted(bool sorted)
     });
     if (items == ItemList())
         return;
-    // The items take the content places the items had, in their new order.
-    std::vector<int> places;
-    places.reserve(items.size());
-    for (const TListBoxItem *item : ItemList())
-        places.push_back(item->Index());
-    DeferLayout();
-    for (std::size_t i = 0; i < items.size(); ++i)
-        items[i]->SetIndex(places[i]);
+    // Out of the content, the last first, and back in order: each leaves and comes at the end,
+    // where moving costs nothing (moving one into the middle renumbers all after it).
+    BeginUpdate();
+    const std::vector<TListBoxItem *> old = ItemList();
+    for (auto it = old.rbegin(); it != old.rend(); ++it)
+        (*it)->SetParent(nullptr);
+    for (TListBoxItem *item : items)
+        item->SetParent(this);
     m_itemList = items;
     m_itemsKnown = true;
+    EndUpdate();
     m_itemIndex = selected ? IndexOfItem(selected) : -1;
     Repaint();
 }
