@@ -1,13 +1,15 @@
 // Lines and items added one by one from a script: each memo, list box, combo and list view class
 // on a shown form is given N lines or items in a loop (1,000 and 10,000; the list views also
 // 64,000), then the event loop turns once so that work left for later is paid too. A few rows
-// read, insert or delete in a loop over 10,000 lines. Every row checks the count it leaves and
-// raises in the script when it is wrong.
+// read, insert or delete in a loop over N lines. Every row checks the count it leaves and raises
+// in the script when it is wrong.
 //
 //   bench_lists [runs] [row filter] [largest N]
 //
-// Prints "<row> <N>: <ms>" (median CPU time of the runs of the script's run alone, compiled
-// before). Rows over the largest N (default 64000) are left out, for the slow builds of old.
+// Prints "<row> <N>: <ms> (whole <ms>)": medians of the CPU time of the loop with the event
+// loop's turn after it, and of the whole run (the form and control made before, filled, checked
+// and freed), the unit compiled before. Rows over the largest N (default 64000) are left out,
+// for the slow builds of old.
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/bench/lists/bench_lists
 
 #include "Vd.ComponentFamilies.h"
@@ -91,6 +93,8 @@ const std::vector<TRow> &Rows()
     return rows;
 }
 
+// Setup makes the form and the control (and runs prepare); Fill runs the step N times and turns
+// the event loop; Finish checks the count and frees the form.
 QString Source(const TRow &row, int n)
 {
     QString prepare;
@@ -99,6 +103,7 @@ QString Source(const TRow &row, int n)
     const int expected = row.expected < 0 ? n : row.expected;
     return QStringLiteral(
                "var F, X; I, J: Integer;\n"
+               "procedure Setup;\n"
                "begin\n"
                "  F := TForm.Create(nil);\n"
                "  F.Width := 400;\n  F.Height := 300;\n"
@@ -107,12 +112,21 @@ QString Source(const TRow &row, int n)
                "  X.SetBounds(10, 10, 380, 280);\n"
                "  F.Show;\n"
                "%2"
+               "  Application.ProcessMessages;\n"
+               "end;\n"
+               "procedure Fill;\n"
+               "begin\n"
                "  for I := 1 to %3 do\n"
                "    %4;\n"
                "  Application.ProcessMessages;\n"
+               "end;\n"
+               "procedure Finish;\n"
+               "begin\n"
                "  if %5 <> %6 then\n"
                "    StrToInt('wrong count: ' + IntToStr(%5));\n"
                "  F.Free;\n"
+               "end;\n"
+               "begin\n"
                "end.")
         .arg(QLatin1String(row.make), prepare)
         .arg(n)
@@ -120,26 +134,36 @@ QString Source(const TRow &row, int n)
         .arg(expected);
 }
 
-// The row's time in ms, or a negative number when the script failed.
-double Run(const TRow &row, int n, int runs)
+struct TTimes {
+    double fill = -1; // the loop and the event loop's turn, ms
+    double whole = -1; // with making the form and control before and freeing them after, ms
+};
+
+TTimes Run(const TRow &row, int n, int runs)
 {
     TVdScripter scripter;
     TVdScriptRegistry::RegisterTo(&scripter);
     TdiDirova *unit = scripter.AddScriptOf(slMRVPascal, Source(row, n));
     scripter.SetCurrentScript(unit);
-    std::vector<double> times;
+    std::vector<double> fills, wholes;
     try {
         scripter.Compile();
+        scripter.Execute();
         for (int i = 0; i < runs; ++i) {
             const double start = CpuMs();
-            scripter.Execute();
-            times.push_back(CpuMs() - start);
+            scripter.ExecuteSubroutine(QStringLiteral("Setup"));
+            const double filling = CpuMs();
+            scripter.ExecuteSubroutine(QStringLiteral("Fill"));
+            const double filled = CpuMs();
+            scripter.ExecuteSubroutine(QStringLiteral("Finish"));
+            fills.push_back(filled - filling);
+            wholes.push_back(CpuMs() - start);
         }
     } catch (const Exception &e) {
         std::fprintf(stderr, "bench_lists: %s %d: %s\n", row.name, n, qPrintable(e.Message));
-        return -1;
+        return {};
     }
-    return Median(times);
+    return {Median(fills), Median(wholes)};
 }
 
 } // namespace
@@ -163,11 +187,11 @@ int main(int argc, char **argv)
         for (int n : row.sizes) {
             if (n > largest)
                 continue;
-            const double ms = Run(row, n, runs);
-            if (ms < 0)
+            const TTimes t = Run(row, n, runs);
+            if (t.fill < 0)
                 ++failed;
             else
-                std::printf("%-32s %6d: %10.2f ms\n", row.name, n, ms);
+                std::printf("%-32s %6d: %10.2f ms  (whole %.2f ms)\n", row.name, n, t.fill, t.whole);
             std::fflush(stdout);
         }
     }

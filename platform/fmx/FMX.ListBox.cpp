@@ -3,8 +3,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QCoreApplication>
 #include <QPointer>
-#include <QTimer>
 
 namespace {
 
@@ -234,7 +234,22 @@ void TListBox::DeferLayout()
         return;
     m_layoutDeferred = true;
     Content()->BeginUpdate();
-    QTimer::singleShot(0, this, [this] { GuardedCall([this] { FlushLayout(); }); });
+    // Ahead of the paint already waiting in the queue: it finds the items in place.
+    QCoreApplication::postEvent(this, new QEvent(QEvent::Type(LayoutEventType())), Qt::HighEventPriority);
+}
+
+int TListBox::LayoutEventType()
+{
+    static const int type = QEvent::registerEventType();
+    return type;
+}
+
+bool TListBox::event(QEvent *event)
+{
+    if (event->type() != LayoutEventType())
+        return TVertScrollBox::event(event);
+    GuardedCall([this] { FlushLayout(); });
+    return true;
 }
 
 void TListBox::FlushLayout()

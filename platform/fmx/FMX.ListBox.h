@@ -134,6 +134,7 @@ protected:
     void Paint(QPainter &painter) override;
     void ContentChildrenChanged() override;
     void ContentOrderChanged() override { m_itemsKnown = false; }
+    bool event(QEvent *event) override;
 
 private:
     // The items in order: kept as they come and go through the box, found again after any
@@ -145,6 +146,7 @@ private:
     int SortedIndex(const QString &text) const;
     // Holds the layout until the event loop turns.
     void DeferLayout();
+    static int LayoutEventType();
 
     TListBoxStrings m_strings;
     mutable std::vector<TListBoxItem *> m_itemList;
