@@ -35,6 +35,9 @@ protected:
     void Paint(QPainter &painter) override;
     void MouseDown(TMouseButton button, TShiftState shift, float x, float y) override;
     void ParentChanged() override;
+    // Rows never overlap: their stacking order is kept as they came, not renumbered when one
+    // before them comes or goes (deleting the first of n items would touch all the others).
+    void StackIndexChanged(int) override {}
 
 private:
     bool m_checked = false;
