@@ -166,8 +166,8 @@ void TListBoxStrings::Delete(int index)
 {
     CheckIndex(index);
     TListBoxItem *item = m_box.ItemByIndex(index);
-    const bool known = m_box.m_itemsKnown;
     m_box.DeferLayout();
+    const bool known = m_box.m_itemsKnown;
     TObject::Free(item);
     if (known) { // the one item left
         m_box.m_itemList.erase(m_box.m_itemList.begin() + index);
@@ -370,8 +370,8 @@ TListBoxItem *TListBox::AddItem(const QString &text)
     const int place = m_sorted ? SortedIndex(text) : -1;
     auto *item = new TListBoxItem(Owner() ? Owner() : this);
     item->SetText(text);
-    const bool known = m_itemsKnown;
     DeferLayout();
+    const bool known = m_itemsKnown;
     item->SetParent(this); // into the content, last
     if (known && !Content()->ChildList().empty() && Content()->ChildList().back() == item) {
         m_itemList.push_back(item);
