@@ -229,7 +229,12 @@ void TScrollContent::DoRealign()
 
 void TScrollContent::ChildrenChanged()
 {
-    m_box->RealignContent();
+    m_box->ContentChildrenChanged();
+}
+
+void TScrollContent::ChildOrderChanged()
+{
+    m_box->ContentOrderChanged();
 }
 
 TCustomScrollBox::TCustomScrollBox(TComponent *owner) : TControl(owner), m_content(nullptr)
@@ -278,6 +283,10 @@ void TCustomScrollBox::RealignContent()
 {
     if (m_realigning || !m_content || IsDestroying())
         return;
+    if (m_content->IsUpdating()) {
+        m_content->Realign(); // once, at the end of the update
+        return;
+    }
     m_realigning = true;
     struct Reset {
         bool &flag;

@@ -125,6 +125,7 @@ public:
 protected:
     void DoRealign() override;
     void ChildrenChanged() override;
+    void ChildOrderChanged() override;
 
 private:
     TCustomScrollBox *m_box;
@@ -171,13 +172,19 @@ public:
     // Scrolls the least that shows control (a control inside the content) whole, or its
     // top-left part when it is larger than the viewport.
     Q_INVOKABLE void ScrollToControl(TControl *control);
-    // Lays the content out again and measures it.
+    // Lays the content out again and measures it (at the content's EndUpdate while it is in an
+    // update).
     Q_INVOKABLE void RealignContent();
 
     // Controls go into the content; animations, effects and the content itself stay here.
     void InsertObject(int index, TFmxObject *child) override;
 
 protected:
+    friend class TScrollContent;
+    // A control came into the content or left it: lays the content out again.
+    virtual void ContentChildrenChanged() { RealignContent(); }
+    // The content's children changed places.
+    virtual void ContentOrderChanged() {}
     // Which directions grow beyond the viewport.
     virtual bool ScrollsHorizontally() const { return true; }
     virtual bool ScrollsVertically() const { return true; }

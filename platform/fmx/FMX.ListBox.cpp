@@ -3,6 +3,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace {
@@ -151,24 +152,47 @@ void TListBoxStrings::PutObject(int index, TObject *object)
     m_box.ItemByIndex(index)->SetData(object);
 }
 
+// A sorted box puts the item at its place, wherever it was asked for.
 void TListBoxStrings::Insert(int index, const QString &s)
 {
     if (index < 0 || index > Count())
         CheckIndex(index);
     TListBoxItem *item = m_box.AddItem(s);
-    if (index < Count() - 1)
-        item->SetIndex(m_box.ItemByIndex(index)->Index());
+    if (!m_box.GetSorted() && index < Count() - 1)
+        m_box.MoveItem(item, index);
 }
 
 void TListBoxStrings::Delete(int index)
 {
     CheckIndex(index);
-    TObject::Free(m_box.ItemByIndex(index));
+    TListBoxItem *item = m_box.ItemByIndex(index);
+    m_box.DeferLayout();
+    const bool known = m_box.m_itemsKnown;
+    TObject::Free(item);
+    if (known) { // the one item left
+        m_box.m_itemList.erase(m_box.m_itemList.begin() + index);
+        m_box.m_itemsKnown = true;
+    }
+    // The selection stays with its item.
+    if (m_box.m_itemIndex == index)
+        m_box.m_itemIndex = -1;
+    else if (m_box.m_itemIndex > index)
+        --m_box.m_itemIndex;
 }
 
 void TListBoxStrings::Clear()
 {
     m_box.Clear();
+}
+
+void TListBoxStrings::BeginUpdate()
+{
+    m_box.BeginUpdate();
+}
+
+void TListBoxStrings::EndUpdate()
+{
+    m_box.EndUpdate();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -183,13 +207,57 @@ TListBox::TListBox(TComponent *owner) : TVertScrollBox(owner), m_strings(*this)
 
 TListBox::~TListBox() = default;
 
-std::vector<TListBoxItem *> TListBox::ItemList() const
+const std::vector<TListBoxItem *> &TListBox::ItemList() const
 {
-    std::vector<TListBoxItem *> items;
-    for (TFmxObject *child : Content()->ChildList())
-        if (auto *item = qobject_cast<TListBoxItem *>(child))
-            items.push_back(item);
-    return items;
+    if (!m_itemsKnown) {
+        m_itemList.clear();
+        for (TFmxObject *child : Content()->ChildList())
+            if (auto *item = qobject_cast<TListBoxItem *>(child))
+                m_itemList.push_back(item);
+        m_itemsKnown = true;
+    }
+    return m_itemList;
+}
+
+void TListBox::ContentChildrenChanged()
+{
+    m_itemsKnown = false;
+    TVertScrollBox::ContentChildrenChanged();
+}
+
+// A short list is laid out as each item comes (what is read or clicked at once is in place); a
+// longer one, where laying out all items again for every new one would add up, waits.
+void TListBox::DeferLayout()
+{
+    constexpr int kLaidOutAtOnce = 64;
+    if (m_layoutDeferred || IsDestroying() || Count() < kLaidOutAtOnce)
+        return;
+    m_layoutDeferred = true;
+    Content()->BeginUpdate();
+    // Ahead of the paint already waiting in the queue: it finds the items in place.
+    QCoreApplication::postEvent(this, new QEvent(QEvent::Type(LayoutEventType())), Qt::HighEventPriority);
+}
+
+int TListBox::LayoutEventType()
+{
+    static const int type = QEvent::registerEventType();
+    return type;
+}
+
+bool TListBox::event(QEvent *event)
+{
+    if (event->type() != LayoutEventType())
+        return TVertScrollBox::event(event);
+    GuardedCall([this] { FlushLayout(); });
+    return true;
+}
+
+void TListBox::FlushLayout()
+{
+    if (!m_layoutDeferred)
+        return;
+    m_layoutDeferred = false;
+    Content()->EndUpdate();
 }
 
 int TListBox::Count() const
@@ -199,15 +267,69 @@ int TListBox::Count() const
 
 TListBoxItem *TListBox::ItemByIndex(int index) const
 {
-    const std::vector<TListBoxItem *> items = ItemList();
+    const std::vector<TListBoxItem *> &items = ItemList();
     return index >= 0 && index < int(items.size()) ? items[std::size_t(index)] : nullptr;
 }
 
 int TListBox::IndexOfItem(const TListBoxItem *item) const
 {
-    const std::vector<TListBoxItem *> items = ItemList();
+    const std::vector<TListBoxItem *> &items = ItemList();
     const auto it = std::find(items.begin(), items.end(), item);
     return it == items.end() ? -1 : int(it - items.begin());
+}
+
+void TListBox::MoveItem(TListBoxItem *item, int index)
+{
+    const std::vector<TListBoxItem *> &items = ItemList();
+    const int from = IndexOfItem(item);
+    if (from < 0 || index < 0 || index >= int(items.size()) || from == index)
+        return;
+    const int childIndex = items[std::size_t(index)]->Index();
+    std::vector<TListBoxItem *> moved = items;
+    moved.erase(moved.begin() + from);
+    moved.insert(moved.begin() + index, item);
+    item->SetIndex(childIndex);
+    m_itemList = std::move(moved);
+    m_itemsKnown = true;
+}
+
+int TListBox::SortedIndex(const QString &text) const
+{
+    const std::vector<TListBoxItem *> &items = ItemList();
+    // After the equal ones: items of the same text keep the order they came in.
+    const auto it = std::upper_bound(items.begin(), items.end(), text, [this](const QString &t, const TListBoxItem *item) {
+        return m_strings.Compare(t, item->GetText()) < 0;
+    });
+    return int(it - items.begin());
+}
+
+void TListBox::SetSorted(bool sorted)
+{
+    if (sorted == m_sorted)
+        return;
+    m_sorted = sorted;
+    if (!sorted)
+        return;
+    std::vector<TListBoxItem *> items = ItemList();
+    TListBoxItem *selected = Selected();
+    std::stable_sort(items.begin(), items.end(), [this](const TListBoxItem *a, const TListBoxItem *b) {
+        return m_strings.Compare(a->GetText(), b->GetText()) < 0;
+    });
+    if (items == ItemList())
+        return;
+    // Out of the content, the last first, and back in order: each leaves and comes at the end,
+    // where moving costs nothing (moving one into the middle renumbers all after it).
+    BeginUpdate();
+    const std::vector<TListBoxItem *> old = ItemList();
+    for (auto it = old.rbegin(); it != old.rend(); ++it)
+        (*it)->SetParent(nullptr);
+    for (TListBoxItem *item : items)
+        item->SetParent(this);
+    m_itemList = items;
+    m_itemsKnown = true;
+    EndUpdate();
+    m_itemIndex = selected ? IndexOfItem(selected) : -1;
+    Repaint();
 }
 
 void TListBox::SetItemIndex(int index)
@@ -221,6 +343,7 @@ void TListBox::SetItemIndex(int index)
     m_itemIndex = index;
     if (TListBoxItem *now = Selected()) {
         now->Repaint();
+        FlushLayout();
         ScrollToControl(now);
     }
     m_onChange(this);
@@ -230,7 +353,7 @@ void TListBox::SetItemHeight(float h)
 {
     m_itemHeight = std::max(1.0f, h);
     BeginUpdate();
-    for (TListBoxItem *item : ItemList())
+    for (TListBoxItem *item : std::vector<TListBoxItem *>(ItemList()))
         item->SetHeight(m_itemHeight);
     EndUpdate();
 }
@@ -244,17 +367,27 @@ void TListBox::SetShowCheckboxes(bool show)
 
 TListBoxItem *TListBox::AddItem(const QString &text)
 {
+    const int place = m_sorted ? SortedIndex(text) : -1;
     auto *item = new TListBoxItem(Owner() ? Owner() : this);
     item->SetText(text);
-    item->SetParent(this); // into the content
+    DeferLayout();
+    const bool known = m_itemsKnown;
+    item->SetParent(this); // into the content, last
+    if (known && !Content()->ChildList().empty() && Content()->ChildList().back() == item) {
+        m_itemList.push_back(item);
+        m_itemsKnown = true;
+    }
+    if (place >= 0)
+        MoveItem(item, place);
     return item;
 }
 
 void TListBox::Clear()
 {
     BeginUpdate();
-    for (TListBoxItem *item : ItemList())
-        TObject::Free(item);
+    const std::vector<TListBoxItem *> items = ItemList();
+    for (auto it = items.rbegin(); it != items.rend(); ++it) // the last first: each leaves at once
+        TObject::Free(*it);
     EndUpdate();
     m_itemIndex = -1;
     SetViewportPosition(TPointF(0, 0));
@@ -279,6 +412,7 @@ void TListBox::ItemsChanged()
 
 void TListBox::KeyDown(Word &key, QChar &keyChar, TShiftState shift)
 {
+    FlushLayout();
     TVertScrollBox::KeyDown(key, keyChar, shift);
     const int count = Count();
     int target = m_itemIndex;
@@ -400,6 +534,18 @@ QString TComboBox::GetText() const
 {
     const int index = GetItemIndex();
     return index >= 0 ? m_items.Get(index) : QString();
+}
+
+TListBoxItem *TComboBox::Selected() const
+{
+    const int index = GetItemIndex();
+    if (index < 0)
+        return nullptr;
+    if (!m_selected)
+        m_selected = MakeHeld<TListBoxItem>();
+    m_selected->SetText(m_items.Get(index));
+    m_selected->SetData(m_items.GetObject(index));
+    return m_selected.get();
 }
 
 void TComboBox::Clear()

@@ -35,6 +35,9 @@ protected:
     void Paint(QPainter &painter) override;
     void MouseDown(TMouseButton button, TShiftState shift, float x, float y) override;
     void ParentChanged() override;
+    // Rows never overlap: their stacking order is kept as they came, not renumbered when one
+    // before them comes or goes (deleting the first of n items would touch all the others).
+    void StackIndexChanged(int) override {}
 
 private:
     bool m_checked = false;
@@ -54,6 +57,10 @@ public:
     void Insert(int index, const QString &s) override;
     void Delete(int index) override;
     void Clear() override;
+    // Between BeginUpdate and the last EndUpdate the box is not laid out.
+    void BeginUpdate() override;
+    void EndUpdate() override;
+    int Compare(const QString &a, const QString &b) const { return CompareStrings(a, b); }
 
 private:
     TListBox &m_box;
@@ -61,6 +68,9 @@ private:
 
 // A vertical list of TListBoxItems. Clicking an item (or Up and Down while focused) selects
 // it: OnChange fires when ItemIndex changes, OnItemClick on every click of an item.
+//
+// Items added to a list of 64 or more are laid out together when the event loop next turns (or
+// when the box scrolls to one or takes a key), so adding n items one by one costs O(n) in all.
 class TListBox : public TVertScrollBox {
     Q_OBJECT
     Q_PROPERTY(int Count READ Count)
@@ -70,8 +80,10 @@ class TListBox : public TVertScrollBox {
     Q_PROPERTY(bool ShowCheckboxes READ GetShowCheckboxes WRITE SetShowCheckboxes)
     Q_PROPERTY(TStrings *Items READ ItemsObject WRITE SetItems)
     Q_PROPERTY(QString StyleLookup READ GetStyleLookup WRITE SetStyleLookup)
+    Q_PROPERTY(bool Sorted READ GetSorted WRITE SetSorted)
     Q_PROPERTY(TNotifyEvent OnChange READ GetOnChange WRITE SetOnChange)
     Q_PROPERTY(TNotifyEvent OnItemClick READ GetOnItemClick WRITE SetOnItemClick)
+    Q_CLASSINFO("IndexedProperty:ListItems", "ItemByIndex,")
 
 public:
     explicit TListBox(TComponent *owner = nullptr);
@@ -97,9 +109,18 @@ public:
     void SetStyleLookup(const QString &name);
     bool IsTransparentLook() const;
 
-    // Adds an item with this text and answers it.
+    // Items kept in the order of their texts (as the string lists compare them): turning it on
+    // sorts the items there are, and each item added from code goes to its place.
+    bool GetSorted() const { return m_sorted; }
+    void SetSorted(bool sorted);
+
+    // Adds an item with this text (at its place when Sorted) and answers it.
     Q_INVOKABLE TListBoxItem *AddItem(const QString &text);
     Q_INVOKABLE void Clear();
+    // Nothing selected (ItemIndex -1).
+    Q_INVOKABLE void ClearSelection() { SetItemIndex(-1); }
+    // Lays out now what was added since the event loop last turned.
+    void FlushLayout();
 
     TNotifyEvent GetOnChange() const { return m_onChange; }
     void SetOnChange(TNotifyEvent e) { m_onChange = e; }
@@ -110,14 +131,31 @@ public:
 
 protected:
     friend class TListBoxItem;
+    friend class TListBoxStrings;
     void ItemPressed(TListBoxItem *item);
     void ItemsChanged();
     void Paint(QPainter &painter) override;
+    void ContentChildrenChanged() override;
+    void ContentOrderChanged() override { m_itemsKnown = false; }
+    bool event(QEvent *event) override;
 
 private:
-    std::vector<TListBoxItem *> ItemList() const;
+    // The items in order: kept as they come and go through the box, found again after any
+    // other change of the content.
+    const std::vector<TListBoxItem *> &ItemList() const;
+    // Puts item at index (of the items) and keeps the list of items known.
+    void MoveItem(TListBoxItem *item, int index);
+    // The index a text goes to among the sorted items.
+    int SortedIndex(const QString &text) const;
+    // Holds the layout until the event loop turns.
+    void DeferLayout();
+    static int LayoutEventType();
 
     TListBoxStrings m_strings;
+    mutable std::vector<TListBoxItem *> m_itemList;
+    mutable bool m_itemsKnown = false;
+    bool m_layoutDeferred = false;
+    bool m_sorted = false;
     int m_itemIndex = -1;
     float m_itemHeight = 24;
     bool m_showCheckboxes = false;
@@ -173,6 +211,7 @@ class TComboBox : public TControl {
     Q_PROPERTY(int Count READ Count)
     Q_PROPERTY(int ItemIndex READ GetItemIndex WRITE SetItemIndex)
     Q_PROPERTY(QString Text READ GetText)
+    Q_PROPERTY(TListBoxItem *Selected READ Selected)
     Q_PROPERTY(int DropDownCount READ GetDropDownCount WRITE SetDropDownCount)
     Q_PROPERTY(float ItemHeight READ GetItemHeight WRITE SetItemHeight)
     Q_PROPERTY(bool DroppedDown READ GetDroppedDown)
@@ -196,6 +235,10 @@ public:
     void SetItemIndex(int index);
     // The chosen item's text, empty when none.
     QString GetText() const;
+    // The chosen item as a list item (its text, its Items object as Data), nil when none. The
+    // box keeps one such item and shows the chosen one in it; it is read, not changed, through
+    // it (scripts may not free it).
+    TListBoxItem *Selected() const;
     int GetDropDownCount() const { return m_dropDownCount; }
     void SetDropDownCount(int n) { m_dropDownCount = std::max(1, n); }
     float GetItemHeight() const { return m_itemHeight; }
@@ -230,6 +273,7 @@ private:
     float m_itemHeight = 24;
     TTextSettings *m_textSettings;
     TDropDownList m_dropDown;
+    mutable std::unique_ptr<TListBoxItem> m_selected; // made on first use
     TNotifyEvent m_onChange, m_onPopup, m_onClosePopup;
 };
 

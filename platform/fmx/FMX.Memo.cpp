@@ -6,33 +6,123 @@
 #include <QGraphicsProxyWidget>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <utility>
 
 // ---------------------------------------------------------------------------------------------
-// TMemoLines
+// The editor's selection
 
-QStringList TMemoLines::Lines() const
+int EditorSelStart(const QPlainTextEdit *editor)
 {
-    if (m_updating > 0)
-        return m_pending;
-    const QString text = m_memo.GetText();
-    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    return editor->textCursor().selectionStart();
 }
 
-void TMemoLines::SetLines(const QStringList &lines)
+namespace {
+
+// The last cursor position: the document's characters less its closing separator.
+int TextEnd(const QPlainTextEdit *editor)
 {
-    if (m_updating > 0)
-        m_pending = lines;
-    else
-        m_memo.SetText(lines.join(QLatin1Char('\n')));
+    return std::max(0, editor->document()->characterCount() - 1);
+}
+
+} // namespace
+
+void SetEditorSelStart(QPlainTextEdit *editor, int start)
+{
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(std::clamp(start, 0, TextEnd(editor)));
+    editor->setTextCursor(cursor);
+}
+
+int EditorSelLength(const QPlainTextEdit *editor)
+{
+    const QTextCursor cursor = editor->textCursor();
+    return cursor.selectionEnd() - cursor.selectionStart();
+}
+
+void SetEditorSelLength(QPlainTextEdit *editor, int length)
+{
+    QTextCursor cursor = editor->textCursor();
+    const int start = cursor.selectionStart();
+    const int end = int(std::clamp<qint64>(qint64(start) + length, 0, TextEnd(editor)));
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+}
+
+QString EditorSelText(const QPlainTextEdit *editor)
+{
+    QString text = editor->textCursor().selectedText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TAppendedLines
+
+void TAppendedLines::Add(QObject *context, const QString &line, std::function<void()> flush)
+{
+    m_lines.append(line);
+    if (m_queued)
+        return;
+    m_queued = true;
+    QMetaObject::invokeMethod(
+        context,
+        [this, flush = std::move(flush)] {
+            m_queued = false;
+            flush();
+        },
+        Qt::QueuedConnection);
+}
+
+QString TAppendedLines::Take()
+{
+    qsizetype size = 0;
+    for (const QString &line : m_lines)
+        size += line.size() + 1;
+    QString text;
+    text.reserve(size);
+    for (const QString &line : m_lines) {
+        text += QLatin1Char('\n');
+        text += line;
+    }
+    m_lines.clear();
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TMemoLines: an empty document has no lines (not one empty line); else one line a block.
+
+QTextDocument *TMemoLines::Document() const
+{
+    return m_memo.m_editor->document();
+}
+
+int TMemoLines::DocumentCount() const
+{
+    const QTextDocument *doc = Document();
+    return doc->isEmpty() ? 0 : doc->blockCount();
+}
+
+void TMemoLines::Flush() const
+{
+    if (!m_appended.IsEmpty())
+        m_memo.AppendQuietly(m_appended.Take());
 }
 
 void TMemoLines::BeginUpdate()
 {
-    if (m_updating == 0)
-        m_pending = Lines();
+    if (m_updating == 0) {
+        Flush();
+        const int n = Count();
+        m_pending.clear();
+        m_pending.reserve(n);
+        for (QTextBlock block = Document()->begin(); n > 0 && block.isValid(); block = block.next())
+            m_pending.append(block.text());
+    }
     ++m_updating;
 }
 
@@ -41,48 +131,120 @@ void TMemoLines::EndUpdate()
     if (m_updating == 0 || --m_updating > 0)
         return;
     const QStringList lines = std::exchange(m_pending, QStringList());
-    SetLines(lines);
+    m_memo.SetText(lines.join(QLatin1Char('\n')));
 }
 
 int TMemoLines::Count() const
 {
-    return int(Lines().size());
+    if (m_updating > 0)
+        return int(m_pending.size());
+    return DocumentCount() + m_appended.Count();
 }
 
 QString TMemoLines::Get(int index) const
 {
     CheckIndex(index);
-    return Lines().at(index);
+    if (m_updating > 0)
+        return m_pending.at(index);
+    const int inDocument = DocumentCount();
+    if (index >= inDocument)
+        return m_appended.At(index - inDocument);
+    return Document()->findBlockByNumber(index).text();
 }
 
 void TMemoLines::Put(int index, const QString &s)
 {
     CheckIndex(index);
-    QStringList lines = Lines();
-    lines[index] = s;
-    SetLines(lines);
+    if (m_updating > 0) {
+        m_pending[index] = s;
+        return;
+    }
+    const int inDocument = DocumentCount();
+    if (index >= inDocument && !s.contains(QLatin1Char('\n')) && !s.contains(QLatin1Char('\r'))) {
+        QString &line = m_appended[index - inDocument];
+        if (line != s) {
+            line = s;
+            m_memo.ChangedByCode();
+        }
+        return;
+    }
+    Flush();
+    const QTextBlock block = Document()->findBlockByNumber(index);
+    if (block.text() == s)
+        return;
+    m_memo.ChangeByCode([&] {
+        QTextCursor cursor(block);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.insertText(s);
+    });
 }
 
 void TMemoLines::Insert(int index, const QString &s)
 {
-    QStringList lines = Lines();
-    if (index < 0 || index > lines.size())
+    const int count = Count();
+    if (index < 0 || index > count)
         CheckIndex(index);
-    lines.insert(index, s);
-    SetLines(lines);
+    if (m_updating > 0) {
+        m_pending.insert(index, s);
+        return;
+    }
+    if (index == count && count > 0 && m_memo.m_maxLength == 0) {
+        // After the first line (an empty one alone is no line): the document gets it later.
+        m_appended.Add(&m_memo, s, [this] { Flush(); });
+        m_memo.ChangedByCode();
+        return;
+    }
+    Flush();
+    QTextDocument *doc = Document();
+    m_memo.ChangeByCode([&] {
+        if (count == 0) {
+            // The empty document's one block becomes the line (an empty line leaves no line).
+            QTextCursor(doc).insertText(s);
+        } else if (index == count) {
+            QTextCursor cursor(doc->lastBlock());
+            cursor.movePosition(QTextCursor::EndOfBlock);
+            cursor.insertText(QLatin1Char('\n') + s);
+        } else {
+            QTextCursor(doc->findBlockByNumber(index)).insertText(s + QLatin1Char('\n'));
+        }
+    });
 }
 
 void TMemoLines::Delete(int index)
 {
     CheckIndex(index);
-    QStringList lines = Lines();
-    lines.removeAt(index);
-    SetLines(lines);
+    if (m_updating > 0) {
+        m_pending.removeAt(index);
+        return;
+    }
+    Flush();
+    QTextDocument *doc = Document();
+    const int count = Count();
+    m_memo.ChangeByCode([&] {
+        const QTextBlock block = doc->findBlockByNumber(index);
+        QTextCursor cursor(block);
+        if (index + 1 < count) {
+            // The line and the break after it.
+            cursor.setPosition(block.next().position(), QTextCursor::KeepAnchor);
+        } else if (index > 0) {
+            // The last line and the break before it.
+            cursor.setPosition(block.position() - 1);
+            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        } else {
+            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        }
+        cursor.removeSelectedText();
+    });
 }
 
 void TMemoLines::Clear()
 {
-    SetLines(QStringList());
+    if (m_updating > 0) {
+        m_pending.clear();
+        return;
+    }
+    m_appended.Clear(); // with lines waiting the document has the first one
+    m_memo.SetText(QString());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -121,22 +283,83 @@ TMemo::~TMemo()
 
 QString TMemo::GetText() const
 {
-    return m_editor->toPlainText();
+    return Editor()->toPlainText();
 }
 
 void TMemo::SetText(const QString &text)
 {
     if (text == GetText())
         return;
-    SetEditorText(m_editor, text); // fires OnChangeTracking
-    CommitChange();
+    ChangeByCode([&] { SetEditorText(m_editor, text); });
+}
+
+// What code does to the text is no step the user can undo (setting the whole text never was),
+// and the steps typed before are dropped: their positions would no longer hold. The change is
+// committed at once; the text as code left it is the committed one, read when the memo is next
+// focused rather than copied on every change.
+template <typename F>
+void TMemo::ChangeByCode(F &&change)
+{
+    QTextDocument *doc = m_editor->document();
+    const bool undo = doc->isUndoRedoEnabled();
+    const bool outer = m_codeChanging == 0;
+    if (outer)
+        m_changedByCode = false;
+    doc->setUndoRedoEnabled(false);
+    ++m_codeChanging;
+    const auto done = [&] {
+        --m_codeChanging;
+        doc->setUndoRedoEnabled(undo);
+        doc->clearUndoRedoStacks();
+    };
+    try {
+        change(); // fires OnChangeTracking
+    } catch (...) {
+        done();
+        throw;
+    }
+    done();
+    if (!outer || !m_changedByCode)
+        return;
+    m_changedByCode = false;
+    CommitCodeChange();
+}
+
+void TMemo::ChangedByCode()
+{
+    GuardedCall([this] { m_onChangeTracking(this); });
+    CommitCodeChange();
+}
+
+void TMemo::AppendQuietly(const QString &text)
+{
+    m_appending = true;
+    ChangeByCode([&] {
+        QTextCursor cursor(m_editor->document()->lastBlock());
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        cursor.insertText(text);
+    });
+    m_appending = false;
+}
+
+void TMemo::CommitCodeChange()
+{
+    m_committed.clear();
+    m_committedStale = true;
+    m_typed = false;
+    m_onChange(this);
 }
 
 void TMemo::TextEdited()
 {
-    if (m_cutting)
+    if (m_cutting || m_appending)
         return;
-    if (m_maxLength > 0 && GetText().size() > m_maxLength) {
+    if (m_codeChanging > 0)
+        m_changedByCode = true;
+    else
+        m_typed = true;
+    // The document's characters count one separator a block: the text's length plus one.
+    if (m_maxLength > 0 && m_editor->document()->characterCount() - 1 > m_maxLength) {
         // Typing or pasting past the limit keeps only what fits.
         m_cutting = true;
         QTextCursor cursor = m_editor->textCursor();
@@ -152,10 +375,14 @@ void TMemo::TextEdited()
 
 void TMemo::CommitChange()
 {
-    const QString text = GetText();
-    if (text == m_committed)
+    if (!m_typed)
         return;
-    m_committed = text;
+    m_typed = false;
+    QString text = GetText();
+    if (!m_committedStale && text == m_committed)
+        return; // typed back to what it was
+    m_committed = std::move(text);
+    m_committedStale = false;
     m_onChange(this);
 }
 
@@ -180,33 +407,49 @@ void TMemo::SetReadOnly(bool readOnly)
 
 void TMemo::SetMaxLength(int length)
 {
+    m_lines.Flush(); // the lines waiting count against the limit from now on
     m_maxLength = std::max(0, length);
 }
 
 void TMemo::SelectAll()
 {
+    m_lines.Flush();
     m_editor->selectAll();
+}
+
+void TMemo::GoToTextBegin()
+{
+    m_lines.Flush();
+    m_editor->moveCursor(QTextCursor::Start);
 }
 
 void TMemo::GoToTextEnd()
 {
+    m_lines.Flush();
     m_editor->moveCursor(QTextCursor::End);
 }
 
 bool TMemo::ForwardKey(QKeyEvent *event)
 {
+    m_lines.Flush();
     QCoreApplication::sendEvent(m_editor, event);
     return true;
 }
 
 void TMemo::DoEnter()
 {
+    m_lines.Flush();
+    if (m_committedStale) {
+        m_committed = GetText();
+        m_committedStale = false;
+    }
     m_proxy->setFocus(Qt::TabFocusReason);
     TControl::DoEnter();
 }
 
 void TMemo::DoExit()
 {
+    m_lines.Flush();
     m_proxy->clearFocus();
     CommitChange();
     TControl::DoExit();

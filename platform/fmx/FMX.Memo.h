@@ -3,18 +3,54 @@
 // editor's, embedded in the control's item; the control keeps focus, events and properties.
 //
 // OnChangeTracking fires on every change of the text; OnChange when a change is committed:
-// leaving the memo, or setting Text (or Lines) from code.
+// leaving the memo after typing, or every change of Text or Lines from code.
 
 #include "FMX.Controls.h"
 
 #include "System.Classes.h"
 
+#include <functional>
+
 class QGraphicsProxyWidget;
 class QPlainTextEdit;
+class QTextDocument;
 class TMemo;
 
-// The memo's text as lines. Between BeginUpdate and the last EndUpdate the changes gather in
-// the lines and reach the memo once, at the end (Assign, AddStrings and setting Text do so).
+// The selection of a plain-text editor as the memos publish it, in characters from the start of
+// the text (a line break counts one). SelStart is where the selection starts (the caret when
+// nothing is selected); setting it moves the caret there and drops the selection. SelLength
+// selects that many characters from SelStart (a negative count selects backwards); both are
+// clamped into the text. SelText has a line break as "\n".
+int EditorSelStart(const QPlainTextEdit *editor);
+void SetEditorSelStart(QPlainTextEdit *editor, int start);
+int EditorSelLength(const QPlainTextEdit *editor);
+void SetEditorSelLength(QPlainTextEdit *editor, int length);
+QString EditorSelText(const QPlainTextEdit *editor);
+
+// Lines code added at the end of an editor's document, waiting to go in together: when the event
+// loop next turns (flush is called then), or sooner, when the holder flushes.
+class TAppendedLines {
+public:
+    bool IsEmpty() const { return m_lines.isEmpty(); }
+    int Count() const { return int(m_lines.size()); }
+    const QString &At(int index) const { return m_lines.at(index); }
+    QString &operator[](int index) { return m_lines[index]; }
+    void Add(QObject *context, const QString &line, std::function<void()> flush);
+    // The lines, each after a line break (to go after the document's last line); empties the list.
+    QString Take();
+    void Clear() { m_lines.clear(); }
+
+private:
+    QStringList m_lines;
+    bool m_queued = false;
+};
+
+// The memo's text as lines: each line is a block of the editor's document, read and changed in
+// place, so a line put or deleted costs what that line does, not the whole text. Lines added at
+// the end wait in a list until the event loop turns or anything else reads or changes the
+// document, and go in together (their events fire as each is added). Between BeginUpdate and
+// the last EndUpdate all changes gather in a list and reach the memo once, at the end (Assign,
+// AddStrings and setting Text do so).
 class TMemoLines : public TStrings {
 public:
     explicit TMemoLines(TMemo &memo) : m_memo(memo) {}
@@ -26,13 +62,16 @@ public:
     void Clear() override;
     void BeginUpdate() override;
     void EndUpdate() override;
+    // The lines added at the end into the document now.
+    void Flush() const;
 
 private:
-    QStringList Lines() const;
-    void SetLines(const QStringList &lines);
+    QTextDocument *Document() const;
+    int DocumentCount() const;
     TMemo &m_memo;
     int m_updating = 0;
-    QStringList m_pending; // the lines while updating
+    QStringList m_pending;            // the lines while updating
+    mutable TAppendedLines m_appended;
 };
 
 class TMemo : public TControl {
@@ -44,6 +83,10 @@ class TMemo : public TControl {
     Q_PROPERTY(int LineCount READ LineCount)
     Q_PROPERTY(TStrings *Lines READ LinesObject WRITE SetLines)
     Q_PROPERTY(TTextSettings *TextSettings READ TextSettings)
+    Q_PROPERTY(int StyledSettings READ GetStyledSettings WRITE SetStyledSettings)
+    Q_PROPERTY(int SelStart READ GetSelStart WRITE SetSelStart)
+    Q_PROPERTY(int SelLength READ GetSelLength WRITE SetSelLength)
+    Q_PROPERTY(QString SelText READ GetSelText)
     Q_PROPERTY(TNotifyEvent OnChange READ GetOnChange WRITE SetOnChange)
     Q_PROPERTY(TNotifyEvent OnChangeTracking READ GetOnChangeTracking WRITE SetOnChangeTracking)
 
@@ -67,9 +110,19 @@ public:
     TStrings *LinesObject() { return &m_lines; }
     void SetLines(TStrings *lines) { m_lines.Assign(static_cast<const TPersistent *>(lines)); }
     TTextSettings *TextSettings() const { return m_textSettings; }
+    // Which text settings a style would set (a set of TStyledSetting); kept, no style here.
+    int GetStyledSettings() const { return m_styledSettings; }
+    void SetStyledSettings(int value) { m_styledSettings = value; }
+    int GetSelStart() const { return EditorSelStart(Editor()); }
+    void SetSelStart(int start) { SetEditorSelStart(Editor(), start); }
+    int GetSelLength() const { return EditorSelLength(Editor()); }
+    void SetSelLength(int length) { SetEditorSelLength(Editor(), length); }
+    QString GetSelText() const { return EditorSelText(Editor()); }
 
     Q_INVOKABLE void Clear() { SetText(QString()); }
     Q_INVOKABLE void SelectAll();
+    // The caret to the start or the end of the text (shown).
+    Q_INVOKABLE void GoToTextBegin();
     Q_INVOKABLE void GoToTextEnd();
     // Adds a line at the end.
     Q_INVOKABLE void Append(const QString &line) { m_lines.Add(line); }
@@ -79,7 +132,12 @@ public:
     TNotifyEvent GetOnChangeTracking() const { return m_onChangeTracking; }
     void SetOnChangeTracking(TNotifyEvent e) { m_onChangeTracking = e; }
 
-    QPlainTextEdit *Editor() const { return m_editor; }
+    // The editor, with every line added in it.
+    QPlainTextEdit *Editor() const
+    {
+        m_lines.Flush();
+        return m_editor;
+    }
     bool ForwardKey(QKeyEvent *event) override;
 
 protected:
@@ -90,6 +148,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class TMemoLines;
+    // Runs change, a change of the text from code, and commits it when it changed the text.
+    template <typename F>
+    void ChangeByCode(F &&change);
+    // The events of a change from code that is yet to reach the document.
+    void ChangedByCode();
+    void CommitCodeChange();
+    // Adds text at the end of the document, its events already fired.
+    void AppendQuietly(const QString &text);
     void TextEdited();
     void CommitChange();
     void ApplyTextSettings();
@@ -97,8 +164,16 @@ private:
     QGraphicsProxyWidget *m_proxy;
     QPlainTextEdit *m_editor;
     TMemoLines m_lines;
+    // The text of the last commit; while m_committedStale, the text as code left it (read at
+    // the next focus, so that code changing the text costs no copy of it).
     QString m_committed;
+    bool m_committedStale = false;
+    bool m_typed = false;        // typed since the last commit
+    int m_codeChanging = 0;      // inside ChangeByCode
+    bool m_changedByCode = false; // the text changed in the ChangeByCode under way
+    bool m_appending = false;    // inside AppendQuietly
     int m_maxLength = 0;
+    int m_styledSettings = 0;
     bool m_cutting = false;
     TTextSettings *m_textSettings;
     TNotifyEvent m_onChange, m_onChangeTracking;

@@ -210,7 +210,7 @@ TListViewItem::~TListViewItem() = default;
 void TListViewItem::SetText(const QString &text)
 {
     m_text = text;
-    m_view.ItemsChanged();
+    m_view.ItemTextChanged(*this);
 }
 
 void TListViewItem::SetDetail(const QString &detail)
@@ -289,7 +289,7 @@ TListViewItem *TAppearanceListViewItems::Add()
 {
     m_items.push_back(MakeHeld<TListViewItem>(m_view, Count()));
     m_view.ItemStateChanged();
-    m_view.ItemsChanged();
+    m_view.ItemAdded();
     return m_items.back().get();
 }
 
@@ -358,10 +358,46 @@ TListView::~TListView() = default; // the search box is a child and goes with th
 void TListView::ItemsChanged()
 {
     m_shownDirty = true;
+    ShownChanged();
+}
+
+void TListView::ShownChanged()
+{
     if (!m_ready || IsDestroying() || m_items->m_updating > 0)
         return; // still being built, or many changes under way
     ClampScroll();
     Repaint();
+}
+
+// The items shown are kept as items come at the end and get their texts, so that filling the
+// list one item at a time stays linear; any other change finds them again.
+void TListView::ItemAdded()
+{
+    // The new item is the last and has no text yet: it shows when nothing filters.
+    if (!m_shownDirty && Filter().isEmpty())
+        m_shown.push_back(m_items->Count() - 1);
+    ShownChanged();
+}
+
+void TListView::ItemTextChanged(const TListViewItem &item)
+{
+    if (!m_shownDirty) {
+        const QString filter = Filter();
+        if (!filter.isEmpty()) {
+            const int index = item.m_index;
+            if (index == m_items->Count() - 1) { // the last: the last shown, if shown
+                const bool shows = item.Text().contains(filter, Qt::CaseInsensitive);
+                const bool listed = !m_shown.empty() && m_shown.back() == index;
+                if (shows && !listed)
+                    m_shown.push_back(index);
+                else if (!shows && listed)
+                    m_shown.pop_back();
+            } else {
+                m_shownDirty = true;
+            }
+        }
+    }
+    ShownChanged();
 }
 
 void TListView::ItemChanged()
@@ -415,6 +451,11 @@ void TListView::SearchChanged(TObject *)
     ItemsChanged();
 }
 
+QString TListView::Filter() const
+{
+    return SearchText().trimmed();
+}
+
 QString TListView::SearchText() const
 {
     return m_searchVisible && m_searchBox ? m_searchBox->GetText() : QString();
@@ -434,7 +475,7 @@ void TListView::Refilter() const
         return;
     m_shownDirty = false;
     m_shown.clear();
-    const QString filter = SearchText().trimmed();
+    const QString filter = Filter();
     for (int i = 0; i < m_items->Count(); ++i)
         if (filter.isEmpty() || m_items->Item(i)->Text().contains(filter, Qt::CaseInsensitive))
             m_shown.push_back(i);

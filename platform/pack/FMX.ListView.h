@@ -413,6 +413,9 @@ public:
 
     // Called by items and the appearance when what is shown changes.
     void ItemsChanged();
+    // An item added at the end; an item's text set.
+    void ItemAdded();
+    void ItemTextChanged(const TListViewItem &item);
     // Repaints unless the items are in an update (EndUpdate repaints once).
     void ItemChanged();
     // Grows whenever items come or go or an item's Detail or checked state changes, so
@@ -433,6 +436,10 @@ protected:
 private:
     friend class TAppearanceListViewItems;
     void SearchChanged(TObject *sender);
+    // The shown items may have changed (they are up to date, or marked to be found again).
+    void ShownChanged();
+    // The search text the items are filtered by, trimmed.
+    QString Filter() const;
     void Refilter() const;
     float ListTop() const;
     void PaintItem(QPainter &painter, const TListViewItem &item, const QRectF &rect) const;

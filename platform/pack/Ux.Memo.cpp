@@ -12,21 +12,42 @@
 // ---------------------------------------------------------------------------------------------
 // Lines: one document block per line. An empty document has no lines, not one empty line.
 
+int TUxMemoLines::DocumentCount() const
+{
+    const QTextDocument *doc = m_memo.m_editor->document();
+    return doc->isEmpty() ? (m_emptyLine ? 1 : 0) : doc->blockCount();
+}
+
+void TUxMemoLines::Flush() const
+{
+    if (m_appended.IsEmpty())
+        return;
+    QTextCursor cursor(m_memo.m_editor->document());
+    cursor.movePosition(QTextCursor::End);
+    m_emptyLine = false;
+    m_memo.m_appending = true;
+    cursor.insertText(m_appended.Take());
+    m_memo.m_appending = false;
+}
+
 int TUxMemoLines::Count() const
 {
-    const QTextDocument *doc = m_memo.Editor()->document();
-    return doc->isEmpty() ? (m_emptyLine ? 1 : 0) : doc->blockCount();
+    return DocumentCount() + m_appended.Count();
 }
 
 QString TUxMemoLines::Get(int index) const
 {
     CheckIndex(index);
-    return m_memo.Editor()->document()->findBlockByNumber(index).text();
+    const int inDocument = DocumentCount();
+    if (index >= inDocument)
+        return m_appended.At(index - inDocument);
+    return m_memo.m_editor->document()->findBlockByNumber(index).text();
 }
 
 void TUxMemoLines::Put(int index, const QString &s)
 {
     CheckIndex(index);
+    Flush();
     QTextCursor cursor(m_memo.Editor()->document()->findBlockByNumber(index));
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     cursor.insertText(s);
@@ -37,6 +58,12 @@ void TUxMemoLines::Insert(int index, const QString &s)
     const int count = Count();
     if (index < 0 || index > count)
         throw EStringListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    if (index == count && count > 0) {
+        m_appended.Add(&m_memo, s, [this] { Flush(); });
+        GuardedCall([this] { m_memo.m_onChange(&m_memo); });
+        return;
+    }
+    Flush();
     QTextDocument *doc = m_memo.Editor()->document();
     if (count == 0) {
         // An empty document has one empty block: it becomes the first line.
@@ -57,6 +84,7 @@ void TUxMemoLines::Insert(int index, const QString &s)
 void TUxMemoLines::Delete(int index)
 {
     CheckIndex(index);
+    Flush();
     QTextDocument *doc = m_memo.Editor()->document();
     QTextCursor cursor(doc->findBlockByNumber(index));
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
@@ -74,6 +102,7 @@ void TUxMemoLines::Delete(int index)
 
 void TUxMemoLines::Clear()
 {
+    m_appended.Clear();
     m_emptyLine = false;
     m_memo.Editor()->clear();
 }
@@ -95,6 +124,8 @@ TUxMemo::TUxMemo(TComponent *owner)
     m_editor->setFont(TFont().ToQFont());
     m_proxy->setWidget(m_editor);
     QObject::connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_appending)
+            return;
         if (!m_editor->document()->isEmpty())
             m_lines.TextChanged();
         GuardedCall([this] { m_onChange(this); });
@@ -108,7 +139,7 @@ TUxMemo::~TUxMemo() = default; // the proxy and editor go with our item
 
 QString TUxMemo::Text() const
 {
-    return m_editor->toPlainText();
+    return Editor()->toPlainText();
 }
 
 void TUxMemo::SetText(const QString &text)
@@ -118,7 +149,7 @@ void TUxMemo::SetText(const QString &text)
     if (normal.endsWith(QLatin1Char('\n'))) // a final line break ends the last line, it does not open one
         normal.chop(1);
     m_lines.TextChanged();
-    if (normal != m_editor->toPlainText())
+    if (normal != Text())
         SetEditorText(m_editor, normal);
 }
 
@@ -142,14 +173,59 @@ void TUxMemo::SetWordWrap(bool wrap)
     m_editor->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
+int TUxMemo::GetSelStart() const
+{
+    return EditorSelStart(Editor());
+}
+
+void TUxMemo::SetSelStart(int start)
+{
+    SetEditorSelStart(Editor(), start);
+}
+
+int TUxMemo::GetSelLength() const
+{
+    return EditorSelLength(Editor());
+}
+
+void TUxMemo::SetSelLength(int length)
+{
+    SetEditorSelLength(Editor(), length);
+}
+
+QString TUxMemo::GetSelText() const
+{
+    return EditorSelText(Editor());
+}
+
+void TUxMemo::SelectAll()
+{
+    m_lines.Flush();
+    m_editor->selectAll();
+}
+
+void TUxMemo::GoToTextBegin()
+{
+    m_lines.Flush();
+    m_editor->moveCursor(QTextCursor::Start);
+}
+
+void TUxMemo::GoToTextEnd()
+{
+    m_lines.Flush();
+    m_editor->moveCursor(QTextCursor::End);
+}
+
 bool TUxMemo::ForwardKey(QKeyEvent *event)
 {
+    m_lines.Flush();
     QCoreApplication::sendEvent(m_editor, event);
     return true;
 }
 
 void TUxMemo::DoEnter()
 {
+    m_lines.Flush();
     m_proxy->setFocus(Qt::TabFocusReason);
     TControl::DoEnter();
 }

@@ -232,6 +232,41 @@ TEST_F(Controls, AMemoKeepsLinesAndCommitsChangesWhenLeft)
     EXPECT_EQ(memo->GetText(), "two") << "cut at MaxLength";
 }
 
+// Lines code changes while the user types: undoing takes back what was typed and never what code
+// did (the steps typed before a change from code are gone, their places no longer hold); typing
+// and erasing it again commits nothing when the memo is left.
+TEST_F(Controls, AMemoUndoesOnlyWhatWasTypedSinceCodeLastChangedIt)
+{
+    auto *memo = Put<TMemo>(form, "Memo", {10, 10, 200, 100});
+    Put<TEdit>(form, "Next", {10, 150, 100, 22});
+    memo->SetOnChange(log.OnChange());
+    memo->Lines().Add("one");
+    memo->SetFocus();
+    memo->GoToTextEnd();
+    Type(form, "!");
+    memo->Lines().Insert(0, "zero");
+    memo->Lines().Add("two");
+    memo->Lines().Add("three");
+    PressKey(form, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(memo->GetText(), "zero\none!\ntwo\nthree");
+    Type(form, "?");
+    EXPECT_EQ(memo->GetText().size(), 20);
+    PressKey(form, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(memo->GetText(), "zero\none!\ntwo\nthree");
+    PressKey(form, Qt::Key_Tab);
+
+    log.lines.clear();
+    memo->SetFocus();
+    Type(form, "x");
+    PressKey(form, Qt::Key_Backspace);
+    PressKey(form, Qt::Key_Tab);
+    EXPECT_EQ(log.lines, QStringList()) << "the text is what it was";
+    memo->SetFocus();
+    Type(form, "x");
+    PressKey(form, Qt::Key_Tab);
+    EXPECT_EQ(log.lines, QStringList({"change:Memo"}));
+}
+
 // The lines a memo, list box and combo edit hand out are theirs (held: never a script's to
 // free) and live; a bulk change of a memo's lines reaches the memo once.
 TEST_F(Controls, ControlsHandOutTheirOwnLiveLinesAndAMemoTakesABulkChangeOnce)

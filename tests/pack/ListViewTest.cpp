@@ -105,6 +105,45 @@ TEST_F(ListViewForm, ClicksSelectAndSearchFilters)
     EXPECT_EQ(list->Selected(), nullptr);
 }
 
+// Items added one by one while a search filters, and texts changed after: the items shown are
+// those whose text has the search text, in order, at every step.
+TEST_F(ListViewForm, TheSearchKeepsUpWithItemsAddedAndRenamedOneByOne)
+{
+    const auto shown = [this] {
+        QStringList texts;
+        for (int n = 0; n < list->ShownCount(); ++n)
+            texts << list->ShownItem(n)->Text();
+        return texts;
+    };
+    for (const char *search : {"", "ap"}) {
+        SCOPED_TRACE(search);
+        list->Items()->Clear();
+        list->SetSearchText(search);
+        QStringList expected;
+        for (const char *fruit : {"Apple", "Pear", "Plum", "Apricot", "Grape"}) {
+            list->Items()->Add()->SetText(fruit);
+            if (QString::fromLatin1(fruit).contains(search, Qt::CaseInsensitive))
+                expected << fruit;
+            ASSERT_EQ(shown(), expected);
+        }
+        TListViewItem *last = list->Items()->Item(4);
+        last->SetText("Fig"); // the last item leaves the shown ones, then comes back
+        expected.removeAll("Grape");
+        if (!*search)
+            expected << "Fig";
+        EXPECT_EQ(shown(), expected);
+        last->SetText("Grapefruit");
+        expected.removeAll("Fig");
+        expected << "Grapefruit";
+        EXPECT_EQ(shown(), expected);
+        list->Items()->Item(1)->SetText("Papaya"); // an earlier one
+        expected = QStringList{"Apple", "Papaya", "Plum", "Apricot", "Grapefruit"};
+        if (*search)
+            expected = QStringList{"Apple", "Papaya", "Apricot", "Grapefruit"};
+        EXPECT_EQ(shown(), expected);
+    }
+}
+
 TEST_F(ListViewForm, ALongListPaintsOnlyWhatIsInViewAndLooksRight)
 {
     list->Items()->BeginUpdate();

@@ -514,6 +514,26 @@ const TMemberRow kFramework[] = {
     {u"TFields", u"Fields", P, 1},
     {u"TFields", u"FieldByName", M, 1},
     {u"TFields", u"FindField", M, 1},
+    // Memos, list boxes and combo boxes: selection, sorting and the chosen item.
+    {u"TMemo", u"SelStart", P, 0},
+    {u"TMemo", u"SelLength", P, 0},
+    {u"TMemo", u"SelText", P, 0},
+    {u"TMemo", u"GoToTextBegin", M, 0},
+    {u"TMemo", u"GoToTextEnd", M, 0},
+    {u"TMemo", u"StyledSettings", P, 0},
+    {u"TVdMemo", u"SelStart", P, 0},
+    {u"TVdMemo", u"GoToTextBegin", M, 0},
+    {u"TVdSyntaxMemo", u"SelStart", P, 0},
+    {u"TVdSyntaxMemo", u"SelLength", P, 0},
+    {u"TVdSyntaxMemo", u"SelText", P, 0},
+    {u"TVdSyntaxMemo", u"GoToTextBegin", M, 0},
+    {u"TVdSyntaxMemo", u"GoToTextEnd", M, 0},
+    {u"TListBox", u"Sorted", P, 0},
+    {u"TListBox", u"ListItems", P, 1},
+    {u"TListBox", u"ClearSelection", M, 0},
+    {u"TListBox", u"ItemByIndex", M, 1},
+    {u"TComboBox", u"Selected", P, 0},
+    {u"TvdComboBox", u"Selected", P, 0},
 };
 
 // Copying persistent parts, the JSON object's values by name, the string grid's selection and
@@ -947,6 +967,124 @@ F.Free
 )"},
     };
     ExpectEachShows(scripts, kEveryday);
+}
+
+// A memo's selection across lines (a line break counts one), clamped to the text; a sorted list
+// box that puts a new item at its place; the chosen item of a combo box.
+const QStringList kMemoListCombo = {
+    "2 7",    // SelStart, SelLength across the line break
+    "7 rst",  // SelText: its length and first line
+    "12",     // GoToTextEnd
+    "0",      // GoToTextBegin
+    "3",      // StyledSettings kept
+    "6 bc",   // the syntax memo's selection clamped at the end
+    "7",      // its GoToTextEnd
+    "apple,banana,fig,pear", // sorted, the new item at its place
+    "banana", // ListItems[1]
+    "pear",   // ItemByIndex(3)
+    "fig",    // Selected after ItemIndex
+    "-1",     // ClearSelection
+    "True",   // no chosen item: Selected is nil
+    "green",  // Selected.Text
+};
+
+TEST(FrameworkMembers, MemoListAndComboMembersWorkInEachDialect)
+{
+    const TDialectScript scripts[] = {
+        {slMRVPascal, R"(var F, M, S, L, C;
+begin
+  F := TForm.Create(nil);
+  M := TMemo.Create(F); M.Parent := F;
+  M.Lines.Add('first'); M.Lines.Add('second');
+  M.SelStart := 2; M.SelLength := 7;
+  ShowMessage(IntToStr(M.SelStart) + ' ' + IntToStr(M.SelLength));
+  ShowMessage(IntToStr(Length(M.SelText)) + ' ' + Copy(M.SelText, 1, 3));
+  M.GoToTextEnd; ShowMessage(M.SelStart);
+  M.GoToTextBegin; ShowMessage(M.SelStart);
+  M.StyledSettings := 3; ShowMessage(M.StyledSettings);
+  S := TVdSyntaxMemo.Create(F); S.Parent := F;
+  S.Lines.Add('abc'); S.Lines.Add('def');
+  S.SelStart := 1; S.SelLength := 100;
+  ShowMessage(IntToStr(S.SelLength) + ' ' + Copy(S.SelText, 1, 2));
+  S.GoToTextEnd; ShowMessage(S.SelStart);
+  L := TListBox.Create(F); L.Parent := F;
+  L.Items.Add('pear'); L.Items.Add('apple'); L.Items.Add('fig');
+  L.Sorted := True;
+  L.Items.Add('banana');
+  ShowMessage(L.Items.CommaText);
+  ShowMessage(L.ListItems[1].Text);
+  ShowMessage(L.ItemByIndex(3).Text);
+  L.ItemIndex := 2; ShowMessage(L.Selected.Text);
+  L.ClearSelection; ShowMessage(L.ItemIndex);
+  C := TComboBox.Create(F); C.Parent := F;
+  C.Items.Add('red'); C.Items.Add('green');
+  ShowMessage(C.Selected = nil);
+  C.ItemIndex := 1; ShowMessage(C.Selected.Text);
+  F.Free;
+end.)"},
+        {slMirovan, R"(var F, M, S, L, C;
+{
+  F = TForm.Create(nil);
+  M = TMemo.Create(F); M.Parent = F;
+  M.Lines.Add('first'); M.Lines.Add('second');
+  M.SelStart = 2; M.SelLength = 7;
+  ShowMessage(IntToStr(M.SelStart) + ' ' + IntToStr(M.SelLength));
+  ShowMessage(IntToStr(Length(M.SelText)) + ' ' + Copy(M.SelText, 1, 3));
+  M.GoToTextEnd(); ShowMessage(M.SelStart);
+  M.GoToTextBegin(); ShowMessage(M.SelStart);
+  M.StyledSettings = 3; ShowMessage(M.StyledSettings);
+  S = TVdSyntaxMemo.Create(F); S.Parent = F;
+  S.Lines.Add('abc'); S.Lines.Add('def');
+  S.SelStart = 1; S.SelLength = 100;
+  ShowMessage(IntToStr(S.SelLength) + ' ' + Copy(S.SelText, 1, 2));
+  S.GoToTextEnd(); ShowMessage(S.SelStart);
+  L = TListBox.Create(F); L.Parent = F;
+  L.Items.Add('pear'); L.Items.Add('apple'); L.Items.Add('fig');
+  L.Sorted = True;
+  L.Items.Add('banana');
+  ShowMessage(L.Items.CommaText);
+  ShowMessage(L.ListItems[1].Text);
+  ShowMessage(L.ItemByIndex(3).Text);
+  L.ItemIndex = 2; ShowMessage(L.Selected.Text);
+  L.ClearSelection(); ShowMessage(L.ItemIndex);
+  C = TComboBox.Create(F); C.Parent = F;
+  C.Items.Add('red'); C.Items.Add('green');
+  ShowMessage(C.Selected == nil);
+  C.ItemIndex = 1; ShowMessage(C.Selected.Text);
+  F.Free;
+})"},
+        {slBasic, R"(Dim F, M, S, L, C
+F = TForm.Create(Nothing)
+M = TMemo.Create(F) : M.Parent = F
+M.Lines.Add("first") : M.Lines.Add("second")
+M.SelStart = 2 : M.SelLength = 7
+ShowMessage(IntToStr(M.SelStart) & " " & IntToStr(M.SelLength))
+ShowMessage(IntToStr(Length(M.SelText)) & " " & Copy(M.SelText, 1, 3))
+M.GoToTextEnd : ShowMessage(M.SelStart)
+M.GoToTextBegin : ShowMessage(M.SelStart)
+M.StyledSettings = 3 : ShowMessage(M.StyledSettings)
+S = TVdSyntaxMemo.Create(F) : S.Parent = F
+S.Lines.Add("abc") : S.Lines.Add("def")
+S.SelStart = 1 : S.SelLength = 100
+ShowMessage(IntToStr(S.SelLength) & " " & Copy(S.SelText, 1, 2))
+S.GoToTextEnd : ShowMessage(S.SelStart)
+L = TListBox.Create(F) : L.Parent = F
+L.Items.Add("pear") : L.Items.Add("apple") : L.Items.Add("fig")
+L.Sorted = True
+L.Items.Add("banana")
+ShowMessage(L.Items.CommaText)
+ShowMessage(L.ListItems[1].Text)
+ShowMessage(L.ItemByIndex(3).Text)
+L.ItemIndex = 2 : ShowMessage(L.Selected.Text)
+L.ClearSelection : ShowMessage(L.ItemIndex)
+C = TComboBox.Create(F) : C.Parent = F
+C.Items.Add("red") : C.Items.Add("green")
+ShowMessage(C.Selected = Nothing)
+C.ItemIndex = 1 : ShowMessage(C.Selected.Text)
+F.Free
+)"},
+    };
+    ExpectEachShows(scripts, kMemoListCombo);
 }
 
 // The same members seen from C++: what the scripts printed is what the controls hold.
