@@ -45,7 +45,7 @@ struct TEvents {
     QString Log;
 };
 
-TEST_F(ProEdits, AnIntegerEditSwallowsLettersAndAFloatEditTakesACommaButNoPoint)
+TEST_F(ProEdits, AnIntegerEditSwallowsLettersAndAFloatEditTakesACommaOrAPointAsItsSeparator)
 {
     auto *edit = Add<TVdProEdit>();
     TEvents events;
@@ -66,8 +66,10 @@ TEST_F(ProEdits, AnIntegerEditSwallowsLettersAndAFloatEditTakesACommaButNoPoint)
     edit->SetVdTypeOfField(9);
     EXPECT_EQ(edit->GetFieldType(), TVdFieldType::cftString);
     EXPECT_TRUE(edit->IsForFloat());
+    // The point is the separator (never dropped, which made "1.5" fifteen); the comma after it is
+    // refused, the number having its separator.
     Type(QStringLiteral("1.5,25"));
-    EXPECT_EQ(edit->GetText(), QStringLiteral("15,25"));
+    EXPECT_EQ(edit->GetText(), QStringLiteral("1") + FormatSettings().DecimalSeparator + QStringLiteral("525"));
 }
 
 TEST_F(ProEdits, NullTestsAndNumbersFollowTheFormatSettings)

@@ -1,5 +1,6 @@
 #include "Vd.NativeComponents.h"
 
+#include "Vd.DecimalMark.h"
 #include "Vd.EditFocusTraversal.h"
 #include "Vd.VandrelRttiBridge.h"
 
@@ -133,54 +134,11 @@ void TvdEdit::KeyDown(Word &key, QChar &keyChar, TShiftState shift)
     }
     TEdit::KeyDown(key, keyChar, shift);
     const bool number = FVdTypeOfField == TVdTypeOfField::taFloat || FVdTypeOfField == TVdTypeOfField::taForFloat;
-    if (number && (keyChar == u',' || keyChar == u'.')) {
-        TypeDecimalMark();
+    if (number && IsDecimalMark(keyChar)) {
+        TypeDecimalMark(this);
         key = 0;
         keyChar = QChar(0);
     }
-}
-
-// A comma or a point typed into a number edit is its decimal separator, whichever of the two the
-// format settings use, so "12,5" never turns into "125". Where the text has marks already,
-// they were thousands groups when each is followed by exactly three digits up to the next
-// mark or the caret ("1.234" then "," gives "1234,"): they go and the new mark is the
-// separator. Otherwise the number has its separator and the second mark is refused.
-void TvdEdit::TypeDecimalMark()
-{
-    QLineEdit *editor = Editor();
-    if (editor->isReadOnly() || !GetEnabled())
-        return;
-    const QChar separator = FormatSettings().DecimalSeparator;
-    const auto isMark = [separator](QChar c) { return c == u',' || c == u'.' || c == separator; };
-    QString text = editor->text();
-    int caret = editor->cursorPosition();
-    if (editor->hasSelectedText()) {
-        caret = editor->selectionStart();
-        text.remove(caret, editor->selectedText().size());
-    }
-    QList<int> marks;
-    for (int i = 0; i < text.size(); ++i)
-        if (isMark(text[i]))
-            marks << i;
-    if (marks.isEmpty()) {
-        editor->insert(QString(separator)); // replaces a selection
-        return;
-    }
-    for (int m = 0; m < marks.size(); ++m) {
-        const int groupEnd = m + 1 < marks.size() ? marks[m + 1] : caret;
-        if (marks[m] >= caret || groupEnd - marks[m] - 1 != 3)
-            return; // a separator stands already: refused
-        for (int i = marks[m] + 1; i < groupEnd; ++i)
-            if (!text[i].isDigit())
-                return;
-    }
-    for (int m = int(marks.size()) - 1; m >= 0; --m)
-        text.remove(marks[m], 1);
-    caret -= int(marks.size());
-    text.insert(caret, separator);
-    editor->selectAll();
-    editor->insert(text); // one edit, as typed: undo and the typing event follow it
-    editor->setCursorPosition(caret + 1);
 }
 
 // ---------------------------------------------------------------------------------------------

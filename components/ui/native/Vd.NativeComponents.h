@@ -353,8 +353,6 @@ public:
     void KeyDown(Word &key, QChar &keyChar, TShiftState shift) override;
 
 private:
-    void TypeDecimalMark();
-
     TVdTypeOfField FVdTypeOfField = TVdTypeOfField::taString;
 };
 

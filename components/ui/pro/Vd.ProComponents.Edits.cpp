@@ -2,6 +2,7 @@
 
 #include "Vd.ProComponents.h"
 
+#include "Vd.DecimalMark.h"
 #include "Vd.EditFocusTraversal.h"
 
 #include "FMX.Clipboard.h"
@@ -145,7 +146,14 @@ void TVdProEdit::InnerKeyUp(TObject *, Word &key, QChar &keyChar, TShiftState sh
 
 void TVdProEdit::InnerKeyDown(TObject *, Word &key, QChar &keyChar, TShiftState shift)
 {
-    // 1. The filter swallows a printable character it does not list.
+    // 1. A number edit takes a comma or a point as its decimal separator, whichever of the two
+    //    the format settings use; the filter then swallows a printable character it does not list.
+    if ((FTypeOfField == 3 || FTypeOfField == 9) && IsDecimalMark(keyChar)) {
+        TypeDecimalMark(FInnerEdit);
+        key = 0;
+        keyChar = QChar(0);
+        return;
+    }
     if (!FFilterChar.isEmpty() && keyChar.unicode() >= 32 && !FFilterChar.contains(keyChar)) {
         key = 0;
         keyChar = QChar(0);
