@@ -13,6 +13,7 @@
 #include "FMX.Objects.h"
 #include "FMX.StdCtrls.h"
 
+#include <QFile>
 #include <QGraphicsItem>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,17 @@ namespace {
 constexpr TReach P = TReach::Property;
 constexpr TReach M = TReach::Method;
 constexpr TReach C = TReach::ClassMethod;
+
+// The unit tests/scripts/<dialect>/runtime/NAME.<dialect>, which the runtime fixtures also run as a
+// project through vdrun; empty when the sources are not known.
+QByteArray RuntimeFixture(const char *dialect, const char *name)
+{
+    const QString sources = qEnvironmentVariable("VD_SOURCE_DIR");
+    if (sources.isEmpty())
+        return {};
+    QFile file(QStringLiteral("%1/tests/scripts/%2/runtime/%3.%2").arg(sources, QLatin1String(dialect), QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // Written from the framework's documented interfaces. What the framework documents but cannot
 // mean anything here is left out and listed in docs/fmx-layer.md ("Framework members left out").
@@ -609,78 +621,13 @@ const QStringList kPartsAtWork = {
 
 TEST(FrameworkMembers, TheAddedMembersWorkInEachDialect)
 {
+    const QByteArray pas = RuntimeFixture("pas", "members_added");
+    const QByteArray mrv = RuntimeFixture("mrv", "members_added");
+    const QByteArray bas = RuntimeFixture("bas", "members_added");
+    if (pas.isEmpty() || mrv.isEmpty() || bas.isEmpty())
+        GTEST_SKIP() << "VD_SOURCE_DIR is not set (run through ctest)";
     const TDialectScript scripts[] = {
-        {slMRVPascal, R"(var F, I, Bmp, B, B2, J, G, C;
-begin
-  F := TForm.Create(nil);
-  I := TImage.Create(F); Bmp := TBitmap.Create(30, 20);
-  I.Bitmap.Assign(Bmp); ShowMessage(IntToStr(I.Bitmap.Width) + 'x' + IntToStr(I.Bitmap.Height));
-  B := TButton.Create(F); B2 := TButton.Create(F);
-  B.TextSettings.Font.Size := 21; B2.TextSettings.Assign(B.TextSettings); ShowMessage(B2.TextSettings.Font.Size);
-  B.TextSettings.Font.Size := 9; B2.TextSettings.Font.Assign(B.TextSettings.Font); ShowMessage(B2.TextSettings.Font.Size);
-  B.Margins.Left := 4; B2.Padding.Assign(B.Margins); ShowMessage(B2.Padding.Left);
-  J := TJSONObject.ParseJSONValue('{"a":5,"b":"x"}');
-  ShowMessage(J.Values['a'].Value); ShowMessage(Assigned(J.Values['zz']));
-  G := TStringGrid.Create(F); G.Parent := F;
-  TColumn.Create(G).Parent := G; TColumn.Create(G).Parent := G; G.RowCount := 3;
-  G.Columns[0].Header := 'Name';
-  ShowMessage(IntToStr(G.Col) + ' ' + IntToStr(G.Row));
-  G.SelectCell(1, 2); ShowMessage(IntToStr(G.Col) + ' ' + IntToStr(G.Row) + ' ' + IntToStr(G.Selected));
-  G.Row := 7; G.Col := 5; ShowMessage(IntToStr(G.Col) + ' ' + IntToStr(G.Row));
-  G.RowCount := 1; ShowMessage(G.Row);
-  ShowMessage(G.Columns[0].Header + ' ' + G.Columns(0).Header);
-  C := TComponent.Create(F); C.Name := 'Plain'; ShowMessage(F.FindComponent('Plain') = C);
-  F.SetBounds(10, 20, 300, 200);
-  ShowMessage(IntToStr(F.Left) + ' ' + IntToStr(F.Top) + ' ' + IntToStr(F.Width) + ' ' + IntToStr(F.Height));
-  J.Free; Bmp.Free; F.Free;
-end.)"},
-        {slMirovan, R"(var F, I, Bmp, B, B2, J, G, C;
-{
-  F = TForm.Create(nil);
-  I = TImage.Create(F); Bmp = TBitmap.Create(30, 20);
-  I.Bitmap.Assign(Bmp); ShowMessage(IntToStr(I.Bitmap.Width) + 'x' + IntToStr(I.Bitmap.Height));
-  B = TButton.Create(F); B2 = TButton.Create(F);
-  B.TextSettings.Font.Size = 21; B2.TextSettings.Assign(B.TextSettings); ShowMessage(B2.TextSettings.Font.Size);
-  B.TextSettings.Font.Size = 9; B2.TextSettings.Font.Assign(B.TextSettings.Font); ShowMessage(B2.TextSettings.Font.Size);
-  B.Margins.Left = 4; B2.Padding.Assign(B.Margins); ShowMessage(B2.Padding.Left);
-  J = TJSONObject.ParseJSONValue('{"a":5,"b":"x"}');
-  ShowMessage(J.Values['a'].Value); ShowMessage(Assigned(J.Values['zz']));
-  G = TStringGrid.Create(F); G.Parent = F;
-  TColumn.Create(G).Parent = G; TColumn.Create(G).Parent = G; G.RowCount = 3;
-  G.Columns[0].Header = 'Name';
-  ShowMessage(IntToStr(G.Col) + ' ' + IntToStr(G.Row));
-  G.SelectCell(1, 2); ShowMessage(IntToStr(G.Col) + ' ' + IntToStr(G.Row) + ' ' + IntToStr(G.Selected));
-  G.Row = 7; G.Col = 5; ShowMessage(IntToStr(G.Col) + ' ' + IntToStr(G.Row));
-  G.RowCount = 1; ShowMessage(G.Row);
-  ShowMessage(G.Columns[0].Header + ' ' + G.Columns(0).Header);
-  C = TComponent.Create(F); C.Name = 'Plain'; ShowMessage(F.FindComponent('Plain') == C);
-  F.SetBounds(10, 20, 300, 200);
-  ShowMessage(IntToStr(F.Left) + ' ' + IntToStr(F.Top) + ' ' + IntToStr(F.Width) + ' ' + IntToStr(F.Height));
-  J.Free(); Bmp.Free(); F.Free();
-})"},
-        {slBasic, R"(Dim F, I, Bmp, B, B2, J, G, C
-F = TForm.Create(Nothing)
-I = TImage.Create(F) : Bmp = TBitmap.Create(30, 20)
-I.Bitmap.Assign(Bmp) : ShowMessage(IntToStr(I.Bitmap.Width) & "x" & IntToStr(I.Bitmap.Height))
-B = TButton.Create(F) : B2 = TButton.Create(F)
-B.TextSettings.Font.Size = 21 : B2.TextSettings.Assign(B.TextSettings) : ShowMessage(B2.TextSettings.Font.Size)
-B.TextSettings.Font.Size = 9 : B2.TextSettings.Font.Assign(B.TextSettings.Font) : ShowMessage(B2.TextSettings.Font.Size)
-B.Margins.Left = 4 : B2.Padding.Assign(B.Margins) : ShowMessage(B2.Padding.Left)
-J = TJSONObject.ParseJSONValue("{""a"":5,""b"":""x""}")
-ShowMessage(J.Values["a"].Value) : ShowMessage(Assigned(J.Values["zz"]))
-G = TStringGrid.Create(F) : G.Parent = F
-TColumn.Create(G).Parent = G : TColumn.Create(G).Parent = G : G.RowCount = 3
-G.Columns[0].Header = "Name"
-ShowMessage(IntToStr(G.Col) & " " & IntToStr(G.Row))
-G.SelectCell(1, 2) : ShowMessage(IntToStr(G.Col) & " " & IntToStr(G.Row) & " " & IntToStr(G.Selected))
-G.Row = 7 : G.Col = 5 : ShowMessage(IntToStr(G.Col) & " " & IntToStr(G.Row))
-G.RowCount = 1 : ShowMessage(G.Row)
-ShowMessage(G.Columns[0].Header & " " & G.Columns(0).Header)
-C = TComponent.Create(F) : C.Name = "Plain" : ShowMessage(F.FindComponent("Plain") = C)
-F.SetBounds(10, 20, 300, 200)
-ShowMessage(IntToStr(F.Left) & " " & IntToStr(F.Top) & " " & IntToStr(F.Width) & " " & IntToStr(F.Height))
-J.Free : Bmp.Free : F.Free
-)"},
+        {slMRVPascal, pas.constData()}, {slMirovan, mrv.constData()}, {slBasic, bas.constData()},
     };
     ExpectEachShows(scripts, kPartsAtWork);
 }
@@ -990,99 +937,13 @@ const QStringList kMemoListCombo = {
 
 TEST(FrameworkMembers, MemoListAndComboMembersWorkInEachDialect)
 {
+    const QByteArray pas = RuntimeFixture("pas", "memo_list_members");
+    const QByteArray mrv = RuntimeFixture("mrv", "memo_list_members");
+    const QByteArray bas = RuntimeFixture("bas", "memo_list_members");
+    if (pas.isEmpty() || mrv.isEmpty() || bas.isEmpty())
+        GTEST_SKIP() << "VD_SOURCE_DIR is not set (run through ctest)";
     const TDialectScript scripts[] = {
-        {slMRVPascal, R"(var F, M, S, L, C;
-begin
-  F := TForm.Create(nil);
-  M := TMemo.Create(F); M.Parent := F;
-  M.Lines.Add('first'); M.Lines.Add('second');
-  M.SelStart := 2; M.SelLength := 7;
-  ShowMessage(IntToStr(M.SelStart) + ' ' + IntToStr(M.SelLength));
-  ShowMessage(IntToStr(Length(M.SelText)) + ' ' + Copy(M.SelText, 1, 3));
-  M.GoToTextEnd; ShowMessage(M.SelStart);
-  M.GoToTextBegin; ShowMessage(M.SelStart);
-  M.StyledSettings := 3; ShowMessage(M.StyledSettings);
-  S := TVdSyntaxMemo.Create(F); S.Parent := F;
-  S.Lines.Add('abc'); S.Lines.Add('def');
-  S.SelStart := 1; S.SelLength := 100;
-  ShowMessage(IntToStr(S.SelLength) + ' ' + Copy(S.SelText, 1, 2));
-  S.GoToTextEnd; ShowMessage(S.SelStart);
-  L := TListBox.Create(F); L.Parent := F;
-  L.Items.Add('pear'); L.Items.Add('apple'); L.Items.Add('fig');
-  L.Sorted := True;
-  L.Items.Add('banana');
-  ShowMessage(L.Items.CommaText);
-  ShowMessage(L.ListItems[1].Text);
-  ShowMessage(L.ItemByIndex(3).Text);
-  L.ItemIndex := 2; ShowMessage(L.Selected.Text);
-  L.ClearSelection; ShowMessage(L.ItemIndex);
-  C := TComboBox.Create(F); C.Parent := F;
-  C.Items.Add('red'); C.Items.Add('green');
-  ShowMessage(C.Selected = nil);
-  C.ItemIndex := 1; ShowMessage(C.Selected.Text);
-  F.Free;
-end.)"},
-        {slMirovan, R"(var F, M, S, L, C;
-{
-  F = TForm.Create(nil);
-  M = TMemo.Create(F); M.Parent = F;
-  M.Lines.Add('first'); M.Lines.Add('second');
-  M.SelStart = 2; M.SelLength = 7;
-  ShowMessage(IntToStr(M.SelStart) + ' ' + IntToStr(M.SelLength));
-  ShowMessage(IntToStr(Length(M.SelText)) + ' ' + Copy(M.SelText, 1, 3));
-  M.GoToTextEnd(); ShowMessage(M.SelStart);
-  M.GoToTextBegin(); ShowMessage(M.SelStart);
-  M.StyledSettings = 3; ShowMessage(M.StyledSettings);
-  S = TVdSyntaxMemo.Create(F); S.Parent = F;
-  S.Lines.Add('abc'); S.Lines.Add('def');
-  S.SelStart = 1; S.SelLength = 100;
-  ShowMessage(IntToStr(S.SelLength) + ' ' + Copy(S.SelText, 1, 2));
-  S.GoToTextEnd(); ShowMessage(S.SelStart);
-  L = TListBox.Create(F); L.Parent = F;
-  L.Items.Add('pear'); L.Items.Add('apple'); L.Items.Add('fig');
-  L.Sorted = True;
-  L.Items.Add('banana');
-  ShowMessage(L.Items.CommaText);
-  ShowMessage(L.ListItems[1].Text);
-  ShowMessage(L.ItemByIndex(3).Text);
-  L.ItemIndex = 2; ShowMessage(L.Selected.Text);
-  L.ClearSelection(); ShowMessage(L.ItemIndex);
-  C = TComboBox.Create(F); C.Parent = F;
-  C.Items.Add('red'); C.Items.Add('green');
-  ShowMessage(C.Selected == nil);
-  C.ItemIndex = 1; ShowMessage(C.Selected.Text);
-  F.Free;
-})"},
-        {slBasic, R"(Dim F, M, S, L, C
-F = TForm.Create(Nothing)
-M = TMemo.Create(F) : M.Parent = F
-M.Lines.Add("first") : M.Lines.Add("second")
-M.SelStart = 2 : M.SelLength = 7
-ShowMessage(IntToStr(M.SelStart) & " " & IntToStr(M.SelLength))
-ShowMessage(IntToStr(Length(M.SelText)) & " " & Copy(M.SelText, 1, 3))
-M.GoToTextEnd : ShowMessage(M.SelStart)
-M.GoToTextBegin : ShowMessage(M.SelStart)
-M.StyledSettings = 3 : ShowMessage(M.StyledSettings)
-S = TVdSyntaxMemo.Create(F) : S.Parent = F
-S.Lines.Add("abc") : S.Lines.Add("def")
-S.SelStart = 1 : S.SelLength = 100
-ShowMessage(IntToStr(S.SelLength) & " " & Copy(S.SelText, 1, 2))
-S.GoToTextEnd : ShowMessage(S.SelStart)
-L = TListBox.Create(F) : L.Parent = F
-L.Items.Add("pear") : L.Items.Add("apple") : L.Items.Add("fig")
-L.Sorted = True
-L.Items.Add("banana")
-ShowMessage(L.Items.CommaText)
-ShowMessage(L.ListItems[1].Text)
-ShowMessage(L.ItemByIndex(3).Text)
-L.ItemIndex = 2 : ShowMessage(L.Selected.Text)
-L.ClearSelection : ShowMessage(L.ItemIndex)
-C = TComboBox.Create(F) : C.Parent = F
-C.Items.Add("red") : C.Items.Add("green")
-ShowMessage(C.Selected = Nothing)
-C.ItemIndex = 1 : ShowMessage(C.Selected.Text)
-F.Free
-)"},
+        {slMRVPascal, pas.constData()}, {slMirovan, mrv.constData()}, {slBasic, bas.constData()},
     };
     ExpectEachShows(scripts, kMemoListCombo);
 }
