@@ -48,6 +48,7 @@ void TFrmMain::BuildAppShell()
     FProfile->SetParent(FAppRoot);
     FProfile->OnLogout = TNotifyEvent::Bind<&TFrmMain::LogoutClick>(this);
     FProfile->OnDeleteAccount = TNotifyEvent::Bind<&TFrmMain::DeleteAccount>(this);
+    FProfile->OnStatus = TAppStatusEvent::Bind<&TFrmMain::ShowShellStatus>(this);
     FProfile->SetVisible(false);
 
     FNav = new TBottomNav(FAppRoot);

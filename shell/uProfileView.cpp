@@ -290,8 +290,9 @@ void TProfileView::SetUpdateAvailable(const QString &ANewVersion, const QString 
 
 void TProfileView::VersionClick(TObject *)
 {
-    if (!FUpdateUrl.isEmpty())
-        TUpdateService::OpenStoreUrl(FUpdateUrl); // opens https addresses only
+    // Opens https addresses only; without a browser to open it in, the member hears so at once.
+    if (!FUpdateUrl.isEmpty() && !TUpdateService::OpenStoreUrl(FUpdateUrl))
+        OnStatus(this, PageNotOpenedMessage(), true);
 }
 
 void TProfileView::LogoutClick(TObject *)

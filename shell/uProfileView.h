@@ -8,6 +8,7 @@
 #include "FMX.Objects.h"
 #include "FMX.StdCtrls.h"
 #include "uAppIcons.h"
+#include "uAppUi.h"
 
 #include <array>
 
@@ -31,6 +32,7 @@ public:
 
     TNotifyEvent OnLogout;
     TNotifyEvent OnDeleteAccount;
+    TAppStatusEvent OnStatus; // the update link could not be opened
 
     // Press handlers (public for the shell's tests).
     void LogoutClick(TObject *Sender);

@@ -173,15 +173,26 @@ TEST_F(ProfileViewTest, ButtonsReportAndTheUpdateLinkOpensOnlyHttps)
     EXPECT_EQ(logouts.Count, 1);
     EXPECT_EQ(deletes.Count, 1);
 
+    struct {
+        QStringList Texts;
+        void Status(TObject *, const QString &text, bool isError) { Texts << (isError ? "!" : "") + text; }
+    } statuses;
+    view->OnStatus = TAppStatusEvent::Bind<&decltype(statuses)::Status>(&statuses);
     UrlRecorder urls;
     TUrlOpener::Set(&urls);
     view->VersionClick(nullptr); // no update offered: nothing to open
+    EXPECT_EQ(statuses.Texts, QStringList());
     view->SetUpdateAvailable("1.1.0", "http://ornek.com/indir");
     EXPECT_EQ(view->VersionLabel()->GetText(), "Yeni sürüm hazır: 1.1.0 — indir");
-    view->VersionClick(nullptr);
+    view->VersionClick(nullptr); // not https: not opened, and the member is told
+    EXPECT_EQ(statuses.Texts, QStringList({"!" + PageNotOpenedMessage()}));
     view->SetUpdateAvailable("1.1.0", " https://vandrel.app/indir ");
     view->VersionClick(nullptr);
     EXPECT_EQ(urls.opened, QStringList({"https://vandrel.app/indir"}));
+    EXPECT_EQ(statuses.Texts.size(), 1);
+    urls.succeed = false; // no browser
+    view->VersionClick(nullptr);
+    EXPECT_EQ(statuses.Texts, QStringList({"!" + PageNotOpenedMessage(), "!" + PageNotOpenedMessage()}));
 }
 
 class BottomNavTest : public SignedInTest {
