@@ -36,19 +36,6 @@ struct TJsonCell {
     QString AsText() const { return whole ? QString::number(integer) : text; }
 };
 
-// A cell as a row keeps it: its text, when it has one, in the reader's list of texts (a row of
-// numbers, Booleans and nulls then costs 16 bytes a cell).
-struct TRowCell {
-    static constexpr quint32 kNoText = ~quint32(0);
-    TJsonCell::Kind kind = TJsonCell::Absent;
-    bool whole = false;
-    quint32 text = kNoText;
-    union {
-        double number = 0;
-        qint64 integer;
-    };
-};
-
 // The length of an integer's decimal text.
 int DecimalLength(qint64 v)
 {
@@ -57,12 +44,6 @@ int DecimalLength(qint64 v)
         ++length;
     return length;
 }
-
-struct TJsonColumn {
-    QString Name;
-    TFieldType Type = TFieldType::ftUnknown;
-    int Size = 0;
-};
 
 // Whether a name equals a key as the parser hands it over (UTF-8), without decoding an ASCII key.
 bool SameAsKey(const QString &name, const std::string &key)
@@ -97,16 +78,18 @@ TFieldType JsonValueFieldType(TJsonCell::Kind kind)
 // Reads the rows straight from the parser's events, without a document tree: the rows array
 // (the value itself, or the first "data" member of an object when that is an array), one row
 // per object element, one column per member name met (case ignored, spelled as first met).
-// Each member's kind and text length widen its column (InferJsonColumns finishes the types);
-// a row keeps the value of the first member spelled exactly like its column. Nested objects
-// and arrays become their JSON text. The whole text is still parsed: bad text reads nothing.
+// The columns are read as the field definitions themselves, the cells as the values the store
+// keeps, so that nothing is copied once read. Each member's kind and text length widen its
+// column; a row keeps the value of the first member spelled exactly like its column, in the
+// kind it was read in (a whole number as an integer, a fractional one as its text, a null as a
+// null pointer); FinishJsonRows then turns each into its column's kind. Nested objects and
+// arrays become their JSON text. The whole text is still parsed: bad text reads nothing.
 class TJsonRowsReader {
 public:
     using json = nlohmann::json;
 
-    std::vector<TJsonColumn> Columns;
-    std::vector<std::vector<TRowCell>> Rows;
-    std::vector<QString> Texts; // the texts of the rows' cells
+    std::vector<TFieldDef> Columns;
+    std::vector<std::vector<QVariant>> Rows;
     bool TooDeep = false;
     bool TooLarge = false; // more values than TJSONValue::MaxNodes
     bool Overflow = false; // a number beyond a double: read again with BigNumbers
@@ -171,6 +154,18 @@ public:
         }
         return true;
     }
+    // Room for the columns a first row of that many members brings, so that the columns, the
+    // row and the name index are made at their size rather than grown into it.
+    void Expect(std::size_t members)
+    {
+        m_expected = members;
+        Columns.reserve(members);
+        m_columnAtPlace.reserve(members);
+        std::size_t slotCount = m_slots.size();
+        while (slotCount < members * 2)
+            slotCount *= 2;
+        m_slots.resize(slotCount);
+    }
     void ReleaseIndex()
     {
         m_slots = {};
@@ -224,7 +219,7 @@ private:
         int column = m_slots[at].Column;
         if (column < 0) {
             column = int(Columns.size());
-            Columns.push_back({std::move(name)});
+            Columns.push_back({std::move(name), TFieldType::ftUnknown});
             m_slots[at] = {hash, column};
             if (Columns.size() * 2 > m_slots.size())
                 GrowSlots();
@@ -239,13 +234,13 @@ private:
     // One member's value reaches its column and, when spelled exactly like it, its cell.
     void Member(TJsonCell &&cell)
     {
-        TJsonColumn &column = Columns[std::size_t(m_column)];
+        TFieldDef &column = Columns[std::size_t(m_column)];
         const TFieldType kind = JsonValueFieldType(cell.kind);
         if (kind != TFieldType::ftUnknown) {
-            if (column.Type == TFieldType::ftUnknown)
-                column.Type = kind;
-            else if (column.Type != kind)
-                column.Type = TFieldType::ftWideString;
+            if (column.DataType == TFieldType::ftUnknown)
+                column.DataType = kind;
+            else if (column.DataType != kind)
+                column.DataType = TFieldType::ftWideString;
         }
         const int length = cell.kind == TJsonCell::False ? 5
                            : cell.kind == TJsonCell::True ? 4
@@ -254,22 +249,22 @@ private:
         column.Size = std::max(column.Size, length);
         if (!m_exact)
             return;
-        std::vector<TRowCell> &row = Rows.back();
+        std::vector<QVariant> &row = Rows.back();
         if (row.size() <= std::size_t(m_column))
             row.resize(std::size_t(m_column) + 1);
-        TRowCell &kept = row[std::size_t(m_column)];
-        if (kept.kind != TJsonCell::Absent)
+        QVariant &kept = row[std::size_t(m_column)];
+        if (kept.isValid())
             return;
-        kept.kind = cell.kind;
-        kept.whole = cell.whole;
-        if (cell.whole) {
-            kept.integer = cell.integer;
-        } else {
-            kept.number = cell.number;
-            if (!cell.text.isEmpty()) {
-                kept.text = quint32(Texts.size());
-                Texts.push_back(std::move(cell.text));
-            }
+        switch (cell.kind) {
+        case TJsonCell::Null: kept = QVariant::fromValue(nullptr); break;
+        case TJsonCell::False: kept = false; break;
+        case TJsonCell::True: kept = true; break;
+        default:
+            if (cell.whole)
+                kept = cell.integer;
+            else
+                kept = std::move(cell.text);
+            break;
         }
     }
 
@@ -350,7 +345,8 @@ private:
         } else if (object && m_depth == m_rowsDepth + 1) {
             m_inRow = true;
             m_memberIndex = 0;
-            Rows.emplace_back().reserve(Columns.size());
+            const std::size_t width = Rows.empty() ? std::max(Columns.size(), m_expected) : Columns.size();
+            Rows.emplace_back().reserve(width);
         }
         return true;
     }
@@ -397,6 +393,7 @@ private:
     int m_column = -1;
     std::size_t m_memberIndex = 0;
     std::vector<int> m_columnAtPlace;
+    std::size_t m_expected = 0;
     // The columns by their case-folded name: open addressing over the columns' own names (no
     // copy of a name), at most half full.
     struct TSlot {
@@ -432,15 +429,119 @@ private:
     QString m_nestedKey;
 };
 
-// Finishes the column types the reader widened: a column never typed is a wide string; a
-// wide string's size is kept within 1..32,767; other kinds have no size.
-void InferJsonColumns(std::vector<TJsonColumn> &columns)
+// Finishes the columns the reader widened and turns the cells into their column's kind, in
+// place: a column never typed is a wide string, whose size is kept within 1..32,767 (a longer
+// text is kept whole rather than cut); other kinds have no size. A Float column reads its
+// integers and fractional texts as doubles; a text column writes its numbers and Booleans as
+// they read in JSON. Every row gets a cell for every column.
+void FinishJsonRows(std::vector<TFieldDef> &columns, std::vector<std::vector<QVariant>> &rows)
 {
-    for (TJsonColumn &column : columns) {
-        if (column.Type == TFieldType::ftUnknown)
-            column.Type = TFieldType::ftWideString;
-        column.Size = column.Type == TFieldType::ftWideString ? std::clamp(column.Size, 1, kMaxTextSize) : 0;
+    for (TFieldDef &column : columns) {
+        if (column.DataType == TFieldType::ftUnknown)
+            column.DataType = TFieldType::ftWideString;
+        column.Size = column.DataType == TFieldType::ftWideString ? std::clamp(column.Size, 1, kMaxTextSize) : 0;
     }
+    for (std::vector<QVariant> &row : rows) {
+        row.resize(columns.size());
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            QVariant &cell = row[c];
+            const int kind = cell.typeId();
+            if (kind == QMetaType::UnknownType)
+                continue;
+            if (kind == QMetaType::Nullptr) {
+                cell = QVariant();
+                continue;
+            }
+            switch (columns[c].DataType) {
+            case TFieldType::ftFloat:
+                cell = kind == QMetaType::LongLong ? double(cell.toLongLong()) : cell.toString().toDouble();
+                break;
+            case TFieldType::ftBoolean: break;
+            default:
+                if (kind == QMetaType::Bool)
+                    cell = cell.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+                else if (kind == QMetaType::LongLong)
+                    cell = QString::number(cell.toLongLong());
+                break;
+            }
+        }
+    }
+}
+
+// The number of members of the text's first row (the first element of a root array, or of the
+// array under a root object's "data" member, when it is an object), counted without parsing:
+// the colons at the row's own level outside strings. 0 when there is no such row. Only an
+// estimate for making room: the parser judges the text.
+std::size_t FirstRowMembers(const QString &text)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
+    const char16_t *const end = p + text.size();
+    const auto skipSpace = [&] {
+        while (p < end && (*p == u' ' || *p == u'\n' || *p == u'\r' || *p == u'\t'))
+            ++p;
+    };
+    const auto skipString = [&] { // p at the opening quote; after it, p is past the closing one
+        for (++p; p < end && *p != u'"'; ++p)
+            if (*p == u'\\')
+                ++p;
+        ++p;
+    };
+    // Walks the object or array at p; counts the colons at its own level and, inside an object,
+    // stops at the value of a member named "data" when asked to.
+    const auto walk = [&](bool stopAtData) -> std::size_t {
+        std::size_t colons = 0;
+        int depth = 0;
+        bool dataKey = false;
+        while (p < end) {
+            const char16_t c = *p;
+            if (c == u'"') {
+                const char16_t *start = p;
+                skipString();
+                dataKey = depth == 1 && p - start == 6 && std::equal(start + 1, start + 5, u"data");
+                continue;
+            }
+            ++p;
+            if (c == u'{' || c == u'[') {
+                ++depth;
+            } else if (c == u'}' || c == u']') {
+                if (--depth == 0)
+                    return colons;
+            } else if (c == u':' && depth == 1) {
+                ++colons;
+                if (stopAtData && dataKey)
+                    return colons;
+            }
+        }
+        return colons;
+    };
+    skipSpace();
+    if (p < end && *p == u'{') {
+        walk(true);
+        if (p >= end || p[-1] != u':')
+            return 0;
+        skipSpace();
+    }
+    if (p >= end || *p != u'[')
+        return 0;
+    ++p;
+    skipSpace();
+    return p < end && *p == u'{' ? walk(false) : 0;
+}
+
+// Whether every surrogate of the text is one half of a pair (the parser reads UTF-16 as it
+// stands only then).
+bool PairedSurrogates(const QString &text)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
+    const char16_t *const end = p + text.size();
+    for (; p < end; ++p) {
+        if ((*p & 0xF800) != 0xD800)
+            continue;
+        if ((*p & 0xFC00) != 0xD800 || p + 1 == end || (p[1] & 0xFC00) != 0xDC00)
+            return false;
+        ++p;
+    }
+    return true;
 }
 
 // Appends one field of the current row as its JSON value: null; integers and floats as
@@ -519,24 +620,35 @@ void TVdJsonQuery::UpdateDataset()
     FieldDefs().Clear();
     auto reader = std::make_unique<TJsonRowsReader>();
     {
-        const QByteArray utf8 = (FJSONPending ? FPendingJSON : FJSON->GetText()).toUtf8();
-        if (utf8.trimmed().isEmpty())
+        QString listed;
+        const QString &text = FJSONPending ? FPendingJSON : (listed = FJSON->GetText());
+        if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= u' ' && QChar::isSpace(c.unicode()); }))
             return; // no text: no rows
-        const auto parse = [](const QByteArray &text, TJsonRowsReader &into) {
+        const auto parse = [](const auto *first, const auto *last, TJsonRowsReader &into) {
             try {
-                return nlohmann::json::sax_parse(text.constBegin(), text.constEnd(), &into);
+                return nlohmann::json::sax_parse(first, last, &into);
             } catch (const std::exception &) {
                 return false;
             }
         };
-        bool ok = parse(utf8, *reader);
+        // The text is read as it stands, without a UTF-8 copy, unless it holds a broken surrogate
+        // pair (the copy writes it as a replacement character).
+        bool ok = false;
+        reader->Expect(FirstRowMembers(text));
+        if (PairedSurrogates(text)) {
+            const char16_t *const first = reinterpret_cast<const char16_t *>(text.utf16());
+            ok = parse(first, first + text.size(), *reader);
+        } else {
+            const QByteArray utf8 = text.toUtf8();
+            ok = parse(utf8.constBegin(), utf8.constEnd(), *reader);
+        }
         if (!ok && reader->Overflow) {
             // Numbers beyond a double keep their text: read again with them masked.
             std::unordered_map<size_t, QString> big;
-            const QByteArray masked = TJSONValue::MaskBigNumbers(utf8, big);
+            const QByteArray masked = TJSONValue::MaskBigNumbers(text.toUtf8(), big);
             reader = std::make_unique<TJsonRowsReader>();
             reader->BigNumbers = std::move(big);
-            ok = parse(masked, *reader);
+            ok = parse(masked.constBegin(), masked.constEnd(), *reader);
         }
         // Text the reader cannot take raises its error, as every JSON reader does: an empty
         // data set would read as a reply without rows.
@@ -545,43 +657,14 @@ void TVdJsonQuery::UpdateDataset()
                                                             : reader->TooLarge ? TJSONValue::ParseError::TooLarge
                                                                                : TJSONValue::ParseError::Syntax));
     }
-    std::vector<TJsonColumn> &columns = reader->Columns;
-    if (columns.empty())
+    if (reader->Columns.empty())
         return;
-    InferJsonColumns(columns);
-    // What is no longer needed goes before the next part comes: the name index once the columns
-    // are known, each row's cells once its values are made. The values are made in their
-    // field's family, so they go to the store as they are. A text longer than its column's
-    // clamped size is kept whole rather than cut.
+    // The name index goes before the rows are finished; the definitions and the rows then go
+    // to the set as they are.
     reader->ReleaseIndex();
-    std::vector<std::vector<QVariant>> rows;
-    rows.reserve(reader->Rows.size());
-    for (std::vector<TRowCell> &row : reader->Rows) {
-        std::vector<QVariant> values(columns.size());
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            const TRowCell &cell = row[c];
-            if (cell.kind == TJsonCell::Absent || cell.kind == TJsonCell::Null)
-                continue;
-            switch (columns[c].Type) {
-            case TFieldType::ftBoolean: values[c] = cell.kind == TJsonCell::True; break;
-            case TFieldType::ftFloat: values[c] = cell.whole ? double(cell.integer) : cell.number; break;
-            default:
-                values[c] = cell.kind == TJsonCell::True    ? QStringLiteral("true")
-                            : cell.kind == TJsonCell::False ? QStringLiteral("false")
-                            : cell.whole                    ? QString::number(cell.integer)
-                            : cell.text != TRowCell::kNoText ? std::move(reader->Texts[cell.text])
-                                                             : QString();
-                break;
-            }
-        }
-        row = {};
-        rows.push_back(std::move(values));
-    }
-    reader->Rows = {};
-    reader->Texts = {};
-    FieldDefs().Reserve(int(columns.size()));
-    for (const TJsonColumn &column : columns)
-        FieldDefs().Add(column.Name, column.Type, column.Size);
+    FinishJsonRows(reader->Columns, reader->Rows);
+    FieldDefs().Assign(std::move(reader->Columns));
+    std::vector<std::vector<QVariant>> rows = std::move(reader->Rows);
     reader.reset();
     CreateDataSet();
     DisableControls();

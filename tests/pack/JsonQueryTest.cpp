@@ -52,6 +52,13 @@ TEST(JsonQuery, ShapesAndInferredColumns)
         {R"([{"Name":"a"},{"name":"b"}])", "Name:S:1 -> [{\"Name\":\"a\"},{\"Name\":null}]"},
         {R"([{"o":{"x":[1]}, "b":true}])", "o:S:9,b:B:0 -> [{\"o\":\"{\\\"x\\\":[1]}\",\"b\":true}]"},
         {R"([{"t":"ü"}, 7])", "t:S:1 -> [{\"t\":\"\\u00FC\"}]"},
+        {R"({"meta":[{"x":1,"y":2}],"data":[{"n":2}]})", "n:F:0 -> [{\"n\":2}]"},
+        // A cell keeps the kind it was read in until its column's kind is known: fractions as
+        // written, whole numbers, Booleans; the first member spelled like the column wins, null too.
+        {R"([{"v":1.50},{"v":true},{"v":-7},{"v":"x"}])", "v:S:4 -> [{\"v\":\"1.50\"},{\"v\":\"true\"},{\"v\":\"-7\"},{\"v\":\"x\"}]"},
+        {R"([{"f":1},{"f":-0.125},{"f":1e3}])", "f:F:0 -> [{\"f\":1},{\"f\":-0.125},{\"f\":1000}]"},
+        {R"([{"a":null,"a":1,"b":true},{"b":null}])", "a:F:0,b:B:0 -> [{\"a\":null,\"b\":true},{\"a\":null,\"b\":null}]"},
+        {"[{\"s\":\"\xF0\x9F\x98\x80\"}]", "s:S:2 -> [{\"s\":\"\\uD83D\\uDE00\"}]"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Describe(QString::fromUtf8(c.json)), QString::fromUtf8(c.described)) << c.json;
@@ -81,6 +88,7 @@ TEST(JsonQuery, UnreadableRepliesRaiseAndHugeOnesLoad)
         {QStringLiteral(R"([{"s":"\ud800"}])"), notJson},
         {QStringLiteral(R"([{"s":"\udc00\ud800"}])"), notJson},
         {QStringLiteral("not json"), notJson},
+        {QStringLiteral(R"([{"":1}])"), QStringLiteral("error: Field name missing")},
         {QStringLiteral(R"([{"a":1},)"), notJson},
         {QStringLiteral("  "), QStringLiteral(" -> []")},
         {QString(1000, u'[') + QString(1000, u']'), QStringLiteral(" -> []")},
@@ -91,6 +99,11 @@ TEST(JsonQuery, UnreadableRepliesRaiseAndHugeOnesLoad)
     };
     for (const auto &c : cases)
         EXPECT_EQ(Outcome(c.json), c.outcome) << c.json.left(60).toStdString();
+    // A text holding half a surrogate pair (a script can make one) reads it as a replacement
+    // character, as its UTF-8 form does.
+    const QString halfPair = QStringLiteral(R"([{"s":"a%1b"}])").arg(QChar(0xD800));
+    EXPECT_EQ(Outcome(halfPair), Outcome(QString::fromUtf8(halfPair.toUtf8())));
+    EXPECT_EQ(Outcome(halfPair).left(8), QStringLiteral("s:S:3 ->"));
 
     // One row of 50,000 keys: every column, found by name whatever the letter case.
     QString wide = QStringLiteral("[{");
