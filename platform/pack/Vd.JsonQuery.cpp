@@ -160,7 +160,6 @@ public:
     {
         m_expected = members;
         Columns.reserve(members);
-        m_columnAtPlace.reserve(members);
         std::size_t slotCount = m_slots.size();
         while (slotCount < members * 2)
             slotCount *= 2;
@@ -205,12 +204,12 @@ private:
     int ColumnOf(const std::string &key)
     {
         const std::size_t place = m_memberIndex++;
-        if (place < m_columnAtPlace.size()) {
-            const int guess = m_columnAtPlace[place];
-            if (guess >= 0 && SameAsKey(Columns[std::size_t(guess)].Name, key)) {
-                m_exact = true;
-                return guess;
-            }
+        const int guess = place < m_columnAtPlace.size() ? m_columnAtPlace[place]
+                          : place < Columns.size()        ? int(place)
+                                                          : -1;
+        if (guess >= 0 && SameAsKey(Columns[std::size_t(guess)].Name, key)) {
+            m_exact = true;
+            return guess;
         }
         QString name = QString::fromStdString(key);
         const QString folded = name.toCaseFolded();
@@ -225,10 +224,23 @@ private:
                 GrowSlots();
         }
         m_exact = SameAsKey(Columns[std::size_t(column)].Name, key);
-        if (place >= m_columnAtPlace.size())
-            m_columnAtPlace.resize(place + 1, -1);
-        m_columnAtPlace[place] = column;
+        RememberPlace(place, column);
         return column;
+    }
+
+    // The column met at a place. A place not listed stands for the column of its own number, so
+    // that rows whose members come in the columns' order (one wide row above all) list nothing.
+    void RememberPlace(std::size_t place, int column)
+    {
+        if (place >= m_columnAtPlace.size()) {
+            if (column == int(place))
+                return;
+            std::size_t at = m_columnAtPlace.size();
+            m_columnAtPlace.resize(place + 1);
+            for (; at < place; ++at)
+                m_columnAtPlace[at] = at < Columns.size() ? int(at) : -1;
+        }
+        m_columnAtPlace[place] = column;
     }
 
     // One member's value reaches its column and, when spelled exactly like it, its cell.
