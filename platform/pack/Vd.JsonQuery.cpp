@@ -5,6 +5,7 @@
 #include "System.SysUtils.h"
 
 #include <QHash>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <utility>
@@ -441,6 +442,19 @@ private:
     QString m_nestedKey;
 };
 
+// The value of a number's JSON text as the parser read it (ASCII; the parser checked it).
+double NumberOfText(const QString &text)
+{
+    char buf[64];
+    const qsizetype n = std::min<qsizetype>(text.size(), qsizetype(sizeof buf));
+    for (qsizetype i = 0; i < n; ++i)
+        buf[i] = char(text[i].unicode());
+    double value = 0;
+    if (std::from_chars(buf, buf + n, value).ec != std::errc() || n == qsizetype(sizeof buf))
+        value = text.toDouble(); // longer than any double needs: the slow way
+    return value;
+}
+
 // Finishes the columns the reader widened and turns the cells into their column's kind, in
 // place: a column never typed is a wide string, whose size is kept within 1..32,767 (a longer
 // text is kept whole rather than cut); other kinds have no size. A Float column reads its
@@ -466,7 +480,7 @@ void FinishJsonRows(std::vector<TFieldDef> &columns, std::vector<std::vector<QVa
             }
             switch (columns[c].DataType) {
             case TFieldType::ftFloat:
-                cell = kind == QMetaType::LongLong ? double(cell.toLongLong()) : cell.toString().toDouble();
+                cell = kind == QMetaType::LongLong ? double(cell.toLongLong()) : NumberOfText(cell.toString());
                 break;
             case TFieldType::ftBoolean: break;
             default:
@@ -540,21 +554,71 @@ std::size_t FirstRowMembers(const QString &text)
     return p < end && *p == u'{' ? walk(false) : 0;
 }
 
-// Whether every surrogate of the text is one half of a pair (the parser reads UTF-16 as it
-// stands only then).
-bool PairedSurrogates(const QString &text)
-{
-    const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
-    const char16_t *const end = p + text.size();
-    for (; p < end; ++p) {
-        if ((*p & 0xF800) != 0xD800)
-            continue;
-        if ((*p & 0xFC00) != 0xD800 || p + 1 == end || (p[1] & 0xFC00) != 0xDC00)
-            return false;
-        ++p;
+// The text as UTF-8 for the parser, converted a slice at a time as the parser reads on, so
+// that a large text is not held a second time. A slice never ends between the halves of a
+// pair; half a pair reads as a replacement character, as in QString::toUtf8.
+class TUtf8Slices {
+public:
+    explicit TUtf8Slices(const QString &text) : m_text(text) { Fill(); }
+
+    class iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = char;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const char *;
+        using reference = const char &;
+        iterator() = default;
+        explicit iterator(TUtf8Slices *slices) : m_slices(slices), m_at(slices->m_at), m_end(slices->m_end) {}
+        reference operator*() const { return *m_at; }
+        iterator &operator++()
+        {
+            if (++m_at == m_end) {
+                m_slices->Fill();
+                m_at = m_slices->m_at;
+                m_end = m_slices->m_end;
+            }
+            return *this;
+        }
+        iterator operator++(int)
+        {
+            iterator before = *this;
+            ++*this;
+            return before;
+        }
+        // Only the end is equal to the end: the parser reads through one iterator.
+        bool operator==(const iterator &other) const { return (m_at == m_end) == (other.m_at == other.m_end); }
+        bool operator!=(const iterator &other) const { return !(*this == other); }
+
+    private:
+        TUtf8Slices *m_slices = nullptr;
+        const char *m_at = nullptr, *m_end = nullptr;
+    };
+    iterator begin() { return iterator(this); }
+    iterator end() { return iterator(); }
+
+private:
+    static constexpr qsizetype kSlice = 16384; // UTF-16 units; at most three bytes each
+
+    void Fill()
+    {
+        m_at = m_end = m_buffer;
+        while (m_at == m_end && m_read < m_text.size()) {
+            qsizetype n = std::min(kSlice, m_text.size() - m_read);
+            if (n == kSlice && m_text[m_read + n - 1].isHighSurrogate())
+                --n;
+            m_end = m_encoder.appendToBuffer(m_buffer, QStringView(m_text).sliced(m_read, n));
+            m_read += n;
+        }
     }
-    return true;
-}
+
+    const QString &m_text;
+    qsizetype m_read = 0;
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    char m_buffer[kSlice * 3];
+    char *m_at = m_buffer;
+    char *m_end = m_buffer;
+};
 
 // Appends one field of the current row as its JSON value: null; integers and floats as
 // numbers (a float with no JSON text, NaN or an infinity, as null); Booleans as true or false;
@@ -636,23 +700,18 @@ void TVdJsonQuery::UpdateDataset()
         const QString &text = FJSONPending ? FPendingJSON : (listed = FJSON->GetText());
         if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= u' ' && QChar::isSpace(c.unicode()); }))
             return; // no text: no rows
-        const auto parse = [](const auto *first, const auto *last, TJsonRowsReader &into) {
+        const auto parse = [](auto first, auto last, TJsonRowsReader &into) {
             try {
                 return nlohmann::json::sax_parse(first, last, &into);
             } catch (const std::exception &) {
                 return false;
             }
         };
-        // The text is read as it stands, without a UTF-8 copy, unless it holds a broken surrogate
-        // pair (the copy writes it as a replacement character).
-        bool ok = false;
         reader->Expect(FirstRowMembers(text));
-        if (PairedSurrogates(text)) {
-            const char16_t *const first = reinterpret_cast<const char16_t *>(text.utf16());
-            ok = parse(first, first + text.size(), *reader);
-        } else {
-            const QByteArray utf8 = text.toUtf8();
-            ok = parse(utf8.constBegin(), utf8.constEnd(), *reader);
+        bool ok = false;
+        {
+            auto slices = std::make_unique<TUtf8Slices>(text);
+            ok = parse(slices->begin(), slices->end(), *reader);
         }
         if (!ok && reader->Overflow) {
             // Numbers beyond a double keep their text: read again with them masked.

@@ -99,11 +99,20 @@ TEST(JsonQuery, UnreadableRepliesRaiseAndHugeOnesLoad)
     };
     for (const auto &c : cases)
         EXPECT_EQ(Outcome(c.json), c.outcome) << c.json.left(60).toStdString();
-    // A text holding half a surrogate pair (a script can make one) reads it as a replacement
-    // character, as its UTF-8 form does.
-    const QString halfPair = QStringLiteral(R"([{"s":"a%1b"}])").arg(QChar(0xD800));
-    EXPECT_EQ(Outcome(halfPair), Outcome(QString::fromUtf8(halfPair.toUtf8())));
-    EXPECT_EQ(Outcome(halfPair).left(8), QStringLiteral("s:S:3 ->"));
+    // Half a surrogate pair in the text (a script can make one) reads as the replacement
+    // character; a whole pair stays whole, also where it straddles the slices the text is read
+    // in (16,384 characters).
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
+    for (const qsizetype pad : {0, 16376, 16377}) {
+        const QString padding(pad, u'x');
+        const auto member = [&](const QString &tail) {
+            std::unique_ptr<TVdJsonQuery> q(TVdJsonQuery::CreateFromJSON(QStringLiteral(R"([{"s":")") + padding + tail
+                                                                        + QStringLiteral(R"("}])")));
+            return q->Fields(0)->AsString();
+        };
+        EXPECT_EQ(member(QString(QChar(0xD800))), padding + QChar(0xFFFD)) << pad;
+        EXPECT_EQ(member(pair), padding + pair) << pad;
+    }
 
     // One row of 50,000 keys: every column, found by name whatever the letter case.
     QString wide = QStringLiteral("[{");
