@@ -28,11 +28,8 @@ struct TJsonCell {
     Kind kind = Absent;
     bool whole = false; // an integer number, kept in integer (its text is made when needed)
     bool big = false;   // a number beyond a double, kept as its text
-    union {
-        double number = 0; // any other number
-        qint64 integer;    // a whole number
-    };
-    QString text; // a string unescaped, a fractional number as written, a nested value's JSON text
+    qint64 integer = 0; // a whole number
+    QString text;       // a string unescaped, any other number as written, a nested value's JSON text
 
     QString AsText() const { return whole ? QString::number(integer) : text; }
 };
@@ -119,16 +116,14 @@ public:
         if (v <= json::number_unsigned_t(std::numeric_limits<qint64>::max()))
             return Integer(json::number_integer_t(v)); // counted once, above
         TJsonCell cell = Cell(TJsonCell::Number);
-        cell.number = double(v);
         cell.text = QString::number(quint64(v));
         return Scalar(std::move(cell));
     }
-    bool number_float(json::number_float_t v, const json::string_t &text)
+    bool number_float(json::number_float_t, const json::string_t &text)
     {
         if (IsBigNumber())
             return BigNumber();
         TJsonCell cell = Cell(TJsonCell::Number);
-        cell.number = v;
         cell.text = QString::fromLatin1(text.data(), qsizetype(text.size()));
         return Scalar(std::move(cell));
     }
@@ -508,9 +503,10 @@ std::size_t FirstRowMembers(const QString &text)
     };
     const auto skipString = [&] { // p at the opening quote; after it, p is past the closing one
         for (++p; p < end && *p != u'"'; ++p)
-            if (*p == u'\\')
+            if (*p == u'\\' && p + 1 < end)
                 ++p;
-        ++p;
+        if (p < end)
+            ++p;
     };
     // Walks the object or array at p; counts the colons at its own level and, inside an object,
     // stops at the value of a member named "data" when asked to.
