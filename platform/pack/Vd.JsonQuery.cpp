@@ -151,7 +151,8 @@ public:
         return true;
     }
     // Room for the columns a first row of that many members brings, so that the columns, the
-    // row and the name index are made at their size rather than grown into it.
+    // row and the name index are made at their size rather than grown into it (before the
+    // parse: the index is still empty).
     void Expect(std::size_t members)
     {
         m_expected = members;
@@ -552,7 +553,7 @@ std::size_t FirstRowMembers(const QString &text)
 
 // The text as UTF-8 for the parser, converted a slice at a time as the parser reads on, so
 // that a large text is not held a second time. A slice never ends between the halves of a
-// pair; half a pair reads as a replacement character, as in QString::toUtf8.
+// pair; half a pair reads as the replacement character U+FFFD.
 class TUtf8Slices {
 public:
     explicit TUtf8Slices(const QString &text) : m_text(text) { Fill(); }
