@@ -5,6 +5,7 @@
 #include "System.SysUtils.h"
 
 #include <QHash>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <utility>
@@ -27,26 +28,10 @@ struct TJsonCell {
     Kind kind = Absent;
     bool whole = false; // an integer number, kept in integer (its text is made when needed)
     bool big = false;   // a number beyond a double, kept as its text
-    union {
-        double number = 0; // any other number
-        qint64 integer;    // a whole number
-    };
-    QString text; // a string unescaped, a fractional number as written, a nested value's JSON text
+    qint64 integer = 0; // a whole number
+    QString text;       // a string unescaped, any other number as written, a nested value's JSON text
 
     QString AsText() const { return whole ? QString::number(integer) : text; }
-};
-
-// A cell as a row keeps it: its text, when it has one, in the reader's list of texts (a row of
-// numbers, Booleans and nulls then costs 16 bytes a cell).
-struct TRowCell {
-    static constexpr quint32 kNoText = ~quint32(0);
-    TJsonCell::Kind kind = TJsonCell::Absent;
-    bool whole = false;
-    quint32 text = kNoText;
-    union {
-        double number = 0;
-        qint64 integer;
-    };
 };
 
 // The length of an integer's decimal text.
@@ -57,12 +42,6 @@ int DecimalLength(qint64 v)
         ++length;
     return length;
 }
-
-struct TJsonColumn {
-    QString Name;
-    TFieldType Type = TFieldType::ftUnknown;
-    int Size = 0;
-};
 
 // Whether a name equals a key as the parser hands it over (UTF-8), without decoding an ASCII key.
 bool SameAsKey(const QString &name, const std::string &key)
@@ -97,16 +76,18 @@ TFieldType JsonValueFieldType(TJsonCell::Kind kind)
 // Reads the rows straight from the parser's events, without a document tree: the rows array
 // (the value itself, or the first "data" member of an object when that is an array), one row
 // per object element, one column per member name met (case ignored, spelled as first met).
-// Each member's kind and text length widen its column (InferJsonColumns finishes the types);
-// a row keeps the value of the first member spelled exactly like its column. Nested objects
-// and arrays become their JSON text. The whole text is still parsed: bad text reads nothing.
+// The columns are read as the field definitions themselves, the cells as the values the store
+// keeps, so that nothing is copied once read. Each member's kind and text length widen its
+// column; a row keeps the value of the first member spelled exactly like its column, in the
+// kind it was read in (a whole number as an integer, a fractional one as its text, a null as a
+// null pointer); FinishJsonRows then turns each into its column's kind. Nested objects and
+// arrays become their JSON text. The whole text is still parsed: bad text reads nothing.
 class TJsonRowsReader {
 public:
     using json = nlohmann::json;
 
-    std::vector<TJsonColumn> Columns;
-    std::vector<std::vector<TRowCell>> Rows;
-    std::vector<QString> Texts; // the texts of the rows' cells
+    std::vector<TFieldDef> Columns;
+    std::vector<std::vector<QVariant>> Rows;
     bool TooDeep = false;
     bool TooLarge = false; // more values than TJSONValue::MaxNodes
     bool Overflow = false; // a number beyond a double: read again with BigNumbers
@@ -135,16 +116,14 @@ public:
         if (v <= json::number_unsigned_t(std::numeric_limits<qint64>::max()))
             return Integer(json::number_integer_t(v)); // counted once, above
         TJsonCell cell = Cell(TJsonCell::Number);
-        cell.number = double(v);
         cell.text = QString::number(quint64(v));
         return Scalar(std::move(cell));
     }
-    bool number_float(json::number_float_t v, const json::string_t &text)
+    bool number_float(json::number_float_t, const json::string_t &text)
     {
         if (IsBigNumber())
             return BigNumber();
         TJsonCell cell = Cell(TJsonCell::Number);
-        cell.number = v;
         cell.text = QString::fromLatin1(text.data(), qsizetype(text.size()));
         return Scalar(std::move(cell));
     }
@@ -170,6 +149,18 @@ public:
             m_nestedKey = QString::fromStdString(k);
         }
         return true;
+    }
+    // Room for the columns a first row of that many members brings, so that the columns, the
+    // row and the name index are made at their size rather than grown into it (before the
+    // parse: the index is still empty).
+    void Expect(std::size_t members)
+    {
+        m_expected = members;
+        Columns.reserve(members);
+        std::size_t slotCount = m_slots.size();
+        while (slotCount < members * 2)
+            slotCount *= 2;
+        m_slots.resize(slotCount);
     }
     void ReleaseIndex()
     {
@@ -210,12 +201,12 @@ private:
     int ColumnOf(const std::string &key)
     {
         const std::size_t place = m_memberIndex++;
-        if (place < m_columnAtPlace.size()) {
-            const int guess = m_columnAtPlace[place];
-            if (guess >= 0 && SameAsKey(Columns[std::size_t(guess)].Name, key)) {
-                m_exact = true;
-                return guess;
-            }
+        const int guess = place < m_columnAtPlace.size() ? m_columnAtPlace[place]
+                          : place < Columns.size()        ? int(place)
+                                                          : -1;
+        if (guess >= 0 && SameAsKey(Columns[std::size_t(guess)].Name, key)) {
+            m_exact = true;
+            return guess;
         }
         QString name = QString::fromStdString(key);
         const QString folded = name.toCaseFolded();
@@ -224,28 +215,41 @@ private:
         int column = m_slots[at].Column;
         if (column < 0) {
             column = int(Columns.size());
-            Columns.push_back({std::move(name)});
+            Columns.push_back({std::move(name), TFieldType::ftUnknown});
             m_slots[at] = {hash, column};
             if (Columns.size() * 2 > m_slots.size())
                 GrowSlots();
         }
         m_exact = SameAsKey(Columns[std::size_t(column)].Name, key);
-        if (place >= m_columnAtPlace.size())
-            m_columnAtPlace.resize(place + 1, -1);
-        m_columnAtPlace[place] = column;
+        RememberPlace(place, column);
         return column;
+    }
+
+    // The column met at a place. A place not listed stands for the column of its own number, so
+    // that rows whose members come in the columns' order (one wide row above all) list nothing.
+    void RememberPlace(std::size_t place, int column)
+    {
+        if (place >= m_columnAtPlace.size()) {
+            if (column == int(place))
+                return;
+            std::size_t at = m_columnAtPlace.size();
+            m_columnAtPlace.resize(place + 1);
+            for (; at < place; ++at)
+                m_columnAtPlace[at] = at < Columns.size() ? int(at) : -1;
+        }
+        m_columnAtPlace[place] = column;
     }
 
     // One member's value reaches its column and, when spelled exactly like it, its cell.
     void Member(TJsonCell &&cell)
     {
-        TJsonColumn &column = Columns[std::size_t(m_column)];
+        TFieldDef &column = Columns[std::size_t(m_column)];
         const TFieldType kind = JsonValueFieldType(cell.kind);
         if (kind != TFieldType::ftUnknown) {
-            if (column.Type == TFieldType::ftUnknown)
-                column.Type = kind;
-            else if (column.Type != kind)
-                column.Type = TFieldType::ftWideString;
+            if (column.DataType == TFieldType::ftUnknown)
+                column.DataType = kind;
+            else if (column.DataType != kind)
+                column.DataType = TFieldType::ftWideString;
         }
         const int length = cell.kind == TJsonCell::False ? 5
                            : cell.kind == TJsonCell::True ? 4
@@ -254,22 +258,22 @@ private:
         column.Size = std::max(column.Size, length);
         if (!m_exact)
             return;
-        std::vector<TRowCell> &row = Rows.back();
+        std::vector<QVariant> &row = Rows.back();
         if (row.size() <= std::size_t(m_column))
             row.resize(std::size_t(m_column) + 1);
-        TRowCell &kept = row[std::size_t(m_column)];
-        if (kept.kind != TJsonCell::Absent)
+        QVariant &kept = row[std::size_t(m_column)];
+        if (kept.isValid())
             return;
-        kept.kind = cell.kind;
-        kept.whole = cell.whole;
-        if (cell.whole) {
-            kept.integer = cell.integer;
-        } else {
-            kept.number = cell.number;
-            if (!cell.text.isEmpty()) {
-                kept.text = quint32(Texts.size());
-                Texts.push_back(std::move(cell.text));
-            }
+        switch (cell.kind) {
+        case TJsonCell::Null: kept = QVariant::fromValue(nullptr); break;
+        case TJsonCell::False: kept = false; break;
+        case TJsonCell::True: kept = true; break;
+        default:
+            if (cell.whole)
+                kept = cell.integer;
+            else
+                kept = std::move(cell.text);
+            break;
         }
     }
 
@@ -350,7 +354,8 @@ private:
         } else if (object && m_depth == m_rowsDepth + 1) {
             m_inRow = true;
             m_memberIndex = 0;
-            Rows.emplace_back().reserve(Columns.size());
+            const std::size_t width = Rows.empty() ? std::max(Columns.size(), m_expected) : Columns.size();
+            Rows.emplace_back().reserve(width);
         }
         return true;
     }
@@ -397,6 +402,7 @@ private:
     int m_column = -1;
     std::size_t m_memberIndex = 0;
     std::vector<int> m_columnAtPlace;
+    std::size_t m_expected = 0;
     // The columns by their case-folded name: open addressing over the columns' own names (no
     // copy of a name), at most half full.
     struct TSlot {
@@ -432,16 +438,184 @@ private:
     QString m_nestedKey;
 };
 
-// Finishes the column types the reader widened: a column never typed is a wide string; a
-// wide string's size is kept within 1..32,767; other kinds have no size.
-void InferJsonColumns(std::vector<TJsonColumn> &columns)
+// The value of a number's JSON text as the parser read it (ASCII; the parser checked it).
+double NumberOfText(const QString &text)
 {
-    for (TJsonColumn &column : columns) {
-        if (column.Type == TFieldType::ftUnknown)
-            column.Type = TFieldType::ftWideString;
-        column.Size = column.Type == TFieldType::ftWideString ? std::clamp(column.Size, 1, kMaxTextSize) : 0;
+    char buf[64];
+    const qsizetype n = std::min<qsizetype>(text.size(), qsizetype(sizeof buf));
+    for (qsizetype i = 0; i < n; ++i)
+        buf[i] = char(text[i].unicode());
+    double value = 0;
+    if (std::from_chars(buf, buf + n, value).ec != std::errc() || n == qsizetype(sizeof buf))
+        value = text.toDouble(); // longer than any double needs: the slow way
+    return value;
+}
+
+// Finishes the columns the reader widened and turns the cells into their column's kind, in
+// place: a column never typed is a wide string, whose size is kept within 1..32,767 (a longer
+// text is kept whole rather than cut); other kinds have no size. A Float column reads its
+// integers and fractional texts as doubles; a text column writes its numbers and Booleans as
+// they read in JSON. Every row gets a cell for every column.
+void FinishJsonRows(std::vector<TFieldDef> &columns, std::vector<std::vector<QVariant>> &rows)
+{
+    for (TFieldDef &column : columns) {
+        if (column.DataType == TFieldType::ftUnknown)
+            column.DataType = TFieldType::ftWideString;
+        column.Size = column.DataType == TFieldType::ftWideString ? std::clamp(column.Size, 1, kMaxTextSize) : 0;
+    }
+    for (std::vector<QVariant> &row : rows) {
+        row.resize(columns.size());
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            QVariant &cell = row[c];
+            const int kind = cell.typeId();
+            if (kind == QMetaType::UnknownType)
+                continue;
+            if (kind == QMetaType::Nullptr) {
+                cell = QVariant();
+                continue;
+            }
+            switch (columns[c].DataType) {
+            case TFieldType::ftFloat:
+                cell = kind == QMetaType::LongLong ? double(cell.toLongLong()) : NumberOfText(cell.toString());
+                break;
+            case TFieldType::ftBoolean: break;
+            default:
+                if (kind == QMetaType::Bool)
+                    cell = cell.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+                else if (kind == QMetaType::LongLong)
+                    cell = QString::number(cell.toLongLong());
+                break;
+            }
+        }
     }
 }
+
+// The number of members of the text's first row (the first element of a root array, or of the
+// array under a root object's "data" member, when it is an object), counted without parsing:
+// the colons at the row's own level outside strings. 0 when there is no such row. Only an
+// estimate for making room: the parser judges the text.
+std::size_t FirstRowMembers(const QString &text)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
+    const char16_t *const end = p + text.size();
+    const auto skipSpace = [&] {
+        while (p < end && (*p == u' ' || *p == u'\n' || *p == u'\r' || *p == u'\t'))
+            ++p;
+    };
+    const auto skipString = [&] { // p at the opening quote; after it, p is past the closing one
+        for (++p; p < end && *p != u'"'; ++p)
+            if (*p == u'\\' && p + 1 < end)
+                ++p;
+        if (p < end)
+            ++p;
+    };
+    // Walks the object or array at p; counts the colons at its own level and, inside an object,
+    // stops at the value of a member named "data" when asked to.
+    const auto walk = [&](bool stopAtData) -> std::size_t {
+        std::size_t colons = 0;
+        int depth = 0;
+        bool dataKey = false;
+        while (p < end) {
+            const char16_t c = *p;
+            if (c == u'"') {
+                const char16_t *start = p;
+                skipString();
+                dataKey = depth == 1 && p - start == 6 && std::equal(start + 1, start + 5, u"data");
+                continue;
+            }
+            ++p;
+            if (c == u'{' || c == u'[') {
+                ++depth;
+            } else if (c == u'}' || c == u']') {
+                if (--depth == 0)
+                    return colons;
+            } else if (c == u':' && depth == 1) {
+                ++colons;
+                if (stopAtData && dataKey)
+                    return colons;
+            }
+        }
+        return colons;
+    };
+    skipSpace();
+    if (p < end && *p == u'{') {
+        walk(true);
+        if (p >= end || p[-1] != u':')
+            return 0;
+        skipSpace();
+    }
+    if (p >= end || *p != u'[')
+        return 0;
+    ++p;
+    skipSpace();
+    return p < end && *p == u'{' ? walk(false) : 0;
+}
+
+// The text as UTF-8 for the parser, converted a slice at a time as the parser reads on, so
+// that a large text is not held a second time. A slice never ends between the halves of a
+// pair; half a pair reads as the replacement character U+FFFD.
+class TUtf8Slices {
+public:
+    explicit TUtf8Slices(const QString &text) : m_text(text) { Fill(); }
+
+    class iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = char;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const char *;
+        using reference = const char &;
+        iterator() = default;
+        explicit iterator(TUtf8Slices *slices) : m_slices(slices), m_at(slices->m_at), m_end(slices->m_end) {}
+        reference operator*() const { return *m_at; }
+        iterator &operator++()
+        {
+            if (++m_at == m_end) {
+                m_slices->Fill();
+                m_at = m_slices->m_at;
+                m_end = m_slices->m_end;
+            }
+            return *this;
+        }
+        iterator operator++(int)
+        {
+            iterator before = *this;
+            ++*this;
+            return before;
+        }
+        // Only the end is equal to the end: the parser reads through one iterator.
+        bool operator==(const iterator &other) const { return (m_at == m_end) == (other.m_at == other.m_end); }
+        bool operator!=(const iterator &other) const { return !(*this == other); }
+
+    private:
+        TUtf8Slices *m_slices = nullptr;
+        const char *m_at = nullptr, *m_end = nullptr;
+    };
+    iterator begin() { return iterator(this); }
+    iterator end() { return iterator(); }
+
+private:
+    static constexpr qsizetype kSlice = 16384; // UTF-16 units; at most three bytes each
+
+    void Fill()
+    {
+        m_at = m_end = m_buffer;
+        while (m_at == m_end && m_read < m_text.size()) {
+            qsizetype n = std::min(kSlice, m_text.size() - m_read);
+            if (n == kSlice && m_text[m_read + n - 1].isHighSurrogate())
+                --n;
+            m_end = m_encoder.appendToBuffer(m_buffer, QStringView(m_text).sliced(m_read, n));
+            m_read += n;
+        }
+    }
+
+    const QString &m_text;
+    qsizetype m_read = 0;
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    char m_buffer[kSlice * 3];
+    char *m_at = m_buffer;
+    char *m_end = m_buffer;
+};
 
 // Appends one field of the current row as its JSON value: null; integers and floats as
 // numbers (a float with no JSON text, NaN or an infinity, as null); Booleans as true or false;
@@ -519,24 +693,30 @@ void TVdJsonQuery::UpdateDataset()
     FieldDefs().Clear();
     auto reader = std::make_unique<TJsonRowsReader>();
     {
-        const QByteArray utf8 = (FJSONPending ? FPendingJSON : FJSON->GetText()).toUtf8();
-        if (utf8.trimmed().isEmpty())
+        QString listed;
+        const QString &text = FJSONPending ? FPendingJSON : (listed = FJSON->GetText());
+        if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= u' ' && QChar::isSpace(c.unicode()); }))
             return; // no text: no rows
-        const auto parse = [](const QByteArray &text, TJsonRowsReader &into) {
+        const auto parse = [](auto first, auto last, TJsonRowsReader &into) {
             try {
-                return nlohmann::json::sax_parse(text.constBegin(), text.constEnd(), &into);
+                return nlohmann::json::sax_parse(first, last, &into);
             } catch (const std::exception &) {
                 return false;
             }
         };
-        bool ok = parse(utf8, *reader);
+        reader->Expect(FirstRowMembers(text));
+        bool ok = false;
+        {
+            auto slices = std::make_unique<TUtf8Slices>(text);
+            ok = parse(slices->begin(), slices->end(), *reader);
+        }
         if (!ok && reader->Overflow) {
             // Numbers beyond a double keep their text: read again with them masked.
             std::unordered_map<size_t, QString> big;
-            const QByteArray masked = TJSONValue::MaskBigNumbers(utf8, big);
+            const QByteArray masked = TJSONValue::MaskBigNumbers(text.toUtf8(), big);
             reader = std::make_unique<TJsonRowsReader>();
             reader->BigNumbers = std::move(big);
-            ok = parse(masked, *reader);
+            ok = parse(masked.constBegin(), masked.constEnd(), *reader);
         }
         // Text the reader cannot take raises its error, as every JSON reader does: an empty
         // data set would read as a reply without rows.
@@ -545,43 +725,14 @@ void TVdJsonQuery::UpdateDataset()
                                                             : reader->TooLarge ? TJSONValue::ParseError::TooLarge
                                                                                : TJSONValue::ParseError::Syntax));
     }
-    std::vector<TJsonColumn> &columns = reader->Columns;
-    if (columns.empty())
+    if (reader->Columns.empty())
         return;
-    InferJsonColumns(columns);
-    // What is no longer needed goes before the next part comes: the name index once the columns
-    // are known, each row's cells once its values are made. The values are made in their
-    // field's family, so they go to the store as they are. A text longer than its column's
-    // clamped size is kept whole rather than cut.
+    // The name index goes before the rows are finished; the definitions and the rows then go
+    // to the set as they are.
     reader->ReleaseIndex();
-    std::vector<std::vector<QVariant>> rows;
-    rows.reserve(reader->Rows.size());
-    for (std::vector<TRowCell> &row : reader->Rows) {
-        std::vector<QVariant> values(columns.size());
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            const TRowCell &cell = row[c];
-            if (cell.kind == TJsonCell::Absent || cell.kind == TJsonCell::Null)
-                continue;
-            switch (columns[c].Type) {
-            case TFieldType::ftBoolean: values[c] = cell.kind == TJsonCell::True; break;
-            case TFieldType::ftFloat: values[c] = cell.whole ? double(cell.integer) : cell.number; break;
-            default:
-                values[c] = cell.kind == TJsonCell::True    ? QStringLiteral("true")
-                            : cell.kind == TJsonCell::False ? QStringLiteral("false")
-                            : cell.whole                    ? QString::number(cell.integer)
-                            : cell.text != TRowCell::kNoText ? std::move(reader->Texts[cell.text])
-                                                             : QString();
-                break;
-            }
-        }
-        row = {};
-        rows.push_back(std::move(values));
-    }
-    reader->Rows = {};
-    reader->Texts = {};
-    FieldDefs().Reserve(int(columns.size()));
-    for (const TJsonColumn &column : columns)
-        FieldDefs().Add(column.Name, column.Type, column.Size);
+    FinishJsonRows(reader->Columns, reader->Rows);
+    FieldDefs().Assign(std::move(reader->Columns));
+    std::vector<std::vector<QVariant>> rows = std::move(reader->Rows);
     reader.reset();
     CreateDataSet();
     DisableControls();

@@ -214,16 +214,6 @@ void TFieldDefs::IndexInsert(int index)
     m_slots[at] = index;
 }
 
-void TFieldDefs::Reserve(int count)
-{
-    m_defs.reserve(std::size_t(std::max(count, 0)));
-    std::size_t slotCount = 16;
-    while (slotCount < std::size_t(std::max(count, 0)) * 2)
-        slotCount *= 2;
-    if (slotCount > m_slots.size())
-        Rehash(slotCount);
-}
-
 void TFieldDefs::Add(const QString &name, TFieldType type, int size, bool required)
 {
     if (name.isEmpty())
@@ -236,6 +226,31 @@ void TFieldDefs::Add(const QString &name, TFieldType type, int size, bool requir
         Rehash(std::max<std::size_t>(16, m_slots.size() * 2));
     IndexInsert(int(m_defs.size()) - 1);
     ++m_generation;
+}
+
+void TFieldDefs::Assign(std::vector<TFieldDef> &&defs)
+{
+    BeforeChange();
+    m_defs = std::move(defs);
+    m_slots.clear();
+    m_used = 0;
+    ++m_generation;
+    std::size_t slotCount = 16;
+    while (slotCount < m_defs.size() * 2)
+        slotCount *= 2;
+    m_slots.assign(slotCount, kEmpty);
+    for (std::size_t i = 0; i < m_defs.size(); ++i) {
+        const QString &name = m_defs[i].Name;
+        const std::size_t at = name.isEmpty() ? 0 : Slot(name);
+        if (name.isEmpty() || m_slots[at] != kEmpty) {
+            const QString error = name.isEmpty() ? QStringLiteral("Field name missing")
+                                                 : QStringLiteral("Duplicate field name '%1'").arg(name);
+            Clear();
+            throw EDatabaseError(error);
+        }
+        m_slots[at] = int(i);
+        ++m_used;
+    }
 }
 
 void TFieldDefs::Clear()

@@ -82,9 +82,10 @@ struct TFieldDef {
 class TFieldDefs {
 public:
     void Add(const QString &name, TFieldType type, int size = 0, bool required = false);
+    // Takes these definitions in place of all there are, without copying them (a name missing or
+    // borne twice raises, as in Add, and leaves no definitions).
+    void Assign(std::vector<TFieldDef> &&defs);
     void Clear();
-    // Room for count definitions in all (a caller that knows how many it adds).
-    void Reserve(int count);
     int Count() const { return int(m_defs.size()); }
     const TFieldDef &operator[](int index) const { return m_defs.at(std::size_t(index)); }
     // Replaces the definition at index (a name another definition bears raises, as in Add).

@@ -52,6 +52,13 @@ TEST(JsonQuery, ShapesAndInferredColumns)
         {R"([{"Name":"a"},{"name":"b"}])", "Name:S:1 -> [{\"Name\":\"a\"},{\"Name\":null}]"},
         {R"([{"o":{"x":[1]}, "b":true}])", "o:S:9,b:B:0 -> [{\"o\":\"{\\\"x\\\":[1]}\",\"b\":true}]"},
         {R"([{"t":"ü"}, 7])", "t:S:1 -> [{\"t\":\"\\u00FC\"}]"},
+        {R"({"meta":[{"x":1,"y":2}],"data":[{"n":2}]})", "n:F:0 -> [{\"n\":2}]"},
+        // A cell keeps the kind it was read in until its column's kind is known: fractions as
+        // written, whole numbers, Booleans; the first member spelled like the column wins, null too.
+        {R"([{"v":1.50},{"v":true},{"v":-7},{"v":"x"}])", "v:S:4 -> [{\"v\":\"1.50\"},{\"v\":\"true\"},{\"v\":\"-7\"},{\"v\":\"x\"}]"},
+        {R"([{"f":1},{"f":-0.125},{"f":1e3}])", "f:F:0 -> [{\"f\":1},{\"f\":-0.125},{\"f\":1000}]"},
+        {R"([{"a":null,"a":1,"b":true},{"b":null}])", "a:F:0,b:B:0 -> [{\"a\":null,\"b\":true},{\"a\":null,\"b\":null}]"},
+        {"[{\"s\":\"\xF0\x9F\x98\x80\"}]", "s:S:2 -> [{\"s\":\"\\uD83D\\uDE00\"}]"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Describe(QString::fromUtf8(c.json)), QString::fromUtf8(c.described)) << c.json;
@@ -81,6 +88,7 @@ TEST(JsonQuery, UnreadableRepliesRaiseAndHugeOnesLoad)
         {QStringLiteral(R"([{"s":"\ud800"}])"), notJson},
         {QStringLiteral(R"([{"s":"\udc00\ud800"}])"), notJson},
         {QStringLiteral("not json"), notJson},
+        {QStringLiteral(R"([{"":1}])"), QStringLiteral("error: Field name missing")},
         {QStringLiteral(R"([{"a":1},)"), notJson},
         {QStringLiteral("  "), QStringLiteral(" -> []")},
         {QString(1000, u'[') + QString(1000, u']'), QStringLiteral(" -> []")},
@@ -91,6 +99,20 @@ TEST(JsonQuery, UnreadableRepliesRaiseAndHugeOnesLoad)
     };
     for (const auto &c : cases)
         EXPECT_EQ(Outcome(c.json), c.outcome) << c.json.left(60).toStdString();
+    // Half a surrogate pair in the text (a script can make one) reads as the replacement
+    // character; a whole pair stays whole, also where it straddles the slices the text is read
+    // in (16,384 characters).
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
+    for (const qsizetype pad : {0, 16376, 16377}) {
+        const QString padding(pad, u'x');
+        const auto member = [&](const QString &tail) {
+            std::unique_ptr<TVdJsonQuery> q(TVdJsonQuery::CreateFromJSON(QStringLiteral(R"([{"s":")") + padding + tail
+                                                                        + QStringLiteral(R"("}])")));
+            return q->Fields(0)->AsString();
+        };
+        EXPECT_EQ(member(QString(QChar(0xD800))), padding + QChar(0xFFFD)) << pad;
+        EXPECT_EQ(member(pair), padding + pair) << pad;
+    }
 
     // One row of 50,000 keys: every column, found by name whatever the letter case.
     QString wide = QStringLiteral("[{");

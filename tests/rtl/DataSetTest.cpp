@@ -491,3 +491,31 @@ TEST(DataFieldDefs, TheNameIndexFindsEveryNameThroughRenamesAndClears)
     defs.Add(QStringLiteral("Key1"), TFieldType::ftInteger);
     EXPECT_EQ(defs.IndexOf(QStringLiteral("kEY1")), 0);
 }
+
+// Definitions taken whole are found by name as added ones are; a name missing or borne twice
+// (letter case ignored) raises and leaves none.
+TEST(DataFieldDefs, AssignedDefinitionsAreIndexedAndChecked)
+{
+    TFieldDefs defs;
+    defs.Add(QStringLiteral("Old"), TFieldType::ftInteger);
+    std::vector<TFieldDef> taken;
+    for (int i = 0; i < 3000; ++i)
+        taken.push_back({QStringLiteral("Col%1").arg(i), TFieldType::ftFloat});
+    defs.Assign(std::move(taken));
+    EXPECT_EQ(defs.Count(), 3000);
+    EXPECT_EQ(defs.IndexOf(QStringLiteral("COL2999")), 2999);
+    EXPECT_EQ(defs.IndexOf(QStringLiteral("Old")), -1);
+    EXPECT_THROW(defs.Add(QStringLiteral("col7"), TFieldType::ftString), EDatabaseError);
+    const struct {
+        std::vector<TFieldDef> defs;
+    } bad[] = {
+        {{{QStringLiteral("a"), TFieldType::ftString}, {QStringLiteral("A"), TFieldType::ftString}}},
+        {{{QStringLiteral("a"), TFieldType::ftString}, {QString(), TFieldType::ftString}}},
+    };
+    for (const auto &c : bad) {
+        std::vector<TFieldDef> copy = c.defs;
+        EXPECT_THROW(defs.Assign(std::move(copy)), EDatabaseError);
+        EXPECT_EQ(defs.Count(), 0);
+        EXPECT_EQ(defs.IndexOf(QStringLiteral("a")), -1);
+    }
+}
