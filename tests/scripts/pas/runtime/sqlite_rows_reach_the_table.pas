@@ -5,6 +5,7 @@ var
   Q, R: TvdSQLiteQuery;
 begin
   Vandrel.DBSQLiteConnect('rows.db', '');
+  Vandrel.DBSQLiteExec('drop table if exists t');
   Vandrel.DBSQLiteExec('create table t(a integer, b real, c text default ''new'')');
   Vandrel.DBSQLiteExec('insert into t values (1, 1, ''x''), (2, 2, ''y''), (3, 3, ''z''), (4, 4, ''w''), (5, 5, ''v'')');
   Q := Vandrel.DBSQLiteQueryWith('select * from t order by a');
