@@ -1,5 +1,6 @@
 #include "FireDAC.Comp.Client.h"
 
+#include "System.DateUtils.Format.h"
 #include "System.SysUtils.h"
 
 #define SQLITE_HAS_CODEC 1
@@ -25,6 +26,12 @@ struct TStatement {
     ~TStatement() { sqlite3_finalize(Handle); }
 };
 
+void Prepare(sqlite3 *db, const QByteArray &sql, TStatement &stmt)
+{
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt.Handle, nullptr) != SQLITE_OK)
+        RaiseEngineError(db);
+}
+
 // One cell as the engine stored it: integer, double, text, bytes or null.
 QVariant ColumnValue(sqlite3_stmt *stmt, int column)
 {
@@ -42,80 +49,99 @@ QVariant ColumnValue(sqlite3_stmt *stmt, int column)
     }
 }
 
-// The field kind of a declared column type, by SQLite's affinity rules; ftUnknown when the
-// values decide (no declared type, BLOB or NUMERIC affinity).
+// The field kind of a declared column type: SQLite's affinity rules first (INT: integer; CHAR,
+// CLOB, TEXT: text; BLOB: bytes; REAL, FLOA, DOUB: float), then, among the types of numeric
+// affinity, the names of Booleans, dates and times and decimals; text for any other name.
 TFieldType DeclaredFieldType(const char *declared)
 {
-    const QString type = UpperCase(QString::fromUtf8(declared ? declared : ""));
-    if (type.contains(QLatin1String("BOOL")))
-        return TFieldType::ftBoolean;
-    if (type.contains(QLatin1String("INT")))
+    const QByteArray type = QByteArray(declared).toUpper();
+    const auto has = [&type](const char *part) { return type.contains(part); };
+    if (has("INT"))
         return TFieldType::ftLargeint;
-    if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB")) || type.contains(QLatin1String("TEXT"))
-        || type.contains(QLatin1String("DATE")) || type.contains(QLatin1String("TIME")))
+    if (has("CHAR") || has("CLOB") || has("TEXT"))
         return TFieldType::ftWideString;
-    if (type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("FLOA")) || type.contains(QLatin1String("DOUB")))
+    if (has("BLOB"))
+        return TFieldType::ftBlob;
+    if (has("REAL") || has("FLOA") || has("DOUB"))
         return TFieldType::ftFloat;
-    return TFieldType::ftUnknown;
+    if (has("BOOL"))
+        return TFieldType::ftBoolean;
+    if (has("DATETIME") || has("TIMESTAMP"))
+        return TFieldType::ftDateTime;
+    if (has("DATE"))
+        return TFieldType::ftDate;
+    if (has("TIME"))
+        return TFieldType::ftTime;
+    if (has("NUMERIC") || has("DECIMAL"))
+        return TFieldType::ftFloat;
+    return TFieldType::ftWideString;
 }
 
-TFieldType StoredFieldType(const QVariant &value)
+// The kind of a column without a declared type (an expression, or a column declared without
+// one), from the values it holds: whole numbers alone an integer, numbers a float, bytes alone
+// bytes, anything else (a text among them, or nothing but nulls) text.
+TFieldType ValueFieldType(const std::vector<std::vector<QVariant>> &rows, int column)
 {
-    switch (value.typeId()) {
-    case QMetaType::LongLong: return TFieldType::ftLargeint;
-    case QMetaType::Double: return TFieldType::ftFloat;
-    case QMetaType::QByteArray: return TFieldType::ftBlob;
-    default: return TFieldType::ftWideString;
+    bool integers = false, floats = false, bytes = false, texts = false;
+    for (const auto &row : rows) {
+        switch (row[std::size_t(column)].typeId()) {
+        case QMetaType::LongLong: integers = true; break;
+        case QMetaType::Double: floats = true; break;
+        case QMetaType::QByteArray: bytes = true; break;
+        case QMetaType::QString: texts = true; break;
+        default: break;
+        }
     }
+    if (texts || (bytes && (integers || floats)))
+        return TFieldType::ftWideString;
+    if (bytes)
+        return TFieldType::ftBlob;
+    if (floats)
+        return TFieldType::ftFloat;
+    return integers ? TFieldType::ftLargeint : TFieldType::ftWideString;
 }
 
-// Whether a stored value fits a field kind without losing anything.
-bool Fits(TFieldType type, const QVariant &value)
+// A stored value as its field holds it: in the field's own type when it converts without loss
+// (a whole number into a float field, 0 or another number into a Boolean, an ISO date text into
+// a date), else as it was stored, so a text in an integer column still reads as that text.
+QVariant ReadCell(TFieldType type, QVariant &&value)
 {
-    if (value.isNull())
-        return true;
-    const TFieldType stored = StoredFieldType(value);
-    switch (type) {
-    case TFieldType::ftLargeint: case TFieldType::ftBoolean: return stored == TFieldType::ftLargeint;
-    case TFieldType::ftFloat: return stored == TFieldType::ftLargeint || stored == TFieldType::ftFloat;
-    case TFieldType::ftBlob: return stored == TFieldType::ftBlob;
-    default: return stored != TFieldType::ftBlob;
+    const int stored = value.typeId();
+    switch (FieldFamily(type)) {
+    case TFieldFamily::Float:
+        if (stored == QMetaType::LongLong && std::abs(value.toLongLong()) <= (qint64(1) << 53))
+            return QVariant(double(value.toLongLong()));
+        break;
+    case TFieldFamily::Boolean:
+        if (stored == QMetaType::LongLong)
+            return QVariant(value.toLongLong() != 0);
+        break;
+    case TFieldFamily::DateTime:
+        if (stored == QMetaType::QString) {
+            TDateTime when = 0;
+            if (TryISOTextToDateTime(value.toString(), when))
+                return QVariant(when);
+        }
+        break;
+    case TFieldFamily::Text:
+        if (stored == QMetaType::LongLong || stored == QMetaType::Double)
+            return QVariant(value.toString());
+        break;
+    default:
+        break;
     }
+    return std::move(value);
 }
 
-// The kind of one result column: the declared one when every value fits it, else the kind
-// of the first value, else text (a column that mixes kinds is read as text).
-TFieldType ColumnFieldType(const char *declared, const std::vector<std::vector<QVariant>> &rows, int column)
+TISOTextParts DateParts(TFieldType type)
 {
-    TFieldType type = DeclaredFieldType(declared);
-    if (type == TFieldType::ftUnknown) {
-        type = TFieldType::ftWideString;
-        for (const auto &row : rows)
-            if (!row[std::size_t(column)].isNull()) {
-                type = StoredFieldType(row[std::size_t(column)]);
-                break;
-            }
-    }
-    for (const auto &row : rows)
-        if (!Fits(type, row[std::size_t(column)]))
-            return TFieldType::ftWideString;
-    return type;
+    return type == TFieldType::ftDate   ? TISOTextParts::Date
+           : type == TFieldType::ftTime ? TISOTextParts::Time
+                                        : TISOTextParts::DateTime;
 }
 
-QVariant ToFieldValue(TFieldType type, const QVariant &value)
-{
-    if (value.isNull())
-        return value;
-    switch (type) {
-    case TFieldType::ftBoolean: return QVariant(value.toLongLong() != 0);
-    case TFieldType::ftFloat: return QVariant(value.toDouble());
-    case TFieldType::ftWideString:
-        return value.typeId() == QMetaType::QString ? value : QVariant(value.toString());
-    default: return value;
-    }
-}
-
-// Gives one parameter of a statement a value, as the engine stores it.
+// Gives one parameter of a statement a value, as the engine stores it: Booleans as 1 or 0,
+// dates and times as ISO text.
 void BindValue(sqlite3 *db, sqlite3_stmt *stmt, int index, const QVariant &value)
 {
     int rc;
@@ -124,6 +150,7 @@ void BindValue(sqlite3 *db, sqlite3_stmt *stmt, int index, const QVariant &value
     case QMetaType::Bool: rc = sqlite3_bind_int64(stmt, index, value.toBool() ? 1 : 0); break;
     case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::Short:
     case QMetaType::UShort: case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+    case QMetaType::Long: case QMetaType::ULong:
         rc = sqlite3_bind_int64(stmt, index, value.toLongLong());
         break;
     case QMetaType::ULongLong:
@@ -137,6 +164,19 @@ void BindValue(sqlite3 *db, sqlite3_stmt *stmt, int index, const QVariant &value
         rc = sqlite3_bind_blob64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
         break;
     }
+    case QMetaType::QDateTime: case QMetaType::QDate: case QMetaType::QTime: {
+        const TISOTextParts parts = value.typeId() == QMetaType::QDate   ? TISOTextParts::Date
+                                    : value.typeId() == QMetaType::QTime ? TISOTextParts::Time
+                                                                         : TISOTextParts::DateTime;
+        const QDateTime when = value.typeId() == QMetaType::QDate   ? QDateTime(value.toDate(), QTime(0, 0))
+                               : value.typeId() == QMetaType::QTime ? QDateTime(QDate(1899, 12, 30), value.toTime())
+                                                                    : value.toDateTime();
+        BindValue(db, stmt, index, DateTimeToISOText(QDateTimeToDateTime(when), parts));
+        return;
+    }
+    case QMetaType::QVariant: // a value wrapped once more
+        BindValue(db, stmt, index, *static_cast<const QVariant *>(value.constData()));
+        return;
     default: {
         const QByteArray text = value.toString().toUtf8();
         rc = sqlite3_bind_text64(stmt, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
@@ -162,6 +202,140 @@ int NoteViews(void *views, int action, const char *, const char *, const char *,
     if (action == SQLITE_READ && inner)
         static_cast<QStringList *>(views)->append(QString::fromUtf8(inner));
     return SQLITE_OK;
+}
+
+// The parts of a SQL text outside quotes and comments that matter here: words (names and
+// keywords), ":name" parameters, parentheses and semicolons, each with where it stands.
+struct TSqlToken {
+    enum TKind { Word, Param, Open, Close, Semicolon } Kind;
+    qsizetype Start, End; // [Start, End); a parameter's includes its colon
+};
+
+std::vector<TSqlToken> SqlTokens(const QString &sql)
+{
+    std::vector<TSqlToken> tokens;
+    const qsizetype n = sql.size();
+    const auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            const qsizetype end = sql.indexOf(close, i + 1);
+            i = end < 0 ? n : end + 1; // a doubled quote is two quoted runs side by side
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
+            i = end < 0 ? n : end + 1;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == QLatin1Char(':') && i + 1 < n && isNameChar(sql[i + 1])) {
+            qsizetype end = i + 1;
+            while (end < n && isNameChar(sql[end]))
+                ++end;
+            tokens.push_back({TSqlToken::Param, i, end});
+            i = end;
+        } else if (isNameChar(c)) {
+            qsizetype end = i + 1;
+            while (end < n && isNameChar(sql[end]))
+                ++end;
+            tokens.push_back({TSqlToken::Word, i, end});
+            i = end;
+        } else {
+            if (c == QLatin1Char('('))
+                tokens.push_back({TSqlToken::Open, i, i + 1});
+            else if (c == QLatin1Char(')'))
+                tokens.push_back({TSqlToken::Close, i, i + 1});
+            else if (c == QLatin1Char(';'))
+                tokens.push_back({TSqlToken::Semicolon, i, i + 1});
+            ++i;
+        }
+    }
+    return tokens;
+}
+
+// Whether the token is this keyword (given in capitals), ASCII case ignored.
+bool IsWord(const QString &sql, const TSqlToken &token, QLatin1String word)
+{
+    if (token.Kind != TSqlToken::Word || token.End - token.Start != word.size())
+        return false;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        char16_t c = sql[token.Start + i].unicode();
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - 32);
+        if (c != char16_t(word[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
+// Whether a text of statements may run inside a savepoint of its own: it holds more than one
+// statement (one alone is atomic already) and none of them steers transactions or the
+// connection (BEGIN, COMMIT, a savepoint, ATTACH, VACUUM, a pragma), which a savepoint around
+// them would break or silently undo. Statements end at a semicolon that completes them, so
+// the semicolons inside a trigger's body do not count.
+bool RunsAsOneUnit(const QString &sql)
+{
+    static const QLatin1String steering[] = {
+        QLatin1String("BEGIN"),  QLatin1String("COMMIT"), QLatin1String("END"),    QLatin1String("ROLLBACK"),
+        QLatin1String("SAVEPOINT"), QLatin1String("RELEASE"), QLatin1String("ATTACH"), QLatin1String("DETACH"),
+        QLatin1String("VACUUM"), QLatin1String("PRAGMA"),
+    };
+    int statements = 0;
+    qsizetype start = 0;
+    bool first = true;
+    for (const TSqlToken &token : SqlTokens(sql)) {
+        if (token.Kind == TSqlToken::Word && first) {
+            first = false;
+            ++statements;
+            for (QLatin1String word : steering)
+                if (IsWord(sql, token, word))
+                    return false;
+        } else if (token.Kind == TSqlToken::Semicolon) {
+            if (sqlite3_complete(sql.mid(start, token.End - start).toUtf8().constData())) {
+                start = token.End;
+                first = true;
+            }
+        }
+    }
+    return statements > 1;
+}
+
+// The first statement of a query's text with the table's rowid read as one more column, last
+// (so that column numbers in ORDER BY still name the same columns). Empty, with the reason,
+// when the rows of the statement are not rows of the table one for one.
+QString WithRowidColumn(const QString &sql, const QByteArray &rowidName, QString &why)
+{
+    const std::vector<TSqlToken> tokens = SqlTokens(sql);
+    int depth = 0;
+    qsizetype from = -1;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const TSqlToken &token = tokens[i];
+        if (i == 0 && !IsWord(sql, token, QLatin1String("SELECT"))) {
+            why = QStringLiteral("it does not begin with SELECT");
+            return {};
+        }
+        if (i == 1 && IsWord(sql, token, QLatin1String("DISTINCT"))) {
+            why = QStringLiteral("it reads distinct rows");
+            return {};
+        }
+        if (token.Kind == TSqlToken::Open) {
+            ++depth;
+        } else if (token.Kind == TSqlToken::Close) {
+            --depth;
+        } else if (depth == 0 && token.Kind == TSqlToken::Semicolon) {
+            break;
+        } else if (depth == 0 && (IsWord(sql, token, QLatin1String("GROUP")) || IsWord(sql, token, QLatin1String("HAVING")))) {
+            why = QStringLiteral("it groups rows");
+            return {};
+        } else if (depth == 0 && from < 0 && IsWord(sql, token, QLatin1String("FROM"))) {
+            from = token.Start;
+        }
+    }
+    if (from < 0) {
+        why = QStringLiteral("it reads no table");
+        return {};
+    }
+    return sql.left(from) + QStringLiteral(", ") + QString::fromLatin1(rowidName) + QLatin1Char(' ') + sql.mid(from);
 }
 
 } // namespace
@@ -280,24 +454,43 @@ int TFDConnection::ExecSQL(const QString &sql, const TBinder &bind)
 {
     Open();
     TRunGuard running(*this);
-    const QByteArray text = sql.toUtf8();
-    const char *tail = text.constData();
-    const char *const end = tail + text.size();
+    // Several statements are one unit: when one fails, those before it are undone.
+    const bool unit = RunsAsOneUnit(sql);
+    if (unit && sqlite3_exec(FDb, "SAVEPOINT vd_exec", nullptr, nullptr, nullptr) != SQLITE_OK)
+        RaiseEngineError(FDb);
+    const auto undo = [this] {
+        // Undone even after a time-out or an interrupt: the handler must not stop the undoing.
+        sqlite3_progress_handler(FDb, 0, nullptr, nullptr);
+        sqlite3_exec(FDb, "ROLLBACK TO vd_exec; RELEASE vd_exec", nullptr, nullptr, nullptr);
+        sqlite3_progress_handler(FDb, 1000, &TFDConnection::Progress, this);
+    };
     int changed = 0;
-    while (tail < end) {
-        TStatement stmt;
-        if (sqlite3_prepare_v2(FDb, tail, int(end - tail), &stmt.Handle, &tail) != SQLITE_OK)
-            RaiseEngineError(FDb);
-        if (!stmt.Handle) // white space or a comment after the last statement
-            break;
-        if (bind)
-            bind(stmt.Handle);
-        int rc;
-        while ((rc = sqlite3_step(stmt.Handle)) == SQLITE_ROW) {
+    try {
+        const QByteArray text = sql.toUtf8();
+        const char *tail = text.constData();
+        const char *const end = tail + text.size();
+        while (tail < end) {
+            TStatement stmt;
+            if (sqlite3_prepare_v2(FDb, tail, int(end - tail), &stmt.Handle, &tail) != SQLITE_OK)
+                RaiseEngineError(FDb);
+            if (!stmt.Handle) // white space or a comment after the last statement
+                break;
+            if (bind)
+                bind(stmt.Handle);
+            int rc;
+            while ((rc = sqlite3_step(stmt.Handle)) == SQLITE_ROW) {
+            }
+            if (rc != SQLITE_DONE)
+                RaiseStatementError();
+            changed = sqlite3_changes(FDb);
         }
-        if (rc != SQLITE_DONE)
-            RaiseStatementError();
-        changed = sqlite3_changes(FDb);
+        // Releasing the outermost savepoint commits: a deferred constraint may fail here.
+        if (unit && sqlite3_exec(FDb, "RELEASE vd_exec", nullptr, nullptr, nullptr) != SQLITE_OK)
+            RaiseEngineError(FDb);
+    } catch (...) {
+        if (unit && FDb)
+            undo();
+        throw;
     }
     return changed;
 }
@@ -332,7 +525,13 @@ void TFDQuery::ExecSQL()
 {
     if (Active())
         Close();
-    FRowsAffected = ReadyConnection().ExecSQL(FSQL->GetText(), [this](sqlite3_stmt *stmt) { BindParams(stmt); });
+    TFDConnection &connection = ReadyConnection();
+    // Every statement's parameters have values before the first statement runs.
+    TFDParams *params = Params();
+    for (int i = 0; i < params->Count(); ++i)
+        if (!params->GetItem(i)->Bound())
+            throw EDatabaseError(QStringLiteral("%1: the parameter ':%2' has no value").arg(ClassName(), params->GetItem(i)->Name()));
+    FRowsAffected = connection.ExecSQL(FSQL->GetText(), [this](sqlite3_stmt *stmt) { BindParams(stmt); });
 }
 
 void TFDQuery::InternalPrepare()
@@ -340,7 +539,8 @@ void TFDQuery::InternalPrepare()
     TFDConnection &connection = ReadyConnection();
     TFDConnection::TRunGuard running(connection);
     sqlite3 *db = connection.Handle();
-    const QByteArray text = FSQL->GetText().toUtf8();
+    const QString sql = FSQL->GetText();
+    const QByteArray text = sql.toUtf8();
     TStatement stmt;
     QStringList views;
     sqlite3_set_authorizer(db, &NoteViews, &views);
@@ -351,18 +551,25 @@ void TFDQuery::InternalPrepare()
     const int columns = stmt.Handle ? sqlite3_column_count(stmt.Handle) : 0;
     if (columns == 0)
         throw EDatabaseError(QStringLiteral("%1: the statement returns no rows; run it with Exec").arg(ClassName()));
-    BindParams(stmt.Handle);
     ReadWriteTarget(db, stmt.Handle);
     if (!views.isEmpty() && FTarget.Refusal.isEmpty())
         FTarget.Refusal = QStringLiteral("it reads the view '%1'").arg(views.first());
+    if (FTarget.Refusal.isEmpty())
+        ChooseIdentity(db, sql, stmt.Handle);
+    BindParams(stmt.Handle);
 
     std::vector<std::vector<QVariant>> rows;
+    std::vector<TRowIdentity> identities;
     int rc;
     while ((rc = sqlite3_step(stmt.Handle)) == SQLITE_ROW) {
         std::vector<QVariant> row;
         row.reserve(std::size_t(columns));
         for (int c = 0; c < columns; ++c)
             row.push_back(ColumnValue(stmt.Handle, c));
+        if (FTarget.Identity == TIdentity::Rowid)
+            identities.push_back(RowidIdentity(sqlite3_column_int64(stmt.Handle, columns)));
+        else if (FTarget.Identity == TIdentity::Key)
+            identities.push_back(KeyIdentity(row));
         rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE)
@@ -371,7 +578,8 @@ void TFDQuery::InternalPrepare()
     FieldDefs().Clear();
     std::vector<TFieldType> types;
     for (int c = 0; c < columns; ++c) {
-        types.push_back(ColumnFieldType(sqlite3_column_decltype(stmt.Handle, c), rows, c));
+        const char *declared = sqlite3_column_decltype(stmt.Handle, c);
+        types.push_back(declared && *declared ? DeclaredFieldType(declared) : ValueFieldType(rows, c));
         QString name = QString::fromUtf8(sqlite3_column_name(stmt.Handle, c));
         if (name.isEmpty() || FieldDefs().IndexOf(name) >= 0) // unnamed or repeated columns stay reachable
             name = QStringLiteral("%1_%2").arg(name.isEmpty() ? QStringLiteral("Column") : name).arg(c + 1);
@@ -379,31 +587,86 @@ void TFDQuery::InternalPrepare()
     }
     for (auto &row : rows)
         for (int c = 0; c < columns; ++c)
-            row[std::size_t(c)] = ToFieldValue(types[std::size_t(c)], row[std::size_t(c)]);
+            row[std::size_t(c)] = ReadCell(types[std::size_t(c)], std::move(row[std::size_t(c)]));
     FPending = std::move(rows);
+    FPendingIdentities = std::move(identities);
 }
 
 void TFDQuery::InternalOpen()
 {
     TFDMemTable::InternalOpen();
     std::vector<std::vector<QVariant>> rows = std::move(FPending);
+    std::vector<TRowIdentity> identities = std::move(FPendingIdentities);
     FPending.clear();
-    for (auto &row : rows)
-        StoreInsert(StoredCount(), std::move(row));
+    FPendingIdentities.clear();
+    FIdentities.clear();
+    FIdentities.reserve(identities.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int pos = TFDMemTable::StoreInsert(StoredCount(), std::move(rows[i]));
+        if (i < identities.size())
+            FIdentities.emplace(StoredId(pos), std::move(identities[i]));
+    }
 }
 
 void TFDQuery::InternalClose()
 {
     FPending.clear();
+    FPendingIdentities.clear();
+    FIdentities.clear();
     TFDMemTable::InternalClose();
+}
+
+int TFDQuery::StoreInsert(int insertAt, std::vector<QVariant> &&values)
+{
+    const int pos = TFDMemTable::StoreInsert(insertAt, std::move(values));
+    if (FInserted) {
+        FIdentities[StoredId(pos)] = std::move(*FInserted);
+        FInserted.reset();
+    }
+    return pos;
+}
+
+void TFDQuery::StoreDelete(int pos)
+{
+    FIdentities.erase(StoredId(pos));
+    TFDMemTable::StoreDelete(pos);
 }
 
 // --- parameters -------------------------------------------------------------------------------
 
 void TFDParam::SetValue(const QVariant &value)
 {
-    FValue = value;
+    // A value the script layer wrapped once more is the value inside.
+    FValue = value.typeId() == QMetaType::QVariant ? *static_cast<const QVariant *>(value.constData()) : value;
+    FDataType = TFieldType::ftUnknown;
     FBound = true;
+}
+
+void TFDParam::SetDateTimeValue(TDateTime value, TFieldType type)
+{
+    FValue = QVariant(value);
+    FDataType = type;
+    FBound = true;
+}
+
+TDateTime TFDParam::AsDateTime() const
+{
+    if (FValue.isNull())
+        return 0;
+    if (FValue.typeId() == QMetaType::QString) {
+        TDateTime value = 0;
+        if (TryISOTextToDateTime(FValue.toString(), value) || TryStrToDateTime(FValue.toString(), value))
+            return value;
+        throw EConvertError(QStringLiteral("Parameter '%1': '%2' is not a valid date and time value").arg(FName, FValue.toString()));
+    }
+    return FValue.toDouble();
+}
+
+QVariant TFDParam::BoundValue() const
+{
+    if (FieldFamily(FDataType) == TFieldFamily::DateTime && FValue.typeId() == QMetaType::Double)
+        return DateTimeToISOText(FValue.toDouble(), DateParts(FDataType));
+    return FValue;
 }
 
 TFDParams::~TFDParams() = default;
@@ -453,31 +716,12 @@ void TFDParams::SetNames(const QStringList &names)
 QStringList TFDQuery::ParamNames(const QString &sql)
 {
     QStringList names;
-    const qsizetype n = sql.size();
-    const auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
-    for (qsizetype i = 0; i < n;) {
-        const QChar c = sql[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
-            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
-            const qsizetype end = sql.indexOf(close, i + 1);
-            i = end < 0 ? n : end + 1; // a doubled quote is two quoted runs side by side
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
-            i = end < 0 ? n : end + 1;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
-            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else if (c == QLatin1Char(':') && i + 1 < n && isNameChar(sql[i + 1])) {
-            qsizetype end = i + 1;
-            while (end < n && isNameChar(sql[end]))
-                ++end;
-            const QString name = sql.mid(i + 1, end - i - 1);
-            if (!std::any_of(names.cbegin(), names.cend(), [&](const QString &k) { return SameText(k, name); }))
-                names << name;
-            i = end;
-        } else {
-            ++i;
-        }
+    for (const TSqlToken &token : SqlTokens(sql)) {
+        if (token.Kind != TSqlToken::Param)
+            continue;
+        const QString name = sql.mid(token.Start + 1, token.End - token.Start - 1);
+        if (!std::any_of(names.cbegin(), names.cend(), [&](const QString &k) { return SameText(k, name); }))
+            names << name;
     }
     return names;
 }
@@ -506,7 +750,7 @@ void TFDQuery::BindParams(sqlite3_stmt *stmt) const
         if (!param || !param->Bound())
             throw EDatabaseError(QStringLiteral("%1: the parameter '%2' has no value")
                                      .arg(ClassName(), raw ? QString::fromUtf8(raw) : QStringLiteral("?%1").arg(i)));
-        BindValue(db, stmt, i, param->Value());
+        BindValue(db, stmt, i, param->BoundValue());
     }
 }
 
@@ -540,8 +784,7 @@ void TFDQuery::ReadWriteTarget(sqlite3 *db, sqlite3_stmt *stmt)
     {
         const QByteArray plan = "EXPLAIN QUERY PLAN " + QByteArray(sqlite3_sql(stmt));
         TStatement explain;
-        if (sqlite3_prepare_v2(db, plan.constData(), int(plan.size()), &explain.Handle, nullptr) != SQLITE_OK)
-            RaiseEngineError(db);
+        Prepare(db, plan, explain);
         int loops = 0;
         std::set<int> fromTerms;
         bool other = false;
@@ -572,16 +815,17 @@ void TFDQuery::ReadWriteTarget(sqlite3 *db, sqlite3_stmt *stmt)
     // The table's columns and primary key.
     // (A pragma takes no bound values: the names go in quoted.)
     TStatement info;
-    const QByteArray pragma = "PRAGMA " + QuotedName(FTarget.Schema) + ".table_info(" + QuotedName(FTarget.Table) + ")";
-    if (sqlite3_prepare_v2(db, pragma.constData(), int(pragma.size()), &info.Handle, nullptr) != SQLITE_OK)
-        RaiseEngineError(db);
+    Prepare(db, "PRAGMA " + QuotedName(FTarget.Schema) + ".table_info(" + QuotedName(FTarget.Table) + ")", info);
     std::vector<std::pair<int, QByteArray>> key;
-    int tableColumns = 0;
+    QByteArray keyType;
+    std::vector<QByteArray> names;
     int rc;
     while ((rc = sqlite3_step(info.Handle)) == SQLITE_ROW) { // cid, name, type, notnull, default, pk
-        ++tableColumns;
-        if (const int pk = sqlite3_column_int(info.Handle, 5); pk > 0)
-            key.emplace_back(pk, QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(info.Handle, 1))));
+        names.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(info.Handle, 1)));
+        if (const int pk = sqlite3_column_int(info.Handle, 5); pk > 0) {
+            key.emplace_back(pk, names.back());
+            keyType = reinterpret_cast<const char *>(sqlite3_column_text(info.Handle, 2));
+        }
     }
     if (rc != SQLITE_DONE)
         RaiseEngineError(db);
@@ -594,15 +838,77 @@ void TFDQuery::ReadWriteTarget(sqlite3 *db, sqlite3_stmt *stmt)
         }
         FTarget.KeyFields.push_back(int(at - FTarget.Columns.begin()));
     }
-    std::vector<QByteArray> distinct = FTarget.Columns;
-    std::sort(distinct.begin(), distinct.end());
-    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-    FTarget.AllColumns = int(distinct.size()) >= tableColumns;
     FTarget.HasRowid = sqlite3_table_column_metadata(db, FTarget.Schema.constData(), FTarget.Table.constData(),
                                                      "rowid", nullptr, nullptr, nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (FTarget.HasRowid) {
+        // The rowid answers to three names; a column of the table may take any of them.
+        for (const char *name : {"rowid", "_rowid_", "oid"})
+            if (std::none_of(names.begin(), names.end(), [name](const QByteArray &n) { return qstricmp(n.constData(), name) == 0; })) {
+                FTarget.RowidName = name;
+                break;
+            }
+        // A key of one column declared INTEGER is the rowid under another name.
+        if (key.size() == 1 && qstricmp(keyType.constData(), "INTEGER") == 0)
+            FTarget.RowidAlias = key.front().second;
+    }
     if (!FTarget.HasRowid && FTarget.KeyFields.empty())
         FTarget.Refusal = QStringLiteral("it does not hold the whole primary key of the table '%1'")
                               .arg(QString::fromUtf8(FTarget.Table));
+}
+
+// How the rows of the result are told apart: by the table's rowid, read with each row (the
+// statement then reads one more column), else by the table's primary key when the query holds
+// all of it. A query with neither cannot write its rows.
+void TFDQuery::ChooseIdentity(sqlite3 *db, const QString &sql, sqlite3_stmt *&stmt)
+{
+    QString why = QStringLiteral("the columns of the table hide its rowid");
+    if (FTarget.HasRowid && !FTarget.RowidName.isEmpty()) {
+        const QString withRowid = WithRowidColumn(sql, FTarget.RowidName, why);
+        if (!withRowid.isEmpty()) {
+            const QByteArray text = withRowid.toUtf8();
+            sqlite3_stmt *reading = nullptr;
+            const int columns = sqlite3_column_count(stmt);
+            if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &reading, nullptr) == SQLITE_OK && reading
+                && sqlite3_column_count(reading) == columns + 1
+                && qstrcmp(sqlite3_column_table_name(reading, columns), FTarget.Table.constData()) == 0
+                && qstrcmp(sqlite3_column_database_name(reading, columns), FTarget.Schema.constData()) == 0) {
+                sqlite3_finalize(stmt);
+                stmt = reading;
+                FTarget.Identity = TIdentity::Rowid;
+                return;
+            }
+            sqlite3_finalize(reading);
+            why = QStringLiteral("its rowid cannot be read with it");
+        }
+    }
+    if (!FTarget.KeyFields.empty()) {
+        FTarget.Identity = TIdentity::Key;
+        return;
+    }
+    FTarget.Refusal = QStringLiteral("its rows cannot be told apart: %1, and it does not hold the whole primary key of the table '%2'")
+                          .arg(why, QString::fromUtf8(FTarget.Table));
+}
+
+TFDQuery::TRowIdentity TFDQuery::RowidIdentity(qint64 rowid)
+{
+    TRowIdentity identity;
+    identity.Rowid = rowid;
+    identity.Known = true;
+    return identity;
+}
+
+// The key's values of a row as the table holds them (before they become field values). A key
+// with a null part names no row: a primary key of a table with rowids may hold nulls, many.
+TFDQuery::TRowIdentity TFDQuery::KeyIdentity(const std::vector<QVariant> &row) const
+{
+    TRowIdentity identity;
+    identity.Known = true;
+    for (int field : FTarget.KeyFields) {
+        identity.Key.push_back(row[std::size_t(field)]);
+        if (row[std::size_t(field)].isNull())
+            identity.Known = false;
+    }
+    return identity;
 }
 
 void TFDQuery::CheckWritable() const
@@ -616,52 +922,36 @@ QByteArray TFDQuery::QualifiedTable() const
     return QuotedName(FTarget.Schema) + '.' + QuotedName(FTarget.Table);
 }
 
-// The condition that names the row at pos, its values bound from the first parameter on: its
-// key, or its rowid found from the values it was read with.
-TFDQuery::TRowCondition TFDQuery::RowCondition(TFDConnection &connection, int pos) const
+// The condition naming one row by its identity, with the values it binds.
+TFDQuery::TRowCondition TFDQuery::RowCondition(const TRowIdentity &identity) const
 {
     TRowCondition row;
-    if (!FTarget.KeyFields.empty()) {
-        for (std::size_t i = 0; i < FTarget.KeyFields.size(); ++i) {
-            const int field = FTarget.KeyFields[i];
-            row.Sql += (i ? " AND " : "") + QuotedName(FTarget.Columns[std::size_t(field)]) + " IS ?";
-            row.Values.push_back(StoredValue(pos, field));
-        }
+    if (FTarget.Identity == TIdentity::Rowid) {
+        row.Sql = FTarget.RowidName + " = ?";
+        row.Values.push_back(QVariant(identity.Rowid));
         return row;
     }
-    sqlite3 *db = connection.Handle();
-    QByteArray sql = "SELECT rowid FROM " + QualifiedTable() + " WHERE ";
-    for (std::size_t f = 0; f < FTarget.Columns.size(); ++f)
-        sql += (f ? " AND " : "") + QuotedName(FTarget.Columns[f]) + " IS ?";
-    sql += " LIMIT 2";
-    TStatement stmt;
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt.Handle, nullptr) != SQLITE_OK)
-        RaiseEngineError(db);
-    for (std::size_t f = 0; f < FTarget.Columns.size(); ++f)
-        BindValue(db, stmt.Handle, int(f) + 1, StoredValue(pos, int(f)));
-    std::vector<qint64> found;
-    int rc;
-    while ((rc = sqlite3_step(stmt.Handle)) == SQLITE_ROW)
-        found.push_back(sqlite3_column_int64(stmt.Handle, 0));
-    if (rc != SQLITE_DONE)
-        connection.RaiseStatementError();
-    if (found.empty())
-        RaiseRowGone();
-    // Rows alike in every column are the same row to whoever reads them; rows alike only in the
-    // columns the query holds are not.
-    if (found.size() > 1 && !FTarget.AllColumns)
-        throw EDatabaseError(QStringLiteral("%1: the row cannot be told apart from others of the table '%2': "
-                                            "the query holds neither its key nor all of its columns")
-                                 .arg(ClassName(), QString::fromUtf8(FTarget.Table)));
-    row.Sql = "rowid = ?";
-    row.Values.push_back(QVariant(found.front()));
+    for (std::size_t i = 0; i < FTarget.KeyFields.size(); ++i) {
+        row.Sql += (i ? " AND " : "") + QuotedName(FTarget.Columns[std::size_t(FTarget.KeyFields[i])]) + " = ?";
+        row.Values.push_back(identity.Key[i]);
+    }
     return row;
 }
 
-void TFDQuery::RaiseRowGone() const
+TFDQuery::TRowIdentity &TFDQuery::IdentityAt(int pos, const QString &action)
 {
-    throw EDatabaseError(QStringLiteral("%1: the row is no longer in the table '%2' as it was read")
-                             .arg(ClassName(), QString::fromUtf8(FTarget.Table)));
+    const auto found = FIdentities.find(StoredId(pos));
+    if (found == FIdentities.end() || !found->second.Known)
+        RaiseNotWritten(action, FTarget.Identity == TIdentity::Key
+                                    ? QStringLiteral("its key has no value, so it cannot be told from other rows")
+                                    : QStringLiteral("it was not read back from the table after it was written"));
+    return found->second;
+}
+
+void TFDQuery::RaiseNotWritten(const QString &action, const QString &reason) const
+{
+    throw EDatabaseError(QStringLiteral("%1: the row was not %2 the table '%3': %4")
+                             .arg(ClassName(), action, QString::fromUtf8(FTarget.Table), reason));
 }
 
 // Runs one statement with these values; returns the rows it changed.
@@ -669,8 +959,7 @@ int TFDQuery::RunWrite(TFDConnection &connection, const QByteArray &sql, const s
 {
     sqlite3 *db = connection.Handle();
     TStatement stmt;
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt.Handle, nullptr) != SQLITE_OK)
-        RaiseEngineError(db);
+    Prepare(db, sql, stmt);
     for (std::size_t i = 0; i < values.size(); ++i)
         BindValue(db, stmt.Handle, int(i) + 1, values[i]);
     if (sqlite3_step(stmt.Handle) != SQLITE_DONE)
@@ -678,59 +967,133 @@ int TFDQuery::RunWrite(TFDConnection &connection, const QByteArray &sql, const s
     return sqlite3_changes(db);
 }
 
+// Why a statement meant for one row changed none: the row is gone, or the database (a
+// trigger) left it as it was.
+QString TFDQuery::NothingChanged(TFDConnection &connection, const TRowCondition &row) const
+{
+    TStatement stmt;
+    Prepare(connection.Handle(), "SELECT 1 FROM " + QualifiedTable() + " WHERE " + row.Sql, stmt);
+    for (std::size_t i = 0; i < row.Values.size(); ++i)
+        BindValue(connection.Handle(), stmt.Handle, int(i) + 1, row.Values[i]);
+    const int rc = sqlite3_step(stmt.Handle);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        connection.RaiseStatementError();
+    return rc == SQLITE_ROW ? QStringLiteral("the database left it as it was (a trigger ignored the change)")
+                            : QStringLiteral("it is no longer in the table");
+}
+
+// A field's value as it goes to the table: a date or time as ISO text.
+QVariant TFDQuery::WriteValue(int field, const QVariant &value) const
+{
+    const TFieldType type = FieldDefs()[field].DataType;
+    if (FieldFamily(type) == TFieldFamily::DateTime && value.typeId() == QMetaType::Double)
+        return DateTimeToISOText(value.toDouble(), DateParts(type));
+    return value;
+}
+
+// Reads the row back as the table holds it now (its defaults, what its triggers did, the key
+// it was given) into values, and its identity; false when it is not found.
+bool TFDQuery::ReadBack(TFDConnection &connection, const TRowCondition &row, std::vector<QVariant> &values,
+                        TRowIdentity &identity) const
+{
+    const int fieldCount = int(FTarget.Columns.size());
+    QByteArray sql = "SELECT ";
+    for (int f = 0; f < fieldCount; ++f)
+        sql += (f ? "," : "") + QuotedName(FTarget.Columns[std::size_t(f)]);
+    if (FTarget.Identity == TIdentity::Rowid)
+        sql += "," + FTarget.RowidName;
+    sql += " FROM " + QualifiedTable() + " WHERE " + row.Sql;
+    sqlite3 *db = connection.Handle();
+    TStatement stmt;
+    Prepare(db, sql, stmt);
+    for (std::size_t i = 0; i < row.Values.size(); ++i)
+        BindValue(db, stmt.Handle, int(i) + 1, row.Values[i]);
+    const int rc = sqlite3_step(stmt.Handle);
+    if (rc == SQLITE_DONE)
+        return false;
+    if (rc != SQLITE_ROW)
+        connection.RaiseStatementError();
+    std::vector<QVariant> stored;
+    stored.reserve(std::size_t(fieldCount));
+    for (int f = 0; f < fieldCount; ++f)
+        stored.push_back(ColumnValue(stmt.Handle, f));
+    identity = FTarget.Identity == TIdentity::Rowid ? RowidIdentity(sqlite3_column_int64(stmt.Handle, fieldCount))
+                                                    : KeyIdentity(stored);
+    for (int f = 0; f < fieldCount; ++f)
+        values[std::size_t(f)] = ReadCell(FieldDefs()[f].DataType, std::move(stored[std::size_t(f)]));
+    return true;
+}
+
 void TFDQuery::WriteRecord(TDataSetState state, int pos, std::vector<QVariant> &values)
 {
     CheckWritable();
     TFDConnection &connection = ReadyConnection();
     TFDConnection::TRunGuard running(connection);
-    sqlite3 *db = connection.Handle();
     const int fieldCount = int(FTarget.Columns.size());
+    const QString written = QStringLiteral("written to");
     std::vector<QVariant> bound;
-    QByteArray sql;
     if (state == TDataSetState::dsInsert) {
         QByteArray names, marks;
         for (int f = 0; f < fieldCount; ++f)
             if (!values[std::size_t(f)].isNull()) { // left empty: the column's default
                 names += (bound.empty() ? "" : ",") + QuotedName(FTarget.Columns[std::size_t(f)]);
                 marks += bound.empty() ? "?" : ",?";
-                bound.push_back(values[std::size_t(f)]);
+                bound.push_back(WriteValue(f, values[std::size_t(f)]));
             }
-        sql = "INSERT INTO " + QualifiedTable() + (bound.empty() ? QByteArray(" DEFAULT VALUES")
-                                                                  : " (" + names + ") VALUES (" + marks + ")");
-        RunWrite(connection, sql, bound);
-    } else {
-        sql = "UPDATE " + QualifiedTable() + " SET ";
-        for (int f = 0; f < fieldCount; ++f)
-            if (values[std::size_t(f)] != StoredValue(pos, f)) { // the changed columns only
-                sql += (bound.empty() ? "" : ", ") + QuotedName(FTarget.Columns[std::size_t(f)]) + " = ?";
-                bound.push_back(values[std::size_t(f)]);
-            }
-        if (bound.empty())
-            return; // nothing changed
-        TRowCondition row = RowCondition(connection, pos);
-        bound.insert(bound.end(), row.Values.begin(), row.Values.end());
-        if (RunWrite(connection, sql + " WHERE " + row.Sql, bound) == 0)
-            RaiseRowGone();
+        const QByteArray sql = "INSERT INTO " + QualifiedTable()
+                               + (bound.empty() ? QByteArray(" DEFAULT VALUES") : " (" + names + ") VALUES (" + marks + ")");
+        if (RunWrite(connection, sql, bound) != 1)
+            RaiseNotWritten(written, QStringLiteral("the database did not insert it (a trigger or an ON CONFLICT clause ignored it)"));
+        // The new row's identity: the rowid it was given, or the key it was given.
+        TRowIdentity identity;
+        if (FTarget.Identity == TIdentity::Rowid) {
+            identity = RowidIdentity(sqlite3_last_insert_rowid(connection.Handle()));
+        } else {
+            std::vector<QVariant> keyed(FTarget.Columns.size());
+            for (int field : FTarget.KeyFields)
+                keyed[std::size_t(field)] = WriteValue(field, values[std::size_t(field)]);
+            identity = KeyIdentity(keyed);
+        }
+        if (identity.Known)
+            ReadBack(connection, RowCondition(identity), values, identity);
+        FInserted = std::move(identity);
         return;
     }
-    if (!FTarget.HasRowid)
-        return;
-    // The new row as the table keeps it: its assigned key and the defaults of what was left empty.
-    QByteArray reread = "SELECT ";
+
+    TRowIdentity &identity = IdentityAt(pos, written);
+    std::vector<int> changed;
+    QByteArray sql = "UPDATE " + QualifiedTable() + " SET ";
     for (int f = 0; f < fieldCount; ++f)
-        reread += (f ? "," : "") + QuotedName(FTarget.Columns[std::size_t(f)]);
-    reread += " FROM " + QualifiedTable() + " WHERE rowid = ?";
-    TStatement back;
-    if (sqlite3_prepare_v2(db, reread.constData(), int(reread.size()), &back.Handle, nullptr) != SQLITE_OK)
-        RaiseEngineError(db);
-    sqlite3_bind_int64(back.Handle, 1, sqlite3_last_insert_rowid(db));
-    if (sqlite3_step(back.Handle) == SQLITE_ROW)
-        for (int f = 0; f < fieldCount; ++f) {
-            const TFieldType type = FieldDefs()[f].DataType;
-            const QVariant stored = ColumnValue(back.Handle, f);
-            if (Fits(type, stored))
-                values[std::size_t(f)] = ToFieldValue(type, stored);
+        if (values[std::size_t(f)] != StoredValue(pos, f)) { // the changed columns only
+            sql += (bound.empty() ? "" : ", ") + QuotedName(FTarget.Columns[std::size_t(f)]) + " = ?";
+            bound.push_back(WriteValue(f, values[std::size_t(f)]));
+            changed.push_back(f);
         }
+    if (bound.empty())
+        return; // nothing changed
+    const TRowCondition row = RowCondition(identity);
+    const std::size_t assigned = bound.size();
+    bound.insert(bound.end(), row.Values.begin(), row.Values.end());
+    if (RunWrite(connection, sql + " WHERE " + row.Sql, bound) != 1)
+        RaiseNotWritten(written, NothingChanged(connection, row));
+    // Where the row is now: a new key (or a new value of the column that is the rowid) moves it.
+    TRowIdentity moved = identity;
+    for (std::size_t i = 0; i < assigned; ++i) {
+        const QByteArray &column = FTarget.Columns[std::size_t(changed[i])];
+        if (FTarget.Identity == TIdentity::Rowid && column == FTarget.RowidAlias) {
+            bool whole = false;
+            const qint64 rowid = bound[i].toLongLong(&whole);
+            if (whole)
+                moved.Rowid = rowid;
+        } else if (FTarget.Identity == TIdentity::Key) {
+            const auto at = std::find(FTarget.KeyFields.begin(), FTarget.KeyFields.end(), changed[i]);
+            if (at != FTarget.KeyFields.end())
+                moved.Key[std::size_t(at - FTarget.KeyFields.begin())] = bound[i];
+        }
+    }
+    identity = moved;
+    if (ReadBack(connection, RowCondition(moved), values, moved))
+        identity = std::move(moved);
 }
 
 void TFDQuery::WriteDelete(int pos)
@@ -738,9 +1101,10 @@ void TFDQuery::WriteDelete(int pos)
     CheckWritable();
     TFDConnection &connection = ReadyConnection();
     TFDConnection::TRunGuard running(connection);
-    const TRowCondition row = RowCondition(connection, pos);
-    if (RunWrite(connection, "DELETE FROM " + QualifiedTable() + " WHERE " + row.Sql, row.Values) == 0)
-        RaiseRowGone();
+    const QString deleted = QStringLiteral("deleted from");
+    const TRowCondition row = RowCondition(IdentityAt(pos, deleted));
+    if (RunWrite(connection, "DELETE FROM " + QualifiedTable() + " WHERE " + row.Sql, row.Values) != 1)
+        RaiseNotWritten(deleted, NothingChanged(connection, row));
 }
 
 bool TvdSQLiteQuery::GetFound()

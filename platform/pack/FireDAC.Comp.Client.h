@@ -18,17 +18,29 @@
 //
 // Parameters: each ":name" of the SQL text (outside quotes and comments) is a parameter of the
 // query (Params, ParamByName, ParamValues; names compare ignoring ASCII case). Values go to the
-// engine as bound values, never into the text; a parameter the statement uses and no value was
-// given to raises when the query runs.
+// engine as bound values, never into the text: texts, numbers, Booleans as 1 or 0, dates and
+// times as ISO text, Null as NULL. ExecSQL refuses to run any statement while a parameter of the
+// text has no value; several statements run as one unit (a savepoint), so one that fails
+// leaves none of them done.
+//
+// Field kinds come from the declared column types (INTEGER an integer; REAL, FLOAT, DOUBLE,
+// NUMERIC, DECIMAL a float; BOOLEAN a Boolean; DATE, DATETIME, TIMESTAMP, TIME a date, a date
+// and time or a time; BLOB bytes; text otherwise), from the values only where there is no
+// declared type. A value that does not fit its field's kind (a text in an integer column, a text
+// that is no date in a date column) keeps its own: it reads back as it was stored.
 //
 // Writing rows back: when every column of an opened query is a plain column of one table
 // (no join, no expression, no view), a posted edit or insert and a deleted row are written to
-// that table as they happen. The row is found by the table's primary key when the query holds
-// all of it, else by its rowid, looked up from the row's values (a lookup that finds no row, or
-// more than one when the query leaves columns out, refuses). A row that cannot be written
-// raises from Post and stays in edit or insert; from Delete and stays in place.
+// that table as they happen. Each row is known by the identity it was read with: the table's
+// rowid (read with the row as one more, hidden column, whatever the table's own columns are
+// called), or, for a table without rowids, its primary key as stored. Exactly one row must
+// change, else the write raises "the row was not written to the table ..." with the reason; the
+// row is then read back as the table holds it (defaults, triggers). A row that cannot be
+// written raises from Post and stays in edit or insert; from Delete and stays in place.
 
 #include "Data.MemTable.h"
+
+#include "System.DateUtils.h"
 
 #include <QPointer>
 
@@ -37,6 +49,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -109,7 +123,9 @@ private:
     quint64 FSession = 0;
 };
 
-// One ":name" parameter of a query. Unbound until a value is given (Clear binds null).
+// One ":name" parameter of a query. Unbound until a value is given (Clear binds null). A value
+// given as a date or time (AsDateTime, AsDate, AsTime, or a script's date value) goes to the
+// engine as ISO text.
 class TFDParam : public TPersistent {
     Q_OBJECT
     Q_PROPERTY(QString Name READ Name)
@@ -118,7 +134,12 @@ class TFDParam : public TPersistent {
     Q_PROPERTY(qint64 AsInteger READ AsLargeInt WRITE SetAsLargeInt)
     Q_PROPERTY(qint64 AsLargeInt READ AsLargeInt WRITE SetAsLargeInt)
     Q_PROPERTY(double AsFloat READ AsFloat WRITE SetAsFloat)
+    Q_PROPERTY(double AsCurrency READ AsFloat WRITE SetAsFloat)
     Q_PROPERTY(bool AsBoolean READ AsBoolean WRITE SetAsBoolean)
+    Q_PROPERTY(double AsDateTime READ AsDateTime WRITE SetAsDateTime)
+    Q_PROPERTY(double AsDate READ AsDateTime WRITE SetAsDate)
+    Q_PROPERTY(double AsTime READ AsDateTime WRITE SetAsTime)
+    Q_PROPERTY(Data::TFieldType DataType READ DataType)
     Q_PROPERTY(bool IsNull READ IsNull)
     Q_PROPERTY(bool Bound READ Bound)
 
@@ -137,13 +158,24 @@ public:
     void SetAsFloat(double value) { SetValue(value); }
     bool AsBoolean() const { return FValue.toBool(); }
     void SetAsBoolean(bool value) { SetValue(value); }
+    // A text value is read as a date in ISO form or in the system's; another raises EConvertError.
+    TDateTime AsDateTime() const;
+    void SetAsDateTime(TDateTime value) { SetDateTimeValue(value, TFieldType::ftDateTime); }
+    void SetAsDate(TDateTime value) { SetDateTimeValue(value, TFieldType::ftDate); }
+    void SetAsTime(TDateTime value) { SetDateTimeValue(value, TFieldType::ftTime); }
+    // ftDate, ftTime or ftDateTime for a value given as one; ftUnknown for any other.
+    TFieldType DataType() const { return FDataType; }
     bool IsNull() const { return FValue.isNull(); }
     bool Bound() const { return FBound; }
     Q_INVOKABLE void Clear() { SetValue(QVariant()); }
+    // The value as the engine takes it.
+    QVariant BoundValue() const;
 
 private:
+    void SetDateTimeValue(TDateTime value, TFieldType type);
     QString FName;
     QVariant FValue;
+    TFieldType FDataType = TFieldType::ftUnknown;
     bool FBound = false;
 };
 
@@ -215,6 +247,8 @@ protected:
     void InternalClose() override;
     void WriteRecord(TDataSetState state, int pos, std::vector<QVariant> &values) override;
     void WriteDelete(int pos) override;
+    int StoreInsert(int insertAt, std::vector<QVariant> &&values) override;
+    void StoreDelete(int pos) override;
     // Gives a prepared statement the parameters' values; raises for one without a value.
     void BindParams(sqlite3_stmt *stmt) const;
     // The open connection to run on: opened when closed; raises when there is none, or when
@@ -231,24 +265,45 @@ private:
     mutable QString FParamsText; // the SQL text the parameters were read from
 
     // Where the rows of the open result are written back, read when it opens.
+    enum class TIdentity { None, Rowid, Key };
     struct TWriteTarget {
         QString Refusal;              // why rows cannot be written; empty when they can
         QByteArray Schema, Table;     // the table, as the engine names them
         std::vector<QByteArray> Columns; // the table column behind each field
         std::vector<int> KeyFields;   // fields holding the whole primary key; empty when not all there
         bool HasRowid = true;         // not a WITHOUT ROWID table
-        bool AllColumns = false;      // the fields hold every column of the table
+        QByteArray RowidName;         // a name of the rowid no column of the table takes
+        QByteArray RowidAlias;        // the INTEGER PRIMARY KEY column, which is the rowid
+        TIdentity Identity = TIdentity::None;
     };
-    TWriteTarget FTarget;
-    void ReadWriteTarget(sqlite3 *db, sqlite3_stmt *stmt);
-    void CheckWritable() const;
+    // Which row of the table a record is.
+    struct TRowIdentity {
+        qint64 Rowid = 0;
+        std::vector<QVariant> Key; // the primary key's values as stored (TIdentity::Key)
+        bool Known = false;
+    };
     struct TRowCondition {
         QByteArray Sql;
         std::vector<QVariant> Values;
     };
-    TRowCondition RowCondition(TFDConnection &connection, int pos) const;
+    TWriteTarget FTarget;
+    std::unordered_map<quint64, TRowIdentity> FIdentities; // by record id
+    std::vector<TRowIdentity> FPendingIdentities;          // of the rows read by InternalPrepare
+    std::optional<TRowIdentity> FInserted;                 // of the row being inserted, once written
+
+    void ReadWriteTarget(sqlite3 *db, sqlite3_stmt *stmt);
+    void ChooseIdentity(sqlite3 *db, const QString &sql, sqlite3_stmt *&stmt);
+    static TRowIdentity RowidIdentity(qint64 rowid);
+    TRowIdentity KeyIdentity(const std::vector<QVariant> &row) const;
+    TRowIdentity &IdentityAt(int pos, const QString &action);
+    void CheckWritable() const;
+    TRowCondition RowCondition(const TRowIdentity &identity) const;
     int RunWrite(TFDConnection &connection, const QByteArray &sql, const std::vector<QVariant> &values) const;
-    [[noreturn]] void RaiseRowGone() const;
+    QString NothingChanged(TFDConnection &connection, const TRowCondition &row) const;
+    QVariant WriteValue(int field, const QVariant &value) const;
+    bool ReadBack(TFDConnection &connection, const TRowCondition &row, std::vector<QVariant> &values,
+                  TRowIdentity &identity) const;
+    [[noreturn]] void RaiseNotWritten(const QString &action, const QString &reason) const;
     QByteArray QualifiedTable() const;
 };
 

@@ -619,29 +619,32 @@ private:
 
 // Appends one field of the current row as its JSON value: null; integers and floats as
 // numbers (a float with no JSON text, NaN or an infinity, as null); Booleans as true or false;
-// everything else as the field's text, with characters outside printable ASCII as \u escapes.
+// dates and times as ISO text ("2024-03-15", "08:00:00", "2024-03-15 08:00:00", ".zzz" when
+// there are milliseconds); everything else as the field's text, with characters outside
+// printable ASCII as \u escapes. A value its field's kind does not hold (a database's text in an
+// integer column) is written as what it is.
 void FieldToJsonValue(const TField &field, QString &out)
 {
-    if (field.IsNull()) {
+    const QVariant value = field.Value();
+    char buf[32];
+    switch (value.isNull() ? QMetaType::UnknownType : value.typeId()) {
+    case QMetaType::UnknownType:
         out += QLatin1String("null");
         return;
-    }
-    char buf[32];
-    switch (field.DataType()) {
-    case TFieldType::ftSmallint: case TFieldType::ftInteger: case TFieldType::ftWord: case TFieldType::ftAutoInc:
-    case TFieldType::ftLargeint: case TFieldType::ftLongWord: case TFieldType::ftShortint: case TFieldType::ftByte: {
-        const auto res = std::to_chars(buf, buf + sizeof buf, field.AsLargeInt());
+    case QMetaType::Bool:
+        out += value.toBool() ? QLatin1String("true") : QLatin1String("false");
+        return;
+    case QMetaType::LongLong: case QMetaType::Int: case QMetaType::UInt: {
+        const auto res = std::to_chars(buf, buf + sizeof buf, value.toLongLong());
         out += QLatin1String(buf, res.ptr - buf);
         return;
     }
-    case TFieldType::ftBoolean:
-        out += field.AsBoolean() ? QLatin1String("true") : QLatin1String("false");
+    case QMetaType::Double:
+        if (field.Family() == TFieldFamily::DateTime)
+            TJSONValue::WriteString(DateTimeFieldText(field.DataType(), value.toDouble()), out, true);
+        else
+            TJSONNumber::AppendDouble(value.toDouble(), out);
         return;
-    case TFieldType::ftFloat: case TFieldType::ftCurrency: case TFieldType::ftBCD: case TFieldType::ftFMTBcd:
-    case TFieldType::ftExtended: case TFieldType::ftSingle: {
-        TJSONNumber::AppendDouble(field.AsFloat(), out);
-        return;
-    }
     default:
         TJSONValue::WriteString(field.AsString(), out, true);
         return;

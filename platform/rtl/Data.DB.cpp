@@ -87,14 +87,28 @@ bool ToBoolean(const QVariant &v)
 double ToDateTime(const QVariant &v)
 {
     if (v.typeId() == QMetaType::QString) {
+        const QString s = Trim(v.toString());
         TDateTime d = 0;
-        if (!TryStrToDateTime(Trim(v.toString()), d))
+        if (!TryStrToDateTime(s, d) && !TryISOTextToDateTime(s, d))
             RaiseConvert(v.toString(), "date and time");
         return d;
     }
     if (v.typeId() == QMetaType::QDateTime)
         return QDateTimeToDateTime(v.toDateTime());
     return ToFloat(v);
+}
+
+// Whether a stored value is of a type its field's family does not hold: such a value came from a
+// database as it was stored there (a text in an integer column) and reads as itself.
+bool IsForeignValue(TFieldFamily family, int type)
+{
+    const bool text = type == QMetaType::QString || type == QMetaType::QByteArray;
+    switch (family) {
+    case TFieldFamily::Integer: case TFieldFamily::Boolean: return text || type == QMetaType::Double;
+    case TFieldFamily::Float: return text;
+    case TFieldFamily::DateTime: return text || type == QMetaType::LongLong;
+    default: return false;
+    }
 }
 
 QString FoldCase(const QString &s)
@@ -134,6 +148,13 @@ TFieldFamily FieldFamily(TFieldType type)
     default:
         return TFieldFamily::Text;
     }
+}
+
+QString DateTimeFieldText(TFieldType type, double value)
+{
+    return DateTimeToISOText(value, type == TFieldType::ftDate   ? TISOTextParts::Date
+                                    : type == TFieldType::ftTime ? TISOTextParts::Time
+                                                                 : TISOTextParts::DateTime);
 }
 
 bool IsNumericFieldType(TFieldType type)
@@ -479,6 +500,10 @@ QString TField::AsString() const
     const QVariant v = Value();
     if (v.isNull())
         return QString();
+    if (IsForeignValue(m_family, v.typeId()))
+        return v.typeId() == QMetaType::Double ? FloatToStr(v.toDouble())
+               : v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray())
+                                                     : v.toString();
     switch (m_family) {
     case TFieldFamily::Integer:
         return IntToStr(v.toLongLong());
@@ -529,7 +554,13 @@ bool TField::AsBoolean() const
 double TField::AsDateTime() const
 {
     const QVariant v = Value();
-    return v.isNull() ? 0 : ToDateTime(v);
+    if (v.isNull())
+        return 0;
+    try {
+        return ToDateTime(v);
+    } catch (const EConvertError &e) {
+        throw EConvertError(QStringLiteral("Field '%1': %2").arg(m_def.Name, e.Message));
+    }
 }
 
 void TField::SetAsDateTime(double v)

@@ -70,6 +70,10 @@ Q_DECLARE_METATYPE(TDataChangeEvent)
 enum class TFieldFamily { Text, Integer, Float, Boolean, DateTime, Bytes };
 TFieldFamily FieldFamily(TFieldType type);
 bool IsNumericFieldType(TFieldType type);
+// A value of a date or time field as ISO text: "yyyy-mm-dd" for a date, "hh:nn:ss" for a time,
+// "yyyy-mm-dd hh:nn:ss" for a date and time, ".zzz" after the seconds when there are
+// milliseconds (a date with a time of day, or a time on another day, is written whole).
+QString DateTimeFieldText(TFieldType type, double value);
 
 // What a field is made from: a name, a kind, a size in characters for texts.
 struct TFieldDef {
@@ -163,7 +167,9 @@ public:
     TDataSet *DataSet() const { return m_dataSet; }
 
     // The value of the active record: a null QVariant for null, else the family's type
-    // (QString, qint64, double, bool, double for dates, QByteArray).
+    // (QString, qint64, double, bool, double for dates, QByteArray). A data set that reads a
+    // database may hold a value its column's kind does not (a text in an integer column): that
+    // value is read as it is, and AsString gives its own text.
     QVariant Value() const;
     // Converts to the family's type; raises EConvertError for a value that does not convert and
     // EDatabaseError outside edit and insert or for a text longer than the field's size.

@@ -4,6 +4,7 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -239,6 +240,95 @@ QString DateToISO8601(TDateTime value)
         .arg(mi, 2, 10, QLatin1Char('0'))
         .arg(s, 2, 10, QLatin1Char('0'))
         .arg(ms, 3, 10, QLatin1Char('0'));
+}
+
+namespace {
+
+// Reads `count` digits at `at` into `value`; false when they are not all there.
+bool ReadDigits(QStringView text, qsizetype &at, int count, int &value)
+{
+    if (at + count > text.size())
+        return false;
+    value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text[at + i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c - u'0');
+    }
+    at += count;
+    return true;
+}
+
+// "hh:nn[:ss[.fff...]]" from `at` to the end of the text.
+bool ReadISOTime(QStringView text, qsizetype at, TDateTime &time)
+{
+    int hour = 0, min = 0, sec = 0, msec = 0;
+    if (!ReadDigits(text, at, 2, hour) || at >= text.size() || text[at] != u':' || !ReadDigits(text, ++at, 2, min))
+        return false;
+    if (at < text.size()) {
+        if (text[at] != u':' || !ReadDigits(text, ++at, 2, sec))
+            return false;
+        if (at < text.size()) {
+            if (text[at] != u'.' || at + 1 >= text.size())
+                return false;
+            ++at;
+            int digit = 0;
+            for (; at < text.size(); ++at, ++digit) {
+                const char16_t c = text[at].unicode();
+                if (c < u'0' || c > u'9')
+                    return false;
+                if (digit < 3) // finer fractions are cut off
+                    msec = msec * 10 + (c - u'0');
+            }
+            for (; digit < 3; ++digit) // ".5" is 500 ms
+                msec *= 10;
+        }
+    }
+    return TryEncodeTime(hour, min, sec, msec, time);
+}
+
+} // namespace
+
+bool TryISOTextToDateTime(QStringView text, TDateTime &value)
+{
+    if (text.size() >= 3 && text[2] == u':') // a time alone
+        return ReadISOTime(text, 0, value);
+    qsizetype at = 0;
+    int year = 0, month = 0, day = 0;
+    if (!ReadDigits(text, at, 4, year) || at >= text.size() || text[at] != u'-' || !ReadDigits(text, ++at, 2, month)
+        || at >= text.size() || text[at] != u'-' || !ReadDigits(text, ++at, 2, day))
+        return false;
+    TDateTime date = 0, time = 0;
+    if (!TryEncodeDate(year, month, day, date))
+        return false;
+    if (at < text.size()) {
+        if ((text[at] != u' ' && text[at] != u'T') || !ReadISOTime(text, at + 1, time))
+            return false;
+    }
+    value = date >= 0 ? date + time : date - time;
+    return true;
+}
+
+QString DateTimeToISOText(TDateTime value, TISOTextParts parts)
+{
+    int y, mo, d, h, mi, s, ms;
+    DecodeDateTime(CheckedDateTime(value), y, mo, d, h, mi, s, ms);
+    const bool timeOfDay = h || mi || s || ms;
+    if (parts == TISOTextParts::Date && timeOfDay)
+        parts = TISOTextParts::DateTime;
+    if (parts == TISOTextParts::Time && (y != 1899 || mo != 12 || d != 30))
+        parts = TISOTextParts::DateTime;
+    char out[32];
+    int n = 0;
+    if (parts != TISOTextParts::Time)
+        n = std::snprintf(out, sizeof out, "%04d-%02d-%02d", y, mo, d);
+    if (parts != TISOTextParts::Date) {
+        n += std::snprintf(out + n, sizeof out - std::size_t(n), n ? " %02d:%02d:%02d" : "%02d:%02d:%02d", h, mi, s);
+        if (ms)
+            n += std::snprintf(out + n, sizeof out - std::size_t(n), ".%03d", ms);
+    }
+    return QString::fromLatin1(out, n);
 }
 
 TDateTime Now()

@@ -4,6 +4,7 @@
 // from midnight (-1.25 is 1899-12-29 06:00), as the classic date routines do.
 
 #include <QDateTime>
+#include <QStringView>
 #include <cstdint>
 
 using TDateTime = double;
@@ -63,6 +64,17 @@ QDateTime DateTimeToQDateTime(TDateTime value);        // local time
 bool TryISO8601ToDate(const QString &text, TDateTime &value, bool returnUTC = true);
 // value (a UTC wall clock) as "yyyy-mm-ddThh:nn:ss.zzzZ".
 QString DateToISO8601(TDateTime value);
+// Date and time texts as SQL databases keep them: "yyyy-mm-dd", the date with a time after a
+// blank or a "T" ("hh:nn", "hh:nn:ss", "hh:nn:ss.zzz", more digits of the fraction cut off), or
+// such a time alone. No zone: the text is the wall clock as written. False for any other text,
+// and for a date or time that does not exist.
+bool TryISOTextToDateTime(QStringView text, TDateTime &value);
+// value as such a text: the date alone ("yyyy-mm-dd"), the time alone ("hh:nn:ss") or both
+// ("yyyy-mm-dd hh:nn:ss"), with ".zzz" when there are milliseconds. A date with a time of day,
+// or a time on a day other than day 0, is written whole, so nothing is lost. Raises
+// EConvertError for a value outside the calendar.
+enum class TISOTextParts { Date, Time, DateTime };
+QString DateTimeToISOText(TDateTime value, TISOTextParts parts = TISOTextParts::DateTime);
 // Milliseconds since the Unix epoch of a UTC TDateTime, and back.
 std::int64_t DateTimeToUnixMs(TDateTime value);
 TDateTime UnixMsToDateTime(std::int64_t ms);

@@ -195,13 +195,11 @@ TEST(JsonQuery, WritesTypedValuesAndEscapes)
     t.CreateDataSet();
     t.AppendRecord({3, false, EncodeDate(2024, 2, 1), QString::fromUtf8("Çay\n\"ı\"")});
     t.AppendRecord({QVariant(), true, QVariant(), QVariant()});
-    t.First();
-    const QString dateText = t.Fields(2)->AsString(); // dates go out in the display format
     t.SetRecNo(2);
     const QString json = TVdJsonQuery::DataSetToJSONString(&t);
-    EXPECT_EQ(json, QStringLiteral(R"([{"i":3,"b":false,"d":"%1","s":"\u00C7ay\u000A\"\u0131\""},)"
-                                   R"({"i":null,"b":true,"d":null,"s":null}])")
-                        .arg(dateText));
+    // Dates go out as ISO text, whatever the display format.
+    EXPECT_EQ(json, QStringLiteral(R"([{"i":3,"b":false,"d":"2024-02-01","s":"\u00C7ay\u000A\"\u0131\""},)"
+                                   R"({"i":null,"b":true,"d":null,"s":null}])"));
     EXPECT_EQ(t.RecNo(), 2);
 }
 

@@ -66,3 +66,35 @@ TEST(DateTime, UnixMillisecondsAndClockSeam)
     EXPECT_DOUBLE_EQ(Date(), EncodeDate(2024, 5, 6));
     SetClock(nullptr);
 }
+
+// The ISO texts databases keep dates in: read strictly (a text that is no date stays a text),
+// written back in the same form, whole where a part alone would lose something.
+TEST(DateTime, ISOTextReadsAndWritesBack)
+{
+    struct Read { const char *text; bool ok; const char *written; };
+    const Read reads[] = {
+        {"2024-03-14", true, "2024-03-14 00:00:00"},
+        {"2024-03-14 15:30:45", true, "2024-03-14 15:30:45"},
+        {"2024-03-14T15:30", true, "2024-03-14 15:30:00"},
+        {"2024-03-14 15:30:45.5", true, "2024-03-14 15:30:45.500"},
+        {"2024-03-14 15:30:45.123987", true, "2024-03-14 15:30:45.123"},
+        {"1850-06-01 06:00:00", true, "1850-06-01 06:00:00"},
+        {"15:30", true, "1899-12-30 15:30:00"},
+        {"2024-02-30", false, nullptr}, {"2024-3-14", false, nullptr}, {"2024-03-14 24:00", false, nullptr},
+        {"2024-03-14 15:30:45Z", false, nullptr}, {"2024-03-14 15:30:45.", false, nullptr},
+        {"14.03.2024", false, nullptr}, {"soon", false, nullptr}, {"", false, nullptr},
+    };
+    for (const Read &r : reads) {
+        SCOPED_TRACE(r.text);
+        TDateTime value = -1;
+        EXPECT_EQ(TryISOTextToDateTime(QString::fromLatin1(r.text), value), r.ok);
+        if (r.ok)
+            EXPECT_EQ(DateTimeToISOText(value), QString::fromLatin1(r.written));
+    }
+    const TDateTime noon = EncodeDate(2024, 3, 15) + 0.5;
+    EXPECT_EQ(DateTimeToISOText(EncodeDate(2024, 3, 15), TISOTextParts::Date), "2024-03-15");
+    EXPECT_EQ(DateTimeToISOText(noon, TISOTextParts::Date), "2024-03-15 12:00:00"); // the time is kept
+    EXPECT_EQ(DateTimeToISOText(EncodeTime(9, 5, 0, 250), TISOTextParts::Time), "09:05:00.250");
+    EXPECT_EQ(DateTimeToISOText(noon, TISOTextParts::Time), "2024-03-15 12:00:00"); // so is the date
+    EXPECT_THROW(DateTimeToISOText(1e20), EConvertError);
+}

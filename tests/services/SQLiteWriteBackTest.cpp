@@ -1,6 +1,8 @@
 // A SQLite query's rows reach their table: posted edits and inserts and deleted rows are written
-// as they happen, by the table's key or its rowid; a row that cannot be written raises and stays
-// in edit. Parameters are bound values. Every case runs as a script on a database of its own.
+// as they happen, each to the row it was read from (its rowid, or the key of a table without
+// rowids); a row that cannot be written raises and stays in edit. Parameters are bound values,
+// column kinds follow the declared types, dates are ISO text. Every case runs as a script on a
+// database of its own.
 
 #include "LegacyScriptHost.h"
 
@@ -92,23 +94,18 @@ const TCase kCases[] = {
   Q.Post;
   Dump('select id || '' '' || name as r from k order by id');)",
      {"[SQLite] NOT NULL constraint failed: k.name", "3", "10 ten", "20 twenty", "30 thirty"}},
-    {"RowsAlikeInTheColumnsHeldAreRefused",
+    {"RowsAlikeInTheColumnsHeldAreToldApart",
      R"(  Vandrel.DBSQLiteExec('insert into t values (5, 5, ''p''), (5, 6, ''q'')');
-  Q := Vandrel.DBSQLiteQueryWith('select a from t where a = 5');
+  Q := Vandrel.DBSQLiteQueryWith('select a from t where a = 5 order by b');
   Q.Open;
   Q.Edit;
   Q.FieldByName('a').AsInteger := 6;
-  try Q.Post; except Emit(LastExceptionMessage); end;
-  Emit(Q.State);
-  Q.Cancel;
-  try Q.Delete; except Emit(LastExceptionMessage); end;
-  Emit(Q.RecordCount);)",
-     {"TvdSQLiteQuery: the row cannot be told apart from others of the table 't': the query holds neither its key "
-      "nor all of its columns",
-      "2",
-      "TvdSQLiteQuery: the row cannot be told apart from others of the table 't': the query holds neither its key "
-      "nor all of its columns",
-      "2"}},
+  Q.Post;
+  Q.Next;
+  Q.Delete;
+  Emit(Q.RecordCount);
+  Dump('select printf(''%s %s %s'', a, b, c) as r from t where a > 3 order by a');)",
+     {"1", "6 5.0 p"}},
     {"AJoinIsRefusedAndStaysInEdit",
      R"(  Q := Vandrel.DBSQLiteQueryWith('select t.a, u.a as ua from t, t u where t.a = u.a order by t.a');
   Q.Open;
@@ -154,8 +151,20 @@ const TCase kCases[] = {
   Vandrel.DBSQLiteExec('delete from t where a = 1');
   Q.Edit;
   Q.FieldByName('b').AsFloat := 7;
-  try Q.Post; except Emit(LastExceptionMessage); end;)",
-     {"TvdSQLiteQuery: the row is no longer in the table 't' as it was read"}},
+  try Q.Post; except Emit(LastExceptionMessage); end;
+  Emit(Q.State);
+  Q.Cancel;
+  try Q.Delete; except Emit(LastExceptionMessage); end;
+  Emit(Q.RecordCount);
+  Vandrel.DBSQLiteExec('create trigger t_keep before delete on t begin select raise(ignore); end');
+  Q.Next;
+  try Q.Delete; except Emit(LastExceptionMessage); end;
+  Emit(Q.RecordCount);)",
+     {"TvdSQLiteQuery: the row was not written to the table 't': it is no longer in the table", "2",
+      "TvdSQLiteQuery: the row was not deleted from the table 't': it is no longer in the table", "3",
+      "TvdSQLiteQuery: the row was not deleted from the table 't': the database left it as it was (a trigger "
+      "ignored the change)",
+      "3"}},
     {"NamesThatNeedQuoting",
      R"(  Vandrel.DBSQLiteExec('create table "odd ""t""" ("my col" text, "x;y" integer)');
   Vandrel.DBSQLiteExec('insert into "odd ""t""" values (''one'', 1)');
@@ -200,6 +209,312 @@ const TCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SQLiteWriteBack, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<TCase> &info) { return std::string(info.param.name); });
+
+// The rows a query writes are the rows it read, and what it writes is what the script set: each
+// case shows its table before and after through a second query ("before: ..." and "after: ...",
+// rows joined by " | ").
+const char *const kIdentityPrelude = R"(function Rows(S: string): string;
+var R: TvdSQLiteQuery;
+begin
+  Result := '';
+  R := Vandrel.DBSQLiteQueryWith(S);
+  R.Open;
+  while not R.EndOfRows do
+  begin
+    if Result <> '' then Result := Result + ' | ';
+    Result := Result + R.FieldText('r');
+    R.NextRow;
+  end;
+end;
+
+var Q, E: TvdSQLiteQuery;
+begin
+  Vandrel.DBSQLiteConnect('%1', '');
+)";
+
+class SQLiteRowIdentity : public LegacyScriptHost, public testing::WithParamInterface<TCase> {};
+
+TEST_P(SQLiteRowIdentity, Runs)
+{
+    QTemporaryDir dir;
+    const QString source =
+        QString::fromUtf8(kIdentityPrelude).arg(dir.filePath("i.db")) + QString::fromUtf8(GetParam().body) + "\nend.";
+    EXPECT_EQ(Run(source), GetParam().expected);
+}
+
+const TCase kIdentityCases[] = {
+    // A primary key of a table with rowids may be NULL in many rows: the rowid tells them apart.
+    {"NullKeysAreNotOneRow",
+     R"(  Vandrel.DBSQLiteExec('create table p(k text primary key, v text)');
+  Vandrel.DBSQLiteExec('insert into p values (null, ''a''), (null, ''b''), (''x'', ''c'')');
+  Vandrel.DBSQLiteExec('create table p2(k1 integer, k2 text, v text, primary key (k1, k2))');
+  Vandrel.DBSQLiteExec('insert into p2 values (1, null, ''a''), (1, null, ''b'')');
+  Emit('before: ' + Rows('select ifnull(k, ''-'') || '' '' || v as r from p order by v'));
+  Q := Vandrel.DBSQLiteQueryWith('select k, v from p order by v');
+  Q.Open;
+  Q.Edit;
+  Q.FieldByName('v').AsString := 'A';
+  Q.Post;
+  Q.Next;
+  Q.Delete;
+  Emit('after: ' + Rows('select ifnull(k, ''-'') || '' '' || v as r from p order by v'));
+  Q := Vandrel.DBSQLiteQueryWith('select * from p2 order by v');
+  Q.Open;
+  Q.Edit;
+  Q.FieldByName('v').AsString := 'A';
+  Q.Post;
+  Q.Next;
+  Q.Delete;
+  Emit('after: ' + Rows('select k1 || '' '' || ifnull(k2, ''-'') || '' '' || v as r from p2'));)",
+     {"before: - a | - b | x c", "after: - A | x c", "after: 1 - A"}},
+    // A column of the table called rowid is not the row's identity.
+    {"AColumnNamedRowidIsNotTheIdentity",
+     R"(  Vandrel.DBSQLiteExec('create table r(rowid integer, v text)');
+  Vandrel.DBSQLiteExec('insert into r values (7, ''a''), (7, ''b'')');
+  Emit('before: ' + Rows('select rowid || '' '' || v as r from r order by v'));
+  Q := Vandrel.DBSQLiteQueryWith('select * from r order by v');
+  Q.Open;
+  Q.Edit;
+  Q.FieldByName('v').AsString := 'A';
+  Q.Post;
+  Q.Last;
+  Q.Delete;
+  Emit('after: ' + Rows('select rowid || '' '' || v as r from r order by v'));)",
+     {"before: 7 a | 7 b", "after: 7 A"}},
+    // A key without a declared type keeps the kind it was stored in: 1 and '1' are two rows,
+    // with rowids and without.
+    {"AnUntypedKeyIsBoundAsItWasStored",
+     R"(  Vandrel.DBSQLiteExec('create table u(k primary key, v text)');
+  Vandrel.DBSQLiteExec('insert into u values (1, ''int''), (''1'', ''text'')');
+  Vandrel.DBSQLiteExec('create table w(k primary key, v text) without rowid');
+  Vandrel.DBSQLiteExec('insert into w values (1, ''int''), (''1'', ''text'')');
+  Emit('before: ' + Rows('select typeof(k) || '' '' || v as r from w order by v'));
+  Q := Vandrel.DBSQLiteQueryWith('select k, v from u order by v');
+  Q.Open;
+  Q.Edit;
+  Q.FieldByName('v').AsString := 'INT';
+  Q.Post;
+  Emit('after: ' + Rows('select typeof(k) || '' '' || v as r from u order by v'));
+  Q := Vandrel.DBSQLiteQueryWith('select k, v from w order by v');
+  Q.Open;
+  Q.Edit;
+  Q.FieldByName('v').AsString := 'INT';
+  Q.Post;
+  Q.Next;
+  Q.Delete;
+  Emit('after: ' + Rows('select typeof(k) || '' '' || v as r from w order by v'));)",
+     {"before: integer int | text text", "after: integer INT | text text", "after: integer INT"}},
+    // An insert the database ignores is not posted; the row stays in insert and shows no
+    // other row's values.
+    {"AnIgnoredInsertIsNotPosted",
+     R"(  Vandrel.DBSQLiteExec('create table g(id integer primary key, v text unique on conflict ignore)');
+  Vandrel.DBSQLiteExec('insert into g values (1, ''dup'')');
+  Vandrel.DBSQLiteExec('create table h(v text)');
+  Vandrel.DBSQLiteExec('create trigger h_no before insert on h when new.v = ''no'' begin select raise(ignore); end');
+  Vandrel.DBSQLiteExec('insert into h values (''first'')');
+  Emit('before: ' + Rows('select id || '' '' || v as r from g'));
+  Q := Vandrel.DBSQLiteQueryWith('select id, v from g');
+  Q.Open;
+  Q.Append;
+  Q.FieldByName('v').AsString := 'dup';
+  try Q.Post; except Emit(LastExceptionMessage); end;
+  Emit(Q.State);
+  Q.FieldByName('v').AsString := 'new';
+  Q.Post;
+  Emit(Q.FieldByName('id').AsInteger);
+  Emit('after: ' + Rows('select id || '' '' || v as r from g'));
+  Q := Vandrel.DBSQLiteQueryWith('select v from h');
+  Q.Open;
+  Q.Append;
+  Q.FieldByName('v').AsString := 'no';
+  try Q.Post; except Emit(LastExceptionMessage); end;
+  Emit(Q.State);
+  Q.Cancel;
+  Q.First;
+  Q.Edit;
+  Q.FieldByName('v').AsString := 'edited';
+  Q.Post;
+  Emit('after: ' + Rows('select v as r from h'));)",
+     {"before: 1 dup",
+      "TvdSQLiteQuery: the row was not written to the table 'g': the database did not insert it (a trigger or an "
+      "ON CONFLICT clause ignored it)",
+      "3", "2", "after: 1 dup | 2 new",
+      "TvdSQLiteQuery: the row was not written to the table 'h': the database did not insert it (a trigger or an "
+      "ON CONFLICT clause ignored it)",
+      "3", "after: edited"}},
+    // A parameter's Value binds what it holds, as Params[i] and ParamValues do.
+    {"AParameterValueBindsWhatItHolds",
+     R"(  Vandrel.DBSQLiteExec('create table v5(n, tag text)');
+  Emit('before: ' + Rows('select count(*) as r from v5'));
+  E := Vandrel.DBSQLiteQueryWith('insert into v5 values (:n, :tag)');
+  E.ParamByName('n').Value := 42;
+  E.ParamByName('tag').Value := 'value';
+  E.Exec;
+  E.Params[0].Value := 4.5;
+  E.Params[1].AsString := 'params';
+  E.Exec;
+  E.ParamValues['n'] := True;
+  E.Exec;
+  E.ParamValues['n'] := Null;
+  E.Exec;
+  E.ParamByName('n').AsInteger := 7;
+  E.ParamByName('tag').AsFloat := 1.5;
+  E.Exec;
+  Emit('after: ' + Rows('select typeof(n) || '' '' || ifnull(n, ''-'') || '' '' || tag as r from v5 order by rowid'));)",
+     {"before: 0",
+      "after: integer 42 value | real 4.5 params | integer 1 params | null - params | integer 7 1.5"}},
+    // Exec runs all of its statements or none.
+    {"ExecWritesAllOrNothing",
+     R"(  Vandrel.DBSQLiteExec('create table x6(a integer not null)');
+  Emit('before: ' + Rows('select count(*) as r from x6'));
+  E := Vandrel.DBSQLiteQueryWith('insert into x6 values (1); insert into x6 values (:b)');
+  try E.Exec; except Emit(LastExceptionMessage); end;
+  try Vandrel.DBSQLiteExec('insert into x6 values (2); insert into x6 values (null)'); except Emit(LastExceptionMessage); end;
+  Emit('after: ' + Rows('select count(*) as r from x6'));
+  E.ParamByName('b').AsInteger := 3;
+  E.Exec;
+  Vandrel.DBSQLiteExec('begin; insert into x6 values (4); commit');
+  Emit('after: ' + Rows('select a as r from x6 order by a'));)",
+     {"before: 0", "TvdSQLiteQuery: the parameter ':b' has no value", "[SQLite] NOT NULL constraint failed: x6.a",
+      "after: 0", "after: 1 | 3 | 4"}},
+    // Keyless rows are found by their rowid, not by values bound back converted.
+    {"KeylessRowsWithValuesThatConvertAreFound",
+     R"(  Vandrel.DBSQLiteExec('create table b7(flag boolean, n, v text)');
+  Vandrel.DBSQLiteExec('insert into b7 values (2, 1, ''a''), (-1, 2.5, ''b'')');
+  Emit('before: ' + Rows('select flag || '' '' || n || '' '' || v as r from b7 order by v'));
+  Q := Vandrel.DBSQLiteQueryWith('select * from b7 order by v');
+  Q.Open;
+  Emit(Q.FieldByName('flag').AsBoolean);
+  Q.Edit;
+  Q.FieldByName('v').AsString := 'A';
+  Q.Post;
+  Q.Next;
+  Q.Edit;
+  Q.FieldByName('v').AsString := 'B';
+  Q.Post;
+  Q.Delete;
+  Emit('after: ' + Rows('select flag || '' '' || n || '' '' || v as r from b7 order by v'));)",
+     {"before: 2 1 a | -1 2.5 b", "True", "after: 2 1 A"}},
+    // A column's kind comes from its declared type, whatever rows are read.
+    {"KindsComeFromTheDeclaredTypes",
+     R"(  Vandrel.DBSQLiteExec('create table n8(price numeric(10,2), qty integer, ok boolean, note varchar(10), pic blob)');
+  Vandrel.DBSQLiteExec('insert into n8 values (10, 1, 1, ''x'', x''00''), (10.5, ''many'', 0, 5, null)');
+  Emit('before: ' + Rows('select typeof(price) || '' '' || price as r from n8'));
+  Q := Vandrel.DBSQLiteQueryWith('select price from n8');
+  Q.Open;
+  Emit(Vandrel.DBDatasetGetAsJSON(Q));
+  Q := Vandrel.DBSQLiteQueryWith('select price from n8 where price > 10');
+  Q.Open;
+  Emit(Vandrel.DBDatasetGetAsJSON(Q));
+  Q := Vandrel.DBSQLiteQueryWith('select * from n8 where price = 10');
+  Q.Open;
+  Emit(Q.FieldByName('price').ClassName + ' ' + Q.FieldByName('qty').ClassName + ' ' + Q.FieldByName('ok').ClassName
+    + ' ' + Q.FieldByName('note').ClassName + ' ' + Q.FieldByName('pic').ClassName);
+  Q := Vandrel.DBSQLiteQueryWith('select qty, note, price * 2 as twice from n8 order by price');
+  Q.Open;
+  Q.Last;
+  Emit(Q.FieldByName('qty').AsString + ' ' + Q.FieldByName('note').AsString);
+  Emit(Vandrel.DBDatasetGetAsJSON(Q));
+  Q := Vandrel.DBSQLiteQueryWith('select price from n8 order by price');
+  Q.Open;
+  Q.Edit;
+  Q.FieldByName('price').AsFloat := 12.25;
+  Q.Post;
+  Emit('after: ' + Rows('select typeof(price) || '' '' || price as r from n8 order by price'));)",
+     {"before: integer 10 | real 10.5", R"([{"price":10},{"price":10.5}])", R"([{"price":10.5}])",
+      "TFloatField TLargeintField TBooleanField TWideStringField TBlobField", "many 5",
+      R"([{"qty":1,"note":"x","twice":20},{"qty":"many","note":"5","twice":21}])", "after: real 10.5 | real 12.25"}},
+    // Dates and times read and write ISO text; a text that is no date stays text.
+    {"DatesReadAndWriteISOText",
+     R"(  Vandrel.DBSQLiteExec('create table d9(id integer primary key, at datetime, day date, tm time, note text)');
+  Vandrel.DBSQLiteExec('insert into d9 values (1, ''2024-03-14 15:30:45'', ''2024-03-14'', ''15:30'', ''x''), (2, ''soon'', null, null, ''y'')');
+  Emit('before: ' + Rows('select id || '' '' || at || '' '' || ifnull(day, ''-'') || '' '' || ifnull(tm, ''-'') as r from d9'));
+  Q := Vandrel.DBSQLiteQueryWith('select * from d9 order by id');
+  Q.Open;
+  Emit(Q.FieldByName('at').ClassName + ' ' + Q.FieldByName('day').ClassName + ' ' + Q.FieldByName('tm').ClassName);
+  Emit(FormatDateTime('yyyy-mm-dd hh:nn:ss', Q.FieldByName('at').AsDateTime));
+  Emit(Vandrel.DBDatasetGetAsJSON(Q));
+  Q.Edit;
+  Q.FieldByName('at').AsDateTime := EncodeDate(2024, 3, 15) + EncodeTime(8, 0, 0, 0);
+  Q.FieldByName('day').AsDateTime := EncodeDate(2024, 3, 16);
+  Q.FieldByName('tm').AsDateTime := EncodeTime(9, 5, 0, 250);
+  Q.Post;
+  Q.Next;
+  Emit(Q.FieldByName('at').AsString);
+  try Emit(Q.FieldByName('at').AsDateTime); except Emit(LastExceptionMessage); end;
+  Q.Edit;
+  Q.FieldByName('at').Value := EncodeDate(2024, 2, 29) + 0.55;
+  Q.Post;
+  E := Vandrel.DBSQLiteQueryWith('update d9 set note = :n where at < :when');
+  E.ParamValues['when'] := EncodeDate(2024, 3, 1);
+  E.ParamByName('n').AsString := 'early';
+  E.Exec;
+  E := Vandrel.DBSQLiteQueryWith('select count(*) as r from d9 where day = :d or tm = :t');
+  E.ParamByName('d').AsDate := EncodeDate(2024, 3, 16);
+  E.ParamByName('t').AsTime := EncodeTime(9, 5, 0, 250);
+  E.Open;
+  Emit(E.FieldText('r'));
+  Emit('after: ' + Rows('select id || '' '' || at || '' '' || ifnull(day, ''-'') || '' '' || ifnull(tm, ''-'') || '' '' || date(at) || '' '' || note as r from d9 order by at'));)",
+     {"before: 1 2024-03-14 15:30:45 2024-03-14 15:30 | 2 soon - -", "TDateTimeField TDateField TTimeField",
+      "2024-03-14 15:30:45",
+      R"([{"id":1,"at":"2024-03-14 15:30:45","day":"2024-03-14","tm":"15:30:00","note":"x"},)"
+      R"({"id":2,"at":"soon","day":null,"tm":null,"note":"y"}])",
+      "soon", "Field 'at': 'soon' is not a valid date and time value", "1",
+      "after: 2 2024-02-29 13:12:00 - - 2024-02-29 early | 1 2024-03-15 08:00:00 2024-03-16 09:05:00.250 2024-03-15 x"}},
+    // What a trigger does to a written row is read back.
+    {"ATriggersChangeIsReadBack",
+     R"(  Vandrel.DBSQLiteExec('create table a10(v text, stamp text)');
+  Vandrel.DBSQLiteExec('create trigger a10_u after update of v on a10 begin update a10 set stamp = ''seen '' || new.v where rowid = new.rowid; end');
+  Vandrel.DBSQLiteExec('create trigger a10_i after insert on a10 begin update a10 set stamp = ''new'' where rowid = new.rowid; end');
+  Vandrel.DBSQLiteExec('insert into a10(v) values (''a'')');
+  Emit('before: ' + Rows('select v || '' '' || stamp as r from a10'));
+  Q := Vandrel.DBSQLiteQueryWith('select v, stamp from a10');
+  Q.Open;
+  Q.Edit;
+  Q.FieldByName('v').AsString := 'b';
+  Q.Post;
+  Emit(Q.FieldByName('stamp').AsString);
+  Q.Edit;
+  Q.FieldByName('v').AsString := 'c';
+  Q.Post;
+  Q.Append;
+  Q.FieldByName('v').AsString := 'd';
+  Q.Post;
+  Emit(Q.FieldByName('stamp').AsString);
+  Emit('after: ' + Rows('select v || '' '' || stamp as r from a10 order by v'));)",
+     {"before: a new", "seen b", "new", "after: c seen c | d new"}},
+    // Rows of a query that cannot tell them apart are not written; a key held tells them apart.
+    {"RowsWithoutIdentityAreRefused",
+     R"(  Vandrel.DBSQLiteExec('create table s(a integer, b text)');
+  Vandrel.DBSQLiteExec('insert into s values (1, ''x''), (1, ''x'')');
+  Q := Vandrel.DBSQLiteQueryWith('select distinct a, b from s');
+  Q.Open;
+  Q.Edit;
+  Q.FieldByName('b').AsString := 'y';
+  try Q.Post; except Emit(LastExceptionMessage); end;
+  Q := Vandrel.DBSQLiteQueryWith('select a from s group by a');
+  Q.Open;
+  try Q.Delete; except Emit(LastExceptionMessage); end;
+  Vandrel.DBSQLiteExec('create table s2(id integer primary key, b text)');
+  Vandrel.DBSQLiteExec('insert into s2 values (1, ''x'')');
+  Q := Vandrel.DBSQLiteQueryWith('select distinct id, b from s2');
+  Q.Open;
+  Q.Edit;
+  Q.FieldByName('id').AsInteger := 5;
+  Q.Post;
+  Q.Edit;
+  Q.FieldByName('b').AsString := 'moved';
+  Q.Post;
+  Emit('after: ' + Rows('select a || b as r from s') + ' / ' + Rows('select id || b as r from s2'));)",
+     {"TvdSQLiteQuery: the row cannot be written to the database: its rows cannot be told apart: it reads distinct "
+      "rows, and it does not hold the whole primary key of the table 's'",
+      "TvdSQLiteQuery: the row cannot be written to the database: its rows cannot be told apart: it groups rows, and "
+      "it does not hold the whole primary key of the table 's'",
+      "after: 1x | 1x / 5moved"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SQLiteRowIdentity, testing::ValuesIn(kIdentityCases),
                          [](const testing::TestParamInfo<TCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "System.Object.h"
 
 #include "diConvert.h"
+#include "diRttiDefine.h"
 #include "diRegistryTable.h"
 #include "diScripter.h"
 #include "diVirtualMachine.h"
@@ -34,6 +35,48 @@ void ConnectProc(void *, M *m)
 {
     if (auto *self = Self<TvdSQLServerConnection>(m))
         self->Connect();
+}
+
+// A parameter's value as a script gives it: a date stays a date (it goes to the engine as ISO
+// text), anything else is the value it is.
+void SetParamFromScript(TFDParam &param, const Variant &value)
+{
+    const Variant &v = value.Deref();
+    if (v.BaseType() == varDate)
+        param.SetAsDateTime(VarToDouble(v));
+    else
+        param.SetValue(VariantToQVariant(v));
+}
+
+Variant ParamToScript(const TFDParam &param)
+{
+    if (FieldFamily(param.DataType()) == TFieldFamily::DateTime && !param.IsNull())
+        return Variant::Date(param.Value().toDouble());
+    return ScrValueOf(nullptr, param.Value());
+}
+
+void ParamValueGetProc(void *, M *m)
+{
+    const auto *param = Self<TFDParam>(m);
+    m->ReturnOutputArg(param ? ParamToScript(*param) : Variant::Null());
+}
+
+void ParamValueSetProc(void *, M *m)
+{
+    if (auto *param = Self<TFDParam>(m))
+        SetParamFromScript(*param, m->GetInputArg(0));
+}
+
+void ParamValuesGetProc(void *, M *m)
+{
+    const auto *query = Self<TFDQuery>(m);
+    m->ReturnOutputArg(query ? ParamToScript(*query->ParamByName(VariantToText(m->GetArrayIndex(0)))) : Variant::Null());
+}
+
+void ParamValuesSetProc(void *, M *m)
+{
+    if (auto *query = Self<TFDQuery>(m))
+        SetParamFromScript(*query->ParamByName(VariantToText(m->GetArrayIndex(0))), m->GetInputArg(0));
 }
 
 const TdiMethodRow kSQLiteQueryMethods[] = {
@@ -92,7 +135,13 @@ void TVdLegacyDataAccessRegistry::RegisterTo(TdiCustomScripter *scripter)
     define(&TFields::staticMetaObject, u"TFields");
     // A SQLite query's parameters.
     define(&TFDParams::staticMetaObject, u"TFDParams");
-    define(&TFDParam::staticMetaObject, u"TFDParam");
+    define(&TFDParam::staticMetaObject, u"TFDParam")
+        ->DefineProp(QStringLiteral("Value"), tkVariant, TGenericProc{&ParamValueGetProc, kData},
+                     TGenericProc{&ParamValueSetProc, kData});
+    for (const char16_t *query : {u"TvdSQLiteQuery", u"TFDQuery"})
+        if (TdiClass *c = scripter->Classes().ClassByName(RowText(query)))
+            c->DefineProp(QStringLiteral("ParamValues"), tkVariant, TGenericProc{&ParamValuesGetProc, kData},
+                          TGenericProc{&ParamValuesSetProc, kData}, nullptr, false, 1);
     scripter->AddEnumeration(QMetaEnum::fromType<Data::TFieldType>()); // ftString, ftInteger, ...
 
     TdiClass *system = scripter->SystemLibrary();
