@@ -5,7 +5,8 @@
 // weigh more than all the rest (some 20 ms a commit here), hiding what the query does.
 //
 //   bench_sqlite_edits [rows] [edits] [runs]
-//                       prints "keyless ms" and "keyed ms": the median wall time of the edits
+//                       prints "keyless ms" and "keyed ms": the median wall time of the edits,
+//                       and the best run beside it (on a loaded machine the least disturbed)
 
 #include "FireDAC.Comp.Client.h"
 
@@ -68,6 +69,11 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+double Best(const std::vector<double> &v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -94,7 +100,7 @@ int main(int argc, char **argv)
         keyed.push_back(TimeEdits(connection, QStringLiteral("keyed"), edits, r));
     }
     std::printf("rows %d, edits %d, runs %d\n", rows, edits, runs);
-    std::printf("keyless ms %.1f\n", Median(keyless));
-    std::printf("keyed ms %.1f\n", Median(keyed));
+    std::printf("keyless ms %.1f (best %.1f)\n", Median(keyless), Best(keyless));
+    std::printf("keyed ms %.1f (best %.1f)\n", Median(keyed), Best(keyed));
     return 0;
 }

@@ -133,13 +133,6 @@ QVariant ReadCell(TFieldType type, QVariant &&value)
     return std::move(value);
 }
 
-TISOTextParts DateParts(TFieldType type)
-{
-    return type == TFieldType::ftDate   ? TISOTextParts::Date
-           : type == TFieldType::ftTime ? TISOTextParts::Time
-                                        : TISOTextParts::DateTime;
-}
-
 // Gives one parameter of a statement a value, as the engine stores it: Booleans as 1 or 0,
 // dates and times as ISO text.
 void BindValue(sqlite3 *db, sqlite3_stmt *stmt, int index, const QVariant &value)
@@ -665,7 +658,7 @@ TDateTime TFDParam::AsDateTime() const
 QVariant TFDParam::BoundValue() const
 {
     if (FieldFamily(FDataType) == TFieldFamily::DateTime && FValue.typeId() == QMetaType::Double)
-        return DateTimeToISOText(FValue.toDouble(), DateParts(FDataType));
+        return DateTimeFieldText(FDataType, FValue.toDouble());
     return FValue;
 }
 
@@ -987,7 +980,7 @@ QVariant TFDQuery::WriteValue(int field, const QVariant &value) const
 {
     const TFieldType type = FieldDefs()[field].DataType;
     if (FieldFamily(type) == TFieldFamily::DateTime && value.typeId() == QMetaType::Double)
-        return DateTimeToISOText(value.toDouble(), DateParts(type));
+        return DateTimeFieldText(type, value.toDouble());
     return value;
 }
 
