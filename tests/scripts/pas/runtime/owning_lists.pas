@@ -55,8 +55,8 @@ begin
   C := TStringList.Create;
   C.Add('c lives');
   ShowMessage('line of a freed object is nil: ' + VarToStr(Own.Objects[0] = nil));
-  Own.Delete(0);
-  Own.AddObject('gone again', Gone);
+  Own.AddObject('gone again', nil);
+  Own.Delete(1);
   Own.Free;
   ShowMessage(C[0]);
   C.Free;
