@@ -484,11 +484,11 @@ void TVdProjectSession::ReleaseAllObjects()
                     form->Release();
                 });
         }
-        // What no tracked owner or parent frees and nothing holds goes now, the newest first
-        // (a container made after its items goes before them; an item it adopted is held).
+        // What no tracked owner or parent frees and the script may free goes now, the newest
+        // first (a container made after its items goes before them; an item it adopted is held).
         QList<TObject *> doomed;
         for (TObject *object : tracked) {
-            if (!standing(object) || AsForm(object) || TLiveObjects::IsHeld(object) || goesWithAncestor(object))
+            if (!standing(object) || AsForm(object) || goesWithAncestor(object) || !ScriptMayFree(object))
                 continue;
             doomed.prepend(object);
         }

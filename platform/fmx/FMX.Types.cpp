@@ -138,11 +138,6 @@ TFmxChildrenList *TFmxObject::ChildrenList() const
     return m_childrenList.get();
 }
 
-TObject *TFmxObject::GetTagObject() const
-{
-    return TLiveObjects::Contains(m_tagObject) ? m_tagObject : nullptr;
-}
-
 bool TFmxObject::IsChild(TFmxObject *child) const
 {
     for (const TFmxObject *p = child ? child->m_parent : nullptr; p; p = p->m_parent)

@@ -323,12 +323,12 @@ public:
     TFmxChildrenList *ChildrenList() const;
 
     // Free storage for scripts: nothing in the layer reads the tags. TagObject is a plain
-    // reference (not owned); an object freed since reads as nil.
+    // reference (not owned); an object freed since reads as nil, also when another took its place.
     QString GetTagString() const { return m_tagString; }
     void SetTagString(const QString &value) { m_tagString = value; }
     double GetTagFloat() const { return m_tagFloat; }
     void SetTagFloat(double value) { m_tagFloat = value; }
-    TObject *GetTagObject() const;
+    TObject *GetTagObject() const { return m_tagObject.Get(); }
     void SetTagObject(TObject *value) { m_tagObject = value; }
     // The name a style gives the object; kept, the layer draws its own look.
     QString GetStyleName() const { return m_styleName; }
@@ -392,7 +392,7 @@ private:
     mutable std::unique_ptr<TFmxChildrenList> m_childrenList;
     QString m_tagString;
     double m_tagFloat = 0;
-    TObject *m_tagObject = nullptr;
+    TObjectRef<TObject> m_tagObject;
     QString m_styleName;
     int m_updating = 0;
     bool m_needsRealign = false;

@@ -258,15 +258,16 @@ TListItemDrawable *TListViewItem::FindDrawable(const QString &name)
     const TCommonObjectAppearance *appearance = m_view.ItemAppearanceObjects()->FindObject(name);
     if (!appearance)
         return nullptr;
+    // The item keeps its drawables: a script uses them, never frees them.
     std::unique_ptr<TListItemDrawable> drawable;
     if (dynamic_cast<const TTextButtonObjectAppearance *>(appearance))
-        drawable = std::make_unique<TListItemTextButton>(*this, *appearance);
+        drawable = MakeHeld<TListItemTextButton>(*this, *appearance);
     else if (dynamic_cast<const TTextObjectAppearance *>(appearance))
-        drawable = std::make_unique<TListItemText>(*this, *appearance);
+        drawable = MakeHeld<TListItemText>(*this, *appearance);
     else if (dynamic_cast<const TImageObjectAppearance *>(appearance))
-        drawable = std::make_unique<TListItemImage>(*this, *appearance);
+        drawable = MakeHeld<TListItemImage>(*this, *appearance);
     else
-        drawable = std::make_unique<TListItemAccessory>(*this, *appearance);
+        drawable = MakeHeld<TListItemAccessory>(*this, *appearance);
     m_drawables.push_back(std::move(drawable));
     return m_drawables.back().get();
 }

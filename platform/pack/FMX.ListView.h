@@ -297,7 +297,7 @@ public:
     // Free storage for scripts. TagObject is a plain reference: an object freed since reads nil.
     QString TagString() const { return m_tagString; }
     void SetTagString(const QString &value) { m_tagString = value; }
-    TObject *TagObject() const { return TLiveObjects::Contains(m_tagObject) ? m_tagObject : nullptr; }
+    TObject *TagObject() const { return m_tagObject.Get(); }
     void SetTagObject(TObject *value) { m_tagObject = value; }
     TListView &View() const { return m_view; }
 
@@ -322,7 +322,7 @@ private:
     bool m_checked = false;
     qint64 m_tag = 0;
     QString m_tagString;
-    TObject *m_tagObject = nullptr;
+    TObjectRef<TObject> m_tagObject; // not owned: nil once the object is gone
     QHash<QString, QVariant> m_data; // keys upper-cased: names compare ignoring ASCII case
     std::vector<std::unique_ptr<TListItemDrawable>> m_drawables;
 };

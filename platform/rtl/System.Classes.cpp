@@ -1,9 +1,9 @@
 #include "System.Classes.h"
 #include "System.Classes.Streams.h"
+#include "System.ObjectOwnership.h"
 #include "System.SysUtils.h"
 
 #include <QHash>
-#include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -425,13 +425,14 @@ void TStringList::Put(int index, const QString &s)
 TObject *TStringList::GetObject(int index) const
 {
     CheckIndex(index);
-    return m_items[size_t(index)].object;
+    return m_items[size_t(index)].Object();
 }
 
 void TStringList::PutObject(int index, TObject *object)
 {
     CheckIndex(index);
-    m_items[size_t(index)].object = object;
+    Item &item = m_items[size_t(index)];
+    item = Item(item.text, object);
 }
 
 void TStringList::Insert(int index, const QString &s)
@@ -451,12 +452,13 @@ void TStringList::InsertObject(int index, const QString &s, TObject *object)
 void TStringList::Delete(int index)
 {
     CheckIndex(index);
-    TObject *object = m_items[size_t(index)].object;
+    const Item gone = m_items[size_t(index)];
     m_items.erase(m_items.begin() + index);
     // Another line may hold the same object: it stays until its last line goes.
-    if (OwnsObjects && object &&
-        std::none_of(m_items.begin(), m_items.end(), [object](const Item &item) { return item.object == object; }))
-        FreeOwned(object);
+    if (OwnsObjects && gone.object && std::none_of(m_items.begin(), m_items.end(), [&gone](const Item &item) {
+            return item.object == gone.object && item.serial == gone.serial;
+        }))
+        FreeOwned(gone);
 }
 
 void TStringList::Clear()
@@ -467,23 +469,23 @@ void TStringList::Clear()
         FreeOwned(old);
 }
 
-void TStringList::FreeOwned(TObject *object)
+void TStringList::FreeOwned(const Item &item)
 {
-    // A list may hold itself, or a list that holds it: what is already going is not freed again.
-    if (object != this && !object->IsDestroying())
+    // Only the object the line was given, while it lives: not one freed before (by the script,
+    // another list, its owner), nor a later object at its address. A list may hold itself, or a
+    // list that holds it: what is already going is not freed again (the decision refuses it).
+    // What the script may not free (a control's lines or font, a data set's field, a global)
+    // the list lets go of.
+    TObject *object = item.Object();
+    if (object && object != this && ScriptMayFree(object))
         TObject::Free(object);
 }
 
 void TStringList::FreeOwned(std::vector<Item> &items)
 {
-    QSet<const TObject *> freed; // an object on several lines is freed once
-    for (Item &item : items) {
-        TObject *object = std::exchange(item.object, nullptr);
-        if (object && !freed.contains(object)) {
-            freed.insert(object);
-            FreeOwned(object);
-        }
-    }
+    // An object on several lines is freed at its first: at the others it is gone.
+    for (const Item &item : items)
+        FreeOwned(item);
 }
 
 int TStringList::CompareStrings(const QString &a, const QString &b) const

@@ -214,12 +214,17 @@ protected:
     int CompareStrings(const QString &a, const QString &b) const override;
 
 private:
+    // A line's object is kept with its serial: once that object is gone the line reads nil, and
+    // a later object at its address is never taken for it.
     struct Item {
+        Item(const QString &s, TObject *o) : text(s), object(o), serial(o ? o->Serial() : 0) {}
+        TObject *Object() const { return object && TLiveObjects::IsSame(object, serial) ? object : nullptr; }
         QString text;
         TObject *object = nullptr;
+        std::uint64_t serial = 0;
     };
-    // Frees what an owning list lets go of.
-    void FreeOwned(TObject *object);
+    // Frees what an owning list lets go of, when it still lives and the script may free it.
+    void FreeOwned(const Item &item);
     void FreeOwned(std::vector<Item> &items);
     std::vector<Item> m_items;
     bool m_sorted = false;

@@ -138,7 +138,11 @@ TObject *TLiveObjects::FindInTable(const TObject *object)
     return const_cast<TObject *>(object);
 }
 
-TObject::TObject()
+namespace {
+std::atomic<std::uint64_t> s_nextSerial{1};
+}
+
+TObject::TObject() : m_serial(s_nextSerial.fetch_add(1, std::memory_order_relaxed))
 {
     TLiveObjects::Add(this);
 }

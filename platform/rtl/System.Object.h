@@ -34,12 +34,17 @@ public:
     // The integer form scripts carry.
     std::int64_t Handle() const { return std::int64_t(reinterpret_cast<std::intptr_t>(this)); }
 
+    // Tells this object from any other made in this process, also from a later object at its
+    // address: a holder that keeps an address keeps the serial beside it (TObjectRef).
+    std::uint64_t Serial() const { return m_serial; }
+
 protected:
     // Runs first when Free is called, while the whole object still stands.
     virtual void BeforeDestruction() {}
     void MarkDestroying() { m_destroying = true; }
 
 private:
+    std::uint64_t m_serial;
     bool m_destroying = false;
 };
 
@@ -55,6 +60,11 @@ public:
         return FindObject(reinterpret_cast<const TObject *>(std::intptr_t(handle)));
     }
     static std::size_t Count();
+    // True while the object made with serial lives (not a later object at its address).
+    static bool IsSame(const TObject *object, std::uint64_t serial)
+    {
+        return Contains(object) && object->Serial() == serial;
+    }
     // Marks a live object as held by the process (a global, a utility object, a member of
     // one): it is never the script's to free, whatever way the script reached it. The mark
     // leaves with the object.
@@ -135,6 +145,28 @@ T *NewHeld(Args &&...args)
     TLiveObjects::Hold(object);
     return object;
 }
+
+// A reference to an object its holder does not own: it reads nullptr once that object is gone,
+// and never answers with a later object made at the same address.
+template <typename T>
+class TObjectRef {
+public:
+    TObjectRef() = default;
+    TObjectRef(T *object) { *this = object; }
+    TObjectRef &operator=(T *object)
+    {
+        m_object = object;
+        m_base = object; // converted while the object stands
+        m_serial = object ? m_base->Serial() : 0;
+        return *this;
+    }
+    T *Get() const { return m_object && TLiveObjects::IsSame(m_base, m_serial) ? m_object : nullptr; }
+
+private:
+    T *m_object = nullptr;
+    const TObject *m_base = nullptr;
+    std::uint64_t m_serial = 0;
+};
 
 template <typename T>
 T *ObjectFromHandle(std::int64_t handle)

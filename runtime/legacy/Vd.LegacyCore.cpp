@@ -132,7 +132,7 @@ void TvdUnit::Run()
     if (FCallerFormNameAs.isEmpty())
         FCallerFormNameAs = QStringLiteral("CallerForm");
     if (TVandrelRttiBridge::ExposeFormHook)
-        TVandrelRttiBridge::ExposeFormHook(FCallerForm, FCallerFormNameAs);
+        TVandrelRttiBridge::ExposeFormHook(FCallerForm.data(), FCallerFormNameAs);
     if (TVandrelRttiBridge::RunUnitHook)
         TVandrelRttiBridge::RunUnitHook(FUnitName);
 }

@@ -9,6 +9,7 @@
 
 #include "System.Classes.h"
 
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -74,7 +75,7 @@ public:
 
     QString GetUnitName() const { return FUnitName; }
     void SetUnitName(const QString &name) { FUnitName = name; }
-    TComponent *GetCallerForm() const { return FCallerForm; }
+    TComponent *GetCallerForm() const { return FCallerForm.data(); }
     void SetCallerForm(TComponent *form) { FCallerForm = form; }
     QString GetCallerFormNameAs() const { return FCallerFormNameAs; }
     void SetCallerFormNameAs(const QString &name) { FCallerFormNameAs = name; }
@@ -85,7 +86,7 @@ public:
 
 private:
     QString FUnitName;
-    TComponent *FCallerForm = nullptr; // not owned
+    QPointer<TComponent> FCallerForm; // not owned; nil once freed
     QString FCallerFormNameAs;
 };
 

@@ -146,7 +146,7 @@ QObject *TvdValue::AsObject() const
 
 TObject *TvdValue::LiveObject() const
 {
-    return FObject && TLiveObjects::Contains(FObject) ? FObject : nullptr;
+    return FObject.Get();
 }
 
 void TvdValue::RegisterScriptClass(TdiCustomScripter *scripter)

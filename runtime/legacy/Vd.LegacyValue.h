@@ -55,5 +55,5 @@ private:
 
     TKind FKind = TKind::Empty;
     Variant FValue; // the value for every kind but Object
-    TObject *FObject = nullptr;
+    TObjectRef<TObject> FObject;
 };

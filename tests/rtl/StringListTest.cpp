@@ -1,5 +1,6 @@
 #include "System.Classes.h"
 #include "System.Classes.Streams.h"
+#include "System.ObjectOwnership.h"
 #include "System.SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -199,4 +200,52 @@ TEST(StringList, OwningListsFreeEachObjectOnce)
     delete first; // as a plain delete (an owner's unique_ptr) does, not only through Free
     EXPECT_FALSE(TLiveObjects::Contains(shared));
     EXPECT_FALSE(TLiveObjects::Contains(second));
+}
+
+// A list keeps the object it was given, not its address: once the object is gone its lines read
+// nil, and neither Delete nor Clear frees a later object made at that address.
+TEST(StringList, ALaterObjectAtAFreedObjectsAddressIsNeverTakenForIt)
+{
+    alignas(TStringList) unsigned char place[sizeof(TStringList)];
+    auto *first = new (place) TStringList;
+    TStringList owner(true);
+    owner.AddObject("first", first);
+    owner.AddObject("first again", first);
+    const TObjectRef<TStringList> reference(first);
+    first->~TStringList();
+    auto *later = new (place) TStringList; // the same address, another object
+    EXPECT_EQ(owner.GetObject(0), nullptr);
+    EXPECT_EQ(reference.Get(), nullptr);
+    EXPECT_EQ(owner.IndexOfObject(later), -1);
+    owner.Delete(0);
+    owner.Clear(); // freeing it would free the stack
+    EXPECT_TRUE(TLiveObjects::Contains(later));
+    EXPECT_EQ(TObjectRef<TStringList>(later).Get(), later);
+    later->~TStringList();
+}
+
+// An owning list frees only what a script may free: what its maker holds, a component its owner
+// frees and what a layer above keeps stay; the list lets go of them.
+TEST(StringList, AnOwningListFreesOnlyWhatAScriptMayFree)
+{
+    struct TKeeper final : IObjectKeeper {
+        const TObject *Kept = nullptr;
+        bool Keeps(const TObject *object, bool) override { return object == Kept; }
+    } keeper;
+    TComponent owner;
+    auto *component = new TComponent(&owner);
+    const std::unique_ptr<TStringList> held = MakeHeld<TStringList>();
+    const auto kept = std::make_unique<TStringList>();
+    keeper.Kept = kept.get();
+    AddObjectKeeper(&keeper);
+    auto *plain = new TStringList;
+    auto *list = new TStringList(true);
+    for (TObject *object : std::initializer_list<TObject *>{component, held.get(), kept.get(), plain})
+        list->AddObject("x", object);
+    TObject::Free(list);
+    RemoveObjectKeeper(&keeper);
+    EXPECT_FALSE(TLiveObjects::Contains(plain));
+    EXPECT_EQ(owner.ComponentCount(), 1);
+    held->Add("still held");
+    kept->Add("still kept");
 }

@@ -57,6 +57,42 @@ TEST(HeldSubObjects, AFormTheScriptMadeIsStillFreedWithItsParts)
     ProcessDeferred();
 }
 
+// What a game form or a list view item makes for itself on request (a shader builder, an item's
+// drawable) is held where it is made: the script's Free is refused, an owning list lets go of it,
+// and it works on until its maker goes. Freeing one used to leave the maker reading freed memory.
+TEST(HeldSubObjects, PartsMadeOnRequestAreHeldWhereTheyAreMade)
+{
+    const struct {
+        const char *Setup; // makes the maker, freed with G
+        const char *Part;
+        const char *Use;
+        const char *Expected;
+    } cases[] = {
+        {"G := TvdGameForm.Create(nil); G.vdBuildShader(1, 'uniform float t; half4 main(float2 p) { return half4(t); }')",
+         "G.FormShaderBuild1", "G.FormShaderBuild1.UniformName(0)", "t"},
+        {"G := TvdGameForm.Create(nil); G.vdBuildShader(2, 'uniform float w; half4 main(float2 p) { return half4(w); }')",
+         "G.FormShaderBuild2", "G.FormShaderBuild2.UniformName(0)", "w"},
+        {"G := TForm.Create(nil); V := TListView.Create(G); V.Items.Add.Text := 'apples'",
+         "V.Items[0].FindDrawable('Text')", "V.Items[0].FindDrawable('Text').Text", "apples"},
+    };
+    for (const auto &c : cases) {
+        TUiScriptHost host;
+        const QString error = host.RunForError(
+            QStringLiteral("var G, V, P, L;\nbegin\n  %1;\n  P := %2;\n"
+                           "  try\n    P.Free;\n    ShowMessage('freed');\n"
+                           "  except\n    ShowMessage(LastExceptionMessage);\n  end;\n"
+                           "  L := TStringList.Create;\n  L.OwnsObjects := True;\n  L.AddObject('part', P);\n"
+                           "  L.Free;\n  ShowMessage(%3);\n  G.Free;\n  ShowMessage('gone');\nend.")
+                .arg(QString::fromLatin1(c.Setup), QString::fromLatin1(c.Part), QString::fromLatin1(c.Use)));
+        EXPECT_TRUE(error.isEmpty()) << c.Part << ": " << error.toStdString();
+        ASSERT_EQ(host.shown.size(), 3) << c.Part << ": " << host.shown.join('|').toStdString();
+        EXPECT_TRUE(host.shown[0].contains(QStringLiteral("not owned by the script"))) << c.Part << ": "
+                                                                                       << host.shown[0].toStdString();
+        EXPECT_EQ(host.shown.mid(1), (QStringList{QString::fromLatin1(c.Expected), QStringLiteral("gone")})) << c.Part;
+        ProcessDeferred();
+    }
+}
+
 // The whole library, swept: every script-visible control and form is made, and every object any of its
 // published properties hands out (and those the parts hand out in turn) is one a script cannot
 // free: held, or a component or child its owner frees. A part that is neither would be freed by

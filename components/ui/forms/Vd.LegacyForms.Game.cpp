@@ -38,7 +38,8 @@ void TvdGameForm::vdBuildShader(int BuildID, const QString &ASourceCode)
     std::shared_ptr<const TVdShaderEffect> effect = TVdShaderEffect::Make(ASourceCode);
     if (!effect)
         return;
-    (BuildID == 1 ? FShaderBuild1 : FShaderBuild2) = std::make_unique<TVdShaderBuilder>(std::move(effect));
+    // The form keeps its builders: a script uses them, never frees them.
+    (BuildID == 1 ? FShaderBuild1 : FShaderBuild2) = MakeHeld<TVdShaderBuilder>(std::move(effect));
 }
 
 void TvdGameForm::InitializeContent()

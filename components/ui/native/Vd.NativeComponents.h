@@ -246,8 +246,8 @@ class TvdLabel : public TLabel {
     Q_PROPERTY(QString Caption READ GetCaption WRITE SetCaption)
     Q_PROPERTY(QString BtTag READ GetBtTag WRITE SetVdTag)
     Q_PROPERTY(QString VdTag READ GetVdTag WRITE SetVdTag)
-    Q_PROPERTY(TControl *BtFocusControl MEMBER FBtFocusControl)
-    Q_PROPERTY(TControl *VdFocusControl MEMBER FVdFocusControl)
+    Q_PROPERTY(TControl *BtFocusControl READ GetBtFocusControl WRITE SetBtFocusControl)
+    Q_PROPERTY(TControl *VdFocusControl READ GetVdFocusControl WRITE SetVdFocusControl)
     Q_PROPERTY(float Left READ GetLeft WRITE SetLeft)
     Q_PROPERTY(float Top READ GetTop WRITE SetTop)
     VD_TAG_FIELDS
@@ -261,11 +261,15 @@ public:
     QString GetVdTag() const { return FVdTag; }
     // Both tags, so they always read the same after a write.
     Q_INVOKABLE void SetVdTag(const QString &value) { FBtTag = FVdTag = value; }
+    // Not owned: nil once the control is freed.
+    TControl *GetBtFocusControl() const { return FBtFocusControl.data(); }
+    void SetBtFocusControl(TControl *control) { FBtFocusControl = control; }
+    TControl *GetVdFocusControl() const { return FVdFocusControl.data(); }
+    void SetVdFocusControl(TControl *control) { FVdFocusControl = control; }
 
 private:
     QString FBtTag, FVdTag;
-    TControl *FBtFocusControl = nullptr;
-    TControl *FVdFocusControl = nullptr;
+    QPointer<TControl> FBtFocusControl, FVdFocusControl;
 };
 
 class TvdButton : public TButton {

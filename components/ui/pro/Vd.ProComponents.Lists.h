@@ -47,8 +47,8 @@ class TVdProItems : public TComponent {
     Q_PROPERTY(QString VdText4 MEMBER VdText4)
     Q_PROPERTY(QString VdText5 MEMBER VdText5)
     Q_PROPERTY(QString VdText6 MEMBER VdText6)
-    Q_PROPERTY(TBitmap *VdImage1 MEMBER VdImage1)
-    Q_PROPERTY(TBitmap *VdImage2 MEMBER VdImage2)
+    Q_PROPERTY(TBitmap *VdImage1 READ GetVdImage1 WRITE SetVdImage1)
+    Q_PROPERTY(TBitmap *VdImage2 READ GetVdImage2 WRITE SetVdImage2)
     Q_PROPERTY(QString VdImageSource1 MEMBER VdImageSource1)
     Q_PROPERTY(QString VdImageSource2 MEMBER VdImageSource2)
 
@@ -61,11 +61,16 @@ public:
     void SetField(int n, const QString &value);
     // Copies every field and the picture references.
     void CopyFrom(const TVdProItems &source);
+    // The picture references: nil once the picture is freed.
+    TBitmap *GetVdImage1() const { return VdImage1.data(); }
+    void SetVdImage1(TBitmap *image) { VdImage1 = image; }
+    TBitmap *GetVdImage2() const { return VdImage2.data(); }
+    void SetVdImage2(TBitmap *image) { VdImage2 = image; }
 
     QString RECORD_GUID;
     QString VdCaption, VdText, VdText1, VdText2, VdText3, VdText4, VdText5, VdText6;
-    TBitmap *VdImage1 = nullptr;
-    TBitmap *VdImage2 = nullptr;
+    QPointer<TBitmap> VdImage1;
+    QPointer<TBitmap> VdImage2;
     QString VdImageSource1, VdImageSource2;
 };
 

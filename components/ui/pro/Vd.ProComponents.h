@@ -215,7 +215,7 @@ public:
 
     QString GetText() const { return FText; }
     void SetText(const QString &text);
-    TControl *GetBtFocusControl() const { return FBtFocusControl; }
+    TControl *GetBtFocusControl() const { return FBtFocusControl.data(); }
     void SetBtFocusControl(TControl *control) { FBtFocusControl = control; }
 
     TText *CaptionText() const { return FCaption; }
@@ -225,7 +225,7 @@ public:
 private:
     TText *FCaption = nullptr;
     QString FText;
-    TControl *FBtFocusControl = nullptr;
+    QPointer<TControl> FBtFocusControl; // not owned; nil once freed
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -470,7 +470,7 @@ public:
     QString SQLText() const;
     bool GetProCanFocus() const;
     void SetProCanFocus(bool value);
-    TControl *GetVdGuideButton() const { return FGuideButton; }
+    TControl *GetVdGuideButton() const { return FGuideButton.data(); }
     void SetVdGuideButton(TControl *control) { FGuideButton = control; }
     float GetContentMarginsLeft() const;
     void SetContentMarginsLeft(float value);
@@ -511,7 +511,7 @@ private:
 
     int FTypeOfField = 0;
     TNotifyEvent FOnChange, FOnChangeTracking;
-    TControl *FGuideButton = nullptr;
+    QPointer<TControl> FGuideButton; // not owned; nil once freed
     QString FFilterChar;
     TEditCharCase FCharCase = TEditCharCase::ecNormal;
     bool FCasing = false;

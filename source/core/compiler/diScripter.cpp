@@ -95,6 +95,7 @@ TdiCustomScripter::TdiCustomScripter(TdiScriptClass scriptClass)
     AddConstant(QStringLiteral("True"), Variant(true));
     AddConstant(QStringLiteral("False"), Variant(false));
     FConstructed = true;
+    AddObjectKeeper(this);
 }
 
 TdiScriptClass TdiCustomScripter::ScriptClassOfNewUnit()
@@ -162,6 +163,7 @@ TdiCustomScripter::~TdiCustomScripter()
     // would run still stand. Then the units: their machines and default instances refer to the
     // registry; then the libraries, whose members live in the registry; then the record
     // wrappers the scripts held.
+    RemoveObjectKeeper(this);
     FDestroying = true;
     FWatches.reset(); // they free their debug scripts, which are units of ours
     FEventBroker.reset();
@@ -174,6 +176,64 @@ TdiCustomScripter::~TdiCustomScripter()
     FDefaultInstances.reset();
     FInternalObject.reset();
     FClasses.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// What scripts may not free
+
+namespace {
+
+bool IsDefaultInstance(const TdiObjects *instances, const TObject *object)
+{
+    if (!instances)
+        return false;
+    for (const auto &entry : *instances)
+        if (entry->Instance == object)
+            return true;
+    return false;
+}
+
+// True when one of the class's properties is a fixed host object registered as this object.
+bool IsRegisteredObject(const TdiClass *c, const TObject *object)
+{
+    if (!c)
+        return false;
+    const Variant handle = ObjectToVariant(object);
+    for (const auto &p : c->Properties())
+        if (p->Value().VType() == handle.VType() && p->Value().RawInt64() == handle.RawInt64())
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool TdiCustomScripter::Keeps(const TObject *object, bool madeForScript)
+{
+    if (dynamic_cast<const TdiDirovaerLibrary *>(object) || dynamic_cast<const TdiInternalObject *>(object) ||
+        dynamic_cast<const TdiCustomScripter *>(object) || dynamic_cast<const TdiDirova *>(object))
+        return true;
+    if (madeForScript)
+        return false;
+    // A script form or script-based object is its own unit's default instance, and the
+    // script's to free.
+    auto *instance = const_cast<TObject *>(object);
+    if (TdiDirova *runScript = RunScriptOf(instance); runScript && InstanceOfRunScript(runScript) == object)
+        return false;
+    return IsFixedObject(object);
+}
+
+bool TdiCustomScripter::IsFixedObject(const TObject *object)
+{
+    if (FDestroying || !FScripts)
+        return false;
+    if (IsDefaultInstance(FDefaultInstances.get(), object) || IsRegisteredObject(InternalClass(), object))
+        return true;
+    for (int i = 0; i < FScripts->Count(); ++i) {
+        TdiDirova *script = FScripts->Items(i);
+        if (IsDefaultInstance(&script->DefInstances(), object) || IsRegisteredObject(script->InternalClass(), object))
+            return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------

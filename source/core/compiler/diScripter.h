@@ -26,6 +26,7 @@
 #include "diVariant.h"
 
 #include "System.Object.h"
+#include "System.ObjectOwnership.h"
 #include "System.SysUtils.h"
 
 #include <QIODevice>
@@ -61,7 +62,11 @@ using TScripterNotifyEvent = std::function<void(TObject *sender)>;
 using TLoadLibraryEvent = std::function<void(TObject *sender, const QString &libraryName, bool isDefault,
                                              TdiDirovaerLibrary *&library, bool &handled)>;
 
-class TdiCustomScripter : public TObject, public TdiRegistryHost, public IdiClassResolver, public IdiEventScripter {
+class TdiCustomScripter : public TObject,
+                          public TdiRegistryHost,
+                          public IdiClassResolver,
+                          public IdiEventScripter,
+                          private IObjectKeeper {
 public:
     // scriptClass makes the units (a dialect); empty makes plain TdiDirova units. It is taken
     // here because the first unit is made while the scripter is being built, when an override
@@ -399,6 +404,12 @@ protected:
     TdiScriptClass FScriptClass;
 
 private:
+    // What a script never frees: the engine's own objects, and the default instances and fixed
+    // objects registered here or in a unit, unless the script made them or the object is a
+    // script form's or script object's own instance.
+    bool Keeps(const TObject *object, bool madeForScript) override;
+    bool IsFixedObject(const TObject *object);
+
     // Library life cycle (diUnitLoader.cpp).
     void AddDefaultLibraries();
     void FreeLibraries();

@@ -28,65 +28,6 @@ TdiCustomScripter *ScripterOf(M &m)
     return script ? script->Scripter() : nullptr;
 }
 
-bool IsDefaultInstance(const TdiObjects *instances, const TObject *object)
-{
-    if (!instances)
-        return false;
-    for (const auto &entry : *instances) {
-        if (entry->Instance == object)
-            return true;
-    }
-    return false;
-}
-
-// True when one of the class's properties is a fixed host object registered as this object.
-bool IsRegisteredObject(const TdiClass *c, const TObject *object)
-{
-    if (!c)
-        return false;
-    const Variant handle = ObjectToVariant(object);
-    for (const auto &p : c->Properties()) {
-        if (p->Value().VType() == handle.VType() && p->Value().RawInt64() == handle.RawInt64())
-            return true;
-    }
-    return false;
-}
-
-// Who made an object decides who frees it. Not the script's: the engine's own objects, objects
-// their maker holds (a global, a member or a part another object hands out), default instances,
-// fixed objects registered by the host, and components or children that an owner made and
-// frees. The script's: what a factory made at its request (its form lets go of it), and any
-// other object it made.
-bool ScriptMayFree(M &m, TObject *object)
-{
-    if (dynamic_cast<TdiDirovaerLibrary *>(object) || dynamic_cast<TdiInternalObject *>(object) ||
-        dynamic_cast<TdiCustomScripter *>(object) || dynamic_cast<TdiDirova *>(object))
-        return false;
-    if (TLiveObjects::IsHeld(object))
-        return false;
-    if (IsScriptsObject(object))
-        return true;
-    if (auto *component = dynamic_cast<TComponent *>(object); component && component->Owner())
-        return false;
-    if (auto *q = dynamic_cast<QObject *>(object); q && q->parent())
-        return false;
-    // A script form or script-based object is its own unit's default instance, and the
-    // script's to free.
-    if (TdiDirova *runScript = RunScriptOf(object); runScript && InstanceOfRunScript(runScript) == object)
-        return true;
-    if (TdiCustomScripter *scripter = ScripterOf(m)) {
-        if (IsDefaultInstance(scripter->DefaultInstances(), object) ||
-            IsRegisteredObject(scripter->InternalClass(), object))
-            return false;
-        for (int i = 0; i < scripter->Scripts().Count(); ++i) {
-            TdiDirova *script = scripter->Scripts().Items(i);
-            if (IsDefaultInstance(&script->DefInstances(), object) || IsRegisteredObject(script->InternalClass(), object))
-                return false;
-        }
-    }
-    return true;
-}
-
 // The class name an object answers: its own class's, as scripts know it.
 QString ObjectClassNameOf(const TObject *object)
 {
@@ -239,7 +180,7 @@ void ObjectFree(M &m)
         return;
     if (!object || !TLiveObjects::Contains(object))
         RaiseRuntimeError(QStringLiteral("Free: the value is not a live object"));
-    if (!ScriptMayFree(m, object))
+    if (!ScriptMayFree(object))
         RaiseRuntimeError(QStringLiteral("Free: %1 is not owned by the script").arg(ObjectClassNameOf(object)));
     // The running call must not keep the object as its instance once it is gone.
     m.SetCurrentObject(nullptr);
@@ -377,7 +318,7 @@ void ComponentInsertComponent(M &m)
             RaiseRuntimeError(QStringLiteral("InsertComponent: %1 cannot own %2, which owns it")
                                   .arg(Described(owner), Described(component)));
     }
-    if (!ScriptMayFree(m, component) || owner->IsDestroying())
+    if (!ScriptMayFree(component) || owner->IsDestroying())
         RaiseRuntimeError(QStringLiteral("InsertComponent: %1 is not owned by the script").arg(Described(component)));
     owner->InsertComponent(component);
 }
@@ -388,7 +329,7 @@ void ComponentRemoveComponent(M &m)
     TComponent *component = ComponentArgument(m, "RemoveComponent");
     if (component->Owner() != owner)
         return;
-    if (!ScriptMayFree(m, component))
+    if (!ScriptMayFree(component))
         RaiseRuntimeError(QStringLiteral("RemoveComponent: %1 is not owned by the script").arg(Described(component)));
     owner->RemoveComponent(component);
 }
@@ -399,7 +340,7 @@ void ComponentDestroyComponents(M &m)
     TComponent *owner = ComponentOf(m, "DestroyComponents");
     for (int i = 0; i < owner->ComponentCount(); ++i) {
         TComponent *component = owner->Components(i);
-        if (!ScriptMayFree(m, component))
+        if (!ScriptMayFree(component))
             RaiseRuntimeError(
                 QStringLiteral("DestroyComponents: %1 is not owned by the script").arg(Described(component)));
     }
