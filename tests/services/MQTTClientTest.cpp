@@ -64,15 +64,15 @@ bool PublishUntilEcho(TvdMQTTClient &client, const Recorder &r, const QString &t
     });
 }
 
-// Publishes at QoS 0 as soon as the sender's bound of messages waiting to be sent lets it (its
-// worker sends them on without the main thread).
-void PublishPaced(TvdMQTTClient &client, const QString &topic, const QString &payload)
+// Publishes as soon as the sender's bound of messages waiting to be sent lets it (its worker
+// sends them on, and takes the broker's acknowledgements, without the main thread).
+void PublishPaced(TvdMQTTClient &client, const QString &topic, const QString &payload, int qos = 0)
 {
     QElapsedTimer clock;
     clock.start();
     for (;;) {
         try {
-            client.Publish(topic, payload, 0, false);
+            client.Publish(topic, payload, qos, false);
             return;
         } catch (const Exception &e) {
             if (!e.Message.contains(QStringLiteral("wait to be sent")) || clock.elapsed() > 60000)
@@ -532,8 +532,9 @@ TEST_F(MQTTClientTest, MessageBeyondTheLargestPacketIsNotDeliveredAndTheClientGo
     Recorder rr;
     ASSERT_TRUE(ConnectPair(sender, receiver, rr, QStringLiteral("big"), 1));
     sender.Publish(QStringLiteral("big/a"), QString(64 * 1024 * 1024, QLatin1Char('x')), 1, false);
-    sender.Publish(QStringLiteral("big/b"), QStringLiteral("after"), 1, false);
-    ASSERT_TRUE(PumpUntil([&] { return rr.Messages.contains(QStringLiteral("big/b=after")); }, 20000));
+    // The 64 MB wait to be sent until the broker has taken them: "after" goes once they have.
+    PublishPaced(sender, QStringLiteral("big/b"), QStringLiteral("after"), 1);
+    ASSERT_TRUE(PumpUntil([&] { return rr.Messages.contains(QStringLiteral("big/b=after")); }, 60000));
     EXPECT_EQ(rr.Messages, QStringList{QStringLiteral("big/b=after")});
     EXPECT_TRUE(receiver.GetConnected());
     EXPECT_EQ(rr.Disconnects, 0);
