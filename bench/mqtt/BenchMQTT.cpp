@@ -6,6 +6,7 @@
 // one pass of the event loop delivering messages) as main_max_ms.
 
 #include "MQTTBroker.h"
+#include "System.SysUtils.h"
 #include "Vd.MQTTClient.h"
 
 #include <QCoreApplication>
@@ -56,7 +57,14 @@ void BM_MQTT10k_Client(benchmark::State &state)
         counter.Received = 0;
         for (int i = 0; i < kMessages; ++i) {
             hold.start();
-            client.Publish(QStringLiteral("bench/a"), payload, 0, false);
+            try {
+                client.Publish(QStringLiteral("bench/a"), payload, 0, false);
+            } catch (const Exception &) { // 1,000 wait to be sent: the worker sends on meanwhile
+                longestNs = std::max(longestNs, hold.nsecsElapsed());
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                --i;
+                continue;
+            }
             longestNs = std::max(longestNs, hold.nsecsElapsed());
         }
         QElapsedTimer clock;

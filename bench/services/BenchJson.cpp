@@ -13,6 +13,10 @@
 //                                the text in hand: one row of N keys, or N rows of the
 //                                document's shape; prints the text's UTF-8 size, the peak
 //                                growth and their ratio
+//   bench_json writeback wide|rows N
+//                                the same loads, then GetJSONString: the peak memory the
+//                                write-back adds above the process with the data set in hand,
+//                                beside the written text's UTF-8 size, and its CPU time
 
 #include "Vd.JsonQuery.h"
 #include "Vd.LegacyJSON.h"
@@ -131,6 +135,28 @@ int Memory(const QByteArray &shape, int n)
     return 0;
 }
 
+int WriteBack(const QByteArray &shape, int n)
+{
+    std::unique_ptr<TVdJsonQuery> query(TVdJsonQuery::CreateFromJSON(shape == "wide" ? WideRow(n) : Rows(n)));
+    if (query->RecordCount() < 1)
+        return 1;
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5"); // the peak starts again from now
+    clear.close();
+    const qint64 before = StatusKb("VmRSS:");
+    const double start = CpuMs();
+    const QString written = query->GetJSONString();
+    const double ms = CpuMs() - start;
+    const qint64 peak = StatusKb("VmHWM:");
+    const qint64 textBytes = written.toUtf8().size();
+    const double growthMb = double(peak - before) / 1024;
+    std::printf("jsonquery_writeback_%s_%d text %.1f MB, peak growth %.1f MB (%.1fx), %.1f CPU ms, whole process peak %.1f MB\n",
+                shape.constData(), n, double(textBytes) / 1048576, growthMb, growthMb * 1048576 / double(textBytes),
+                ms, double(peak) / 1024);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -142,6 +168,8 @@ int main(int argc, char **argv)
             return 1;
         return 0;
     }
+    if (argc >= 4 && QByteArrayView(argv[1]) == "writeback")
+        return WriteBack(QByteArray(argv[2]), std::max(1, atoi(argv[3])));
     if (argc >= 4 && QByteArrayView(argv[1]) == "memory")
         return Memory(QByteArray(argv[2]), std::max(1, atoi(argv[3])));
     if (argc >= 2 && QByteArrayView(argv[1]) == "wide") {
@@ -161,7 +189,7 @@ int main(int argc, char **argv)
         return 0;
     }
     if (argc < 3 || QByteArrayView(argv[1]) != "run") {
-        std::fprintf(stderr, "usage: bench_json write FILE | run FILE [runs] | wide [keys] [runs] | memory wide|rows N\n");
+        std::fprintf(stderr, "usage: bench_json write FILE | run FILE [runs] | wide [keys] [runs] | memory|writeback wide|rows N\n");
         return 2;
     }
     QFile file(QString::fromLocal8Bit(argv[2]));

@@ -617,15 +617,14 @@ private:
     char *m_end = m_buffer;
 };
 
-// Appends one field of the current row as its JSON value: null; integers and floats as
-// numbers (a float with no JSON text, NaN or an infinity, as null); Booleans as true or false;
-// dates and times as ISO text ("2024-03-15", "08:00:00", "2024-03-15 08:00:00", ".zzz" when
-// there are milliseconds); everything else as the field's text, with characters outside
-// printable ASCII as \u escapes. A value its field's kind does not hold (a database's text in an
-// integer column) is written as what it is.
-void FieldToJsonValue(const TField &field, QString &out)
+// Appends the value of a field of that kind as JSON: null; integers and floats as numbers (a
+// float with no JSON text, NaN or an infinity, as null); Booleans as true or false; dates and
+// times as ISO text ("2024-03-15", "08:00:00", "2024-03-15 08:00:00", ".zzz" when there are
+// milliseconds); everything else as the field's text, with characters outside printable ASCII as
+// \u escapes. A value its field's kind does not hold (a database's text in an integer column) is
+// written as what it is.
+void FieldToJsonValue(TFieldType type, const QVariant &value, QString &out)
 {
-    const QVariant value = field.Value();
     char buf[32];
     switch (value.isNull() ? QMetaType::UnknownType : value.typeId()) {
     case QMetaType::UnknownType:
@@ -640,13 +639,13 @@ void FieldToJsonValue(const TField &field, QString &out)
         return;
     }
     case QMetaType::Double:
-        if (field.Family() == TFieldFamily::DateTime)
-            TJSONValue::WriteString(DateTimeFieldText(field.DataType(), value.toDouble()), out, true);
+        if (FieldFamily(type) == TFieldFamily::DateTime)
+            TJSONValue::WriteString(DateTimeFieldText(type, value.toDouble()), out, true);
         else
             TJSONNumber::AppendDouble(value.toDouble(), out);
         return;
     default:
-        TJSONValue::WriteString(field.AsString(), out, true);
+        TJSONValue::WriteString(TField::TextOf(type, value), out, true);
         return;
     }
 }
@@ -716,7 +715,7 @@ void TVdJsonQuery::UpdateDataset()
         if (!ok && reader->Overflow) {
             // Numbers beyond a double keep their text: read again with them masked.
             std::unordered_map<size_t, QString> big;
-            const QByteArray masked = TJSONValue::MaskBigNumbers(text.toUtf8(), big);
+            const QByteArray masked = TJSONValue::MaskBigNumbers(TJSONValue::Utf8Of(text), big);
             reader = std::make_unique<TJsonRowsReader>();
             reader->BigNumbers = std::move(big);
             ok = parse(masked.constBegin(), masked.constEnd(), *reader);
@@ -810,12 +809,22 @@ QString TVdJsonQuery::DataSetToJSONString(TDataSet *dataSet)
 {
     QString out = QStringLiteral("[");
     if (dataSet && dataSet->Active()) {
-        // The members' names, quoted and escaped once.
-        std::vector<QString> names;
-        for (int i = 0; i < dataSet->FieldCount(); ++i) {
-            QString name;
-            TJSONValue::WriteString(dataSet->Fields(i)->FieldName(), name, true);
-            names.push_back(name + QLatin1Char(':'));
+        // Everything is written into out as it is read, the fields' names, kinds and values
+        // without making field objects (a row of a million keys would make a million). With
+        // more than one row the members' names are quoted and escaped once, into one text.
+        const int count = dataSet->FieldCount();
+        std::vector<TFieldType> types(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            types[std::size_t(i)] = dataSet->FieldTypeAt(i);
+        QString names;
+        std::vector<qsizetype> nameEnds;
+        if (dataSet->RecordCount() > 1) {
+            nameEnds.reserve(std::size_t(count));
+            for (int i = 0; i < count; ++i) {
+                TJSONValue::WriteString(dataSet->FieldNameAt(i), names, true);
+                names += QLatin1Char(':');
+                nameEnds.push_back(names.size());
+            }
         }
         const int remembered = dataSet->RecNo();
         dataSet->DisableControls();
@@ -824,11 +833,18 @@ QString TVdJsonQuery::DataSetToJSONString(TDataSet *dataSet)
             bool first = true;
             while (!dataSet->Eof()) {
                 out += first ? QLatin1String("{") : QLatin1String(",{");
-                for (int i = 0; i < dataSet->FieldCount(); ++i) {
+                for (int i = 0; i < count; ++i) {
                     if (i)
                         out += QLatin1Char(',');
-                    out += names[std::size_t(i)];
-                    FieldToJsonValue(*dataSet->Fields(i), out);
+                    if (nameEnds.empty()) {
+                        TJSONValue::WriteString(dataSet->FieldNameAt(i), out, true);
+                        out += QLatin1Char(':');
+                    }
+                    else {
+                        const qsizetype from = i ? nameEnds[std::size_t(i) - 1] : 0;
+                        out += QStringView(names).sliced(from, nameEnds[std::size_t(i)] - from);
+                    }
+                    FieldToJsonValue(types[std::size_t(i)], dataSet->FieldValueAt(i), out);
                 }
                 out += QLatin1Char('}');
                 if (first && dataSet->RecordCount() > 1) // room for rows like the first and a tenth, within 64 M

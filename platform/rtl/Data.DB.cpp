@@ -495,16 +495,16 @@ void TField::SetValue(const QVariant &value)
     m_dataSet->SetFieldValue(*this, std::move(v));
 }
 
-QString TField::AsString() const
+QString TField::TextOf(TFieldType type, const QVariant &v)
 {
-    const QVariant v = Value();
     if (v.isNull())
         return QString();
-    if (IsForeignValue(m_family, v.typeId()))
+    const TFieldFamily family = FieldFamily(type);
+    if (IsForeignValue(family, v.typeId()))
         return v.typeId() == QMetaType::Double ? FloatToStr(v.toDouble())
                : v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray())
                                                      : v.toString();
-    switch (m_family) {
+    switch (family) {
     case TFieldFamily::Integer:
         return IntToStr(v.toLongLong());
     case TFieldFamily::Float:
@@ -512,9 +512,9 @@ QString TField::AsString() const
     case TFieldFamily::Boolean:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case TFieldFamily::DateTime:
-        if (m_def.DataType == TFieldType::ftDate)
+        if (type == TFieldType::ftDate)
             return DateToStr(v.toDouble());
-        if (m_def.DataType == TFieldType::ftTime)
+        if (type == TFieldType::ftTime)
             return TimeToStr(v.toDouble());
         return DateTimeToStr(v.toDouble());
     case TFieldFamily::Bytes:
@@ -525,11 +525,13 @@ QString TField::AsString() const
     return v.toString();
 }
 
-qint64 TField::AsLargeInt() const
-{
-    const QVariant v = Value();
-    return v.isNull() ? 0 : ToInteger(v);
-}
+qint64 TField::LargeIntOf(const QVariant &v) { return v.isNull() ? 0 : ToInteger(v); }
+double TField::FloatOf(const QVariant &v) { return v.isNull() ? 0 : ToFloat(v); }
+bool TField::BooleanOf(const QVariant &v) { return v.isNull() ? false : ToBoolean(v); }
+
+QString TField::AsString() const { return TextOf(m_def.DataType, Value()); }
+
+qint64 TField::AsLargeInt() const { return LargeIntOf(Value()); }
 
 int TField::AsInteger() const
 {
@@ -539,17 +541,9 @@ int TField::AsInteger() const
     return int(v);
 }
 
-double TField::AsFloat() const
-{
-    const QVariant v = Value();
-    return v.isNull() ? 0 : ToFloat(v);
-}
+double TField::AsFloat() const { return FloatOf(Value()); }
 
-bool TField::AsBoolean() const
-{
-    const QVariant v = Value();
-    return v.isNull() ? false : ToBoolean(v);
-}
+bool TField::AsBoolean() const { return BooleanOf(Value()); }
 
 double TField::AsDateTime() const
 {
@@ -874,6 +868,18 @@ void TDataSet::SetActive(bool active)
 TField *TDataSet::Fields(int index) const
 {
     return index >= 0 && index < FieldCount() ? &FieldAt(index) : nullptr;
+}
+
+QString TDataSet::FieldNameAt(int index) const
+{
+    const TField *made = m_fields.at(std::size_t(index)).get();
+    return made ? made->FieldName() : m_fieldDefs[index].Name;
+}
+
+TFieldType TDataSet::FieldTypeAt(int index) const
+{
+    const TField *made = m_fields.at(std::size_t(index)).get();
+    return made ? made->DataType() : m_fieldDefs[index].DataType;
 }
 
 TField &TDataSet::FieldAt(int index) const

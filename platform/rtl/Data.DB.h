@@ -178,6 +178,12 @@ public:
     Q_INVOKABLE void Clear() { SetValue(QVariant()); }
 
     QString AsString() const;
+    // What AsString, AsLargeInt, AsFloat and AsBoolean read from a value of a field of this kind,
+    // without a field.
+    static QString TextOf(TFieldType type, const QVariant &v);
+    static qint64 LargeIntOf(const QVariant &v);
+    static double FloatOf(const QVariant &v);
+    static bool BooleanOf(const QVariant &v);
     void SetAsString(const QString &s) { SetValue(s); }
     int AsInteger() const;
     void SetAsInteger(int v) { SetValue(qint64(v)); }
@@ -468,6 +474,12 @@ public:
     // FieldByName(name).Value reads and writes it.
     Q_INVOKABLE QVariant GetFieldValue(const QString &FieldName) const { return FieldByName(FieldName)->Value(); }
     Q_INVOKABLE void SetFieldValue(const QString &FieldName, const QVariant &Value) { FieldByName(FieldName)->SetValue(Value); }
+    // The name and kind of the field at index (0 .. FieldCount - 1) and the current record's
+    // value of it, read without making the field: a writer of every column of a wide set makes
+    // no field objects.
+    QString FieldNameAt(int index) const;
+    TFieldType FieldTypeAt(int index) const;
+    const QVariant &FieldValueAt(int index) const { return ActiveValue(index); }
     // Fills list with the fields' names in order (nil raises).
     Q_INVOKABLE void GetFieldNames(TStrings *List) const;
 

@@ -2,6 +2,8 @@
 
 #include "System.SysUtils.h"
 
+#include <QStringEncoder>
+
 #include <nlohmann/json.hpp>
 
 #include <charconv>
@@ -609,7 +611,14 @@ std::unique_ptr<TJSONValue> TJSONValue::ParseJSONValue(const QByteArray &utf8, P
     return std::move(builder->root);
 }
 
+QByteArray TJSONValue::Utf8Of(QStringView text)
+{
+    // The encoder writes U+FFFD for half a pair where QString::toUtf8 would write '?'.
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    return encoder.encode(text);
+}
+
 std::unique_ptr<TJSONValue> TJSONValue::ParseJSONValue(const QString &text)
 {
-    return ParseJSONValue(text.toUtf8());
+    return ParseJSONValue(Utf8Of(text));
 }

@@ -73,6 +73,9 @@ public:
     static QString ParseErrorText(ParseError error);
     static std::unique_ptr<TJSONValue> ParseJSONValue(const QString &text);
     static std::unique_ptr<TJSONValue> ParseJSONValue(const QByteArray &utf8, ParseError *error = nullptr);
+    // The UTF-8 every JSON reader reads a text as: half a surrogate pair (in text a script made;
+    // the escape "\ud800" is the parser's to refuse) becomes U+FFFD.
+    static QByteArray Utf8Of(QStringView text);
 
     // The parser refuses a number that a double cannot hold ("1e400"). Such numbers are found
     // (outside strings, in text order), replaced by "0" padded with spaces to their length, and

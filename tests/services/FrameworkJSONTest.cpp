@@ -4,6 +4,8 @@
 // going at the next execution, and the canvas's JSON stream members.
 
 #include "LegacyScriptHost.h"
+#include "Vd.JsonQuery.h"
+#include "Vd.LegacyJSON.h"
 #include "Vd.FrameworkJSON.h"
 #include "Vd.NativeComponents.h"
 #include "uRest.h"
@@ -313,6 +315,59 @@ TEST_F(FrameworkJSONTest, AnObjectPublishingItsOwnJSONLeavesItOut)
     canvas.FromJSON(json);
     canvas.FromJSON(QStringLiteral(R"({"JSON":"{\"JSON\":\"{}\"}"})")); // read, nothing to do
     EXPECT_EQ(canvas.ToJSON(), json);
+}
+
+// Half a surrogate pair in text a script made (not the escape "\\ud800", which the readers
+// refuse) reads as U+FFFD in every JSON reader: the framework's parser, the legacy library and
+// the JSON data set; a whole pair stays whole.
+TEST(JSONReaders, HalfASurrogatePairReadsAsTheReplacementCharacterEverywhere)
+{
+    const QChar high(0xD800), low(0xDC00), fffd(0xFFFD);
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const struct {
+        const char *What;
+        QString Text, Read;
+    } cases[] = {
+        {"a high half between letters", QStringLiteral("a") + high + QStringLiteral("b"), QStringLiteral("a") + fffd + QStringLiteral("b")},
+        {"a low half alone", QString(low), QString(fffd)},
+        {"a high half last", QStringLiteral("a") + high, QStringLiteral("a") + fffd},
+        {"a high half before a whole pair", QString(high) + pair, QString(fffd) + pair},
+        {"the halves the wrong way round", QString(low) + high, QString(fffd) + fffd},
+        {"a whole pair", pair, pair},
+    };
+    const auto member = [](const TJSONValue *root) {
+        const auto *object = dynamic_cast<const TJSONObject *>(root);
+        const TJSONValue *value = object ? object->GetValue(QStringLiteral("s")) : nullptr;
+        return value ? value->Value() : QStringLiteral("(nothing read)");
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString json = QStringLiteral(R"({"s":")") + c.Text + QStringLiteral(R"("})");
+        EXPECT_EQ(member(TJSONValue::ParseJSONValue(json).get()), c.Read) << "framework parser";
+        EXPECT_EQ(member(TVDJSON::Parse(json).get()), c.Read) << "legacy JSON library";
+        const std::unique_ptr<TVdJsonQuery> rows(TVdJsonQuery::CreateFromJSON(QLatin1Char('[') + json + QLatin1Char(']')));
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("s"))->AsString(), c.Read) << "JSON data set";
+    }
+}
+
+// The same reading as a script meets it, through each reader's script face.
+TEST_F(FrameworkJSONTest, AScriptsHalfSurrogateReadsTheSameInEveryReader)
+{
+    const QStringList out = Run(QStringLiteral(R"(var S, P, L, Q;
+begin
+  S := '{"s":"a' + Chr($D800) + 'b"}';
+  P := TJSONObject.ParseJSONValue(S);
+  Emit(P.GetValue('s').Value);
+  P.Free;
+  L := TVDJSONObject.CreateFromJSON(S);
+  Emit(L.GetValueByPath('s').AsString);
+  L.Free;
+  Q := TVdJsonQuery.CreateFromJSON('[' + S + ']');
+  Emit(Q.FieldByName('s').AsString);
+  Q.Free;
+end.)"));
+    const QString read = QStringLiteral("a") + QChar(0xFFFD) + QStringLiteral("b");
+    EXPECT_EQ(out, QStringList({read, read, read}));
 }
 
 } // namespace

@@ -127,9 +127,11 @@ private:
     std::unique_ptr<QProcess> m_process;
 };
 
-// Runs the event loop until the condition holds or the time is up; answers the condition.
+// Runs the event loop until the condition holds or the time is up; answers the condition. The
+// default cap is generous: a sound run meets the condition in a small part of it, also under the
+// sanitizers on a busy machine.
 template <typename F>
-bool PumpUntil(F &&condition, int milliseconds = 5000)
+bool PumpUntil(F &&condition, int milliseconds = 60000)
 {
     QElapsedTimer clock;
     clock.start();

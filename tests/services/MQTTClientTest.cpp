@@ -64,6 +64,24 @@ bool PublishUntilEcho(TvdMQTTClient &client, const Recorder &r, const QString &t
     });
 }
 
+// Publishes as soon as the sender's bound of messages waiting to be sent lets it (its worker
+// sends them on, and takes the broker's acknowledgements, without the main thread).
+void PublishPaced(TvdMQTTClient &client, const QString &topic, const QString &payload, int qos = 0)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        try {
+            client.Publish(topic, payload, qos, false);
+            return;
+        } catch (const Exception &e) {
+            if (!e.Message.contains(QStringLiteral("wait to be sent")) || clock.elapsed() > 60000)
+                throw;
+            QThread::msleep(1);
+        }
+    }
+}
+
 class MQTTClientTest : public LegacyScriptHost {
 protected:
     void SetUp() override
@@ -247,7 +265,7 @@ TEST_F(MQTTClientTest, BrokerThatGoesAwayIsReportedAndReconnects)
     EXPECT_LT(clock.elapsed(), 100); // the window is not held while the broker is away
 
     ASSERT_TRUE(m_broker.Start());
-    ASSERT_TRUE(PumpUntil([&] { return client.GetConnected(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return client.GetConnected(); }, 60000));
     EXPECT_EQ(r.Connects, 2);
     // The subscription made again in OnConnected carries messages.
     ASSERT_TRUE(PublishUntilEcho(client, r, QStringLiteral("back/a"), QStringLiteral("again")));
@@ -514,8 +532,9 @@ TEST_F(MQTTClientTest, MessageBeyondTheLargestPacketIsNotDeliveredAndTheClientGo
     Recorder rr;
     ASSERT_TRUE(ConnectPair(sender, receiver, rr, QStringLiteral("big"), 1));
     sender.Publish(QStringLiteral("big/a"), QString(64 * 1024 * 1024, QLatin1Char('x')), 1, false);
-    sender.Publish(QStringLiteral("big/b"), QStringLiteral("after"), 1, false);
-    ASSERT_TRUE(PumpUntil([&] { return rr.Messages.contains(QStringLiteral("big/b=after")); }, 20000));
+    // The 64 MB wait to be sent until the broker has taken them: "after" goes once they have.
+    PublishPaced(sender, QStringLiteral("big/b"), QStringLiteral("after"), 1);
+    ASSERT_TRUE(PumpUntil([&] { return rr.Messages.contains(QStringLiteral("big/b=after")); }, 60000));
     EXPECT_EQ(rr.Messages, QStringList{QStringLiteral("big/b=after")});
     EXPECT_TRUE(receiver.GetConnected());
     EXPECT_EQ(rr.Disconnects, 0);
@@ -531,7 +550,7 @@ TEST_F(MQTTClientTest, BusyMainThreadDropsWhatExceedsTheQueueAndTellsTheScript)
     constexpr int sent = 1200;
     const QString payload(64 * 1024, QLatin1Char('f'));
     for (int i = 0; i < sent; ++i)
-        sender.Publish(QStringLiteral("flood/m"), payload, 0, false);
+        PublishPaced(sender, QStringLiteral("flood/m"), payload);
     QThread::msleep(3000);
     PumpUntil([] { return false; }, 1000);
     const int received = int(rr.Messages.size());

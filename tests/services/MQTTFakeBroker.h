@@ -1,8 +1,8 @@
 #pragma once
 // A broker of its own on loopback, driven by a script of what it answers and sends: its CONNACK
 // to every CONNECT (or none), then, on the first connection, a list of pieces streamed one after
-// another (a piece is a head, that many filler bytes 'y' and a tail, so a PUBLISH of hundreds of
-// megabytes is never held), another list on every later connection, and on request a PINGRESP
+// another (a piece is a head, that many filler bytes and a tail, so a PUBLISH of hundreds of
+// megabytes is never held; the filler is 'y', or a pattern repeated such as a property), another list on every later connection, and on request a PINGRESP
 // to every PINGREQ. It counts the packets it receives by type and keeps the first CONNECT.
 // Connections come one after another.
 
@@ -12,6 +12,7 @@
 #include <QList>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -24,12 +25,16 @@ public:
         QByteArray Head;
         qint64 Filler = 0;
         QByteArray Tail;
+        QByteArray Pattern = "y"; // what the filler repeats
     };
     struct TScript {
         QByteArray Connack = QByteArray::fromHex("2003000000"); // accepted, no properties; empty: never answered
         QList<TPiece> AfterFirstConnack;
         QList<TPiece> AfterLaterConnacks; // every connection after the first
         bool AnswerPings = false;
+        // What to answer a packet received (whole); nothing when empty. An answer goes out at
+        // once, so a script with answers sends no pieces (they could be cut in two).
+        std::function<QByteArray(const QByteArray &packet)> Answer;
     };
     static TScript Script(QByteArray connack, QList<TPiece> afterFirstConnack = {}, bool answerPings = false)
     {
@@ -156,12 +161,25 @@ private:
             ++m_received[type];
             if (type == 12 && m_script.AnswerPings)
                 send(client, "\xD0\x00", 2, MSG_NOSIGNAL);
+            if (m_script.Answer)
+                if (const QByteArray answer = m_script.Answer(in.left(at + 1 + remaining)); !answer.isEmpty())
+                    send(client, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
             in.remove(0, at + 1 + remaining);
         }
     }
     void Serve()
     {
-        const QByteArray chunk(64 * 1024, 'y');
+        // The filler of the piece being sent: its pattern repeated over a chunk and then some,
+        // so that a slice of a chunk's length can start anywhere in the pattern.
+        QByteArray chunk, chunkPattern;
+        const auto filler = [&](const QByteArray &pattern, qint64 done) {
+            if (chunkPattern != pattern) {
+                chunk = pattern.repeated(64 * 1024 / pattern.size() + 2);
+                chunkPattern = pattern;
+            }
+            return chunk.constData() + done % pattern.size();
+        };
+        constexpr qint64 kChunk = 64 * 1024;
         while (Wait(m_listener)) {
             const int client = accept(m_listener, nullptr, nullptr);
             if (client < 0)
@@ -187,8 +205,8 @@ private:
                     const TPiece &p = pieces[index];
                     const qint64 total = part == 0 ? p.Head.size() : part == 1 ? p.Filler : p.Tail.size();
                     if (done < total) {
-                        data = part == 0 ? p.Head.constData() + done : part == 1 ? chunk.constData() : p.Tail.constData() + done;
-                        size = part == 1 ? std::min<qint64>(chunk.size(), total - done) : total - done;
+                        data = part == 0 ? p.Head.constData() + done : part == 1 ? filler(p.Pattern, done) : p.Tail.constData() + done;
+                        size = part == 1 ? std::min<qint64>(kChunk, total - done) : total - done;
                         return true;
                     }
                 }

@@ -15,7 +15,9 @@
 #include "Vd.MQTTClient.h"
 #include "Vd.VandrelRttiBridge.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <sys/resource.h>
 
@@ -46,6 +48,21 @@ void ResetPeak()
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
+}
+
+// How long a test waits at most for what it waits for: generous, for a sanitizer build on a
+// busy machine; a sound run takes a small part of it.
+constexpr int kCapMs = 120000;
+
+// Waits without turning the main thread's events (what the client queued stays queued) until
+// done answers true or the cap is reached; answers done.
+bool WaitUntil(const std::function<bool()> &done, int capMs = kCapMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < capMs)
+        QThread::msleep(5);
+    return done();
 }
 
 struct THostileCase {
@@ -125,7 +142,7 @@ TEST_F(MQTTHostileBrokerTest, HostilePacketEndsOnlyItsConnection)
         client.Port = fake.Port();
         client.AutoReconnectInterval = 1;
         client.Connect();
-        ASSERT_TRUE(PumpUntil([&] { return watch.Connects >= 2; }, 10000)) << qPrintable(client.LastError());
+        ASSERT_TRUE(PumpUntil([&] { return watch.Connects >= 2; }, kCapMs)) << qPrintable(client.LastError());
         EXPECT_EQ(watch.Disconnects, 1);
         EXPECT_TRUE(client.GetConnected());
         EXPECT_TRUE(watch.ErrorWhenLost.startsWith(QStringLiteral("MQTT: the broker sent a ")))
@@ -163,7 +180,7 @@ TEST_F(MQTTHostileBrokerTest, PacketOfTheLargestSizeIsDelivered)
     client.BrokerHost = QStringLiteral("127.0.0.1");
     client.Port = fake.Port();
     client.Connect();
-    ASSERT_TRUE(PumpUntil([&] { return !sizes.Payloads.isEmpty(); }, 15000)) << qPrintable(client.LastError());
+    ASSERT_TRUE(PumpUntil([&] { return !sizes.Payloads.isEmpty(); }, kCapMs)) << qPrintable(client.LastError());
     EXPECT_EQ(sizes.Payloads, QList<qsizetype>{payload});
     EXPECT_EQ(watch.Disconnects, 0);
     EXPECT_TRUE(client.LastError().isEmpty()) << qPrintable(client.LastError());
@@ -184,7 +201,7 @@ begin
   VandrelLog('down [' + C.LastError + ']');
 end;)"),
                                              fake.Port(), QStringLiteral("Lost")));
-    const bool twice = PumpUntil([&] { return log.size() >= 3; }, 10000);
+    const bool twice = PumpUntil([&] { return log.size() >= 3; }, kCapMs);
     TVandrelRttiBridge::ScriptLogHook = nullptr;
     EXPECT_TRUE(out.isEmpty()) << out.join('\n').toStdString();
     ASSERT_TRUE(twice) << log.join('\n').toStdString();
@@ -199,14 +216,19 @@ struct TOnFake {
     std::unique_ptr<TFakeBroker> Fake;
     std::unique_ptr<TvdMQTTClient> Client = std::make_unique<TvdMQTTClient>();
     TWatch Watch;
-    explicit TOnFake(TFakeBroker::TScript script) : Fake(std::make_unique<TFakeBroker>(std::move(script)))
+    TSizes Sizes; // of the messages delivered
+    // reconnect: the client connects again a second after a loss.
+    explicit TOnFake(TFakeBroker::TScript script, bool reconnect = false)
+        : Fake(std::make_unique<TFakeBroker>(std::move(script)))
     {
         Watch.Client = Client.get();
         Client->OnConnected = TNotifyEvent::Bind<&TWatch::Up>(&Watch);
         Client->OnDisconnected = TNotifyEvent::Bind<&TWatch::Down>(&Watch);
+        Client->OnMessage = TVDOnMessage::Bind<&TSizes::Message>(&Sizes);
         Client->BrokerHost = QStringLiteral("127.0.0.1");
         Client->Port = Fake->Port();
-        Client->AutoReconnect = false;
+        Client->AutoReconnect = reconnect;
+        Client->AutoReconnectInterval = 1;
     }
 };
 
@@ -299,10 +321,10 @@ TEST_F(MQTTHostileBrokerTest, BrokerSaysWhyItEndsOrRefuses)
     }
 }
 
-// A broker that takes QoS 1 at most and packets of 32 bytes at most.
+// A broker that takes QoS 1 at most, packets of 32 bytes at most and no retained messages.
 TFakeBroker::TScript SmallBroker()
 {
-    return TFakeBroker::Script(TFakeBroker::Connack(QByteArray::fromHex("2700000020" "2401")));
+    return TFakeBroker::Script(TFakeBroker::Connack(QByteArray::fromHex("2700000020" "2401" "2500")));
 }
 
 const char *const kFilterFault = "is not valid (# stands only last, + and # only alone between slashes)";
@@ -320,6 +342,9 @@ TEST_F(MQTTHostileBrokerTest, CallsThatCannotSucceedRaiseAndSayWhy)
         QString Error; // empty: the call goes through
     } cases[] = {
         {"a sound publish", [&] { client.Publish(QStringLiteral("a"), QStringLiteral("hi"), 0, false); }, {}},
+        // The whole packet counts: fixed header (2), topic (3), property block (1), payload (26).
+        {"a packet of exactly the broker's largest", [&] { client.Publish(QStringLiteral("a"), QString(26, u'x'), 0, false); }, {}},
+        {"a topic with a whole surrogate pair", [&] { client.Publish(QStringLiteral("t/") + QChar(0xD83D) + QChar(0xDE00), QStringLiteral("x"), 0, false); }, {}},
         {"a wildcard topic", [&] { client.Publish(QStringLiteral("a/#"), QStringLiteral("x"), 0, false); },
          QStringLiteral("MQTT: Publish refused: the topic \"a/#\" holds a wildcard (+ or #)")},
         {"an empty topic", [&] { client.Publish(QStringLiteral(" "), QStringLiteral("x"), 0, false); },
@@ -331,6 +356,16 @@ TEST_F(MQTTHostileBrokerTest, CallsThatCannotSucceedRaiseAndSayWhy)
         {"larger than the broker's packets", [&] { client.Publish(QStringLiteral("a"), seventy, 0, false); },
          QStringLiteral("MQTT: Publish refused: a message of 70 bytes is larger than the largest packet the broker "
                         "takes (32 bytes)")},
+        {"a packet one byte larger than the broker's largest", [&] { client.Publish(QStringLiteral("a"), QString(27, u'x'), 0, false); },
+         QStringLiteral("MQTT: Publish refused: a message of 27 bytes is larger than the largest packet the broker "
+                        "takes (32 bytes)")},
+        {"retained, where the broker keeps none", [&] { client.Send(QStringLiteral("x"), 1, true); },
+         QStringLiteral("MQTT: Publish refused: the broker takes no retained messages (Retain Available 0)")},
+        // Half a surrogate pair has no UTF-8: sent, it would have named another topic ("t/?").
+        {"a topic holding half a surrogate pair", [&] { client.Publish(QStringLiteral("t/") + QChar(0xD800), QStringLiteral("x"), 0, false); },
+         QStringLiteral("MQTT: Publish refused: the topic holds half a surrogate pair (U+D800)")},
+        {"a filter holding the other half", [&] { client.Subscribe(QStringLiteral("t/") + QChar(0xDC00) + QStringLiteral("/#"), 0); },
+         QStringLiteral("MQTT: Subscribe refused: the topic filter holds half a surrogate pair (U+DC00)")},
         {"the same through Send", [&] { client.Send(seventy, 0, false); },
          QStringLiteral("MQTT: Publish refused: a message of 70 bytes is larger than the largest packet the broker "
                         "takes (32 bytes)")},
@@ -352,9 +387,10 @@ TEST_F(MQTTHostileBrokerTest, CallsThatCannotSucceedRaiseAndSayWhy)
         EXPECT_EQ(raised, c.Error);
         EXPECT_EQ(client.LastError(), c.Error.isEmpty() ? QString() : c.Error) << "LastError says the same";
     }
-    // Only the sound publish reached the broker.
-    PumpUntil([] { return false; }, 300);
-    EXPECT_EQ(run.Fake->Received(3), 1);
+    // Only the sound publishes reached the broker.
+    EXPECT_TRUE(PumpUntil([&] { return run.Fake->Received(3) >= 3; }, kCapMs));
+    PumpUntil([&] { return run.Fake->Received(3) > 3; }, 200); // nothing more comes
+    EXPECT_EQ(run.Fake->Received(3), 3);
     EXPECT_EQ(run.Fake->Received(8), 0);
     EXPECT_EQ(run.Fake->Received(10), 0);
     EXPECT_TRUE(client.GetConnected());
@@ -370,13 +406,14 @@ begin
   try C.Publish('a', 'x', 7); except Emit(LastExceptionMessage); end;
   try C.Subscribe('a/#/b', 0); except Emit(LastExceptionMessage); end;
   try C.Publish('a', '%1', 0); except Emit(LastExceptionMessage); end;
+  try C.Send('x', 1, True); except Emit(LastExceptionMessage); end;
   C.Publish('a', 'hi', 0);
   Emit('sent [' + C.LastError + ']');
 end;)")
                                                  .arg(QString(70, QLatin1Char('x'))),
                                              fake.Port()));
     EXPECT_TRUE(out.isEmpty()) << out.join('\n').toStdString();
-    ASSERT_TRUE(PumpUntil([&] { return m_out.size() >= 6; })) << m_out.join('\n').toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return m_out.size() >= 7; }, kCapMs)) << m_out.join('\n').toStdString();
     const QString wildcard = QStringLiteral("MQTT: Publish refused: the topic \"a/#\" holds a wildcard (+ or #)");
     EXPECT_EQ(m_out, QStringList({wildcard + QStringLiteral(" | ") + wildcard,
                                   QStringLiteral("MQTT: Publish refused: the topic is empty"),
@@ -385,9 +422,12 @@ end;)")
                                       + QLatin1StringView(kFilterFault),
                                   QStringLiteral("MQTT: Publish refused: a message of 70 bytes is larger than the "
                                                  "largest packet the broker takes (32 bytes)"),
-                                  QStringLiteral("sent [MQTT: Publish refused: a message of 70 bytes is larger than "
-                                                 "the largest packet the broker takes (32 bytes)]")}));
-    PumpUntil([] { return false; }, 200);
+                                  QStringLiteral("MQTT: Publish refused: the broker takes no retained messages "
+                                                 "(Retain Available 0)"),
+                                  QStringLiteral("sent [MQTT: Publish refused: the broker takes no retained messages "
+                                                 "(Retain Available 0)]")}));
+    EXPECT_TRUE(PumpUntil([&] { return fake.Received(3) >= 1; }, kCapMs));
+    PumpUntil([&] { return fake.Received(3) > 1; }, 200); // nothing more comes
     EXPECT_EQ(fake.Received(3), 1);
     EXPECT_EQ(fake.Received(8), 0);
 }
@@ -427,17 +467,11 @@ TEST_F(MQTTHostileBrokerTest, WhatABrokerCanMakeTheClientHoldIsBounded)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
-        TFakeBroker fake(TFakeBroker::Script(TFakeBroker::TScript().Connack, c.Pieces));
-        TvdMQTTClient client;
-        TWatch watch;
-        watch.Client = &client;
-        client.OnConnected = TNotifyEvent::Bind<&TWatch::Up>(&watch);
-        client.OnDisconnected = TNotifyEvent::Bind<&TWatch::Down>(&watch);
-        TSizes sizes;
-        client.OnMessage = TVDOnMessage::Bind<&TSizes::Message>(&sizes);
-        client.BrokerHost = QStringLiteral("127.0.0.1");
-        client.Port = fake.Port();
-        client.AutoReconnectInterval = 1;
+        TOnFake run(TFakeBroker::Script(TFakeBroker::TScript().Connack, c.Pieces), true);
+        TFakeBroker &fake = *run.Fake;
+        TvdMQTTClient &client = *run.Client;
+        const TWatch &watch = run.Watch;
+        const TSizes &sizes = run.Sizes;
         const qint64 before = StatusBytes("VmRSS:");
         ResetPeak();
         client.Connect();
@@ -445,31 +479,209 @@ TEST_F(MQTTHostileBrokerTest, WhatABrokerCanMakeTheClientHoldIsBounded)
         // CONNECT told the broker the limits: Receive Maximum 100, Maximum Packet Size 16 MB.
         EXPECT_TRUE(fake.FirstConnect().contains(QByteArray::fromHex("210064")));
         EXPECT_TRUE(fake.FirstConnect().contains(QByteArray::fromHex("2701000000")));
-        // The main thread takes nothing while the broker sends: what arrives waits.
+        // The main thread takes nothing while the broker sends: what arrives waits. The wait is
+        // for the broker to have sent everything (or to be connected to again), however slow
+        // the build.
         const bool dropsConnection = *c.Reason;
-        for (int i = 0; i < 300 && (dropsConnection ? fake.Connections() < 2 : fake.FillerSent() < 2000 * 65000); ++i)
-            QThread::msleep(10);
-        QThread::msleep(200);
-        const qint64 held = StatusBytes("VmHWM:") - before;
+        const bool sent = WaitUntil([&] { return dropsConnection ? fake.Connections() >= 2 : fake.FillerSent() >= 2000 * 65000; });
+        ASSERT_TRUE(sent) << "the fake broker sent " << fake.FillerSent() << " filler bytes";
         if (dropsConnection) {
-            ASSERT_TRUE(PumpUntil([&] { return watch.Connects >= 2; }, 5000)) << qPrintable(client.LastError());
+            ASSERT_TRUE(PumpUntil([&] { return watch.Connects >= 2; }, kCapMs)) << qPrintable(client.LastError());
             EXPECT_EQ(watch.ErrorWhenLost, QLatin1StringView(c.Reason));
             EXPECT_EQ(client.DroppedMessages(), c.Dropped);
             EXPECT_TRUE(sizes.Payloads.isEmpty()) << "nothing unreleased is delivered";
         }
         else {
-            PumpUntil([] { return false; }, 300);
+            // Every message is delivered or counted as dropped once the client has read them all.
+            EXPECT_TRUE(PumpUntil([&] { return sizes.Payloads.size() + client.DroppedMessages() >= 2000; }, kCapMs));
             const int delivered = int(sizes.Payloads.size());
             EXPECT_EQ(watch.Disconnects, 0);
             EXPECT_GE(client.DroppedMessages(), c.Dropped);
             EXPECT_EQ(delivered + client.DroppedMessages(), 2000);
             EXPECT_TRUE(client.LastError().contains(QStringLiteral("dropped"))) << qPrintable(client.LastError());
         }
+        const qint64 held = StatusBytes("VmHWM:") - before;
         // The sanitizer's quarantine keeps freed blocks resident: the figure means nothing there.
         if (!kAddressSanitizerBuild) {
             EXPECT_LT(held, 64 * kMB) << "held " << held / kMB << " MB";
         }
         EXPECT_LE(fake.FillerSent(), c.MaxSent);
+    }
+}
+
+// Properties a broker sends by the million (3,000,000 empty user properties, 15 MB; or as many
+// subscription identifiers) count with their packet against the client's bounds and are never
+// made into entries by the library: the message, its QoS 2 holding or the CONNACK that carries
+// them costs what their bytes cost.
+TEST_F(MQTTHostileBrokerTest, PropertiesByTheMillionCostTheirBytes)
+{
+    const QByteArray userProperty = QByteArray::fromHex("2600000000"), subscriptionId = QByteArray::fromHex("0B01");
+    const qint64 block = 3'000'000 * userProperty.size();
+    // A PUBLISH on "t" at the QoS whose property block (block bytes of the pattern) streams as
+    // filler, then the payload "x".
+    const auto publish = [&](int qos, quint16 id, const QByteArray &pattern) {
+        QByteArray body = QByteArray::fromHex("000174");
+        if (qos > 0)
+            body += char(id >> 8), body += char(id & 0xFF);
+        body += TFakeBroker::Length(block);
+        return TFakeBroker::TPiece{char(0x30 | qos << 1) + TFakeBroker::Length(body.size() + block + 1) + body, block, "x", pattern};
+    };
+    QList<TFakeBroker::TPiece> qos2;
+    for (int i = 1; i <= 4; ++i)
+        qos2.append(publish(2, quint16(i), userProperty));
+    const QByteArray accepted = TFakeBroker::TScript().Connack;
+    const QByteArray connackHead = '\x20' + TFakeBroker::Length(2 + 4 + block) + QByteArray(2, '\0') + TFakeBroker::Length(block);
+    const struct {
+        const char *What;
+        TFakeBroker::TScript Script;
+        const char *Reason; // at the loss; empty: the connection stays
+        int Delivered, Dropped;
+    } cases[] = {
+        {"four QoS 2 messages of 15 MB of user properties, never released", TFakeBroker::Script(accepted, qos2),
+         "MQTT: the broker sent a QoS 2 message of 15000015 bytes while 30000030 bytes wait (messages it has not "
+         "released and messages for the script), more than the 32 MB this client holds; the connection was dropped",
+         0, 3},
+        {"a QoS 0 message carrying them", TFakeBroker::Script(accepted, {publish(0, 0, userProperty)}), "", 1, 0},
+        {"a QoS 1 message carrying 7,500,000 subscription identifiers",
+         TFakeBroker::Script(accepted, {publish(1, 1, subscriptionId)}), "", 1, 0},
+        {"a CONNACK carrying them", TFakeBroker::Script(connackHead, {{{}, block, {}, userProperty}}), "", 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        TOnFake run(c.Script, true);
+        const TFakeBroker &fake = *run.Fake;
+        TvdMQTTClient &client = *run.Client;
+        const TWatch &watch = run.Watch;
+        const TSizes &sizes = run.Sizes;
+        const qint64 before = StatusBytes("VmRSS:");
+        ResetPeak();
+        client.Connect();
+        if (*c.Reason) {
+            ASSERT_TRUE(PumpUntil([&] { return watch.Connects >= 2; }, kCapMs)) << qPrintable(client.LastError());
+            EXPECT_EQ(watch.ErrorWhenLost, QLatin1StringView(c.Reason));
+        }
+        else {
+            ASSERT_TRUE(PumpUntil([&] { return watch.Connects >= 1 && sizes.Payloads.size() >= c.Delivered
+                                               && fake.FillerSent() >= block; },
+                                  kCapMs))
+                << qPrintable(client.LastError());
+            PumpUntil([&] { return sizes.Payloads.size() > c.Delivered; }, 100); // nothing more comes
+            EXPECT_EQ(watch.Disconnects, 0) << qPrintable(watch.ErrorWhenLost);
+            EXPECT_EQ(sizes.Payloads, QList<qsizetype>(c.Delivered, 1));
+        }
+        EXPECT_EQ(client.DroppedMessages(), c.Dropped);
+        const qint64 peak = StatusBytes("VmHWM:");
+        std::printf("[ figures  ] %s: whole process peak %lld MB, %lld MB above the start\n", c.What,
+                    peak / kMB, (peak - before) / kMB);
+        if (!kAddressSanitizerBuild) {
+            EXPECT_LT(peak - before, 64 * kMB);
+        }
+    }
+}
+
+// Messages a script publishes that the broker does not take (it announced Receive Maximum 1 and
+// acknowledges nothing) wait up to 1,000 messages or 32 MB, as incoming ones do; past that
+// Publish raises and LastError says why.
+TEST_F(MQTTHostileBrokerTest, MessagesTheBrokerDoesNotTakeWaitWithinBounds)
+{
+    TFakeBroker fake(TFakeBroker::Script(TFakeBroker::Connack(QByteArray::fromHex("210001"))));
+    const qint64 before = StatusBytes("VmRSS:");
+    ResetPeak();
+    const QStringList out = Run(ClientScript(QStringLiteral(R"(procedure Connected(Sender);
+var i, n: Integer; s: String;
+begin
+  s := 'p';
+  for i := 1 to 13 do s := s + s;
+  s := s + Copy(s, 1, 2048);
+  n := 0;
+  try
+    for i := 1 to 20000 do begin
+      C.Publish('t', s, 1);
+      n := n + 1;
+    end;
+    Emit('all ' + IntToStr(n));
+  except
+    Emit(IntToStr(n) + ' | ' + LastExceptionMessage + ' | ' + C.LastError);
+  end;
+end;)"),
+                                             fake.Port()));
+    EXPECT_TRUE(out.isEmpty()) << out.join('\n').toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return !m_out.isEmpty(); }, kCapMs));
+    const QString refusal = QStringLiteral("MQTT: Publish refused: 1000 message(s) of 10369000 bytes wait to be sent, "
+                                           "not yet taken by the broker (at most 1000 messages or 32 MB wait)");
+    EXPECT_EQ(m_out, QStringList{QStringLiteral("1000 | ") + refusal + QStringLiteral(" | ") + refusal});
+    // The broker was sent as many as it takes.
+    EXPECT_TRUE(PumpUntil([&] { return fake.Received(3) >= 1; }, kCapMs));
+    EXPECT_EQ(fake.Received(3), 1);
+    const qint64 peak = StatusBytes("VmHWM:");
+    std::printf("[ figures  ] 20,000 QoS 1 messages of 10 KB to a broker that takes none: whole process peak %lld MB, "
+                "%lld MB above the start\n",
+                peak / kMB, (peak - before) / kMB);
+    if (!kAddressSanitizerBuild) {
+        EXPECT_LT(peak - before, 64 * kMB);
+    }
+}
+
+// What the broker says and does outside the protocol is told as what it is: a refusal's reason
+// string whether it came in a PUBACK or a PUBREC, an AUTH nobody asked for, a PUBLISH at QoS 3, a
+// second CONNACK (which is no second connection), a DISCONNECT with a reason code alone.
+TEST_F(MQTTHostileBrokerTest, WhatTheBrokerDidIsToldAsItIs)
+{
+    // A PUBACK or PUBREC refusing the message with "quota gone".
+    const auto refuse = [](const QByteArray &packet) {
+        const int type = uchar(packet.at(0)) >> 4, qos = (uchar(packet.at(0)) >> 1) & 3;
+        if (type != 3 || qos == 0)
+            return QByteArray();
+        const int at = 2 + 2 + ((uchar(packet.at(2)) << 8) | uchar(packet.at(3))); // the packet id, after the topic
+        const QByteArray properties = QByteArray::fromHex("1F000A") + "quota gone";
+        return char(qos == 1 ? 0x40 : 0x50) + TFakeBroker::Length(3 + 1 + properties.size()) + packet.mid(at, 2) + '\x97'
+            + char(properties.size()) + properties;
+    };
+    const QByteArray accepted = TFakeBroker::TScript().Connack;
+    const struct {
+        const char *What;
+        QByteArray After; // sent after the CONNACK
+        int PublishQoS;   // -1: the client publishes nothing
+        const char *Error;
+        int Connects, Disconnects;
+    } cases[] = {
+        {"PUBACK refusing", {}, 1, "MQTT: the broker refused a message (Quota exceeded, 0x97): quota gone", 1, 0},
+        {"PUBREC refusing", {}, 2, "MQTT: the broker refused a message (Quota exceeded, 0x97): quota gone", 1, 0},
+        {"an AUTH packet", QByteArray::fromHex("F000"), -1,
+         "MQTT: the broker sent an AUTH packet, but this client asked for no authentication exchange; the connection "
+         "was dropped",
+         1, 1},
+        {"a PUBLISH at QoS 3", QByteArray::fromHex("3605000174" "0000"), -1,
+         "MQTT: the broker sent a malformed packet (PUBLISH: QoS 3, which MQTT does not have); the connection was "
+         "dropped",
+         1, 1},
+        {"a second CONNACK", accepted, -1,
+         "MQTT: the broker sent a second CONNACK on the same connection; the connection was dropped", 1, 1},
+        {"a DISCONNECT with reason 0x05 and an empty reason string", QByteArray::fromHex("E005" "05" "03" "1F0000"), -1,
+         "MQTT: the broker closed the connection (Unknown reason, 0x05)", 1, 1},
+        {"a property that stands twice", TFakeBroker::Publish(QByteArray::fromHex("04" "0100" "0101"), "x"), -1,
+         "MQTT: the broker sent a malformed packet (PUBLISH: property 0x01 stands twice); the connection was dropped",
+         1, 1},
+    };
+    std::vector<std::unique_ptr<TOnFake>> runs;
+    for (const auto &c : cases) {
+        TFakeBroker::TScript script = TFakeBroker::Script(accepted, c.After.isEmpty() ? QList<TFakeBroker::TPiece>()
+                                                                                      : QList<TFakeBroker::TPiece>{{c.After, 0, {}}});
+        script.Answer = refuse;
+        runs.push_back(std::make_unique<TOnFake>(std::move(script)));
+        runs.back()->Client->Connect();
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(cases[i].What);
+        TOnFake &r = *runs[i];
+        ASSERT_TRUE(PumpUntil([&] { return r.Watch.Connects >= 1; }, kCapMs));
+        if (cases[i].PublishQoS >= 0)
+            r.Client->Publish(QStringLiteral("t"), QStringLiteral("x"), cases[i].PublishQoS, false);
+        ASSERT_TRUE(PumpUntil([&] { return !r.Client->LastError().isEmpty(); }, kCapMs));
+        PumpUntil([&] { return r.Watch.Disconnects > cases[i].Disconnects; }, 100); // nothing more comes
+        EXPECT_EQ(r.Watch.Connects, cases[i].Connects);
+        EXPECT_EQ(r.Watch.Disconnects, cases[i].Disconnects);
+        EXPECT_EQ(r.Client->LastError(), QLatin1StringView(cases[i].Error));
     }
 }
 

@@ -4,6 +4,7 @@
 // that speaks only 1.2; and a Pascal unit that drives the network factory and the REST client.
 
 #include "LegacyScriptHost.h"
+#include "MQTTBroker.h" // PumpUntil
 #include "SanitizerBuild.h"
 #include "RawLoopbackServer.h"
 #include "TestAuthority.h"
@@ -490,7 +491,8 @@ TEST(JsonBudget, A32MBArrayFailsEveryReaderWithinItsBudget)
     }
     EXPECT_TRUE(completed);
     EXPECT_LT(longest, 1000);
-    EXPECT_EQ(rest.GetStatusCode(), 200);
+    EXPECT_EQ(rest.GetStatusCode(), 0) << "the reply failed as Execute fails";
+    EXPECT_EQ(rest.GetStatusText(), "Error executing request: " + tooLarge);
     EXPECT_EQ(rest.JSONResponse(), nullptr);
 
     const QString text = QString::fromLatin1(big.data(), qsizetype(big.size()));
@@ -627,6 +629,34 @@ end.)")
     EXPECT_EQ(out, QStringList({"Error: The text is not valid JSON", "Error: The text is not valid JSON",
                                 "Error: The reply is not valid UTF-8 text", "The text is not valid JSON", QStringLiteral("çay"),
                                 "Error executing request: The text is not valid JSON"}));
+    // ExecuteAsync reports the same failure through its completion: status 0 and the error
+    // Execute raises; the text and a nil JSONResponse as Execute leaves them.
+    struct TDone {
+        int Count = 0;
+        void Completed(TObject *) { ++Count; }
+    } done;
+    for (const char *path : {"json", "text"}) {
+        SCOPED_TRACE(path);
+        TVDRest rest;
+        rest.SetOnCompleted(TNotifyEvent::Bind<&TDone::Completed>(&done));
+        rest.SetBaseURL(site.Base());
+        rest.SetResource(QString::fromLatin1(path));
+        QString raised;
+        try {
+            rest.Execute();
+        } catch (const ERESTException &e) {
+            raised = e.Message;
+        }
+        const QString response = rest.GetResponse();
+        const int before = done.Count;
+        rest.ExecuteAsync();
+        ASSERT_TRUE(PumpUntil([&] { return done.Count > before; }, 60000));
+        EXPECT_EQ(raised, "Error executing request: The text is not valid JSON");
+        EXPECT_EQ(rest.GetStatusCode(), 0);
+        EXPECT_EQ(rest.GetStatusText(), raised);
+        EXPECT_EQ(rest.JSONResponse(), nullptr);
+        EXPECT_EQ(rest.GetResponse(), response);
+    }
 }
 
 } // namespace

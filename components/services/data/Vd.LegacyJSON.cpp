@@ -646,7 +646,7 @@ std::unique_ptr<TJSONValue> TVDJSON::Parse(const QString &text)
     // A UTF-16 unit becomes at most three UTF-8 bytes: check before converting.
     if (text.size() > MaxTextBytes)
         Fail(QStringLiteral("JSON text is larger than %1 MB").arg(MaxTextBytes / (1024 * 1024)));
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = TJSONValue::Utf8Of(text);
     if (utf8.size() > MaxTextBytes)
         Fail(QStringLiteral("JSON text is larger than %1 MB").arg(MaxTextBytes / (1024 * 1024)));
     TJSONValue::ParseError error = TJSONValue::ParseError::None;

@@ -101,15 +101,51 @@ struct TReader {
     }
 };
 
-// The property block at r (its length first); empty when sound.
-QString CheckProperties(TReader &r)
+// Where a packet's property block stands, and the properties in it that the library is not
+// handed: user properties (the client gives a script none) and subscription identifiers (it
+// subscribes with none). A broker could send millions of them in one packet, and the library
+// would make an entry of each and hold them with the message; taken out, they cost what their
+// bytes cost on the wire, counted with the packet against the client's bounds.
+struct TStrip {
+    qsizetype LengthAt = -1; // offset of the block's length in the packet; -1: no block
+    qsizetype BlockAt = 0, BlockEnd = 0;
+    std::vector<std::pair<qsizetype, qsizetype>> Drop; // [from, to) offsets, in order, runs merged
+    qsizetype Dropped = 0;
+};
+
+bool LeftOut(quint32 id) { return id == 0x26 || id == 0x0B; }
+
+// An MQTT variable byte integer.
+QByteArray VarIntBytes(qint64 n)
 {
+    QByteArray out;
+    do {
+        char b = char(n % 128);
+        n /= 128;
+        if (n)
+            b = char(b | 0x80);
+        out += b;
+    } while (n);
+    return out;
+}
+
+// The property block at r (its length first), in a packet that begins at base; empty when
+// sound. A property other than those a packet may carry more than once (user properties,
+// subscription identifiers) may stand there once.
+QString CheckProperties(TReader &r, const uchar *base, TStrip &strip)
+{
+    const qsizetype lengthAt = r.At - base;
     quint32 length;
     if (!r.VarInt(length) || length > quint64(r.Left))
         return QStringLiteral("the properties run past the packet");
+    strip.LengthAt = lengthAt;
+    strip.BlockAt = r.At - base;
+    strip.BlockEnd = strip.BlockAt + qsizetype(length);
     TReader block{r.At, qsizetype(length)};
     r.Skip(length);
+    quint64 seen = 0;
     while (block.Left > 0) {
+        const qsizetype from = block.At - base;
         quint32 id;
         if (!block.VarInt(id))
             return QStringLiteral("a property identifier runs past its block");
@@ -129,6 +165,74 @@ QString CheckProperties(TReader &r)
         }
         if (!whole)
             return QStringLiteral("property 0x%1 runs past its block").arg(id, 2, 16, QLatin1Char('0'));
+        if (LeftOut(id)) {
+            const qsizetype to = block.At - base;
+            if (!strip.Drop.empty() && strip.Drop.back().second == from)
+                strip.Drop.back().second = to;
+            else
+                strip.Drop.emplace_back(from, to);
+            strip.Dropped += to - from;
+        }
+        else if (seen & (quint64(1) << id))
+            return QStringLiteral("property 0x%1 stands twice").arg(id, 2, 16, QLatin1Char('0'));
+        else
+            seen |= quint64(1) << id;
+    }
+    return {};
+}
+
+// The packet, or a PUBLISH's head (the bytes given of a packet with that remaining length),
+// without the properties left out; its remaining length and its block's length follow.
+QByteArray WithoutLeftOut(const QByteArray &bytes, qsizetype headerSize, qint64 remaining, const TStrip &strip)
+{
+    QByteArray block;
+    block.reserve(strip.BlockEnd - strip.BlockAt - strip.Dropped);
+    qsizetype at = strip.BlockAt;
+    for (const auto &[from, to] : strip.Drop) {
+        block.append(bytes.constData() + at, from - at);
+        at = to;
+    }
+    block.append(bytes.constData() + at, strip.BlockEnd - at);
+    const QByteArray blockLength = VarIntBytes(block.size());
+    const qint64 left = remaining - (strip.BlockEnd - strip.LengthAt) + blockLength.size() + block.size();
+    QByteArray out;
+    out.reserve(bytes.size() - strip.Dropped);
+    out += bytes.at(0);
+    out += VarIntBytes(left);
+    out.append(bytes.constData() + headerSize, strip.LengthAt - headerSize);
+    out += blockLength;
+    out += block;
+    out.append(bytes.constData() + strip.BlockEnd, bytes.size() - strip.BlockEnd);
+    return out;
+}
+
+// The reason string (property 0x1F) in the sound property block at r (its length first);
+// empty when there is none.
+QString ReasonStringIn(TReader r)
+{
+    quint32 length;
+    if (!r.VarInt(length) || length > quint64(r.Left))
+        return {};
+    TReader block{r.At, qsizetype(length)};
+    quint32 id;
+    while (block.Left > 0 && block.VarInt(id)) {
+        quint32 ignored;
+        switch (PropertyValue(id)) {
+        case TValue::Text:
+            if (id == 0x1F) {
+                quint32 n = 0;
+                if (!block.Word(n) || n > quint32(block.Left))
+                    return {};
+                return QString::fromUtf8(reinterpret_cast<const char *>(block.At), qsizetype(n));
+            }
+            [[fallthrough]];
+        case TValue::Binary: block.Counted(); break;
+        case TValue::TextPair: block.Counted() && block.Counted(); break;
+        case TValue::VarInt: block.VarInt(ignored); break;
+        case TValue::Long: block.Skip(4); break;
+        case TValue::Word: block.Skip(2); break;
+        default: block.Skip(1); break;
+        }
     }
     return {};
 }
@@ -162,37 +266,42 @@ int PacketId(const QByteArray &packet, qsizetype headerSize)
 
 } // namespace
 
-QString CheckPacket(const QByteArray &packet, qsizetype headerSize)
+namespace {
+
+QString Check(const QByteArray &packet, qsizetype headerSize, TStrip &strip)
 {
     const uchar first = uchar(packet.at(0));
     const int type = first >> 4;
-    TReader r{reinterpret_cast<const uchar *>(packet.constData()) + headerSize, packet.size() - headerSize};
+    const auto *base = reinterpret_cast<const uchar *>(packet.constData());
+    TReader r{base + headerSize, packet.size() - headerSize};
     QString fault;
     switch (type) {
     case 2:  // CONNACK: flags, reason, properties
         if (r.Skip(2) && r.Left > 0)
-            fault = CheckProperties(r);
+            fault = CheckProperties(r, base, strip);
         break;
     case 3: { // PUBLISH: topic, packet id at QoS 1 and 2, properties, payload
-        if (!r.Counted() || (((first >> 1) & 3) != 0 && !r.Skip(2)))
+        if (((first >> 1) & 3) == 3)
+            fault = QStringLiteral("QoS 3, which MQTT does not have");
+        else if (!r.Counted() || (((first >> 1) & 3) != 0 && !r.Skip(2)))
             fault = QStringLiteral("the topic runs past the packet");
         else
-            fault = CheckProperties(r);
+            fault = CheckProperties(r, base, strip);
         break;
     }
     case 4: case 5: case 6: case 7: // PUBACK .. PUBCOMP: packet id, reason, properties
         if (r.Skip(2) && r.Skip(1) && r.Left > 0)
-            fault = CheckProperties(r);
+            fault = CheckProperties(r, base, strip);
         break;
     case 9: case 11: // SUBACK, UNSUBACK: packet id, properties, reasons
         if (r.Skip(2) && r.Left > 0)
-            fault = CheckProperties(r);
+            fault = CheckProperties(r, base, strip);
         break;
     case 13: // PINGRESP
         break;
     case 14: case 15: // DISCONNECT, AUTH: reason, properties
         if (r.Skip(1) && r.Left > 0)
-            fault = CheckProperties(r);
+            fault = CheckProperties(r, base, strip);
         break;
     default:
         return QStringLiteral("a %1 packet, which no broker sends").arg(QLatin1StringView(kPacketNames[type]));
@@ -200,6 +309,21 @@ QString CheckPacket(const QByteArray &packet, qsizetype headerSize)
     if (fault.isEmpty())
         return {};
     return QStringLiteral("%1: %2").arg(QLatin1StringView(kPacketNames[type]), fault);
+}
+
+} // namespace
+
+QString ReasonCodeText(int code)
+{
+    const char *meaning = mosquitto_reason_string(code);
+    return QStringLiteral("(%1, 0x%2)").arg(meaning && *meaning ? QString::fromUtf8(meaning) : QStringLiteral("reason unknown"),
+                                            QString::number(code, 16).toUpper().rightJustified(2, QLatin1Char('0')));
+}
+
+QString CheckPacket(const QByteArray &packet, qsizetype headerSize)
+{
+    TStrip strip;
+    return Check(packet, headerSize, strip);
 }
 
 bool TBrokerLink::Attach(int librarySocket)
@@ -248,6 +372,8 @@ void TBrokerLink::Close()
     FAwaiting.clear();
     FAwaitingBytes = 0;
     FRefusedPublish = false;
+    FConnacked = false;
+    FRefusalReasons.clear();
     FPingsSent = 0;
     FOutLeft = 0;
     FOutHead.clear();
@@ -429,14 +555,20 @@ TBrokerLink::TState TBrokerLink::Unpack()
             if (head < 0)
                 return TState::Open;
             const QByteArray start = FIn.left(head);
-            if (const QString fault = CheckPacket(start, FHeader); !fault.isEmpty()) {
+            TStrip strip;
+            if (const QString fault = Check(start, FHeader, strip); !fault.isEmpty()) {
                 Reason = QStringLiteral("the broker sent a malformed packet (%1)").arg(fault);
                 return TState::Refused;
             }
             if (!Admit(start, FHeader, FNeed))
                 return TState::Refused;
             const qsizetype now = std::min(FIn.size(), FNeed);
-            FToLibrary.append(FIn.constData(), now);
+            if (strip.Dropped > 0) {
+                FToLibrary += WithoutLeftOut(start, FHeader, FNeed - FHeader, strip);
+                FToLibrary.append(FIn.constData() + head, now - head);
+            }
+            else
+                FToLibrary.append(FIn.constData(), now);
             FIn.remove(0, now);
             FPass = FNeed - now;
             FNeed = 0;
@@ -448,14 +580,15 @@ TBrokerLink::TState TBrokerLink::Unpack()
         FIn.remove(0, FNeed);
         const qsizetype total = FNeed;
         FNeed = 0;
-        const QString fault = CheckPacket(packet, FHeader);
+        TStrip strip;
+        const QString fault = Check(packet, FHeader, strip);
         if (!fault.isEmpty()) {
             Reason = QStringLiteral("the broker sent a malformed packet (%1)").arg(fault);
             return TState::Refused;
         }
         if (!Admit(packet, FHeader, total))
             return TState::Refused;
-        FToLibrary += packet;
+        FToLibrary += strip.Dropped > 0 ? WithoutLeftOut(packet, FHeader, total - FHeader, strip) : packet;
     }
 }
 
@@ -493,44 +626,47 @@ bool TBrokerLink::Admit(const QByteArray &packet, qsizetype headerSize, qint64 t
             FAwaiting.erase(it);
         }
         return true;
-    case 14: { // DISCONNECT: why the broker ends the connection
+    case 2: // CONNACK: one per connection
+        if (FConnacked) {
+            Reason = QStringLiteral("the broker sent a second CONNACK on the same connection");
+            return false;
+        }
+        FConnacked = true;
+        return true;
+    case 4: case 5: { // PUBACK, PUBREC: a refusal's reason string is kept for the client
         const auto *data = reinterpret_cast<const uchar *>(packet.constData()) + headerSize;
         const qsizetype size = packet.size() - headerSize;
-        const int code = size > 0 ? data[0] : 0;
-        Goodbye = QStringLiteral("the broker closed the connection (%1, 0x%2)")
-                      .arg(QString::fromUtf8(mosquitto_reason_string(code)),
-                           QString::number(code, 16).toUpper().rightJustified(2, QLatin1Char('0')));
-        // Its reason string, when one stands in the (checked) properties.
-        TReader r{data + 1, size - 1};
-        quint32 length;
-        if (size > 1 && r.VarInt(length)) {
-            TReader block{r.At, qsizetype(length)};
-            quint32 id;
-            while (block.Left > 0 && block.VarInt(id)) {
-                if (id == 0x1F) {
-                    quint32 n = 0;
-                    if (!block.Word(n) || n > quint32(block.Left))
-                        break;
-                    Goodbye += QStringLiteral(": ") + QString::fromUtf8(reinterpret_cast<const char *>(block.At), qsizetype(n));
-                    break;
-                }
-                // Skip the value of any other property the DISCONNECT may carry.
-                quint32 ignored;
-                if (PropertyValue(id) == TValue::Text || PropertyValue(id) == TValue::Binary)
-                    block.Counted();
-                else if (PropertyValue(id) == TValue::TextPair)
-                    block.Counted() && block.Counted();
-                else if (PropertyValue(id) == TValue::VarInt)
-                    block.VarInt(ignored);
-                else
-                    block.Skip(PropertyValue(id) == TValue::Long ? 4 : PropertyValue(id) == TValue::Word ? 2 : 1);
+        if (size > 3 && data[2] >= 0x80) {
+            const QString said = ReasonStringIn(TReader{data + 3, size - 3});
+            if (!said.isEmpty()) {
+                if (FRefusalReasons.size() >= kKeptRefusals) // ids the library never asks about
+                    FRefusalReasons.clear();
+                FRefusalReasons.insert(PacketId(packet, headerSize), said);
             }
         }
         return true;
     }
+    case 14: { // DISCONNECT: why the broker ends the connection
+        const auto *data = reinterpret_cast<const uchar *>(packet.constData()) + headerSize;
+        const qsizetype size = packet.size() - headerSize;
+        Goodbye = QStringLiteral("the broker closed the connection ") + ReasonCodeText(size > 0 ? data[0] : 0);
+        // Its reason string, when one stands in the (checked) properties.
+        if (size > 1)
+            if (const QString said = ReasonStringIn(TReader{data + 1, size - 1}); !said.isEmpty())
+                Goodbye += QStringLiteral(": ") + said;
+        return true;
+    }
+    case 15: // AUTH: this client never starts an authentication exchange
+        Reason = QStringLiteral("the broker sent an AUTH packet, but this client asked for no authentication exchange");
+        return false;
     default:
         return true;
     }
+}
+
+QString TBrokerLink::TakeRefusalReason(int packetId)
+{
+    return FRefusalReasons.take(packetId);
 }
 
 void TBrokerLink::NoteOutgoing(const char *data, qsizetype size)

@@ -7,13 +7,18 @@
 // takes what the broker sends apart into packets and hands the library only whole packets it can
 // read: a packet announced above the largest packet this client takes is refused as soon as its
 // length has arrived, before any of its body is read or held; a packet whose remaining length,
-// fields or MQTT 5 properties are malformed is refused whole. A large PUBLISH is checked by its
+// fields or MQTT 5 properties are malformed (a property that may stand once standing twice, a
+// PUBLISH at QoS 3) is refused whole, as are an AUTH packet (this client starts no
+// authentication exchange) and a second CONNACK. User properties and subscription identifiers
+// are taken out of what the library is handed: the client uses neither, and the library would
+// make an entry of each of the millions a packet can carry. A large PUBLISH is checked by its
 // head (topic, packet id, properties) and its payload passed on as it arrives, so the link never
 // holds it whole. The link keeps count of the QoS 2 messages the library holds until the broker
 // releases them (PUBREL), and refuses one that would take them and what waits for the script
 // (Waiting) above TvdMQTTClient::kQueueBytes, or their number above kReceiveMaximum. A refusal
 // ends the connection with its reason. What the library writes goes to the broker unchanged (the
-// link only notes its pings), and a DISCONNECT from the broker is kept as Goodbye.
+// link only notes its pings), a DISCONNECT from the broker is kept as Goodbye, and the reason
+// string of a PUBACK or PUBREC refusing a message is kept for the client (TakeRefusalReason).
 //
 // One worker thread drives a link; nothing here is shared.
 
@@ -31,6 +36,8 @@ namespace VdMQTT {
 // Why a packet from the broker (its fixed header included, headerSize bytes of it) cannot be
 // handed to the library of an MQTT 5 client; empty when it can.
 QString CheckPacket(const QByteArray &packet, qsizetype headerSize);
+// A reason code's meaning and its number, as "(Quota exceeded, 0x97)".
+QString ReasonCodeText(int code);
 
 class TBrokerLink {
 public:
@@ -78,6 +85,9 @@ public:
     // The QoS 2 messages the library holds until the broker releases them, and their bytes.
     int AwaitingRelease() const { return int(FAwaiting.size()); }
     qint64 AwaitingReleaseBytes() const { return FAwaitingBytes; }
+    // The reason string of the broker's PUBACK or PUBREC refusing the message with this packet
+    // id, once (libmosquitto does not hand a PUBREC's on); empty when it gave none.
+    QString TakeRefusalReason(int packetId);
     // What waits for the script besides (bytes); shares the bound with the held QoS 2 messages.
     const std::atomic<qint64> *Waiting = nullptr;
 
@@ -113,6 +123,11 @@ private:
     QHash<int, qint64> FAwaiting; // QoS 2 packet id -> bytes, until the broker's PUBREL
     qint64 FAwaitingBytes = 0;
     bool FRefusedPublish = false;
+    bool FConnacked = false;
+    // Reason strings of refusals (PUBACK, PUBREC) not yet taken, by packet id; a broker that
+    // sends refusals for ids the client never used cannot make them pile up.
+    static constexpr int kKeptRefusals = 100;
+    QHash<int, QString> FRefusalReasons;
     int FPingsSent = 0;
     qint64 FOutLeft = 0;     // the rest of the library's current packet
     QByteArray FOutHead;     // the start of its fixed header, while incomplete

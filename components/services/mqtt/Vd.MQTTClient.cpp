@@ -6,7 +6,9 @@
 #include "System.Classes.Streams.h"
 #include "System.SysUtils.h"
 
+#include <QHash>
 #include <QMetaObject>
+#include <QSet>
 #include <QUuid>
 
 #include <mosquitto.h>
@@ -105,6 +107,7 @@ struct TvdMQTTClient::TSession {
     bool Acknowledged = false; // worker only: the broker answered this connection's CONNECT
     std::atomic<int> BrokerMaxQoS{2};
     std::atomic<qint64> BrokerMaxPacket{0}; // 0: the broker named no limit
+    std::atomic<bool> BrokerRetains{true};  // Retain Available
     int PingTimeoutMs = 5000;
     bool AutoReconnect = true;
     int ReconnectSeconds = 5;
@@ -127,6 +130,53 @@ struct TvdMQTTClient::TSession {
 
     std::mutex PostMutex;
     bool Detached = false;    // the owner let go: nothing more is queued to it
+
+    // The messages the script published that have not gone yet: at QoS 0 until the library
+    // wrote them, at QoS 1 and 2 until the broker acknowledged them (a broker may take them one
+    // at a time, or never). Publish refuses past kQueueMessages or kQueueBytes, counted as the
+    // incoming side counts. The main thread adds (after the library took the message), the
+    // worker's OnPublish takes away; one that is done before it was added waits in DoneEarly.
+    struct TOutgoing {
+        qint64 Bytes = 0;
+        int QoS = 0;
+    };
+    std::mutex OutMutex;
+    QHash<int, TOutgoing> Outgoing;
+    QSet<int> DoneEarly;
+    qint64 OutgoingBytes = 0;
+
+    void Queued(int mid, qint64 bytes, int qos)
+    {
+        std::lock_guard lock(OutMutex);
+        if (DoneEarly.remove(mid))
+            return;
+        Outgoing.insert(mid, {bytes, qos});
+        OutgoingBytes += bytes;
+    }
+    void Gone(int mid)
+    {
+        std::lock_guard lock(OutMutex);
+        if (const auto it = Outgoing.constFind(mid); it != Outgoing.cend()) {
+            OutgoingBytes -= it->Bytes;
+            Outgoing.erase(it);
+        }
+        else
+            DoneEarly.insert(mid);
+    }
+    // A connection ended: what the library dropped with it no longer waits (its QoS 0 packets;
+    // everything, when the library client is replaced). QoS 1 and 2 go again on the next one.
+    void ConnectionEnded(bool all)
+    {
+        std::lock_guard lock(OutMutex);
+        for (auto it = Outgoing.begin(); it != Outgoing.end();)
+            if (all || it->QoS == 0) {
+                OutgoingBytes -= it->Bytes;
+                it = Outgoing.erase(it);
+            }
+            else
+                ++it;
+        DoneEarly.clear();
+    }
 
     // Wakes the worker's loop when the main thread queued a packet.
     const int WakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -254,6 +304,7 @@ struct TvdMQTTClient::TSession {
         Acknowledged = false;
         BrokerMaxQoS = 2;
         BrokerMaxPacket = 0;
+        BrokerRetains = true;
         // The broker is told the largest packet this client takes: it drops bigger messages
         // for this client instead of sending them.
         mosquitto_property *props = nullptr;
@@ -301,6 +352,7 @@ struct TvdMQTTClient::TSession {
             // A refused message and those the broker never released (they go with the library
             // client) are dropped.
             Stale = Link.AwaitingRelease() > 0;
+            ConnectionEnded(Stale);
             if (const int dropped = Link.DroppedMessages())
                 Post([owner = Owner, number = Number, dropped] { owner->RefusedDropped(number, dropped); });
             Link.Close();
@@ -476,6 +528,9 @@ struct TvdMQTTClient::TSession {
             quint32 maxPacket = 0;
             if (mosquitto_property_read_int32(props, MQTT_PROP_MAXIMUM_PACKET_SIZE, &maxPacket, false))
                 s->BrokerMaxPacket = maxPacket;
+            quint8 retains = 1;
+            if (mosquitto_property_read_byte(props, MQTT_PROP_RETAIN_AVAILABLE, &retains, false))
+                s->BrokerRetains = retains != 0;
             s->FailReported = false;
             s->Status(true);
         }
@@ -484,15 +539,20 @@ struct TvdMQTTClient::TSession {
     }
     // What the broker said of a refusal: the reason code's meaning, its number and the broker's
     // own reason string when it sent one.
-    static QString BrokerReason(int code, const mosquitto_property *props)
+    // (said: the reason string the link kept, for when the library handed none on)
+    static QString BrokerReason(int code, const mosquitto_property *props, const QString &said = {})
     {
-        QString text = QStringLiteral("(%1, 0x%2)").arg(QString::fromUtf8(mosquitto_reason_string(code)),
-                                                        QString::number(code, 16).toUpper().rightJustified(2, QLatin1Char('0')));
-        char *said = nullptr;
-        if (mosquitto_property_read_string(props, MQTT_PROP_REASON_STRING, &said, false) && said) {
-            text += QStringLiteral(": ") + QString::fromUtf8(said);
-            free(said);
+        QString text = VdMQTT::ReasonCodeText(code);
+        char *read = nullptr;
+        QString given;
+        if (mosquitto_property_read_string(props, MQTT_PROP_REASON_STRING, &read, false) && read) {
+            given = QString::fromUtf8(read);
+            free(read);
         }
+        if (!given.isEmpty())
+            text += QStringLiteral(": ") + given;
+        else if (!said.isEmpty())
+            text += QStringLiteral(": ") + said;
         return text;
     }
     // The broker refused a subscription or a message of QoS 1 or 2 (a reason code from 0x80).
@@ -505,11 +565,17 @@ struct TvdMQTTClient::TSession {
                 return;
             }
     }
-    static void OnPublish(mosquitto *, void *data, int, int reason, const mosquitto_property *props)
+    // A message went (QoS 0), was acknowledged (PUBACK, PUBCOMP) or was refused (from 0x80, in
+    // a PUBACK or PUBREC; libmosquitto hands a PUBREC's reason string on to no one, the link
+    // keeps it).
+    static void OnPublish(mosquitto *, void *data, int mid, int reason, const mosquitto_property *props)
     {
-        if (reason >= 0x80)
-            static_cast<TSession *>(data)->Refusal(
-                QStringLiteral("MQTT: the broker refused a message ") + BrokerReason(reason, props));
+        auto *s = static_cast<TSession *>(data);
+        s->Gone(mid);
+        const QString kept = s->Link.TakeRefusalReason(mid);
+        if (reason < 0x80)
+            return;
+        s->Refusal(QStringLiteral("MQTT: the broker refused a message ") + BrokerReason(reason, props, kept));
     }
     void Refusal(const QString &text)
     {
@@ -680,23 +746,39 @@ void TvdMQTTClient::Refused(const char *operation, int rc, qint64 payloadBytes, 
     }
 }
 
-// Why a topic (filter) or QoS cannot go to the broker; empty when it can.
-QString TvdMQTTClient::TopicFault(const QByteArray &topic, int qos, bool filter)
+// Why a topic (filter) or QoS cannot go to the broker; empty when it can. The topic's UTF-8
+// goes to utf8.
+QString TvdMQTTClient::TopicFault(const QString &text, QByteArray &utf8, int qos, bool filter)
 {
     if (qos < 0 || qos > 2)
         return QStringLiteral("QoS %1 is not 0, 1 or 2").arg(qos);
+    const QString topic = text.trimmed();
     if (topic.isEmpty())
         return filter ? QStringLiteral("the topic filter is empty") : QStringLiteral("the topic is empty");
-    if (topic.size() > 0xFFFF)
+    // Half a surrogate pair has no UTF-8: converted, it would name another topic.
+    for (qsizetype i = 0; i < topic.size(); ++i) {
+        const QChar c = topic.at(i);
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < topic.size() && topic.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        return QStringLiteral("%1 holds half a surrogate pair (U+%2)")
+            .arg(filter ? QStringLiteral("the topic filter") : QStringLiteral("the topic"),
+                 QString::number(c.unicode(), 16).toUpper());
+    }
+    utf8 = topic.toUtf8();
+    if (utf8.size() > 0xFFFF)
         return QStringLiteral("the topic is longer than 65535 bytes");
-    if (topic.contains('\0')) // the library would cut the topic short there
+    if (utf8.contains('\0')) // the library would cut the topic short there
         return QStringLiteral("the topic holds the character U+0000");
-    const QString shown = QString::fromUtf8(topic.left(200));
-    if (filter && mosquitto_sub_topic_check2(topic.constData(), size_t(topic.size())) != MOSQ_ERR_SUCCESS)
+    const QString shown = QString::fromUtf8(utf8.left(200));
+    if (filter && mosquitto_sub_topic_check2(utf8.constData(), size_t(utf8.size())) != MOSQ_ERR_SUCCESS)
         return QStringLiteral("the topic filter \"%1\" is not valid (# stands only last, + and # only alone between "
                               "slashes)")
             .arg(shown);
-    if (!filter && mosquitto_pub_topic_check2(topic.constData(), size_t(topic.size())) != MOSQ_ERR_SUCCESS)
+    if (!filter && mosquitto_pub_topic_check2(utf8.constData(), size_t(utf8.size())) != MOSQ_ERR_SUCCESS)
         return QStringLiteral("the topic \"%1\" holds a wildcard (+ or #)").arg(shown);
     return {};
 }
@@ -705,8 +787,8 @@ void TvdMQTTClient::Subscribe(const QString &ATopic, int AQoS)
 {
     if (!FConnected || !FSession)
         throw Exception(QStringLiteral("MQTT bağlı değil (Subscribe)."));
-    const QByteArray filter = ATopic.trimmed().toUtf8();
-    if (const QString fault = TopicFault(filter, AQoS, true); !fault.isEmpty())
+    QByteArray filter;
+    if (const QString fault = TopicFault(ATopic, filter, AQoS, true); !fault.isEmpty())
         Refuse("Subscribe", fault);
     int rc;
     {
@@ -720,8 +802,8 @@ void TvdMQTTClient::Unsubscribe(const QString &ATopic)
 {
     if (!FConnected || !FSession)
         return;
-    const QByteArray filter = ATopic.trimmed().toUtf8();
-    if (const QString fault = TopicFault(filter, 0, true); !fault.isEmpty())
+    QByteArray filter;
+    if (const QString fault = TopicFault(ATopic, filter, 0, true); !fault.isEmpty())
         Refuse("Unsubscribe", fault);
     int rc;
     {
@@ -738,17 +820,43 @@ void TvdMQTTClient::PublishBytes(const QString &topic, const QByteArray &payload
 {
     if (!FConnected || !FSession)
         throw Exception(QStringLiteral("MQTT bağlı değil (%1).").arg(QLatin1StringView(refusal)));
-    const QByteArray name = topic.trimmed().toUtf8();
-    if (const QString fault = TopicFault(name, qos, false); !fault.isEmpty())
+    QByteArray name;
+    if (const QString fault = TopicFault(topic, name, qos, false); !fault.isEmpty())
         Refuse(refusal, fault);
     if (payload.size() > kMaxMQTTPayload)
         Refused(refusal, MOSQ_ERR_PAYLOAD_SIZE, payload.size(), qos);
-    int rc;
+    TSession &session = *FSession;
+    if (retain && !session.BrokerRetains)
+        Refuse(refusal, QStringLiteral("the broker takes no retained messages (Retain Available 0)"));
+    // The whole packet counts against the broker's Maximum Packet Size: fixed header, topic,
+    // packet id, the (empty) property block and the payload.
+    const qint64 remaining = 2 + name.size() + (qos > 0 ? 2 : 0) + 1 + payload.size();
+    const qint64 packet = 1 + (remaining < 128 ? 1 : remaining < 16384 ? 2 : remaining < 2097152 ? 3 : 4) + remaining;
+    if (const qint64 most = session.BrokerMaxPacket.load(); most > 0 && packet > most)
+        Refused(refusal, MOSQ_ERR_OVERSIZE_PACKET, payload.size(), qos);
+    const qint64 cost = kMessageOverheadBytes + name.size() + payload.size();
     {
-        std::lock_guard lock(FSession->MosqMutex);
-        rc = mosquitto_publish_v5(FSession->Mosq, nullptr, name.constData(), static_cast<int>(payload.size()),
+        std::lock_guard lock(session.OutMutex);
+        // One message goes whatever its size when nothing else waits (a large message can still
+        // be sent); then it counts against the bound with the rest.
+        if (session.Outgoing.size() >= kQueueMessages
+            || (!session.Outgoing.isEmpty() && session.OutgoingBytes + cost > kQueueBytes))
+            Refuse(refusal, QStringLiteral("%1 message(s) of %2 bytes wait to be sent, not yet taken by the broker "
+                                           "(at most %3 messages or %4 MB wait)")
+                                .arg(session.Outgoing.size())
+                                .arg(session.OutgoingBytes)
+                                .arg(kQueueMessages)
+                                .arg(kQueueBytes / (1024 * 1024)));
+    }
+    int rc;
+    int mid = 0;
+    {
+        std::lock_guard lock(session.MosqMutex);
+        rc = mosquitto_publish_v5(session.Mosq, &mid, name.constData(), static_cast<int>(payload.size()),
                                   payload.constData(), qos, retain, nullptr);
     }
+    if (rc == MOSQ_ERR_SUCCESS)
+        session.Queued(mid, cost, qos);
     Refused(refusal, rc, payload.size(), qos);
 }
 

@@ -18,7 +18,9 @@
 // is dropped, a PUBLISH counts in DroppedMessages and LastError says why. At most kQueueMessages
 // messages or kQueueBytes (topics counted, and QoS 2 messages the broker has not released yet)
 // wait, and newer ones are dropped (DroppedMessages, LastError) rather than held without bound;
-// a QoS 2 message past the bound ends the connection. The library's callbacks are queued to the
+// a QoS 2 message past the bound ends the connection. What the script publishes waits within the
+// same numbers (until written at QoS 0, acknowledged at QoS 1 and 2); past them Publish raises.
+// The library's callbacks are queued to the
 // main thread, where Connected changes and OnConnected, OnDisconnected and OnMessage run; a lost
 // broker is reported as OnDisconnected, a reconnection as OnConnected. Disconnect and the
 // destructor return at once: a worker still inside a connection attempt that the remote host
@@ -31,8 +33,10 @@
 // file, SSL_CERT_DIR a folder other than /etc/ssl/certs); Connect raises when those authorities
 // cannot be read rather than connect unverified. Subscribe, Publish and SendStream refuse with
 // "MQTT bağlı değil (...)." while not connected; Unsubscribe then does nothing. A call that
-// cannot succeed (a wildcard or empty topic, a QoS outside 0..2 or above the broker's, an
-// invalid filter, a message above the broker's largest packet) raises, its text in LastError.
+// cannot succeed (a wildcard or empty topic, one holding U+0000 or half a surrogate pair, a QoS
+// outside 0..2 or above the broker's, a retained message the broker does not keep, an invalid
+// filter, a message whose packet is above the broker's largest, one past what may wait to be
+// sent) raises, its text in LastError.
 
 #include "System.Classes.h"
 #include "Vd.VandrelRttiBridge.Events.h"
@@ -183,7 +187,7 @@ private:
     void SetPingTimeout(int value);
 
     void PublishBytes(const QString &topic, const QByteArray &payload, int qos, bool retain, const char *refusal);
-    static QString TopicFault(const QByteArray &topic, int qos, bool filter);
+    static QString TopicFault(const QString &text, QByteArray &utf8, int qos, bool filter);
     // A call that cannot succeed: LastError says why, and the call raises it.
     [[noreturn]] void Refuse(const char *operation, const QString &why);
     // What the library answered a call (rc): nothing on success, otherwise Refuse.

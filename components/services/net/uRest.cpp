@@ -402,7 +402,12 @@ void TVDRest::ExecuteAsync()
                 if (!self) // the client was freed while the request ran
                     return;
                 --self->m_pending;
-                self->Apply(std::move(outcome));
+                // A reply that is not JSON fails here as Execute fails: StatusCode 0 and the
+                // error Execute raises in StatusText (Response keeps the text).
+                if (const QString jsonError = self->Apply(std::move(outcome)); !jsonError.isEmpty()) {
+                    self->m_statusCode = 0;
+                    self->m_statusText = kErrorPrefix + jsonError;
+                }
                 self->CompletedTrigger();
             },
             Qt::QueuedConnection);

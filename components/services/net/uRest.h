@@ -12,8 +12,9 @@
 // A non-empty reply that is not JSON fails Execute with "Error executing request: " and the
 // reader's error; Response holds the text, JSONResponse is nil and StreamResponse keeps what it
 // held. ExecuteAsync always completes (a failure leaves StatusCode 0 and the error in
-// StatusText; a reply that is not JSON leaves JSONResponse nil), and a completion never reaches
-// a client that was freed in the meantime.
+// StatusText; a reply that is not JSON is such a failure, with the text Execute raises, and
+// leaves Response and JSONResponse as Execute does), and a completion never reaches a client
+// that was freed in the meantime.
 //
 // Main thread only; ExecuteAsync works on a private copy of the request and reads the reply's
 // JSON on its worker.
