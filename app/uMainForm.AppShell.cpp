@@ -70,6 +70,7 @@ void TFrmMain::BuildAppShell()
     FAppStatusLabel->Margins()->SetLeft(12);
     FAppStatusLabel->Margins()->SetRight(12);
     FAppStatusLabel->TextSettings()->SetWordWrap(true);
+    FAppRoot->SetOnResize(TNotifyEvent::Bind<&TFrmMain::PlaceSignedInStatus>(this));
     FAppStatusTimer = new TTimer(this);
     FAppStatusTimer->SetEnabled(false);
     FAppStatusTimer->SetInterval(kStatusShowMs);
@@ -83,14 +84,27 @@ void TFrmMain::ShowSignedInStatus(const QString &AText, bool AIsError)
     FAppStatus->Fill()->SetColor(TAlphaColor(AIsError ? 0xFFFFECE9 : 0xFFE5F7EF));
     FAppStatusLabel->TextSettings()->SetFontColor(TAlphaColor(AIsError ? 0xFFDD5745 : 0xFF1FAA6D));
     FAppStatusLabel->SetText(AText);
-    // Above the bottom bar and clear of its add button, which stands out above the bar.
-    const float barTop = FNav->GetVisible() ? FNav->Position()->GetY() : FAppRoot->GetHeight();
-    const float addTop = barTop + (FNav->GetVisible() ? FNav->AddButton()->Position()->GetY() : 0);
-    FAppStatus->SetBounds((FAppRoot->GetWidth() - 304) / 2, std::min(barTop, addTop) - 12 - 42, 304, 42);
     FAppStatus->SetVisible(true);
-    FAppStatus->BringToFront();
+    PlaceSignedInStatus(this);
     FAppStatusTimer->SetEnabled(false);
     FAppStatusTimer->SetEnabled(true);
+}
+
+void TFrmMain::PlaceSignedInStatus(TObject *)
+{
+    // Placed again whenever the signed-in shell changes size and kept above the view brought
+    // forward after it: a banner left where a bigger window had it covered the bar's tabs.
+    if (!FAppStatus || !FAppStatus->GetVisible())
+        return;
+    // 12 above the bar's add button, which stands out above the bar. The bar sits at the root's
+    // foot: its top comes from the root's height, since the root reports a new size before it
+    // moves the bar there.
+    const float barTop = FNav->GetVisible() ? FAppRoot->GetHeight() - FAppRoot->Padding()->GetBottom() -
+                                                  FNav->Margins()->GetBottom() - FNav->GetHeight()
+                                            : FAppRoot->GetHeight();
+    const float addTop = barTop + (FNav->GetVisible() ? FNav->AddButton()->Position()->GetY() : 0);
+    FAppStatus->SetBounds((FAppRoot->GetWidth() - 304) / 2, std::min(barTop, addTop) - 12 - 42, 304, 42);
+    FAppStatus->BringToFront();
 }
 
 void TFrmMain::SignedInStatusTimer(TObject *)
@@ -150,6 +164,7 @@ void TFrmMain::ShowAppShell(TObject *ASource)
     FApps->SetVisible(true);
     FApps->BringToFront();
     FNav->BringToFront();
+    PlaceSignedInStatus(this);
     FApps->RefreshLayout();
     FadeIn(FApps, kFadeSeconds);
 }
@@ -162,6 +177,7 @@ void TFrmMain::ShowProfile(TObject *)
     FProfile->SetVisible(true);
     FProfile->BringToFront();
     FNav->BringToFront();
+    PlaceSignedInStatus(this);
     FProfile->RefreshLayout();
     FadeIn(FProfile, kFadeSeconds);
 }

@@ -129,6 +129,7 @@ private:
     bool AnyDialogOpen() const;
     void ShowSignedInStatus(const QString &AText, bool AIsError);
     void SignedInStatusTimer(TObject *Sender);
+    void PlaceSignedInStatus(TObject *Sender);
 
     // Logout.
     void FinishLogout();

@@ -7,7 +7,6 @@
 #include "Vd.ComponentFamilies.h"
 #include "Vd.FormSeams.h"
 #include "Vd.InAppBrowser.h"
-#include "Vd.UiLan.h"
 #include "uGlobalExceptionHandler.h"
 #include "uMacInterop.h"
 #include "uMainForm.h"
@@ -33,14 +32,22 @@ void InstallScriptServices()
     TVdInAppBrowser::SetTrustedAuthority(TAppConfig::StandInAuthorityPem());
 }
 
+QString InterfaceLanguage()
+{
+    return QStringLiteral("tr");
+}
+
 bool InstallToolkitTranslations()
 {
     static QTranslator *installed = nullptr;
     if (installed)
         return true;
     auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
+    // The toolkit's own texts (a field's edit menu, standard buttons) stand inside the shell's
+    // screens, which are Turkish whatever the operating system's locale says (under C.UTF-8 the
+    // menus read "Undo", "Copy" among Turkish texts): they follow the interface, not the locale.
     // "qt_tr" gathers the toolkit's catalogues (qtbase_tr and the modules').
-    if (!translator->load(QStringLiteral("qt_") + CurrentUiLanguage(), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+    if (!translator->load(QStringLiteral("qt_") + InterfaceLanguage(), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
         !QCoreApplication::installTranslator(translator.get()))
         return false;
     installed = translator.release();

@@ -14,10 +14,15 @@
 //      first-click patch;
 //   5. the event loop runs.
 
+#include <QString>
+
 class TFrmMain;
 
 void StoreAppVersion();
 void InstallScriptServices();
+// The language of the shell's screens ("tr"), which the toolkit's own texts follow whatever
+// the operating system's locale.
+QString InterfaceLanguage();
 // Loads the toolkit's translations for the interface language (Debian's qt6-translations-l10n);
 // false when there are none for it. Once per process.
 bool InstallToolkitTranslations();

@@ -33,6 +33,8 @@ PACKAGES=(
   glslang-dev glslang-tools libgl1-mesa-dri
   # trying the program without a desktop (scripts/run.sh under xvfb-run) and screenshots of it
   xvfb xauth xdotool x11-apps imagemagick
+  # the window-activation test talks to the X server itself (round trips under xvfb-run)
+  libxcb1-dev
   # the toolkit's own texts (standard buttons, context menus) in the interface language
   qt6-translations-l10n
 )

@@ -454,6 +454,17 @@ void TVerificationCodeRow::Build(TComponent *AOwner, TFmxObject *AParent, const 
     FInput->SetOnChangeTracking(TNotifyEvent::Bind<&TVerificationCodeRow::InputChangeTracking>(this));
     FInput->SetOnEnter(TNotifyEvent::Bind<&TVerificationCodeRow::InputEnter>(this));
     FInput->SetOnExit(TNotifyEvent::Bind<&TVerificationCodeRow::InputExit>(this));
+    // The caret always stands after the last character, wherever the row was clicked and
+    // whatever was selected: typing fills the cell shown as current, and Backspace empties the
+    // last filled one. A caret left in the middle kept the characters after it.
+    QLineEdit *editor = FInput->Editor();
+    const auto caretToEnd = [editor] {
+        const int end = int(editor->text().size());
+        if (editor->cursorPosition() != end || editor->hasSelectedText())
+            editor->setCursorPosition(end);
+    };
+    QObject::connect(editor, &QLineEdit::cursorPositionChanged, editor, caretToEnd);
+    QObject::connect(editor, &QLineEdit::selectionChanged, editor, caretToEnd);
     FInput->BringToFront();
     RefreshCells();
 }

@@ -245,8 +245,18 @@ void TShellOverlays::ShowProjectRunning()
     TLabel *text = CreateLabel(FHost, pill, QStringLiteral("Proje çalışıyor"), At(0, 0, 220, 40), ShellColors::Muted,
                                true, TTextAlign::Center, 12.5f);
     text->SetAlign(TAlignLayout::Client);
+    // Centred when shown and whenever the window changes size afterwards: a pill left where
+    // a wider window had it would stand outside a narrower one, the way back to the project lost.
+    overlay->SetOnResize(TNotifyEvent::Bind<&TShellOverlays::PlaceRunningPill>(this));
     FProjectRunning = overlay;
+    FProjectRunningPill = pill;
     VisibilityChanged();
+}
+
+void TShellOverlays::PlaceRunningPill(TObject *)
+{
+    if (TControl *pill = ProjectRunningPill())
+        pill->Position()->SetX((float(FProjectRunning->GetWidth()) - pill->GetWidth()) / 2);
 }
 
 void TShellOverlays::BringProjectForward(TObject *)
@@ -401,16 +411,57 @@ void TShellOverlays::CloseProjectError(TObject *)
 void TShellOverlays::ShowProjectRunError(const QString &AProjectName, const QString &AEngineText,
                                          const QString &ACopyText)
 {
-    // The explanation in the member's language first, the engine's own text below it.
+    // The explanation in the member's language first, where the code stopped once, then the
+    // engine's own text. The translator's summary carries the raw text it was given (the log's
+    // "[HATA] " marker with it) and the position: those are cut off here, and the engine's own
+    // position lines stay out of the card, so the position is named once.
     const QString engine = Trim(AEngineText);
-    const TVdTranslatedLog translated = TranslateRuntimeError(QStringLiteral("[HATA] ") + engine);
-    QString text = translated.Summary;
-    if (translated.Severity != lsError || text.isEmpty())
-        text = QStringLiteral("Kod çalıştırılırken beklenmeyen bir hata oluştu.");
-    if (!engine.isEmpty() && !text.contains(engine))
-        text += QStringLiteral("\n\nTeknik ayrıntı:\n") + engine;
+    const QString raw = QStringLiteral("[HATA] ") + engine;
+    const TVdTranslatedLog translated = TranslateRuntimeError(raw);
+    QString explanation = translated.Summary;
+    if (const qsizetype at = explanation.indexOf(raw); at >= 0)
+        explanation.truncate(at);
+    if (const qsizetype at = translated.Position.isEmpty() ? -1 : explanation.indexOf(translated.Position); at >= 0) {
+        const qsizetype paragraph = explanation.lastIndexOf(QStringLiteral("\n\n"), at);
+        explanation.truncate(paragraph >= 0 ? paragraph : at);
+    }
+    explanation = Trim(explanation);
+    while (explanation.endsWith(QLatin1Char(':')))
+        explanation = Trim(explanation.chopped(1));
+    if (translated.Severity != lsError || explanation.isEmpty())
+        explanation = QStringLiteral("Kod çalıştırılırken beklenmeyen bir hata oluştu");
+    if (!explanation.endsWith(QLatin1Char('.')))
+        explanation += QLatin1Char('.');
+
+    QString text = explanation;
+    if (!translated.Position.isEmpty())
+        text += QStringLiteral("\n\nKonum: ") + translated.Position + QLatin1Char('.');
+    QStringList technical;
+    for (const QString &line : engine.split(QLatin1Char('\n'))) {
+        const QString trimmed = Trim(line);
+        if (!translated.Position.isEmpty() && (trimmed.startsWith(QStringLiteral("Source position:")) ||
+                                               trimmed.startsWith(QStringLiteral("Position:"))))
+            continue;
+        technical << line;
+    }
+    const QString shownEngine = Trim(technical.join(QLatin1Char('\n')));
+    if (!shownEngine.isEmpty())
+        text += QStringLiteral("\n\nTeknik ayrıntı:\n") + shownEngine;
+
+    // The copy button copies the whole report: what the card says, the engine's text whole
+    // (its position lines too) and the runner's own message when it adds something.
+    QString report = QStringLiteral("Proje çalışırken hata oluştu\n") + AProjectName + QStringLiteral("\n\n") +
+                     explanation;
+    if (!translated.Position.isEmpty())
+        report += QStringLiteral("\n\nKonum: ") + translated.Position + QLatin1Char('.');
+    if (!engine.isEmpty())
+        report += QStringLiteral("\n\nTeknik ayrıntı:\n") + engine;
+    const QString extra = Trim(ACopyText);
+    if (!extra.isEmpty() && !report.contains(extra))
+        report += QStringLiteral("\n\n") + extra;
+
     FNextCardWhileRunning = true;
-    ShowProjectError(AProjectName, text, Trim(ACopyText).isEmpty() ? engine : ACopyText, true);
+    ShowProjectError(AProjectName, text, report, true);
 }
 
 void TShellOverlays::ShowRuntimeError(const QString &AFriendlyMessage, const QString &ATechnicalDetail,

@@ -7,6 +7,8 @@
 #include "FMX.Layouts.h"
 #include "FMX.StdCtrls.h"
 
+#include <QPointer>
+
 class TShellOverlays : public TComponent {
     Q_OBJECT
     Q_PROPERTY(TNotifyEvent OnVisibilityChanged READ GetOnVisibilityChanged WRITE SetOnVisibilityChanged)
@@ -46,6 +48,7 @@ public:
     TLayout *ProjectLoadingOverlay() const { return FProjectLoading; }
     TLayout *ServiceLoadingOverlay() const { return FServiceLoading; }
     TLayout *ProjectRunningOverlay() const { return FProjectRunning; }
+    TControl *ProjectRunningPill() const { return FProjectRunning ? FProjectRunningPill.data() : nullptr; }
 
     // A press on the running overlay (its pill or the dimmed window) brings the project's
     // forms forward.
@@ -65,11 +68,14 @@ private:
     TLayout *NewOverlay(TFmxObject *AParent);
     void Hide(TLayout *&AField);
     void VisibilityChanged();
+    // Keeps the running pill centred at the top of the window as the window changes size.
+    void PlaceRunningPill(TObject *Sender);
 
     TForm *FHost;
     TLayout *FProjectLoading = nullptr;
     TLayout *FServiceLoading = nullptr;
     TLayout *FProjectRunning = nullptr;
+    QPointer<TControl> FProjectRunningPill;
     TLayout *FProjectError = nullptr;
     QString FProjectErrorText;
     TLabel *FProjectErrorCopyLabel = nullptr;

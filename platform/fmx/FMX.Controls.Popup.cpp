@@ -6,10 +6,14 @@
 
 #include <QFile>
 #include <QGraphicsItem>
+#include <QGraphicsProxyWidget>
 #include <QGraphicsSceneMouseEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+
+#include <algorithm>
 
 // A transparent sheet over the whole form under an open popup: a press on it closes the popup.
 class TPopupDismissItem : public QGraphicsItem {
@@ -111,6 +115,25 @@ QPointF TPopup::PlacementPoint() const
     return p + QPointF(m_hOffset, m_vOffset);
 }
 
+void OpenFieldMenu(QMenu *menu, const QPoint &screenPos)
+{
+    if (!menu)
+        return;
+    // A window made under a field inside the form's scene is embedded in the scene at once, to
+    // be drawn among the controls: it is taken out again and leaves the field, so it opens as
+    // a window of its own (it stays no longer than the field does).
+    if (QGraphicsProxyWidget *embedded = menu->graphicsProxyWidget()) {
+        embedded->setWidget(nullptr);
+        delete embedded;
+    }
+    QWidget *field = menu->parentWidget();
+    menu->setParent(nullptr, menu->windowFlags() | Qt::BypassGraphicsProxyWidget);
+    if (field)
+        QObject::connect(field, &QObject::destroyed, menu, &QObject::deleteLater);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(screenPos); // placed to fit on the screen
+}
+
 void TPopup::Popup()
 {
     if (m_open)
@@ -123,7 +146,11 @@ void TPopup::Popup()
     m_dismiss = new TPopupDismissItem(top, QRectF(0, 0, form->GetClientWidth(), form->GetClientHeight()), this);
     Item()->setParentItem(top);
     Item()->setZValue(1e6);
-    Item()->setPos(PlacementPoint());
+    // Inside the form: a popup that would run past an edge is moved back in.
+    QPointF at = PlacementPoint();
+    at.setX(std::clamp(at.x(), 0.0, std::max(0.0, form->GetClientWidth() - qreal(GetWidth()))));
+    at.setY(std::clamp(at.y(), 0.0, std::max(0.0, form->GetClientHeight() - qreal(GetHeight()))));
+    Item()->setPos(at);
     Item()->setVisible(GetVisible());
     m_onPopup(this);
 }

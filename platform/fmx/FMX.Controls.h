@@ -16,6 +16,8 @@
 #include <memory>
 
 class QGraphicsItem;
+class QMenu;
+class QPoint;
 class QKeyEvent;
 class QPainter;
 class TControlItem;
@@ -488,6 +490,12 @@ void AlignChildControls(const TFmxObject &parent, QSizeF size, const TBounds &pa
 // Popups and style books
 
 class TPopupDismissItem;
+
+// Opens a field's menu (its standard edit menu) at a point of the screen as a window of its
+// own: above every control and form, kept inside the screen, in the toolkit's interface
+// language. Drawn inside the form, as the field's own menu would be, the neighbouring controls
+// covered it and the window's edge cut it. The menu frees itself when it closes.
+void OpenFieldMenu(QMenu *menu, const QPoint &screenPos);
 
 // A panel that stays hidden until Popup opens it over the form, next to PlacementTarget (its
 // parent when none) as Placement says; a click outside it or ClosePopup closes it.

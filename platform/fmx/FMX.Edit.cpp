@@ -1,7 +1,9 @@
 #include "FMX.Edit.h"
 #include "FMX.Styles.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QGraphicsProxyWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -334,6 +336,10 @@ bool TEdit::eventFilter(QObject *watched, QEvent *event)
             GuardedCall([this] { SetFocus(); });
             if (!IsFocused() && CanTakeFocus())
                 m_editor->clearFocus(); // OnCanFocus kept the focus away: no typing either
+        }
+        if (event->type() == QEvent::ContextMenu) {
+            OpenFieldMenu(m_editor->createStandardContextMenu(), static_cast<QContextMenuEvent *>(event)->globalPos());
+            return true;
         }
         if (event->type() == QEvent::MouseButtonRelease) {
             const auto *mouse = static_cast<QMouseEvent *>(event);

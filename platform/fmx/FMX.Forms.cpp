@@ -211,8 +211,12 @@ protected:
             m_form->HandleKeyRelease(static_cast<QKeyEvent *>(e));
             return true;
         case QEvent::WindowActivate:
+            // The window system made the window active: the form follows without asking the
+            // window system again. Asking again answered a focus change that is already stale
+            // when it arrives, and two windows that bring each other forward then took the focus
+            // from one another for ever.
             if (m_form->GetVisible() && !m_form->GetActive())
-                GuardedCall([this] { m_form->Activate(); });
+                GuardedCall([this] { Application()->FormActivated(m_form); });
             break;
         default:
             break;
@@ -557,7 +561,8 @@ void TCommonCustomForm::Activate()
     if (!m_visible)
         return;
     static const bool windowSystem = QGuiApplication::platformName() != QLatin1String("offscreen");
-    if (windowSystem) {
+    // A window that is active already is left as it is: nothing re-activates it.
+    if (windowSystem && !m_view->isActiveWindow()) {
         m_view->raise();
         m_view->activateWindow();
     }

@@ -2,9 +2,11 @@
 #include "FMX.Styles.h"
 #include "FMX.TextLayout.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QGraphicsProxyWidget>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -468,6 +470,10 @@ void TMemo::EnabledChanged()
 // A click in the editor focuses the memo.
 bool TMemo::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((watched == m_editor || watched == m_editor->viewport()) && event->type() == QEvent::ContextMenu) {
+        OpenFieldMenu(m_editor->createStandardContextMenu(), static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+    }
     if ((watched == m_editor || watched == m_editor->viewport()) && event->type() == QEvent::FocusIn && !IsFocused()) {
         GuardedCall([this] { SetFocus(); });
         if (!IsFocused() && CanTakeFocus())

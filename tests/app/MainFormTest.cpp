@@ -3,16 +3,22 @@
 
 #include "MainFormFixture.h"
 
+#include "FMX.Edit.h"
 #include "System.SysUtils.h"
 #include "Vd.CrashReporter.h"
 #include "Vd.ErrorTranslator.h"
 #include "Vd.ProjectRunner.h"
+#include "Vd.UiLan.h"
 #include "Vd.UrlOpener.h"
 #include "uAppDialogs.h"
 #include "uGlobalExceptionHandler.h"
 #include "uProgram.h"
 
 #include <QAbstractButton>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
 #include <QDir>
 #include <QApplication>
 #include <QEvent>
@@ -300,19 +306,61 @@ TEST_F(MainFormTest, DeletingTheAccountAsksFirstAndLogsOutOnSuccess)
     TAppDialogs::Set(nullptr);
 }
 
-// The interface language here is Turkish: the toolkit's own texts (a field's context menu) and
-// the delete-account question's answers read Turkish like the rest of the window.
-TEST_F(MainFormTest, TheToolkitsTextsAndTheShellsQuestionsAreInTheInterfaceLanguage)
+namespace {
+
+// What scripts/run.sh gives the program under C.UTF-8: an English locale.
+class FixedLocale : public IVdLocaleService {
+public:
+    explicit FixedLocale(const char *id) : m_id(QString::fromLatin1(id)) {}
+    QString GetCurrentLangID() const override { return m_id; }
+
+private:
+    QString m_id;
+};
+
+} // namespace
+
+// The toolkit's own texts follow the interface, Turkish, not the operating system's locale: a
+// field's edit menu (opened by a right-click on the apps view's search field, as the member
+// does) and the delete-account question's answers read Turkish under an English locale. The
+// menu is a window of its own, not drawn inside the form: nothing covers it and it stays on the
+// screen, even for a field at the window's right edge.
+TEST_F(MainFormTest, TheToolkitsTextsFollowTheInterfaceAndItsMenusStandAboveEverything)
 {
+    static FixedLocale english("en-US"), turkish("tr-TR");
+    SetLocaleService(&english);
+    ForgetUiLanguage();
+    ASSERT_EQ(CurrentUiLanguage(), QStringLiteral("en"));
     ASSERT_TRUE(InstallToolkitTranslations());
-    QLineEdit field;
-    std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
-    QStringList shown;
-    for (QAction *action : menu->actions())
-        if (!action->isSeparator())
-            shown << action->text();
-    EXPECT_FALSE(shown.contains(QStringLiteral("&Copy"))) << shown.join(", ").toStdString();
-    EXPECT_FALSE(shown.contains(QStringLiteral("Select All"))) << shown.join(", ").toStdString();
+
+    RememberMember(QStringLiteral("kept@vandrel.app"));
+    AddProject(QStringLiteral("kept@vandrel.app"));
+    Start();
+    TEdit *search = form->Apps()->SearchEdit();
+    ASSERT_TRUE(search && search->IsVisibleInTree());
+    QLineEdit *editor = search->Editor();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    // Right-clicks on the field, the second where the menu would run past the screen's edge.
+    for (const QPoint at : {QPoint(20, 10), QPoint(screen.right() - 4, screen.bottom() - 4)}) {
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 10), at);
+        QCoreApplication::sendEvent(editor, &click);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "no menu opened";
+        EXPECT_TRUE(menu->isWindow());
+        EXPECT_EQ(menu->graphicsProxyWidget(), nullptr) << "drawn inside the form, under its controls";
+        EXPECT_TRUE(screen.contains(menu->frameGeometry())) << at.x() << "," << at.y();
+        QStringList shown;
+        for (QAction *action : menu->actions())
+            if (!action->isSeparator())
+                shown << action->text();
+        EXPECT_FALSE(shown.isEmpty());
+        for (const char *english : {"&Undo", "&Copy", "Select All", "&Paste"})
+            EXPECT_FALSE(shown.contains(QString::fromLatin1(english))) << shown.join(", ").toStdString();
+        const QPointer<QMenu> gone(menu);
+        menu->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(gone.isNull()) << "the menu frees itself when it closes";
+    }
 
     TAppDialogs::Set(nullptr); // the system's message boxes
     bool answered = false;
@@ -327,6 +375,8 @@ TEST_F(MainFormTest, TheToolkitsTextsAndTheShellsQuestionsAreInTheInterfaceLangu
     TAppDialogs::Get().DismissQuestions();
     QCoreApplication::processEvents();
     EXPECT_TRUE(answered);
+    SetLocaleService(&turkish); // as the test program pins it
+    ForgetUiLanguage();
 }
 
 TEST_F(MainFormTest, HardwareBackGoesToTheLeaveDialogButNeverTheJoinDialog)

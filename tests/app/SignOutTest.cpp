@@ -19,6 +19,12 @@ namespace {
 const QString kPassword = QStringLiteral("secret1");
 const QString kExpired = QStringLiteral("Oturum süresi doldu, tekrar giriş yap.");
 
+// Where a control stands in the window.
+QRectF WindowRect(TControl *c)
+{
+    return QRectF(c->LocalToAbsolute(QPointF(0, 0)), c->LocalToAbsolute(QPointF(c->GetWidth(), c->GetHeight())));
+}
+
 class SignOutTest : public MainFormTest {
 protected:
     // A member with a display name and one project of their own.
@@ -321,24 +327,60 @@ TEST_F(SignOutTest, TheAddButtonLeavesTheProfilesLastLineAndTheBannerClear)
     Start();
     SignIn("a@vandrel.app");
     Settle();
-    const auto windowRect = [](TControl *c) {
-        return QRectF(c->LocalToAbsolute(QPointF(0, 0)), c->LocalToAbsolute(QPointF(c->GetWidth(), c->GetHeight())));
-    };
     for (const QSize size : {QSize(390, 900), QSize(1000, 800), QSize(1100, 800), QSize(1280, 1024)}) {
         SCOPED_TRACE(size.width());
         form->SetClientSize(size.width(), size.height());
         form->Nav()->OnNavigate(form->Nav(), TNavItem::niProfile);
-        const QRectF add = windowRect(form->Nav()->AddButton());
+        const QRectF add = WindowRect(form->Nav()->AddButton());
         // As the page opens and at its end: what is seen of the version line is clear of it.
         TVertScrollBox *page = form->Profile()->ScrollBox();
         for (const float scroll : {0.f, -10000.f}) {
             page->ScrollBy(0, scroll);
-            const QRectF seen = windowRect(form->Profile()->VersionLabel()).intersected(windowRect(page));
+            const QRectF seen = WindowRect(form->Profile()->VersionLabel()).intersected(WindowRect(page));
             EXPECT_FALSE(seen.intersects(add)) << scroll;
         }
         form->ShowShellStatus(form.get(), "Projeye katıldın.", false);
-        EXPECT_FALSE(windowRect(form->AppStatus()).intersects(add));
-        EXPECT_FALSE(windowRect(form->AppStatus()).intersects(windowRect(form->Nav())));
+        EXPECT_FALSE(WindowRect(form->AppStatus()).intersects(add));
+        EXPECT_FALSE(WindowRect(form->AppStatus()).intersects(WindowRect(form->Nav())));
+    }
+}
+
+// The banner follows the window after it was shown ("Projeden çıkıldı." at 700 x 900, then
+// 1000 x 800 covered the "Favoriler" tab) and stays above the view a tab brings forward (it was
+// drawn behind a card after switching to "Geçmiş"): 12 above the add button, centred.
+TEST_F(SignOutTest, TheBannerFollowsTheWindowAndStaysAboveTheViews)
+{
+    AddMember("a@vandrel.app", "Ayşe", "Demo");
+    Start();
+    SignIn("a@vandrel.app");
+    Settle();
+    const auto expectPlaced = [&] {
+        const QRectF banner = WindowRect(form->AppStatus());
+        const QRectF add = WindowRect(form->Nav()->AddButton());
+        EXPECT_FLOAT_EQ(float(banner.bottom()), float(add.top() - 12));
+        EXPECT_FLOAT_EQ(float(banner.center().x()), float(form->GetClientWidth()) / 2);
+        EXPECT_FALSE(banner.intersects(WindowRect(form->Nav())));
+    };
+    form->SetClientSize(700, 900);
+    form->ShowShellStatus(form.get(), QStringLiteral("Projeden çıkıldı."), false);
+    expectPlaced();
+    for (const QSize size : {QSize(1000, 800), QSize(390, 900), QSize(1280, 600)}) {
+        SCOPED_TRACE(size.width());
+        form->SetClientSize(size.width(), size.height());
+        expectPlaced();
+    }
+    const auto drawnAbove = [&](TControl *view) {
+        const TFmxObject *root = form->AppRoot();
+        const auto &children = root->ChildList();
+        const auto at = [&](const TFmxObject *o) { return std::find(children.begin(), children.end(), o) - children.begin(); };
+        return at(form->AppStatus()) > at(view); // children are drawn in their order
+    };
+    for (TNavItem item : {TNavItem::niRecent, TNavItem::niFavorites, TNavItem::niProfile, TNavItem::niApps}) {
+        form->Nav()->OnNavigate(form->Nav(), item);
+        ASSERT_TRUE(form->AppStatus()->GetVisible());
+        EXPECT_TRUE(drawnAbove(form->Apps()) && drawnAbove(form->Profile()) && drawnAbove(form->Nav()))
+            << int(item);
+        expectPlaced();
     }
 }
 

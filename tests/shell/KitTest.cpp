@@ -5,7 +5,9 @@
 #include "uAppUi.h"
 #include "uAppValidation.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -114,6 +116,55 @@ TEST_F(CodeRowTest, CellsFollowFocusTextAndError)
     row->Clear();
     EXPECT_EQ(row->EnteredCode(), QString());
     EXPECT_EQ(row->CellLabel(0)->GetText(), QString());
+}
+
+// As the member meets it: "11111" in the row, a click in its middle, Backspace six times and
+// "82517" typed. The caret stays after the last character, so the old digits all go and the
+// new ones fill the cells from the first; a selection made by a double click goes the same way.
+TEST_F(CodeRowTest, TypingFillsTheCurrentCellAndBackspaceEmptiesFromTheEnd)
+{
+    QLineEdit *editor = row->Input()->Editor();
+    const auto key = [editor](int code, const QString &text = QString()) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(editor, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(editor, &release);
+    };
+    const auto typeKeys = [&](const QString &chars) {
+        for (QChar c : chars)
+            key(c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A + (c.toUpper().unicode() - 'A'), QString(c));
+    };
+    const auto mouse = [editor](QEvent::Type type) {
+        const QPointF middle(editor->width() / 2.0, editor->height() / 2.0);
+        QMouseEvent event(type, middle, editor->mapToGlobal(middle), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(editor, &event);
+    };
+
+    row->FocusInput();
+    typeKeys(QStringLiteral("11111"));
+    ASSERT_EQ(row->EnteredCode(), QStringLiteral("11111"));
+    mouse(QEvent::MouseButtonPress);
+    mouse(QEvent::MouseButtonRelease);
+    EXPECT_EQ(editor->cursorPosition(), 5) << "the caret went back to the end";
+    for (int i = 0; i < 6; ++i)
+        key(Qt::Key_Backspace);
+    EXPECT_EQ(row->EnteredCode(), QString());
+    typeKeys(QStringLiteral("825"));
+    EXPECT_EQ(row->CellLabel(2)->GetText(), QStringLiteral("5"));
+    EXPECT_FLOAT_EQ(row->Cell(3)->Stroke()->GetThickness(), 1.5f) << "the next cell is shown as current";
+    typeKeys(QStringLiteral("17"));
+    EXPECT_EQ(row->EnteredCode(), QStringLiteral("82517"));
+
+    // A double click selects a word in a plain field; here the caret stays at the end, so
+    // Backspace takes the last character only.
+    mouse(QEvent::MouseButtonPress);
+    mouse(QEvent::MouseButtonDblClick);
+    mouse(QEvent::MouseButtonRelease);
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(row->EnteredCode(), QStringLiteral("8251"));
+    typeKeys(QStringLiteral("9"));
+    EXPECT_EQ(row->EnteredCode(), QStringLiteral("82519"));
 }
 
 TEST(Kit, FieldLooksFollowFocusAndPressFeedbackFollowsThePointer)

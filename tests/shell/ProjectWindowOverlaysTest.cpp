@@ -76,6 +76,24 @@ TEST_F(ProjectWindowOverlays, ThePillAndTheDimBringTheProjectsFormForward)
     EXPECT_EQ(Application()->ActiveForm(), host);
 }
 
+// The pill stays centred at the top as the window changes size: shown at 1000 wide and the
+// window narrowed to 390, it used to stand at x = 390, outside, the way back to the project lost.
+TEST_F(ProjectWindowOverlays, TheRunningPillFollowsTheWindowsWidth)
+{
+    host->SetClientSize(1000, 800);
+    overlays->ShowProjectRunning();
+    TControl *pill = overlays->ProjectRunningPill();
+    ASSERT_NE(pill, nullptr);
+    for (int width : {390, 700, 1280, 240}) {
+        host->SetClientSize(width, 800);
+        EXPECT_FLOAT_EQ(pill->Position()->GetX(), (width - pill->GetWidth()) / 2) << width;
+        EXPECT_FLOAT_EQ(pill->Position()->GetY(), 12) << width;
+    }
+    overlays->HideProjectRunning();
+    EXPECT_EQ(overlays->ProjectRunningPill(), nullptr);
+    host->SetClientSize(500, 800); // nothing left to place
+}
+
 TEST_F(ProjectWindowOverlays, AFailureWhileRunningExplainsFirstAndShowsTheEngineTextBelow)
 {
     const QString engine = QStringLiteral("EdiRuntimeError: Division by zero at line 12, column 5");
@@ -92,13 +110,63 @@ TEST_F(ProjectWindowOverlays, AFailureWhileRunningExplainsFirstAndShowsTheEngine
     ASSERT_GT(technical, 0) << text.toStdString();
     EXPECT_FALSE(text.left(technical).trimmed().isEmpty()) << "an explanation comes before the engine's text";
     EXPECT_FALSE(text.contains(QStringLiteral("hazırlanırken")));
-    EXPECT_EQ(overlays->ProjectErrorText(), QStringLiteral("the whole report"));
+    // The copy button copies the whole report: the card's title, the project, the explanation
+    // and the engine's text, with the runner's own message.
+    const QString copied = overlays->ProjectErrorText();
+    EXPECT_TRUE(copied.startsWith(QStringLiteral("Proje çalışırken hata oluştu\nHata Örnekleri"))) << copied.toStdString();
+    EXPECT_TRUE(copied.contains(text.left(technical).trimmed())) << copied.toStdString();
+    EXPECT_TRUE(copied.contains(engine));
+    EXPECT_TRUE(copied.endsWith(QStringLiteral("the whole report")));
 
     // A failure to start keeps its own title.
     overlays->ShowProjectError(QStringLiteral("Kasa"), QStringLiteral("Unit Main: syntax error"), QString(), true);
     title = FindNamed<TLabel>(overlays->ProjectErrorCard(), QStringLiteral("ProjectErrorTitle"));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->GetText(), QStringLiteral("Proje çalıştırılamadı"));
+}
+
+} // namespace
+
+namespace {
+
+// The engine's text of a division by zero in the errors demo, as the runner hands it over.
+const char kEngineText[] = "RUNTIME ERROR\n"
+                           "File library Main: Division by zero when evaluating instruction OperDiv ($0,$0,$0,$0,'').\n"
+                           "Stack content is: [REDACTED].\n"
+                           "Source position: 13,13\n"
+                           "Position: 13, 13";
+
+TEST_F(ProjectWindowOverlays, TheRunErrorCardNamesThePositionOnceAndShowsNoLogMarker)
+{
+    overlays->ShowProjectRunError(QStringLiteral("Hata Örnekleri"), QString::fromUtf8(kEngineText),
+                                  QStringLiteral("Hata Örnekleri: RUNTIME ERROR"));
+    auto *detail = FindNamed<TLabel>(overlays->ProjectErrorCard(), QStringLiteral("ProjectErrorDetail"));
+    ASSERT_NE(detail, nullptr);
+    const QString shown = detail->GetText();
+    EXPECT_FALSE(shown.contains(QStringLiteral("[HATA]"))) << shown.toStdString();
+    EXPECT_EQ(shown.count(QStringLiteral("13")), 2) << "row and column, once: " << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Division by zero when evaluating instruction OperDiv")));
+    const qsizetype technical = shown.indexOf(QStringLiteral("Teknik ayrıntı:"));
+    ASSERT_GT(technical, 0) << shown.toStdString();
+    EXPECT_GT(shown.indexOf(QStringLiteral("Konum: ")), 0);
+    EXPECT_LT(shown.indexOf(QStringLiteral("Konum: ")), technical) << "where it stopped, before the engine's text";
+
+    // The copy is the whole report and keeps the engine's text as it came, its position lines too.
+    const QString copied = overlays->ProjectErrorText();
+    EXPECT_TRUE(copied.contains(QString::fromUtf8(kEngineText))) << copied.toStdString();
+    EXPECT_TRUE(copied.contains(shown.left(technical).trimmed())) << copied.toStdString();
+    EXPECT_FALSE(copied.contains(QStringLiteral("[HATA]")));
+
+    // A text without a position names none; an empty one still explains.
+    overlays->ShowProjectRunError(QStringLiteral("Kasa"), QStringLiteral("Access violation at address 0"), QString());
+    detail = FindNamed<TLabel>(overlays->ProjectErrorCard(), QStringLiteral("ProjectErrorDetail"));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_FALSE(detail->GetText().contains(QStringLiteral("Konum")));
+    overlays->ShowProjectRunError(QStringLiteral("Kasa"), QString(), QString());
+    detail = FindNamed<TLabel>(overlays->ProjectErrorCard(), QStringLiteral("ProjectErrorDetail"));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_FALSE(detail->GetText().trimmed().isEmpty());
+    EXPECT_FALSE(detail->GetText().contains(QStringLiteral("Teknik ayrıntı")));
 }
 
 } // namespace

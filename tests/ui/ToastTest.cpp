@@ -217,6 +217,37 @@ TEST_F(Toasts, CardsAreSizedByTheirHostAndPlacedByPosition)
     EXPECT_EQ(card->GetWidth(), 440);
 }
 
+// A message toast without a title: its text stands level with its icon (it stood at the top,
+// the icon lower down); under a title the message starts below the title.
+TEST_F(Toasts, TheMessageStandsLevelWithTheIconWithoutATitle)
+{
+    const auto middle = [](TText *t) { return t->Position()->GetY() + t->GetHeight() / 2; };
+    for (const char *options : {"", R"({"title":"Kaydedildi"})"}) {
+        SCOPED_TRACE(options);
+        TVdToast::Show(QStringLiteral("Kayıt eklendi"), QString::fromLatin1(options), QStringLiteral("success"));
+        TVdToastCard *card = TVdToast::CurrentCard();
+        ASSERT_NE(card, nullptr);
+        TText *icon = nullptr;
+        TText *message = nullptr;
+        for (TFmxObject *child : card->ChildList())
+            if (auto *text = dynamic_cast<TText *>(child)) {
+                if (text->GetText() == QStringLiteral("Kayıt eklendi"))
+                    message = text;
+                else if (text->Position()->GetX() < 16)
+                    icon = text;
+            }
+        ASSERT_TRUE(icon && message);
+        if (*options) {
+            EXPECT_EQ(message->Position()->GetY(), 34);
+            EXPECT_EQ(message->TextSettings()->GetVertAlign(), TTextAlign::Leading);
+        } else {
+            EXPECT_FLOAT_EQ(middle(message), middle(icon));
+            EXPECT_EQ(message->TextSettings()->GetVertAlign(), TTextAlign::Center);
+        }
+        FinishCurrent();
+    }
+}
+
 TEST_F(Toasts, QuickRequestsAppearOneAfterAnother)
 {
     TVdToast::Show(QStringLiteral("bir"), QString(), QString());

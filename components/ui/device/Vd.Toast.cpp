@@ -269,8 +269,11 @@ TVdToastCard::TVdToastCard(TComponent *owner, const TVdToastEntry &entry) : TRec
         title->TextSettings()->SetVertAlign(TTextAlign::Center);
         title->TextSettings()->SetWordWrap(false);
     }
-    TText *text = CardText(this, FEntry.Text, indent, hasTitle ? 34 : 8, 0, 40, 14, FEntry.TextColor);
-    text->TextSettings()->SetVertAlign(TTextAlign::Leading);
+    // Under a title the message starts below it. Alone, it fills the icon's band (8 to 56) and
+    // stands centred in it, level with the icon: at the top of the card it stood above an
+    // icon drawn lower down.
+    TText *text = CardText(this, FEntry.Text, indent, hasTitle ? 34 : 8, 0, hasTitle ? 40 : 48, 14, FEntry.TextColor);
+    text->TextSettings()->SetVertAlign(hasTitle ? TTextAlign::Leading : TTextAlign::Center);
     text->TextSettings()->SetWordWrap(true);
 
     if (auto *host = dynamic_cast<TFmxObject *>(owner))
