@@ -1,15 +1,17 @@
 // Lines and items added one by one from a script: each memo, list box, combo and list view class
-// on a shown form is given N lines or items in a loop (1,000 and 10,000; the list views also
-// 64,000), then the event loop turns once so that work left for later is paid too. A few rows
-// read, insert or delete in a loop over N lines. Every row checks the count it leaves and raises
-// in the script when it is wrong.
+// on a shown form is given N lines or items in a loop (1,000 and 10,000; the list box also
+// 40,000, the list views 64,000), then the event loop turns once so that work left for later is
+// paid too. A few rows read, insert or delete in a loop over N lines; the list box is also filled
+// from the front and, sorted, with texts in descending order (each goes first). Every row checks
+// the count it leaves and raises in the script when it is wrong.
 //
 //   bench_lists [runs] [row filter] [largest N]
 //
-// Prints "<row> <N>: <ms> (whole <ms>)": medians of the CPU time of the loop with the event
-// loop's turn after it, and of the whole run (the form and control made before, filled, checked
-// and freed), the unit compiled before. Rows over the largest N (default 64000) are left out,
-// for the slow builds of old.
+// Prints "<row> <N>: <ms> (whole <ms>, free <ms>, +<MB>)": medians of the CPU time of the loop
+// with the event loop's turn after it, of the whole run (the form and control made before,
+// filled, checked and freed) and of freeing the form, the unit compiled before; and how much the
+// resident memory grew while filling, in the first run. Rows over the largest N (default 64000)
+// are left out, for the slow builds of old.
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/bench/lists/bench_lists
 
 #include "Vd.ComponentFamilies.h"
@@ -26,7 +28,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +40,15 @@ double CpuMs()
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// The resident memory, MB.
+double ResidentMb()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 double Median(std::vector<double> values)
@@ -59,6 +73,7 @@ const std::vector<TRow> &Rows()
 {
     static const std::vector<int> small{1000, 10000};
     static const std::vector<int> large{1000, 10000, 64000};
+    static const std::vector<int> box{1000, 10000, 40000};
     static const std::vector<TRow> rows{
         {"TMemo.Lines.Add", "TMemo.Create(F)", "", "X.Lines.Add('Line ' + IntToStr(I))", "X.Lines.Count", -1, small},
         {"TMemo.Lines.Add(BeginUpdate)", "TMemo.Create(F)", "X.Lines.BeginUpdate",
@@ -72,7 +87,11 @@ const std::vector<TRow> &Rows()
         {"TMemo.Lines.Insert(0)", "TMemo.Create(F)", "", "X.Lines.Insert(0, 'Line ' + IntToStr(I))", "X.Lines.Count", -1, small},
         {"TMemo.Lines.Delete(0)", "TMemo.Create(F)", "X.Lines.Add('Line ' + IntToStr(J))", "X.Lines.Delete(0)",
          "X.Lines.Count", 0, small},
-        {"TListBox.Items.Add", "TListBox.Create(F)", "", "X.Items.Add('Item ' + IntToStr(I))", "X.Count", -1, small},
+        {"TListBox.Items.Add", "TListBox.Create(F)", "", "X.Items.Add('Item ' + IntToStr(I))", "X.Count", -1, box},
+        {"TListBox.Items.Insert(0)", "TListBox.Create(F)", "", "X.Items.Insert(0, 'Item ' + IntToStr(I))", "X.Count",
+         -1, box},
+        {"TListBox sorted, descending", "TListBox.Create(F)", "",
+         "begin X.Sorted := True; X.Items.Add(IntToStr(1000000 - I)) end", "X.Count", -1, box},
         {"TListBox.Items[i] read", "TListBox.Create(F)", "X.Items.Add('Item ' + IntToStr(J))",
          "if X.Items[I - 1] = '' then X.Items.Add('')", "X.Count", -1, small},
         {"TListBox.Items.Delete(0)", "TListBox.Create(F)", "X.Items.Add('Item ' + IntToStr(J))", "X.Items.Delete(0)",
@@ -120,10 +139,13 @@ QString Source(const TRow &row, int n)
                "    %4;\n"
                "  Application.ProcessMessages;\n"
                "end;\n"
-               "procedure Finish;\n"
+               "procedure Check;\n"
                "begin\n"
                "  if %5 <> %6 then\n"
                "    StrToInt('wrong count: ' + IntToStr(%5));\n"
+               "end;\n"
+               "procedure Finish;\n"
+               "begin\n"
                "  F.Free;\n"
                "end;\n"
                "begin\n"
@@ -137,6 +159,8 @@ QString Source(const TRow &row, int n)
 struct TTimes {
     double fill = -1; // the loop and the event loop's turn, ms
     double whole = -1; // with making the form and control before and freeing them after, ms
+    double free = -1; // freeing the form, ms
+    double grown = 0; // resident memory grown while filling (first run), MB
 };
 
 TTimes Run(const TRow &row, int n, int runs)
@@ -145,25 +169,33 @@ TTimes Run(const TRow &row, int n, int runs)
     TVdScriptRegistry::RegisterTo(&scripter);
     TdiDirova *unit = scripter.AddScriptOf(slMRVPascal, Source(row, n));
     scripter.SetCurrentScript(unit);
-    std::vector<double> fills, wholes;
+    std::vector<double> fills, wholes, frees;
+    double grown = 0;
     try {
         scripter.Compile();
         scripter.Execute();
         for (int i = 0; i < runs; ++i) {
             const double start = CpuMs();
             scripter.ExecuteSubroutine(QStringLiteral("Setup"));
+            const double before = ResidentMb();
             const double filling = CpuMs();
             scripter.ExecuteSubroutine(QStringLiteral("Fill"));
             const double filled = CpuMs();
+            if (i == 0)
+                grown = ResidentMb() - before;
+            scripter.ExecuteSubroutine(QStringLiteral("Check"));
+            const double freeing = CpuMs();
             scripter.ExecuteSubroutine(QStringLiteral("Finish"));
+            const double end = CpuMs();
             fills.push_back(filled - filling);
-            wholes.push_back(CpuMs() - start);
+            frees.push_back(end - freeing);
+            wholes.push_back(end - start);
         }
     } catch (const Exception &e) {
         std::fprintf(stderr, "bench_lists: %s %d: %s\n", row.name, n, qPrintable(e.Message));
         return {};
     }
-    return {Median(fills), Median(wholes)};
+    return {Median(fills), Median(wholes), Median(frees), grown};
 }
 
 } // namespace
@@ -191,7 +223,8 @@ int main(int argc, char **argv)
             if (t.fill < 0)
                 ++failed;
             else
-                std::printf("%-32s %6d: %10.2f ms  (whole %.2f ms)\n", row.name, n, t.fill, t.whole);
+                std::printf("%-32s %6d: %10.2f ms  (whole %.2f ms, free %.2f ms, +%.1f MB)\n", row.name, n, t.fill,
+                            t.whole, t.free, t.grown);
             std::fflush(stdout);
         }
     }

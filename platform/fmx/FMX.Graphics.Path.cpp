@@ -273,14 +273,23 @@ QString TPathData::GetData() const
     QString out;
     auto num = [](qreal v) { return QString::number(v, 'g', 7); };
     auto pair = [&](const QPainterPath::Element &e) { return num(e.x) + u',' + num(e.y); };
-    for (int i = 0; i < m_path.elementCount(); ++i) {
+    const int count = m_path.elementCount();
+    int subpathStart = 0;
+    for (int i = 0; i < count; ++i) {
         const QPainterPath::Element e = m_path.elementAt(i);
         if (!out.isEmpty())
             out += u' ';
         if (e.isMoveTo()) {
+            subpathStart = i;
             out += u'M' + pair(e);
         } else if (e.isLineTo()) {
-            out += u'L' + pair(e);
+            // Closing a figure is a line back to its start that ends it: written as Z.
+            const QPainterPath::Element start = m_path.elementAt(subpathStart);
+            const bool ends = i + 1 == count || m_path.elementAt(i + 1).isMoveTo();
+            if (ends && i - subpathStart >= 2 && e.x == start.x && e.y == start.y)
+                out += u'Z';
+            else
+                out += u'L' + pair(e);
         } else if (e.isCurveTo() && i + 2 < m_path.elementCount()) {
             out += u'C' + pair(e) + u' ' + pair(m_path.elementAt(i + 1)) + u' ' + pair(m_path.elementAt(i + 2));
             i += 2;

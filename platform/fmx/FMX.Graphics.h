@@ -133,6 +133,7 @@ private:
 class TGradientPoints : public TPersistent {
     Q_OBJECT
     Q_CLASSINFO("IndexedProperty:Points", "GetPoint")
+    Q_CLASSINFO("DefaultProperty", "Points")
     Q_PROPERTY(int Count READ Count)
 
 public:
@@ -142,7 +143,8 @@ public:
     int Count() const { return int(m_points.size()); }
     // Raises EListError out of range.
     Q_INVOKABLE TGradientPoint *GetPoint(int index) const;
-    Q_INVOKABLE TGradientPoint *Add(TAlphaColor color, float offset);
+    // A stop of the colour at the offset (black at 0 when left out), to set up after adding.
+    Q_INVOKABLE TGradientPoint *Add(TAlphaColor color = TAlphaColor(0xFF000000), float offset = 0);
     Q_INVOKABLE void Clear();
 
 private:

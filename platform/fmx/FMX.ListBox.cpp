@@ -78,6 +78,13 @@ void TListBoxItem::ParentChanged()
     }
 }
 
+void TListBoxItem::TextChanged()
+{
+    TTextControl::TextChanged();
+    if (TListBox *box = ListBox())
+        box->ItemTextChanged(this);
+}
+
 void TListBoxItem::MouseDown(TMouseButton button, TShiftState shift, float x, float y)
 {
     QPointer<TListBoxItem> self(this);
@@ -157,9 +164,7 @@ void TListBoxStrings::Insert(int index, const QString &s)
 {
     if (index < 0 || index > Count())
         CheckIndex(index);
-    TListBoxItem *item = m_box.AddItem(s);
-    if (!m_box.GetSorted() && index < Count() - 1)
-        m_box.MoveItem(item, index);
+    m_box.InsertItem(index, s);
 }
 
 void TListBoxStrings::Delete(int index)
@@ -201,6 +206,7 @@ void TListBoxStrings::EndUpdate()
 TListBox::TListBox(TComponent *owner) : TVertScrollBox(owner), m_strings(*this)
 {
     TLiveObjects::Hold(&m_strings);
+    Content()->SetStacksChildren(false);
     SetCanFocus(true);
     SetBounds(0, 0, 200, 200);
 }
@@ -278,19 +284,46 @@ int TListBox::IndexOfItem(const TListBoxItem *item) const
     return it == items.end() ? -1 : int(it - items.begin());
 }
 
-void TListBox::MoveItem(TListBoxItem *item, int index)
+void TListBox::MoveItem(int from, int to)
 {
-    const std::vector<TListBoxItem *> &items = ItemList();
-    const int from = IndexOfItem(item);
-    if (from < 0 || index < 0 || index >= int(items.size()) || from == index)
+    ItemList();
+    const int count = int(m_itemList.size());
+    if (from < 0 || to < 0 || from >= count || to >= count || from == to)
         return;
-    const int childIndex = items[std::size_t(index)]->Index();
-    std::vector<TListBoxItem *> moved = items;
-    moved.erase(moved.begin() + from);
-    moved.insert(moved.begin() + index, item);
-    item->SetIndex(childIndex);
-    m_itemList = std::move(moved);
+    const auto first = m_itemList.begin();
+    TListBoxItem *item = first[from];
+    // Before the item now at to when moving up, after it when moving down.
+    item->SetIndex(first[to]->Index());
+    if (from < to)
+        std::rotate(first + from, first + from + 1, first + to + 1);
+    else
+        std::rotate(first + to, first + from, first + from + 1);
     m_itemsKnown = true;
+    if (m_itemIndex == from)
+        m_itemIndex = to;
+    else if (from < m_itemIndex && m_itemIndex <= to)
+        --m_itemIndex;
+    else if (to <= m_itemIndex && m_itemIndex < from)
+        ++m_itemIndex;
+}
+
+void TListBox::ItemTextChanged(TListBoxItem *item)
+{
+    if (!m_sorted || IsDestroying())
+        return;
+    const int from = IndexOfItem(item);
+    if (from < 0)
+        return;
+    // Its place among the others, which are in order.
+    const auto first = m_itemList.begin();
+    const QString text = item->GetText();
+    const auto before = [this](const QString &t, const TListBoxItem *other) {
+        return m_strings.Compare(t, other->GetText()) < 0;
+    };
+    int to = int(std::upper_bound(first, first + from, text, before) - first);
+    if (to == from)
+        to = int(std::upper_bound(first + from + 1, m_itemList.end(), text, before) - first) - 1;
+    MoveItem(from, to);
 }
 
 int TListBox::SortedIndex(const QString &text) const
@@ -365,20 +398,26 @@ void TListBox::SetShowCheckboxes(bool show)
         item->Repaint();
 }
 
-TListBoxItem *TListBox::AddItem(const QString &text)
+TListBoxItem *TListBox::InsertItem(int index, const QString &text)
 {
-    const int place = m_sorted ? SortedIndex(text) : -1;
+    const std::vector<TListBoxItem *> &items = ItemList();
+    const int count = int(items.size());
+    if (m_sorted)
+        index = SortedIndex(text);
+    else if (index < 0 || index > count)
+        index = count;
+    // The child it goes before: in the content's order the items keep their own.
+    const int childIndex = index < count ? items[std::size_t(index)]->Index() : Content()->ChildrenCount();
     auto *item = new TListBoxItem(Owner() ? Owner() : this);
     item->SetText(text);
     DeferLayout();
-    const bool known = m_itemsKnown;
-    item->SetParent(this); // into the content, last
-    if (known && !Content()->ChildList().empty() && Content()->ChildList().back() == item) {
-        m_itemList.push_back(item);
+    Content()->InsertObject(childIndex, item);
+    if (item->Parent() == Content()) {
+        m_itemList.insert(m_itemList.begin() + index, item);
         m_itemsKnown = true;
+        if (m_itemIndex >= index)
+            ++m_itemIndex;
     }
-    if (place >= 0)
-        MoveItem(item, place);
     return item;
 }
 
@@ -500,7 +539,13 @@ void TDropDownList::ItemClicked(TObject *)
 
 TComboBox::TComboBox(TComponent *owner)
     : TControl(owner),
-      m_items([this] { Repaint(); }),
+      m_items([this] { Repaint(); },
+              [this](int index, int delta) {
+                  // The choice stays with its item; deleting it chooses none.
+                  if (m_itemIndex < index)
+                      return;
+                  m_itemIndex = delta < 0 && m_itemIndex < index - delta ? -1 : m_itemIndex + delta;
+              }),
       m_textSettings(NewHeld<TTextSettings>([this] { Repaint(); })),
       m_dropDown(*this, [this](int index) { SetItemIndex(index); })
 {

@@ -35,6 +35,8 @@ protected:
     void Paint(QPainter &painter) override;
     void MouseDown(TMouseButton button, TShiftState shift, float x, float y) override;
     void ParentChanged() override;
+    // In a sorted box the item goes to the place of its new text.
+    void TextChanged() override;
     // Rows never overlap: their stacking order is kept as they came, not renumbered when one
     // before them comes or goes (deleting the first of n items would touch all the others).
     void StackIndexChanged(int) override {}
@@ -115,7 +117,10 @@ public:
     void SetSorted(bool sorted);
 
     // Adds an item with this text (at its place when Sorted) and answers it.
-    Q_INVOKABLE TListBoxItem *AddItem(const QString &text);
+    Q_INVOKABLE TListBoxItem *AddItem(const QString &text) { return InsertItem(-1, text); }
+    // Adds an item with this text at index (-1: at the end; when Sorted, at its place instead).
+    // The selection stays with its item.
+    TListBoxItem *InsertItem(int index, const QString &text);
     Q_INVOKABLE void Clear();
     // Nothing selected (ItemIndex -1).
     Q_INVOKABLE void ClearSelection() { SetItemIndex(-1); }
@@ -143,8 +148,11 @@ private:
     // The items in order: kept as they come and go through the box, found again after any
     // other change of the content.
     const std::vector<TListBoxItem *> &ItemList() const;
-    // Puts item at index (of the items) and keeps the list of items known.
-    void MoveItem(TListBoxItem *item, int index);
+    // Moves the item at from to index to (of the items); the list of items stays known and the
+    // selection stays with its item.
+    void MoveItem(int from, int to);
+    // A sorted box's item whose text changed goes to its place.
+    void ItemTextChanged(TListBoxItem *item);
     // The index a text goes to among the sorted items.
     int SortedIndex(const QString &text) const;
     // Holds the layout until the event loop turns.
@@ -163,24 +171,51 @@ private:
     TNotifyEvent m_onChange, m_onItemClick;
 };
 
-// A string list that tells its holder of every change.
+// A string list that tells its holder of every change, and of the lines that moved: onShift(index,
+// delta) when the lines from index on moved by delta (+1: a line put in at index; -n: the n lines
+// from index on deleted).
 class TNotifyingStringList : public TStringList {
 public:
-    explicit TNotifyingStringList(std::function<void()> onChange) : m_onChange(std::move(onChange)) {}
+    explicit TNotifyingStringList(std::function<void()> onChange, std::function<void(int, int)> onShift = {})
+        : m_onChange(std::move(onChange)), m_onShift(std::move(onShift))
+    {
+    }
     void Put(int index, const QString &s) override { TStringList::Put(index, s); Changed(); }
     int Add(const QString &s) override
     {
+        const int count = Count();
         const int index = TStringList::Add(s);
+        if (Count() > count)
+            Shifted(index, 1);
         Changed();
         return index;
     }
-    void Insert(int index, const QString &s) override { TStringList::Insert(index, s); Changed(); }
-    void Delete(int index) override { TStringList::Delete(index); Changed(); }
-    void Clear() override { TStringList::Clear(); Changed(); }
+    // Insert comes here too.
+    void InsertObject(int index, const QString &s, TObject *object) override
+    {
+        TStringList::InsertObject(index, s, object);
+        Shifted(index, 1);
+        Changed();
+    }
+    void Delete(int index) override
+    {
+        TStringList::Delete(index);
+        Shifted(index, -1);
+        Changed();
+    }
+    void Clear() override
+    {
+        const int count = Count();
+        TStringList::Clear();
+        Shifted(0, -count);
+        Changed();
+    }
 
 private:
     void Changed() { if (m_onChange) m_onChange(); }
+    void Shifted(int index, int delta) { if (m_onShift) m_onShift(index, delta); }
     std::function<void()> m_onChange;
+    std::function<void(int, int)> m_onShift;
 };
 
 // The list a combo control drops down: a popup under the control holding a list box (both

@@ -96,7 +96,8 @@ QString TAppendedLines::Take()
 }
 
 // ---------------------------------------------------------------------------------------------
-// TMemoLines: an empty document has no lines (not one empty line); else one line a block.
+// TMemoLines: one line a block; an empty document has no lines, or one empty line when the
+// lines left it so.
 
 QTextDocument *TMemoLines::Document() const
 {
@@ -106,13 +107,33 @@ QTextDocument *TMemoLines::Document() const
 int TMemoLines::DocumentCount() const
 {
     const QTextDocument *doc = Document();
-    return doc->isEmpty() ? 0 : doc->blockCount();
+    return doc->isEmpty() ? (m_oneEmptyLine ? 1 : 0) : doc->blockCount();
+}
+
+void TMemoLines::Settle(int count) const
+{
+    m_oneEmptyLine = count == 1 && Document()->isEmpty();
 }
 
 void TMemoLines::Flush() const
 {
     if (!m_appended.IsEmpty())
         m_memo.AppendQuietly(m_appended.Take());
+    if (m_updating > 0 && !m_pendingShown)
+        FlushPending();
+}
+
+// The lines gathered so far become the text (what reads the memo's text or selection sees them);
+// they keep gathering until the last EndUpdate.
+void TMemoLines::FlushPending() const
+{
+    m_pendingShown = true;
+    const bool wasEmpty = Document()->isEmpty();
+    const bool hadLine = m_oneEmptyLine;
+    m_memo.SetText(m_pending.join(QLatin1Char('\n')));
+    Settle(int(m_pending.size()));
+    if (wasEmpty && Document()->isEmpty() && hadLine != m_oneEmptyLine)
+        m_memo.ChangedByCode(); // one empty line came or went: the same text, other lines
 }
 
 void TMemoLines::BeginUpdate()
@@ -124,6 +145,7 @@ void TMemoLines::BeginUpdate()
         m_pending.reserve(n);
         for (QTextBlock block = Document()->begin(); n > 0 && block.isValid(); block = block.next())
             m_pending.append(block.text());
+        m_pendingShown = true;
     }
     ++m_updating;
 }
@@ -132,8 +154,9 @@ void TMemoLines::EndUpdate()
 {
     if (m_updating == 0 || --m_updating > 0)
         return;
-    const QStringList lines = std::exchange(m_pending, QStringList());
-    m_memo.SetText(lines.join(QLatin1Char('\n')));
+    if (!m_pendingShown)
+        FlushPending();
+    m_pending = QStringList();
 }
 
 int TMemoLines::Count() const
@@ -159,6 +182,7 @@ void TMemoLines::Put(int index, const QString &s)
     CheckIndex(index);
     if (m_updating > 0) {
         m_pending[index] = s;
+        m_pendingShown = false;
         return;
     }
     const int inDocument = DocumentCount();
@@ -174,11 +198,13 @@ void TMemoLines::Put(int index, const QString &s)
     const QTextBlock block = Document()->findBlockByNumber(index);
     if (block.text() == s)
         return;
+    const int count = Count();
     m_memo.ChangeByCode([&] {
         QTextCursor cursor(block);
         cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
         cursor.insertText(s);
     });
+    Settle(count);
 }
 
 void TMemoLines::Insert(int index, const QString &s)
@@ -188,6 +214,7 @@ void TMemoLines::Insert(int index, const QString &s)
         CheckIndex(index);
     if (m_updating > 0) {
         m_pending.insert(index, s);
+        m_pendingShown = false;
         return;
     }
     if (index == count && count > 0 && m_memo.m_maxLength == 0) {
@@ -210,6 +237,9 @@ void TMemoLines::Insert(int index, const QString &s)
             QTextCursor(doc->findBlockByNumber(index)).insertText(s + QLatin1Char('\n'));
         }
     });
+    Settle(count + 1);
+    if (count == 0 && s.isEmpty())
+        m_memo.ChangedByCode(); // an empty line: the same text, one line more
 }
 
 void TMemoLines::Delete(int index)
@@ -217,6 +247,7 @@ void TMemoLines::Delete(int index)
     CheckIndex(index);
     if (m_updating > 0) {
         m_pending.removeAt(index);
+        m_pendingShown = false;
         return;
     }
     Flush();
@@ -237,12 +268,17 @@ void TMemoLines::Delete(int index)
         }
         cursor.removeSelectedText();
     });
+    const bool lastEmptyLine = m_oneEmptyLine && count == 1;
+    Settle(count - 1);
+    if (lastEmptyLine)
+        m_memo.ChangedByCode(); // the one empty line: the same text, no line
 }
 
 void TMemoLines::Clear()
 {
     if (m_updating > 0) {
         m_pending.clear();
+        m_pendingShown = false;
         return;
     }
     m_appended.Clear(); // with lines waiting the document has the first one
@@ -290,6 +326,7 @@ QString TMemo::GetText() const
 
 void TMemo::SetText(const QString &text)
 {
+    m_lines.m_oneEmptyLine = false; // an empty text is no line
     if (text == GetText())
         return;
     ChangeByCode([&] { SetEditorText(m_editor, text); });
@@ -354,6 +391,7 @@ void TMemo::CommitCodeChange()
 
 void TMemo::TextEdited()
 {
+    m_lines.m_oneEmptyLine = false; // the document is no longer the one the lines left
     if (m_cutting || m_appending)
         return;
     if (m_codeChanging > 0)

@@ -50,7 +50,7 @@ private:
 // the end wait in a list until the event loop turns or anything else reads or changes the
 // document, and go in together (their events fire as each is added). Between BeginUpdate and
 // the last EndUpdate all changes gather in a list and reach the memo once, at the end (Assign,
-// AddStrings and setting Text do so).
+// AddStrings and setting Text do so), or sooner when the memo's text or selection is read.
 class TMemoLines : public TStrings {
 public:
     explicit TMemoLines(TMemo &memo) : m_memo(memo) {}
@@ -62,16 +62,24 @@ public:
     void Clear() override;
     void BeginUpdate() override;
     void EndUpdate() override;
-    // The lines added at the end into the document now.
+    // The lines added at the end into the document now, and the lines gathered in an update
+    // (they reach the document early when it is read, and again as a whole at the end).
     void Flush() const;
 
 private:
+    friend class TMemo;
     QTextDocument *Document() const;
     int DocumentCount() const;
+    // After a change of the lines: an empty document holds one empty line when count says so.
+    void Settle(int count) const;
+    void FlushPending() const;
     TMemo &m_memo;
     int m_updating = 0;
     QStringList m_pending;            // the lines while updating
+    mutable bool m_pendingShown = true; // the document shows m_pending
     mutable TAppendedLines m_appended;
+    // An empty document is no line, or one empty line: the text alone cannot tell them apart.
+    mutable bool m_oneEmptyLine = false;
 };
 
 class TMemo : public TControl {

@@ -166,7 +166,7 @@ void TFmxObject::SetIndex(int index)
         return;
     list.erase(list.begin() + current);
     list.insert(list.begin() + index, this);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count && m_parent->m_stacksChildren; ++i)
         list[std::size_t(i)]->StackIndexChanged(i);
     m_parent->ChildOrderChanged();
     if (TakesPartInAlign() || m_parent->PlacesEveryChild())
@@ -212,7 +212,7 @@ void TFmxObject::InsertObject(int index, TFmxObject *child)
     m_children.insert(m_children.begin() + index, child);
     child->m_parent = this;
     child->AddToUpdate(m_updating - child->m_updating);
-    for (int i = index; i < ChildrenCount(); ++i)
+    for (int i = index; i < ChildrenCount() && m_stacksChildren; ++i)
         m_children[std::size_t(i)]->StackIndexChanged(i);
     child->ParentChanged();
     ChildrenChanged();
@@ -226,14 +226,16 @@ void TFmxObject::RemoveObject(TFmxObject *child)
         return;
     child->LeavingParent();
     // Searched from the end: children leave mostly from the last (DeleteChildren, a list
-    // clearing), which keeps freeing n children linear.
-    const auto found = std::find(m_children.rbegin(), m_children.rend(), child);
-    const auto it = std::next(found).base();
+    // clearing), or else from the first (rows put in at the front, freed by their owner in the
+    // order they came): either way the search is short.
+    auto it = m_children.begin();
+    if (*it != child)
+        it = std::next(std::find(m_children.rbegin(), m_children.rend(), child)).base();
     const int index = int(it - m_children.begin());
     m_children.erase(it);
     child->m_parent = nullptr;
     child->AddToUpdate(-m_updating);
-    for (int i = index; i < ChildrenCount(); ++i)
+    for (int i = index; i < ChildrenCount() && m_stacksChildren; ++i)
         m_children[std::size_t(i)]->StackIndexChanged(i);
     child->ParentChanged();
     if (!IsDestroying()) {

@@ -370,6 +370,10 @@ public:
     // The graphics item children's items hang under (none for non-visual objects).
     virtual QGraphicsItem *ChildHostItem() const { return nullptr; }
 
+    // Off for a parent whose children never overlap (the rows of a list): their stacking order
+    // is left as they came, so a child coming, going or moving touches none of the others.
+    void SetStacksChildren(bool stacks) { m_stacksChildren = stacks; }
+
 protected:
     void BeforeDestruction() override;
 
@@ -397,6 +401,7 @@ private:
     int m_updating = 0;
     bool m_needsRealign = false;
     bool m_aligning = false;
+    bool m_stacksChildren = true;
 };
 
 // A read-only view of an object's children, as the framework's Children property gives it:

@@ -296,8 +296,7 @@ TListViewItem *TAppearanceListViewItems::Add()
 
 void TAppearanceListViewItems::Delete(int index)
 {
-    if (index < 0 || index >= Count())
-        return;
+    GetItem(index); // raises out of range, as reading the item does
     m_items.erase(m_items.begin() + index);
     for (int i = index; i < Count(); ++i)
         m_items[std::size_t(i)]->m_index = i;

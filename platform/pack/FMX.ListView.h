@@ -342,6 +342,7 @@ public:
     // The default indexed property Item[i] for scripts; raises EListError out of range.
     Q_INVOKABLE TListViewItem *GetItem(int index) const;
     Q_INVOKABLE TListViewItem *Add();
+    // Raises EListError out of range.
     Q_INVOKABLE void Delete(int index);
     Q_INVOKABLE void Clear();
     // Many changes at once: the view updates at the outermost EndUpdate.

@@ -48,9 +48,12 @@ void TUxMemoLines::Put(int index, const QString &s)
 {
     CheckIndex(index);
     Flush();
-    QTextCursor cursor(m_memo.Editor()->document()->findBlockByNumber(index));
+    const int count = Count();
+    QTextDocument *doc = m_memo.Editor()->document();
+    QTextCursor cursor(doc->findBlockByNumber(index));
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     cursor.insertText(s);
+    m_emptyLine = count == 1 && doc->isEmpty(); // the only line, now empty
 }
 
 void TUxMemoLines::Insert(int index, const QString &s)
@@ -94,10 +97,9 @@ void TUxMemoLines::Delete(int index)
         cursor.setPosition(doc->findBlockByNumber(index - 1).position() + doc->findBlockByNumber(index - 1).length() - 1);
         cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     }
-    const bool last = Count() == 1;
+    const int count = Count();
     cursor.removeSelectedText();
-    if (last)
-        m_emptyLine = false;
+    m_emptyLine = count == 2 && doc->isEmpty(); // one of two lines left, an empty one
 }
 
 void TUxMemoLines::Clear()

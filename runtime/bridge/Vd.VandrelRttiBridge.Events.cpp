@@ -307,6 +307,14 @@ void RegisterScriptEventTypes()
         AddScriptEventAdapter<TMouseWheelEvent>();
         AddScriptEventAdapter<TCanFocusEvent>();
         AddScriptEventAdapter<TValidateTextEvent>();
+        // The item of a list view, the column and row of a grid's cell, the gesture's Handled
+        // and the canvas being painted on. A record argument (the gesture's information, the
+        // painted rectangle) reaches the routine as Null; OnCalcContentBounds, which exists to
+        // change its record, has no adapter.
+        AddScriptEventAdapter<TListViewItemEvent>();
+        AddScriptEventAdapter<TCellClick>();
+        AddScriptEventAdapter<TGestureEvent>();
+        AddScriptEventAdapter<TPaintEvent>();
         return true;
     }();
     (void)done;

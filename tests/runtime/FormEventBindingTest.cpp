@@ -4,6 +4,8 @@
 
 #include "ScriptFormHost.h"
 
+#include "FMX.Grid.h"
+#include "FMX.Layouts.h"
 #include "FMX.ListView.h"
 #include "FMX.Platform.Device.h"
 #include "Vd.ScriptRegistry.h"
@@ -288,6 +290,51 @@ TEST_F(FormEventBinding, TheDispatchersRunRoutinesAssignedToEventProperties)
     shift.Bits = 1;
     button->GetOnMouseDown()(button, TMouseButton::mbRight, shift, 4, 5);
     EXPECT_EQ(host.Shown(), (QStringList{"clicked Btn", "down 1 1 4"}));
+}
+
+// A list view's item click, a grid's cell click, a gesture and a paint run the routines set on
+// them by name: the item, the column and row, the canvas reach the routine; a gesture's Handled
+// flows back; a record argument reaches it as Null. OnCalcContentBounds has no adapter.
+TEST_F(FormEventBinding, ListGridGestureAndPaintEventsRunRoutinesSetByName)
+{
+    TVdScripter registered; // the registry installs the dispatchers once per process
+    TVdScriptRegistry::RegisterTo(&registered);
+    auto *list = new TListView(nullptr);
+    list->SetName(QStringLiteral("List"));
+    list->Items()->Add()->SetText(QStringLiteral("a"));
+    TListViewItem *second = list->Items()->Add();
+    second->SetText(QStringLiteral("b"));
+    auto *grid = new TStringGrid(nullptr);
+    grid->SetName(QStringLiteral("Grid"));
+    auto *column = new TColumn(grid);
+    column->SetHeader(QStringLiteral("Qty"));
+    auto *box = new TVertScrollBox(nullptr);
+    host.Expose("List", list);
+    host.Expose("Grid", grid);
+    host.Expose("Box", box);
+    host.Run(QStringLiteral(
+        "procedure Item(Sender, AItem);\nbegin\n  ShowMessage('item ' + Sender.Name + ' ' + AItem.Text);\nend;\n"
+        "procedure Cell(Column, Row);\nbegin\n  ShowMessage('cell ' + Column.Header + ' ' + IntToStr(Row));\nend;\n"
+        "procedure Gest(Sender, EventInfo; var Handled);\nbegin\n"
+        "  ShowMessage('gesture ' + Sender.Name + ' ' + VarToStr(VarIsNull(EventInfo)));\n  Handled := True;\nend;\n"
+        "procedure Paint(Sender, Canvas, ARect);\nbegin\n  ShowMessage('paint ' + Sender.Name + ' ' + VarToStr(Canvas = nil));\nend;\n"
+        "procedure Bounds(Sender; var ContentBounds);\nbegin\nend;\n"
+        "begin\n  List.OnItemClick := 'Item';\n  Grid.OnCellClick := 'Cell';\n  Btn.OnGesture := 'Gest';\n"
+        "  Btn.OnPaint := 'Paint';\n"
+        "  try\n    Box.OnCalcContentBounds := 'Bounds';\n  except\n    ShowMessage(LastExceptionMessage);\n  end;\nend."));
+    list->OnItemClick()(list, second);
+    grid->GetOnCellClick()(column, 4);
+    TGestureEventInfo info;
+    bool handled = false;
+    button->GetOnGesture()(button, info, handled);
+    EXPECT_TRUE(handled);
+    button->GetOnPaint()(button, nullptr, TRectF(0, 0, 10, 10));
+    EXPECT_EQ(host.Shown(),
+              (QStringList{"Event adapter not defined for 'OnCalcContentBounds' property (TOnCalcContentBoundsEvent)",
+                           "item List b", "cell Qty 4", "gesture Btn True", "paint Btn True"}));
+    TObject::Free(list);
+    TObject::Free(grid);
+    TObject::Free(box);
 }
 
 #include "FormEventBindingTest.moc"

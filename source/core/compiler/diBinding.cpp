@@ -34,6 +34,15 @@ TdiCustomScripter *ScripterOf(TdiVirtualMachine &machine)
     machine.RuntimeError(QString::fromLatin1(format).arg(name) + machine.SourcePositionSuffix());
 }
 
+// A member of no object: Free of a number that names no live object (one freed already) says
+// so, as Free through a typed variable does; anything else, and nil, needs an object.
+[[noreturn]] void FailWithoutObject(TdiVirtualMachine &machine, const char *format, const QString &name)
+{
+    if (!machine.CurrentObjectIsNil() && name.compare(QLatin1String("Free"), Qt::CaseInsensitive) == 0)
+        Fail(machine, "%1: the value is not a live object", QStringLiteral("Free"));
+    Fail(machine, format, name);
+}
+
 // The argument count of a call against the method's registration.
 void CheckArgumentCount(TdiVirtualMachine &machine, const TdiMethod &method, const QString &name)
 {
@@ -185,7 +194,7 @@ void ReadMemberDynamic(TdiVirtualMachine &machine)
     const TSimplifiedCode *code = machine.CurrentInstruction();
     const QString &name = code->vString;
     if (!machine.CurrentObject())
-        Fail(machine, "Object or Record required to access property: '%1'", name);
+        FailWithoutObject(machine, "Object or Record required to access property: '%1'", name);
     TdiClass *c = ClassForLateBinding(machine);
     TdiProperty *property = LateProperty(c, name);
     if (!property) {
@@ -256,7 +265,7 @@ void CallMethodDynamic(TdiVirtualMachine &machine)
 {
     const QString &name = machine.CurrentInstruction()->vString;
     if (!machine.CurrentObject())
-        Fail(machine, "Object required to access method: '%1'", name);
+        FailWithoutObject(machine, "Object required to access method: '%1'", name);
     TdiClass *c = ClassForLateBinding(machine);
     TdiMethod *method = LateOverload(c, name, machine.CurrentInstruction()->vByte);
     if (!method)

@@ -263,7 +263,9 @@ QVariant ScrPrepareValue(TdiRegistryHost *host, QMetaType target, const Variant 
     }
     case tkSet: return OrdinalValue(target, VarToInt32(v));
     case tkVariant: {
-        const QVariant inner = VariantToQVariant(v);
+        // nil (the only value of the byte kind a script makes) is no value, not the number 0: a
+        // JSON container given nil writes null.
+        const QVariant inner = v.VType() == varByte ? QVariant::fromValue(nullptr) : VariantToQVariant(v);
         return QVariant(target, &inner);
     }
     case tkDynArray: return ListValue(host, target, v);

@@ -638,6 +638,11 @@ void TdiVirtualMachine::DoWithObject()
     // A call whose vPointer is 0 takes its object from the stack, where the with object never
     // was: nil fails here, before the call pops a slot that belongs to someone else.
     if (object == 0) {
+        // Free on nil does nothing, as it does on a typed variable: the call is passed by.
+        if (next->vString.compare(QLatin1String("Free"), Qt::CaseInsensitive) == 0) {
+            FNextInstruction = next->Next;
+            return;
+        }
         const bool method = next->vSmallInt == 1;
         RuntimeError((method ? QStringLiteral("Object required to access method: '%1'")
                              : QStringLiteral("Object or Record required to access property: '%1'"))
