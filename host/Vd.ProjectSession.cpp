@@ -438,7 +438,7 @@ bool TVdProjectSession::Standing(TObject *object) const
     return FRegisteredObjects.contains(object) && TLiveObjects::Contains(object);
 }
 
-bool TVdProjectSession::Open(TCommonCustomForm *form) const
+bool TVdProjectSession::IsOpen(TCommonCustomForm *form) const
 {
     return Standing(form) && form->GetVisible() && !form->IsReleasing();
 }
@@ -459,7 +459,7 @@ void TVdProjectSession::CloseForms()
     for (int round = 0; round < 4; ++round) {
         QList<TCommonCustomForm *> open;
         for (TCommonCustomForm *form : TrackedForms())
-            if (!handled.contains(form) && Open(form))
+            if (!handled.contains(form) && IsOpen(form))
                 open.append(form);
         if (open.isEmpty())
             break;
@@ -468,7 +468,7 @@ void TVdProjectSession::CloseForms()
         for (TCommonCustomForm *form : open) {
             // A form closed during the run, or by the handlers of one closed before it, is not
             // closed again.
-            if (!Open(form))
+            if (!IsOpen(form))
                 continue;
             attempt([form] {
                 if (TComponent *owner = form->Owner())

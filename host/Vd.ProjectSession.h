@@ -46,7 +46,8 @@ public:
 
     // Installs the object hooks, prepares the engine; psCreated → psRunning.
     void Start();
-    // Stops the walkthrough, empties the hooks, stops the runtime and releases every tracked
+    // Stops the walkthrough, empties the hooks, stops the timers, closes the open forms (while
+    // the runtime still holds the script's state), stops the runtime and releases every tracked
     // object; always ends in psStopped.
     void Stop();
 
@@ -102,7 +103,7 @@ private:
     void CloseForms();
     // On screen and not on its way out: a form closed during the run (hidden, or freed on
     // close) is not open, nor is one never shown.
-    bool Open(TCommonCustomForm *form) const;
+    bool IsOpen(TCommonCustomForm *form) const;
     static void ReleaseForm(TCommonCustomForm *form);
     void ReleaseAllObjects();
     // Still tracked and still the object that was tracked: whatever goes on the way (freed by its

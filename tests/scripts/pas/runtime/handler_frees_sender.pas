@@ -1,6 +1,6 @@
 // A handler may free the control raising its event, or its form: the script meets it as gone at
 // once, the control's own code finishes on it, and it is freed when the event is over.
-var F, E, M, G, Count;
+var F, E, E2, M, G, Count;
 
 procedure Reach(Name, Obj);
 begin
@@ -17,6 +17,12 @@ begin
   ShowMessage('edit tracking: ' + Sender.Text);
   E.Free;
   Reach('edit', E);
+end;
+
+procedure EditRaises(Sender);
+begin
+  E2.Free;
+  Raise('raised after the free');
 end;
 
 procedure MemoChange(Sender);
@@ -59,6 +65,13 @@ begin
   M.Parent := F;
   M.OnChange := 'MemoChange';
   M.Lines.Add('line');
+
+  E2 := TEdit.Create(F);
+  E2.Parent := F;
+  E2.OnChangeTracking := 'EditRaises';
+  // The handler's error is reported and the run goes on; the edit it freed is gone.
+  E2.Text := 'x';
+  Reach('edit freed before the raise', E2);
 
   Count := 0;
   F.OnResize := 'FormResize';
