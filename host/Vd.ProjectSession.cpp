@@ -4,6 +4,7 @@
 #include "FMX.ScriptForm.h"
 #include "FMX.Types.h"
 #include "System.Classes.h"
+#include "System.EventRaising.h"
 #include "System.SysUtils.Format.h"
 #include "Vd.MemoryInfo.h"
 #include "Vd.UiLan.h"
@@ -55,6 +56,30 @@ bool FormCodeRunning(TCommonCustomForm *form)
     TdiVirtualMachine *machine = script ? script->VirtualMachine() : nullptr;
     return machine && machine->Running();
 }
+
+// Runs steps one after the other whatever they raise, keeping the first failure to raise once
+// all of them were tried: one object that fails to close or free keeps no other alive.
+class TFirstFailure {
+public:
+    template <class Step>
+    void operator()(Step &&step)
+    {
+        try {
+            step();
+        } catch (...) {
+            if (!m_failure)
+                m_failure = std::current_exception();
+        }
+    }
+    void Rethrow() const
+    {
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+    }
+
+private:
+    std::exception_ptr m_failure;
+};
 
 QString SignedFigure(double value)
 {
@@ -166,25 +191,14 @@ void TVdProjectSession::Stop()
     const bool ownsHooks = g_hookOwner == this;
     if (ownsHooks)
         ClearHooks();
-    std::exception_ptr failure;
+    TFirstFailure attempt;
     // No timer may run a handler into a runtime that stops, nor into objects on their way out.
-    try {
-        StopTimers();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        FRuntime->Stop();
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    try {
-        ReleaseAllObjects();
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
+    attempt([this] { StopTimers(); });
+    // The forms close while the runtime still holds its state: their handlers see the globals as
+    // the run left them. Only then does the runtime stop and the rest go.
+    attempt([this] { CloseForms(); });
+    attempt([this] { FRuntime->Stop(); });
+    attempt([this] { ReleaseAllObjects(); });
     if (ownsHooks) {
         TVandrelRttiBridge::ObjectDestroyedHook = nullptr;
         g_hookOwner = nullptr;
@@ -193,8 +207,7 @@ void TVdProjectSession::Stop()
         SetScriptObjectAccount(nullptr);
     FState = TVdProjectSessionState::psStopped;
     LogMessage(Localize(QStringLiteral("[Session] Stopped|[Oturum] Durduruldu")));
-    if (failure)
-        std::rethrow_exception(failure);
+    attempt.Rethrow();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -420,26 +433,64 @@ void TVdProjectSession::StopTimers()
             StopTimersBelow(object, visited);
 }
 
+bool TVdProjectSession::Standing(TObject *object) const
+{
+    return FRegisteredObjects.contains(object) && TLiveObjects::Contains(object);
+}
+
+bool TVdProjectSession::IsOpen(TCommonCustomForm *form) const
+{
+    return Standing(form) && form->GetVisible() && !form->IsReleasing();
+}
+
+void TVdProjectSession::ReleaseForm(TCommonCustomForm *form)
+{
+    TCloseAction action = TCloseAction::caFree;
+    TVdFormBridge::ScriptFormCloseProc(form, action);
+    form->Hide();
+    form->Release();
+}
+
+void TVdProjectSession::CloseForms()
+{
+    TFirstFailure attempt;
+    // A form a close handler opens is closed in a further round.
+    QSet<TObject *> handled;
+    for (int round = 0; round < 4; ++round) {
+        QList<TCommonCustomForm *> open;
+        for (TCommonCustomForm *form : TrackedForms())
+            if (!handled.contains(form) && IsOpen(form))
+                open.append(form);
+        if (open.isEmpty())
+            break;
+        for (TCommonCustomForm *form : open)
+            handled.insert(form);
+        for (TCommonCustomForm *form : open) {
+            // A form closed during the run, or by the handlers of one closed before it, is not
+            // closed again.
+            if (!IsOpen(form))
+                continue;
+            attempt([form] {
+                if (TComponent *owner = form->Owner())
+                    owner->RemoveComponent(form);
+                form->Close();
+            });
+            // The project ends: a form whose handlers refused the close (or raised) cannot stay
+            // on screen with nothing behind it, so it goes the way a closed script form goes.
+            if (Standing(form) && !form->IsReleasing())
+                attempt([form] { ReleaseForm(form); });
+        }
+    }
+    // What the handlers freed while their forms raised goes now, while the runtime still stands.
+    FreeDeferredObjects();
+    attempt.Rethrow();
+}
+
 void TVdProjectSession::ReleaseAllObjects()
 {
     const int count = ObjectCount();
-    // One object that fails to close or free (a script handler raising) does not keep the
-    // others alive: the first failure is raised once everything was tried.
-    std::exception_ptr failure;
-    auto attempt = [&failure](auto &&step) {
-        try {
-            step();
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-    };
-    // Still tracked and still the object that was tracked: whatever goes on the way (freed by
-    // its owner, its parent or a container) is forgotten through the destruction hooks, so an
-    // address a new object took over is never mistaken for it.
-    auto standing = [this](TObject *object) {
-        return FRegisteredObjects.contains(object) && TLiveObjects::Contains(object);
-    };
+    TFirstFailure attempt;
+    auto standing = [this](TObject *object) { return Standing(object); };
     // An object goes with a tracked ancestor: its owner (or an owner of that) or its parent
     // (or a parent of that) frees it.
     auto goesWithAncestor = [this](TObject *object) {
@@ -453,7 +504,7 @@ void TVdProjectSession::ReleaseAllObjects()
                     return true;
         return false;
     };
-    // Objects made while the forms close (a close handler's) are released in a further round.
+    // Objects made while the runtime stopped are released in a further round.
     QSet<TObject *> handled;
     for (int round = 0; round < 4; ++round) {
         QList<TObject *> tracked;
@@ -464,25 +515,13 @@ void TVdProjectSession::ReleaseAllObjects()
             break;
         for (TObject *object : tracked)
             handled.insert(object);
+        // The open forms were closed before the runtime stopped (CloseForms): one still standing
+        // that is not on its way out (never shown, closed to hidden, or opened since) goes
+        // without its handlers, which have no runtime left to run in.
         for (TObject *object : tracked) {
             TCommonCustomForm *form = AsForm(object);
-            if (!form || !standing(form))
-                continue;
-            attempt([form] {
-                if (TComponent *owner = form->Owner())
-                    owner->RemoveComponent(form);
-                form->Close();
-            });
-            // The project has ended: a form whose handlers refused the close (or raised)
-            // cannot stay on screen with nothing behind it, so it goes the way a closed script
-            // form goes.
-            if (standing(form) && !form->IsReleasing())
-                attempt([form] {
-                    TCloseAction action = TCloseAction::caFree;
-                    TVdFormBridge::ScriptFormCloseProc(form, action);
-                    form->Hide();
-                    form->Release();
-                });
+            if (form && standing(form) && !form->IsReleasing())
+                attempt([form] { ReleaseForm(form); });
         }
         // What no tracked owner or parent frees and the script may free goes now, the newest
         // first (a container made after its items goes before them; an item it adopted is held).
@@ -500,11 +539,11 @@ void TVdProjectSession::ReleaseAllObjects()
     FTrackedForms.clear();
     FNonComponentOwners.clear();
     FCurrentBuildForm = nullptr;
+    FreeDeferredObjects();
     LogMessage(Format(Localize(QStringLiteral("[Session] Cleanup: %s objects released|"
                                               "[Oturum] Temizlik: %s nesne serbest bırakıldı")),
                       {QString::number(count)}));
-    if (failure)
-        std::rethrow_exception(failure);
+    attempt.Rethrow();
 }
 
 // ---------------------------------------------------------------------------------------------

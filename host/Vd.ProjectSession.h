@@ -13,7 +13,8 @@
 // tracked form, it belongs to the session. What a script constructs itself (TStringList.Create,
 // TLabel.Create(nil)) is told to the session by the live-object table and belongs to the session,
 // whichever form's code made it. When the session stops it stops every timer it can reach, closes
-// the forms and frees what it still holds that no tracked owner frees and nothing holds.
+// the forms (while the runtime still holds the script's state), stops the runtime, and frees
+// what it still holds that no tracked owner frees and nothing holds.
 
 #include "System.Object.h"
 #include "System.ObjectOwnership.h"
@@ -45,7 +46,8 @@ public:
 
     // Installs the object hooks, prepares the engine; psCreated → psRunning.
     void Start();
-    // Stops the walkthrough, empties the hooks, stops the runtime and releases every tracked
+    // Stops the walkthrough, empties the hooks, stops the timers, closes the open forms (while
+    // the runtime still holds the script's state), stops the runtime and releases every tracked
     // object; always ends in psStopped.
     void Stop();
 
@@ -96,7 +98,18 @@ private:
     void RequireRunning() const;
     void InstallHooks();
     static void ClearHooks();
+    // Closes every open tracked form, each once, running its handlers (the runtime still
+    // stands); a form whose handlers refuse is released without them.
+    void CloseForms();
+    // On screen and not on its way out: a form closed during the run (hidden, or freed on
+    // close) is not open, nor is one never shown.
+    bool IsOpen(TCommonCustomForm *form) const;
+    static void ReleaseForm(TCommonCustomForm *form);
     void ReleaseAllObjects();
+    // Still tracked and still the object that was tracked: whatever goes on the way (freed by its
+    // owner, its parent or a container) is forgotten through the destruction hooks, so an
+    // address a new object took over is never mistaken for it.
+    bool Standing(TObject *object) const;
     // Keeps every timer the session can reach from firing: tracked ones and those tracked
     // components own or hold as children.
     void StopTimers();

@@ -1,5 +1,7 @@
 #include "FMX.Types.h"
 
+#include "System.EventRaising.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -104,6 +106,18 @@ void TBounds::Assign(const TPersistent *source)
 // TFmxObject
 
 TFmxObject::TFmxObject(TComponent *owner) : TComponent(owner) {}
+
+namespace {
+
+// A parent frees its children: a child raising an event into a script keeps its parents from
+// being freed under it (System.EventRaising).
+[[maybe_unused]] const bool kParentsRaiseWithChildren = (SetParentOnScreen([](const TObject *object) -> const TObject * {
+                                            const auto *fmx = dynamic_cast<const TFmxObject *>(object);
+                                            return fmx ? fmx->Parent() : nullptr;
+                                        }),
+                                        true);
+
+} // namespace
 
 TFmxObject::~TFmxObject()
 {

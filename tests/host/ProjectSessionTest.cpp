@@ -289,6 +289,7 @@ TEST_F(ProjectSession, AFormThatFailsToCloseDoesNotKeepTheOthersAlive)
     };
     Start();
     auto *form = new TStubbornForm(nullptr);
+    form->Show();
     session->RegisterObject(form);
     session->RegisterObject(new TThing);
     EXPECT_THROW(session->Stop(), Exception);

@@ -3,6 +3,7 @@
 #include "diErrors.h"
 #include "diRtti.h"
 
+#include <System.EventRaising.h>
 #include <System.SysUtils.h>
 
 #include <cstring>
@@ -223,6 +224,13 @@ void TdiEventDispatcher::RunRoutine(const std::vector<TVarRec> &args)
     // A binding without a routine (an event cleared to nothing) runs nothing, never a main block.
     if (!Scripter || RoutineOfLabel(RoutineName).isEmpty())
         return;
+    // The instance and what holds it raise for as long as the routine runs: a free the routine
+    // asks of any of them waits until the host code that raised the event is done with it. An
+    // instance the script has already let go of raises nothing into it.
+    auto *sender = dynamic_cast<TObject *>(Instance());
+    if (IsFreeDeferred(sender))
+        return;
+    const TRaisingEvent raising(sender);
     Scripter->ExecuteEventRoutine(RoutineName, args);
 }
 

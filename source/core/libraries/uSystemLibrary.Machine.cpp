@@ -14,6 +14,7 @@
 #include "diScripter.h"
 
 #include "System.Classes.h"
+#include "System.EventRaising.h"
 #include "System.ObjectOwnership.h"
 
 #include <QMetaMethod>
@@ -184,6 +185,8 @@ void ObjectFree(M &m)
         RaiseRuntimeError(QStringLiteral("Free: %1 is not owned by the script").arg(ObjectClassNameOf(object)));
     // The running call must not keep the object as its instance once it is gone.
     m.SetCurrentObject(nullptr);
+    if (DeferFreeWhileRaising(object))
+        return; // gone for the script now; freed once the event it raises is over
     if (auto *file = dynamic_cast<TFileClass *>(object)) {
         const int closed = file->Close();
         TObject::Free(file); // released even when closing failed

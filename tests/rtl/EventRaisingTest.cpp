@@ -1,0 +1,88 @@
+// Frees asked for while an object raises an event: they wait for the event and for what holds the
+// object, the object leaves the live-object table at once, and nothing is freed twice.
+
+#include "System.Classes.h"
+#include "System.EventRaising.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+// A component that counts its destructions in a flag its test keeps.
+struct TProbe : TComponent {
+    explicit TProbe(TComponent *owner, bool *destroyed) : TComponent(owner), Destroyed(destroyed) {}
+    ~TProbe() override { *Destroyed = true; }
+    bool *Destroyed;
+};
+
+} // namespace
+
+TEST(EventRaising, AFreeDuringTheEventWaitsAndTheObjectIsGoneForScriptsAtOnce)
+{
+    bool formGone = false, editGone = false;
+    auto *form = new TProbe(nullptr, &formGone);
+    auto *edit = new TProbe(form, &editGone);
+    EXPECT_FALSE(DeferFreeWhileRaising(edit)) << "nothing raises: the caller frees at once";
+    {
+        const TRaisingEvent raising(edit);
+        EXPECT_TRUE(IsRaisingEvent(edit));
+        EXPECT_TRUE(IsRaisingEvent(form)) << "the owner would take the raising object along";
+        ASSERT_TRUE(DeferFreeWhileRaising(edit));
+        EXPECT_FALSE(TLiveObjects::Contains(edit));
+        EXPECT_TRUE(IsFreeDeferred(edit));
+        EXPECT_FALSE(editGone);
+        FreeDeferredObjects(); // still raising: it keeps waiting
+        EXPECT_FALSE(editGone);
+        EXPECT_EQ(edit->Owner(), form); // the raising code still finds it whole
+    }
+    EXPECT_FALSE(IsRaisingEvent(form));
+    FreeDeferredObjects();
+    EXPECT_TRUE(editGone);
+    EXPECT_EQ(form->ComponentCount(), 0);
+    EXPECT_EQ(DeferredFreeCount(), 0u);
+    TObject::Free(form);
+}
+
+// A child raising inside its form's event: the form's free waits for the outer event too, and
+// an exception that unwinds the events takes their marks with it.
+TEST(EventRaising, NestedEventsAndExceptionsUnwindTheMarks)
+{
+    bool formGone = false, editGone = false;
+    auto *form = new TProbe(nullptr, &formGone);
+    auto *edit = new TProbe(form, &editGone);
+    try {
+        const TRaisingEvent outer(form);
+        {
+            const TRaisingEvent inner(edit);
+            ASSERT_TRUE(DeferFreeWhileRaising(form));
+        }
+        FreeDeferredObjects();
+        EXPECT_FALSE(formGone) << "the form's own event has not returned";
+        EXPECT_FALSE(IsRaisingEvent(edit));
+        throw std::runtime_error("a handler raised");
+    } catch (const std::runtime_error &) {
+    }
+    EXPECT_FALSE(IsRaisingEvent(form));
+    FreeDeferredObjects();
+    EXPECT_TRUE(formGone);
+    EXPECT_TRUE(editGone);
+}
+
+// The owner frees the waiting object first (a project's release): the waiting free does nothing.
+TEST(EventRaising, AnObjectFreedOnTheWayIsNotFreedAgain)
+{
+    bool formGone = false, editGone = false;
+    auto *form = new TProbe(nullptr, &formGone);
+    auto *edit = new TProbe(form, &editGone);
+    {
+        const TRaisingEvent raising(edit);
+        ASSERT_TRUE(DeferFreeWhileRaising(edit));
+    }
+    TObject::Free(form);
+    EXPECT_TRUE(editGone);
+    EXPECT_FALSE(IsFreeDeferred(edit));
+    FreeDeferredObjects(); // under the sanitizers: no second free
+    EXPECT_EQ(DeferredFreeCount(), 0u);
+}
