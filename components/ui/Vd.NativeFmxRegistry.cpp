@@ -181,6 +181,9 @@ const TdiConstantRow kFrameworkConstants[] = {
     {u"ctBevel", int(TCornerType::Bevel)},
     {u"ctInnerRound", int(TCornerType::InnerRound)},
     {u"ctInnerLine", int(TCornerType::InnerLine)},
+    {u"ecNormal", int(Fmx::TEditCharCase::ecNormal)},
+    {u"ecUpperCase", int(Fmx::TEditCharCase::ecUpperCase)},
+    {u"ecLowerCase", int(Fmx::TEditCharCase::ecLowerCase)},
 };
 
 // PointF(X, Y): a TPointF record, as the framework's routine of that name gives it.
