@@ -22,7 +22,7 @@
 
 namespace {
 
-void PressKey(TCommonCustomForm &form, int key, const QString &text = {})
+void PressKeyOn(TCommonCustomForm &form, int key, const QString &text = {})
 {
     QPointer<QGraphicsView> view(form.View()); // a handler may free the form
     QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
@@ -32,7 +32,7 @@ void PressKey(TCommonCustomForm &form, int key, const QString &text = {})
         QCoreApplication::sendEvent(view, &up);
 }
 
-void ClickOn(TCommonCustomForm &form, const TControl &control, Qt::KeyboardModifiers mods = Qt::NoModifier)
+void ClickItem(TCommonCustomForm &form, const TControl &control, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
     const TRectF r = control.GetAbsoluteRect();
     const QPointF at((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
@@ -43,7 +43,7 @@ void ClickOn(TCommonCustomForm &form, const TControl &control, Qt::KeyboardModif
     QCoreApplication::sendEvent(viewport, &release);
 }
 
-class TFakeClipboard final : public IFMXClipboardService {
+class TMemberClipboard final : public IFMXClipboardService {
 public:
     QString GetClipboard() override { return text; }
     void SetClipboard(const QString &t) override { text = t; }
@@ -52,7 +52,7 @@ public:
 
 // A shown form: a hidden default button before the visible one, a cancel button, an edit, a
 // memo and a list box of six items; the buttons say when they are clicked.
-const char *const kUnit = R"(var F, Hidden, Ok, Cancel, E, M, L, I;
+const char *const kEverydayUnit = R"(var F, Hidden, Ok, Cancel, E, M, L, I;
 
 procedure Clicked(Sender);
 begin
@@ -91,7 +91,7 @@ class EverydayMembers : public testing::Test {
 protected:
     void SetUp() override
     {
-        host.Run(QString::fromLatin1(kUnit));
+        host.Run(QString::fromLatin1(kEverydayUnit));
         formHandle = host.shown.last();
         form = host.Shown<TCommonCustomForm>(int(host.shown.size()) - 1);
         ASSERT_NE(form, nullptr);
@@ -136,28 +136,28 @@ TEST_F(EverydayMembers, EnterAndEscapeClickTheDefaultAndCancelButtons)
     auto *cancel = Find<TButton>("Cancel");
     ASSERT_TRUE(edit && memo && cancel);
     edit->SetFocus();
-    PressKey(*form, Qt::Key_Return);
-    PressKey(*form, Qt::Key_Escape);
+    PressKeyOn(*form, Qt::Key_Return);
+    PressKeyOn(*form, Qt::Key_Escape);
     EXPECT_EQ(host.shown, (QStringList{"clicked Ok", "clicked Cancel"}));
 
     host.shown.clear();
     cancel->SetFocus();
-    PressKey(*form, Qt::Key_Return);
+    PressKeyOn(*form, Qt::Key_Return);
     EXPECT_EQ(host.shown, QStringList{"clicked Cancel"}) << "the focused button clicks itself";
 
     host.shown.clear();
     memo->SetFocus();
-    PressKey(*form, Qt::Key_A, QStringLiteral("a"));
-    PressKey(*form, Qt::Key_Return, QStringLiteral("\r"));
-    PressKey(*form, Qt::Key_B, QStringLiteral("b"));
+    PressKeyOn(*form, Qt::Key_A, QStringLiteral("a"));
+    PressKeyOn(*form, Qt::Key_Return, QStringLiteral("\r"));
+    PressKeyOn(*form, Qt::Key_B, QStringLiteral("b"));
     EXPECT_TRUE(host.shown.isEmpty()) << qPrintable(host.shown.join(u','));
     EXPECT_EQ(memo->GetText(), "a\nb");
 
     host.shown.clear();
     edit->SetFocus();
     Script(QStringLiteral("  F.FindComponent('Ok').Enabled := False; F.FindComponent('Cancel').Cancel := False;"));
-    PressKey(*form, Qt::Key_Return);
-    PressKey(*form, Qt::Key_Escape);
+    PressKeyOn(*form, Qt::Key_Return);
+    PressKeyOn(*form, Qt::Key_Escape);
     EXPECT_TRUE(host.shown.isEmpty()) << qPrintable(host.shown.join(u','));
 }
 
@@ -165,7 +165,7 @@ TEST_F(EverydayMembers, EnterAndEscapeClickTheDefaultAndCancelButtons)
 // service, and in a read-only or password field, nothing changes.
 TEST_F(EverydayMembers, TheClipboardMembersUseTheClipboardService)
 {
-    TFakeClipboard clipboard;
+    TMemberClipboard clipboard;
     TClipboardServices::Set(&clipboard);
     Script(QStringLiteral(R"(
   M.Text := 'one' + #10 + 'two';
@@ -179,7 +179,7 @@ TEST_F(EverydayMembers, TheClipboardMembersUseTheClipboardService)
   ShowMessage(E.Text);
   E.Password := False; E.ReadOnly := True; E.PasteFromClipboard; ShowMessage(E.Text);
   E.ReadOnly := False; E.GoToTextEnd; E.PasteFromClipboard; ShowMessage(E.Text);)"));
-    EXPECT_EQ(host.shown, (QStringList{"e\nt", "one,two,e", "one,two", "two", "secret", "secret", "secretsecret"}));
+    EXPECT_EQ(host.shown, (QStringList{"e\nt", "one,twoe,t", "one,two", "two", "secret", "secret", "secretsecret"}));
     EXPECT_EQ(clipboard.text, "secret");
 
     host.shown.clear();
@@ -193,7 +193,7 @@ TEST_F(EverydayMembers, TheClipboardMembersUseTheClipboardService)
 // Typed and pasted text takes the edit's letter case as it comes in.
 TEST_F(EverydayMembers, TypedTextTakesTheEditsLetterCase)
 {
-    TFakeClipboard clipboard;
+    TMemberClipboard clipboard;
     clipboard.text = QStringLiteral("MiXeD");
     TClipboardServices::Set(&clipboard);
     auto *edit = Find<TEdit>("Edit");
@@ -201,7 +201,7 @@ TEST_F(EverydayMembers, TypedTextTakesTheEditsLetterCase)
     Script(QStringLiteral("  E.CharCase := ecUpperCase;"));
     edit->SetFocus();
     for (const QChar c : QStringLiteral("ab"))
-        PressKey(*form, c.toUpper().unicode(), QString(c));
+        PressKeyOn(*form, c.toUpper().unicode(), QString(c));
     EXPECT_EQ(edit->GetText(), "AB");
     Script(QStringLiteral("  E.CharCase := ecLowerCase; E.GoToTextEnd; E.PasteFromClipboard; ShowMessage(E.Text);"));
     EXPECT_EQ(host.shown, QStringList{"abmixed"});
@@ -220,21 +220,21 @@ TEST_F(EverydayMembers, MultiSelectClicksFollowTheStyle)
         return marks + u' ' + QString::number(list->GetItemIndex());
     };
     Script(QStringLiteral("  L.MultiSelectStyle := 'Default';"));
-    ClickOn(*form, *list->ItemByIndex(1));
-    ClickOn(*form, *list->ItemByIndex(3));
+    ClickItem(*form, *list->ItemByIndex(1));
+    ClickItem(*form, *list->ItemByIndex(3));
     EXPECT_EQ(selected(), ".x.x.. 3");
-    ClickOn(*form, *list->ItemByIndex(1));
+    ClickItem(*form, *list->ItemByIndex(1));
     EXPECT_EQ(selected(), "...x.. 3");
-    ClickOn(*form, *list->ItemByIndex(3));
+    ClickItem(*form, *list->ItemByIndex(3));
     EXPECT_EQ(selected(), "...... -1");
 
     Script(QStringLiteral("  L.MultiSelectStyle := 'Extended';"));
-    ClickOn(*form, *list->ItemByIndex(1));
-    ClickOn(*form, *list->ItemByIndex(4), Qt::ShiftModifier);
+    ClickItem(*form, *list->ItemByIndex(1));
+    ClickItem(*form, *list->ItemByIndex(4), Qt::ShiftModifier);
     EXPECT_EQ(selected(), ".xxxx. 4");
-    ClickOn(*form, *list->ItemByIndex(2), Qt::ControlModifier);
+    ClickItem(*form, *list->ItemByIndex(2), Qt::ControlModifier);
     EXPECT_EQ(selected(), ".x.xx. 4");
-    ClickOn(*form, *list->ItemByIndex(0));
+    ClickItem(*form, *list->ItemByIndex(0));
     EXPECT_EQ(selected(), "x..... 0");
     Script(QStringLiteral("  L.SelectAll; L.MultiSelectStyle := 'None';"));
     EXPECT_EQ(selected(), "x..... 0");

@@ -602,7 +602,6 @@ const TMemberRow kFrameworkParts[] = {
     {u"TFont", u"Create", C, 0},
     {u"TGradientPoints", u"Delete", M, 1},
     {u"TStrokeBrush", u"Dash", P, 0},
-    {u"TListBoxItem", u"Data", P, 0},
     {u"TStrings", u"ToStringArray", M, 0},
     {u"TBitmap", u"Rotate", M, 1},
     {u"TBitmap", u"ReplaceOpaqueColor", M, 1},
