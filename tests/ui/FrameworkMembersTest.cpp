@@ -602,7 +602,7 @@ const TMemberRow kFrameworkParts[] = {
     {u"TFont", u"Create", C, 0},
     {u"TGradientPoints", u"Delete", M, 1},
     {u"TStrokeBrush", u"Dash", P, 0},
-    {u"TStrings", u"ToStringArray", M, 0},
+    {u"TStrings", u"ToStringArray", P, 1},
     {u"TBitmap", u"Rotate", M, 1},
     {u"TBitmap", u"ReplaceOpaqueColor", M, 1},
     {u"TBitmap", u"CopyFromBitmap", M, 4},

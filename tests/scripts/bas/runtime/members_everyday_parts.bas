@@ -84,6 +84,12 @@ SL = TStringList.Create(True) : O = TStringList.Create : SL.AddObject("a", O)
 ShowMessage(SL.OwnsObjects) : SL.Delete(0) : ShowMessage(Assigned(O))
 SL.CommaText = "x,y,z" : Arr = SL.ToStringArray
 ShowMessage(IntToStr(Length(Arr)) & " " & Arr[0] & Arr[2])
+ShowMessage(SL.ToStringArray[1] & IntToStr(Length(SL.ToStringArray)))
+Try
+  ShowMessage(SL.ToStringArray[5])
+Catch
+  ShowMessage(LastExceptionMessage)
+End Try
 SL.Free
 SL = TStringList.Create(False) : ShowMessage(SL.OwnsObjects) : SL.Free
 ' Lookup without moving; bookmarks, and one of a deleted record.

@@ -68,6 +68,8 @@ begin
   ShowMessage(SL.OwnsObjects); SL.Delete(0); ShowMessage(Assigned(O));
   SL.CommaText := 'x,y,z'; Arr := SL.ToStringArray;
   ShowMessage(IntToStr(Length(Arr)) + ' ' + Arr[0] + Arr[2]);
+  ShowMessage(SL.ToStringArray[1] + IntToStr(Length(SL.ToStringArray)));
+  try ShowMessage(SL.ToStringArray[5]); except ShowMessage(LastExceptionMessage); end;
   SL.Free;
   SL := TStringList.Create(False); ShowMessage(SL.OwnsObjects); SL.Free;
   // Lookup without moving; bookmarks, and one of a deleted record.
