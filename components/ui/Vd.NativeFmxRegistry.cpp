@@ -181,6 +181,9 @@ const TdiConstantRow kFrameworkConstants[] = {
     {u"ctBevel", int(TCornerType::Bevel)},
     {u"ctInnerRound", int(TCornerType::InnerRound)},
     {u"ctInnerLine", int(TCornerType::InnerLine)},
+    {u"ecNormal", int(Fmx::TEditCharCase::ecNormal)},
+    {u"ecUpperCase", int(Fmx::TEditCharCase::ecUpperCase)},
+    {u"ecLowerCase", int(Fmx::TEditCharCase::ecLowerCase)},
 };
 
 // PointF(X, Y): a TPointF record, as the framework's routine of that name gives it.
@@ -192,6 +195,23 @@ void PointFProc(void *, TdiVirtualMachine *machine)
 }
 
 int g_routineTag = 0;
+
+// ToStringArray read with an index is the string there (ToStringArray[i], out of range
+// raising as Strings[i] does); read without one, the whole array.
+void StringsToStringArrayProc(void *, TdiVirtualMachine *machine)
+{
+    auto *strings = dynamic_cast<TStrings *>(machine->CurrentObject());
+    const TSimplifiedCode *code = machine->CurrentInstruction();
+    if (!strings) {
+        machine->ReturnOutputArg(Variant());
+    } else if (code && code->vInteger1 == 0) {
+        auto *script = dynamic_cast<TdiDirova *>(machine->Script());
+        machine->ReturnOutputArg(
+            ScrValueOf(script ? script->Scripter() : nullptr, QVariant(strings->ToStringList())));
+    } else {
+        machine->ReturnOutputArg(Variant(strings->Get(machine->GetArrayIndexAsInteger(0))));
+    }
+}
 
 const TdiMethodRow kFrameworkRoutines[] = {
     {u"PointF", 2, tkVariant, &PointFProc, true, 0, u"X:Single; Y:Single"},
@@ -255,6 +275,10 @@ void TVdNativeFmxRegistry::RegisterTo(TdiCustomScripter *scripter)
     TVdScriptClassRegistry::DefineMemberBlock(*scripter, files, nullptr);
     TVdScriptClassRegistry::DefineMemberBlock(*scripter, TVdScriptClassRegistry::StringListMembers(u"TStringList"),
                                               nullptr);
+    for (const char *name : {"TStrings", "TStringList"})
+        if (TdiClass *c = scripter->ClassByName(QString::fromLatin1(name)))
+            c->DefineProp(QStringLiteral("ToStringArray"), tkVariant, TGenericProc{&StringsToStringArrayProc, &g_routineTag},
+                          TGenericProc{}, nullptr, false, 1);
     // 6. Streams, data access, bindings and the rest.
     for (TClass c : kDataClasses)
         DefineByRtti(scripter, c);

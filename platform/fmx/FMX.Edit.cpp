@@ -1,4 +1,5 @@
 #include "FMX.Edit.h"
+#include "FMX.Clipboard.h"
 #include "FMX.Styles.h"
 
 #include <QContextMenuEvent>
@@ -11,23 +12,43 @@
 #include <QPointer>
 #include <QValidator>
 
+QString InCharCase(const QString &text, Fmx::TEditCharCase charCase)
+{
+    switch (charCase) {
+    case Fmx::TEditCharCase::ecUpperCase:
+        return text.toUpper();
+    case Fmx::TEditCharCase::ecLowerCase:
+        return text.toLower();
+    case Fmx::TEditCharCase::ecNormal:
+        break;
+    }
+    return text;
+}
+
 namespace {
 
-// Accepts a text only when every character is one of the allowed ones.
-class TFilterValidator : public QValidator {
+// Turns what is typed or pasted into the edit's letter case, then accepts it only when every
+// character is one of the allowed ones (none given: all are).
+class TEditValidator : public QValidator {
 public:
-    explicit TFilterValidator(QString allowed, QObject *parent) : QValidator(parent), m_allowed(std::move(allowed)) {}
+    TEditValidator(QString allowed, Fmx::TEditCharCase charCase, QObject *parent)
+        : QValidator(parent), m_allowed(std::move(allowed)), m_charCase(charCase)
+    {
+    }
 
     State validate(QString &input, int &) const override
     {
-        for (QChar c : input)
-            if (!m_allowed.contains(c))
-                return Invalid;
+        input = InCharCase(input, m_charCase);
+        if (!m_allowed.isEmpty())
+            for (QChar c : input)
+                if (!m_allowed.contains(c))
+                    return Invalid;
         return Acceptable;
     }
 
 private:
     QString m_allowed;
+    Fmx::TEditCharCase m_charCase;
 };
 
 constexpr int unlimitedLength = 32767; // the line editor's own ceiling
@@ -82,8 +103,9 @@ QString TEdit::GetText() const
     return m_editor->text();
 }
 
-void TEdit::SetText(const QString &text)
+void TEdit::SetText(const QString &given)
 {
+    const QString text = InCharCase(given, m_charCase);
     if (text == m_editor->text())
         return;
     m_editor->setText(text); // fires OnChangeTracking
@@ -210,22 +232,26 @@ void TEdit::ResetSelection()
     m_editor->deselect();
 }
 
+// Through the platform's clipboard service (which tests replace): nothing without one.
 void TEdit::CopyToClipboard()
 {
-    if (!m_password)
-        m_editor->copy();
+    if (IFMXClipboardService *clipboard = TClipboardServices::Get(); clipboard && !m_password && m_editor->hasSelectedText())
+        clipboard->SetClipboard(m_editor->selectedText());
 }
 
 void TEdit::CutToClipboard()
 {
-    if (!m_password && !m_editor->isReadOnly())
-        m_editor->cut();
+    if (m_password || m_editor->isReadOnly() || !m_editor->hasSelectedText() || !TClipboardServices::Get())
+        return;
+    CopyToClipboard();
+    m_editor->del();
 }
 
+// The text goes in as if typed (validated, cased, cut at MaxLength).
 void TEdit::PasteFromClipboard()
 {
-    if (!m_editor->isReadOnly())
-        m_editor->paste();
+    if (IFMXClipboardService *clipboard = TClipboardServices::Get(); clipboard && !m_editor->isReadOnly())
+        m_editor->insert(clipboard->GetClipboard());
 }
 
 void TEdit::GoToTextBegin()
@@ -273,8 +299,21 @@ void TEdit::SetPassword(bool password)
 void TEdit::SetFilterChar(const QString &chars)
 {
     m_filterChar = chars;
+    UpdateValidator();
+}
+
+void TEdit::SetCharCase(Fmx::TEditCharCase charCase)
+{
+    m_charCase = charCase;
+    UpdateValidator();
+    SetText(GetText());
+}
+
+void TEdit::UpdateValidator()
+{
     const QValidator *old = m_editor->validator();
-    m_editor->setValidator(chars.isEmpty() ? nullptr : new TFilterValidator(chars, m_editor));
+    const bool needed = !m_filterChar.isEmpty() || m_charCase != Fmx::TEditCharCase::ecNormal;
+    m_editor->setValidator(needed ? new TEditValidator(m_filterChar, m_charCase, m_editor) : nullptr);
     delete old;
 }
 

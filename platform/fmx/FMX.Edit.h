@@ -14,6 +14,9 @@
 VD_EVENT_TYPE(TValidateTextEvent, TObject *, QString &);
 Q_DECLARE_METATYPE(TValidateTextEvent)
 
+// The text in that letter case.
+QString InCharCase(const QString &text, Fmx::TEditCharCase charCase);
+
 class QGraphicsProxyWidget;
 class QLineEdit;
 
@@ -25,6 +28,7 @@ class TEdit : public TPresentedControl {
     Q_PROPERTY(bool ReadOnly READ GetReadOnly WRITE SetReadOnly)
     Q_PROPERTY(bool Password READ GetPassword WRITE SetPassword)
     Q_PROPERTY(QString FilterChar READ GetFilterChar WRITE SetFilterChar)
+    Q_PROPERTY(Fmx::TEditCharCase CharCase READ GetCharCase WRITE SetCharCase)
     Q_PROPERTY(Fmx::TVirtualKeyboardType KeyboardType READ GetKeyboardType WRITE SetKeyboardType)
     Q_PROPERTY(Fmx::TReturnKeyType ReturnKeyType READ GetReturnKeyType WRITE SetReturnKeyType)
     Q_PROPERTY(bool KillFocusByReturn READ GetKillFocusByReturn WRITE SetKillFocusByReturn)
@@ -65,6 +69,10 @@ public:
     // The characters the user may type; empty allows all.
     QString GetFilterChar() const { return m_filterChar; }
     void SetFilterChar(const QString &chars);
+    // The letter case of the text: what is typed, pasted or set is turned into it, and so is the
+    // text there is when it is set.
+    Fmx::TEditCharCase GetCharCase() const { return m_charCase; }
+    void SetCharCase(Fmx::TEditCharCase charCase);
     // The on-screen keyboard a touch device would show; kept for scripts, no effect here.
     TVirtualKeyboardType GetKeyboardType() const { return m_keyboardType; }
     void SetKeyboardType(TVirtualKeyboardType type) { m_keyboardType = type; }
@@ -152,6 +160,7 @@ protected:
 
 private:
     void ApplyTextSettings();
+    void UpdateValidator();
     // Runs the handlers on the editor's text and shows what they leave; false when the edit
     // was freed by one of them.
     bool ValidateText(bool committing);
@@ -160,6 +169,7 @@ private:
     QLineEdit *m_editor;
     QString m_committed;
     QString m_filterChar;
+    Fmx::TEditCharCase m_charCase = Fmx::TEditCharCase::ecNormal;
     int m_maxLength = 0;
     bool m_password = false;
     TVirtualKeyboardType m_keyboardType = TVirtualKeyboardType::Default;

@@ -800,6 +800,22 @@ void CollectTabStops(const TFmxObject &parent, std::vector<TControl *> &out)
     }
 }
 
+// The first visible, enabled button under parent, in tree order, that Enter (Default) or Escape
+// (Cancel) clicks.
+TCustomButton *DialogKeyButton(const TFmxObject &parent, bool enter)
+{
+    for (TFmxObject *child : parent.ChildList()) {
+        auto *c = qobject_cast<TControl *>(child);
+        if (!c || !c->GetVisible() || !c->GetEnabled())
+            continue;
+        if (auto *b = qobject_cast<TCustomButton *>(c); b && (enter ? b->GetDefault() : b->GetCancel()))
+            return b;
+        if (TCustomButton *b = DialogKeyButton(*c, enter))
+            return b;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void TCommonCustomForm::FocusNext(bool backward)
@@ -840,6 +856,17 @@ void TCommonCustomForm::KeyDown(Word &key, QChar &keyChar, TShiftState shift)
         m_focused->KeyDown(key, keyChar, shift);
     if (!self)
         return;
+    // Enter and Escape the focused control left click the form's default or cancel button (a
+    // memo takes Enter as a line break).
+    const bool enter = key == vkReturn && !qobject_cast<TMemo *>(m_focused);
+    if (enter || key == vkEscape) {
+        if (TCustomButton *button = DialogKeyButton(*this, enter)) {
+            key = 0;
+            keyChar = QChar();
+            button->Click();
+            return;
+        }
+    }
     const bool plainTab = !shift.Contains(TShiftStateItem::ssCtrl) && !shift.Contains(TShiftStateItem::ssAlt);
     if (key == vkTab && plainTab) {
         key = 0;
@@ -988,6 +1015,7 @@ void RegisterFmxTypes()
         qRegisterMetaType<TPoint3D>("TPoint3D");
         qRegisterMetaType<TValue>("TValue");
         qRegisterMetaType<TGestureEventInfo>("TGestureEventInfo");
+        qRegisterMetaType<TCaretPosition>("TCaretPosition");
         qRegisterMetaType<TGestureEvent>("TGestureEvent");
         qRegisterMetaType<TMouseWheelEvent>("TMouseWheelEvent");
         qRegisterMetaType<TCanFocusEvent>("TCanFocusEvent");

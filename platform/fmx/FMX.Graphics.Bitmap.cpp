@@ -217,6 +217,13 @@ void TBitmap::LoadFromFile(const QString &fileName)
     SetImage(Decode(reader, fileName));
 }
 
+TBitmap *TBitmap::CreateFromFile(const QString &fileName)
+{
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->LoadFromFile(fileName);
+    return bitmap.release();
+}
+
 void TBitmap::SaveToFile(const QString &fileName) const
 {
     QByteArray format = QFileInfo(fileName).suffix().toLower().toLatin1();

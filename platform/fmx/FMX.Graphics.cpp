@@ -132,6 +132,14 @@ void TStrokeBrush::SetJoin(TStrokeJoin join)
     }
 }
 
+void TStrokeBrush::SetDash(TStrokeDash dash)
+{
+    if (dash != m_dash) {
+        m_dash = dash;
+        Changed();
+    }
+}
+
 QPen TStrokeBrush::ToQPen() const
 {
     if (!Paints())
@@ -141,6 +149,9 @@ QPen TStrokeBrush::ToQPen() const
     pen.setCapStyle(m_cap == TStrokeCap::Round ? Qt::RoundCap : Qt::FlatCap);
     static constexpr Qt::PenJoinStyle joins[] = {Qt::MiterJoin, Qt::RoundJoin, Qt::BevelJoin};
     pen.setJoinStyle(joins[int(m_join)]);
+    static constexpr Qt::PenStyle dashes[] = {Qt::SolidLine,   Qt::DashLine,       Qt::DotLine,
+                                              Qt::DashDotLine, Qt::DashDotDotLine, Qt::SolidLine};
+    pen.setStyle(dashes[int(m_dash)]);
     return pen;
 }
 
@@ -150,6 +161,7 @@ void TStrokeBrush::Assign(const TPersistent *source)
         m_thickness = other->m_thickness;
         m_cap = other->m_cap;
         m_join = other->m_join;
+        m_dash = other->m_dash;
     }
     TBrush::Assign(source);
 }
@@ -365,6 +377,14 @@ TGradientPoint *TGradientPoints::Add(TAlphaColor color, float offset)
     if (m_onChange)
         m_onChange();
     return m_points.back().get();
+}
+
+void TGradientPoints::Delete(int index)
+{
+    GetPoint(index); // the bounds check
+    m_points.erase(m_points.begin() + index);
+    if (m_onChange)
+        m_onChange();
 }
 
 void TGradientPoints::Clear()

@@ -31,6 +31,7 @@ VD_DECLARE_EXCEPTION(EBitmapSavingFailed, Exception)
 // BeginScene and EndScene; holders hear of every change through the change callback.
 class TBitmap : public TPersistent {
     Q_OBJECT
+    Q_CLASSINFO("ClassMethods", "CreateFromFile")
     Q_PROPERTY(int Width READ GetWidth WRITE SetWidth)
     Q_PROPERTY(int Height READ GetHeight WRITE SetHeight)
     Q_PROPERTY(bool IsEmpty READ IsEmpty)
@@ -70,6 +71,9 @@ public:
     // The format follows the file's contents when loading and its extension when saving (PNG
     // when the extension names none). Failures raise EBitmapLoadingFailed / EBitmapSavingFailed.
     Q_INVOKABLE void LoadFromFile(const QString &fileName);
+    // TBitmap.CreateFromFile: a new bitmap (the caller's) with the file's picture; a file that
+    // cannot be read raises as LoadFromFile does and makes nothing.
+    Q_INVOKABLE static TBitmap *CreateFromFile(const QString &fileName);
     Q_INVOKABLE void SaveToFile(const QString &fileName) const;
     void LoadFromStream(QIODevice &stream);
     void SaveToStream(QIODevice &stream, const char *format = "PNG") const;
@@ -145,6 +149,8 @@ public:
     Q_INVOKABLE TGradientPoint *GetPoint(int index) const;
     // A stop of the colour at the offset (black at 0 when left out), to set up after adding.
     Q_INVOKABLE TGradientPoint *Add(TAlphaColor color = TAlphaColor(0xFF000000), float offset = 0);
+    // Removes (and frees) the stop at index; raises EListError out of range.
+    Q_INVOKABLE void Delete(int index);
     Q_INVOKABLE void Clear();
 
 private:
@@ -262,6 +268,7 @@ class TStrokeBrush : public TBrush {
     Q_PROPERTY(float Thickness READ GetThickness WRITE SetThickness)
     Q_PROPERTY(Fmx::TStrokeCap Cap READ GetCap WRITE SetCap)
     Q_PROPERTY(Fmx::TStrokeJoin Join READ GetJoin WRITE SetJoin)
+    Q_PROPERTY(Fmx::TStrokeDash Dash READ GetDash WRITE SetDash)
 
 public:
     TStrokeBrush(TBrushKind kind, TAlphaColor color, std::function<void()> onChange = {});
@@ -273,6 +280,8 @@ public:
     void SetCap(TStrokeCap cap);
     TStrokeJoin GetJoin() const { return m_join; }
     void SetJoin(TStrokeJoin join);
+    TStrokeDash GetDash() const { return m_dash; }
+    void SetDash(TStrokeDash dash);
     bool Paints() const { return TBrush::Paints() && m_thickness > 0; }
     QPen ToQPen() const;
 
@@ -280,6 +289,7 @@ private:
     float m_thickness = 1;
     TStrokeCap m_cap = TStrokeCap::Flat;
     TStrokeJoin m_join = TStrokeJoin::Miter;
+    TStrokeDash m_dash = TStrokeDash::Solid;
 };
 
 class TFont : public TPersistent {
@@ -292,7 +302,9 @@ public:
     static constexpr float DefaultSize = 12;
     static QString DefaultFamily();
 
-    explicit TFont(std::function<void()> onChange = {});
+    // TFont.Create: a font of its own, which its maker frees.
+    Q_INVOKABLE TFont() : TFont(std::function<void()>()) {}
+    explicit TFont(std::function<void()> onChange);
     void Assign(const TPersistent *source) override;
 
     QString GetFamily() const { return m_family; }

@@ -43,7 +43,7 @@ TListBox *TListBoxItem::ListBox() const
 bool TListBoxItem::GetIsSelected() const
 {
     TListBox *box = ListBox();
-    return box && box->Selected() == this;
+    return box && (box->Selected() == this || (m_marked && box->IsMultiSelect()));
 }
 
 void TListBoxItem::SetIsSelected(bool selected)
@@ -51,6 +51,12 @@ void TListBoxItem::SetIsSelected(bool selected)
     TListBox *box = ListBox();
     if (!box)
         return;
+    if (box->IsMultiSelect()) {
+        box->MarkItem(this, selected);
+        if (!selected && box->Selected() == this)
+            box->SetItemIndex(-1);
+        return;
+    }
     if (selected)
         box->SetItemIndex(box->IndexOfItem(this));
     else if (box->Selected() == this)
@@ -91,7 +97,7 @@ void TListBoxItem::MouseDown(TMouseButton button, TShiftState shift, float x, fl
     TTextControl::MouseDown(button, shift, x, y);
     if (self && !IsDestroying() && button == TMouseButton::mbLeft)
         if (TListBox *box = ListBox())
-            box->ItemPressed(this);
+            box->ItemPressed(this, shift);
 }
 
 void TListBoxItem::Paint(QPainter &painter)
@@ -432,15 +438,77 @@ void TListBox::Clear()
     SetViewportPosition(TPointF(0, 0));
 }
 
-void TListBox::ItemPressed(TListBoxItem *item)
+void TListBox::ItemPressed(TListBoxItem *item, TShiftState shift)
 {
     SetFocus();
     if (m_showCheckboxes)
         item->SetIsChecked(!item->GetIsChecked());
     QPointer<TListBox> self(this);
-    SetItemIndex(IndexOfItem(item));
+    const int index = IndexOfItem(item);
+    const bool extended = m_multiSelectStyle == Fmx::TMultiSelectStyle::Extended;
+    if (m_multiSelectStyle == Fmx::TMultiSelectStyle::Default ||
+        (extended && shift.Contains(TShiftStateItem::ssCtrl))) {
+        // Adds the item, or takes it away.
+        const bool selected = !item->GetIsSelected();
+        if (TListBoxItem *current = Selected(); current && selected)
+            MarkItem(current, true); // stays selected when the click makes another current
+        MarkItem(item, selected);
+        SetItemIndex(selected ? index : (m_itemIndex == index ? -1 : m_itemIndex));
+    } else if (extended && shift.Contains(TShiftStateItem::ssShift) && m_itemIndex >= 0) {
+        const std::vector<TListBoxItem *> &items = ItemList();
+        const auto [from, to] = std::minmax(m_itemIndex, index);
+        for (int i = 0; i < int(items.size()); ++i)
+            MarkItem(items[std::size_t(i)], i >= from && i <= to);
+        SetItemIndex(index);
+    } else {
+        if (extended)
+            for (TListBoxItem *other : ItemList())
+                MarkItem(other, other == item);
+        SetItemIndex(index);
+    }
     if (self && !IsDestroying())
         m_onItemClick(this);
+}
+
+void TListBox::MarkItem(TListBoxItem *item, bool marked)
+{
+    if (item->m_marked != marked) {
+        item->m_marked = marked;
+        item->Repaint();
+    }
+}
+
+void TListBox::ClearSelection()
+{
+    for (TListBoxItem *item : ItemList())
+        MarkItem(item, false);
+    SetItemIndex(-1);
+}
+
+void TListBox::SetMultiSelectStyle(Fmx::TMultiSelectStyle style)
+{
+    if (style == m_multiSelectStyle)
+        return;
+    m_multiSelectStyle = style;
+    if (!IsMultiSelect())
+        for (TListBoxItem *item : ItemList())
+            MarkItem(item, false);
+}
+
+void TListBox::SelectAll()
+{
+    if (!IsMultiSelect())
+        return;
+    for (TListBoxItem *item : ItemList())
+        MarkItem(item, true);
+}
+
+void TListBox::ScrollToItem(TListBoxItem *item)
+{
+    if (!TLiveObjects::Contains(item) || item->ListBox() != this)
+        return;
+    FlushLayout();
+    ScrollToControl(item);
 }
 
 void TListBox::ItemsChanged()

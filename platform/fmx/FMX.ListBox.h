@@ -14,6 +14,7 @@ class TListBoxItem : public TTextControl {
     Q_PROPERTY(bool IsSelected READ GetIsSelected WRITE SetIsSelected)
     Q_PROPERTY(bool IsChecked READ GetIsChecked WRITE SetIsChecked)
     Q_PROPERTY(QString ItemDataDetail READ GetDetail WRITE SetDetail)
+    Q_PROPERTY(TObject *Data READ Data WRITE SetData)
 
 public:
     explicit TListBoxItem(TComponent *owner = nullptr);
@@ -27,8 +28,9 @@ public:
     // A second, smaller text shown on the right.
     QString GetDetail() const { return m_detail; }
     void SetDetail(const QString &detail);
-    // The object the box's Items keep for the item (Items.Objects[i]); the item does not own it.
-    TObject *Data() const { return m_data; }
+    // The object the box's Items keep for the item (Items.Objects[i]); the item does not own it
+    // (an object freed since reads as nil).
+    TObject *Data() const { return TLiveObjects::Contains(m_data) ? m_data : nullptr; }
     void SetData(TObject *data) { m_data = data; }
 
 protected:
@@ -42,7 +44,9 @@ protected:
     void StackIndexChanged(int) override {}
 
 private:
+    friend class TListBox;
     bool m_checked = false;
+    bool m_marked = false; // selected besides the current item (multi-select)
     QString m_detail;
     TObject *m_data = nullptr;
 };
@@ -83,6 +87,7 @@ class TListBox : public TVertScrollBox {
     Q_PROPERTY(TStrings *Items READ ItemsObject WRITE SetItems)
     Q_PROPERTY(QString StyleLookup READ GetStyleLookup WRITE SetStyleLookup)
     Q_PROPERTY(bool Sorted READ GetSorted WRITE SetSorted)
+    Q_PROPERTY(Fmx::TMultiSelectStyle MultiSelectStyle READ GetMultiSelectStyle WRITE SetMultiSelectStyle)
     Q_PROPERTY(TNotifyEvent OnChange READ GetOnChange WRITE SetOnChange)
     Q_PROPERTY(TNotifyEvent OnItemClick READ GetOnItemClick WRITE SetOnItemClick)
     Q_CLASSINFO("IndexedProperty:ListItems", "ItemByIndex,")
@@ -122,8 +127,19 @@ public:
     // The selection stays with its item.
     TListBoxItem *InsertItem(int index, const QString &text);
     Q_INVOKABLE void Clear();
-    // Nothing selected (ItemIndex -1).
-    Q_INVOKABLE void ClearSelection() { SetItemIndex(-1); }
+    // Nothing selected (ItemIndex -1, and no other item with multi-select).
+    Q_INVOKABLE void ClearSelection();
+
+    // With a multi-select style, items other than the current one (ItemIndex) may be selected
+    // too (their IsSelected); the current one always is. Default: a click adds or takes away the
+    // item; Extended: a click chooses the item alone, Ctrl+click adds or takes it away,
+    // Shift+click selects from the current item to it. Back to None keeps the current item only.
+    Fmx::TMultiSelectStyle GetMultiSelectStyle() const { return m_multiSelectStyle; }
+    void SetMultiSelectStyle(Fmx::TMultiSelectStyle style);
+    // Selects every item when a multi-select style is on; nothing otherwise.
+    Q_INVOKABLE void SelectAll();
+    // Scrolls the least that shows the item whole; nil or an item of another box: nothing.
+    Q_INVOKABLE void ScrollToItem(TListBoxItem *Item);
     // Lays out now what was added since the event loop last turned.
     void FlushLayout();
 
@@ -137,7 +153,10 @@ public:
 protected:
     friend class TListBoxItem;
     friend class TListBoxStrings;
-    void ItemPressed(TListBoxItem *item);
+    void ItemPressed(TListBoxItem *item, TShiftState shift = {});
+    // Selects item (or takes it away) besides the current one.
+    void MarkItem(TListBoxItem *item, bool marked);
+    bool IsMultiSelect() const { return m_multiSelectStyle != Fmx::TMultiSelectStyle::None; }
     void ItemsChanged();
     void Paint(QPainter &painter) override;
     void ContentChildrenChanged() override;
@@ -164,6 +183,7 @@ private:
     mutable bool m_itemsKnown = false;
     bool m_layoutDeferred = false;
     bool m_sorted = false;
+    Fmx::TMultiSelectStyle m_multiSelectStyle = Fmx::TMultiSelectStyle::None;
     int m_itemIndex = -1;
     float m_itemHeight = 24;
     bool m_showCheckboxes = false;

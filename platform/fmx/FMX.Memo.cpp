@@ -1,4 +1,5 @@
 #include "FMX.Memo.h"
+#include "FMX.Clipboard.h"
 #include "FMX.Styles.h"
 #include "FMX.TextLayout.h"
 
@@ -433,6 +434,10 @@ void TMemo::ApplyTextSettings()
     QPalette palette = m_editor->palette();
     palette.setColor(QPalette::Text, AlphaColorToQColor(m_textSettings->GetFontColor()));
     m_editor->setPalette(palette);
+    QTextOption option = m_editor->document()->defaultTextOption();
+    static constexpr Qt::Alignment aligns[] = {Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignRight};
+    option.setAlignment(aligns[int(m_textSettings->GetHorzAlign())]);
+    m_editor->document()->setDefaultTextOption(option);
 }
 
 bool TMemo::GetReadOnly() const
@@ -518,4 +523,78 @@ bool TMemo::eventFilter(QObject *watched, QEvent *event)
             m_editor->clearFocus(); // OnCanFocus kept the focus away: no typing either
     }
     return TControl::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Caret, clipboard and undo
+
+TCaretPosition TMemo::GetCaretPosition() const
+{
+    const QTextCursor cursor = Editor()->textCursor();
+    return TCaretPosition(cursor.blockNumber(), cursor.positionInBlock());
+}
+
+void TMemo::SetCaretPosition(const TCaretPosition &position)
+{
+    const QTextDocument *doc = Editor()->document();
+    const QTextBlock block = doc->findBlockByNumber(std::clamp(position.Line, 0, doc->blockCount() - 1));
+    QTextCursor cursor = m_editor->textCursor();
+    cursor.setPosition(block.position() + std::clamp(position.Pos, 0, block.length() - 1));
+    m_editor->setTextCursor(cursor);
+}
+
+void TMemo::GoToLineBegin()
+{
+    Editor()->moveCursor(QTextCursor::StartOfBlock);
+}
+
+void TMemo::GoToLineEnd()
+{
+    Editor()->moveCursor(QTextCursor::EndOfBlock);
+}
+
+void TMemo::EditAsUser(const QString &insert)
+{
+    QString text = insert;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QTextCursor cursor = Editor()->textCursor();
+    cursor.insertText(text); // replaces the selection; fires OnChangeTracking
+    m_editor->setTextCursor(cursor);
+}
+
+void TMemo::ClearSelection()
+{
+    if (!GetReadOnly() && Editor()->textCursor().hasSelection())
+        EditAsUser(QString());
+}
+
+void TMemo::CopyToClipboard()
+{
+    if (IFMXClipboardService *clipboard = TClipboardServices::Get(); clipboard && Editor()->textCursor().hasSelection())
+        clipboard->SetClipboard(GetSelText());
+}
+
+void TMemo::CutToClipboard()
+{
+    if (GetReadOnly() || !Editor()->textCursor().hasSelection() || !TClipboardServices::Get())
+        return;
+    CopyToClipboard();
+    EditAsUser(QString());
+}
+
+void TMemo::PasteFromClipboard()
+{
+    IFMXClipboardService *clipboard = TClipboardServices::Get();
+    if (!clipboard || GetReadOnly())
+        return;
+    const QString text = clipboard->GetClipboard();
+    if (!text.isEmpty())
+        EditAsUser(text);
+}
+
+void TMemo::UnDo()
+{
+    if (!GetReadOnly())
+        Editor()->undo();
 }

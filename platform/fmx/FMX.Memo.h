@@ -13,6 +13,22 @@
 
 class QGraphicsProxyWidget;
 class QPlainTextEdit;
+
+// Where a memo's caret is: the line and the character in it, both from 0.
+struct TCaretPosition {
+    Q_GADGET
+    Q_PROPERTY(int Line MEMBER Line)
+    Q_PROPERTY(int Pos MEMBER Pos)
+
+public:
+    int Line = 0;
+    int Pos = 0;
+
+    constexpr TCaretPosition() = default;
+    constexpr TCaretPosition(int line, int pos) : Line(line), Pos(pos) {}
+    bool operator==(const TCaretPosition &) const = default;
+};
+Q_DECLARE_METATYPE(TCaretPosition)
 class QTextDocument;
 class TMemo;
 
@@ -95,6 +111,10 @@ class TMemo : public TControl {
     Q_PROPERTY(int SelStart READ GetSelStart WRITE SetSelStart)
     Q_PROPERTY(int SelLength READ GetSelLength WRITE SetSelLength)
     Q_PROPERTY(QString SelText READ GetSelText)
+    Q_PROPERTY(TCaretPosition CaretPosition READ GetCaretPosition WRITE SetCaretPosition)
+    Q_PROPERTY(TFont *Font READ GetFont)
+    Q_PROPERTY(TAlphaColor FontColor READ GetFontColor WRITE SetFontColor)
+    Q_PROPERTY(Fmx::TTextAlign TextAlign READ GetTextAlign WRITE SetTextAlign)
     Q_PROPERTY(TNotifyEvent OnChange READ GetOnChange WRITE SetOnChange)
     Q_PROPERTY(TNotifyEvent OnChangeTracking READ GetOnChangeTracking WRITE SetOnChangeTracking)
 
@@ -135,6 +155,31 @@ public:
     // Adds a line at the end.
     Q_INVOKABLE void Append(const QString &line) { m_lines.Add(line); }
 
+    // The caret as line and position in it; setting it clamps both into the text and drops the
+    // selection.
+    TCaretPosition GetCaretPosition() const;
+    void SetCaretPosition(const TCaretPosition &position);
+    // The caret to the start or the end of its line.
+    Q_INVOKABLE void GoToLineBegin();
+    Q_INVOKABLE void GoToLineEnd();
+    // Deletes the selected text (a read-only memo keeps it).
+    Q_INVOKABLE void ClearSelection();
+    // Through the platform's clipboard service (nothing happens without one). Copying and
+    // cutting take the selection (nothing selected: nothing happens); pasting replaces it.
+    // Cutting and pasting are edits the user can undo, and change nothing in a read-only memo.
+    Q_INVOKABLE void CopyToClipboard();
+    Q_INVOKABLE void CutToClipboard();
+    Q_INVOKABLE void PasteFromClipboard();
+    // Takes back the last edit (typed, cut or pasted); a change from code leaves none to undo.
+    Q_INVOKABLE void UnDo();
+
+    // The text settings' own, as the memo publishes them too.
+    TFont *GetFont() const { return m_textSettings->Font(); }
+    TAlphaColor GetFontColor() const { return m_textSettings->GetFontColor(); }
+    void SetFontColor(TAlphaColor c) { m_textSettings->SetFontColor(c); }
+    TTextAlign GetTextAlign() const { return m_textSettings->GetHorzAlign(); }
+    void SetTextAlign(TTextAlign a) { m_textSettings->SetHorzAlign(a); }
+
     TNotifyEvent GetOnChange() const { return m_onChange; }
     void SetOnChange(TNotifyEvent e) { m_onChange = e; }
     TNotifyEvent GetOnChangeTracking() const { return m_onChangeTracking; }
@@ -168,6 +213,8 @@ private:
     void TextEdited();
     void CommitChange();
     void ApplyTextSettings();
+    // An edit on the user's behalf (cut, paste): it can be undone and counts as typed.
+    void EditAsUser(const QString &insert);
 
     QGraphicsProxyWidget *m_proxy;
     QPlainTextEdit *m_editor;

@@ -38,6 +38,8 @@ class TCustomButton : public TPresentedTextControl {
     Q_PROPERTY(bool IsPressed READ GetIsPressed WRITE SetIsPressed)
     Q_PROPERTY(QString GroupName READ GetGroupName WRITE SetGroupName)
     Q_PROPERTY(bool RepeatClick READ GetRepeatClick WRITE SetRepeatClick)
+    Q_PROPERTY(bool Default READ GetDefault WRITE SetDefault)
+    Q_PROPERTY(bool Cancel READ GetCancel WRITE SetCancel)
 
 public:
     explicit TCustomButton(TComponent *owner = nullptr);
@@ -56,6 +58,13 @@ public:
     // Kept for scripts: a held button clicks once here.
     bool GetRepeatClick() const { return m_repeatClick; }
     void SetRepeatClick(bool value) { m_repeatClick = value; }
+    // Enter (Default) or Escape (Cancel) on the button's form clicks it, when the focused
+    // control leaves the key (a focused button clicks itself; a memo keeps Enter). The first
+    // such button, visible and enabled, in tree order answers.
+    bool GetDefault() const { return m_default; }
+    void SetDefault(bool value) { m_default = value; }
+    bool GetCancel() const { return m_cancel; }
+    void SetCancel(bool value) { m_cancel = value; }
 
     void Click() override;
     void KeyDown(Word &key, QChar &keyChar, TShiftState shift) override;
@@ -68,6 +77,8 @@ private:
     bool m_staysPressed = false;
     bool m_pressedIn = false;
     bool m_repeatClick = false;
+    bool m_default = false;
+    bool m_cancel = false;
     QString m_groupName;
 };
 

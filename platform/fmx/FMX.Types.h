@@ -87,6 +87,15 @@ Q_ENUM_NS(TVirtualKeyboardType)
 enum class TReturnKeyType { Default, Done, Go, Next, Search, Send };
 Q_ENUM_NS(TReturnKeyType)
 
+// How a list box's items are selected: one at a time; each click adding or taking away an
+// item; a click choosing one, with Ctrl adding or taking away, with Shift a range.
+enum class TMultiSelectStyle { None, Default, Extended };
+Q_ENUM_NS(TMultiSelectStyle)
+
+// The letter case an edit keeps its text in.
+enum class TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+Q_ENUM_NS(TEditCharCase)
+
 enum class TInterpolationType {
     Linear, Quadratic, Cubic, Quartic, Quintic, Sinusoidal, Exponential, Circular, Elastic, Back, Bounce
 };
@@ -124,6 +133,9 @@ enum class TStrokeCap { Flat, Round };
 Q_ENUM_NS(TStrokeCap)
 enum class TStrokeJoin { Miter, Round, Bevel };
 Q_ENUM_NS(TStrokeJoin)
+// The pattern of an outline's line (Custom without a pattern of its own draws solid).
+enum class TStrokeDash { Solid, Dash, Dot, DashDot, DashDotDot, Custom };
+Q_ENUM_NS(TStrokeDash)
 
 // Where a popup opens relative to its placement target.
 enum class TPlacement { Bottom, Top, Left, Right, Center, BottomCenter, TopCenter, LeftCenter, RightCenter, Absolute, Mouse, MouseCenter };
@@ -177,6 +189,7 @@ using Fmx::TFlowDirection;
 using Fmx::TPathWrapMode;
 using Fmx::TStrokeCap;
 using Fmx::TStrokeJoin;
+using Fmx::TStrokeDash;
 using Fmx::TPlacement;
 using Fmx::TInteractiveGesture;
 using Fmx::TInteractiveGestures;
@@ -216,6 +229,7 @@ class TPosition : public TPersistent {
     Q_OBJECT
     Q_PROPERTY(float X READ GetX WRITE SetX)
     Q_PROPERTY(float Y READ GetY WRITE SetY)
+    Q_PROPERTY(TPointF Point READ GetPointF WRITE SetPointF)
 
 public:
     explicit TPosition(QPointF initial = {}, std::function<void()> onChange = {})
@@ -228,6 +242,9 @@ public:
     void SetY(float y) { SetPoint({m_point.x(), y}); }
     QPointF Point() const { return m_point; }
     void SetPoint(QPointF p);
+    // The point as a record (Position.Point := PointF(X, Y)).
+    TPointF GetPointF() const { return TPointF(GetX(), GetY()); }
+    void SetPointF(const TPointF &p) { SetPoint(QPointF(p.X, p.Y)); }
     // Stores without telling the holder (the holder is the one changing it).
     void SetPointQuietly(QPointF p) { m_point = p; }
 
@@ -257,7 +274,7 @@ public:
     void SetTop(float v) { Set(m_top, v); }
     void SetRight(float v) { Set(m_right, v); }
     void SetBottom(float v) { Set(m_bottom, v); }
-    void SetBounds(float left, float top, float right, float bottom);
+    Q_INVOKABLE void SetBounds(float left, float top, float right, float bottom);
     bool IsEmpty() const { return m_left == 0 && m_top == 0 && m_right == 0 && m_bottom == 0; }
     // The four edges as one rectangle's sides (Left, Top, Right, Bottom).
     TRectF GetRect() const { return TRectF(m_left, m_top, m_right, m_bottom); }

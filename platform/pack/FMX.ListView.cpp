@@ -196,10 +196,34 @@ void TListItemText::SetText(const QString &text)
         m_item.SetData(Name(), text);
 }
 
+TListItemImage::~TListItemImage()
+{
+    delete m_bitmapObject;
+}
+
 void TListItemImage::SetBitmap(const QImage &image)
 {
     m_bitmap = image;
+    if (m_bitmapObject)
+        m_bitmapObject->SetImage(image); // tells us back; the picture is the same
     m_item.View().ItemChanged();
+}
+
+TBitmap *TListItemImage::BitmapObject()
+{
+    if (!m_bitmapObject) {
+        m_bitmapObject = NewHeld<TBitmap>(m_bitmap);
+        m_bitmapObject->SetOnChange([this] {
+            m_bitmap = m_bitmapObject->Image();
+            m_item.View().ItemChanged();
+        });
+    }
+    return m_bitmapObject;
+}
+
+void TListItemImage::AssignBitmap(TBitmap *bitmap)
+{
+    BitmapObject()->Assign(bitmap);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -225,6 +249,78 @@ void TListViewItem::SetChecked(bool checked)
     m_checked = checked;
     m_view.ItemStateChanged();
     m_view.ItemChanged();
+}
+
+template <typename Appearance>
+TListItemDrawable *TListViewItem::FirstDrawableOf()
+{
+    const TItemAppearanceObjects &objects = *m_view.ItemAppearanceObjects();
+    for (int i = 0; i < objects.ObjectCount(); ++i)
+        if (dynamic_cast<const Appearance *>(objects.Objects(i)))
+            return FindDrawable(objects.Objects(i)->Name());
+    return nullptr;
+}
+
+QString TListViewItem::ButtonText()
+{
+    auto *button = static_cast<TListItemText *>(FirstDrawableOf<TTextButtonObjectAppearance>());
+    return button ? button->Text() : QString();
+}
+
+void TListViewItem::SetButtonText(const QString &text)
+{
+    if (auto *button = static_cast<TListItemText *>(FirstDrawableOf<TTextButtonObjectAppearance>()))
+        button->SetText(text);
+}
+
+TBitmap *TListViewItem::Bitmap()
+{
+    auto *image = static_cast<TListItemImage *>(FirstDrawableOf<TImageObjectAppearance>());
+    return image ? image->BitmapObject() : nullptr;
+}
+
+void TListViewItem::SetBitmap(TBitmap *bitmap)
+{
+    if (auto *image = static_cast<TListItemImage *>(FirstDrawableOf<TImageObjectAppearance>()))
+        image->AssignBitmap(bitmap);
+}
+
+void TListViewItem::SetPurpose(TListItemPurpose purpose)
+{
+    m_purpose = purpose;
+    m_view.ItemChanged();
+}
+
+TListViewItemObjects *TListViewItem::Objects()
+{
+    if (!m_objects)
+        m_objects = MakeHeld<TListViewItemObjects>(*this);
+    return m_objects.get();
+}
+
+TListItemText *TListViewItemObjects::TextObject() const
+{
+    return static_cast<TListItemText *>(m_item.FindDrawable(m_item.View().ItemAppearanceObjects()->Text()->Name()));
+}
+
+TListItemText *TListViewItemObjects::DetailObject() const
+{
+    return static_cast<TListItemText *>(m_item.FindDrawable(m_item.View().ItemAppearanceObjects()->Detail()->Name()));
+}
+
+TListItemImage *TListViewItemObjects::ImageObject() const
+{
+    return static_cast<TListItemImage *>(m_item.FirstDrawableOf<TImageObjectAppearance>());
+}
+
+TListItemAccessory *TListViewItemObjects::AccessoryObject() const
+{
+    return static_cast<TListItemAccessory *>(m_item.FirstDrawableOf<TAccessoryObjectAppearance>());
+}
+
+TListItemTextButton *TListViewItemObjects::TextButton() const
+{
+    return static_cast<TListItemTextButton *>(m_item.FirstDrawableOf<TTextButtonObjectAppearance>());
 }
 
 QVariant TListViewItem::Data(const QString &name) const
@@ -292,6 +388,35 @@ TListViewItem *TAppearanceListViewItems::Add()
     m_view.ItemStateChanged();
     m_view.ItemAdded();
     return m_items.back().get();
+}
+
+TListViewItem *TAppearanceListViewItems::Insert(int index)
+{
+    if (index < 0 || index > Count())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    m_items.insert(m_items.begin() + index, MakeHeld<TListViewItem>(m_view, index));
+    for (int i = index + 1; i < Count(); ++i)
+        m_items[std::size_t(i)]->m_index = i;
+    if (m_view.m_itemIndex >= index)
+        ++m_view.m_itemIndex;
+    m_view.ItemStateChanged();
+    m_view.ItemsChanged();
+    return m_items[std::size_t(index)].get();
+}
+
+int TAppearanceListViewItems::IndexOf(TListViewItem *item) const
+{
+    if (!TLiveObjects::Contains(item) || &item->View() != &m_view)
+        return -1;
+    return item->Index();
+}
+
+int TAppearanceListViewItems::Remove(TListViewItem *item)
+{
+    const int index = IndexOf(item);
+    if (index >= 0)
+        Delete(index);
+    return index;
 }
 
 void TAppearanceListViewItems::Delete(int index)
@@ -506,6 +631,21 @@ TListViewItem *TListView::ItemAt(float x, float y) const
     return ShownItem(int(std::floor((y - ListTop() + m_scroll) / h)));
 }
 
+void TListView::ScrollTo(int index)
+{
+    Refilter();
+    const auto it = std::find(m_shown.begin(), m_shown.end(), index);
+    if (it == m_shown.end())
+        return;
+    const float h = float(m_appearanceProperties->ItemHeight());
+    const float top = float(it - m_shown.begin()) * h;
+    const float view = GetHeight() - ListTop();
+    if (top < m_scroll)
+        SetScrollOffset(top);
+    else if (top + h > m_scroll + view)
+        SetScrollOffset(top + h - view);
+}
+
 void TListView::ClampScroll()
 {
     const float content = float(ShownCount()) * float(m_appearanceProperties->ItemHeight());
@@ -535,6 +675,16 @@ void TListView::PaintItem(QPainter &painter, const TListViewItem &item, const QR
     painter.fillRect(rect, selected ? QColor(0xDD, 0xEB, 0xFA) : QColor(Qt::white));
     painter.setPen(QColor(0xE2, 0xE2, 0xE2));
     painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+    if (item.Purpose() != TListItemPurpose::None) {
+        // A header or footer: a band with the item's text.
+        painter.fillRect(rect, QColor(0xF0, 0xF0, 0xF0));
+        QFont font = m_appearance->Text()->Font()->ToQFont();
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(QColor(0x50, 0x50, 0x50));
+        painter.drawText(rect.adjusted(8, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, item.Text());
+        return;
+    }
 
     std::vector<const TCommonObjectAppearance *> objects = {m_appearance->Text(), m_appearance->Detail()};
     for (int i = 0; i < m_appearance->ObjectCount(); ++i)
@@ -656,6 +806,8 @@ void TListView::MouseUp(TMouseButton button, TShiftState shift, float x, float y
 
 void TListView::DoItemClick(TListViewItem *item)
 {
+    if (item->Purpose() != TListItemPurpose::None)
+        return; // headers and footers are not chosen
     const QPointer<TListView> self(this); // OnChange may free the list, or its items
     const int index = item->Index();
     SetItemIndex(index);

@@ -31,8 +31,13 @@ enum class TImageScalingMode { StretchWithAspect, Original, Stretch };
 Q_ENUM_NS(TImageScalingMode)
 enum class TAccessoryType { More, Checkmark, Detail };
 Q_ENUM_NS(TAccessoryType)
+// What an item is: an ordinary item, or a header or footer over a group (drawn as a band with
+// its Text, never selected by a click).
+enum class TListItemPurpose { None, Header, Footer };
+Q_ENUM_NS(TListItemPurpose)
 } // namespace ListView
 using ListView::TAccessoryType;
+using ListView::TListItemPurpose;
 using ListView::TImageScalingMode;
 using ListView::TListItemAlign;
 
@@ -247,14 +252,21 @@ public:
 
 class TListItemImage : public TListItemDrawable {
     Q_OBJECT
+    Q_PROPERTY(TBitmap *Bitmap READ BitmapObject WRITE AssignBitmap)
 
 public:
     using TListItemDrawable::TListItemDrawable;
+    ~TListItemImage() override;
     QImage Bitmap() const { return m_bitmap; }
     void SetBitmap(const QImage &image);
+    // The picture as a bitmap of the drawable's own (made on first use): drawing on it, loading
+    // into it or assigning to it shows in the item. Setting copies the bitmap given (nil empties).
+    TBitmap *BitmapObject();
+    void AssignBitmap(TBitmap *bitmap);
 
 private:
     QImage m_bitmap;
+    TBitmap *m_bitmapObject = nullptr;
 };
 
 class TListItemAccessory : public TListItemDrawable {
@@ -271,8 +283,11 @@ public:
     using TListItemText::TListItemText;
 };
 
+class TListViewItemObjects;
+
 class TListViewItem : public TPersistent {
     Q_OBJECT
+    Q_CLASSINFO("IndexedProperty:Data", "Data,SetData")
     Q_PROPERTY(QString Text READ Text WRITE SetText)
     Q_PROPERTY(QString Detail READ Detail WRITE SetDetail)
     Q_PROPERTY(int Index READ Index)
@@ -280,6 +295,10 @@ class TListViewItem : public TPersistent {
     Q_PROPERTY(qint64 Tag READ Tag WRITE SetTag)
     Q_PROPERTY(QString TagString READ TagString WRITE SetTagString)
     Q_PROPERTY(TObject *TagObject READ TagObject WRITE SetTagObject)
+    Q_PROPERTY(QString ButtonText READ ButtonText WRITE SetButtonText)
+    Q_PROPERTY(TBitmap *Bitmap READ Bitmap WRITE SetBitmap)
+    Q_PROPERTY(ListView::TListItemPurpose Purpose READ Purpose WRITE SetPurpose)
+    Q_PROPERTY(TListViewItemObjects *Objects READ Objects)
 
 public:
     TListViewItem(TListView &view, int index) : m_view(view), m_index(index) {}
@@ -300,8 +319,19 @@ public:
     TObject *TagObject() const { return m_tagObject.Get(); }
     void SetTagObject(TObject *value) { m_tagObject = value; }
     TListView &View() const { return m_view; }
+    // The text of the appearance's first text button; without one, empty (setting is ignored).
+    QString ButtonText();
+    void SetButtonText(const QString &text);
+    // The picture of the appearance's first image object (its drawable's bitmap); nil without
+    // one (setting is ignored).
+    TBitmap *Bitmap();
+    void SetBitmap(TBitmap *bitmap);
+    TListItemPurpose Purpose() const { return m_purpose; }
+    void SetPurpose(TListItemPurpose purpose);
+    // The item's drawables by kind and name (made on first use).
+    TListViewItemObjects *Objects();
 
-    // Named values. Setting one also sets the text of the text object of that name.
+    // Named values (Data[name] for scripts). Setting one also sets the text of the text object of that name.
     Q_INVOKABLE QVariant Data(const QString &name) const;
     Q_INVOKABLE void SetData(const QString &name, const QVariant &value);
     Q_INVOKABLE bool HasData(const QString &name) const;
@@ -311,6 +341,9 @@ public:
     Q_INVOKABLE TListItemDrawable *FindDrawable(const QString &name);
     // Only the drawables already made (painting reads values without making any).
     const TListItemDrawable *ExistingDrawable(const QString &name) const;
+    // The drawable of the appearance's first object of that kind; nullptr when it has none.
+    template <typename Appearance>
+    TListItemDrawable *FirstDrawableOf();
 
 private:
     friend class TListView;
@@ -325,6 +358,33 @@ private:
     TObjectRef<TObject> m_tagObject; // not owned: nil once the object is gone
     QHash<QString, QVariant> m_data; // keys upper-cased: names compare ignoring ASCII case
     std::vector<std::unique_ptr<TListItemDrawable>> m_drawables;
+    TListItemPurpose m_purpose = TListItemPurpose::None;
+    std::unique_ptr<TListViewItemObjects> m_objects; // made on first use
+};
+
+// An item's drawables as the framework hands them out: the main and detail texts, the first
+// image, accessory and text button of the appearance (nil without one), and any by name.
+class TListViewItemObjects : public TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(TListItemText *TextObject READ TextObject)
+    Q_PROPERTY(TListItemText *DetailObject READ DetailObject)
+    Q_PROPERTY(TListItemImage *ImageObject READ ImageObject)
+    Q_PROPERTY(TListItemAccessory *AccessoryObject READ AccessoryObject)
+    Q_PROPERTY(TListItemTextButton *TextButton READ TextButton)
+
+public:
+    explicit TListViewItemObjects(TListViewItem &item) : m_item(item) {}
+    TListItemText *TextObject() const;
+    TListItemText *DetailObject() const;
+    TListItemImage *ImageObject() const;
+    TListItemAccessory *AccessoryObject() const;
+    TListItemTextButton *TextButton() const;
+    // The drawable of that name, nil when the appearance has no such object.
+    Q_INVOKABLE TListItemDrawable *FindDrawable(const QString &name) const { return m_item.FindDrawable(name); }
+    Q_INVOKABLE TListItemDrawable *FindObject(const QString &name) const { return m_item.FindDrawable(name); }
+
+private:
+    TListViewItem &m_item;
 };
 
 class TAppearanceListViewItems : public TPersistent {
@@ -342,6 +402,13 @@ public:
     // The default indexed property Item[i] for scripts; raises EListError out of range.
     Q_INVOKABLE TListViewItem *GetItem(int index) const;
     Q_INVOKABLE TListViewItem *Add();
+    // A new item at index (0..Count); raises EListError otherwise. The selection stays on its item.
+    Q_INVOKABLE TListViewItem *Insert(int index);
+    // The item's index, -1 for nil or an item of another list.
+    Q_INVOKABLE int IndexOf(TListViewItem *item) const;
+    // Deletes the item and answers the index it had; -1 (and nothing) for nil or an item of
+    // another list.
+    Q_INVOKABLE int Remove(TListViewItem *item);
     // Raises EListError out of range.
     Q_INVOKABLE void Delete(int index);
     Q_INVOKABLE void Clear();
@@ -401,6 +468,9 @@ public:
     int ShownCount() const;
     TListViewItem *ShownItem(int n) const;
     TListViewItem *ItemAt(float x, float y) const;
+    // Scrolls the least that shows the item whole; an index out of range or of an item the
+    // search hides: nothing.
+    Q_INVOKABLE void ScrollTo(int index);
     float ScrollOffset() const { return m_scroll; }
     void SetScrollOffset(float y);
     int LastPaintedItemCount() const { return m_lastPainted; }

@@ -1300,9 +1300,8 @@ int TDataSet::FindFirst(const std::vector<int> &fields, const std::vector<QVaria
     return -1;
 }
 
-bool TDataSet::Locate(const QString &keyFields, const QVariant &keyValues, TLocateOptions options)
+int TDataSet::FindKeys(const QString &keyFields, const QVariant &keyValues, TLocateOptions options) const
 {
-    CheckBrowseMode();
     const QStringList names = keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     if (names.isEmpty())
         throw EDatabaseError(QStringLiteral("Locate needs at least one key field"));
@@ -1321,14 +1320,40 @@ bool TDataSet::Locate(const QString &keyFields, const QVariant &keyValues, TLoca
         bool ok = true;
         QVariant key = NormalizeKey(*field, values[i], options, ok);
         if (!ok)
-            return false; // a key that cannot be a value of the field matches nothing
+            return -1; // a key that cannot be a value of the field matches nothing
         fields.push_back(field->Index());
         keys.push_back(std::move(key));
     }
-    const int pos = FindFirst(fields, keys, options);
+    return FindFirst(fields, keys, options);
+}
+
+bool TDataSet::Locate(const QString &keyFields, const QVariant &keyValues, TLocateOptions options)
+{
+    CheckBrowseMode();
+    const int pos = FindKeys(keyFields, keyValues, options);
     if (pos < 0)
         return false;
     MoveTo(pos);
     m_bof = m_eof = false;
     return true;
+}
+
+QVariant TDataSet::Lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields)
+{
+    CheckBrowseMode();
+    std::vector<int> results;
+    for (const QString &name : resultFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        results.push_back(FieldByName(Trim(name))->Index());
+    if (results.empty())
+        throw EDatabaseError(QStringLiteral("Lookup needs at least one result field"));
+    const int pos = FindKeys(keyFields, keyValues, {});
+    if (pos < 0)
+        return QVariant();
+    if (results.size() == 1)
+        return StoredValue(pos, results.front());
+    QVariantList values;
+    values.reserve(qsizetype(results.size()));
+    for (int field : results)
+        values.push_back(StoredValue(pos, field));
+    return values;
 }

@@ -514,6 +514,10 @@ public:
     // value matches nothing. The cursor stays where it was when nothing matches.
     Q_INVOKABLE bool Locate(const QString &keyFields, const QVariant &keyValues,
                             TLocateOptions options = {});
+    // The result fields ("A;B") of the first record whose key fields equal the values, as
+    // Locate finds it, without moving the cursor: one field's value, or an array with one per
+    // field; Null when no record matches.
+    Q_INVOKABLE QVariant Lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields);
 
     // Controls hear nothing while disabled; the last EnableControls tells them once.
     Q_INVOKABLE void DisableControls();
@@ -521,9 +525,11 @@ public:
     Q_INVOKABLE bool ControlsDisabled() const { return m_disableCount > 0; }
 
     // Bookmarks; GotoBookmark raises EDatabaseError "Record not found" for a deleted record.
-    TBookmark GetBookmark() const;
-    void GotoBookmark(const TBookmark &bookmark);
-    bool BookmarkValid(const TBookmark &bookmark) const;
+    Q_INVOKABLE TBookmark GetBookmark() const;
+    Q_INVOKABLE void GotoBookmark(const TBookmark &bookmark);
+    Q_INVOKABLE bool BookmarkValid(const TBookmark &bookmark) const;
+    // Nothing to free here: a bookmark is a value.
+    Q_INVOKABLE void FreeBookmark(const TBookmark &bookmark) const { (void)bookmark; }
 
     TDataSetNotifyEvent AfterOpen() const { return m_afterOpen; }
     void SetAfterOpen(TDataSetNotifyEvent e) { m_afterOpen = e; }
@@ -564,6 +570,8 @@ protected:
     // The first position (in order) matching the keys, or -1; the default scans.
     virtual int FindFirst(const std::vector<int> &fields, const std::vector<QVariant> &keys,
                           TLocateOptions options) const;
+    // The first position matching the keys as Locate takes them, or -1.
+    int FindKeys(const QString &keyFields, const QVariant &keyValues, TLocateOptions options) const;
     bool RecordMatches(int pos, const std::vector<int> &fields, const std::vector<QVariant> &keys,
                        TLocateOptions options) const;
     // The key as the comparison sees it: the field's family, folded for case-insensitive texts.

@@ -169,7 +169,8 @@ class TStringList : public TStrings {
 
 public:
     Q_INVOKABLE TStringList() = default;
-    explicit TStringList(bool ownsObjects) : OwnsObjects(ownsObjects) {}
+    // TStringList.Create(True): the list frees the objects it lets go of.
+    Q_INVOKABLE explicit TStringList(bool ownsObjects) : OwnsObjects(ownsObjects) {}
     ~TStringList() override;
 
     QString ClassName() const override { return QStringLiteral("TStringList"); }

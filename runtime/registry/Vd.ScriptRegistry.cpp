@@ -13,6 +13,7 @@
 
 #include "FMX.Forms.h"
 #include "FMX.Graphics.h"
+#include "FMX.Memo.h"
 #include "FMX.Objects.h"
 #include "FMX.ScripterMachine.h"
 #include "FMX.Types.h"
@@ -216,7 +217,7 @@ bool TVdScriptRegistry::RegisterRttiHelpers(TdiCustomScripter *scripter)
     // Records (and the path shape) as script classes named after their types.
     for (const QMetaType type : {QMetaType::fromType<TGestureEventInfo>(), QMetaType::fromType<TRectF>(),
                                  QMetaType::fromType<TPointF>(), QMetaType::fromType<TPoint3D>(),
-                                 QMetaType::fromType<TValue>()})
+                                 QMetaType::fromType<TValue>(), QMetaType::fromType<TCaretPosition>()})
         scripter->DefineRecordByRTTI(type);
     // The path shape is a class in this framework: it is defined by its run-time type
     // information like the classes below, which gives scripts the same members.
