@@ -263,9 +263,12 @@ void TProjectSession::StartProject(const TAppEntry &AEntry, int AMemberProfile, 
             self->FOverlays->HideProjectLoading();
             self->FOverlays->HideProjectRunning();
             const TProjectRunner &runner = ProjectRunner();
-            if (runner.LastFailureWhileRunning())
+            if (runner.LastFailureWhileRunning()) {
                 self->FOverlays->ShowProjectRunError(title, runner.RunErrorDetail(), message);
-            else
+                // It ran, so it is the member's most recent project now: the recent list shows
+                // it without ↻, as for a project that ran without failing.
+                self->RefreshListForOpen();
+            } else
                 self->FOverlays->ShowProjectError(title, message, QString(), true);
         },
         [self, generation] {

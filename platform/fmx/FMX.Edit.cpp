@@ -4,10 +4,10 @@
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QMenu>
 #include <QGraphicsProxyWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QValidator>

@@ -62,6 +62,8 @@ protected:
         AddRow("P1", "PROJECT.SCRIPT.UNIT", "g2_MainForm", "MRFormCode", kFormCode);
         AddRow("P2", "PROJECT.SCRIPT", "MAIN", "", "begin\n  VandrelLog('Merhaba');\nend.");
         AddRow("P3", "PROJECT.SCRIPT", "MAIN", "", "begin\n  VandrelLog('x'\nend.");
+        // P4 compiles and fails while it runs.
+        AddRow("P4", "PROJECT.SCRIPT", "MAIN", "", "var a, b;\nbegin\n  b := 0;\n  a := 10 div b;\nend.");
 
         overlays = new TShellOverlays(host);
         session = new TProjectSession(host, overlays);
@@ -297,6 +299,18 @@ TEST_F(ProjectSessionTest, ABuildErrorIsExplainedWithoutReloadingTheList)
     EXPECT_TRUE(CardTexts().contains("Kasa")) << CardTexts().join(" | ").toStdString();
     EXPECT_EQ(refreshes.Count, 0);
     EXPECT_FALSE(Running());
+}
+
+// A project that failed while it ran was opened all the same: the list is fetched again, so
+// "Geçmiş" shows it without ↻ (a build error, above, opened nothing).
+TEST_F(ProjectSessionTest, AFailureWhileRunningReloadsTheListOnce)
+{
+    session->Open(Entry(3)); // "Depo Sayımı": divides by zero in its main block
+    ASSERT_TRUE(Await([&] { return ErrorShown(); }, 10000));
+    ASSERT_TRUE(ProjectRunner().LastFailureWhileRunning()) << CardTexts().join(" | ").toStdString();
+    EXPECT_TRUE(CardTexts().contains(QStringLiteral("Proje çalışırken hata oluştu")));
+    EXPECT_EQ(refreshes.Count, 1);
+    EXPECT_FALSE(session->Opening());
 }
 
 TEST_F(ProjectSessionTest, AnOpenDuringADeferredCloseStartsWhenTheCloseFinishes)
