@@ -50,6 +50,19 @@ void ResetPeak()
         f.write("5");
 }
 
+// The most the kernel may buffer of one loopback connection, sent but not read (the largest
+// receive and send buffers its autotuning may reach).
+qint64 KernelSocketBufferBytes()
+{
+    qint64 total = 0;
+    for (const char *path : {"/proc/sys/net/ipv4/tcp_rmem", "/proc/sys/net/ipv4/tcp_wmem"}) {
+        QFile f(QString::fromLatin1(path));
+        if (f.open(QIODevice::ReadOnly))
+            total += f.readAll().simplified().split(' ').value(2).toLongLong();
+    }
+    return total;
+}
+
 // How long a test waits at most for what it waits for: generous, for a sanitizer build on a
 // busy machine; a sound run takes a small part of it.
 constexpr int kCapMs = 120000;
@@ -151,7 +164,7 @@ TEST_F(MQTTHostileBrokerTest, HostilePacketEndsOnlyItsConnection)
         EXPECT_EQ(client.LastError(), watch.ErrorWhenLost) << "the reconnection keeps the reason";
         EXPECT_EQ(client.DroppedMessages(), c.Dropped);
         // Refused as announced: the body is never read, let alone held.
-        EXPECT_LT(fake.FillerSent(), 32 * kMB);
+        EXPECT_LT(fake.FillerSent(), kMB + KernelSocketBufferBytes());
         EXPECT_LT(PeakResidentBytes() - peakBefore, 64 * kMB);
     }
 }
@@ -456,7 +469,7 @@ TEST_F(MQTTHostileBrokerTest, WhatABrokerCanMakeTheClientHoldIsBounded)
         {"20 QoS 2 messages of 15 MB, never released", qos2Big,
          "MQTT: the broker sent a QoS 2 message of 15728651 bytes while 31457302 bytes wait (messages it has not "
          "released and messages for the script), more than the 32 MB this client holds; the connection was dropped",
-         3, 40 * kMB},
+         3, 32 * kMB + KernelSocketBufferBytes()},
         {"150 small QoS 2 messages, never released", qos2Many,
          "MQTT: the broker sent more than the 100 unreleased QoS 2 messages this client takes; the connection was "
          "dropped",
