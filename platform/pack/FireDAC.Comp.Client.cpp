@@ -1069,24 +1069,29 @@ void TFDQuery::WriteRecord(TDataSetState state, int pos, std::vector<QVariant> &
     bound.insert(bound.end(), row.Values.begin(), row.Values.end());
     if (RunWrite(connection, sql + " WHERE " + row.Sql, bound) != 1)
         RaiseNotWritten(written, NothingChanged(connection, row));
-    // Where the row is now: a new key (or a new value of the column that is the rowid) moves it.
-    TRowIdentity moved = identity;
-    for (std::size_t i = 0; i < assigned; ++i) {
-        const QByteArray &column = FTarget.Columns[std::size_t(changed[i])];
-        if (FTarget.Identity == TIdentity::Rowid && column == FTarget.RowidAlias) {
-            bool whole = false;
-            const qint64 rowid = bound[i].toLongLong(&whole);
-            if (whole)
-                moved.Rowid = rowid;
-        } else if (FTarget.Identity == TIdentity::Key) {
+    // Where the row is now. A new key of a table without rowids moves it. A new value of the
+    // INTEGER PRIMARY KEY moves it too when that column is the rowid under another name, which its
+    // declaration does not always tell ("integer primary key desc" is not): the row is looked for
+    // at its old rowid first.
+    if (FTarget.Identity == TIdentity::Key) {
+        for (std::size_t i = 0; i < assigned; ++i) {
             const auto at = std::find(FTarget.KeyFields.begin(), FTarget.KeyFields.end(), changed[i]);
             if (at != FTarget.KeyFields.end())
-                moved.Key[std::size_t(at - FTarget.KeyFields.begin())] = bound[i];
+                identity.Key[std::size_t(at - FTarget.KeyFields.begin())] = bound[i];
+        }
+        ReadBack(connection, RowCondition(identity), values, identity);
+        return;
+    }
+    if (ReadBack(connection, row, values, identity))
+        return;
+    for (std::size_t i = 0; i < assigned; ++i) {
+        bool whole = false;
+        const qint64 rowid = bound[i].toLongLong(&whole);
+        if (FTarget.Columns[std::size_t(changed[i])] == FTarget.RowidAlias && whole) {
+            identity = RowidIdentity(rowid);
+            ReadBack(connection, RowCondition(identity), values, identity);
         }
     }
-    identity = moved;
-    if (ReadBack(connection, RowCondition(moved), values, moved))
-        identity = std::move(moved);
 }
 
 void TFDQuery::WriteDelete(int pos)

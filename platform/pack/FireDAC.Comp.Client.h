@@ -273,7 +273,7 @@ private:
         std::vector<int> KeyFields;   // fields holding the whole primary key; empty when not all there
         bool HasRowid = true;         // not a WITHOUT ROWID table
         QByteArray RowidName;         // a name of the rowid no column of the table takes
-        QByteArray RowidAlias;        // the INTEGER PRIMARY KEY column, which is the rowid
+        QByteArray RowidAlias;        // a key of one INTEGER column: the rowid under another name, mostly
         TIdentity Identity = TIdentity::None;
     };
     // Which row of the table a record is.

@@ -273,15 +273,59 @@ const TCase kIdentityCases[] = {
      R"(  Vandrel.DBSQLiteExec('create table r(rowid integer, v text)');
   Vandrel.DBSQLiteExec('insert into r values (7, ''a''), (7, ''b'')');
   Emit('before: ' + Rows('select rowid || '' '' || v as r from r order by v'));
-  Q := Vandrel.DBSQLiteQueryWith('select * from r order by v');
+  Q := Vandrel.DBSQLiteQueryWith('select * from r order by 2');
   Q.Open;
   Q.Edit;
   Q.FieldByName('v').AsString := 'A';
   Q.Post;
   Q.Last;
   Q.Delete;
-  Emit('after: ' + Rows('select rowid || '' '' || v as r from r order by v'));)",
-     {"before: 7 a | 7 b", "after: 7 A"}},
+  Emit('after: ' + Rows('select rowid || '' '' || v as r from r order by v'));
+  Vandrel.DBSQLiteExec('create table r3(rowid text, _rowid_ text, oid text, k integer primary key desc, v text)');
+  Vandrel.DBSQLiteExec('insert into r3 values (''a'', ''b'', ''c'', null, ''x''), (''a'', ''b'', ''c'', 5, ''y'')');
+  Q := Vandrel.DBSQLiteQueryWith('select * from r3 order by v');
+  Q.Open;
+  Q.Edit;
+  Q.FieldByName('v').AsString := 'X';
+  try Q.Post; except Emit(LastExceptionMessage); end;
+  Q.Cancel;
+  Q.Next;
+  Q.Edit;
+  Q.FieldByName('v').AsString := 'Y';
+  Q.Post;
+  Emit('after: ' + Rows('select ifnull(k, ''-'') || '' '' || v as r from r3 order by v'));)",
+     {"before: 7 a | 7 b", "after: 7 A",
+      "TvdSQLiteQuery: the row was not written to the table 'r3': its key has no value, so it cannot be told from "
+      "other rows",
+      "after: 5 Y | - x"}},
+    // An edited key is followed to where the row is now: an integer primary key that is the
+    // rowid moves the row, one declared DESC (not the rowid) leaves it where it was.
+    {"AnEditedKeyIsFollowed",
+     R"(  Vandrel.DBSQLiteExec('create table ka(k integer primary key, v text)');
+  Vandrel.DBSQLiteExec('create table kd(k integer primary key desc, v text)');
+  Vandrel.DBSQLiteExec('insert into ka values (1, ''a''), (2, ''b'')');
+  Vandrel.DBSQLiteExec('insert into kd values (10, ''a''), (20, ''b'')');
+  Emit('before: ' + Rows('select rowid || '' '' || k || '' '' || v as r from kd order by v'));
+  Q := Vandrel.DBSQLiteQueryWith('select k, v from ka order by v');
+  Q.Open;
+  Q.Edit;
+  Q.FieldByName('k').AsString := '7';
+  Q.Post;
+  Q.Edit;
+  Q.FieldByName('v').AsString := 'A';
+  Q.Post;
+  Emit('after: ' + Rows('select rowid || '' '' || k || '' '' || v as r from ka order by v'));
+  Q := Vandrel.DBSQLiteQueryWith('select k, v from kd order by v');
+  Q.Open;
+  Q.Edit;
+  Q.FieldByName('k').AsInteger := 2;
+  Q.Post;
+  Emit(Q.FieldByName('v').AsString);
+  Q.Edit;
+  Q.FieldByName('v').AsString := 'A';
+  Q.Post;
+  Emit('after: ' + Rows('select rowid || '' '' || k || '' '' || v as r from kd order by v'));)",
+     {"before: 1 10 a | 2 20 b", "after: 7 7 A | 2 2 b", "a", "after: 1 2 A | 2 20 b"}},
     // A key without a declared type keeps the kind it was stored in: 1 and '1' are two rows,
     // with rowids and without.
     {"AnUntypedKeyIsBoundAsItWasStored",
@@ -303,8 +347,15 @@ const TCase kIdentityCases[] = {
   Q.Post;
   Q.Next;
   Q.Delete;
+  Q.Append;
+  Q.FieldByName('k').AsString := '2';
+  Q.FieldByName('v').AsString := 'two';
+  Q.Post;
+  Q.Edit;
+  Q.FieldByName('v').AsString := 'TWO';
+  Q.Post;
   Emit('after: ' + Rows('select typeof(k) || '' '' || v as r from w order by v'));)",
-     {"before: integer int | text text", "after: integer INT | text text", "after: integer INT"}},
+     {"before: integer int | text text", "after: integer INT | text text", "after: integer INT | text TWO"}},
     // An insert the database ignores is not posted; the row stays in insert and shows no
     // other row's values.
     {"AnIgnoredInsertIsNotPosted",
