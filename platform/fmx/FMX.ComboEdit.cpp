@@ -10,7 +10,9 @@ constexpr float arrowWidth = 20;
 } // namespace
 
 TComboEdit::TComboEdit(TComponent *owner)
-    : TEdit(owner), m_items({}), m_dropDown(*this, [this](int index) { SetItemIndex(index); })
+    : TEdit(owner),
+      m_items({}, [this](int index, int delta) { m_itemIndex = ShiftedIndex(m_itemIndex, index, delta); }),
+      m_dropDown(*this, [this](int index) { SetItemIndex(index); })
 {
     TLiveObjects::Hold(&m_items);
     SetEditorInsets(0, arrowWidth);

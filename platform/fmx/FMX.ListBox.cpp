@@ -418,12 +418,14 @@ TListBoxItem *TListBox::InsertItem(int index, const QString &text)
     item->SetText(text);
     DeferLayout();
     Content()->InsertObject(childIndex, item);
-    if (item->Parent() == Content()) {
+    if (item->Parent() != Content())
+        return item;
+    if (!m_itemsKnown) { // unless read again from the content meanwhile
         m_itemList.insert(m_itemList.begin() + index, item);
         m_itemsKnown = true;
-        if (m_itemIndex >= index)
-            ++m_itemIndex;
     }
+    if (m_itemIndex >= index)
+        ++m_itemIndex;
     return item;
 }
 
@@ -608,12 +610,7 @@ void TDropDownList::ItemClicked(TObject *)
 TComboBox::TComboBox(TComponent *owner)
     : TControl(owner),
       m_items([this] { Repaint(); },
-              [this](int index, int delta) {
-                  // The choice stays with its item; deleting it chooses none.
-                  if (m_itemIndex < index)
-                      return;
-                  m_itemIndex = delta < 0 && m_itemIndex < index - delta ? -1 : m_itemIndex + delta;
-              }),
+              [this](int index, int delta) { m_itemIndex = ShiftedIndex(m_itemIndex, index, delta); }),
       m_textSettings(NewHeld<TTextSettings>([this] { Repaint(); })),
       m_dropDown(*this, [this](int index) { SetItemIndex(index); })
 {

@@ -191,6 +191,15 @@ private:
     TNotifyEvent m_onChange, m_onItemClick;
 };
 
+// The index of a chosen line after the lines from index on moved by delta (as onShift below
+// tells): it stays with its line, and is -1 when that line was deleted.
+inline int ShiftedIndex(int chosen, int index, int delta)
+{
+    if (chosen < index)
+        return chosen;
+    return delta < 0 && chosen < index - delta ? -1 : chosen + delta;
+}
+
 // A string list that tells its holder of every change, and of the lines that moved: onShift(index,
 // delta) when the lines from index on moved by delta (+1: a line put in at index; -n: the n lines
 // from index on deleted).

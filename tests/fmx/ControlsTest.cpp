@@ -268,7 +268,8 @@ TEST_F(Controls, AMemoUndoesOnlyWhatWasTypedSinceCodeLastChangedIt)
 }
 
 // The lines a memo, list box and combo edit hand out are theirs (held: never a script's to
-// free) and live; a bulk change of a memo's lines reaches the memo once.
+// free) and live; a bulk change of a memo's lines reaches the memo once, when the text is read
+// or at the end.
 TEST_F(Controls, ControlsHandOutTheirOwnLiveLinesAndAMemoTakesABulkChangeOnce)
 {
     auto *memo = Put<TMemo>(form, "Memo", {10, 10, 200, 100});
@@ -287,10 +288,11 @@ TEST_F(Controls, ControlsHandOutTheirOwnLiveLinesAndAMemoTakesABulkChangeOnce)
     memo->LinesObject()->Add("d");
     memo->LinesObject()->Put(0, "A");
     EXPECT_EQ(memo->LinesObject()->GetCommaText(), "A,b,c,d") << "reads see the pending lines";
-    EXPECT_EQ(memo->GetText(), "a\nb\nc");
+    EXPECT_EQ(memo->GetText(), "A\nb\nc\nd") << "reading the text puts the pending lines in";
+    EXPECT_EQ(log.lines.count("change:Memo"), 2);
     memo->LinesObject()->EndUpdate();
     EXPECT_EQ(memo->GetText(), "A\nb\nc\nd");
-    EXPECT_EQ(log.lines.count("change:Memo"), 2);
+    EXPECT_EQ(log.lines.count("change:Memo"), 2) << "the end of the update changes nothing more";
     EXPECT_THROW(memo->SetLines(nullptr), EConvertError);
 
     box->SetItems(&source);

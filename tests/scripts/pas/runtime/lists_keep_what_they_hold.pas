@@ -1,10 +1,10 @@
-// Lists keep what they hold. Every memo class keeps empty lines, also the first ones and an
-// empty line alone; its text and selection read the lines gathered in an update. A list box's and
-// a combo box's selection stays on its item through inserts and deletes; a sorted list box puts a
-// changed or added item at its place. A list view's Delete out of range raises as reading does.
-// nil given to a JSON container is null. Free twice through an untyped variable says the value is
-// no live object; with a typed nil, Free does nothing. Gradient stops are added and read by
-// index, a closed path reads back Z, and the list and grid events can be set by name.
+// Lists keep what they hold. Every memo class keeps empty lines, also the first ones and an empty
+// line alone; its text and selection read the lines gathered in an update. A list box's and a combo
+// box's (and a combo edit's) selection stays on its item through inserts and deletes; a sorted list
+// box puts a changed or added item at its place. A list view's Delete out of range raises as
+// reading does. nil given to a JSON container is null. Free twice through an untyped variable says
+// the value is no live object; with a typed nil, Free does nothing. Gradient stops are added and
+// read by index, a closed path reads back Z, and the list and grid events can be set by name.
 var F, M, L, C, LV, G, O, A, P, R, U, I;
 var T: TStringList;
 
@@ -111,6 +111,7 @@ begin
   C := TComboBox.Create(F);
   C.Parent := F;
   SelectionRows(C, 'combo box');
+  SelectionRows(TComboEdit.Create(F), 'combo edit');
 
   L.Items.CommaText := 'a,b,c';
   L.Sorted := True;
