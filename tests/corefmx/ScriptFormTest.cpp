@@ -173,9 +173,11 @@ TEST_F(ScriptForms, AFormFreedByItsOwnRoutineLetsItFinish)
     EXPECT_EQ(scripter->Scripts().Count(), units + 1);
 
     ClickAt(*form, {25, 25});
-    EXPECT_FALSE(form);
     EXPECT_EQ(dialogs.shown, QStringList({"finished"}));
+    // Freed while it raised the click: gone for scripts at once, destroyed on the loop's next turn.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+    EXPECT_FALSE(form);
     EXPECT_EQ(scripter->Scripts().Count(), units);
 }
 
