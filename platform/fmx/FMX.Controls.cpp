@@ -4,11 +4,11 @@
 #include "FMX.Forms.h"
 #include "FMX.Platform.h"
 
-#include <QCoreApplication>
 #include <QCursor>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QPointer>
 
@@ -200,10 +200,19 @@ TControl::~TControl()
     delete m_padding;
 }
 
+void PolishQueuedItems(QGraphicsScene *scene)
+{
+    // The scene's own slot that its queued call runs; called here, it leaves that call nothing
+    // to do.
+    static const int polishSlot = QGraphicsScene::staticMetaObject.indexOfMethod("_q_polishItems()");
+    if (polishSlot >= 0)
+        QGraphicsScene::staticMetaObject.method(polishSlot).invoke(scene, Qt::DirectConnection);
+}
+
 void TControl::BeforeDestruction()
 {
     if (QGraphicsScene *scene = m_item->scene())
-        QCoreApplication::sendPostedEvents(scene, QEvent::MetaCall);
+        PolishQueuedItems(scene);
     LeaveRoot();
     TFmxObject::BeforeDestruction();
 }

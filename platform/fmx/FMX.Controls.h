@@ -16,6 +16,7 @@
 #include <memory>
 
 class QGraphicsItem;
+class QGraphicsScene;
 class QMenu;
 class QPoint;
 class QKeyEvent;
@@ -485,6 +486,13 @@ public:
 // Lays out the child controls of a parent whose client area is size, inside padding.
 // lastSize is the size of the previous pass (for Scale); it is updated.
 void AlignChildControls(const TFmxObject &parent, QSizeF size, const TBounds &padding, QSizeF &lastSize);
+
+// Gives the items the scene still holds for their first polish that polish now, and runs none of
+// the scene's other queued work. An item that leaves the scene while it waits is looked for in
+// the whole waiting list, so controls freed in numbers right after they were made would cost
+// time squared; running all the scene's queued work instead would also paint the window for
+// every control freed, half-way through whatever frees them.
+void PolishQueuedItems(QGraphicsScene *scene);
 
 // ---------------------------------------------------------------------------------------------
 // Popups and style books

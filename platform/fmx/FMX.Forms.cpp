@@ -356,10 +356,10 @@ void TCommonCustomForm::ReleaseControlItems()
 {
     if (!m_root || m_root->childItems().isEmpty())
         return;
-    // Work the scene queued (polishing new items) first: removing an item still waiting for it
-    // searches the whole waiting list. Then the scene forgets every item at once (clear), the
+    // Polish the items still waiting for it first: removing an item still waiting searches the
+    // whole waiting list. Then the scene forgets every item at once (clear), the
     // root hands the control items back as it goes, and a fresh root takes its place.
-    QCoreApplication::sendPostedEvents(m_scene, QEvent::MetaCall);
+    PolishQueuedItems(m_scene);
     m_root->handBack = true;
     m_scene->clear();
     m_root = new TFormRootItem;

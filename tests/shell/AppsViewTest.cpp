@@ -7,6 +7,7 @@
 #include "uAppsView.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsView>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -345,6 +346,36 @@ TEST_F(AppsViewTest, TheActionPanelOpensOneCardAtATimeAndOffersLeaving)
     view->CardClick(stok.Card);
     EXPECT_EQ(view->ExpandedIndex(), -1);
     EXPECT_EQ(opened, QStringList({"Stok"}));
+}
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        Count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int Count = 0;
+};
+
+// The list a join or a leave brings replaces the old one in one step on screen: nothing paints
+// the window while the old cards go and the new ones come (a paint for every freed card showed
+// the list half gone, titles without their cards), and the window is painted once it is done.
+TEST_F(AppsViewTest, ANewListIsNotPaintedHalfWay)
+{
+    QList<TMemberProject> projects = LoadProjects();
+    view->SetProjects(projects);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    PaintCounter paints(host->View()->viewport());
+    view->MoreClick(Tile("Stok").MoreButton);
+    projects.removeFirst();
+    view->SetProjects(projects);
+    EXPECT_EQ(paints.Count, 0);
+    EXPECT_EQ(view->CountText()->GetText(), "4 uygulama");
+    EXPECT_TRUE(WaitUntil([&] { return paints.Count > 0; }));
 }
 
 TEST_F(AppsViewTest, APanelOffersTheJoinCodeOfAProjectThatHasOne)
