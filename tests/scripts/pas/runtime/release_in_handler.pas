@@ -1,0 +1,125 @@
+// A form queued to be freed (Release, a close whose action frees) stays usable until the queue
+// runs. A handler that runs the queue itself (Application.ProcessMessages) while the form, or a
+// control on it, raises its event meets the form as gone; the control's own code finishes on it
+// and it is freed once the event is over. The same holds for a form freed from a handler of a
+// second form that the first form's event waits on.
+var R, Q, C, D, A, B, BB, Button, Mode;
+
+procedure Reach(Name, Obj);
+begin
+  try
+    Obj.Tag := 1;
+    ShowMessage(Name + ' still there');
+  except
+    ShowMessage(Name + ' gone');
+  end;
+end;
+
+function NewButton(Form, Handler);
+begin
+  Result := TButton.Create(Form);
+  Result.Parent := Form;
+  Result.OnClick := Handler;
+end;
+
+procedure ReleaseClick(Sender);
+begin
+  R.Release;
+  Reach('released form', R);
+  Application.ProcessMessages;
+  Reach('released form after the queue ran', R);
+  // The button raising the click stays whole until the click returns.
+  Reach('its button', Sender);
+end;
+
+procedure CClose(Sender; var Action);
+begin
+  ShowMessage('C closes');
+  Action := 2; // free
+end;
+
+procedure CloseClick(Sender);
+begin
+  C.Close;
+  Reach('closed form', C);
+  Application.ProcessMessages;
+  Reach('closed form after the queue ran', C);
+end;
+
+procedure DClose(Sender; var Action);
+begin
+  D.Free;
+  Application.ProcessMessages;
+  Reach('form freed in its own OnClose', D);
+end;
+
+procedure DCloseClick(Sender);
+begin
+  D.Close;
+  Application.ProcessMessages;
+  Reach('form freed in its own OnClose, in the click', D);
+end;
+
+procedure SecondClick(Sender);
+begin
+  if Mode = 1 then A.Free;
+  if Mode = 2 then A.Release;
+  if Mode = 3 then A.Close;
+  Application.ProcessMessages;
+  Reach('first form from the second', A);
+end;
+
+procedure FirstClick(Sender);
+begin
+  BB.Click;
+  Application.ProcessMessages;
+  Reach('first form back in its click', A);
+  Reach('its button', Sender);
+end;
+
+begin
+  R := TForm.Create(nil);
+  R.Show;
+  Button := NewButton(R, 'ReleaseClick');
+  Button.Click;
+  Reach('released form after the click', R);
+  Application.ProcessMessages;
+
+  // With no event running the queue frees the form.
+  Q := TForm.Create(nil);
+  Q.Show;
+  Q.Release;
+  Reach('form released by the run', Q);
+  Application.ProcessMessages;
+  Reach('form released by the run after the queue ran', Q);
+
+  C := TForm.Create(nil);
+  C.OnClose := 'CClose';
+  C.Show;
+  Button := NewButton(C, 'CloseClick');
+  Button.Click;
+  Reach('closed form after the click', C);
+  Application.ProcessMessages;
+
+  D := TForm.Create(nil);
+  D.OnClose := 'DClose';
+  D.Show;
+  Button := NewButton(D, 'DCloseClick');
+  Button.Click;
+  Application.ProcessMessages;
+
+  B := TForm.Create(nil);
+  B.Show;
+  BB := NewButton(B, 'SecondClick');
+  for Mode := 1 to 3 do
+  begin
+    A := TForm.Create(nil);
+    A.Show;
+    Button := NewButton(A, 'FirstClick');
+    Button.Click;
+    Reach('first form after its click', A);
+    Application.ProcessMessages;
+  end;
+  Reach('second form', B);
+  ShowMessage('run ends');
+end.
