@@ -3,7 +3,7 @@
 // control on it, raises its event meets the form as gone; the control's own code finishes on it
 // and it is freed once the event is over. The same holds for a form freed from a handler of a
 // second form that the first form's event waits on.
-var R, Q, C, D, A, B, BB, Button, Mode;
+var R, Q, C, D, A, B, BB, M, T, Button, Mode;
 
 procedure Reach(Name, Obj);
 begin
@@ -77,6 +77,27 @@ begin
   Reach('its button', Sender);
 end;
 
+// A modal form's loop runs the queue too.
+procedure ModalShow(Sender);
+begin
+  A.Release;
+  T.Enabled := True;
+end;
+
+procedure ModalTick(Sender);
+begin
+  T.Enabled := False;
+  Reach('first form while the modal form runs', A);
+  M.Close;
+end;
+
+procedure ModalClick(Sender);
+begin
+  M.ShowModal;
+  Reach('first form after the modal run', A);
+  Reach('its button', Sender);
+end;
+
 begin
   R := TForm.Create(nil);
   R.Show;
@@ -121,5 +142,17 @@ begin
     Application.ProcessMessages;
   end;
   Reach('second form', B);
+
+  M := TForm.Create(nil);
+  M.OnShow := 'ModalShow';
+  T := TTimer.Create(M);
+  T.Enabled := False;
+  T.Interval := 1;
+  T.OnTimer := 'ModalTick';
+  A := TForm.Create(nil);
+  A.Show;
+  Button := NewButton(A, 'ModalClick');
+  Button.Click;
+  Reach('first form after its click', A);
   ShowMessage('run ends');
 end.
