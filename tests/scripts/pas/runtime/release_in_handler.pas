@@ -98,6 +98,21 @@ begin
   Reach('its button', Sender);
 end;
 
+// A modal form released in its own event, with the queue run there: its run ends once the
+// event is over.
+procedure OwnModalShow(Sender);
+begin
+  T.Enabled := True;
+end;
+
+procedure OwnModalTick(Sender);
+begin
+  T.Enabled := False;
+  M.Release;
+  Application.ProcessMessages;
+  Reach('modal form released in its own event', M);
+end;
+
 begin
   R := TForm.Create(nil);
   R.Show;
@@ -154,5 +169,14 @@ begin
   Button := NewButton(A, 'ModalClick');
   Button.Click;
   Reach('first form after its click', A);
+
+  M := TForm.Create(nil);
+  M.OnShow := 'OwnModalShow';
+  T := TTimer.Create(M);
+  T.Enabled := False;
+  T.Interval := 1;
+  T.OnTimer := 'OwnModalTick';
+  M.ShowModal;
+  Reach('modal form after its run', M);
   ShowMessage('run ends');
 end.
