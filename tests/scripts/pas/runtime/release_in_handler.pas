@@ -3,7 +3,7 @@
 // control on it, raises its event meets the form as gone; the control's own code finishes on it
 // and it is freed once the event is over. The same holds for a form freed from a handler of a
 // second form that the first form's event waits on.
-var R, Q, C, D, A, B, BB, M, T, Button, Mode;
+var R, Q, C, D, A, B, BB, M, T, Edit, Mode;
 
 procedure Reach(Name, Obj);
 begin
@@ -22,14 +22,22 @@ begin
   Result.OnClick := Handler;
 end;
 
-procedure ReleaseClick(Sender);
+// An edit's text setter goes on with the edit once its handler returns.
+function NewEdit(Form, Handler);
+begin
+  Result := TEdit.Create(Form);
+  Result.Parent := Form;
+  Result.OnChangeTracking := Handler;
+end;
+
+procedure ReleaseTyped(Sender);
 begin
   R.Release;
   Reach('released form', R);
   Application.ProcessMessages;
   Reach('released form after the queue ran', R);
-  // The button raising the click stays whole until the click returns.
-  Reach('its button', Sender);
+  // The edit raising the event stays whole until the event returns.
+  Reach('its edit', Sender);
 end;
 
 procedure CClose(Sender; var Action);
@@ -38,7 +46,7 @@ begin
   Action := 2; // free
 end;
 
-procedure CloseClick(Sender);
+procedure CloseTyped(Sender);
 begin
   C.Close;
   Reach('closed form', C);
@@ -53,11 +61,11 @@ begin
   Reach('form freed in its own OnClose', D);
 end;
 
-procedure DCloseClick(Sender);
+procedure DCloseTyped(Sender);
 begin
   D.Close;
   Application.ProcessMessages;
-  Reach('form freed in its own OnClose, in the click', D);
+  Reach('form freed in its own OnClose, in the event', D);
 end;
 
 procedure SecondClick(Sender);
@@ -69,12 +77,12 @@ begin
   Reach('first form from the second', A);
 end;
 
-procedure FirstClick(Sender);
+procedure FirstTyped(Sender);
 begin
   BB.Click;
   Application.ProcessMessages;
-  Reach('first form back in its click', A);
-  Reach('its button', Sender);
+  Reach('first form back in its event', A);
+  Reach('its edit', Sender);
 end;
 
 // A modal form's loop runs the queue too.
@@ -91,11 +99,11 @@ begin
   M.Close;
 end;
 
-procedure ModalClick(Sender);
+procedure ModalTyped(Sender);
 begin
   M.ShowModal;
   Reach('first form after the modal run', A);
-  Reach('its button', Sender);
+  Reach('its edit', Sender);
 end;
 
 // A modal form released in its own event, with the queue run there: its run ends once the
@@ -116,9 +124,9 @@ end;
 begin
   R := TForm.Create(nil);
   R.Show;
-  Button := NewButton(R, 'ReleaseClick');
-  Button.Click;
-  Reach('released form after the click', R);
+  Edit := NewEdit(R, 'ReleaseTyped');
+  Edit.Text := 'typed';
+  Reach('released form after the event', R);
   Application.ProcessMessages;
 
   // With no event running the queue frees the form.
@@ -132,16 +140,16 @@ begin
   C := TForm.Create(nil);
   C.OnClose := 'CClose';
   C.Show;
-  Button := NewButton(C, 'CloseClick');
-  Button.Click;
-  Reach('closed form after the click', C);
+  Edit := NewEdit(C, 'CloseTyped');
+  Edit.Text := 'typed';
+  Reach('closed form after the event', C);
   Application.ProcessMessages;
 
   D := TForm.Create(nil);
   D.OnClose := 'DClose';
   D.Show;
-  Button := NewButton(D, 'DCloseClick');
-  Button.Click;
+  Edit := NewEdit(D, 'DCloseTyped');
+  Edit.Text := 'typed';
   Application.ProcessMessages;
 
   B := TForm.Create(nil);
@@ -151,9 +159,9 @@ begin
   begin
     A := TForm.Create(nil);
     A.Show;
-    Button := NewButton(A, 'FirstClick');
-    Button.Click;
-    Reach('first form after its click', A);
+    Edit := NewEdit(A, 'FirstTyped');
+    Edit.Text := 'typed';
+    Reach('first form after its event', A);
     Application.ProcessMessages;
   end;
   Reach('second form', B);
@@ -166,9 +174,9 @@ begin
   T.OnTimer := 'ModalTick';
   A := TForm.Create(nil);
   A.Show;
-  Button := NewButton(A, 'ModalClick');
-  Button.Click;
-  Reach('first form after its click', A);
+  Edit := NewEdit(A, 'ModalTyped');
+  Edit.Text := 'typed';
+  Reach('first form after its event', A);
 
   M := TForm.Create(nil);
   M.OnShow := 'OwnModalShow';
