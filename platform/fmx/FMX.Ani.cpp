@@ -1,6 +1,7 @@
 #include "FMX.Ani.h"
 
 #include "FMX.Graphics.h"
+#include "System.EventRaising.h"
 
 #include <QCoreApplication>
 #include <QMetaMethod>
@@ -424,7 +425,7 @@ void FreeWhenIdle(void *, TObject *sender)
     QPointer<QObject> animation(dynamic_cast<QObject *>(sender));
     QMetaObject::invokeMethod(qApp, [animation] {
         if (animation)
-            TObject::Free(dynamic_cast<TObject *>(animation.data()));
+            FreeQueued(dynamic_cast<TObject *>(animation.data()));
     }, Qt::QueuedConnection);
 }
 

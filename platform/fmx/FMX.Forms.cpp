@@ -21,6 +21,7 @@
 #include "FMX.SearchBox.h"
 #include "FMX.StdCtrls.h"
 #include "FMX.WebBrowser.h"
+#include "System.EventRaising.h"
 #include "System.Sensors.Components.h"
 
 #include <algorithm>
@@ -666,9 +667,11 @@ void TCommonCustomForm::Release()
         return;
     m_releasing = true;
     QPointer<TCommonCustomForm> self(this);
+    // A handler that lets the loop run (ProcessMessages) may bring the free due while this form,
+    // or a control on it, still raises its event: then it waits for the event to return.
     QMetaObject::invokeMethod(qApp, [self] {
         if (self && !self->IsDestroying())
-            GuardedCall([&] { TObject::Free(self.data()); });
+            GuardedCall([&] { FreeQueued(self.data()); });
     }, Qt::QueuedConnection);
 }
 

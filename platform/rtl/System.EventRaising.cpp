@@ -120,9 +120,17 @@ bool DeferFreeWhileRaising(TObject *object)
     auto *q = dynamic_cast<QObject *>(object);
     if (!q)
         return false; // only what the event machinery reaches raises, and that is a QObject
+    if (IsFreeDeferred(object))
+        return true; // already waiting: one free
     s.Deferred.push_back({object, QPointer<QObject>(q), nullptr});
     TLiveObjects::Remove(object);
     return true;
+}
+
+void FreeQueued(TObject *object)
+{
+    if (object && !DeferFreeWhileRaising(object) && !IsFreeDeferred(object))
+        TObject::Free(object);
 }
 
 bool IsFreeDeferred(const TObject *object)

@@ -15,6 +15,11 @@
 // run early), or when FreeDeferredObjects is called (the project's close, the run's end).
 // Something else freeing it on the way (its owner, its parent) is noticed; nothing is freed twice.
 //
+// A free queued for later (a form's Release, a close whose action frees, a helper that frees
+// itself when idle) comes due when a loop runs its queue, and a handler that lets the loop run
+// (ProcessMessages, a modal form) runs it in the middle of its event. Such a free goes through
+// FreeQueued and waits in the same way when its object raises.
+//
 // Marks are kept per thread; events reach scripts on the main thread.
 
 #include <cstddef>
@@ -41,6 +46,10 @@ bool IsRaisingEvent(const TObject *object);
 // live-object table now, its free waits as described above, and the answer is true; false
 // when the caller is to free it now.
 bool DeferFreeWhileRaising(TObject *object);
+
+// A queued free come due: waits as above while the object raises, else frees it now. An object
+// whose free already waits is not freed again.
+void FreeQueued(TObject *object);
 
 // True for an object whose free waits: the script has let go of it.
 bool IsFreeDeferred(const TObject *object);

@@ -86,3 +86,50 @@ TEST(EventRaising, AnObjectFreedOnTheWayIsNotFreedAgain)
     FreeDeferredObjects(); // under the sanitizers: no second free
     EXPECT_EQ(DeferredFreeCount(), 0u);
 }
+
+// A queued free (a form's Release) come due: at once when nothing raises; while a control on
+// the form raises, it waits like the script's Free; and whichever way the free was asked for
+// first, the object is freed once.
+TEST(EventRaising, AQueuedFreeComesDue)
+{
+    enum class TFirst { Nothing, ScriptFree, QueuedFree };
+    const struct {
+        const char *Name;
+        TFirst AskedBefore;     // during the event, before the queued free comes due
+        bool DueAfterTheEvent;  // the queue runs after the event returned, before the loop's turn
+    } cases[] = {
+        {"due inside the event", TFirst::Nothing, false},
+        {"due twice inside the event", TFirst::QueuedFree, false},
+        {"the script freed it first", TFirst::ScriptFree, false},
+        {"due after the event, before the waiting free", TFirst::ScriptFree, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        bool formGone = false, editGone = false;
+        auto *form = new TProbe(nullptr, &formGone);
+        auto *edit = new TProbe(form, &editGone);
+        {
+            const TRaisingEvent raising(edit);
+            if (c.AskedBefore == TFirst::ScriptFree)
+                ASSERT_TRUE(DeferFreeWhileRaising(form));
+            if (c.AskedBefore == TFirst::QueuedFree)
+                FreeQueued(form);
+            if (!c.DueAfterTheEvent)
+                FreeQueued(form);
+            EXPECT_FALSE(formGone) << "the edit's own code still runs on it";
+            EXPECT_FALSE(TLiveObjects::Contains(form));
+            EXPECT_TRUE(TLiveObjects::Contains(edit));
+            EXPECT_EQ(DeferredFreeCount(), 1u);
+        }
+        if (c.DueAfterTheEvent)
+            FreeQueued(form); // under the sanitizers: not freed here and again by the waiting free
+        FreeDeferredObjects();
+        EXPECT_TRUE(formGone);
+        EXPECT_TRUE(editGone);
+        EXPECT_EQ(DeferredFreeCount(), 0u);
+    }
+
+    bool gone = false;
+    FreeQueued(new TProbe(nullptr, &gone));
+    EXPECT_TRUE(gone) << "nothing raises: freed at once";
+}

@@ -84,16 +84,21 @@ const char *const kTriggers[] = {
     "F.Close",
 };
 
+// How a handler frees: the script's Free, or a Release whose queue the handler runs itself.
+enum class TFreeing { Free, ReleaseAndRunTheQueue };
+
 // A unit that makes the class's object on a form, binds the events to a handler that frees
 // `freed` (X, the object, or F, its form) and runs every trigger. It shows "fired <event>" for
 // each handler run and "gone" or "still there" for what the script met right after the free.
-QString SweepUnit(const QString &className, const QStringList &events, const char *freed)
+QString SweepUnit(const QString &className, const QStringList &events, const char *freed, TFreeing freeing)
 {
+    const QString how = freeing == TFreeing::Free ? QStringLiteral("%1.Free;")
+                                                  : QStringLiteral("%1.Release;\n    Application.ProcessMessages;");
     // Once freed, the object's later events (the form's, from the event loop) find it gone.
-    QString unit = QStringLiteral("var F, X;\nprocedure Gone;\nbegin\n  try\n    %1.Free;\n    try\n      %1.Tag := 1;\n"
+    QString unit = QStringLiteral("var F, X;\nprocedure Gone;\nbegin\n  try\n    %2\n    try\n      %1.Tag := 1;\n"
                                   "      ShowMessage('still there');\n    except\n      ShowMessage('gone');\n    end;\n"
                                   "  except\n    ShowMessage('already gone');\n  end;\nend;\n")
-                       .arg(QString::fromLatin1(freed));
+                       .arg(QString::fromLatin1(freed), how.arg(QString::fromLatin1(freed)));
     for (const QString &event : events)
         unit += QStringLiteral("procedure On%1(Sender);\nbegin\n  ShowMessage('fired %1');\n  Gone;\nend;\n").arg(event);
     // A class the script cannot make with an owner is left out by the script itself.
@@ -110,6 +115,7 @@ QString SweepUnit(const QString &className, const QStringList &events, const cha
 
 struct TSweepResult {
     std::set<std::pair<QString, QString>> Fired; // (class, event) whose handler ran
+    std::set<QString> MetGone;                   // classes whose handler met what it freed as gone
     QStringList Faults;
 };
 
@@ -133,7 +139,7 @@ QString RunAlone(TUiScriptHost &host, const QString &source)
 
 // Runs the sweep: one unit per class and event freeing the object, or one per class freeing the
 // form from every event at once.
-TSweepResult Sweep(const char *freed, bool eventByEvent)
+TSweepResult Sweep(const char *freed, bool eventByEvent, TFreeing freeing = TFreeing::Free)
 {
     TSweepResult result;
     TUiScriptHost host;
@@ -145,7 +151,7 @@ TSweepResult Sweep(const char *freed, bool eventByEvent)
         else
             units.push_back(c.Events);
         for (const QStringList &events : units) {
-            const QString error = RunAlone(host, SweepUnit(c.Name, events, freed));
+            const QString error = RunAlone(host, SweepUnit(c.Name, events, freed, freeing));
             // What the event loop's next turn and the project's close do.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             FreeDeferredObjects();
@@ -156,6 +162,8 @@ TSweepResult Sweep(const char *freed, bool eventByEvent)
                 result.Faults << where + QStringLiteral(": the script still reached what it freed");
             if (DeferredFreeCount() != 0)
                 result.Faults << where + QStringLiteral(": a free still waits after the event");
+            if (host.shown.contains(QStringLiteral("gone")))
+                result.MetGone.insert(c.Name);
             for (const QString &line : host.shown)
                 if (line.startsWith(QStringLiteral("fired ")))
                     result.Fired.insert({c.Name, line.mid(6)});
@@ -192,4 +200,14 @@ TEST(HandlerFreesSender, EveryEventOfEveryClassMayFreeTheFormItIsOn)
     const TSweepResult sweep = Sweep("F", false);
     EXPECT_TRUE(sweep.Faults.isEmpty()) << sweep.Faults.join(u'\n').toStdString();
     EXPECT_TRUE(sweep.Fired.count({QStringLiteral("TEdit"), QStringLiteral("OnChangeTracking")}));
+}
+
+// A form's Release is a free that waits for the loop: a handler that runs the loop itself
+// (ProcessMessages) brings it due while the event is still being raised.
+TEST(HandlerFreesSender, EveryEventOfEveryClassMayReleaseTheFormItIsOnAndRunTheQueue)
+{
+    const TSweepResult sweep = Sweep("F", false, TFreeing::ReleaseAndRunTheQueue);
+    EXPECT_TRUE(sweep.Faults.isEmpty()) << sweep.Faults.join(u'\n').toStdString();
+    for (const char *name : {"TButton", "TEdit", "TForm"})
+        EXPECT_TRUE(sweep.MetGone.count(QString::fromLatin1(name))) << name << ": the queue never freed the form";
 }
