@@ -1322,7 +1322,8 @@ int TFDQuery::RecordStored(int pos)
         DropRecord(id);
     }
     FReplaced.clear();
-    return PositionOfId(written);
+    const int now = PositionOfId(written);
+    return now >= 0 ? now : std::min(pos, StoredCount() - 1);
 }
 
 void TFDQuery::WriteDelete(int pos)
