@@ -1,11 +1,12 @@
 // Rows written back by a SQLite query: 1,000 posted edits spread over a table of 100,000 rows,
-// once in a table without a key and once in a table with an integer primary key. Only the
-// edits are timed (Edit, one field set, Post), as a script makes them. The database file is
+// once in a table without a key, once in a table with an integer primary key, and once in a
+// table whose text column is unique on conflict replace, there editing that column (each Post
+// then looks up the row its new value would replace). Only the edits are timed (Edit, one field set, Post), as a script makes them. The database file is
 // not flushed to the disk (synchronous = OFF): each Post commits, and on a disk the flush would
 // weigh more than all the rest (some 20 ms a commit here), hiding what the query does.
 //
 //   bench_sqlite_edits [rows] [edits] [runs]
-//                       prints "keyless ms" and "keyed ms": the median wall time of the edits,
+//                       prints "keyless ms", "keyed ms" and "replacing ms": the median wall time of the edits,
 //                       and the best run beside it (on a loaded machine the least disturbed)
 
 #include "FireDAC.Comp.Client.h"
@@ -43,7 +44,7 @@ void Fill(TFDConnection &connection, const QString &table, int rows)
 
 // Milliseconds of `edits` posted edits spread evenly over the query's rows; each run writes
 // values of its own (an edit that changes nothing writes nothing).
-double TimeEdits(TFDConnection &connection, const QString &table, int edits, int run)
+double TimeEdits(TFDConnection &connection, const QString &table, int edits, int run, bool unique = false)
 {
     TvdSQLiteQuery query;
     query.SetConnection(&connection);
@@ -56,7 +57,10 @@ double TimeEdits(TFDConnection &connection, const QString &table, int edits, int
     for (int e = 0; e < edits; ++e) {
         query.SetRecNo(1 + (e * step) % query.RecordCount());
         query.Edit();
-        query.FieldByName(QStringLiteral("b"))->SetAsFloat(run * edits + e + 0.25);
+        if (unique)
+            query.FieldByName(QStringLiteral("c"))->SetAsString(QStringLiteral("edit %1").arg(run * edits + e));
+        else
+            query.FieldByName(QStringLiteral("b"))->SetAsFloat(run * edits + e + 0.25);
         query.Post();
     }
     const auto end = std::chrono::steady_clock::now();
@@ -92,15 +96,19 @@ int main(int argc, char **argv)
     Exec(connection, QStringLiteral("create table plain(a integer, b real, c text)"));
     Exec(connection, QStringLiteral("create table keyed(a integer primary key, b real, c text)"));
     Fill(connection, QStringLiteral("plain"), rows);
+    Exec(connection, QStringLiteral("create table replacing(a integer primary key, b real, c text unique on conflict replace)"));
     Fill(connection, QStringLiteral("keyed"), rows);
+    Fill(connection, QStringLiteral("replacing"), rows);
 
-    std::vector<double> keyless, keyed;
+    std::vector<double> keyless, keyed, replacing;
     for (int r = 0; r < runs; ++r) {
         keyless.push_back(TimeEdits(connection, QStringLiteral("plain"), edits, r));
         keyed.push_back(TimeEdits(connection, QStringLiteral("keyed"), edits, r));
+        replacing.push_back(TimeEdits(connection, QStringLiteral("replacing"), edits, r, true));
     }
     std::printf("rows %d, edits %d, runs %d\n", rows, edits, runs);
     std::printf("keyless ms %.1f (best %.1f)\n", Median(keyless), Best(keyless));
     std::printf("keyed ms %.1f (best %.1f)\n", Median(keyed), Best(keyed));
+    std::printf("replacing ms %.1f (best %.1f)\n", Median(replacing), Best(replacing));
     return 0;
 }

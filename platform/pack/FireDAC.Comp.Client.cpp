@@ -603,6 +603,7 @@ void TFDQuery::InternalOpen()
 
 void TFDQuery::InternalClose()
 {
+    FReplaced.clear();
     FPending.clear();
     FPendingIdentities.clear();
     FIdentities.clear();
@@ -844,9 +845,85 @@ void TFDQuery::ReadWriteTarget(sqlite3 *db, sqlite3_stmt *stmt)
         if (key.size() == 1 && qstricmp(keyType.constData(), "INTEGER") == 0)
             FTarget.RowidAlias = key.front().second;
     }
-    if (!FTarget.HasRowid && FTarget.KeyFields.empty())
+    if (!FTarget.HasRowid && FTarget.KeyFields.empty()) {
         FTarget.Refusal = QStringLiteral("it does not hold the whole primary key of the table '%1'")
                               .arg(QString::fromUtf8(FTarget.Table));
+        return;
+    }
+    ReadReplacing(db);
+}
+
+// Whether a write may delete other rows of the table: a REPLACE conflict clause anywhere in its
+// definition (a UNIQUE or PRIMARY KEY column or constraint) deletes the rows a written row
+// collides with. For such a table, its unique constraints: their columns, with the collation
+// the constraint compares them by and the default an insert gives a column left out.
+void TFDQuery::ReadReplacing(sqlite3 *db)
+{
+    const QByteArray schemaName = QuotedName(FTarget.Schema);
+    const QByteArray table = QuotedName(FTarget.Table);
+    TStatement schema;
+    Prepare(db, "SELECT sql FROM " + schemaName + (FTarget.Schema == "temp" ? ".sqlite_temp_master" : ".sqlite_master")
+                    + " WHERE type = 'table' AND name = ?",
+            schema);
+    BindValue(db, schema.Handle, 1, QString::fromUtf8(FTarget.Table));
+    if (sqlite3_step(schema.Handle) != SQLITE_ROW)
+        return;
+    const QString definition = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(schema.Handle, 0)));
+    const std::vector<TSqlToken> tokens = SqlTokens(definition);
+    FTarget.Replaces = std::any_of(tokens.begin(), tokens.end(), [&definition](const TSqlToken &token) {
+        return IsWord(definition, token, QLatin1String("REPLACE"));
+    });
+    if (!FTarget.Replaces)
+        return;
+    using TUniqueColumn = TWriteTarget::TUniqueColumn;
+    const auto column = [this](const char *name, const char *collation) {
+        TUniqueColumn c{name, collation, {}, -1};
+        const auto at = std::find(FTarget.Columns.begin(), FTarget.Columns.end(), c.Name);
+        if (at != FTarget.Columns.end())
+            c.Field = int(at - FTarget.Columns.begin());
+        return c;
+    };
+    TStatement list;
+    Prepare(db, "PRAGMA " + schemaName + ".index_list(" + table + ")", list);
+    std::vector<QByteArray> unique;
+    bool keyIndexed = false;
+    while (sqlite3_step(list.Handle) == SQLITE_ROW) { // seq, name, unique, origin, partial
+        if (!sqlite3_column_int(list.Handle, 2))
+            continue;
+        unique.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(list.Handle, 1)));
+        keyIndexed |= qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(list.Handle, 3)), "pk") == 0;
+    }
+    for (const QByteArray &index : unique) {
+        TStatement info;
+        Prepare(db, "PRAGMA " + schemaName + ".index_xinfo(" + QuotedName(index) + ")", info);
+        std::vector<TUniqueColumn> columns;
+        while (sqlite3_step(info.Handle) == SQLITE_ROW) { // seqno, cid, name, desc, coll, key
+            if (!sqlite3_column_int(info.Handle, 5))
+                continue;
+            const char *name = reinterpret_cast<const char *>(sqlite3_column_text(info.Handle, 2));
+            if (!name)
+                FTarget.UniqueOnExpression = true;
+            else
+                columns.push_back(column(name, reinterpret_cast<const char *>(sqlite3_column_text(info.Handle, 4))));
+        }
+        FTarget.Uniques.push_back(std::move(columns));
+    }
+    // An INTEGER PRIMARY KEY is the rowid and has no index of its own.
+    if (!FTarget.RowidAlias.isEmpty() && !keyIndexed)
+        FTarget.Uniques.push_back({column(FTarget.RowidAlias.constData(), "BINARY")});
+    // What an insert gives the columns it leaves out.
+    TStatement info;
+    Prepare(db, "PRAGMA " + schemaName + ".table_info(" + table + ")", info);
+    while (sqlite3_step(info.Handle) == SQLITE_ROW) { // cid, name, type, notnull, default, pk
+        const QByteArray name(reinterpret_cast<const char *>(sqlite3_column_text(info.Handle, 1)));
+        const QByteArray fallback(reinterpret_cast<const char *>(sqlite3_column_text(info.Handle, 4)));
+        if (fallback.isEmpty() || qstricmp(fallback.constData(), "NULL") == 0)
+            continue;
+        for (auto &columns : FTarget.Uniques)
+            for (TUniqueColumn &c : columns)
+                if (c.Name == name)
+                    c.Default = fallback;
+    }
 }
 
 // How the rows of the result are told apart: by the table's rowid, read with each row (the
@@ -880,6 +957,18 @@ void TFDQuery::ChooseIdentity(sqlite3 *db, const QString &sql, sqlite3_stmt *&st
     }
     FTarget.Refusal = QStringLiteral("its rows cannot be told apart: %1, and it does not hold the whole primary key of the table '%2'")
                           .arg(why, QString::fromUtf8(FTarget.Table));
+}
+
+// Whether two identities name the same row: the same rowid, or the same key stored alike (1 and
+// '1' are two keys).
+bool TFDQuery::SameRow(const TRowIdentity &a, const TRowIdentity &b)
+{
+    if (a.Rowid != b.Rowid || a.Key.size() != b.Key.size())
+        return false;
+    for (std::size_t i = 0; i < a.Key.size(); ++i)
+        if (a.Key[i].typeId() != b.Key[i].typeId() || a.Key[i] != b.Key[i])
+            return false;
+    return true;
 }
 
 TFDQuery::TRowIdentity TFDQuery::RowidIdentity(qint64 rowid)
@@ -1024,6 +1113,7 @@ void TFDQuery::WriteRecord(TDataSetState state, int pos, std::vector<QVariant> &
     TFDConnection::TRunGuard running(connection);
     const int fieldCount = int(FTarget.Columns.size());
     const QString written = QStringLiteral("written to");
+    FReplaced.clear();
     std::vector<QVariant> bound;
     if (state == TDataSetState::dsInsert) {
         QByteArray names, marks;
@@ -1035,6 +1125,9 @@ void TFDQuery::WriteRecord(TDataSetState state, int pos, std::vector<QVariant> &
             }
         const QByteArray sql = "INSERT INTO " + QualifiedTable()
                                + (bound.empty() ? QByteArray(" DEFAULT VALUES") : " (" + names + ") VALUES (" + marks + ")");
+        std::vector<TRowIdentity> colliding;
+        if (FTarget.Replaces)
+            colliding = CollidingRows(connection, -1, values, {});
         if (RunWrite(connection, sql, bound) != 1)
             RaiseNotWritten(written, QStringLiteral("the database did not insert it (a trigger or an ON CONFLICT clause ignored it)"));
         // The new row's identity: the rowid it was given, or the key it was given.
@@ -1047,8 +1140,9 @@ void TFDQuery::WriteRecord(TDataSetState state, int pos, std::vector<QVariant> &
                 keyed[std::size_t(field)] = WriteValue(field, values[std::size_t(field)]);
             identity = KeyIdentity(keyed);
         }
-        if (identity.Known)
-            ReadBack(connection, RowCondition(identity), values, identity);
+        const bool read = identity.Known && ReadBack(connection, RowCondition(identity), values, identity);
+        if (FTarget.Replaces)
+            FindReplaced(connection, 0, std::move(colliding), read ? &identity : nullptr);
         FInserted = std::move(identity);
         return;
     }
@@ -1067,31 +1161,169 @@ void TFDQuery::WriteRecord(TDataSetState state, int pos, std::vector<QVariant> &
     const TRowCondition row = RowCondition(identity);
     const std::size_t assigned = bound.size();
     bound.insert(bound.end(), row.Values.begin(), row.Values.end());
+    std::vector<TRowIdentity> colliding;
+    if (FTarget.Replaces)
+        colliding = CollidingRows(connection, pos, values, changed);
     if (RunWrite(connection, sql + " WHERE " + row.Sql, bound) != 1)
         RaiseNotWritten(written, NothingChanged(connection, row));
     // Where the row is now. A new key of a table without rowids moves it. A new value of the
     // INTEGER PRIMARY KEY moves it too when that column is the rowid under another name, which its
     // declaration does not always tell ("integer primary key desc" is not): the row is looked for
     // at its old rowid first.
+    bool read = false;
     if (FTarget.Identity == TIdentity::Key) {
         for (std::size_t i = 0; i < assigned; ++i) {
             const auto at = std::find(FTarget.KeyFields.begin(), FTarget.KeyFields.end(), changed[i]);
             if (at != FTarget.KeyFields.end())
                 identity.Key[std::size_t(at - FTarget.KeyFields.begin())] = bound[i];
         }
-        ReadBack(connection, RowCondition(identity), values, identity);
-        return;
-    }
-    if (ReadBack(connection, row, values, identity))
-        return;
-    for (std::size_t i = 0; i < assigned; ++i) {
-        bool whole = false;
-        const qint64 rowid = bound[i].toLongLong(&whole);
-        if (FTarget.Columns[std::size_t(changed[i])] == FTarget.RowidAlias && whole) {
-            identity = RowidIdentity(rowid);
-            ReadBack(connection, RowCondition(identity), values, identity);
+        read = ReadBack(connection, RowCondition(identity), values, identity);
+    } else {
+        read = ReadBack(connection, row, values, identity);
+        for (std::size_t i = 0; i < assigned && !read; ++i) {
+            bool whole = false;
+            const qint64 rowid = bound[i].toLongLong(&whole);
+            if (FTarget.Columns[std::size_t(changed[i])] == FTarget.RowidAlias && whole) {
+                identity = RowidIdentity(rowid);
+                read = ReadBack(connection, RowCondition(identity), values, identity);
+            }
         }
     }
+    if (FTarget.Replaces)
+        FindReplaced(connection, StoredId(pos), std::move(colliding), read ? &identity : nullptr);
+}
+
+// The rows a write is about to replace: for each unique constraint whose columns it gives
+// values, the rows holding those values (the new ones; for an edit, the row's own in the
+// columns it leaves; for an insert, the defaults of the columns it leaves out), not counting
+// the row edited itself. pos is the record edited, -1 for an insert; values what is written.
+std::vector<TFDQuery::TRowIdentity> TFDQuery::CollidingRows(TFDConnection &connection, int pos,
+                                                            const std::vector<QVariant> &values,
+                                                            const std::vector<int> &changed) const
+{
+    std::vector<TRowIdentity> rows;
+    const bool insert = pos < 0;
+    const TRowIdentity *self = nullptr;
+    TRowCondition selfRow;
+    if (!insert) {
+        self = &FIdentities.at(StoredId(pos));
+        selfRow = RowCondition(*self);
+    }
+    QByteArray identity = FTarget.Identity == TIdentity::Rowid ? FTarget.RowidName : QByteArray();
+    if (FTarget.Identity == TIdentity::Key)
+        for (int field : FTarget.KeyFields)
+            identity += (identity.isEmpty() ? "" : ",") + QuotedName(FTarget.Columns[std::size_t(field)]);
+    sqlite3 *db = connection.Handle();
+    for (const auto &unique : FTarget.Uniques) {
+        QByteArray where;
+        std::vector<QVariant> bound;
+        bool given = false, possible = !unique.empty();
+        for (const TWriteTarget::TUniqueColumn &column : unique) {
+            const std::size_t field = std::size_t(column.Field);
+            QByteArray value;
+            if (column.Field >= 0
+                && (insert ? !values[field].isNull()
+                           : std::find(changed.begin(), changed.end(), column.Field) != changed.end())) {
+                value = "?";
+                bound.push_back(WriteValue(column.Field, values[field]));
+                given = true;
+            } else if (!insert) {
+                value = "(SELECT " + QuotedName(column.Name) + " FROM " + QualifiedTable() + " WHERE " + selfRow.Sql + ")";
+                bound.insert(bound.end(), selfRow.Values.begin(), selfRow.Values.end());
+            } else if (!column.Default.isEmpty()) {
+                value = "(" + column.Default + ")";
+            } else {
+                possible = false; // null, which collides with nothing
+                break;
+            }
+            where += (where.isEmpty() ? "" : " AND ") + QuotedName(column.Name) + " = " + value + " COLLATE "
+                     + QuotedName(column.Collation);
+        }
+        if (!possible || (!insert && !given))
+            continue;
+        TStatement stmt;
+        Prepare(db, "SELECT " + identity + " FROM " + QualifiedTable() + " WHERE " + where, stmt);
+        for (std::size_t i = 0; i < bound.size(); ++i)
+            BindValue(db, stmt.Handle, int(i) + 1, bound[i]);
+        int rc;
+        while ((rc = sqlite3_step(stmt.Handle)) == SQLITE_ROW) {
+            TRowIdentity row;
+            if (FTarget.Identity == TIdentity::Rowid) {
+                row = RowidIdentity(sqlite3_column_int64(stmt.Handle, 0));
+            } else {
+                row.Known = true;
+                for (std::size_t k = 0; k < FTarget.KeyFields.size(); ++k) {
+                    row.Key.push_back(ColumnValue(stmt.Handle, int(k)));
+                    row.Known = row.Known && !row.Key.back().isNull();
+                }
+            }
+            if (row.Known && !(self && SameRow(*self, row)))
+                rows.push_back(std::move(row));
+        }
+        if (rc != SQLITE_DONE)
+            connection.RaiseStatementError();
+    }
+    return rows;
+}
+
+// The rows of the data set that the write just made deleted from the table: of the rows it
+// collided with, those holding the written row's identity now (its key replaced theirs) and
+// those the table no longer holds. A unique constraint on an expression makes every row of the
+// data set a candidate. written is the record posted (0 for a new one), identity the written
+// row's, when it was read back.
+void TFDQuery::FindReplaced(TFDConnection &connection, quint64 written, std::vector<TRowIdentity> candidates,
+                            const TRowIdentity *identity)
+{
+    if (FTarget.UniqueOnExpression) {
+        candidates.clear();
+        for (const auto &[id, theirs] : FIdentities)
+            if (id != written && theirs.Known)
+                candidates.push_back(theirs);
+    }
+    if (candidates.empty())
+        return;
+    sqlite3 *db = connection.Handle();
+    std::vector<const TRowIdentity *> gone;
+    TStatement probe; // prepared for the first row looked for
+    for (const TRowIdentity &candidate : candidates) {
+        if (identity && SameRow(*identity, candidate)) {
+            gone.push_back(&candidate);
+            continue;
+        }
+        const TRowCondition row = RowCondition(candidate);
+        if (probe.Handle)
+            sqlite3_reset(probe.Handle);
+        else
+            Prepare(db, "SELECT 1 FROM " + QualifiedTable() + " WHERE " + row.Sql, probe);
+        for (std::size_t i = 0; i < row.Values.size(); ++i)
+            BindValue(db, probe.Handle, int(i) + 1, row.Values[i]);
+        const int rc = sqlite3_step(probe.Handle);
+        if (rc == SQLITE_DONE)
+            gone.push_back(&candidate);
+        else if (rc != SQLITE_ROW)
+            connection.RaiseStatementError();
+    }
+    if (gone.empty())
+        return;
+    for (const auto &[id, theirs] : FIdentities)
+        if (id != written && theirs.Known
+            && std::any_of(gone.begin(), gone.end(), [&theirs](const TRowIdentity *g) { return SameRow(theirs, *g); }))
+            FReplaced.push_back(id);
+}
+
+// The rows the write took with it leave the data set; the posted record stays the current one.
+int TFDQuery::RecordStored(int pos)
+{
+    if (FReplaced.empty())
+        return pos;
+    const quint64 written = StoredId(pos);
+    for (quint64 id : FReplaced) {
+        FIdentities.erase(id);
+        DropRecord(id);
+    }
+    FReplaced.clear();
+    const int now = PositionOfId(written);
+    return now >= 0 ? now : std::min(pos, StoredCount() - 1);
 }
 
 void TFDQuery::WriteDelete(int pos)

@@ -37,6 +37,8 @@
 // change, else the write raises "the row was not written to the table ..." with the reason; the
 // row is then read back as the table holds it (defaults, triggers). A row that cannot be
 // written raises from Post and stays in edit or insert; from Delete and stays in place.
+// A table with an ON CONFLICT REPLACE clause deletes the rows a posted row collides with: those
+// of them the query shows leave it with the Post, so it holds what the table holds.
 
 #include "Data.MemTable.h"
 
@@ -249,6 +251,7 @@ protected:
     void WriteDelete(int pos) override;
     int StoreInsert(int insertAt, std::vector<QVariant> &&values) override;
     void StoreDelete(int pos) override;
+    int RecordStored(int pos) override;
     // Gives a prepared statement the parameters' values; raises for one without a value.
     void BindParams(sqlite3_stmt *stmt) const;
     // The open connection to run on: opened when closed; raises when there is none, or when
@@ -275,6 +278,17 @@ private:
         QByteArray RowidName;         // a name of the rowid no column of the table takes
         QByteArray RowidAlias;        // a key of one INTEGER column: the rowid under another name, mostly
         TIdentity Identity = TIdentity::None;
+        // The table's schema lets a write replace other rows (ON CONFLICT REPLACE). Then its
+        // unique constraints (an INTEGER PRIMARY KEY among them), and whether one of them is on
+        // an expression, which no lookup here follows (every row is then looked for).
+        bool Replaces = false;
+        struct TUniqueColumn {
+            QByteArray Name, Collation;
+            QByteArray Default; // the column's default expression; empty when it has none
+            int Field = -1;     // the field holding it; -1 when the query does not read it
+        };
+        std::vector<std::vector<TUniqueColumn>> Uniques;
+        bool UniqueOnExpression = false;
     };
     // Which row of the table a record is.
     struct TRowIdentity {
@@ -290,10 +304,17 @@ private:
     std::unordered_map<quint64, TRowIdentity> FIdentities; // by record id
     std::vector<TRowIdentity> FPendingIdentities;          // of the rows read by InternalPrepare
     std::optional<TRowIdentity> FInserted;                 // of the row being inserted, once written
+    std::vector<quint64> FReplaced; // records whose rows the write being posted deleted
 
     void ReadWriteTarget(sqlite3 *db, sqlite3_stmt *stmt);
     void ChooseIdentity(sqlite3 *db, const QString &sql, sqlite3_stmt *&stmt);
+    void ReadReplacing(sqlite3 *db);
+    std::vector<TRowIdentity> CollidingRows(TFDConnection &connection, int pos, const std::vector<QVariant> &values,
+                                            const std::vector<int> &changed) const;
+    void FindReplaced(TFDConnection &connection, quint64 written, std::vector<TRowIdentity> candidates,
+                      const TRowIdentity *identity);
     static TRowIdentity RowidIdentity(qint64 rowid);
+    static bool SameRow(const TRowIdentity &a, const TRowIdentity &b);
     TRowIdentity KeyIdentity(const std::vector<QVariant> &row) const;
     TRowIdentity &IdentityAt(int pos, const QString &action);
     void CheckWritable() const;

@@ -1124,6 +1124,7 @@ void TDataSet::Post()
         m_pos = StoreInsert(m_insertAt, std::move(m_buffer));
     else
         StoreReplace(m_pos, std::move(m_buffer));
+    m_pos = RecordStored(m_pos);
     m_buffer.clear();
     m_modified = false;
     m_bof = m_eof = false;

@@ -567,6 +567,9 @@ protected:
         (void)state, (void)pos, (void)values;
     }
     virtual void WriteDelete(int pos) { (void)pos; }
+    // Called by Post once the record is stored at pos; returns where it is then (a store whose
+    // write took other records with it, as a table replacing rows, removes them here).
+    virtual int RecordStored(int pos) { return pos; }
     // The first position (in order) matching the keys, or -1; the default scans.
     virtual int FindFirst(const std::vector<int> &fields, const std::vector<QVariant> &keys,
                           TLocateOptions options) const;

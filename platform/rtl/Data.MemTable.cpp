@@ -161,6 +161,20 @@ void TFDMemTable::StoreDelete(int pos)
             --at;
 }
 
+void TFDMemTable::DropRecord(quint64 id)
+{
+    const int raw = RawPositionOfId(id);
+    if (raw < 0)
+        return;
+    if (m_viewOn) {
+        const auto shown = std::lower_bound(m_view.begin(), m_view.end(), raw);
+        const auto next = shown != m_view.end() && *shown == raw ? m_view.erase(shown) : shown;
+        for (auto it = next; it != m_view.end(); ++it)
+            --*it;
+    }
+    RawDelete(raw);
+}
+
 void TFDMemTable::RawDelete(int pos)
 {
     const Record &record = m_records[std::size_t(pos)];

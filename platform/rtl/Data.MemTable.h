@@ -47,6 +47,8 @@ protected:
     int FindFirst(const std::vector<int> &fields, const std::vector<QVariant> &keys,
                   TLocateOptions options) const override;
     void ApplyFilter(const TDataFilter *filter) override;
+    // Removes the record with this id, shown or not; nothing when there is none.
+    void DropRecord(quint64 id);
 
 private:
     struct Record {

@@ -568,4 +568,201 @@ const TCase kIdentityCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, SQLiteRowIdentity, testing::ValuesIn(kIdentityCases),
                          [](const testing::TestParamInfo<TCase> &info) { return std::string(info.param.name); });
 
+// A row posted into a table with an ON CONFLICT REPLACE clause deletes the rows it collides
+// with: they leave the data set with the Post, the cursor stays on the posted row, RecordCount
+// follows. Check emits where the cursor is and the rows the data set shows against those a
+// second query reads ("shown as held: ..." when they are alike); every table has k and v.
+const char *const kReplacePrelude = R"(function Listed(Q: TvdSQLiteQuery): string;
+var L: TStringList; I: Integer;
+begin
+  L := TStringList.Create;
+  Q.First;
+  while not Q.EndOfRows do
+  begin
+    L.Add(Q.FieldText('k') + ' ' + Q.FieldText('v'));
+    Q.Next;
+  end;
+  L.Sort;
+  Result := '';
+  for I := 0 to L.Count - 1 do
+  begin
+    if I > 0 then Result := Result + ' | ';
+    Result := Result + L[I];
+  end;
+  L.Free;
+end;
+
+procedure Check(Q: TvdSQLiteQuery; S: string);
+var R: TvdSQLiteQuery; Shown, Held: string;
+begin
+  Emit('on ' + Q.FieldText('k') + ' ' + Q.FieldText('v') + ', ' + IntToStr(Q.RecordCount) + ' rows');
+  R := Vandrel.DBSQLiteQueryWith(S);
+  R.Open;
+  Shown := Listed(Q);
+  Held := Listed(R);
+  if Shown = Held then Emit('shown as held: ' + Shown) else Emit('shown: ' + Shown + ' / held: ' + Held);
+end;
+
+var Q: TvdSQLiteQuery;
+begin
+  Vandrel.DBSQLiteConnect('%1', '');
+)";
+
+class SQLiteReplacedRows : public LegacyScriptHost, public testing::WithParamInterface<TCase> {};
+
+TEST_P(SQLiteReplacedRows, Runs)
+{
+    QTemporaryDir dir;
+    const QString source =
+        QString::fromUtf8(kReplacePrelude).arg(dir.filePath("r.db")) + QString::fromUtf8(GetParam().body) + "\nend.";
+    EXPECT_EQ(Run(source), GetParam().expected);
+}
+
+// Each kind of conflict, an insert (Append, or Insert before the current row) and an edit.
+const TCase kReplaceCases[] = {
+    {"AUniqueColumnOfARowidAliasTable",
+     R"(  Vandrel.DBSQLiteExec('create table u(k integer primary key, v text unique on conflict replace)');
+  Vandrel.DBSQLiteExec('insert into u values (1, ''a''), (2, ''b''), (3, ''c'')');
+  Q := Vandrel.DBSQLiteQueryWith('select k, v from u order by k');
+  Q.Open;
+  Q.Append;
+  Q.FieldByName('v').AsString := 'b';
+  Q.Post;
+  Check(Q, 'select k, v from u');
+  Q.First;
+  Q.Edit;
+  Q.FieldByName('v').AsString := 'c';
+  Q.Post;
+  Check(Q, 'select k, v from u');
+  Q.Last;
+  Q.Edit;
+  Q.FieldByName('v').AsString := 'z';
+  Q.Post;
+  Check(Q, 'select k, v from u');)",
+     {"on 4 b, 3 rows", "shown as held: 1 a | 3 c | 4 b", "on 1 c, 2 rows", "shown as held: 1 c | 4 b", "on 4 z, 2 rows",
+      "shown as held: 1 c | 4 z"}},
+    {"AnIntegerPrimaryKey",
+     R"(  Vandrel.DBSQLiteExec('create table r(k integer primary key on conflict replace, v text)');
+  Vandrel.DBSQLiteExec('insert into r values (1, ''a''), (2, ''b''), (3, ''c'')');
+  Q := Vandrel.DBSQLiteQueryWith('select k, v from r order by k');
+  Q.Open;
+  Q.Append;
+  Q.FieldByName('k').AsInteger := 1;
+  Q.FieldByName('v').AsString := 'new';
+  Q.Post;
+  Check(Q, 'select k, v from r');
+  Q.First;
+  Q.Next;
+  Q.Edit;
+  Q.FieldByName('k').AsInteger := 2;
+  Q.Post;
+  Check(Q, 'select k, v from r');)",
+     {"on 1 new, 3 rows", "shown as held: 1 new | 2 b | 3 c", "on 2 c, 2 rows", "shown as held: 1 new | 2 c"}},
+    {"APrimaryKeyOfATableWithoutRowids",
+     R"(  Vandrel.DBSQLiteExec('create table w(k text primary key on conflict replace, v text) without rowid');
+  Vandrel.DBSQLiteExec('insert into w values (''a'', ''1''), (''b'', ''2''), (''c'', ''3'')');
+  Q := Vandrel.DBSQLiteQueryWith('select k, v from w order by k');
+  Q.Open;
+  Q.Append;
+  Q.FieldByName('k').AsString := 'a';
+  Q.FieldByName('v').AsString := 'new';
+  Q.Post;
+  Check(Q, 'select k, v from w');
+  Q.First;
+  Q.Next;
+  Q.Edit;
+  Q.FieldByName('k').AsString := 'b';
+  Q.Post;
+  Check(Q, 'select k, v from w');)",
+     {"on a new, 3 rows", "shown as held: a new | b 2 | c 3", "on b 3, 2 rows", "shown as held: a new | b 3"}},
+    {"ATwoColumnConstraintOfATableWithoutKey",
+     R"(  Vandrel.DBSQLiteExec('create table p(k text, v text, n integer, unique (k, v) on conflict replace)');
+  Vandrel.DBSQLiteExec('insert into p values (''x'', ''1'', 1), (''x'', ''2'', 2), (''y'', ''1'', 3)');
+  Q := Vandrel.DBSQLiteQueryWith('select k, v, n from p order by n');
+  Q.Open;
+  Q.Append;
+  Q.FieldByName('k').AsString := 'x';
+  Q.FieldByName('v').AsString := '2';
+  Q.Post;
+  Check(Q, 'select k, v from p');
+  Q.First;
+  Q.Edit;
+  Q.FieldByName('k').AsString := 'y';
+  Q.Post;
+  Check(Q, 'select k, v from p');)",
+     {"on x 2, 3 rows", "shown as held: x 1 | x 2 | y 1", "on y 1, 2 rows", "shown as held: x 2 | y 1"}},
+    {"ACollationThatIgnoresCase",
+     R"(  Vandrel.DBSQLiteExec('create table c(k integer primary key, v text collate nocase unique on conflict replace)');
+  Vandrel.DBSQLiteExec('insert into c values (1, ''abc''), (2, ''def'')');
+  Q := Vandrel.DBSQLiteQueryWith('select k, v from c order by k');
+  Q.Open;
+  Q.Append;
+  Q.FieldByName('v').AsString := 'ABC';
+  Q.Post;
+  Check(Q, 'select k, v from c');
+  Q.First;
+  Q.Edit;
+  Q.FieldByName('v').AsString := 'Abc';
+  Q.Post;
+  Check(Q, 'select k, v from c');)",
+     {"on 3 ABC, 2 rows", "shown as held: 2 def | 3 ABC", "on 2 Abc, 1 rows", "shown as held: 2 Abc"}},
+    // The constraint is on a column the query does not hold: the insert collides through the
+    // column's default.
+    {"AConstraintOnAColumnNotRead",
+     R"(  Vandrel.DBSQLiteExec('create table h(k integer primary key, v text, tag text default ''same'' unique on conflict replace)');
+  Vandrel.DBSQLiteExec('insert into h values (1, ''a'', ''same''), (2, ''b'', ''other'')');
+  Q := Vandrel.DBSQLiteQueryWith('select k, v from h order by k');
+  Q.Open;
+  Q.Append;
+  Q.FieldByName('v').AsString := 'new';
+  Q.Post;
+  Check(Q, 'select k, v from h');)",
+     {"on 3 new, 2 rows", "shown as held: 2 b | 3 new"}},
+    // The row inserted before the current one replaces it; an edit replaces the row before.
+    {"TheRowTheCursorCameFrom",
+     R"(  Vandrel.DBSQLiteExec('create table u(k integer primary key, v text unique on conflict replace)');
+  Vandrel.DBSQLiteExec('insert into u values (1, ''a''), (2, ''b''), (3, ''c'')');
+  Q := Vandrel.DBSQLiteQueryWith('select k, v from u order by k');
+  Q.Open;
+  Q.Next;
+  Q.Insert;
+  Q.FieldByName('v').AsString := 'b';
+  Q.Post;
+  Emit(Q.RecNo);
+  Check(Q, 'select k, v from u');
+  Q.Last;
+  Q.Edit;
+  Q.FieldByName('v').AsString := 'a';
+  Q.Post;
+  Emit(Q.RecNo);
+  Q.Next;
+  Emit(Q.Eof);
+  Check(Q, 'select k, v from u');)",
+     {"2", "on 4 b, 3 rows", "shown as held: 1 a | 3 c | 4 b", "2", "True", "on 3 a, 2 rows", "shown as held: 3 a | 4 b"}},
+    // The row replaced is not among those the query read, or a filter hides it.
+    {"ARowTheDataSetDoesNotShow",
+     R"(  Vandrel.DBSQLiteExec('create table u(k integer primary key, v text unique on conflict replace)');
+  Vandrel.DBSQLiteExec('insert into u values (1, ''a''), (2, ''b''), (3, ''c'')');
+  Q := Vandrel.DBSQLiteQueryWith('select k, v from u where v <> ''b'' order by k');
+  Q.Open;
+  Q.Append;
+  Q.FieldByName('v').AsString := 'b';
+  Q.Post;
+  Check(Q, 'select k, v from u');
+  Q := Vandrel.DBSQLiteQueryWith('select k, v from u order by k');
+  Q.Open;
+  Q.Filter := 'v <> ''a''';
+  Q.Filtered := True;
+  Q.Append;
+  Q.FieldByName('v').AsString := 'a';
+  Q.Post;
+  Emit(Q.RecordCount);
+  Q.Filtered := False;
+  Check(Q, 'select k, v from u');)",
+     {"on 4 b, 3 rows", "shown as held: 1 a | 3 c | 4 b", "3", "on 5 a, 3 rows", "shown as held: 3 c | 4 b | 5 a"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SQLiteReplacedRows, testing::ValuesIn(kReplaceCases),
+                         [](const testing::TestParamInfo<TCase> &info) { return std::string(info.param.name); });
+
 } // namespace
