@@ -165,7 +165,9 @@ private:
 QString NormalizeUnitText(const QString &text, TVdScriptLanguage language)
 {
     const QString unified = UnifyLineBreaks(text);
-    static const QRegularExpression listAdd = CaseInsensitive(R"(\.Items\s*\.\s*Add\s*\()");
+    // An empty argument list is left alone: "X.Items.Add()" is the call "X.Items.Add" written
+    // with parentheses (a list view's item), and has to mean the same in every dialect.
+    static const QRegularExpression listAdd = CaseInsensitive(R"(\.Items\s*\.\s*Add\s*\((?!\s*\)))");
     qsizetype code = 0; // everything before this is classified; it is code
     return ReplaceMatches(unified, listAdd, [&](const QRegularExpressionMatch &m) -> QString {
         const qsizetype start = m.capturedStart();
