@@ -30,8 +30,11 @@ TEST(UnitText, NormalizeUnifiesLineBreaksAndRewritesListAddInCodeOnly)
         // An empty argument list is the call without one: a list view's item, not AddItem.
         {slMRVPascal, "I := LV.Items.Add(); LV.Items.Add( ).Text := 'a'; LV.Items.Add(\n)",
          "I := LV.Items.Add(); LV.Items.Add( ).Text := 'a'; LV.Items.Add(\n)"},
-        {slMirovan, "LV.Items.Add(); L.Items.Add(x);", "LV.Items.Add(); L.AddItem(x);"},
-        {slBasic, "LV.Items.Add()\nL.Items.Add(\"\")", "LV.Items.Add()\nL.AddItem(\"\")"},
+        {slMirovan, "LV.Items.Add(/* none */); L.Items.Add(x); L.Items.Add('');",
+         "LV.Items.Add(/* none */); L.AddItem(x); L.AddItem('');"},
+        {slBasic, "LV.Items.Add()\nL.Items.Add(\"\")\nLV.Items.Add( ' none\n)",
+         "LV.Items.Add()\nL.AddItem(\"\")\nLV.Items.Add( ' none\n)"},
+        {slMRVPascal, "LV.Items.Add(", "LV.AddItem("}, // unterminated: as before
     };
     for (const auto &c : cases)
         EXPECT_EQ(NormalizeUnitText(QString::fromLatin1(c.source), c.language), QString::fromLatin1(c.normalized))
