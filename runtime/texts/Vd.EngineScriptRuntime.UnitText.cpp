@@ -58,6 +58,28 @@ qsizetype SkipNonCode(const QString &text, qsizetype pos, TVdScriptLanguage lang
     return -1;
 }
 
+// Whether the argument list that opened just before pos holds only blanks and comments.
+bool EmptyArgumentList(const QString &text, qsizetype pos, TVdScriptLanguage language)
+{
+    const QChar quote = language == slBasic ? QLatin1Char('"') : QLatin1Char('\'');
+    while (pos < text.size()) {
+        const QChar c = text.at(pos);
+        if (c == QLatin1Char(')'))
+            return true;
+        if (c.isSpace()) {
+            ++pos;
+            continue;
+        }
+        if (c == quote)
+            return false; // a string is an argument
+        const qsizetype end = SkipNonCode(text, pos, language);
+        if (end < 0)
+            return false;
+        pos = end;
+    }
+    return false;
+}
+
 // Case-insensitive replacement of every match of pattern by the text replace() builds from it.
 template <typename Builder>
 QString ReplaceMatches(const QString &text, const QRegularExpression &pattern, Builder replace)
@@ -183,6 +205,10 @@ QString NormalizeUnitText(const QString &text, TVdScriptLanguage language)
             }
         }
         code = m.capturedEnd();
+        // "X.Items.Add()" is the call "X.Items.Add" written with parentheses (a list view's new
+        // item) and means the same: only a call that passes something becomes AddItem.
+        if (EmptyArgumentList(unified, code, language))
+            return m.captured(0);
         return QStringLiteral(".AddItem(");
     });
 }

@@ -27,6 +27,14 @@ TEST(UnitText, NormalizeUnifiesLineBreaksAndRewritesListAddInCodeOnly)
         {slBasic, "REM L.Items.Add(x)\nx = 1 : L.Items.Add(2)", "REM L.Items.Add(x)\nx = 1 : L.AddItem(2)"},
         {slBasic, "s = 'x' L.Items.Add(1)", "s = 'x' L.Items.Add(1)"}, // the apostrophe opens a comment
         {slMRVPascal, "s := 'unterminated L.Items.Add(", "s := 'unterminated L.Items.Add("},
+        // An empty argument list is the call without one: a list view's item, not AddItem.
+        {slMRVPascal, "I := LV.Items.Add(); LV.Items.Add( ).Text := 'a'; LV.Items.Add(\n)",
+         "I := LV.Items.Add(); LV.Items.Add( ).Text := 'a'; LV.Items.Add(\n)"},
+        {slMirovan, "LV.Items.Add(/* none */); L.Items.Add(x); L.Items.Add('');",
+         "LV.Items.Add(/* none */); L.AddItem(x); L.AddItem('');"},
+        {slBasic, "LV.Items.Add()\nL.Items.Add(\"\")\nLV.Items.Add( ' none\n)",
+         "LV.Items.Add()\nL.AddItem(\"\")\nLV.Items.Add( ' none\n)"},
+        {slMRVPascal, "LV.Items.Add(", "LV.AddItem("}, // unterminated: as before
     };
     for (const auto &c : cases)
         EXPECT_EQ(NormalizeUnitText(QString::fromLatin1(c.source), c.language), QString::fromLatin1(c.normalized))
