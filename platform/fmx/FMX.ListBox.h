@@ -30,7 +30,7 @@ public:
     void SetDetail(const QString &detail);
     // The object the box's Items keep for the item (Items.Objects[i]); the item does not own it
     // (an object freed since reads as nil).
-    TObject *Data() const { return TLiveObjects::Contains(m_data) ? m_data : nullptr; }
+    TObject *Data() const { return m_data.Get(); }
     void SetData(TObject *data) { m_data = data; }
 
 protected:
@@ -48,7 +48,7 @@ private:
     bool m_checked = false;
     bool m_marked = false; // selected besides the current item (multi-select)
     QString m_detail;
-    TObject *m_data = nullptr;
+    TObjectRef<TObject> m_data; // not a later object at its address
 };
 
 // Items of a list box as strings: adding a string adds an item with that text.

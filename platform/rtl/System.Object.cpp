@@ -10,66 +10,72 @@
 
 namespace {
 
-// A set of object addresses kept in one array: linear probing, removal by shifting the entries
-// after the hole back, so adding or removing an object allocates nothing and touches a cache
-// line or two (a form of tens of thousands of controls comes and goes in linear time).
-class TAddressSet {
+// Live objects by a nonzero 64-bit key (an address, a serial), kept in one array: linear probing,
+// removal by shifting the entries after the hole back, so adding or removing an object allocates
+// nothing and touches a cache line or two (a form of tens of thousands of controls comes and goes
+// in linear time).
+class TObjectIndex {
 public:
-    bool Contains(const void *p) const
+    const TObject *Get(std::uint64_t key) const
     {
         if (m_count == 0)
-            return false;
-        for (std::size_t i = Home(p);; i = (i + 1) & m_mask) {
-            if (m_slots[i] == p)
-                return true;
-            if (!m_slots[i])
-                return false;
+            return nullptr;
+        for (std::size_t i = Home(key);; i = (i + 1) & m_mask) {
+            if (m_slots[i].key == key)
+                return m_slots[i].object;
+            if (!m_slots[i].key)
+                return nullptr;
         }
     }
-    void Insert(const void *p)
+    void Insert(std::uint64_t key, const TObject *object)
     {
         if ((m_count + 1) * 2 > m_slots.size())
             Grow(); // at most half full
-        for (std::size_t i = Home(p);; i = (i + 1) & m_mask) {
-            if (m_slots[i] == p)
+        for (std::size_t i = Home(key);; i = (i + 1) & m_mask) {
+            if (m_slots[i].key == key) {
+                m_slots[i].object = object;
                 return;
-            if (!m_slots[i]) {
-                m_slots[i] = p;
+            }
+            if (!m_slots[i].key) {
+                m_slots[i] = {key, object};
                 ++m_count;
                 return;
             }
         }
     }
-    void Erase(const void *p)
+    void Erase(std::uint64_t key)
     {
         if (m_count == 0)
             return;
-        std::size_t hole = Home(p);
+        std::size_t hole = Home(key);
         for (;; hole = (hole + 1) & m_mask) {
-            if (!m_slots[hole])
+            if (!m_slots[hole].key)
                 return;
-            if (m_slots[hole] == p)
+            if (m_slots[hole].key == key)
                 break;
         }
         // Each following entry of the run moves into the hole unless its home lies in the
         // stretch after the hole up to where it stands.
-        for (std::size_t j = (hole + 1) & m_mask; m_slots[j]; j = (j + 1) & m_mask) {
-            const std::size_t home = Home(m_slots[j]);
+        for (std::size_t j = (hole + 1) & m_mask; m_slots[j].key; j = (j + 1) & m_mask) {
+            const std::size_t home = Home(m_slots[j].key);
             const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
             if (stays)
                 continue;
             m_slots[hole] = m_slots[j];
             hole = j;
         }
-        m_slots[hole] = nullptr;
+        m_slots[hole] = {};
         --m_count;
     }
     std::size_t Size() const { return m_count; }
 
 private:
-    std::size_t Home(const void *p) const
+    struct Slot {
+        std::uint64_t key = 0;
+        const TObject *object = nullptr;
+    };
+    std::size_t Home(std::uint64_t x) const
     {
-        std::uint64_t x = std::uint64_t(reinterpret_cast<std::uintptr_t>(p));
         x ^= x >> 33;
         x *= 0xff51afd7ed558ccdULL;
         x ^= x >> 33;
@@ -77,24 +83,27 @@ private:
     }
     void Grow()
     {
-        std::vector<const void *> old = std::move(m_slots);
-        m_slots.assign(old.empty() ? 4096 : old.size() * 2, nullptr);
+        std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(old.empty() ? 4096 : old.size() * 2, Slot{});
         m_mask = m_slots.size() - 1;
         m_count = 0;
-        for (const void *p : old)
-            if (p)
-                Insert(p);
+        for (const Slot &slot : old)
+            if (slot.key)
+                Insert(slot.key, slot.object);
     }
 
-    std::vector<const void *> m_slots;
+    std::vector<Slot> m_slots;
     std::size_t m_mask = 0;
     std::size_t m_count = 0;
 };
 
+std::uint64_t AddressKey(const TObject *object) { return std::uint64_t(reinterpret_cast<std::uintptr_t>(object)); }
+
 // Objects may be made on worker threads (network replies), so the table is locked.
 struct LiveTable {
     std::mutex lock;
-    TAddressSet objects;
+    TObjectIndex objects;  // by address
+    TObjectIndex handles;  // by serial: what a script's number names
     std::unordered_set<const TObject *> held; // a few dozen at most
     std::unordered_set<const TObject *> scripts; // made by factories for scripts
     IScriptObjectAccount *account = nullptr; // told of the scripts' objects made and gone
@@ -119,23 +128,34 @@ std::atomic<std::uint64_t> TLiveObjects::s_removalEpoch{1};
 [[gnu::tls_model("initial-exec")]] thread_local constinit TLiveObjects::RecentHit TLiveObjects::s_recent[kRecentSets][kRecentWays] = {};
 
 // Out of line so the remembered-hit path stays a handful of instructions.
-TObject *TLiveObjects::FindInTable(const TObject *object)
+TObject *TLiveObjects::FindInTable(std::int64_t handle)
 {
+    if ((handle & ~kObjectHandleSerialMask) != kObjectHandleMark)
+        return nullptr; // no handle: nil, a raw address, any other number
     LiveTable &t = table();
     std::uint64_t epoch;
-    bool found;
+    const TObject *object;
     {
         std::lock_guard<std::mutex> guard(t.lock);
         epoch = s_removalEpoch.load(std::memory_order_relaxed);
-        found = t.objects.Contains(object);
+        object = t.handles.Get(std::uint64_t(handle & kObjectHandleSerialMask));
     }
-    if (!found)
+    if (!object)
         return nullptr;
-    RecentHit *set = s_recent[RecentSet(object)];
-    if (set[0].object != object)
+    RecentHit *set = s_recent[RecentSet(handle)];
+    if (set[0].handle != handle)
         set[1] = set[0]; // the older hit stays, in the second place
-    set[0] = {object, epoch};
+    set[0] = {handle, const_cast<TObject *>(object), epoch};
     return const_cast<TObject *>(object);
+}
+
+bool TLiveObjects::Contains(const TObject *object)
+{
+    if (!object)
+        return false;
+    LiveTable &t = table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    return t.objects.Get(AddressKey(object)) != nullptr;
 }
 
 namespace {
@@ -166,7 +186,8 @@ void TLiveObjects::Add(const TObject *object)
 {
     LiveTable &t = table();
     std::lock_guard<std::mutex> guard(t.lock);
-    t.objects.Insert(object);
+    t.objects.Insert(AddressKey(object), object);
+    t.handles.Insert(object->Serial() & kObjectHandleSerialMask, object);
 }
 
 void TLiveObjects::Remove(const TObject *object)
@@ -176,7 +197,10 @@ void TLiveObjects::Remove(const TObject *object)
     {
         std::lock_guard<std::mutex> guard(t.lock);
         s_removalEpoch.fetch_add(1, std::memory_order_release);
-        t.objects.Erase(object);
+        // Taken early (an object freed while it raises an event), the object stays at its
+        // address until it is deleted: no later object can be in the table at that address yet.
+        t.objects.Erase(AddressKey(object));
+        t.handles.Erase(object->Serial() & kObjectHandleSerialMask);
         if (!t.held.empty()) [[unlikely]]
             t.held.erase(object);
         if (!t.scripts.empty()) [[unlikely]]
@@ -192,7 +216,7 @@ void TLiveObjects::Hold(const TObject *object)
 {
     LiveTable &t = table();
     std::lock_guard<std::mutex> guard(t.lock);
-    if (object && t.objects.Contains(object))
+    if (object && t.objects.Get(AddressKey(object)))
         t.held.insert(object);
 }
 
@@ -216,7 +240,7 @@ void GiveObjectToScript(const TObject *object)
     IScriptObjectAccount *account = nullptr;
     {
         std::lock_guard<std::mutex> guard(t.lock);
-        if (!object || !t.objects.Contains(object))
+        if (!object || !t.objects.Get(AddressKey(object)))
             return;
         t.scripts.insert(object);
         account = t.AccountHere();

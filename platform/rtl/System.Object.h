@@ -1,10 +1,11 @@
 #pragma once
 // TObject: the base of every host object that scripts can hold, and the live-object table.
 //
-// Scripts carry host objects as 64-bit integers. Every TObject enters the process-wide
-// live-object table when it is made and leaves it when it dies, so turning an integer back
-// into an object goes through the table: a stale or forged number gives nullptr, never a
-// wild pointer. Callers then check the type with dynamic_cast.
+// Scripts carry host objects as 64-bit integers: the object's handle, made from its serial, never
+// from its address. Every TObject enters the process-wide live-object table when it is made and
+// leaves it when it dies, so turning an integer back into an object goes through the table: a
+// stale or forged number gives nullptr, never a wild pointer, and never a later object that the
+// allocator put at the freed one's address. Callers then check the type with dynamic_cast.
 
 #include <QString>
 #include <atomic>
@@ -12,6 +13,12 @@
 #include <cstdint>
 #include <memory>
 #include <type_traits>
+
+// A handle is kObjectHandleMark | serial. Serials count from 1 and stay below the mark, so every
+// handle lies in [2^48, 2^49): above any user-space address (a raw pointer's number never names
+// an object) and below 2^53 (a handle goes through a double unchanged).
+inline constexpr std::int64_t kObjectHandleMark = std::int64_t(1) << 48;
+inline constexpr std::int64_t kObjectHandleSerialMask = kObjectHandleMark - 1;
 
 class TObject {
 public:
@@ -31,8 +38,9 @@ public:
     // Set before the destructors run (by Free) or by the first destructor that runs.
     bool IsDestroying() const { return m_destroying; }
 
-    // The integer form scripts carry.
-    std::int64_t Handle() const { return std::int64_t(reinterpret_cast<std::intptr_t>(this)); }
+    // The integer form scripts carry: nonzero, and this object's alone for the whole run (a
+    // later object at the same address has another). TLiveObjects::Find turns it back.
+    std::int64_t Handle() const { return kObjectHandleMark | std::int64_t(m_serial & kObjectHandleSerialMask); }
 
     // Tells this object from any other made in this process, also from a later object at its
     // address: a holder that keeps an address keeps the serial beside it (TObjectRef).
@@ -53,17 +61,23 @@ class TLiveObjects {
 public:
     static void Add(const TObject *object);
     static void Remove(const TObject *object);
-    static bool Contains(const TObject *object) { return FindObject(object) != nullptr; }
-    // nullptr when the number names no live object.
+    // Whether the object at this address lives; says nothing of which object made there it is
+    // (IsSame does).
+    static bool Contains(const TObject *object);
+    // The object a handle names while it lives; nullptr for 0, a stale handle (its object freed,
+    // whatever lives at its address now) and a number that is no handle.
     static TObject *Find(std::int64_t handle)
     {
-        return FindObject(reinterpret_cast<const TObject *>(std::intptr_t(handle)));
+        TObject *object;
+        if (FindRemembered(handle, object)) [[likely]]
+            return object;
+        return FindInTable(handle);
     }
     static std::size_t Count();
     // True while the object made with serial lives (not a later object at its address).
     static bool IsSame(const TObject *object, std::uint64_t serial)
     {
-        return Contains(object) && object->Serial() == serial;
+        return object && Find(kObjectHandleMark | std::int64_t(serial & kObjectHandleSerialMask)) == object;
     }
     // Marks a live object as held by the process (a global, a utility object, a member of
     // one): it is never the script's to free, whatever way the script reached it. The mark
@@ -71,12 +85,25 @@ public:
     static void Hold(const TObject *object);
     static bool IsHeld(const TObject *object);
     // The remembered-hit check alone, for paths that must not call out: true with the object
-    // when the handle is 0 (nil) or a remembered live object; false when only the table can tell.
+    // when the handle is 0 (nil) or names a remembered live object; false when only the table
+    // can tell.
     static bool FindRemembered(std::int64_t handle, TObject *&object)
     {
-        const auto *p = reinterpret_cast<const TObject *>(std::intptr_t(handle));
-        object = const_cast<TObject *>(p);
-        return !p || IsRemembered(p);
+        if (handle == 0) {
+            object = nullptr;
+            return true;
+        }
+        const RecentHit *set = s_recent[RecentSet(handle)];
+        const std::uint64_t epoch = s_removalEpoch.load(std::memory_order_acquire);
+        if (set[0].handle == handle && set[0].epoch == epoch) [[likely]] {
+            object = set[0].object;
+            return true;
+        }
+        if (set[1].handle == handle && set[1].epoch == epoch) {
+            object = set[1].object;
+            return true;
+        }
+        return false;
     }
 
 private:
@@ -86,37 +113,21 @@ private:
     // before the object is gone, so any removal that happened before a lookup (on this thread or
     // one that synchronised with it) makes the lookup miss and go back to the table. The check
     // is inline: a native call looks up its object every time.
-    // The hits are kept in small sets of two, the set picked by a hash of the whole address:
-    // two objects used in turn stay remembered wherever they lie in memory (raw address bits
-    // made some pairs evict each other on every lookup, and each lookup took the lock).
+    // The hits are kept in small sets of two, the set picked by a hash of the whole handle: two
+    // objects used in turn stay remembered whatever their handles.
     struct RecentHit {
-        const TObject *object;
+        std::int64_t handle;
+        TObject *object;
         std::uint64_t epoch;
     };
     static constexpr unsigned kRecentSetBits = 3;
     static constexpr std::size_t kRecentSets = std::size_t(1) << kRecentSetBits;
     static constexpr std::size_t kRecentWays = 2; // the newer hit first
-    static std::size_t RecentSet(const TObject *object)
+    static std::size_t RecentSet(std::int64_t handle)
     {
-        const auto x = std::uint64_t(reinterpret_cast<std::uintptr_t>(object));
-        return std::size_t((x * 0x9e3779b97f4a7c15ULL) >> (64 - kRecentSetBits));
+        return std::size_t((std::uint64_t(handle) * 0x9e3779b97f4a7c15ULL) >> (64 - kRecentSetBits));
     }
-    static bool IsRemembered(const TObject *object)
-    {
-        const RecentHit *set = s_recent[RecentSet(object)];
-        const std::uint64_t epoch = s_removalEpoch.load(std::memory_order_acquire);
-        return (set[0].object == object && set[0].epoch == epoch) ||
-               (set[1].object == object && set[1].epoch == epoch);
-    }
-    static TObject *FindObject(const TObject *object)
-    {
-        if (!object)
-            return nullptr;
-        if (IsRemembered(object)) [[likely]]
-            return const_cast<TObject *>(object);
-        return FindInTable(object);
-    }
-    static TObject *FindInTable(const TObject *object);
+    static TObject *FindInTable(std::int64_t handle);
 
     static std::atomic<std::uint64_t> s_removalEpoch;
     // Zeroed: epoch 0 never matches. The libraries are built position-independent but linked

@@ -344,7 +344,7 @@ void TVdFormEventState::SetValue(const QString &name, const Variant &value)
 
 TObject *TVdFormEventState::Sender() const
 {
-    return VdSender && TLiveObjects::Contains(VdSender) ? VdSender : nullptr;
+    return VdSender.Get();
 }
 
 // ---------------------------------------------------------------------------------------------

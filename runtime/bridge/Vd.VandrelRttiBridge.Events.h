@@ -77,7 +77,7 @@ public:
     TObject *Sender() const;
     void SetSender(TObject *sender) { VdSender = sender; }
 
-    TObject *VdSender = nullptr;
+    TObjectRef<TObject> VdSender; // not a later object at its address
     int VdSenderRow = -1;
     QChar VdSenderKeyChar;
 

@@ -49,7 +49,14 @@ protected:
     {
         runtime = TVdEngineScriptRuntime::Create();
         session = std::make_unique<TVdProjectSession>("F", "P", "Belongings", runtime);
-        session->SetLogHandler([this](const QString &line) { log << line; });
+        session->SetLogHandler([this](const QString &line) {
+            log << line;
+            // Where a logged object lives while it does: a handle no longer leads there once the
+            // object is freed.
+            if (line.startsWith(QLatin1String("[Script] ")) && line.contains(QLatin1Char('=')))
+                if (const TObject *object = TLiveObjects::Find(line.section(QLatin1Char('='), 1).toLongLong()))
+                    addresses.insert(line.mid(9).section(QLatin1Char('='), 0, 0), object);
+        });
         session->Start();
     }
     void TearDown() override
@@ -120,6 +127,7 @@ protected:
     std::unique_ptr<TVdProjectSession> session;
     QStringList log;
     QHash<QString, TLoggedObject> objects;
+    QHash<QString, const TObject *> addresses; // by name, taken while the object lived
 };
 
 } // namespace belongings
@@ -294,8 +302,8 @@ TEST_F(ProjectBelongings, WhatAMethodHandedOutAndTheScriptFreedLeavesTheAccount)
     ASSERT_TRUE(Alive("Kept"));
     for (const char *name : {"L", "S", "G", "Q"}) {
         EXPECT_FALSE(Alive(name)) << name;
-        const auto *address = reinterpret_cast<const TObject *>(std::intptr_t(objects.value(name).Handle));
-        EXPECT_FALSE(session->IsTracked(address)) << name << " stayed in the account after the script freed it";
+        ASSERT_TRUE(addresses.contains(QLatin1String(name))) << name;
+        EXPECT_FALSE(session->IsTracked(addresses.value(QLatin1String(name)))) << name << " stayed in the account after the script freed it";
     }
     session->Stop();
     Settle();

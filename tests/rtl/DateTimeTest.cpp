@@ -88,8 +88,9 @@ TEST(DateTime, ISOTextReadsAndWritesBack)
         SCOPED_TRACE(r.text);
         TDateTime value = -1;
         EXPECT_EQ(TryISOTextToDateTime(QString::fromLatin1(r.text), value), r.ok);
-        if (r.ok)
+        if (r.ok) {
             EXPECT_EQ(DateTimeToISOText(value), QString::fromLatin1(r.written));
+        }
     }
     const TDateTime noon = EncodeDate(2024, 3, 15) + 0.5;
     EXPECT_EQ(DateTimeToISOText(EncodeDate(2024, 3, 15), TISOTextParts::Date), "2024-03-15");

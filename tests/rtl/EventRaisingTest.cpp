@@ -110,8 +110,9 @@ TEST(EventRaising, AQueuedFreeComesDue)
         auto *edit = new TProbe(form, &editGone);
         {
             const TRaisingEvent raising(edit);
-            if (c.AskedBefore == TFirst::ScriptFree)
+            if (c.AskedBefore == TFirst::ScriptFree) {
                 ASSERT_TRUE(DeferFreeWhileRaising(form));
+            }
             if (c.AskedBefore == TFirst::QueuedFree)
                 FreeQueued(form);
             if (!c.DueAfterTheEvent)

@@ -22,12 +22,37 @@ TEST(LiveObjects, HandlesResolveOnlyWhileAlive)
     const std::int64_t h = p->Handle();
     EXPECT_EQ(TLiveObjects::Find(h), p);
     EXPECT_EQ(ObjectFromHandle<Probe>(h), p);
-    EXPECT_EQ(TLiveObjects::Find(h + 8), nullptr);
+    EXPECT_EQ(TLiveObjects::Find(std::int64_t(reinterpret_cast<std::intptr_t>(p))), nullptr); // its address is no handle
+    EXPECT_EQ(TLiveObjects::Find(-h), nullptr);
     EXPECT_EQ(TLiveObjects::Find(0), nullptr);
     TObject::Free(p);
     EXPECT_TRUE(seen); // marked destroying before the derived destructor ran
     EXPECT_EQ(TLiveObjects::Find(h), nullptr);
     TObject::Free(nullptr);
+}
+
+// The allocator puts a new object where a freed one was: the freed one's handle must not name it,
+// however often the address comes round, remembered or not.
+TEST(LiveObjects, AHandleNeverNamesALaterObjectAtItsAddress)
+{
+    bool seen = false;
+    auto *first = new Probe(&seen);
+    const std::int64_t stale = first->Handle();
+    ASSERT_EQ(TLiveObjects::Find(stale), first); // remembered
+    const void *address = first;
+    TObject::Free(first);
+    int reused = 0;
+    for (int i = 0; i < 200; ++i) {
+        auto *next = new Probe(&seen);
+        reused += static_cast<const void *>(next) == address;
+        EXPECT_NE(next->Handle(), stale);
+        ASSERT_EQ(TLiveObjects::Find(next->Handle()), next);
+        EXPECT_EQ(TLiveObjects::Find(stale), nullptr);
+        TObject::Free(next);
+    }
+#ifndef __SANITIZE_ADDRESS__ // the sanitizer's allocator keeps freed memory aside
+    EXPECT_GT(reused, 0);     // the case is there at all
+#endif
 }
 
 // A handle that resolved a moment ago must stop resolving once its object dies, wherever it dies.

@@ -119,24 +119,6 @@ struct TSweepResult {
     QStringList Faults;
 };
 
-// Runs a unit in the host and takes it out again, so the next one starts alone; the error it
-// ended with, if any.
-QString RunAlone(TUiScriptHost &host, const QString &source)
-{
-    host.shown.clear();
-    TdiDirova *unit = host.scripter.AddScriptOf(slMRVPascal, source);
-    QString error;
-    try {
-        host.scripter.SetCurrentScript(unit);
-        host.scripter.Compile();
-        host.scripter.Execute();
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-    }
-    host.scripter.Scripts().Delete(host.scripter.Scripts().IndexOf(unit));
-    return error;
-}
-
 // Runs the sweep: one unit per class and event freeing the object, or one per class freeing the
 // form from every event at once.
 TSweepResult Sweep(const char *freed, bool eventByEvent, TFreeing freeing = TFreeing::Free)
@@ -151,7 +133,7 @@ TSweepResult Sweep(const char *freed, bool eventByEvent, TFreeing freeing = TFre
         else
             units.push_back(c.Events);
         for (const QStringList &events : units) {
-            const QString error = RunAlone(host, SweepUnit(c.Name, events, freed, freeing));
+            const QString error = host.RunAlone(SweepUnit(c.Name, events, freed, freeing));
             // What the event loop's next turn and the project's close do.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             FreeDeferredObjects();

@@ -54,6 +54,24 @@ public:
         return QString();
     }
 
+    // Runs a unit and takes it out again, so the next one starts alone; the error it ended
+    // with, if any (the messages it showed start afresh).
+    QString RunAlone(const QString &source)
+    {
+        shown.clear();
+        TdiDirova *unit = scripter.AddScriptOf(slMRVPascal, source);
+        QString error;
+        try {
+            scripter.SetCurrentScript(unit);
+            scripter.Compile();
+            scripter.Execute();
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        scripter.Scripts().Delete(scripter.Scripts().IndexOf(unit));
+        return error;
+    }
+
     // The object a message gave as its number.
     template <typename T>
     T *Shown(int index) const

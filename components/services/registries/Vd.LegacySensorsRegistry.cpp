@@ -50,10 +50,10 @@ TVdPermissionResultProc ResultRoutineArg(TdiVirtualMachine *machine, int index)
         return {};
     // The answer may come later: the routine runs only while its scripter lives.
     const QString label = QLatin1Char('[') + scripter->ScriptLabelId(script) + QLatin1Char(']') + routine;
-    const TObject *address = scripter;
-    return [address, label](TVdPermissionStatus status) {
-        // Only a live object at that address is looked at, and only a scripter is asked.
-        if (auto *live = dynamic_cast<TdiCustomScripter *>(TLiveObjects::Find(std::int64_t(reinterpret_cast<std::intptr_t>(address)))))
+    const TObjectRef<TdiCustomScripter> asker(scripter);
+    return [asker, label](TVdPermissionStatus status) {
+        // Only the scripter that asked, while it lives.
+        if (TdiCustomScripter *live = asker.Get())
             live->ExecuteEventRoutine(label, {TVarRec::Int(int(status))});
     };
 }

@@ -2,6 +2,9 @@
 // when the first browser needs a page, so programs that show none never load the engine.
 //
 // One off-the-record profile serves every view (cache and cookies in memory, nothing on disk).
+// A page must go before its profile: when the application object goes with pages still open (a
+// project's forms closed after it), the views' pages are freed first and the views show
+// nothing from then on.
 // Each view keeps to http, https and about:blank; HTML given as text is local content that
 // cannot load files or anything from the network (a content policy in the page and a request
 // filter in front of it), and leaves it only through a link the member follows.
@@ -25,6 +28,9 @@
 #include <QWebEngineView>
 
 #include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 // Qt's context that every OpenGL user shares; the engine reads it when its first page is made.
 // Qt makes one at start only when told to before the application object exists, which a module
@@ -56,11 +62,31 @@ void PrepareEngine()
     }
 }
 
-QWebEngineProfile *SharedProfile()
+class TEngineView;
+
+// The views whose pages were made in the shared profile.
+std::vector<TEngineView *> &LiveViews()
+{
+    static std::vector<TEngineView *> views;
+    return views;
+}
+
+QPointer<QWebEngineProfile> &ProfileSlot()
 {
     static QPointer<QWebEngineProfile> profile;
+    return profile;
+}
+
+void ReleasePagesAndProfile();
+
+QWebEngineProfile *SharedProfile()
+{
+    QPointer<QWebEngineProfile> &profile = ProfileSlot();
     if (!profile) {
         profile = new QWebEngineProfile(qApp); // no storage name: off the record
+        // Run as the application object goes, before the engine's own clean-up (registered
+        // when the profile started the engine: the later routine runs first).
+        qAddPostRoutine(ReleasePagesAndProfile);
         profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         QWebEngineSettings *settings = profile->settings();
         settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
@@ -96,8 +122,6 @@ QString WithLocalPolicy(const QString &html)
 
 // Chromium takes text content as a data address of at most 2 MB (in base64).
 constexpr qsizetype maxLocalHtmlBytes = 2 * 1024 * 1024 / 4 * 3 - 4096;
-
-class TEngineView;
 
 class TRequestFilter : public QWebEngineUrlRequestInterceptor {
 public:
@@ -139,6 +163,7 @@ class TEngineView : public QObject, public IWebBrowserView {
 public:
     explicit TEngineView(IWebBrowserViewHost *host) : m_host(host)
     {
+        LiveViews().push_back(this);
         m_view = new QWebEngineView;
         m_page = new TPage(*this, m_view);
         m_page->setUrlRequestInterceptor(new TRequestFilter(m_local, m_page));
@@ -193,8 +218,19 @@ public:
     ~TEngineView() override
     {
         m_host = nullptr;
-        QObject::disconnect(m_page, nullptr, this, nullptr);
-        QObject::disconnect(qApp, nullptr, this, nullptr);
+        ReleasePage();
+        std::vector<TEngineView *> &views = LiveViews();
+        views.erase(std::remove(views.begin(), views.end(), this), views.end());
+    }
+
+    // Frees the page with the widget that shows it; the view shows nothing from then on.
+    void ReleasePage()
+    {
+        if (m_page)
+            QObject::disconnect(m_page, nullptr, this, nullptr);
+        if (qApp)
+            QObject::disconnect(qApp, nullptr, this, nullptr);
+        m_page = nullptr;
         delete m_view.data(); // the page with it
     }
 
@@ -202,6 +238,8 @@ public:
 
     void Navigate(const QUrl &url, bool bypassCache) override
     {
+        if (!m_page)
+            return;
         if (bypassCache) {
             QWebEngineHttpRequest request(url);
             request.setHeader("Cache-Control", "no-cache");
@@ -221,23 +259,27 @@ public:
             });
             return;
         }
+        if (!m_page)
+            return;
         m_local = true;
         m_localPending = true;
         m_page->setHtml(page, baseUrl);
     }
 
-    void Stop() override { m_page->triggerAction(QWebEnginePage::Stop); }
+    void Stop() override { Trigger(QWebEnginePage::Stop); }
     void Reload(bool bypassCache) override
     {
-        m_page->triggerAction(bypassCache ? QWebEnginePage::ReloadAndBypassCache : QWebEnginePage::Reload);
+        Trigger(bypassCache ? QWebEnginePage::ReloadAndBypassCache : QWebEnginePage::Reload);
     }
-    void GoBack() override { m_page->triggerAction(QWebEnginePage::Back); }
-    void GoForward() override { m_page->triggerAction(QWebEnginePage::Forward); }
-    bool CanGoBack() const override { return m_page->history()->canGoBack(); }
-    bool CanGoForward() const override { return m_page->history()->canGoForward(); }
+    void GoBack() override { Trigger(QWebEnginePage::Back); }
+    void GoForward() override { Trigger(QWebEnginePage::Forward); }
+    bool CanGoBack() const override { return m_page && m_page->history()->canGoBack(); }
+    bool CanGoForward() const override { return m_page && m_page->history()->canGoForward(); }
 
     void RunJavaScript(const QString &script, std::function<void(const QVariant &)> answer) override
     {
+        if (!m_page)
+            return;
         QPointer<TEngineView> self(this);
         m_page->runJavaScript(script, [self, answer = std::move(answer)](const QVariant &value) {
             if (self && answer)
@@ -245,7 +287,11 @@ public:
         });
     }
 
-    void ClearCache() override { SharedProfile()->clearHttpCache(); }
+    void ClearCache() override
+    {
+        if (m_page)
+            m_page->profile()->clearHttpCache();
+    }
     void SetCertificateCheck(std::function<bool(const QList<QByteArray> &, const QString &)> check) override
     {
         m_certificateCheck = std::move(check);
@@ -288,6 +334,12 @@ public:
     }
 
 private:
+    void Trigger(QWebEnginePage::WebAction action)
+    {
+        if (m_page)
+            m_page->triggerAction(action);
+    }
+
     // Reports reach the host from the event loop, never from inside the engine's own calls.
     template <typename F>
     void Post(F report)
@@ -303,7 +355,7 @@ private:
 
     IWebBrowserViewHost *m_host;
     QPointer<QWebEngineView> m_view;
-    TPage *m_page = nullptr;
+    QPointer<TPage> m_page;
     bool m_local = false;
     bool m_localPending = false;
     std::function<bool(const QList<QByteArray> &, const QString &)> m_certificateCheck;
@@ -312,6 +364,15 @@ private:
 bool TPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
     return m_owner.Accept(url, type, isMainFrame);
+}
+
+// The pages first, then the profile (Qt warns of a page that outlives its profile, and the
+// engine's clean-up then frees what the page still uses).
+void ReleasePagesAndProfile()
+{
+    for (TEngineView *view : LiveViews())
+        view->ReleasePage();
+    delete ProfileSlot().data();
 }
 
 } // namespace

@@ -438,7 +438,7 @@ double TextToFloat(const QString &input)
 
 Variant ObjectToVariant(const TObject *object)
 {
-    return Variant(static_cast<long long>(reinterpret_cast<std::intptr_t>(object)));
+    return Variant(static_cast<long long>(object ? object->Handle() : 0));
 }
 
 TObject *VariantToObject(const Variant &v)

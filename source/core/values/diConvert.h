@@ -45,8 +45,9 @@ bool VariantIsOrdinal(const Variant &v);
 // numeric prefix, 0 when there is none; never fails. The numeric family above reads text so.
 double TextToFloat(const QString &text);
 
-// Host objects travel as 64-bit integers. Turning one back goes through the live-object table,
-// so a number that names no live object gives nullptr.
+// Host objects travel as 64-bit integers, their handles (TObject::Handle). Turning one back goes
+// through the live-object table, so a number that names no live object (a freed one's, whatever
+// lives at its address now) gives nullptr. Other pointers travel as their address.
 Variant ObjectToVariant(const TObject *object);
 TObject *VariantToObject(const Variant &v);
 Variant PointerToVariant(const void *p);
