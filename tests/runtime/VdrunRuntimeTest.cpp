@@ -107,6 +107,24 @@ TEST(VdrunRuntime, TheRunsEndFreesWhatTheScriptLeft)
     EXPECT_TRUE(run.Err.endsWith(QStringLiteral("[Session] Stopped\n"))) << qPrintable(run.Err);
 }
 
+// A form with web browsers that the project leaves open is closed after the run, when the
+// program ends too: the pages go before the engine's profile (Qt used to warn of a page that
+// outlived its profile, and the sanitizers caught the engine freeing it the wrong way).
+TEST(VdrunRuntime, WebBrowsersLeftOpenEndWithTheProgram)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QDir dir(temp.path());
+    Write(dir, "web.pas", "var F, W, H;\nbegin\n  F := TForm.Create(nil);\n  W := TVDProWebBrowser.Create(F);\n"
+                          "  W.Parent := F;\n  H := TVDProWebBrowser.Create(F);\n  H.Parent := F;\n  F.Show;\n"
+                          "  W.Navigate('about:blank');\n  H.LoadHTML('<p>local</p>');\n  ShowMessage('open');\nend.\n");
+    const TRun run = RunRuntime(dir, "web.pas");
+    EXPECT_EQ(run.Code, 0) << qPrintable(run.Err);
+    EXPECT_EQ(run.Out, QStringLiteral("open\n"));
+    EXPECT_FALSE(run.Err.contains(QStringLiteral("WebEnginePage still not deleted"))) << qPrintable(run.Err);
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("[Session] Stopped\n"))) << qPrintable(run.Err);
+}
+
 namespace {
 
 // Fixtures that need the project's script API: tests/scripts/<dialect>/runtime/NAME.<dialect>,

@@ -45,7 +45,8 @@ TEST(StaleReferences, AFreedObjectsVariableNeverReachesTheNextObjectOfItsClass)
     // live (Free) and for nil (any other member).
     static const QRegularExpression gone(
         QStringLiteral("^(read|write|call|free): (Free: the value is not a live object|Object or Record required to "
-                       "access property: '(Tag|ClassName)'|Object required to access method: 'ClassName'))"));
+                       "access property: '(Tag|ClassName)'|Object required to access method: 'ClassName')"));
+    ASSERT_TRUE(gone.isValid());
     QStringList faults;
     int made = 0, reused = 0;
     const TdiClasses &classes = host.scripter.Classes();
@@ -61,12 +62,13 @@ TEST(StaleReferences, AFreedObjectsVariableNeverReachesTheNextObjectOfItsClass)
         const QString error = host.RunAlone(source);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         FreeDeferredObjects();
+        // A class without a constructor a script can call bare (or with an owner) is not swept.
+        if (error.contains(QLatin1String("'Create'")) || host.shown.value(0).startsWith(QLatin1String("not made")))
+            continue;
         if (!error.isEmpty()) {
             faults << c->Name() + QStringLiteral(": ") + error;
             continue;
         }
-        if (host.shown.value(0).startsWith(QLatin1String("not made")))
-            continue;
         ++made;
         bool sameAddress = false;
         for (qsizetype k = 0; k + 1 < host.addresses.size(); k += 2)

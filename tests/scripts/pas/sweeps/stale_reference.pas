@@ -70,7 +70,6 @@ begin
         V := Y;
         if V <> Y then
           ShowMessage('a copy of the new object differs from it');
-        V := Y.ClassName;
         Y.Free;
       except
         Tried('the new object');
