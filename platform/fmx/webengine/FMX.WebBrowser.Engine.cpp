@@ -79,14 +79,20 @@ QPointer<QWebEngineProfile> &ProfileSlot()
 
 void ReleasePagesAndProfile();
 
+// The pages must go while what shows them still works: before the clean-up routines that the
+// engine and Qt Quick add as pages are made, shown and loaded. Routines run newest first, so
+// ours moves to the front whenever a page may have added one.
+void ReleasePagesFirst()
+{
+    qRemovePostRoutine(ReleasePagesAndProfile);
+    qAddPostRoutine(ReleasePagesAndProfile);
+}
+
 QWebEngineProfile *SharedProfile()
 {
     QPointer<QWebEngineProfile> &profile = ProfileSlot();
     if (!profile) {
         profile = new QWebEngineProfile(qApp); // no storage name: off the record
-        // Run as the application object goes, before the engine's own clean-up (registered
-        // when the profile started the engine: the later routine runs first).
-        qAddPostRoutine(ReleasePagesAndProfile);
         profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         QWebEngineSettings *settings = profile->settings();
         settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
@@ -168,7 +174,9 @@ public:
         m_page = new TPage(*this, m_view);
         m_page->setUrlRequestInterceptor(new TRequestFilter(m_local, m_page));
         m_view->setPage(m_page);
+        ReleasePagesFirst();
         connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+            ReleasePagesFirst();
             const QUrl url = info.url();
             switch (info.status()) {
             case QWebEngineLoadingInfo::LoadStartedStatus:
@@ -240,6 +248,7 @@ public:
     {
         if (!m_page)
             return;
+        ReleasePagesFirst();
         if (bypassCache) {
             QWebEngineHttpRequest request(url);
             request.setHeader("Cache-Control", "no-cache");
@@ -263,6 +272,7 @@ public:
             return;
         m_local = true;
         m_localPending = true;
+        ReleasePagesFirst();
         m_page->setHtml(page, baseUrl);
     }
 
