@@ -227,7 +227,7 @@ TEST(FrameworkJSONFaces, RemovedValuesGoToTheirNewOwnerAndFacesOutliveNothing)
 
     // A shared root is never adopted: the C++ owner still holds it.
     TVdJSONObjectFace other;
-    EXPECT_THROW(other.AddPair(QStringLiteral("x"), QVariant::fromValue(face->Handle())),
+    EXPECT_THROW(other.AddPair(QStringLiteral("x"), QVariant::fromValue(qint64(face->Handle()))),
                  EJSONException);
 
     // The tree stays while a face of it does, even after its first owner let go.
