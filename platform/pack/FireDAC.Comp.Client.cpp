@@ -1,5 +1,6 @@
 #include "FireDAC.Comp.Client.h"
 
+#include "SQLiteCipher.h"
 #include "System.DateUtils.Format.h"
 #include "System.SysUtils.h"
 
@@ -18,6 +19,32 @@ namespace {
 {
     const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
     throw EDatabaseError(QStringLiteral("[SQLite] %1%2").arg(context.isEmpty() ? QString() : context + QStringLiteral(": "), message));
+}
+
+// Opens the file, gives it the key (none when empty) and reads the schema, which proves the key
+// (or the absence of one) fits the file. The cipher and the settings are chosen before the
+// first page is read or written; legacy picks SQLCipher 3's. Answers the handle, or null with
+// the engine's code and message.
+sqlite3 *OpenKeyed(const QByteArray &path, int flags, const QByteArray &key, TPageCipher cipher, bool legacy,
+                   int &code, QString &message)
+{
+    sqlite3 *db = nullptr;
+    code = sqlite3_open_v2(path.constData(), &db, flags, nullptr);
+    const bool opened = code == SQLITE_OK;
+    if (opened && !key.isEmpty()) {
+        code = KeyDatabase(db, key, cipher);
+        if (code == SQLITE_OK && legacy)
+            code = sqlite3_exec(db, "PRAGMA cipher_compatibility = 3;", nullptr, nullptr, nullptr);
+    }
+    if (code == SQLITE_OK)
+        code = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
+    if (code == SQLITE_OK)
+        return db;
+    message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+    if (!opened)
+        code = SQLITE_CANTOPEN;
+    sqlite3_close_v2(db);
+    return nullptr;
 }
 
 // Finalizes a prepared statement on every path.
@@ -353,30 +380,30 @@ void TFDConnection::Open()
     const QString encrypt = FParams->Values(QStringLiteral("Encrypt"));
     const QString password = FParams->Values(QStringLiteral("Password"));
 
-    sqlite3 *db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(QFileInfo(database).absoluteFilePath().toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK) {
-        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
-        sqlite3_close_v2(db);
-        throw EDatabaseError(QStringLiteral("[SQLite] cannot open %1: %2").arg(database, message));
+    const QByteArray path = QFileInfo(database).absoluteFilePath().toUtf8();
+    const QByteArray key = password.toUtf8();
+    const TPageCipher cipher = SameText(encrypt, QStringLiteral("aes-128")) ? TPageCipher::Aes128Cbc : TPageCipher::Aes256Cbc;
+    int code = SQLITE_OK;
+    QString message;
+    sqlite3 *db = OpenKeyed(path, flags, key, cipher, false, code, message);
+    // A keyed file the current settings do not read may be one written with the settings of
+    // SQLCipher 3, the engine this program used before: it opens with those, as it is. It is
+    // not migrated: opening never writes, and an older copy of the program that shares the
+    // file keeps reading it. A wrong key fails both ways and reports the first failure.
+    if (!db && !key.isEmpty() && code == SQLITE_NOTADB) {
+        int legacyCode = SQLITE_OK;
+        QString legacyMessage;
+        db = OpenKeyed(path, flags, key, cipher, true, legacyCode, legacyMessage);
     }
-    // The key goes in first; the cipher must be chosen before the first page is read or written.
-    try {
-        if (!password.isEmpty()) {
-            const QByteArray key = password.toUtf8();
-            if (sqlite3_key(db, key.constData(), int(key.size())) != SQLITE_OK)
-                RaiseEngineError(db);
-            if (SameText(encrypt, QStringLiteral("aes-128"))
-                && sqlite3_exec(db, "PRAGMA cipher = 'aes-128-cbc';", nullptr, nullptr, nullptr) != SQLITE_OK)
-                RaiseEngineError(db);
-        }
-        // Reading the schema proves the key (or the absence of one) fits the file.
-        if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
-            RaiseEngineError(db, database);
-    } catch (...) {
-        sqlite3_close_v2(db);
-        throw;
-    }
+    // A key that does not fit (or a file that is no database) keeps the text it always had;
+    // SQLite now says "file is not a database".
+    if (code == SQLITE_NOTADB)
+        message = QStringLiteral("file is encrypted or is not a database");
+    if (!db)
+        throw EDatabaseError(code == SQLITE_CANTOPEN || message.isEmpty()
+                                 ? QStringLiteral("[SQLite] cannot open %1: %2").arg(database, message)
+                                 : QStringLiteral("[SQLite] %1: %2").arg(database, message));
     // Every few thousand steps of the engine the time-out and the interrupt are looked at.
     sqlite3_progress_handler(db, 1000, &TFDConnection::Progress, this);
     {
