@@ -47,6 +47,34 @@ sqlite3 *OpenKeyed(const QByteArray &path, int flags, const QByteArray &key, TPa
     return nullptr;
 }
 
+// The keyed files of this process that last opened with SQLCipher 3's settings.
+class TLegacyFiles {
+public:
+    bool Contains(const QByteArray &path)
+    {
+        std::lock_guard lock(FMutex);
+        return FPaths.count(path) != 0;
+    }
+    void Mark(const QByteArray &path, bool legacy)
+    {
+        std::lock_guard lock(FMutex);
+        if (legacy)
+            FPaths.insert(path);
+        else
+            FPaths.erase(path);
+    }
+
+private:
+    std::mutex FMutex;
+    std::set<QByteArray> FPaths;
+};
+
+TLegacyFiles &LegacyFiles()
+{
+    static TLegacyFiles files;
+    return files;
+}
+
 // Finalizes a prepared statement on every path.
 struct TStatement {
     sqlite3_stmt *Handle = nullptr;
@@ -384,18 +412,26 @@ void TFDConnection::Open()
     const QByteArray path = QFileInfo(database).absoluteFilePath().toUtf8();
     const QByteArray key = password.toUtf8();
     const TPageCipher cipher = SameText(encrypt, QStringLiteral("aes-128")) ? TPageCipher::Aes128Cbc : TPageCipher::Aes256Cbc;
-    int code = SQLITE_OK;
-    QString message;
-    sqlite3 *db = OpenKeyed(path, flags, key, cipher, false, code, message);
     // A keyed file the current settings do not read may be one written with the settings of
     // SQLCipher 3, the engine this program used before: it opens with those, as it is. It is
     // not migrated: opening never writes, and an older copy of the program that shares the
-    // file keeps reading it. A wrong key fails both ways and reports the first failure.
-    if (!db && !key.isEmpty() && code == SQLITE_NOTADB) {
-        int legacyCode = SQLITE_OK;
-        QString legacyMessage;
-        db = OpenKeyed(path, flags, key, cipher, true, legacyCode, legacyMessage);
+    // file keeps reading it. A wrong key fails both ways and reports the first failure. A file
+    // that opened with the earlier settings tries those first the next time (the current key
+    // derivation costs several times the earlier one's); a new or empty file never does, so
+    // it is always made with the current settings.
+    const bool keyed = !key.isEmpty();
+    bool legacy = keyed && LegacyFiles().Contains(path) && QFileInfo(database).size() > 0;
+    int code = SQLITE_OK;
+    QString message;
+    sqlite3 *db = OpenKeyed(path, flags, key, cipher, legacy, code, message);
+    if (!db && keyed && code == SQLITE_NOTADB) {
+        int otherCode = SQLITE_OK;
+        QString otherMessage;
+        db = OpenKeyed(path, flags, key, cipher, !legacy, otherCode, otherMessage);
+        legacy = !legacy;
     }
+    if (db && keyed)
+        LegacyFiles().Mark(path, legacy);
     // A key that does not fit (or a file that is no database) keeps the text it always had;
     // SQLite now says "file is not a database".
     if (code == SQLITE_NOTADB)

@@ -139,12 +139,16 @@ TEST_F(GlobalObjectScripts, FilesOfTheEarlierEngineOpenWithTheirPassword)
                 << out[0].toStdString();
         }
     }
-    // The current format: 4096-byte pages, and the same cipher.
-    EXPECT_EQ(Run(QStringLiteral("{ Vandrel.DBSQLiteConnect('%1', '%2'); "
-                                 "c = Vandrel.DBSQLiteQueryWith('pragma cipher'); c.Open(); Out(Vandrel.DBDatasetGetAsJSON(c)); "
-                                 "p = Vandrel.DBSQLiteQueryWith('pragma page_size'); p.Open(); Out(Vandrel.DBDatasetGetAsJSON(p)); }")
-                      .arg(fresh, password)),
-              QStringList({"[{\"cipher\":\"aes-128-cbc\"}]", "[{\"cipher_page_size\":\"4096\"}]"}));
+    // New files get the current format (4096-byte pages) and the same cipher, also where a file
+    // of the earlier format was.
+    ASSERT_TRUE(QFile::remove(db));
+    for (const QString &file : {fresh, db}) {
+        EXPECT_EQ(Run(QStringLiteral("{ Vandrel.DBSQLiteConnect('%1', '%2'); Vandrel.DBSQLiteExec('create table if not exists t(a)'); "
+                                     "c = Vandrel.DBSQLiteQueryWith('pragma cipher'); c.Open(); Out(Vandrel.DBDatasetGetAsJSON(c)); "
+                                     "p = Vandrel.DBSQLiteQueryWith('pragma page_size'); p.Open(); Out(Vandrel.DBDatasetGetAsJSON(p)); }")
+                          .arg(file, password)),
+                  QStringList({"[{\"cipher\":\"aes-128-cbc\"}]", "[{\"cipher_page_size\":\"4096\"}]"}));
+    }
 }
 
 // A query's fields are the query's: the script's Free of one is refused, the field reads on and
