@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <set>
 
@@ -73,6 +74,52 @@ TLegacyFiles &LegacyFiles()
 {
     static TLegacyFiles files;
     return files;
+}
+
+// The connections open in this process. SQLCipher frees its memory from an exit handler it
+// registers when the engine starts; the handler registered here after it (so run before it)
+// closes whatever is still open, so that an object freed later at exit (the global object and
+// its connection) finds its database closed instead of closing it on freed memory.
+class TOpenConnections {
+public:
+    void Add(TFDConnection *connection)
+    {
+        std::lock_guard lock(FMutex);
+        if (!FHandlerSet) {
+            std::atexit(&TOpenConnections::CloseAll);
+            FHandlerSet = true;
+        }
+        FOpen.insert(connection);
+    }
+    void Remove(TFDConnection *connection)
+    {
+        std::lock_guard lock(FMutex);
+        FOpen.erase(connection);
+    }
+
+private:
+    static void CloseAll();
+    std::mutex FMutex;
+    std::set<TFDConnection *> FOpen;
+    bool FHandlerSet = false;
+};
+
+TOpenConnections &OpenConnections()
+{
+    // Never freed: the exit handler above may run after the program's static objects are gone.
+    static auto *connections = new TOpenConnections;
+    return *connections;
+}
+
+void TOpenConnections::CloseAll()
+{
+    std::set<TFDConnection *> open;
+    {
+        std::lock_guard lock(OpenConnections().FMutex);
+        open.swap(OpenConnections().FOpen);
+    }
+    for (TFDConnection *connection : open)
+        connection->Close();
 }
 
 // Finalizes a prepared statement on every path.
@@ -446,6 +493,7 @@ void TFDConnection::Open()
         std::lock_guard lock(FHandleMutex);
         FDb = db;
     }
+    OpenConnections().Add(this);
     const QString settings = FParams->GetText();
     if (settings != FLastOpenSettings || FSession == 0) {
         FLastOpenSettings = settings;
@@ -459,10 +507,13 @@ void TFDConnection::Close()
         return;
     if (FRunning > 0) // closed from inside a running statement (a nested event loop)
         Interrupt();
-    std::lock_guard lock(FHandleMutex);
-    // A statement still running keeps the handle until it is finalized; none outlives its call.
-    sqlite3_close_v2(FDb);
-    FDb = nullptr;
+    {
+        std::lock_guard lock(FHandleMutex);
+        // A statement still running keeps the handle until it is finalized; none outlives its call.
+        sqlite3_close_v2(FDb);
+        FDb = nullptr;
+    }
+    OpenConnections().Remove(this);
 }
 
 void TFDConnection::Interrupt()
