@@ -19,6 +19,7 @@ cd "$(dirname "$0")/.."
 
 if [ "${1:-}" = "programs" ]; then
   BUILD_DIR="${BUILD_DIR:-build}"
+  bash scripts/install-deps.sh
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$BUILD_DIR" -j"${JOBS:-$(nproc)}" --target test_languages
   export VD_GENERATED_SECONDS="${2:-600}"

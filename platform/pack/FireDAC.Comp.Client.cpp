@@ -1,5 +1,6 @@
 #include "FireDAC.Comp.Client.h"
 
+#include "SQLiteCipher.h"
 #include "System.DateUtils.Format.h"
 #include "System.SysUtils.h"
 
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <set>
 
@@ -18,6 +20,106 @@ namespace {
 {
     const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
     throw EDatabaseError(QStringLiteral("[SQLite] %1%2").arg(context.isEmpty() ? QString() : context + QStringLiteral(": "), message));
+}
+
+// Opens the file, gives it the key (none when empty) and reads the schema, which proves the key
+// (or the absence of one) fits the file. The cipher and the settings are chosen before the
+// first page is read or written; legacy picks SQLCipher 3's. Answers the handle, or null with
+// the engine's code and message.
+sqlite3 *OpenKeyed(const QByteArray &path, int flags, const QByteArray &key, TPageCipher cipher, bool legacy,
+                   int &code, QString &message)
+{
+    sqlite3 *db = nullptr;
+    code = sqlite3_open_v2(path.constData(), &db, flags, nullptr);
+    const bool opened = code == SQLITE_OK;
+    if (opened && !key.isEmpty()) {
+        code = KeyDatabase(db, key, cipher);
+        if (code == SQLITE_OK && legacy)
+            code = sqlite3_exec(db, "PRAGMA cipher_compatibility = 3;", nullptr, nullptr, nullptr);
+    }
+    if (code == SQLITE_OK)
+        code = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
+    if (code == SQLITE_OK)
+        return db;
+    message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+    if (!opened)
+        code = SQLITE_CANTOPEN;
+    sqlite3_close_v2(db);
+    return nullptr;
+}
+
+// The keyed files of this process that last opened with SQLCipher 3's settings.
+class TLegacyFiles {
+public:
+    bool Contains(const QByteArray &path)
+    {
+        std::lock_guard lock(FMutex);
+        return FPaths.count(path) != 0;
+    }
+    void Mark(const QByteArray &path, bool legacy)
+    {
+        std::lock_guard lock(FMutex);
+        if (legacy)
+            FPaths.insert(path);
+        else
+            FPaths.erase(path);
+    }
+
+private:
+    std::mutex FMutex;
+    std::set<QByteArray> FPaths;
+};
+
+TLegacyFiles &LegacyFiles()
+{
+    static TLegacyFiles files;
+    return files;
+}
+
+// The connections open in this process. SQLCipher frees its memory from an exit handler it
+// registers when the engine starts; the handler registered here after it (so run before it)
+// closes whatever is still open, so that an object freed later at exit (the global object and
+// its connection) finds its database closed instead of closing it on freed memory.
+class TOpenConnections {
+public:
+    void Add(TFDConnection *connection)
+    {
+        std::lock_guard lock(FMutex);
+        if (!FHandlerSet) {
+            std::atexit(&TOpenConnections::CloseAll);
+            FHandlerSet = true;
+        }
+        FOpen.insert(connection);
+    }
+    void Remove(TFDConnection *connection)
+    {
+        std::lock_guard lock(FMutex);
+        FOpen.erase(connection);
+    }
+
+private:
+    static void CloseAll();
+    std::mutex FMutex;
+    std::set<TFDConnection *> FOpen;
+    bool FHandlerSet = false;
+};
+
+TOpenConnections &OpenConnections()
+{
+    // Never freed: the exit handler above may run after the program's static objects are gone.
+    static auto *connections = new TOpenConnections;
+    return *connections;
+}
+
+void TOpenConnections::CloseAll()
+{
+    std::set<TFDConnection *> open;
+    {
+        std::lock_guard lock(OpenConnections().FMutex);
+        open.swap(OpenConnections().FOpen);
+    }
+    for (TFDConnection *connection : open)
+        connection->Close();
 }
 
 // Finalizes a prepared statement on every path.
@@ -353,36 +455,45 @@ void TFDConnection::Open()
     const QString encrypt = FParams->Values(QStringLiteral("Encrypt"));
     const QString password = FParams->Values(QStringLiteral("Password"));
 
-    sqlite3 *db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(QFileInfo(database).absoluteFilePath().toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK) {
-        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
-        sqlite3_close_v2(db);
-        throw EDatabaseError(QStringLiteral("[SQLite] cannot open %1: %2").arg(database, message));
+    const QByteArray path = QFileInfo(database).absoluteFilePath().toUtf8();
+    const QByteArray key = password.toUtf8();
+    const TPageCipher cipher = SameText(encrypt, QStringLiteral("aes-128")) ? TPageCipher::Aes128Cbc : TPageCipher::Aes256Cbc;
+    // A keyed file the current settings do not read may be one written with the settings of
+    // SQLCipher 3, the engine this program used before: it opens with those, as it is. It is
+    // not migrated: opening never writes, and an older copy of the program that shares the
+    // file keeps reading it. A wrong key fails both ways and reports the first failure. A file
+    // that opened with the earlier settings tries those first the next time (the current key
+    // derivation costs several times the earlier one's); a new or empty file never does, so
+    // it is always made with the current settings.
+    const bool keyed = !key.isEmpty();
+    bool legacy = keyed && LegacyFiles().Contains(path) && QFileInfo(database).size() > 0;
+    int code = SQLITE_OK;
+    QString message;
+    sqlite3 *db = OpenKeyed(path, flags, key, cipher, legacy, code, message);
+    if (!db && keyed && code == SQLITE_NOTADB) {
+        int otherCode = SQLITE_OK;
+        QString otherMessage;
+        db = OpenKeyed(path, flags, key, cipher, !legacy, otherCode, otherMessage);
+        legacy = !legacy;
     }
-    // The key goes in first; the cipher must be chosen before the first page is read or written.
-    try {
-        if (!password.isEmpty()) {
-            const QByteArray key = password.toUtf8();
-            if (sqlite3_key(db, key.constData(), int(key.size())) != SQLITE_OK)
-                RaiseEngineError(db);
-            if (SameText(encrypt, QStringLiteral("aes-128"))
-                && sqlite3_exec(db, "PRAGMA cipher = 'aes-128-cbc';", nullptr, nullptr, nullptr) != SQLITE_OK)
-                RaiseEngineError(db);
-        }
-        // Reading the schema proves the key (or the absence of one) fits the file.
-        if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
-            RaiseEngineError(db, database);
-    } catch (...) {
-        sqlite3_close_v2(db);
-        throw;
-    }
+    if (db && keyed)
+        LegacyFiles().Mark(path, legacy);
+    // A key that does not fit (or a file that is no database) keeps the text it always had;
+    // SQLite now says "file is not a database".
+    if (code == SQLITE_NOTADB)
+        message = QStringLiteral("file is encrypted or is not a database");
+    if (!db)
+        throw EDatabaseError(code == SQLITE_CANTOPEN || message.isEmpty()
+                                 ? QStringLiteral("[SQLite] cannot open %1: %2").arg(database, message)
+                                 : QStringLiteral("[SQLite] %1: %2").arg(database, message));
     // Every few thousand steps of the engine the time-out and the interrupt are looked at.
     sqlite3_progress_handler(db, 1000, &TFDConnection::Progress, this);
     {
         std::lock_guard lock(FHandleMutex);
         FDb = db;
     }
+    OpenConnections().Add(this);
     const QString settings = FParams->GetText();
     if (settings != FLastOpenSettings || FSession == 0) {
         FLastOpenSettings = settings;
@@ -396,10 +507,13 @@ void TFDConnection::Close()
         return;
     if (FRunning > 0) // closed from inside a running statement (a nested event loop)
         Interrupt();
-    std::lock_guard lock(FHandleMutex);
-    // A statement still running keeps the handle until it is finalized; none outlives its call.
-    sqlite3_close_v2(FDb);
-    FDb = nullptr;
+    {
+        std::lock_guard lock(FHandleMutex);
+        // A statement still running keeps the handle until it is finalized; none outlives its call.
+        sqlite3_close_v2(FDb);
+        FDb = nullptr;
+    }
+    OpenConnections().Remove(this);
 }
 
 void TFDConnection::Interrupt()

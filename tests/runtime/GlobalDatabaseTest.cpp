@@ -23,7 +23,7 @@ TEST_F(GlobalObjectScripts, EncryptedSqliteFileRoundTripsToJsonAndKeepsItsKey)
                                  "c = Vandrel.DBSQLiteQueryWith('PRAGMA cipher'); c.Open(); "
                                  "Out(Vandrel.DBDatasetGetAsJSON(c)); }")
                       .arg(db)),
-              QStringList({"True", "True", "[{\"a\":1}]", "[{\"cipher\":\"AES-128-CBC\"}]"}));
+              QStringList({"True", "True", "[{\"a\":1}]", "[{\"cipher\":\"aes-128-cbc\"}]"}));
     EXPECT_TRUE(QFileInfo(db).isFile());
     EXPECT_FALSE(Header(db).startsWith("SQLite format 3"));
 
@@ -58,6 +58,97 @@ TEST_F(GlobalObjectScripts, EncryptedSqliteFileRoundTripsToJsonAndKeepsItsKey)
     const QString plain = Path("plain.db");
     Run(QStringLiteral("{ Vandrel.DBSQLiteConnect('%1', ''); Vandrel.DBSQLiteExec('create table t(a)'); }").arg(plain));
     EXPECT_TRUE(Header(plain).startsWith("SQLite format 3"));
+}
+
+// What a current SQLite reads and runs: a STRICT table (its schema is read again on reconnect,
+// and it refuses a value of the wrong kind), an upsert, RETURNING, a window function, generated
+// columns and the JSON functions, through DBSQLiteExec and a query alike, in a plain file and in
+// an encrypted one.
+TEST_F(GlobalObjectScripts, CurrentSqlRunsThroughExecAndQueries)
+{
+    for (const char *password : {"", "pw"}) {
+        SCOPED_TRACE(password);
+        const QString db = Path(QStringLiteral("modern-%1.db").arg(QString::fromLatin1(password)));
+        const QString connect = QStringLiteral("Vandrel.DBSQLiteConnect('%1', '%2'); ").arg(db, QString::fromLatin1(password));
+        Run(QStringLiteral("{ %1 Vandrel.DBSQLiteExec('create table stock(id integer primary key, name text not null "
+                           "unique, qty int not null, doubled int generated always as (qty * 2) virtual, "
+                           "label text generated always as (name || ''#'' || qty) stored) strict'); }")
+                .arg(connect));
+        const QStringList out = Run(QStringLiteral("{ %1 "
+                                     "Out(Vandrel.DBSQLiteExec('insert into stock(name, qty) values(''nut'', 3), (''bolt'', 5)')); "
+                                     "Out(Vandrel.DBSQLiteExec('insert into stock(name, qty) values(''nut'', 4) "
+                                     "on conflict(name) do update set qty = qty + excluded.qty')); "
+                                     "r = Vandrel.DBSQLiteQueryWith('insert into stock(name, qty) values(''pin'', 1) "
+                                     "on conflict(name) do nothing returning id, label'); "
+                                     "Out(r.OpenOrExecute); Out(Vandrel.DBDatasetGetAsJSON(r)); "
+                                     "w = Vandrel.DBSQLiteQueryWith('select name, doubled, label, sum(qty) over (order by id) as running, "
+                                     "rank() over (order by qty desc) as place from stock order by id'); w.Open(); "
+                                     "Out(Vandrel.DBDatasetGetAsJSON(w)); "
+                                     "j = Vandrel.DBSQLiteQueryWith('select json_extract(''{\"a\":{\"b\":[1,\"x\"]}}'', ''$.a.b[1]'') as v, "
+                                     "''{\"n\":2}'' ->> ''$.n'' as n, (select json_group_array(name) from (select name from stock order by id)) as names'); j.Open(); "
+                                     "Out(Vandrel.DBDatasetGetAsJSON(j)); "
+                                     "Out(Vandrel.DBSQLiteExec('insert into stock(name, qty) values(''cog'', ''many'')')); }")
+                          .arg(connect));
+        ASSERT_EQ(out.size(), 7) << out.join('\n').toStdString();
+        EXPECT_EQ(out.mid(0, 6), QStringList({"True", "True", "True", "[{\"id\":3,\"label\":\"pin#1\"}]",
+                               "[{\"name\":\"nut\",\"doubled\":14,\"label\":\"nut#7\",\"running\":7,\"place\":1},"
+                               "{\"name\":\"bolt\",\"doubled\":10,\"label\":\"bolt#5\",\"running\":12,\"place\":2},"
+                               "{\"name\":\"pin\",\"doubled\":2,\"label\":\"pin#1\",\"running\":13,\"place\":3}]",
+                               "[{\"v\":\"x\",\"n\":2,\"names\":\"[\\\"nut\\\",\\\"bolt\\\",\\\"pin\\\"]\"}]"}));
+        // A STRICT table refuses a value of the wrong kind.
+        EXPECT_TRUE(out[6].contains("[SQLite] cannot store TEXT value in INT column stock.qty")) << out[6].toStdString();
+    }
+}
+
+// Files written by this program before its engine was SQLCipher 4 (SQLCipher 3 settings, pages
+// in AES-128-CBC) open with their password, stay in their format when written to (an older
+// copy of the program may share them), and refuse a wrong password with the engine's text.
+TEST_F(GlobalObjectScripts, FilesOfTheEarlierEngineOpenWithTheirPassword)
+{
+    const QString sources = qEnvironmentVariable("VD_SOURCE_DIR");
+    if (sources.isEmpty())
+        GTEST_SKIP() << "VD_SOURCE_DIR is not set (run through ctest)";
+    const QString db = Path("earlier.db");
+    ASSERT_TRUE(QFile::copy(sources + "/tests/runtime/data/encrypted-aes128-sqlcipher3.db", db));
+    ASSERT_TRUE(QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner));
+    const QString password = QStringLiteral("Eski şifre 3");
+    const QString read = QStringLiteral("q = Vandrel.DBSQLiteQueryWith('select id, body from notes order by id'); q.Open(); "
+                                        "Out(Vandrel.DBDatasetGetAsJSON(q)); "
+                                        "c = Vandrel.DBSQLiteQueryWith('pragma cipher'); c.Open(); Out(Vandrel.DBDatasetGetAsJSON(c)); "
+                                        "p = Vandrel.DBSQLiteQueryWith('pragma page_size'); p.Open(); Out(Vandrel.DBDatasetGetAsJSON(p)); ");
+    EXPECT_EQ(Run(QStringLiteral("{ Out(Vandrel.DBSQLiteConnect('%1', '%2')); %3 "
+                                 "Vandrel.DBSQLiteExec('insert into notes(body) values(''third'')'); }")
+                      .arg(db, password, read)),
+              QStringList({"True", "[{\"id\":1,\"body\":\"first\"},{\"id\":2,\"body\":\"ikinci \\u00FC\"}]",
+                           "[{\"cipher\":\"aes-128-cbc\"}]", "[{\"cipher_page_size\":\"1024\"}]"}));
+    // Written to, it is still the earlier format (1024-byte pages), and still opens.
+    EXPECT_EQ(Run(QStringLiteral("{ Vandrel.DBSQLiteConnect('%1', '%2'); %3 }").arg(db, password, read)),
+              QStringList({"[{\"id\":1,\"body\":\"first\"},{\"id\":2,\"body\":\"ikinci \\u00FC\"},{\"id\":3,\"body\":\"third\"}]",
+                           "[{\"cipher\":\"aes-128-cbc\"}]", "[{\"cipher_page_size\":\"1024\"}]"}));
+
+    // A wrong password, none, or the right one in another letter case: the same refusal as for a
+    // file of the current format.
+    const QString fresh = Path("fresh.db");
+    Run(QStringLiteral("{ Vandrel.DBSQLiteConnect('%1', '%2'); Vandrel.DBSQLiteExec('create table t(a)'); }").arg(fresh, password));
+    for (const QString &file : {db, fresh}) {
+        for (const QString &wrong : {QStringLiteral("wrong"), QString(), QStringLiteral("ESKI ŞIFRE 3")}) {
+            const QStringList out = Run(QStringLiteral("{ Vandrel.DBSQLiteConnect('%1', '%2'); }").arg(file, wrong));
+            ASSERT_EQ(out.size(), 1);
+            EXPECT_TRUE(out[0].startsWith("error: ")) << out[0].toStdString();
+            EXPECT_TRUE(out[0].contains(QStringLiteral("\n[SQLite] %1: file is encrypted or is not a database when").arg(file)))
+                << out[0].toStdString();
+        }
+    }
+    // New files get the current format (4096-byte pages) and the same cipher, also where a file
+    // of the earlier format was.
+    ASSERT_TRUE(QFile::remove(db));
+    for (const QString &file : {fresh, db}) {
+        EXPECT_EQ(Run(QStringLiteral("{ Vandrel.DBSQLiteConnect('%1', '%2'); Vandrel.DBSQLiteExec('create table if not exists t(a)'); "
+                                     "c = Vandrel.DBSQLiteQueryWith('pragma cipher'); c.Open(); Out(Vandrel.DBDatasetGetAsJSON(c)); "
+                                     "p = Vandrel.DBSQLiteQueryWith('pragma page_size'); p.Open(); Out(Vandrel.DBDatasetGetAsJSON(p)); }")
+                          .arg(file, password)),
+                  QStringList({"[{\"cipher\":\"aes-128-cbc\"}]", "[{\"cipher_page_size\":\"4096\"}]"}));
+    }
 }
 
 // A query's fields are the query's: the script's Free of one is refused, the field reads on and

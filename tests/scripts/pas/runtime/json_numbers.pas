@@ -6,7 +6,7 @@ begin
   Vandrel.DBSQLiteExec('drop table if exists n');
   Vandrel.DBSQLiteExec('create table n(i integer, v real)');
   Vandrel.DBSQLiteExec('insert into n values (1, 100000), (2, 1000000), (3, 1e20), (4, 1e21), (5, 0.1), ' +
-    '(6, 2.5e-7), (7, -123456.75), (8, 9007199254740993), (9, 1.5e300), (10, -0.0)');
+    '(6, 2.5e-7), (7, -123456.75), (8, 9007199254740993), (9, 1.25e300), (10, -0.0)');
   Q := Vandrel.DBSQLiteQueryWith('select v from n order by i');
   Q.Open;
   ShowMessage(Vandrel.DBDatasetGetAsJSON(Q));
