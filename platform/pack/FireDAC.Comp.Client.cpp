@@ -1074,9 +1074,14 @@ int TFDQuery::RunWrite(TFDConnection &connection, const QByteArray &sql, const s
 // neither (the schema changed since).
 QString TFDQuery::IgnoredBy(TFDConnection &connection, bool inserting) const
 {
-    const QByteArray master = QuotedName(FTarget.Schema) + (FTarget.Schema == "temp" ? ".sqlite_temp_master" : ".sqlite_master");
+    // A TEMP trigger on a table of another schema is kept among the temporary schema's.
+    const bool temp = FTarget.Schema == "temp";
+    const QByteArray master = QuotedName(FTarget.Schema) + (temp ? ".sqlite_temp_master" : ".sqlite_master");
     TStatement stmt;
-    Prepare(connection.Handle(), "SELECT type, sql FROM " + master + " WHERE tbl_name = ? AND type IN ('table', 'trigger')", stmt);
+    Prepare(connection.Handle(),
+            "SELECT type, sql FROM " + master + " WHERE tbl_name = ?1 AND type IN ('table', 'trigger')"
+                + (temp ? QByteArray() : " UNION ALL SELECT type, sql FROM temp.sqlite_temp_master WHERE tbl_name = ?1 AND type = 'trigger'"),
+            stmt);
     BindValue(connection.Handle(), stmt.Handle, 1, QString::fromUtf8(FTarget.Table));
     bool trigger = false, clause = false;
     int rc;

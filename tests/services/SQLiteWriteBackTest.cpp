@@ -946,6 +946,8 @@ const THeldCase kHeldCases[] = {
   Q.Edit;
   Q.FieldByName('v').AsString := 'b';
   try Q.Post; except Emit(LastExceptionMessage); end;
+  Vandrel.DBSQLiteExec('create temp trigger c6_keep before update on main.c6 when new.v = ''no'' begin select raise(ignore); end');
+  try Q.Post; except Emit(LastExceptionMessage); end;
   Q.Cancel;
   Q.Append;
   Q.FieldByName('v').AsString := 'no';
@@ -960,6 +962,8 @@ const THeldCase kHeldCases[] = {
   Emit('after: ' + Rows('select id || '' '' || v as r from c6 order by id') + ' / ' + Rows('select v as r from t6'));)",
      {"TvdSQLiteQuery: the row was not written to the table 'c6': the database left it as it was (an ON CONFLICT "
       "IGNORE clause ignored the change)",
+      "TvdSQLiteQuery: the row was not written to the table 'c6': the database left it as it was (a trigger or an "
+      "ON CONFLICT IGNORE clause ignored the change)",
       "TvdSQLiteQuery: the row was not written to the table 'c6': the database did not insert it (a trigger or an "
       "ON CONFLICT IGNORE clause ignored it)",
       "TvdSQLiteQuery: the row was not written to the table 't6': the database left it as it was (a trigger ignored "
