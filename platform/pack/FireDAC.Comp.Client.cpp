@@ -235,6 +235,17 @@ QVariant ReadCell(TFieldType type, QVariant &&value)
     return std::move(value);
 }
 
+// A date or time value as a column of this kind holds it: the date alone for a DATE, the time of
+// day alone for a TIME (to the millisecond, as the text keeps it), the whole value otherwise.
+TDateTime ColumnDateTime(TFieldType type, TDateTime value)
+{
+    if (type != TFieldType::ftDate && type != TFieldType::ftTime)
+        return value;
+    int y, mo, d, h, mi, s, ms;
+    DecodeDateTime(CheckedDateTime(value), y, mo, d, h, mi, s, ms);
+    return type == TFieldType::ftDate ? EncodeDate(y, mo, d) : EncodeTime(h, mi, s, ms);
+}
+
 // Gives one parameter of a statement a value, as the engine stores it: Booleans as 1 or 0,
 // dates and times as ISO text.
 void BindValue(sqlite3 *db, sqlite3_stmt *stmt, int index, const QVariant &value)
@@ -752,7 +763,7 @@ void TFDParam::SetValue(const QVariant &value)
 
 void TFDParam::SetDateTimeValue(TDateTime value, TFieldType type)
 {
-    FValue = QVariant(value);
+    FValue = QVariant(ColumnDateTime(type, value));
     FDataType = type;
     FBound = true;
 }
@@ -768,6 +779,11 @@ TDateTime TFDParam::AsDateTime() const
         throw EConvertError(QStringLiteral("Parameter '%1': '%2' is not a valid date and time value").arg(FName, FValue.toString()));
     }
     return FValue.toDouble();
+}
+
+QString TFDParam::AsString() const
+{
+    return BoundValue().toString();
 }
 
 QVariant TFDParam::BoundValue() const
@@ -886,6 +902,9 @@ void TFDQuery::ReadWriteTarget(sqlite3 *db, sqlite3_stmt *stmt)
             return;
         }
         FTarget.Columns.emplace_back(origin);
+        const auto first = std::find(FTarget.Columns.begin(), FTarget.Columns.end(), FTarget.Columns.back());
+        FTarget.FirstField.push_back(int(first - FTarget.Columns.begin()));
+        FTarget.SharesColumns = FTarget.SharesColumns || FTarget.FirstField.back() != c;
     }
     // One table by name is not yet one table: a join of a table with itself reads it twice.
     // The plan of the main query must have a single loop over it.
@@ -1163,9 +1182,56 @@ int TFDQuery::RunWrite(TFDConnection &connection, const QByteArray &sql, const s
     return sqlite3_changes(db);
 }
 
-// Why a statement meant for one row changed none: the row is gone, or the database (a
-// trigger) left it as it was.
-QString TFDQuery::NothingChanged(TFDConnection &connection, const TRowCondition &row) const
+// What made the database ignore a write, by the table's schema: a trigger of the table that
+// ignores the statement (RAISE(IGNORE); for an insert, a trigger on inserts, else one on updates),
+// or an ON CONFLICT IGNORE clause of its definition. Both are named when the schema has both, or
+// neither (the schema changed since).
+QString TFDQuery::IgnoredBy(TFDConnection &connection, bool inserting) const
+{
+    // A TEMP trigger on a table of another schema is kept among the temporary schema's.
+    const bool temp = FTarget.Schema == "temp";
+    const QByteArray master = QuotedName(FTarget.Schema) + (temp ? ".sqlite_temp_master" : ".sqlite_master");
+    TStatement stmt;
+    Prepare(connection.Handle(),
+            "SELECT type, sql FROM " + master + " WHERE tbl_name = ?1 AND type IN ('table', 'trigger')"
+                + (temp ? QByteArray() : " UNION ALL SELECT type, sql FROM temp.sqlite_temp_master WHERE tbl_name = ?1 AND type = 'trigger'"),
+            stmt);
+    BindValue(connection.Handle(), stmt.Handle, 1, QString::fromUtf8(FTarget.Table));
+    bool trigger = false, clause = false;
+    int rc;
+    while ((rc = sqlite3_step(stmt.Handle)) == SQLITE_ROW) {
+        const bool isTable = qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(stmt.Handle, 0)), "table") == 0;
+        const QString sql = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt.Handle, 1)));
+        const std::vector<TSqlToken> tokens = SqlTokens(sql);
+        const auto word = [&](std::size_t i, const char *w) {
+            return i < tokens.size() && IsWord(sql, tokens[i], QLatin1String(w));
+        };
+        if (isTable) {
+            for (std::size_t i = 0; i + 1 < tokens.size(); ++i)
+                clause = clause || (word(i, "CONFLICT") && word(i + 1, "IGNORE"));
+            continue;
+        }
+        // CREATE [TEMP] TRIGGER [IF NOT EXISTS] name [BEFORE | AFTER | INSTEAD OF] event ...: the
+        // first of the three event words is the trigger's event.
+        bool onEvent = false;
+        for (std::size_t i = 0; i < tokens.size(); ++i)
+            if (word(i, "INSERT") || word(i, "UPDATE") || word(i, "DELETE")) {
+                onEvent = word(i, inserting ? "INSERT" : "UPDATE");
+                break;
+            }
+        for (std::size_t i = 0; onEvent && i + 2 < tokens.size(); ++i)
+            trigger = trigger || (word(i, "RAISE") && tokens[i + 1].Kind == TSqlToken::Open && word(i + 2, "IGNORE"));
+    }
+    if (rc != SQLITE_DONE)
+        connection.RaiseStatementError();
+    if (trigger != clause)
+        return trigger ? QStringLiteral("a trigger") : QStringLiteral("an ON CONFLICT IGNORE clause");
+    return QStringLiteral("a trigger or an ON CONFLICT IGNORE clause");
+}
+
+// Why a statement meant for one row changed none: the row is gone, or the database left it as it
+// was (only a trigger can keep a row from being deleted).
+QString TFDQuery::NothingChanged(TFDConnection &connection, const TRowCondition &row, bool deleting) const
 {
     TStatement stmt;
     Prepare(connection.Handle(), "SELECT 1 FROM " + QualifiedTable() + " WHERE " + row.Sql, stmt);
@@ -1174,16 +1240,19 @@ QString TFDQuery::NothingChanged(TFDConnection &connection, const TRowCondition 
     const int rc = sqlite3_step(stmt.Handle);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         connection.RaiseStatementError();
-    return rc == SQLITE_ROW ? QStringLiteral("the database left it as it was (a trigger ignored the change)")
-                            : QStringLiteral("it is no longer in the table");
+    if (rc == SQLITE_DONE)
+        return QStringLiteral("it is no longer in the table");
+    return QStringLiteral("the database left it as it was (%1 ignored the change)")
+        .arg(deleting ? QStringLiteral("a trigger") : IgnoredBy(connection, false));
 }
 
-// A field's value as it goes to the table: a date or time as ISO text.
+// A field's value as it goes to the table: a date or time as ISO text, a DATE column's the date
+// alone and a TIME column's the time of day alone.
 QVariant TFDQuery::WriteValue(int field, const QVariant &value) const
 {
     const TFieldType type = FieldDefs()[field].DataType;
     if (FieldFamily(type) == TFieldFamily::DateTime && value.typeId() == QMetaType::Double)
-        return DateTimeFieldText(type, value.toDouble());
+        return DateTimeFieldText(type, ColumnDateTime(type, value.toDouble()));
     return value;
 }
 
@@ -1220,6 +1289,44 @@ bool TFDQuery::ReadBack(TFDConnection &connection, const TRowCondition &row, std
     return true;
 }
 
+// The values a post writes, one per field. When the query reads a column through several fields
+// ("select b, b as b2"), every field over it is given the one value the column gets: the value
+// an edit changed (an insert gave) in any of them, the row's own when none did. Fields that
+// were given values the column would hold differently make the post fail: which the script meant
+// cannot be told (a panel's PanelToFields sets every field, the untouched ones too). values
+// itself when no column is read twice, else merged.
+const std::vector<QVariant> &TFDQuery::ColumnValues(TDataSetState state, int pos, const std::vector<QVariant> &values,
+                                                    std::vector<QVariant> &merged) const
+{
+    if (!FTarget.SharesColumns)
+        return values;
+    merged = values;
+    const bool insert = state == TDataSetState::dsInsert;
+    const int fieldCount = int(FTarget.Columns.size());
+    for (int f = 0; f < fieldCount; ++f) {
+        if (FTarget.FirstField[std::size_t(f)] != f)
+            continue;
+        int given = -1; // the field whose value the column gets
+        for (int g = f; g < fieldCount; ++g) {
+            if (FTarget.FirstField[std::size_t(g)] != f)
+                continue;
+            const QVariant &value = values[std::size_t(g)];
+            if (insert ? value.isNull() : value == StoredValue(pos, g))
+                continue;
+            if (given >= 0 && WriteValue(g, value) != WriteValue(given, values[std::size_t(given)]))
+                RaiseNotWritten(QStringLiteral("written to"),
+                                QStringLiteral("its fields '%1' and '%2' were given different values for the column '%3'")
+                                    .arg(FieldDefs()[given].Name, FieldDefs()[g].Name,
+                                         QString::fromUtf8(FTarget.Columns[std::size_t(f)])));
+            if (given < 0)
+                given = g;
+        }
+        if (given >= 0)
+            merged[std::size_t(f)] = values[std::size_t(given)];
+    }
+    return merged;
+}
+
 void TFDQuery::WriteRecord(TDataSetState state, int pos, std::vector<QVariant> &values)
 {
     CheckWritable();
@@ -1228,22 +1335,27 @@ void TFDQuery::WriteRecord(TDataSetState state, int pos, std::vector<QVariant> &
     const int fieldCount = int(FTarget.Columns.size());
     const QString written = QStringLiteral("written to");
     FReplaced.clear();
+    FWrittenGone = false;
+    std::vector<QVariant> merged;
+    // What goes to the table: a column read through several fields once, by its first field.
+    const std::vector<QVariant> &source = ColumnValues(state, pos, values, merged);
+    const auto writesColumn = [this](int f) { return FTarget.FirstField[std::size_t(f)] == f; };
     std::vector<QVariant> bound;
     if (state == TDataSetState::dsInsert) {
         QByteArray names, marks;
         for (int f = 0; f < fieldCount; ++f)
-            if (!values[std::size_t(f)].isNull()) { // left empty: the column's default
+            if (writesColumn(f) && !source[std::size_t(f)].isNull()) { // left empty: the column's default
                 names += (bound.empty() ? "" : ",") + QuotedName(FTarget.Columns[std::size_t(f)]);
                 marks += bound.empty() ? "?" : ",?";
-                bound.push_back(WriteValue(f, values[std::size_t(f)]));
+                bound.push_back(WriteValue(f, source[std::size_t(f)]));
             }
         const QByteArray sql = "INSERT INTO " + QualifiedTable()
                                + (bound.empty() ? QByteArray(" DEFAULT VALUES") : " (" + names + ") VALUES (" + marks + ")");
         std::vector<TRowIdentity> colliding;
         if (FTarget.Replaces)
-            colliding = CollidingRows(connection, -1, values, {});
+            colliding = CollidingRows(connection, -1, source, {});
         if (RunWrite(connection, sql, bound) != 1)
-            RaiseNotWritten(written, QStringLiteral("the database did not insert it (a trigger or an ON CONFLICT clause ignored it)"));
+            RaiseNotWritten(written, QStringLiteral("the database did not insert it (%1 ignored it)").arg(IgnoredBy(connection, true)));
         // The new row's identity: the rowid it was given, or the key it was given.
         TRowIdentity identity;
         if (FTarget.Identity == TIdentity::Rowid) {
@@ -1251,12 +1363,14 @@ void TFDQuery::WriteRecord(TDataSetState state, int pos, std::vector<QVariant> &
         } else {
             std::vector<QVariant> keyed(FTarget.Columns.size());
             for (int field : FTarget.KeyFields)
-                keyed[std::size_t(field)] = WriteValue(field, values[std::size_t(field)]);
+                keyed[std::size_t(field)] = WriteValue(field, source[std::size_t(field)]);
             identity = KeyIdentity(keyed);
         }
         const bool read = identity.Known && ReadBack(connection, RowCondition(identity), values, identity);
         if (FTarget.Replaces)
             FindReplaced(connection, 0, std::move(colliding), read ? &identity : nullptr);
+        // Looked for and not found: an AFTER INSERT trigger deleted it or moved it away.
+        FWrittenGone = identity.Known && !read;
         FInserted = std::move(identity);
         return;
     }
@@ -1265,9 +1379,9 @@ void TFDQuery::WriteRecord(TDataSetState state, int pos, std::vector<QVariant> &
     std::vector<int> changed;
     QByteArray sql = "UPDATE " + QualifiedTable() + " SET ";
     for (int f = 0; f < fieldCount; ++f)
-        if (values[std::size_t(f)] != StoredValue(pos, f)) { // the changed columns only
+        if (writesColumn(f) && source[std::size_t(f)] != StoredValue(pos, f)) { // the changed columns only
             sql += (bound.empty() ? "" : ", ") + QuotedName(FTarget.Columns[std::size_t(f)]) + " = ?";
-            bound.push_back(WriteValue(f, values[std::size_t(f)]));
+            bound.push_back(WriteValue(f, source[std::size_t(f)]));
             changed.push_back(f);
         }
     if (bound.empty())
@@ -1277,9 +1391,9 @@ void TFDQuery::WriteRecord(TDataSetState state, int pos, std::vector<QVariant> &
     bound.insert(bound.end(), row.Values.begin(), row.Values.end());
     std::vector<TRowIdentity> colliding;
     if (FTarget.Replaces)
-        colliding = CollidingRows(connection, pos, values, changed);
+        colliding = CollidingRows(connection, pos, source, changed);
     if (RunWrite(connection, sql + " WHERE " + row.Sql, bound) != 1)
-        RaiseNotWritten(written, NothingChanged(connection, row));
+        RaiseNotWritten(written, NothingChanged(connection, row, false));
     // Where the row is now. A new key of a table without rowids moves it. A new value of the
     // INTEGER PRIMARY KEY moves it too when that column is the rowid under another name, which its
     // declaration does not always tell ("integer primary key desc" is not): the row is looked for
@@ -1305,6 +1419,8 @@ void TFDQuery::WriteRecord(TDataSetState state, int pos, std::vector<QVariant> &
     }
     if (FTarget.Replaces)
         FindReplaced(connection, StoredId(pos), std::move(colliding), read ? &identity : nullptr);
+    // Not where it was written: an AFTER UPDATE trigger deleted it or moved it to another rowid.
+    FWrittenGone = !read;
 }
 
 // The rows a write is about to replace: for each unique constraint whose columns it gives
@@ -1426,9 +1542,11 @@ void TFDQuery::FindReplaced(TFDConnection &connection, quint64 written, std::vec
 }
 
 // The rows the write took with it leave the data set; the posted record stays the current one.
-int TFDQuery::RecordStored(int pos)
+// The row written and not found afterwards leaves too, and the cursor goes where a Delete of it
+// would leave it.
+int TFDQuery::RecordStored(int pos, bool &kept)
 {
-    if (FReplaced.empty())
+    if (FReplaced.empty() && !FWrittenGone)
         return pos;
     const quint64 written = StoredId(pos);
     for (quint64 id : FReplaced) {
@@ -1437,6 +1555,14 @@ int TFDQuery::RecordStored(int pos)
     }
     FReplaced.clear();
     const int now = PositionOfId(written);
+    if (FWrittenGone && now >= 0) {
+        FWrittenGone = false;
+        FIdentities.erase(written);
+        DropRecord(written);
+        kept = false;
+        return std::min(now, StoredCount() - 1);
+    }
+    FWrittenGone = false;
     return now >= 0 ? now : std::min(pos, StoredCount() - 1);
 }
 
@@ -1448,7 +1574,7 @@ void TFDQuery::WriteDelete(int pos)
     const QString deleted = QStringLiteral("deleted from");
     const TRowCondition row = RowCondition(IdentityAt(pos, deleted));
     if (RunWrite(connection, "DELETE FROM " + QualifiedTable() + " WHERE " + row.Sql, row.Values) != 1)
-        RaiseNotWritten(deleted, NothingChanged(connection, row));
+        RaiseNotWritten(deleted, NothingChanged(connection, row, true));
 }
 
 bool TvdSQLiteQuery::GetFound()

@@ -38,7 +38,12 @@
 // row is then read back as the table holds it (defaults, triggers). A row that cannot be
 // written raises from Post and stays in edit or insert; from Delete and stays in place.
 // A table with an ON CONFLICT REPLACE clause deletes the rows a posted row collides with: those
-// of them the query shows leave it with the Post, so it holds what the table holds.
+// of them the query shows leave it with the Post, so it holds what the table holds. A posted row
+// the read-back does not find (a trigger deleted it or moved it to another rowid) leaves the
+// query too, and the cursor moves as after a Delete. A DATE column is written the date alone, a
+// TIME column the time alone, whatever time or day the field's value carries. Two fields over
+// one column ("select b, b as b2") write it once; a post that gives them different values raises.
+// A date parameter (AsDate, AsTime) holds and writes only its date or its time.
 
 #include "Data.MemTable.h"
 
@@ -127,7 +132,8 @@ private:
 
 // One ":name" parameter of a query. Unbound until a value is given (Clear binds null). A value
 // given as a date or time (AsDateTime, AsDate, AsTime, or a script's date value) goes to the
-// engine as ISO text.
+// engine as ISO text: AsDate keeps the date alone ("2024-03-15"), AsTime the time of day alone
+// ("08:30:00"), AsDateTime both.
 class TFDParam : public TPersistent {
     Q_OBJECT
     Q_PROPERTY(QString Name READ Name)
@@ -152,7 +158,8 @@ public:
     QString Name() const { return FName; }
     QVariant Value() const { return FValue; }
     void SetValue(const QVariant &value);
-    QString AsString() const { return FValue.toString(); }
+    // A date or time given as one reads as the text it is written as ("2024-03-15").
+    QString AsString() const;
     void SetAsString(const QString &value) { SetValue(value); }
     qint64 AsLargeInt() const { return FValue.toLongLong(); }
     void SetAsLargeInt(qint64 value) { SetValue(value); }
@@ -251,7 +258,7 @@ protected:
     void WriteDelete(int pos) override;
     int StoreInsert(int insertAt, std::vector<QVariant> &&values) override;
     void StoreDelete(int pos) override;
-    int RecordStored(int pos) override;
+    int RecordStored(int pos, bool &kept) override;
     // Gives a prepared statement the parameters' values; raises for one without a value.
     void BindParams(sqlite3_stmt *stmt) const;
     // The open connection to run on: opened when closed; raises when there is none, or when
@@ -274,6 +281,10 @@ private:
         QByteArray Schema, Table;     // the table, as the engine names them
         std::vector<QByteArray> Columns; // the table column behind each field
         std::vector<int> KeyFields;   // fields holding the whole primary key; empty when not all there
+        // The first field over each field's column: the field itself, or an earlier one when the
+        // query reads the column twice ("select b, b as b2").
+        std::vector<int> FirstField;
+        bool SharesColumns = false;
         bool HasRowid = true;         // not a WITHOUT ROWID table
         QByteArray RowidName;         // a name of the rowid no column of the table takes
         QByteArray RowidAlias;        // a key of one INTEGER column: the rowid under another name, mostly
@@ -305,6 +316,7 @@ private:
     std::vector<TRowIdentity> FPendingIdentities;          // of the rows read by InternalPrepare
     std::optional<TRowIdentity> FInserted;                 // of the row being inserted, once written
     std::vector<quint64> FReplaced; // records whose rows the write being posted deleted
+    bool FWrittenGone = false;      // the row just written is not in the table (a trigger moved or deleted it)
 
     void ReadWriteTarget(sqlite3 *db, sqlite3_stmt *stmt);
     void ChooseIdentity(sqlite3 *db, const QString &sql, sqlite3_stmt *&stmt);
@@ -320,7 +332,10 @@ private:
     void CheckWritable() const;
     TRowCondition RowCondition(const TRowIdentity &identity) const;
     int RunWrite(TFDConnection &connection, const QByteArray &sql, const std::vector<QVariant> &values) const;
-    QString NothingChanged(TFDConnection &connection, const TRowCondition &row) const;
+    QString NothingChanged(TFDConnection &connection, const TRowCondition &row, bool deleting) const;
+    QString IgnoredBy(TFDConnection &connection, bool inserting) const;
+    const std::vector<QVariant> &ColumnValues(TDataSetState state, int pos, const std::vector<QVariant> &values,
+                                              std::vector<QVariant> &merged) const;
     QVariant WriteValue(int field, const QVariant &value) const;
     bool ReadBack(TFDConnection &connection, const TRowCondition &row, std::vector<QVariant> &values,
                   TRowIdentity &identity) const;

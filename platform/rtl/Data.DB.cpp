@@ -1124,10 +1124,18 @@ void TDataSet::Post()
         m_pos = StoreInsert(m_insertAt, std::move(m_buffer));
     else
         StoreReplace(m_pos, std::move(m_buffer));
-    m_pos = RecordStored(m_pos);
+    bool kept = true;
+    m_pos = RecordStored(m_pos, kept);
     m_buffer.clear();
     m_modified = false;
-    m_bof = m_eof = false;
+    if (kept) {
+        m_bof = m_eof = false;
+    } else { // the record left as it was posted: where a Delete would leave the cursor
+        const int count = StoredCount();
+        m_pos = std::min(m_pos, count - 1);
+        m_bof = m_pos <= 0;
+        m_eof = count == 0;
+    }
     SetState(TDataSetState::dsBrowse);
     Notify(TDataEvent::deDataSetChange);
     m_afterPost(this);

@@ -568,8 +568,14 @@ protected:
     }
     virtual void WriteDelete(int pos) { (void)pos; }
     // Called by Post once the record is stored at pos; returns where it is then (a store whose
-    // write took other records with it, as a table replacing rows, removes them here).
-    virtual int RecordStored(int pos) { return pos; }
+    // write took other records with it, as a table replacing rows, removes them here). A store
+    // that found the posted record gone (a table that does not hold the row written) removes it
+    // too, clears kept and returns where the cursor goes, as after a Delete.
+    virtual int RecordStored(int pos, bool &kept)
+    {
+        (void)kept;
+        return pos;
+    }
     // The first position (in order) matching the keys, or -1; the default scans.
     virtual int FindFirst(const std::vector<int> &fields, const std::vector<QVariant> &keys,
                           TLocateOptions options) const;

@@ -6,6 +6,8 @@
 
 #include "LegacyScriptHost.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -388,11 +390,11 @@ const TCase kIdentityCases[] = {
   Q.Post;
   Emit('after: ' + Rows('select v as r from h'));)",
      {"before: 1 dup",
-      "TvdSQLiteQuery: the row was not written to the table 'g': the database did not insert it (a trigger or an "
-      "ON CONFLICT clause ignored it)",
+      "TvdSQLiteQuery: the row was not written to the table 'g': the database did not insert it (an ON CONFLICT "
+      "IGNORE clause ignored it)",
       "3", "2", "after: 1 dup | 2 new",
-      "TvdSQLiteQuery: the row was not written to the table 'h': the database did not insert it (a trigger or an "
-      "ON CONFLICT clause ignored it)",
+      "TvdSQLiteQuery: the row was not written to the table 'h': the database did not insert it (a trigger ignored "
+      "it)",
       "3", "after: edited"}},
     // A parameter's Value binds what it holds, as Params[i] and ParamValues do.
     {"AParameterValueBindsWhatItHolds",
@@ -764,5 +766,213 @@ const TCase kReplaceCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SQLiteReplacedRows, testing::ValuesIn(kReplaceCases),
                          [](const testing::TestParamInfo<TCase> &info) { return std::string(info.param.name); });
+
+// What a post writes is what the table holds, and what the data set shows: DATE and TIME columns
+// take their part of a value, a row the table does not hold after its write leaves the data set,
+// a column read through two fields is written once. Each case reads its table back through a
+// second query ("after: ..."), then through the sqlite3 program when it is installed.
+struct THeldCase {
+    const char *name;
+    const char *body;
+    QStringList expected;
+    const char *cliSql;      // what the sqlite3 program reads from the database afterwards
+    const char *cliExpected; // its lines
+};
+
+class SQLiteWrittenAsHeld : public LegacyScriptHost, public testing::WithParamInterface<THeldCase> {};
+
+TEST_P(SQLiteWrittenAsHeld, Runs)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath("h.db");
+    const QString source = QString::fromUtf8(kIdentityPrelude).arg(db) + QString::fromUtf8(GetParam().body) + "\nend.";
+    EXPECT_EQ(Run(source), GetParam().expected);
+    QString cli = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
+    if (cli.isEmpty())
+        cli = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (cli.isEmpty())
+        return;
+    QProcess program;
+    program.start(cli, {db, QString::fromUtf8(GetParam().cliSql)});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()), QString());
+    EXPECT_EQ(QString::fromUtf8(program.readAllStandardOutput()), QString::fromUtf8(GetParam().cliExpected));
+}
+
+const THeldCase kHeldCases[] = {
+    // A parameter given AsDate holds and writes the date alone, AsTime the time alone, AsDateTime
+    // both, whatever the column; a DATE or TIME field writes its column's part of its value.
+    {"DateAndTimeColumnsHoldTheirPart",
+     R"(  Vandrel.DBSQLiteExec('create table d(id integer primary key, d date, t time, dt datetime)');
+  E := Vandrel.DBSQLiteQueryWith('insert into d(d, t, dt) values (:d, :t, :dt)');
+  E.ParamByName('d').AsDate := EncodeDate(2024, 3, 15) + EncodeTime(8, 30, 0, 0);
+  E.ParamByName('t').AsTime := EncodeDate(2024, 3, 15) + EncodeTime(8, 30, 0, 0);
+  E.ParamByName('dt').AsDateTime := EncodeDate(2024, 3, 15) + EncodeTime(8, 30, 0, 0);
+  Emit(E.ParamByName('d').AsString + ' | ' + E.ParamByName('t').AsString + ' | ' + E.ParamByName('dt').AsString);
+  Emit(FormatDateTime('yyyy-mm-dd hh:nn', E.ParamByName('d').AsDateTime));
+  E.Exec;
+  E.ParamByName('d').AsDateTime := EncodeDate(2024, 3, 15) + EncodeTime(8, 30, 0, 0);
+  E.ParamByName('t').AsDate := EncodeDate(1850, 1, 2) + EncodeTime(6, 0, 0, 0);
+  Emit(FormatDateTime('yyyy-mm-dd hh:nn', EncodeDate(1850, 1, 2) + EncodeTime(6, 0, 0, 0)) + ' -> ' + E.ParamByName('t').AsString);
+  E.ParamByName('dt').AsTime := EncodeTime(23, 59, 59, 999);
+  E.Exec;
+  Q := Vandrel.DBSQLiteQueryWith('select id, d, t, dt from d order by id');
+  Q.Open;
+  Q.Edit;
+  Q.FieldByName('d').AsDateTime := EncodeDate(2024, 3, 17) + EncodeTime(12, 0, 0, 0);
+  Q.Post;
+  Q.Append;
+  Q.FieldByName('d').AsDateTime := EncodeDate(2024, 3, 16) + EncodeTime(9, 45, 0, 250);
+  Q.FieldByName('t').Value := EncodeDate(2024, 3, 16) + EncodeTime(9, 45, 0, 250);
+  Q.FieldByName('dt').AsDateTime := EncodeDate(2024, 3, 16) + EncodeTime(9, 45, 0, 250);
+  Q.Post;
+  Emit(FormatDateTime('yyyy-mm-dd hh:nn:ss.zzz', Q.FieldByName('d').AsDateTime) + ' | '
+    + FormatDateTime('yyyy-mm-dd hh:nn:ss.zzz', Q.FieldByName('t').AsDateTime));
+  Emit('after: ' + Rows('select id || '' '' || d || '' '' || t || '' '' || dt as r from d order by id'));
+  Emit('found: ' + Rows('select group_concat(id) as r from d where d = ''2024-03-17'' or t = ''08:30:00'''));
+  E := Vandrel.DBSQLiteQueryWith('select count(*) as r from d where d = :d and t = :t');
+  E.ParamByName('d').AsDate := EncodeDate(2024, 3, 16) + EncodeTime(23, 0, 0, 0);
+  E.ParamByName('t').AsTime := EncodeDate(2000, 1, 1) + EncodeTime(9, 45, 0, 250);
+  E.Open;
+  Emit(E.FieldText('r'));)",
+     {"2024-03-15 | 08:30:00 | 2024-03-15 08:30:00", "2024-03-15 00:00", "1850-01-03 18:00 -> 1850-01-03",
+      "2024-03-16 00:00:00.000 | 1899-12-30 09:45:00.250",
+      "after: 1 2024-03-17 08:30:00 2024-03-15 08:30:00 | 2 2024-03-15 08:30:00 1850-01-03 23:59:59.999 | "
+      "3 2024-03-16 09:45:00.250 2024-03-16 09:45:00.250",
+      "found: 1", "1"},
+     "select id, d, t, dt, typeof(d) from d order by id",
+     "1|2024-03-17|08:30:00|2024-03-15 08:30:00|text\n2|2024-03-15 08:30:00|1850-01-03|23:59:59.999|text\n"
+     "3|2024-03-16|09:45:00.250|2024-03-16 09:45:00.250|text\n"},
+    // An AFTER INSERT trigger that deletes the new row, an AFTER UPDATE trigger that moves the row
+    // to another rowid: the row leaves the data set with the Post, the cursor moves as on a
+    // Delete, and nothing is written again.
+    {"APostedRowTheTableDoesNotHoldLeaves",
+     R"(  Vandrel.DBSQLiteExec('create table g(id integer primary key, v text)');
+  Vandrel.DBSQLiteExec('insert into g values (1, ''a''), (2, ''b''), (3, ''c'')');
+  Vandrel.DBSQLiteExec('create trigger g_gone after insert on g when new.v = ''gone'' begin delete from g where id = new.id; end');
+  Vandrel.DBSQLiteExec('create trigger g_move after update of v on g when new.v = ''moved'' begin update g set id = new.id + 100 where id = new.id; end');
+  Q := Vandrel.DBSQLiteQueryWith('select id, v from g order by id');
+  Q.Open;
+  Q.Append;
+  Q.FieldByName('v').AsString := 'gone';
+  Q.Post;
+  Emit(IntToStr(Q.RecordCount) + ' rows, on ' + Q.FieldText('v') + ', state ' + IntToStr(Q.State));
+  Emit(Q.Eof);
+  Q.First;
+  Q.Next;
+  Q.Insert;
+  Q.FieldByName('v').AsString := 'gone';
+  Q.Post;
+  Emit(IntToStr(Q.RecordCount) + ' rows, on ' + Q.FieldText('v') + ' at ' + IntToStr(Q.RecNo));
+  Q.First;
+  Q.Edit;
+  Q.FieldByName('v').AsString := 'moved';
+  Q.Post;
+  Emit(IntToStr(Q.RecordCount) + ' rows, on ' + Q.FieldText('v'));
+  Emit(Q.Bof);
+  Q.Edit;
+  Q.FieldByName('v').AsString := 'B';
+  Q.Post;
+  Emit('after: ' + Rows('select id || '' '' || v as r from g order by id'));
+  Vandrel.DBSQLiteExec('create table one(v text)');
+  Vandrel.DBSQLiteExec('insert into one values (''only'')');
+  Vandrel.DBSQLiteExec('create trigger one_gone after update on one begin delete from one; end');
+  Q := Vandrel.DBSQLiteQueryWith('select v from one');
+  Q.Open;
+  Q.Edit;
+  Q.FieldByName('v').AsString := 'x';
+  Q.Post;
+  Emit(IntToStr(Q.RecordCount) + ' rows');
+  Emit(Q.Bof);
+  Emit(Q.Eof);
+  Q.Append;
+  Q.FieldByName('v').AsString := 'kept';
+  Q.Post;
+  Emit(IntToStr(Q.RecordCount) + ' rows, on ' + Q.FieldText('v'));
+  Emit('after: ' + Rows('select v as r from one'));)",
+     {"3 rows, on c, state 1", "False", "3 rows, on b at 2", "2 rows, on b", "True", "after: 2 B | 3 c | 101 moved",
+      "0 rows", "True", "True", "1 rows, on kept", "after: kept"},
+     "select id, v from g order by id", "2|B\n3|c\n101|moved\n"},
+    // Two fields over one column: the one the post changed writes it, both show what the table
+    // holds; different values for the column are refused and the row stays in edit.
+    {"TwoFieldsOverOneColumn",
+     R"(  Vandrel.DBSQLiteExec('create table t2(id integer primary key, b text)');
+  Vandrel.DBSQLiteExec('insert into t2 values (1, ''x'')');
+  Q := Vandrel.DBSQLiteQueryWith('select id, b, b as b2 from t2 order by id');
+  Q.Open;
+  Q.Edit;
+  Q.FieldByName('b2').AsString := 'y';
+  Q.Post;
+  Emit(Q.FieldText('b') + ' ' + Q.FieldText('b2'));
+  Q.Edit;
+  Q.FieldByName('b').AsString := 'z';
+  Q.Post;
+  Emit(Q.FieldText('b') + ' ' + Q.FieldText('b2'));
+  Emit('held: ' + Rows('select b as r from t2'));
+  Q.Edit;
+  Q.FieldByName('b').AsString := 'p';
+  Q.FieldByName('b2').AsString := 'q';
+  try Q.Post; except Emit(LastExceptionMessage); end;
+  Emit(IntToStr(Q.State) + ' ' + Q.FieldText('b') + ' ' + Q.FieldText('b2'));
+  Q.FieldByName('b').AsString := 'q';
+  Q.Post;
+  Q.Append;
+  Q.FieldByName('b').AsString := 'u';
+  Q.FieldByName('b2').AsString := 'v';
+  try Q.Post; except Emit(LastExceptionMessage); end;
+  Q.FieldByName('b').Clear;
+  Q.Post;
+  Emit(Q.FieldText('id') + ' ' + Q.FieldText('b') + ' ' + Q.FieldText('b2'));
+  Emit('after: ' + Rows('select id || '' '' || b as r from t2 order by id'));)",
+     {"y y", "z z", "held: z",
+      "TvdSQLiteQuery: the row was not written to the table 't2': its fields 'b' and 'b2' were given different values "
+      "for the column 'b'",
+      "2 p q",
+      "TvdSQLiteQuery: the row was not written to the table 't2': its fields 'b' and 'b2' were given different values "
+      "for the column 'b'",
+      "2 v v", "after: 1 q | 2 v"},
+     "select id, b from t2 order by id", "1|q\n2|v\n"},
+    // An ignored edit or insert names what ignored it: the table's ON CONFLICT IGNORE clause, a
+    // trigger on that statement, or both when the schema has both.
+    {"AnIgnoredWriteNamesWhatIgnoredIt",
+     R"(  Vandrel.DBSQLiteExec('create table c6(id integer primary key, v text unique on conflict ignore)');
+  Vandrel.DBSQLiteExec('insert into c6 values (1, ''a''), (2, ''b'')');
+  Vandrel.DBSQLiteExec('create trigger c6_no before insert on c6 when new.v = ''no'' begin select raise(ignore); end');
+  Vandrel.DBSQLiteExec('create table t6(v text)');
+  Vandrel.DBSQLiteExec('insert into t6 values (''a'')');
+  Vandrel.DBSQLiteExec('create trigger t6_no before update on t6 when new.v = ''no'' begin select raise(ignore); end');
+  Q := Vandrel.DBSQLiteQueryWith('select id, v from c6 order by id');
+  Q.Open;
+  Q.Edit;
+  Q.FieldByName('v').AsString := 'b';
+  try Q.Post; except Emit(LastExceptionMessage); end;
+  Vandrel.DBSQLiteExec('create temp trigger c6_keep before update on main.c6 when new.v = ''no'' begin select raise(ignore); end');
+  try Q.Post; except Emit(LastExceptionMessage); end;
+  Q.Cancel;
+  Q.Append;
+  Q.FieldByName('v').AsString := 'no';
+  try Q.Post; except Emit(LastExceptionMessage); end;
+  Q.Cancel;
+  Q := Vandrel.DBSQLiteQueryWith('select v from t6');
+  Q.Open;
+  Q.Edit;
+  Q.FieldByName('v').AsString := 'no';
+  try Q.Post; except Emit(LastExceptionMessage); end;
+  Q.Cancel;
+  Emit('after: ' + Rows('select id || '' '' || v as r from c6 order by id') + ' / ' + Rows('select v as r from t6'));)",
+     {"TvdSQLiteQuery: the row was not written to the table 'c6': the database left it as it was (an ON CONFLICT "
+      "IGNORE clause ignored the change)",
+      "TvdSQLiteQuery: the row was not written to the table 'c6': the database left it as it was (a trigger or an "
+      "ON CONFLICT IGNORE clause ignored the change)",
+      "TvdSQLiteQuery: the row was not written to the table 'c6': the database did not insert it (a trigger or an "
+      "ON CONFLICT IGNORE clause ignored it)",
+      "TvdSQLiteQuery: the row was not written to the table 't6': the database left it as it was (a trigger ignored "
+      "the change)",
+      "after: 1 a | 2 b / a"},
+     "select count(*) from c6", "2\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SQLiteWrittenAsHeld, testing::ValuesIn(kHeldCases),
+                         [](const testing::TestParamInfo<THeldCase> &info) { return std::string(info.param.name); });
 
 } // namespace
