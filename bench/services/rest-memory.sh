@@ -18,6 +18,7 @@ while [[ $# -gt 0 ]]; do
     *) echo "rest-memory.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
+build="$(cd "$build" && pwd)"
 vdrun="$build/tools/vdrun/vdrun"
 [[ -x "$vdrun" ]] || { echo "rest-memory.sh: build vdrun and vdrun-runtime first" >&2; exit 2; }
 tmp="$(mktemp -d)"
@@ -40,7 +41,7 @@ cp "$here/rest_replies_memory.pas" "$tmp/"
 run() {
   printf 'url=http://127.0.0.1:%s/reply.json\ncount=%s\nsequential=%s\nrounds=%s\n' "$port" "$2" "$3" "$4" > "$tmp/rest_memory.conf"
   echo "== $1"
-  (cd "$tmp" && QT_QPA_PLATFORM=offscreen "$vdrun" --runtime rest_replies_memory.pas 2> /dev/null)
+  (cd "$tmp" && QT_QPA_PLATFORM=offscreen "$vdrun" --runtime rest_replies_memory.pas 2> "$tmp/run.log" || { tail -5 "$tmp/run.log" >&2; return 1; })
 }
 echo "reply: $(stat -c %s "$tmp/site/reply.json") bytes"
 run "eight at once (ExecuteAsync)" 8 0 1

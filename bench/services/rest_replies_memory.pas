@@ -13,14 +13,17 @@ begin
 end;
 
 function StatusKB(Key): Integer;
-var L, I;
+var L, I, S;
 begin
   Result := 0;
   L := TStringList.Create;
   L.LoadFromFile('/proc/self/status');
   for I := 0 to L.Count - 1 do
     if Pos(Key, L[I]) = 1 then
-      Result := StrToInt(Trim(StringReplace(Copy(L[I], Length(Key) + 1, 100), 'kB', '', [])));
+    begin
+      S := Trim(Copy(L[I], Length(Key) + 1, 100));
+      Result := StrToInt(Copy(S, 1, Pos(' ', S) - 1));
+    end;
   L.Free;
 end;
 
@@ -39,20 +42,21 @@ begin
   Rounds := StrToInt(L.Values['rounds']);
   L.Free;
   F := TForm.Create(Self);
-  Clients := TList.Create;
+  Clients := VarArrayCreate([0, Count - 1], 12);
   for I := 0 to Count - 1 do
   begin
     R := F.NewRest('');
     R.BaseURL := URL;
     R.OnCompleted := 'Completed';
-    Clients.Add(R);
+    Clients[I] := R;
   end;
   Done := 0;
   Failed := '';
   for K := 1 to Rounds do
     for I := 0 to Count - 1 do
     begin
-      TVDRest(Clients[I]).ExecuteAsync;
+      R := Clients[I];
+      R.ExecuteAsync;
       if Sequential = 1 then
         Wait(Done + 1);
     end;
@@ -60,8 +64,12 @@ begin
   Peak := StatusKB('VmHWM:');
   Held := StatusKB('VmRSS:');
   for I := 0 to Count - 1 do
-    TVDRest(Clients[I]).Free;
-  Clients.Free;
+  begin
+    R := Clients[I];
+    Clients[I] := 0;
+    R.Free;
+  end;
+  R := nil;
   for I := 1 to 20 do
     Application.ProcessMessages;
   ShowMessage(IntToStr(Count * Rounds) + ' replies, last failure: ' + Failed);

@@ -433,8 +433,8 @@ end;)")
                                   QStringLiteral("MQTT: Publish refused: QoS 7 is not 0, 1 or 2"),
                                   QStringLiteral("MQTT: Subscribe refused: the topic filter \"a/#/b\" ")
                                       + QLatin1StringView(kFilterFault),
-                                  QStringLiteral("MQTT: Publish refused: a message of 70 bytes is larger than the "
-                                                 "largest packet the broker takes (32 bytes)"),
+                                  QStringLiteral("MQTT: Publish refused: a message of 70 bytes makes a packet of 76 "
+                                                 "bytes, larger than the largest packet the broker takes (32 bytes)"),
                                   QStringLiteral("MQTT: Publish refused: the broker takes no retained messages "
                                                  "(Retain Available 0)"),
                                   QStringLiteral("sent [MQTT: Publish refused: the broker takes no retained messages "

@@ -253,8 +253,9 @@ TEST_F(NativeChart, AHostileTextStopsWithinTenTimesItsSize)
     EXPECT_EQ(error, "vdLoadDataFromJSONStr: JSON text needs more than 10 times its size in memory");
     EXPECT_EQ(Points(), QStringList({"1=7", "2=8"}));
     // The text's UTF-8 copy besides the budget of ten times it.
-    if (!kAddressSanitizerBuild)
+    if (!kAddressSanitizerBuild) {
         EXPECT_LE(growthMb, 11 * qint64(zeros.size()) / (1024 * 1024) + 4);
+    }
 }
 
 TEST(NativeChartScript, AScriptLoadsJSONAndSeesTheTurkishError)
