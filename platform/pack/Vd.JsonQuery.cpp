@@ -90,16 +90,25 @@ public:
     std::vector<std::vector<QVariant>> Rows;
     bool TooDeep = false;
     bool TooLarge = false; // more values than TJSONValue::MaxNodes
+    bool TooCostly = false; // more memory than TJSONValue::MemoryBudget of the text
     bool Overflow = false; // a number beyond a double: read again with BigNumbers
     // The numbers a double cannot hold, by their place among all numbers (TJSONValue::MaskBigNumbers).
     std::unordered_map<size_t, QString> BigNumbers;
 
     bool null() { return Scalar(Cell(TJsonCell::Null)); }
     bool boolean(bool v) { return Scalar(Cell(v ? TJsonCell::True : TJsonCell::False)); }
+    explicit TJsonRowsReader(qint64 textBytes) : m_budget(TJSONValue::MemoryBudget(textBytes)) {}
+
     bool number_integer(json::number_integer_t v)
     {
         if (IsBigNumber())
             return BigNumber();
+        if (v == 0) {
+            // A negative number is read as an integer: zero here was written "-0", which keeps its sign.
+            TJsonCell cell = Cell(TJsonCell::Number);
+            cell.text = QStringLiteral("-0");
+            return Scalar(std::move(cell));
+        }
         return Integer(v);
     }
     bool Integer(json::number_integer_t v)
@@ -141,9 +150,11 @@ public:
     bool key(json::string_t &k)
     {
         if (m_nested.empty()) {
-            if (m_depth == m_rowsDepth + 1 && m_inRow)
+            if (m_depth == m_rowsDepth + 1 && m_inRow) {
                 m_column = ColumnOf(k);
-            else if (m_depth == 1 && m_rowsDepth < 0 && !m_dataSeen)
+                return m_column >= 0; // beyond the budget otherwise
+            }
+            if (m_depth == 1 && m_rowsDepth < 0 && !m_dataSeen)
                 m_dataKey = k == "data";
         } else {
             m_nestedKey = QString::fromStdString(k);
@@ -215,7 +226,12 @@ private:
         int column = m_slots[at].Column;
         if (column < 0) {
             column = int(Columns.size());
+            const qsizetype before = qsizetype(Columns.capacity());
+            if (!RoomForOne(Columns))
+                return -1;
+            Charge(TJSONValue::TextHeapBytes(name.size()));
             Columns.push_back({std::move(name), TFieldType::ftUnknown});
+            Grown(before, qsizetype(Columns.capacity()), sizeof(TFieldDef));
             m_slots[at] = {hash, column};
             if (Columns.size() * 2 > m_slots.size())
                 GrowSlots();
@@ -259,8 +275,11 @@ private:
         if (!m_exact)
             return;
         std::vector<QVariant> &row = Rows.back();
-        if (row.size() <= std::size_t(m_column))
+        if (row.size() <= std::size_t(m_column)) {
+            const qsizetype before = qsizetype(row.capacity());
             row.resize(std::size_t(m_column) + 1);
+            Grown(before, qsizetype(row.capacity()), sizeof(QVariant));
+        }
         QVariant &kept = row[std::size_t(m_column)];
         if (kept.isValid())
             return;
@@ -269,10 +288,12 @@ private:
         case TJsonCell::False: kept = false; break;
         case TJsonCell::True: kept = true; break;
         default:
-            if (cell.whole)
+            if (cell.whole) {
                 kept = cell.integer;
-            else
+            } else {
+                Charge(TJSONValue::TextHeapBytes(cell.text.size()));
                 kept = std::move(cell.text);
+            }
             break;
         }
     }
@@ -291,6 +312,32 @@ private:
             return false;
         }
         return true;
+    }
+
+    // Counts bytes the rows take against the budget; the parse stops once it is gone.
+    void Charge(qint64 bytes)
+    {
+        m_cost += bytes;
+        if (m_cost > m_budget)
+            TooCostly = true;
+    }
+    // A block of items that grew from one capacity to another.
+    void Grown(qsizetype before, qsizetype after, std::size_t itemBytes)
+    {
+        if (after != before)
+            Charge((after ? TJSONValue::HeapBytes(after * qint64(itemBytes)) : 0)
+                   - (before ? TJSONValue::HeapBytes(before * qint64(itemBytes)) : 0));
+    }
+    // Whether items may take one more without going beyond the budget while the old block and
+    // the grown one are both held.
+    template <typename T>
+    bool RoomForOne(const std::vector<T> &items)
+    {
+        const qsizetype capacity = qsizetype(items.capacity());
+        const qsizetype grown = TJSONValue::GrownCapacity(qsizetype(items.size()), capacity);
+        if (grown != capacity && m_cost + TJSONValue::HeapBytes(grown * qint64(sizeof(T))) > m_budget)
+            TooCostly = true;
+        return !TooCostly;
     }
 
     bool Scalar(TJsonCell &&cell)
@@ -313,7 +360,7 @@ private:
             default: value = std::make_unique<TJSONString>(std::move(cell.text)); break;
             }
             Attach(std::move(value));
-            return true;
+            return !TooCostly;
         }
         if (m_depth == m_rowsDepth + 1 && m_inRow) {
             Member(std::move(cell));
@@ -321,7 +368,7 @@ private:
             m_dataSeen = true; // "data" that is not an array: no rows
             m_dataKey = false;
         }
-        return true;
+        return !TooCostly;
     }
 
     bool Open(bool object)
@@ -341,7 +388,7 @@ private:
             TJSONValue *raw = value.get();
             Attach(std::move(value));
             m_nested.push_back(raw);
-            return true;
+            return !TooCostly;
         }
         if (m_depth == 1) {
             if (!object)
@@ -355,9 +402,14 @@ private:
             m_inRow = true;
             m_memberIndex = 0;
             const std::size_t width = Rows.empty() ? std::max(Columns.size(), m_expected) : Columns.size();
+            const qsizetype before = qsizetype(Rows.capacity());
+            if (!RoomForOne(Rows))
+                return false;
             Rows.emplace_back().reserve(width);
+            Grown(before, qsizetype(Rows.capacity()), sizeof(std::vector<QVariant>));
+            Grown(0, qsizetype(Rows.back().capacity()), sizeof(QVariant));
         }
-        return true;
+        return !TooCostly;
     }
 
     bool Close()
@@ -369,6 +421,7 @@ private:
                 cell.kind = TJsonCell::Text;
                 cell.text = m_nestedRoot->ToJSON();
                 m_nestedRoot.reset();
+                m_cost -= std::exchange(m_nestedCost, 0); // the tree is gone; its text counts below
                 Member(std::move(cell));
             }
         } else if (m_depth == m_rowsDepth + 1) {
@@ -382,16 +435,27 @@ private:
 
     void Attach(std::unique_ptr<TJSONValue> value)
     {
-        if (m_nested.empty())
+        qint64 bytes = TJSONValue::NodeHeapBytes(*value);
+        if (m_nested.empty()) {
             m_nestedRoot = std::move(value);
-        else if (TJSONObject *o = m_nested.back()->AsObject())
-            o->AddPair(m_nestedKey, std::move(value));
-        else
-            m_nested.back()->AsArray()->Add(std::move(value));
+        } else {
+            TJSONValue &parent = *m_nested.back();
+            const qsizetype before = TJSONValue::MemberCapacity(parent);
+            if (TJSONObject *o = parent.AsObject())
+                o->AddPair(m_nestedKey, std::move(value));
+            else
+                parent.AsArray()->Add(std::move(value));
+            const qsizetype after = TJSONValue::MemberCapacity(parent);
+            bytes += TJSONValue::MemberHeapBytes(parent, after) - TJSONValue::MemberHeapBytes(parent, before);
+        }
+        m_nestedCost += bytes;
+        Charge(bytes);
     }
 
     int m_depth = 0;
     qint64 m_values = 0;
+    qint64 m_cost = 0, m_nestedCost = 0;
+    const qint64 m_budget;
     size_t m_numbers = 0;
     QString m_bigText;
     int m_rowsDepth = -1; // the depth of the rows array; -1 before it is found, -2 after it
@@ -693,7 +757,7 @@ void TVdJsonQuery::UpdateDataset()
 {
     Close();
     FieldDefs().Clear();
-    auto reader = std::make_unique<TJsonRowsReader>();
+    std::unique_ptr<TJsonRowsReader> reader;
     {
         QString listed;
         const QString &text = FJSONPending ? FPendingJSON : (listed = FJSON->GetText());
@@ -706,6 +770,7 @@ void TVdJsonQuery::UpdateDataset()
                 return false;
             }
         };
+        reader = std::make_unique<TJsonRowsReader>(text.size());
         reader->Expect(FirstRowMembers(text));
         bool ok = false;
         {
@@ -716,16 +781,22 @@ void TVdJsonQuery::UpdateDataset()
             // Numbers beyond a double keep their text: read again with them masked.
             std::unordered_map<size_t, QString> big;
             const QByteArray masked = TJSONValue::MaskBigNumbers(TJSONValue::Utf8Of(text), big);
-            reader = std::make_unique<TJsonRowsReader>();
+            reader = std::make_unique<TJsonRowsReader>(text.size());
             reader->BigNumbers = std::move(big);
             ok = parse(masked.constBegin(), masked.constEnd(), *reader);
         }
         // Text the reader cannot take raises its error, as every JSON reader does: an empty
         // data set would read as a reply without rows.
-        if (!ok)
-            throw EDatabaseError(TJSONValue::ParseErrorText(reader->TooDeep    ? TJSONValue::ParseError::TooDeep
-                                                            : reader->TooLarge ? TJSONValue::ParseError::TooLarge
-                                                                               : TJSONValue::ParseError::Syntax));
+        if (!ok) {
+            const TJSONValue::ParseError error = reader->TooDeep     ? TJSONValue::ParseError::TooDeep
+                                                 : reader->TooLarge  ? TJSONValue::ParseError::TooLarge
+                                                 : reader->TooCostly ? TJSONValue::ParseError::TooCostly
+                                                                     : TJSONValue::ParseError::Syntax;
+            reader.reset();
+            if (text.size() >= TJSONValue::LargeTextBytes)
+                TJSONValue::ReleaseFreedMemory();
+            throw EDatabaseError(TJSONValue::ParseErrorText(error));
+        }
     }
     if (reader->Columns.empty())
         return;

@@ -507,8 +507,11 @@ QString TField::TextOf(TFieldType type, const QVariant &v)
     switch (family) {
     case TFieldFamily::Integer:
         return IntToStr(v.toLongLong());
-    case TFieldFamily::Float:
-        return FloatToStr(v.toDouble());
+    case TFieldFamily::Float: {
+        // A float read from the JSON text "-0" keeps its sign in its text, as the text did.
+        const double d = v.toDouble();
+        return d == 0 && std::signbit(d) ? QStringLiteral("-0") : FloatToStr(d);
+    }
     case TFieldFamily::Boolean:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case TFieldFamily::DateTime:

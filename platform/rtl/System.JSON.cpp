@@ -6,7 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <algorithm>
 #include <limits>
@@ -100,44 +105,145 @@ bool TJSONValue::AsBoolean(bool def) const
     return def;
 }
 
+namespace {
+
+// A double's text as every JSON writer writes it (see AppendDouble); its length.
+size_t DoubleChars(double value, char (&buf)[40])
+{
+    // JSON has no text for NaN or infinities; null keeps the written text valid JSON.
+    if (!std::isfinite(value)) {
+        std::memcpy(buf, "null", 4);
+        return 4;
+    }
+    // 21 digits and a sign at the most in fixed form; 24 characters in the shortest
+    const auto res = std::trunc(value) == value && std::fabs(value) < 1e21
+                         ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 0)
+                         : std::to_chars(buf, buf + sizeof buf, value); // shortest round-trip form
+    return size_t(res.ptr - buf);
+}
+
+} // namespace
+
+static_assert(sizeof(TJSONNumber) <= 24, "a number node fits the allocator's smallest block");
+
+void TJSONNumber::SetInteger(qint64 value)
+{
+    m_form = Form::Integer;
+    std::memcpy(m_bytes, &value, sizeof value);
+}
+
+qint64 TJSONNumber::Integer() const
+{
+    qint64 value = 0;
+    if (m_form == Form::Integer)
+        std::memcpy(&value, m_bytes, sizeof value);
+    return value;
+}
+
+void TJSONNumber::SetText(std::string_view ascii)
+{
+    if (ascii.size() <= size_t(kShort)) {
+        m_form = Form::Short;
+        m_length = quint8(ascii.size());
+        std::memcpy(m_bytes, ascii.data(), ascii.size());
+        return;
+    }
+    SetText(QString::fromLatin1(ascii.data(), qsizetype(ascii.size())));
+}
+
+void TJSONNumber::SetText(const QString &text)
+{
+    if (text.size() <= kShort) {
+        char ascii[kShort];
+        bool plain = true;
+        for (qsizetype i = 0; i < text.size() && plain; ++i) {
+            plain = text[i].unicode() < 128;
+            ascii[i] = char(text[i].unicode());
+        }
+        if (plain) {
+            SetText(std::string_view(ascii, size_t(text.size())));
+            return;
+        }
+    }
+    m_form = Form::Long;
+    const QString *kept = new QString(text);
+    std::memcpy(m_bytes, &kept, sizeof kept);
+}
+
+const QString *TJSONNumber::LongText() const
+{
+    const QString *kept = nullptr;
+    if (m_form == Form::Long)
+        std::memcpy(&kept, m_bytes, sizeof kept);
+    return kept;
+}
+
+TJSONNumber::~TJSONNumber()
+{
+    delete LongText();
+}
+
+QString TJSONNumber::Value() const
+{
+    switch (m_form) {
+    case Form::Integer: return QString::number(Integer());
+    case Form::Short: return QString::fromLatin1(m_bytes, m_length);
+    case Form::Long: break;
+    }
+    return *LongText();
+}
+
 std::unique_ptr<TJSONNumber> TJSONNumber::Copy() const
 {
-    return m_isInteger ? std::make_unique<TJSONNumber>(m_integer) : FromText(m_text);
+    std::unique_ptr<TJSONNumber> copy(new TJSONNumber());
+    if (const QString *kept = LongText()) {
+        copy->SetText(*kept);
+    } else {
+        copy->m_form = m_form;
+        copy->m_length = m_length;
+        std::memcpy(copy->m_bytes, m_bytes, sizeof m_bytes);
+    }
+    return copy;
 }
 
 void TJSONNumber::AppendTo(QString &out) const
 {
-    if (!m_isInteger) {
-        out += m_text;
+    switch (m_form) {
+    case Form::Integer: {
+        char buf[24];
+        const auto res = std::to_chars(buf, buf + sizeof buf, Integer());
+        out += QLatin1String(buf, res.ptr - buf);
         return;
     }
-    char buf[24];
-    const auto res = std::to_chars(buf, buf + sizeof buf, m_integer);
-    out += QLatin1String(buf, res.ptr - buf);
+    case Form::Short: out += QLatin1String(m_bytes, m_length); return;
+    case Form::Long: out += *LongText(); return;
+    }
 }
 
 TJSONNumber::TJSONNumber(double value) : TJSONValue(Kind::Number)
 {
-    AppendDouble(value, m_text);
+    char buf[40];
+    SetText(std::string_view(buf, DoubleChars(value, buf)));
 }
 
 void TJSONNumber::AppendDouble(double value, QString &out)
 {
-    // JSON has no text for NaN or infinities; null keeps the written text valid JSON.
-    if (!std::isfinite(value)) {
-        out += QLatin1String("null");
-        return;
-    }
-    char buf[40]; // 21 digits and a sign at the most in fixed form; 24 characters in the shortest
-    const auto res = std::trunc(value) == value && std::fabs(value) < 1e21
-                         ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 0)
-                         : std::to_chars(buf, buf + sizeof buf, value); // shortest round-trip form
-    out += QLatin1String(buf, res.ptr - buf);
+    char buf[40];
+    out += QLatin1String(buf, qsizetype(DoubleChars(value, buf)));
 }
 
 std::unique_ptr<TJSONNumber> TJSONNumber::FromText(const QString &text)
 {
-    return std::unique_ptr<TJSONNumber>(new TJSONNumber(TextTag{}, text));
+    std::unique_ptr<TJSONNumber> number(new TJSONNumber());
+    number->SetText(text);
+    return number;
+}
+
+std::unique_ptr<TJSONNumber> TJSONNumber::FromText(std::string_view ascii)
+{
+    std::unique_ptr<TJSONNumber> number(new TJSONNumber());
+    number->SetText(ascii);
+    return number;
 }
 
 // ---- containers -------------------------------------------------------------------------------
@@ -390,8 +496,10 @@ public:
     // Deeper nesting is refused: the tree is freed recursively.
     static constexpr size_t MaxDepth = size_t(TJSONValue::MaxDepth);
 
+    explicit DomBuilder(qint64 budget) : m_budget(budget) {}
+
     std::unique_ptr<TJSONValue> root;
-    bool tooDeep = false, tooLarge = false, overflow = false;
+    bool tooDeep = false, tooLarge = false, tooCostly = false, overflow = false;
     // The numbers (by their place among all numbers of the text) that a double cannot hold,
     // with their text; see ParseJSONValue.
     std::unordered_map<size_t, QString> bigNumbers;
@@ -402,19 +510,22 @@ public:
     {
         if (auto big = bigNumber())
             return put(std::move(big));
-        return put(std::make_unique<TJSONNumber>(qint64(v)));
+        // A negative number is read as an integer: zero here was written "-0", which keeps its sign.
+        return put(v == 0 ? TJSONNumber::FromText(std::string_view("-0")) : std::make_unique<TJSONNumber>(qint64(v)));
     }
     bool number_unsigned(json::number_unsigned_t v)
     {
         if (auto big = bigNumber())
             return put(std::move(big));
-        return put(TJSONNumber::FromText(QString::number(quint64(v))));
+        char buf[24];
+        const auto res = std::to_chars(buf, buf + sizeof buf, quint64(v));
+        return put(TJSONNumber::FromText(std::string_view(buf, size_t(res.ptr - buf))));
     }
     bool number_float(json::number_float_t, const json::string_t &text)
     {
         if (auto big = bigNumber())
             return put(std::move(big));
-        return put(TJSONNumber::FromText(QString::fromStdString(text)));
+        return put(TJSONNumber::FromText(std::string_view(text)));
     }
     bool string(json::string_t &v) { return put(std::make_unique<TJSONString>(QString::fromStdString(v))); }
     bool binary(json::binary_t &) { return false; }
@@ -430,6 +541,7 @@ public:
             m_key = QString::fromStdString(k);
             if (m_keys.size() < 4096)
                 m_keys.emplace(k, m_key);
+            return charge(TJSONValue::TextHeapBytes(m_key.size()));
         }
         return true;
     }
@@ -459,25 +571,41 @@ private:
         }
         return true;
     }
-    TJSONValue *attach(std::unique_ptr<TJSONValue> v)
+    // Counts bytes the tree takes against the budget.
+    bool charge(qint64 bytes)
     {
-        TJSONValue *raw = v.get();
-        if (m_stack.empty()) {
-            root = std::move(v);
-        } else if (TJSONObject *o = m_stack.back()->AsObject()) {
-            o->AddPair(m_key, std::move(v));
-        } else {
-            m_stack.back()->AsArray()->Add(std::move(v));
-        }
-        return raw;
-    }
-    bool put(std::unique_ptr<TJSONValue> v)
-    {
-        if (!counted())
+        m_cost += bytes;
+        if (m_cost > m_budget) {
+            tooCostly = true;
             return false;
-        attach(std::move(v));
+        }
         return true;
     }
+    // Adds v to the container open at the top (or makes it the root); false when the container's
+    // grown block of members goes beyond the budget.
+    bool attach(std::unique_ptr<TJSONValue> v)
+    {
+        if (m_stack.empty()) {
+            root = std::move(v);
+            return true;
+        }
+        TJSONValue *parent = m_stack.back();
+        const qsizetype before = TJSONValue::MemberCapacity(*parent);
+        const qsizetype count = parent->IsObject() ? parent->AsObject()->Count() : parent->AsArray()->Count();
+        if (const qsizetype grown = TJSONValue::GrownCapacity(count, before);
+            grown != before && m_cost + TJSONValue::MemberHeapBytes(*parent, grown) > m_budget) {
+            tooCostly = true;
+            return false;
+        }
+        if (TJSONObject *o = parent->AsObject())
+            o->AddPair(m_key, std::move(v));
+        else
+            parent->AsArray()->Add(std::move(v));
+        const qsizetype after = TJSONValue::MemberCapacity(*parent);
+        return after == before
+               || charge(TJSONValue::MemberHeapBytes(*parent, after) - TJSONValue::MemberHeapBytes(*parent, before));
+    }
+    bool put(std::unique_ptr<TJSONValue> v) { return counted() && charge(TJSONValue::NodeHeapBytes(*v)) && attach(std::move(v)); }
     bool open(std::unique_ptr<TJSONValue> v)
     {
         if (!counted())
@@ -495,7 +623,10 @@ private:
             else if (TJSONArray *a = v->AsArray())
                 a->Reserve(n);
         }
-        m_stack.push_back(attach(std::move(v)));
+        TJSONValue *raw = v.get();
+        if (!charge(TJSONValue::NodeHeapBytes(*v)) || !attach(std::move(v)))
+            return false;
+        m_stack.push_back(raw);
         return true;
     }
     bool close()
@@ -513,6 +644,8 @@ private:
     std::vector<int> m_lastCount; // members of the container last closed, by depth
     size_t m_numbers = 0;
     qint64 m_nodes = 0;
+    qint64 m_cost = 0;
+    const qint64 m_budget;
     QString m_key;
     std::unordered_map<std::string, QString> m_keys;
 };
@@ -586,29 +719,77 @@ QString TJSONValue::ParseErrorText(ParseError error)
     case ParseError::Syntax: return QStringLiteral("The text is not valid JSON");
     case ParseError::TooDeep: return QStringLiteral("JSON nesting is deeper than %1 levels").arg(MaxDepth);
     case ParseError::TooLarge: return QStringLiteral("JSON text holds more than %1 values").arg(MaxNodes);
+    case ParseError::TooCostly:
+        return QStringLiteral("JSON text needs more than %1 times its size in memory").arg(MaxMemoryFactor);
     }
     return {};
 }
 
 std::unique_ptr<TJSONValue> TJSONValue::ParseJSONValue(const QByteArray &utf8, ParseError *error)
 {
-    auto builder = std::make_unique<DomBuilder>();
+    const qint64 budget = MemoryBudget(utf8.size());
+    auto builder = std::make_unique<DomBuilder>(budget);
     bool ok = SaxParse(utf8, *builder);
     if (!ok && builder->overflow) {
+        builder.reset();
         std::unordered_map<size_t, QString> big;
         const QByteArray masked = MaskBigNumbers(utf8, big);
-        builder = std::make_unique<DomBuilder>();
+        builder = std::make_unique<DomBuilder>(budget);
         builder->bigNumbers = std::move(big);
         ok = SaxParse(masked, *builder);
     }
+    const ParseError failure = ok                   ? ParseError::None
+                               : builder->tooDeep   ? ParseError::TooDeep
+                               : builder->tooLarge  ? ParseError::TooLarge
+                               : builder->tooCostly ? ParseError::TooCostly
+                                                    : ParseError::Syntax;
     if (error)
-        *error = ok                  ? ParseError::None
-                 : builder->tooDeep  ? ParseError::TooDeep
-                 : builder->tooLarge ? ParseError::TooLarge
-                                     : ParseError::Syntax;
-    if (!ok)
-        return nullptr;
-    return std::move(builder->root);
+        *error = failure;
+    if (ok)
+        return std::move(builder->root);
+    builder.reset();
+    // What a large text built before it failed goes back to the system, not to the allocator
+    // of this thread (a worker's arena would keep it).
+    if (utf8.size() >= LargeTextBytes)
+        ReleaseFreedMemory();
+    return nullptr;
+}
+
+qint64 TJSONValue::NodeHeapBytes(const TJSONValue &v)
+{
+    switch (v.m_kind) {
+    case Kind::Null:
+    case Kind::False:
+    case Kind::True: return HeapBytes(sizeof(TJSONValue));
+    case Kind::Number: {
+        const auto &n = static_cast<const TJSONNumber &>(v);
+        const QString *text = n.LongText();
+        return HeapBytes(sizeof(TJSONNumber)) + (text ? HeapBytes(sizeof(QString)) + TextHeapBytes(text->size()) : 0);
+    }
+    case Kind::String: return HeapBytes(sizeof(TJSONString)) + TextHeapBytes(static_cast<const TJSONString &>(v).Length());
+    case Kind::Object: return HeapBytes(sizeof(TJSONObject)) + MemberHeapBytes(v, MemberCapacity(v));
+    case Kind::Array: return HeapBytes(sizeof(TJSONArray)) + MemberHeapBytes(v, MemberCapacity(v));
+    }
+    return 0;
+}
+
+qint64 TJSONValue::MemberHeapBytes(const TJSONValue &container, qsizetype capacity)
+{
+    if (capacity == 0)
+        return 0;
+    return HeapBytes(capacity * qint64(container.IsObject() ? sizeof(TJSONPair) : sizeof(std::unique_ptr<TJSONValue>)));
+}
+
+qsizetype TJSONValue::MemberCapacity(const TJSONValue &container)
+{
+    return container.IsObject() ? container.AsObject()->Capacity() : container.IsArray() ? container.AsArray()->Capacity() : 0;
+}
+
+void TJSONValue::ReleaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 QByteArray TJSONValue::Utf8Of(QStringView text)

@@ -12,7 +12,9 @@
 #include "System.SysUtils.h"
 
 #include <QString>
+#include <algorithm>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -24,7 +26,7 @@ VD_DECLARE_EXCEPTION(EJSONException, Exception)
 
 class TJSONValue {
 public:
-    enum class Kind { Null, False, True, Number, String, Object, Array };
+    enum class Kind : quint8 { Null, False, True, Number, String, Object, Array };
 
     explicit TJSONValue(Kind kind) : m_kind(kind) {}
     virtual ~TJSONValue() = default;
@@ -63,12 +65,42 @@ public:
     std::unique_ptr<TJSONValue> Clone() const;
 
     // Parses JSON text; nullptr when it is not exactly one JSON value (white space around it
-    // is allowed). Containers nested deeper than MaxDepth and texts of more than MaxNodes values
-    // (every scalar and container counts one) are refused; error, when given, tells why a parse
-    // failed. A number beyond the range of a double keeps its text like any other.
-    enum class ParseError { None, Syntax, TooDeep, TooLarge };
+    // is allowed). Containers nested deeper than MaxDepth, texts of more than MaxNodes values
+    // (every scalar and container counts one) and texts whose tree would take more memory than
+    // MemoryBudget allows are refused; error, when given, tells why a parse failed. A number
+    // keeps its text: "-0", "1.50" or one beyond the range of a double reads back as written.
+    enum class ParseError { None, Syntax, TooDeep, TooLarge, TooCostly };
     static constexpr int MaxDepth = 1000;
     static constexpr qint64 MaxNodes = 2'000'000;
+    // What a reader may hold while it reads a text of that many UTF-8 bytes: MaxMemoryFactor
+    // times the text, never less than MinMemoryBudget (small texts of many tiny values).
+    static constexpr int MaxMemoryFactor = 10;
+    static constexpr qint64 MinMemoryBudget = qint64(4) << 20;
+    static qint64 MemoryBudget(qint64 textBytes) { return std::max(MinMemoryBudget, textBytes * MaxMemoryFactor); }
+    // The bytes the allocator takes for a block of n bytes (its header and rounding included),
+    // as the readers count them against their budget.
+    static constexpr qint64 HeapBytes(qint64 n) { return n + 8 <= 32 ? 32 : (n + 8 + 15) & ~qint64(15); }
+    // ... and for the characters of a QString of that length (none for an empty one).
+    static constexpr qint64 TextHeapBytes(qint64 length) { return length ? HeapBytes(16 + 2 * (length + 1)) : 0; }
+    // The bytes a reader counts for one value it made (the node and its own text) and for a
+    // container's block of members of that capacity.
+    static qint64 NodeHeapBytes(const TJSONValue &v);
+    static qint64 MemberHeapBytes(const TJSONValue &container, qsizetype capacity);
+    static qsizetype MemberCapacity(const TJSONValue &container);
+    // The capacity a std::vector of that size and capacity has after one more item: a reader
+    // checks the grown block against its budget before it grows (old and new blocks are both
+    // held while the items move).
+    static constexpr qsizetype GrownCapacity(qsizetype size, qsizetype capacity)
+    {
+        return size < capacity ? capacity : std::max<qsizetype>(1, 2 * size);
+    }
+    // A text of this size or more is large: once what was read from it is freed, the memory
+    // goes back to the system (ReleaseFreedMemory).
+    static constexpr qint64 LargeTextBytes = qint64(1) << 20;
+    // Hands the memory the allocator keeps free back to the system: after the text and tree of
+    // a large reply are freed, glibc would keep them (a worker thread's arena whole) and the
+    // process would stay at its peak.
+    static void ReleaseFreedMemory();
     // The clear text of a failure ("" for None).
     static QString ParseErrorText(ParseError error);
     static std::unique_ptr<TJSONValue> ParseJSONValue(const QString &text);
@@ -107,16 +139,18 @@ public:
 
 class TJSONNumber : public TJSONValue {
 public:
-    explicit TJSONNumber(qint64 value) : TJSONValue(Kind::Number), m_integer(value), m_isInteger(true) {}
+    explicit TJSONNumber(qint64 value) : TJSONValue(Kind::Number) { SetInteger(value); }
     explicit TJSONNumber(int value) : TJSONNumber(qint64(value)) {}
     explicit TJSONNumber(double value);
+    ~TJSONNumber() override;
     // The text must already be a JSON number; it is kept as given.
     static std::unique_ptr<TJSONNumber> FromText(const QString &text);
+    static std::unique_ptr<TJSONNumber> FromText(std::string_view ascii);
 
-    QString Value() const override { return m_isInteger ? QString::number(m_integer) : m_text; }
+    QString Value() const override;
     // Whole numbers made from an integer keep it as such (their text is made when asked for).
-    bool IsInteger() const { return m_isInteger; }
-    qint64 Integer() const { return m_integer; }
+    bool IsInteger() const { return m_form == Form::Integer; }
+    qint64 Integer() const;
     std::unique_ptr<TJSONNumber> Copy() const;
     // Appends the number's text to out.
     void AppendTo(QString &out) const;
@@ -127,17 +161,28 @@ public:
     static void AppendDouble(double value, QString &out);
 
 private:
-    struct TextTag {};
-    TJSONNumber(TextTag, QString text) : TJSONValue(Kind::Number), m_text(std::move(text)) {}
-    QString m_text;
-    qint64 m_integer = 0;
-    bool m_isInteger = false;
+    // A number is one of the most frequent values of a text, so its node is small (24 bytes):
+    // an integer, or a text of up to kShort characters, lives in the node itself; a longer text
+    // is a QString of its own.
+    enum class Form : quint8 { Integer, Short, Long };
+    static constexpr int kShort = 13;
+    TJSONNumber() : TJSONValue(Kind::Number) {}
+    void SetInteger(qint64 value);
+    void SetText(std::string_view ascii);
+    void SetText(const QString &text);
+    const QString *LongText() const;
+    friend class TJSONValue;
+
+    Form m_form = Form::Integer;
+    quint8 m_length = 0; // of a short text
+    char m_bytes[kShort]; // the integer, the short text, or the long text's QString *
 };
 
 class TJSONString : public TJSONValue {
 public:
     explicit TJSONString(QString value = {}) : TJSONValue(Kind::String), m_value(std::move(value)) {}
     QString Value() const override { return m_value; }
+    qsizetype Length() const { return m_value.size(); }
 
 private:
     QString m_value;
@@ -172,6 +217,7 @@ public:
 
     // Room for n members without growing.
     void Reserve(int n) { m_pairs.reserve(std::size_t(n)); }
+    qsizetype Capacity() const { return qsizetype(m_pairs.capacity()); }
 
     // Removes and returns the first member of that name (nullptr when absent).
     std::unique_ptr<TJSONValue> RemovePair(const QString &name);
@@ -200,6 +246,7 @@ public:
     std::unique_ptr<TJSONValue> Remove(int index);
     // Room for n elements without growing.
     void Reserve(int n) { m_items.reserve(std::size_t(n)); }
+    qsizetype Capacity() const { return qsizetype(m_items.capacity()); }
 
 private:
     std::vector<std::unique_ptr<TJSONValue>> m_items;

@@ -150,3 +150,43 @@ TEST(Json, DoublesAreWrittenWholeWhileExactElseShortest)
         }
     }
 }
+
+// A number keeps the text it was read with, whatever form its node holds it in (an integer, a
+// short text inside the node, a longer text of its own): through the writer, Value, the readers
+// and Clone.
+TEST(Json, NumbersKeepTheirTextInEveryForm)
+{
+    const struct {
+        const char *Text;
+        double Double;
+    } cases[] = {
+        {"-0", -0.0},                 // handed over by the parser as the integer 0
+        {"-0.0", -0.0},
+        {"0", 0},
+        {"-7", -7},
+        {"1.50", 1.5},
+        {"1234567890123", 1234567890123.0}, // 13 characters: the longest short text
+        {"0.30000000000000004", 0.30000000000000004},
+        {"18446744073709551615", 18446744073709551615.0}, // beyond a qint64
+        {"-9223372036854775808", -9223372036854775808.0},
+        {"1e400", std::numeric_limits<double>::infinity()},
+    };
+    for (const auto &c : cases) {
+        const QString array = QStringLiteral("[%1,{\"n\":%1}]").arg(QLatin1String(c.Text));
+        const auto v = TJSONValue::ParseJSONValue(array);
+        ASSERT_TRUE(v) << c.Text;
+        const TJSONValue *n = v->AsArray()->Items(0);
+        EXPECT_EQ(n->Value(), c.Text);
+        EXPECT_EQ(v->ToJSON(), array);
+        EXPECT_EQ(v->Clone()->ToJSON(), array);
+        if (std::isfinite(c.Double)) {
+            EXPECT_EQ(n->AsDouble(), c.Double) << c.Text;
+            EXPECT_EQ(std::signbit(n->AsDouble()), std::signbit(c.Double)) << c.Text;
+        }
+    }
+    // Numbers made by code: an integer, a double (written as every writer writes one).
+    TJSONArray made;
+    made.Add(qint64(-5)).Add(-0.0).Add(0.1).Add(1e300).Add(std::nan(""));
+    EXPECT_EQ(made.ToJSON(), "[-5,-0,0.1,1e+300,null]");
+    EXPECT_EQ(made.Clone()->ToJSON(), made.ToJSON());
+}

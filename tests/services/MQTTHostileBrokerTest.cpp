@@ -367,11 +367,11 @@ TEST_F(MQTTHostileBrokerTest, CallsThatCannotSucceedRaiseAndSayWhy)
         {"QoS above the broker's highest", [&] { client.Publish(QStringLiteral("a"), QStringLiteral("x"), 2, false); },
          QStringLiteral("MQTT: Publish refused: QoS 2 is above the broker's highest QoS, 1")},
         {"larger than the broker's packets", [&] { client.Publish(QStringLiteral("a"), seventy, 0, false); },
-         QStringLiteral("MQTT: Publish refused: a message of 70 bytes is larger than the largest packet the broker "
-                        "takes (32 bytes)")},
+         QStringLiteral("MQTT: Publish refused: a message of 70 bytes makes a packet of 76 bytes, larger than the "
+                        "largest packet the broker takes (32 bytes)")},
         {"a packet one byte larger than the broker's largest", [&] { client.Publish(QStringLiteral("a"), QString(27, u'x'), 0, false); },
-         QStringLiteral("MQTT: Publish refused: a message of 27 bytes is larger than the largest packet the broker "
-                        "takes (32 bytes)")},
+         QStringLiteral("MQTT: Publish refused: a message of 27 bytes makes a packet of 33 bytes, larger than the "
+                        "largest packet the broker takes (32 bytes)")},
         {"retained, where the broker keeps none", [&] { client.Send(QStringLiteral("x"), 1, true); },
          QStringLiteral("MQTT: Publish refused: the broker takes no retained messages (Retain Available 0)")},
         // Half a surrogate pair has no UTF-8: sent, it would have named another topic ("t/?").
@@ -380,8 +380,8 @@ TEST_F(MQTTHostileBrokerTest, CallsThatCannotSucceedRaiseAndSayWhy)
         {"a filter holding the other half", [&] { client.Subscribe(QStringLiteral("t/") + QChar(0xDC00) + QStringLiteral("/#"), 0); },
          QStringLiteral("MQTT: Subscribe refused: the topic filter holds half a surrogate pair (U+DC00)")},
         {"the same through Send", [&] { client.Send(seventy, 0, false); },
-         QStringLiteral("MQTT: Publish refused: a message of 70 bytes is larger than the largest packet the broker "
-                        "takes (32 bytes)")},
+         QStringLiteral("MQTT: Publish refused: a message of 70 bytes makes a packet of 82 bytes, larger than the "
+                        "largest packet the broker takes (32 bytes)")},
         {"a misplaced #", [&] { client.Subscribe(QStringLiteral("a/#/b"), 0); },
          QStringLiteral("MQTT: Subscribe refused: the topic filter \"a/#/b\" ") + QLatin1StringView(kFilterFault)},
         {"a subscription at QoS -1", [&] { client.Subscribe(QStringLiteral("a"), -1); },
@@ -433,8 +433,8 @@ end;)")
                                   QStringLiteral("MQTT: Publish refused: QoS 7 is not 0, 1 or 2"),
                                   QStringLiteral("MQTT: Subscribe refused: the topic filter \"a/#/b\" ")
                                       + QLatin1StringView(kFilterFault),
-                                  QStringLiteral("MQTT: Publish refused: a message of 70 bytes is larger than the "
-                                                 "largest packet the broker takes (32 bytes)"),
+                                  QStringLiteral("MQTT: Publish refused: a message of 70 bytes makes a packet of 76 "
+                                                 "bytes, larger than the largest packet the broker takes (32 bytes)"),
                                   QStringLiteral("MQTT: Publish refused: the broker takes no retained messages "
                                                  "(Retain Available 0)"),
                                   QStringLiteral("sent [MQTT: Publish refused: the broker takes no retained messages "

@@ -5,6 +5,7 @@
 
 #include "LegacyScriptHost.h"
 #include "MQTTBroker.h" // PumpUntil
+#include "ProcessMemory.h"
 #include "SanitizerBuild.h"
 #include "RawLoopbackServer.h"
 #include "TestAuthority.h"
@@ -32,25 +33,6 @@
 namespace {
 
 // --- helpers --------------------------------------------------------------------------------------
-
-qint64 StatusKb(const char *key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stoll(line.substr(std::strlen(key)));
-    return 0;
-}
-
-// The growth of the process's peak memory while work runs, in MB.
-qint64 PeakGrowthMb(const std::function<void()> &work)
-{
-    std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from now
-    const qint64 before = StatusKb("VmRSS:");
-    work();
-    return (StatusKb("VmHWM:") - before) / 1024;
-}
 
 template <typename Pred>
 bool WaitFor(Pred done, int ms = 10000)
@@ -422,6 +404,20 @@ std::string ZeroArray(qint64 values)
     return text + "]";
 }
 
+// An array of that many zeros, each in a field of that width ("0    ,0    ").
+std::string PaddedZeros(qint64 values, int width)
+{
+    std::string zero = "0" + std::string(size_t(width - 1), ' ');
+    std::string text = "[";
+    text.reserve(size_t(values) * size_t(width + 1) + 2);
+    for (qint64 i = 0; i < values; ++i) {
+        if (i)
+            text += ',';
+        text += zero;
+    }
+    return text + "]";
+}
+
 TEST(JsonBudget, TheReaderCountsValuesAndKeepsNumbersBeyondADouble)
 {
     const qint64 budget = TJSONValue::MaxNodes;
@@ -429,8 +425,13 @@ TEST(JsonBudget, TheReaderCountsValuesAndKeepsNumbersBeyondADouble)
         std::string Text;
         TJSONValue::ParseError Error;
     } cases[] = {
-        {ZeroArray(budget - 1), TJSONValue::ParseError::None}, // with the array: exactly the budget
-        {ZeroArray(budget), TJSONValue::ParseError::TooLarge},
+        // Zeros padded to 6 bytes each: the tree stays within ten times the text, so the count
+        // of values decides (with the array: exactly the budget).
+        {PaddedZeros(budget - 1, 6), TJSONValue::ParseError::None},
+        {PaddedZeros(budget, 6), TJSONValue::ParseError::TooLarge},
+        // Bare zeros: two bytes of text for a value that takes some 40 in the tree.
+        {ZeroArray(budget / 4), TJSONValue::ParseError::TooCostly},
+        {ZeroArray(50'000), TJSONValue::ParseError::None}, // a small text may take more than ten times
         {R"([1e400,-2.5E+999,3,"1e999",{"n":1e-400}])", TJSONValue::ParseError::None},
         {R"([1e400,x])", TJSONValue::ParseError::Syntax},
     };
@@ -445,6 +446,62 @@ TEST(JsonBudget, TheReaderCountsValuesAndKeepsNumbersBeyondADouble)
     EXPECT_EQ(numbers->ToJSON(), R"([1e400,-2.5E+999,3,"1e999",{"n":1e-400}])");
     EXPECT_EQ(TJSONValue::ParseErrorText(TJSONValue::ParseError::TooLarge),
               QStringLiteral("JSON text holds more than %1 values").arg(budget));
+    EXPECT_EQ(TJSONValue::ParseErrorText(TJSONValue::ParseError::TooCostly),
+              QStringLiteral("JSON text needs more than 10 times its size in memory"));
+}
+
+// Texts whose values are as small as JSON writes them, of about 5 MB each: every reader stops
+// (or, for the data set, reads rows) within ten times the text, and what it read goes back to
+// the system when it is done.
+TEST(JsonBudget, EveryReaderStaysWithinTenTimesAHostileText)
+{
+    if (kAddressSanitizerBuild)
+        GTEST_SKIP() << "the sanitizer's shadow memory and slower run count against the memory budget measured here";
+    const qint64 values = 2'500'000;
+    const auto repeat = [](const char *head, const char *item, qint64 n, const char *tail) {
+        std::string text = head;
+        for (qint64 i = 0; i < n; ++i) {
+            if (i)
+                text += ',';
+            text += item;
+        }
+        return text + tail;
+    };
+    const struct {
+        const char *What;
+        std::string Text;
+    } texts[] = {
+        {"zeros", ZeroArray(values)},
+        {"nulls", repeat("[", "null", values * 2 / 5, "]")},
+        {"one-letter strings", repeat("[", "\"a\"", values / 2, "]")},
+        {"empty rows", repeat("[", "{}", values * 2 / 3, "]")},
+        {"rows of one zero", repeat("[", "{\"a\":0}", values / 4, "]")},
+        {"a row holding an array of zeros", repeat("[{\"a\":[", "0", values, "]}]")},
+    };
+    for (const auto &t : texts) {
+        const QString text = QString::fromLatin1(t.Text.data(), qsizetype(t.Text.size()));
+        const QByteArray utf8 = QByteArray::fromStdString(t.Text);
+        for (const auto &[what, read] : std::initializer_list<std::pair<const char *, std::function<bool()>>>{
+                 {"tree", [&] { return TJSONValue::ParseJSONValue(utf8) != nullptr; }},
+                 {"legacy JSON", [&] { return TVDJSON::Parse(text) != nullptr; }},
+                 {"JSON data set", [&] { delete TVdJsonQuery::CreateFromJSON(text); return true; }},
+             }) {
+            const qint64 before = StatusKb("VmRSS:");
+            bool whole = false;
+            const qint64 growth = PeakGrowthMb([&] {
+                try {
+                    whole = read();
+                } catch (const Exception &) {
+                }
+            });
+            // Ten times the text, and a UTF-8 copy of it (the legacy reader's).
+            EXPECT_LE(growth, 11 * qint64(t.Text.size()) / (1024 * 1024) + 4) << t.What << ", " << what;
+            // A failed read gives back what it built; a tree read whole is its caller's.
+            if (!whole) {
+                EXPECT_LT(StatusKb("VmRSS:") - before, 8 * 1024) << t.What << ", " << what << ": KB kept after the read";
+            }
+        }
+    }
 }
 
 TEST(JsonBudget, A32MBArrayFailsEveryReaderWithinItsBudget)
@@ -595,6 +652,71 @@ end.)")
 } // namespace
 
 namespace {
+
+// A hostile reply read through a script: the reader stops within ten times the text, the client
+// lets go of what it read when it goes, and the process gives the memory back; numbers keep
+// their text in the reply's JSON.
+TEST_F(NetworkScript, AHostileReplyCostsAtMostTenTimesItsSizeAndIsGivenBack)
+{
+    if (kAddressSanitizerBuild)
+        GTEST_SKIP() << "the sanitizer's shadow memory counts against the memory budget measured here";
+    const std::string zeros = ZeroArray(2'500'000); // 5 MB
+    TSite site;
+    site.Server->Get("/zeros", [&](const httplib::Request &, httplib::Response &res) { res.set_content(zeros, "application/json"); });
+    site.Server->Get("/numbers", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content(R"({"a":-0,"b":-0.0,"c":[0,-0,1.50,-0E0]})", "application/json");
+    });
+    site.Start();
+    const qint64 before = StatusKb("VmRSS:");
+    QStringList out;
+    const qint64 growth = PeakGrowthMb([&] {
+        out = Run(QStringLiteral(R"(var F, R;
+begin
+  F := TForm.Create(nil);
+  R := F.NewRest('Api');
+  R.BaseURL := '%1';
+  R.Resource := 'zeros';
+  try R.Execute; except Emit(LastExceptionMessage); end;
+  Emit(IntToStr(Length(R.Response)));
+  R.Resource := 'numbers';
+  R.Execute;
+  Emit(R.JSONResponse.ToJSON);
+  Emit(R.JSONResponse.FindValue('a').Value + ' ' + R.JSONResponse.FindValue('c[1]').Value);
+  R.Free;
+  F.Free;
+end.)")
+                      .arg(site.Base()));
+    });
+    EXPECT_EQ(out, QStringList({"Error executing request: JSON text needs more than 10 times its size in memory",
+                                QString::number(zeros.size()), R"({"a":-0,"b":-0.0,"c":[0,-0,1.50,-0E0]})", "-0 -0"}));
+    // The reader's budget (50 MB), the reply's bytes, its text as Response decodes it (10 MB)
+    // and the server's copy of the body.
+    EXPECT_LE(growth, 80);
+    EXPECT_LT(StatusKb("VmRSS:") - before, 10 * 1024) << "KB kept after the client is gone";
+
+    // Eight such replies read at once on workers: each within its budget, and the workers'
+    // memory goes back to the system once the clients are gone.
+    struct TDone {
+        int Count = 0;
+        void Completed(TObject *) { ++Count; }
+    } done;
+    const qint64 asyncBefore = StatusKb("VmRSS:");
+    const qint64 asyncGrowth = PeakGrowthMb([&] {
+        std::vector<std::unique_ptr<TVDRest>> clients;
+        for (int i = 0; i < 8; ++i) {
+            clients.push_back(std::make_unique<TVDRest>());
+            clients.back()->SetBaseURL(site.Base());
+            clients.back()->SetResource(QStringLiteral("zeros"));
+            clients.back()->SetOnCompleted(TNotifyEvent::Bind<&TDone::Completed>(&done));
+            clients.back()->ExecuteAsync();
+        }
+        ASSERT_TRUE(PumpUntil([&] { return done.Count == 8; }, 120000));
+        for (const auto &client : clients)
+            EXPECT_EQ(client->GetStatusText(), "Error executing request: JSON text needs more than 10 times its size in memory");
+    });
+    EXPECT_LE(asyncGrowth, 8 * 80);
+    EXPECT_LT(StatusKb("VmRSS:") - asyncBefore, 10 * 1024) << "KB kept after eight replies";
+}
 
 // A body that is not UTF-8 gets one answer on every path that reads it as JSON: the JSON
 // reader's error, never text with replacement characters in it.

@@ -3,6 +3,8 @@
 // loading from a data set (null values, the controls re-enabled after a failure), the chart
 // kinds and their legends, and the interaction settings.
 
+#include "ProcessMemory.h"
+#include "SanitizerBuild.h"
 #include "UiScriptHost.h"
 
 #include "Vd.NativeComponents.h"
@@ -12,6 +14,7 @@
 #include "System.SysUtils.h"
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -235,6 +238,26 @@ TEST_F(NativeChart, InteractionSettings)
 }
 
 // As a script sees it: properties by name, the enumeration and the error raised to the script.
+// Two bytes of text ("0,") would make a point of some hundred: a text of millions of them stops
+// at the JSON readers' memory budget, ten times its size, and leaves the chart as it was.
+TEST_F(NativeChart, AHostileTextStopsWithinTenTimesItsSize)
+{
+    std::string zeros = "[0";
+    for (int i = 1; i < 2'500'000; ++i)
+        zeros += ",0";
+    zeros += ']';
+    const QString text = QString::fromLatin1(zeros.data(), qsizetype(zeros.size()));
+    chart.vdLoadDataFromJSONStr(QStringLiteral("[7, 8]"));
+    QString error;
+    const qint64 growthMb = PeakGrowthMb([&] { error = JsonError(text); });
+    EXPECT_EQ(error, "vdLoadDataFromJSONStr: JSON text needs more than 10 times its size in memory");
+    EXPECT_EQ(Points(), QStringList({"1=7", "2=8"}));
+    // The text's UTF-8 copy besides the budget of ten times it.
+    if (!kAddressSanitizerBuild) {
+        EXPECT_LE(growthMb, 11 * qint64(zeros.size()) / (1024 * 1024) + 4);
+    }
+}
+
 TEST(NativeChartScript, AScriptLoadsJSONAndSeesTheTurkishError)
 {
     TUiScriptHost host;

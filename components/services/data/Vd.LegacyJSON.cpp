@@ -651,7 +651,7 @@ std::unique_ptr<TJSONValue> TVDJSON::Parse(const QString &text)
         Fail(QStringLiteral("JSON text is larger than %1 MB").arg(MaxTextBytes / (1024 * 1024)));
     TJSONValue::ParseError error = TJSONValue::ParseError::None;
     std::unique_ptr<TJSONValue> value = TJSONValue::ParseJSONValue(utf8, &error);
-    if (error == TJSONValue::ParseError::TooDeep || error == TJSONValue::ParseError::TooLarge)
+    if (error != TJSONValue::ParseError::None && error != TJSONValue::ParseError::Syntax)
         Fail(TJSONValue::ParseErrorText(error));
     return value;
 }

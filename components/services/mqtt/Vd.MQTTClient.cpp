@@ -723,7 +723,7 @@ void TvdMQTTClient::Refuse(const char *operation, const QString &why)
     throw Exception(FLastError);
 }
 
-void TvdMQTTClient::Refused(const char *operation, int rc, qint64 payloadBytes, int qos)
+void TvdMQTTClient::Refused(const char *operation, int rc, qint64 payloadBytes, int qos, qint64 packetBytes)
 {
     switch (rc) {
     case MOSQ_ERR_SUCCESS:
@@ -732,8 +732,10 @@ void TvdMQTTClient::Refused(const char *operation, int rc, qint64 payloadBytes, 
     case MOSQ_ERR_NO_CONN: // the connection fell a moment ago
         throw Exception(QStringLiteral("MQTT bağlı değil (%1).").arg(QLatin1StringView(operation)));
     case MOSQ_ERR_OVERSIZE_PACKET:
-        Refuse(operation, QStringLiteral("a message of %1 bytes is larger than the largest packet the broker takes (%2 bytes)")
+        Refuse(operation, QStringLiteral("a message of %1 bytes makes a packet of %2 bytes, larger than the largest packet "
+                                         "the broker takes (%3 bytes)")
                               .arg(payloadBytes)
+                              .arg(packetBytes)
                               .arg(FSession->BrokerMaxPacket.load()));
     case MOSQ_ERR_QOS_NOT_SUPPORTED:
         Refuse(operation, QStringLiteral("QoS %1 is above the broker's highest QoS, %2").arg(qos).arg(FSession->BrokerMaxQoS.load()));
@@ -833,7 +835,7 @@ void TvdMQTTClient::PublishBytes(const QString &topic, const QByteArray &payload
     const qint64 remaining = 2 + name.size() + (qos > 0 ? 2 : 0) + 1 + payload.size();
     const qint64 packet = 1 + (remaining < 128 ? 1 : remaining < 16384 ? 2 : remaining < 2097152 ? 3 : 4) + remaining;
     if (const qint64 most = session.BrokerMaxPacket.load(); most > 0 && packet > most)
-        Refused(refusal, MOSQ_ERR_OVERSIZE_PACKET, payload.size(), qos);
+        Refused(refusal, MOSQ_ERR_OVERSIZE_PACKET, payload.size(), qos, packet);
     const qint64 cost = kMessageOverheadBytes + name.size() + payload.size();
     {
         std::lock_guard lock(session.OutMutex);
@@ -857,7 +859,7 @@ void TvdMQTTClient::PublishBytes(const QString &topic, const QByteArray &payload
     }
     if (rc == MOSQ_ERR_SUCCESS)
         session.Queued(mid, cost, qos);
-    Refused(refusal, rc, payload.size(), qos);
+    Refused(refusal, rc, payload.size(), qos, packet);
 }
 
 void TvdMQTTClient::Publish(const QString &ATopic, const QString &APayload, int AQoS, bool ARetain)

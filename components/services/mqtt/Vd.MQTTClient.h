@@ -190,8 +190,9 @@ private:
     static QString TopicFault(const QString &text, QByteArray &utf8, int qos, bool filter);
     // A call that cannot succeed: LastError says why, and the call raises it.
     [[noreturn]] void Refuse(const char *operation, const QString &why);
-    // What the library answered a call (rc): nothing on success, otherwise Refuse.
-    void Refused(const char *operation, int rc, qint64 payloadBytes, int qos);
+    // What the library answered a call (rc): nothing on success, otherwise Refuse. A publish
+    // names the size of its message and of the packet that carries it.
+    void Refused(const char *operation, int rc, qint64 payloadBytes, int qos, qint64 packetBytes = 0);
     // Main thread: what the session's worker queued.
     void StatusChanged(quint64 session, bool connected, const QString &reason);
     void MessagesDropped(quint64 session, TQueueGauge &gauge);

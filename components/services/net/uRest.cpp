@@ -86,7 +86,18 @@ TVDRest::TVDRest(TComponent *owner) : TComponent(owner)
         TLiveObjects::Hold(member);
 }
 
-TVDRest::~TVDRest() { m_cancel->store(true); }
+TVDRest::~TVDRest()
+{
+    m_cancel->store(true);
+    const bool large = ReplyBytes() >= TJSONValue::LargeTextBytes;
+    m_jsonFace.reset();
+    m_json.reset();
+    m_streamResponse.reset();
+    m_responseBytes.clear();
+    m_response.clear();
+    if (large)
+        TJSONValue::ReleaseFreedMemory();
+}
 
 // --- Parameters ---------------------------------------------------------------------------------
 
@@ -319,14 +330,36 @@ TVDRest::TPrepared TVDRest::Prepare() const
     return r;
 }
 
+QString TVDRest::GetResponse() const
+{
+    if (!m_responseDecoded) {
+        m_response = QString::fromUtf8(m_responseBytes);
+        m_responseDecoded = true;
+    }
+    return m_response;
+}
+
 QString TVDRest::Apply(TOutcome outcome)
+{
+    const bool large = ReplyBytes() >= TJSONValue::LargeTextBytes || outcome.Reply.Content.size() >= TJSONValue::LargeTextBytes;
+    const QString jsonError = ApplyReply(outcome);
+    if (large) {
+        outcome = {};
+        TJSONValue::ReleaseFreedMemory();
+    }
+    return jsonError;
+}
+
+QString TVDRest::ApplyReply(TOutcome &outcome)
 {
     m_jsonFace.reset();
     m_json.reset();
     m_responseHeaders.Clear();
+    m_response.clear();
+    m_responseBytes.clear();
+    m_responseDecoded = true;
     if (!outcome.Completed) {
         m_streamResponse.reset();
-        m_response.clear();
         m_statusCode = 0;
         m_statusText = outcome.Error;
         return {};
@@ -334,7 +367,8 @@ QString TVDRest::Apply(TOutcome outcome)
     const IHTTPResponse &reply = outcome.Reply;
     m_statusCode = reply.StatusCode;
     m_statusText = StatusReason(reply.StatusCode);
-    m_response = reply.ContentAsString();
+    m_responseBytes = reply.Content;
+    m_responseDecoded = m_responseBytes.isEmpty();
     for (const TNetHeader &h : reply.Headers)
         m_responseHeaders.Add(h.Name + QLatin1Char('=') + h.Value);
     if (!outcome.JsonError.isEmpty())

@@ -117,7 +117,7 @@ public:
     void SetMethod(int method);
     QString GetAccept() const { return m_accept; }
     void SetAccept(const QString &accept) { m_accept = accept; }
-    QString GetResponse() const { return m_response; }
+    QString GetResponse() const;
     // Nil when the reply was empty or not JSON; valid until the next execution.
     TJSONValue *JSONResponse() const { return m_json.get(); }
     // The same for scripts: a TJSONValue (TJSONObject, TJSONArray) face of it that the client
@@ -199,8 +199,12 @@ private:
     const TParam *Find(const QString &name, TRESTRequestParameterKind kind) const;
     TStrings *List(TRESTRequestParameterKind kind);
     TPrepared Prepare() const;
-    // Takes the outcome into the properties; the JSON error of a reply that is not JSON.
+    // Takes the outcome into the properties; the JSON error of a reply that is not JSON. What
+    // a large reply, this one or the one before, leaves free goes back to the system.
     QString Apply(TOutcome outcome);
+    QString ApplyReply(TOutcome &outcome);
+    // The last reply's size, in bytes of its text.
+    qint64 ReplyBytes() const { return std::max<qint64>(m_responseBytes.size(), 2 * m_response.size()); }
 
     QString m_baseURL, m_resource, m_accept, m_contentType = QStringLiteral("application/json");
     QString m_clientContentType; // set by writing ContentType
@@ -209,7 +213,12 @@ private:
     QString m_proxyServer, m_proxyUsername, m_proxyPassword;
     std::vector<TParam> m_params;
 
-    QString m_response, m_statusText;
+    // The reply's text is decoded when Response is first read: a script that reads only the
+    // JSON or the bytes never holds it twice.
+    QByteArray m_responseBytes;
+    mutable QString m_response;
+    mutable bool m_responseDecoded = true;
+    QString m_statusText;
     int m_statusCode = 0;
     std::shared_ptr<TJSONValue> m_json;
     std::unique_ptr<TVdJSONFace> m_jsonFace;

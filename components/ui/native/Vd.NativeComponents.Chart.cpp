@@ -41,8 +41,9 @@ public:
     using json = nlohmann::json;
     static constexpr int MaxDepth = TJSONValue::MaxDepth;
 
-    TChartJsonReader(const QString &valueMember, const QString &labelMember)
-        : m_valueMember(valueMember.toStdString()), m_valueName(valueMember), m_labelMember(labelMember.toStdString())
+    TChartJsonReader(const QString &valueMember, const QString &labelMember, qint64 textBytes)
+        : m_valueMember(valueMember.toStdString()), m_valueName(valueMember), m_labelMember(labelMember.toStdString()),
+          m_budget(TJSONValue::MemoryBudget(textBytes))
     {
     }
 
@@ -50,6 +51,7 @@ public:
     QString Error;
     bool PointsFound = false;
     bool TooDeep = false;
+    bool TooCostly = false; // the points would take more than the readers' memory budget
 
     bool null() { return Scalar(TMember::Other, 0, "null"); }
     bool boolean(bool v) { return Scalar(TMember::Other, 0, v ? "true" : "false"); }
@@ -97,9 +99,9 @@ private:
             else
                 Fail(QStringLiteral("desteklenmeyen öğe türü (öğe %1).").arg(Points.size()));
         } else if (m_depth == m_pointsDepth + 1 && m_inObjectPoint && Collecting()) {
-            m_members.push_back({kind, m_key, number, text});
+            AddMember({kind, m_key, number, text});
         }
-        return true;
+        return !TooCostly;
     }
 
     bool Open(bool object)
@@ -129,10 +131,10 @@ private:
                 Fail(QStringLiteral("desteklenmeyen öğe türü (öğe %1).").arg(Points.size()));
             }
         } else if (m_depth == m_pointsDepth + 1 && m_inObjectPoint && Collecting()) {
-            m_members.push_back({TMember::Container, m_key, 0, {}});
+            AddMember({TMember::Container, m_key, 0, {}});
         }
         ++m_depth;
-        return true;
+        return !TooCostly;
     }
 
     bool Close()
@@ -188,9 +190,35 @@ private:
         AddPoint(number, std::move(label), color);
     }
 
+    // Counts bytes the points and an object point's members take against the budget: a value of
+    // two bytes of text ("0,") would otherwise make a point of some hundred.
+    void Charge(qint64 bytes)
+    {
+        m_cost += bytes;
+        TooCostly = TooCostly || m_cost > m_budget;
+    }
+    template <typename T>
+    void Grown(const std::vector<T> &items, std::size_t before)
+    {
+        if (items.capacity() != before)
+            Charge(TJSONValue::HeapBytes(qint64(items.capacity() * sizeof(T)))
+                   - (before ? TJSONValue::HeapBytes(qint64(before * sizeof(T))) : 0));
+    }
+    void AddMember(TMember member)
+    {
+        const std::size_t before = m_members.capacity();
+        Charge(qint64(member.key.capacity() > 15 ? member.key.capacity() : 0)
+               + qint64(member.text.capacity() > 15 ? member.text.capacity() : 0));
+        m_members.push_back(std::move(member));
+        Grown(m_members, before);
+    }
+
     void AddPoint(double value, QString label, TAlphaColor color = {})
     {
+        const std::size_t before = Points.capacity();
+        Charge(TJSONValue::TextHeapBytes(label.size()));
         TUxChartPointData &point = Points.emplace_back();
+        Grown(Points, before);
         point.Value = value;
         point.LegendText = label;
         point.XValueText = std::move(label);
@@ -211,6 +239,8 @@ private:
     bool m_inObjectPoint = false;
     std::string m_key;
     std::vector<TMember> m_members;
+    qint64 m_cost = 0;
+    const qint64 m_budget;
 };
 
 // The field kinds a value can be read from.
@@ -292,9 +322,16 @@ void TVdChart::ReplaceSeries(std::vector<TUxChartPointData> &&points, const QStr
 
 void TVdChart::vdLoadDataFromJSONStr(const QString &json)
 {
-    TChartJsonReader reader(FChartItemsValue.trimmed(), FXAxisText.trimmed());
     const QByteArray utf8 = json.toUtf8();
+    auto reading = std::make_unique<TChartJsonReader>(FChartItemsValue.trimmed(), FXAxisText.trimmed(), utf8.size());
+    TChartJsonReader &reader = *reading;
     const bool parsed = nlohmann::json::sax_parse(utf8.constBegin(), utf8.constEnd(), &reader);
+    if (reader.TooCostly) {
+        reading.reset();
+        if (utf8.size() >= TJSONValue::LargeTextBytes)
+            TJSONValue::ReleaseFreedMemory();
+        JsonError(TJSONValue::ParseErrorText(TJSONValue::ParseError::TooCostly));
+    }
     if (!parsed || reader.TooDeep)
         JsonError(QStringLiteral("geçersiz JSON verisi."));
     if (!reader.PointsFound)
