@@ -182,6 +182,7 @@ Variant TdiVirtualMachine::Run(const QString &label, Variant *args, int count, b
     const TRunDepth depth;
     FScript->DoBeforeExecute(*this, label);
     CheckNotHalting();
+    TdiRunWatch::ThrowIfStopping();
     if (!FScript->IsCompiled())
         FScript->Compile();
     FScript->MakeCode();
@@ -342,6 +343,20 @@ void TdiVirtualMachine::InitializeGlobals(bool callBeforeExecute)
     FMainBegin = code;
     FInitialStackTop = FStackTop;
     FInitialized = true;
+}
+
+void TdiVirtualMachine::WatchExpired()
+{
+    const int savedOutput = FOutputBase;
+    FOutputBase = FStackTop;
+    FWatchCountdown = TdiRunWatch::kStride; // also when the watch raises
+    try {
+        FWatchCountdown = TdiRunWatch::Expired();
+    } catch (...) {
+        FOutputBase = savedOutput;
+        throw;
+    }
+    FOutputBase = savedOutput;
 }
 
 void TdiVirtualMachine::CheckNotHalting() const
