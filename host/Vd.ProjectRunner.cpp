@@ -87,6 +87,7 @@ void TProjectRunner::Shutdown()
     else
         RemoveAllOperations();
     UnwatchScripts(); // the watch's prompt calls this runner
+    FHeartbeat.reset();
     FManager.reset();
 }
 
@@ -165,6 +166,10 @@ void TProjectRunner::BuildSucceeded(const TVdProject &project, int memberProfile
         // The session manager has already dropped the failed session (and its forms): nothing
         // of this open may stay reachable from scripts or components.
         AbandonOpen();
+        if (FStopRequested) { // the member stopped it: what the stop left behind is no failure
+            CloseNow();
+            return;
+        }
         const auto *run = dynamic_cast<const EProjectRunError *>(&e);
         FLastFailureWhileRunning = run != nullptr;
         FRunErrorDetail = run ? run->Detail : QString();
@@ -295,6 +300,7 @@ void TProjectRunner::AbandonOpen()
     FOnConsoleReveal = nullptr;
     RemoveAllOperations();
     UnwatchScripts();
+    TdiRunWatch::EndStop(); // the failed session's scripts have unwound
 }
 
 void TProjectRunner::HandleScriptFormShown()

@@ -959,6 +959,17 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
             stackEnd = stack + inUse;                                                                   \
         }                                                                                               \
     } while (0)
+    // The same where control certainly goes back (a counting loop's step on to its body).
+#define VD_WATCH_COUNT()                                                                                \
+    do {                                                                                                \
+        if (--FWatchCountdown < 0) [[unlikely]] {                                                       \
+            FStackTop = int(sp - stack);                                                                \
+            FCurrentInstruction = FNextInstruction = code;                                              \
+            WatchExpired();                                                                             \
+            inUse = unsigned(FStackLimit);                                                              \
+            stackEnd = stack + inUse;                                                                   \
+        }                                                                                               \
+    } while (0)
     // After a group that checks for itself (code) ran: on to the instruction after it, which
     // binding always leaves. A ranged run takes the way along the list, which it checks against
     // its range.
@@ -1188,10 +1199,11 @@ fuse_pair: {
                 VD_GO_ON();                                                                             \
             }                                                                                           \
         }                                                                                               \
-        if ((upwards) ? sum <= stopValue : sum >= stopValue) [[likely]]                                 \
+        if ((upwards) ? sum <= stopValue : sum >= stopValue) [[likely]] {                               \
+            VD_WATCH_COUNT(); /* on to the body, above the step: the loop's next pass */               \
             VD_LEAVE_GROUP(stop->Next->Next);                                                           \
+        }                                                                                               \
         code = stop->Next->Next;                                                                        \
-        VD_WATCH_BACK(code->Target());                                                                  \
         VD_NEXT(code->Target());                                                                        \
     }
     VD_FOR_STEP(for_step, stop->Next->OpCode == inOperLE, stop->OpCode == inPushInteger)
@@ -1423,6 +1435,8 @@ counted_chain: {
         goto unfused_PushInteger;
     case TCountedEnd::Stop:
         code = loop.store; // the loop's head has run: the variable holds the sum
+        if (FWatchCountdown < 0) // the pass ended for the run watch: the next one counts it
+            VD_WATCH_COUNT();
         VD_GO_ON();
     }
     __builtin_unreachable();
@@ -2117,13 +2131,7 @@ plain_call: {
     const int level = FDebugStackLevel;
     if (Ranged || !target)
         goto op_Other;
-    if (--FWatchCountdown < 0) [[unlikely]] { // a call counts for the run watch as a jump back does
-        FStackTop = int(sp - stack);
-        FCurrentInstruction = FNextInstruction = code;
-        WatchExpired();
-        inUse = unsigned(FStackLimit);
-        stackEnd = stack + inUse;
-    }
+    VD_WATCH_COUNT(); // a call counts for the run watch as a jump back does
     // The table grows up to kMaxNesting frames: a level beyond it is the handler's (which
     // refuses it), and only a level past the table's end needs the tests of the two. Calls that
     // leave this loop (the handlers, natives that run script) raise the level without a frame
@@ -2266,6 +2274,7 @@ finished:
 
 #undef VD_RETURN_TO_CALLER
 #undef VD_WATCH_BACK
+#undef VD_WATCH_COUNT
 #undef VD_LEAVE_GROUP
 #undef VD_GO_ON_TO_GROUP
 #undef VD_NEXT_TO_GROUP
