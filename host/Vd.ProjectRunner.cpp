@@ -158,8 +158,10 @@ void TProjectRunner::BuildSucceeded(const TVdProject &project, int memberProfile
             project, [this](const QString &text) { HandleRuntimeLog(text); }, TAppSession::ProjectUserGuid(),
             TAppSession::DisplayName(), memberProfile);
     } catch (const EdiScriptStopped &) {
-        // The main block was stopped (the member, a close): no failure; the project closes.
+        // The main block was stopped (the member, a close): no failure; the project closes and
+        // has ended, as a main block that shows no form ends.
         AbandonOpen();
+        FStopRequested = true;
         CloseNow();
         return;
     } catch (const std::exception &e) {

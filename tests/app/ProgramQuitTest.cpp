@@ -37,7 +37,7 @@ protected:
     {
         TDialogService::BeforeShow = nullptr;
         Application()->SetMainForm(nullptr);
-        ProjectRunner().CloseProject();
+        ProjectRunner().Shutdown(); // the next test's seams make their own session manager
         QCoreApplication::processEvents();
         MainFormTest::TearDown();
     }

@@ -525,13 +525,13 @@ TEST_F(ProjectSessionTest, ClosingWhileTheScriptWaitsOnASilentServerShowsNoError
         closedAt = clock.elapsed();
         CloseScriptForm();
     });
-    session->Open(Entry(4));
-    ASSERT_TRUE(Await([&] { return overlays->IsProjectRunning() || ErrorShown(); }, 10000));
-    // From here on only the script's own request is asked for.
-    TApiClient::SetOnApiActivity([&](bool started) { busySignals += started ? 1 : 0; });
+    // Once the project's form is on screen only the script's own request is asked for. The main
+    // block runs on (to its request) before the event loop turns.
+    TApiClient::SetOnApiActivity([&](bool started) { busySignals += started && overlays->IsProjectRunning() ? 1 : 0; });
     clock.start();
     poll.start();
-    ASSERT_TRUE(Await([&] { return !statuses.isEmpty() || ErrorShown(); }, 10000));
+    session->Open(Entry(4));
+    ASSERT_TRUE(Await([&] { return !statuses.isEmpty() || ErrorShown(); }, 20000));
     const qint64 backAt = clock.elapsed();
     TApiClient::SetOnApiActivity(nullptr);
     ASSERT_GE(closedAt, 0);
