@@ -9,6 +9,7 @@
 #include "Vd.ProjectRunner.h"
 #include "Vd.VandrelRttiBridge.Forms.h"
 #include "diRunWatch.h"
+#include "uProgram.h"
 
 #include <QGraphicsView>
 #include <QTimer>
@@ -26,6 +27,11 @@ protected:
     void SetUp() override
     {
         MainFormTest::SetUp();
+        static const bool installed = [] {
+            InstallScriptServices(); // the component families, as the program has them
+            return true;
+        }();
+        (void)installed;
         TProjectRunner &runner = ProjectRunner();
         runner.Shutdown(); // a session manager another test's seams made
         runner.SetProjectSource(TProjectRunner::ProductionSource());

@@ -30,7 +30,12 @@ void TdiVirtualMachine::RunTry(bool except)
     if (except)
         ++FInTryExcept;
     try {
-        RunRange(handler, except ? end : handler, tryCode->Dummy + 1, handlerPos);
+        try {
+            RunRange(handler, except ? end : handler, tryCode->Dummy + 1, handlerPos);
+        } catch (const Exception &) {
+            TdiRunWatch::ThrowIfStopping(); // a failure the stop caused is the stop
+            throw;
+        }
     } catch (const Exception &e) {
         failure = std::current_exception();
         generalFailure = true;

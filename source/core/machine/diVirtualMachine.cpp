@@ -412,6 +412,9 @@ int TdiVirtualMachine::InternalExecute(int argCount)
         RunLoop();
     } catch (const Exception &e) {
         LeaveFrame(saved);
+        // What failed while the script is being stopped failed because of the stop (a request
+        // given up, a form abandoned): it ends the script as the stop does.
+        TdiRunWatch::ThrowIfStopping();
         FormatRuntimeError(e); // may raise the runtime error in e's place
         throw;
     } catch (const std::bad_alloc &) {
