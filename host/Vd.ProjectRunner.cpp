@@ -257,7 +257,12 @@ void TProjectRunner::ScheduleCloseRetry()
     if (FCloseRetryScheduled)
         return;
     FCloseRetryScheduled = true;
-    QTimer::singleShot(CloseRetryMs, FQueue.get(), [this] {
+    // A retry belongs to its close: once the project has closed otherwise (its stopped main block
+    // closes it) or another project opened, it would close the wrong one.
+    const quint64 generation = FGeneration;
+    QTimer::singleShot(CloseRetryMs, FQueue.get(), [this, generation] {
+        if (generation != FGeneration)
+            return;
         FCloseRetryScheduled = false;
         CloseProject();
     });
@@ -295,6 +300,7 @@ void TProjectRunner::CloseNow()
 void TProjectRunner::AbandonOpen()
 {
     ++FGeneration;
+    FCloseRetryScheduled = false; // a retry of this open's close is stale now
     FRunning = false; // a form shown before the failure set it
     FOpenNotified = false;
     FOnLog = nullptr;
