@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 
 #include <utility>
 
@@ -35,6 +36,17 @@ public:
         m_open.removeAll(nullptr);
         m_open << box;
         box->open();
+    }
+
+    bool AskStopScript(const QString &AText) override
+    {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Vandrel"), AText);
+        QAbstractButton *stop = box.addButton(QStringLiteral("Durdur"), QMessageBox::DestructiveRole);
+        QPushButton *wait = box.addButton(QStringLiteral("Bekle"), QMessageBox::RejectRole);
+        box.setDefaultButton(wait);
+        box.setEscapeButton(wait);
+        box.exec();
+        return box.clickedButton() == stop;
     }
 
     void DismissQuestions() override

@@ -1,6 +1,6 @@
 #pragma once
 // The main form's own questions and notices: the asynchronous yes/no question (deleting the
-// account) and the plain message an error shows before the main form exists. A seam: the
+// account), the question whether to stop a script that does not answer, and the plain message an error shows before the main form exists. A seam: the
 // program asks through Qt's message boxes, tests install an answerer.
 
 #include <QString>
@@ -14,6 +14,9 @@ public:
     virtual void AskWarningYesNo(const QString &AText, std::function<void(bool AYes)> AOnResult) = 0;
     // Takes down the questions still open, each answered No (a sign-out).
     virtual void DismissQuestions() {}
+    // A script keeps the program from answering: "Durdur" (true) or "Bekle" (false, the
+    // default). Returns once answered; the event loop runs meanwhile.
+    virtual bool AskStopScript(const QString &AText) { (void)AText; return false; }
 };
 
 class TAppDialogs {

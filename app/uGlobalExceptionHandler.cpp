@@ -5,6 +5,7 @@
 #include "Vd.CrashReporter.h"
 #include "Vd.ErrorTranslator.h"
 #include "uAppDialogs.h"
+#include "diRunWatch.h"
 #include "uMainForm.h"
 
 #include <QPointer>
@@ -56,6 +57,8 @@ QString TGlobalExceptionHandler::FriendlyText(const std::exception &E)
 
 void TGlobalExceptionHandler::Handle(TObject *, const std::exception &E)
 {
+    if (dynamic_cast<const EdiScriptStopped *>(&E))
+        return; // a script stopped from outside (its project closing): nothing failed
     TCrashReporter::CaptureUnhandled(&E);
     const QString friendly = FriendlyText(E);
     if (TFrmMain *form = MainForm()) {

@@ -120,6 +120,10 @@ void TFrmMain::FormCreate(TObject *)
     FSession->OnOpeningChanged = TNotifyEvent::Bind<&TFrmMain::HandleOpeningChanged>(this);
     FSession->OnStatus = TAppStatusEvent::Bind<&TFrmMain::ShowShellStatus>(this);
     FSession->OnRefreshProjects = TNotifyEvent::Bind<&TFrmMain::RefreshProjects>(this);
+    // A script that keeps the program from answering for a few seconds: the member may stop it.
+    ProjectRunner().OnUnresponsive = [](const QString &AProjectName) {
+        return TAppDialogs::Get().AskStopScript(UnresponsiveScriptText(AProjectName));
+    };
 
     FJoin = new TJoinProjectDialog(this);
     FJoin->OnVisibilityChanged = TNotifyEvent::Bind<&TFrmMain::UpdateSearchEditVisibility>(this);
@@ -151,6 +155,7 @@ void TFrmMain::FormDestroy(TObject *)
         FAppStatusTimer->SetEnabled(false);
     TApiClient::SetOnApiActivity(nullptr);
     DeviceTokenGetter = nullptr;
+    ProjectRunner().OnUnresponsive = nullptr;
     if (ProjectRunner().IsRunning()) {
         ProjectRunner().OnAfterClose = nullptr;
         ProjectRunner().CloseProject();
@@ -164,10 +169,12 @@ void TFrmMain::FormCloseQuery(TObject *, bool &CanClose)
     TApiClient::SetOnApiActivity(nullptr);
     CanClose = true;
     TProjectRunner &runner = ProjectRunner();
-    if (!runner.IsRunning())
+    if (!runner.IsRunning() && !runner.IsScriptBusy())
         return;
-    // A busy script defers the close; the window must not go away under a running machine, so
-    // it waits for the deferred close and closes itself again then.
+    // A busy script (its main block too, before the project counts as running) is stopped,
+    // whatever it waits on (a message, a modal form, a request); the window must not go away
+    // under a running machine, so it waits for the close and closes itself again then, which
+    // ends the program.
     const QPointer<TFrmMain> self(this);
     runner.OnClosed = nullptr;
     runner.OnClosing = nullptr;
@@ -180,8 +187,16 @@ void TFrmMain::FormCloseQuery(TObject *, bool &CanClose)
     };
     runner.CloseProject();
     QCoreApplication::processEvents();
-    FCloseWaitsForProject = runner.IsRunning();
+    FCloseWaitsForProject = runner.IsRunning() || runner.IsScriptBusy();
     CanClose = !FCloseWaitsForProject;
+}
+
+QString TFrmMain::UnresponsiveScriptText(const QString &AProjectName)
+{
+    return QStringLiteral("\u201C%1\u201D yanıt vermiyor: script birkaç saniyedir çalışıyor ve program "
+                          "tıklamalara yanıt veremiyor.\n\nDurdurursanız proje kapanır; beklerseniz script "
+                          "çalışmaya devam eder.")
+        .arg(AProjectName);
 }
 
 void TFrmMain::FormResize(TObject *)

@@ -44,6 +44,8 @@ public:
     static constexpr qint64 RecheckAfterMs = 60LL * 60 * 1000;
     // The platform's public web site, opened when the store address is not an https one.
     static const QString PublicSiteUrl;
+    // The question put to the member when a project's script keeps the program from answering.
+    static QString UnresponsiveScriptText(const QString &AProjectName);
 
     // The clock of the return-from-background check (the system's by default).
     void SetClock(std::function<QDateTime()> AClock) { FClock = std::move(AClock); }

@@ -17,6 +17,9 @@
 
 namespace {
 
+// TApiActivityMute scopes alive now (main thread).
+int g_activityMutes = 0;
+
 const QString kSessionCheckPath = QStringLiteral("Auth/SessionKontrol");
 
 const char *const kPublicPaths[] = {
@@ -43,6 +46,7 @@ struct ApiRequest {
     quint64 Generation = 0;
     bool Confirm = false;      // confirm the session before sending
     bool Quiet = false;
+    bool Muted = false; // started under a TApiActivityMute: no busy signal
     TApiSuccess OnSuccess;
     TApiError OnError;
     bool CarriesToken() const { return !Token.isEmpty(); }
@@ -388,7 +392,7 @@ void Complete(const ApiRequest &r, Outcome &o)
         if (r.OnError)
             Guarded([&] { r.OnError(o.Message, o.Status); });
     }
-    if (!r.Quiet)
+    if (!r.Quiet && !r.Muted)
         if (const TApiActivity busy = Activity())
             Guarded([&] { busy(false); });
 }
@@ -418,7 +422,8 @@ void RunRequest(ApiRequest request)
 {
     State(); // the pool exists before the first worker asks for it
     auto r = std::make_shared<ApiRequest>(std::move(request));
-    if (!r->Quiet)
+    r->Muted = g_activityMutes > 0;
+    if (!r->Quiet && !r->Muted)
         if (const TApiActivity busy = Activity())
             Guarded([&] { busy(true); });
     if (!TWorkers::Run([r] { WorkerBody(r); }))
@@ -514,6 +519,16 @@ void TApiClient::TrustCurrentToken()
     std::lock_guard lock(s.TrustLock);
     s.TrustedToken = TAppSession::Token();
     s.TrustedAtMs = s.TrustedToken.isEmpty() ? 0 : NowMs();
+}
+
+TApiActivityMute::TApiActivityMute()
+{
+    ++g_activityMutes;
+}
+
+TApiActivityMute::~TApiActivityMute()
+{
+    --g_activityMutes;
 }
 
 void TApiClient::SetOnApiActivity(TApiActivity handler)

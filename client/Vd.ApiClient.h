@@ -66,3 +66,14 @@ public:
     // The number of the client's worker threads still running.
     static int PendingRequests();
 };
+
+// While one lives, the requests started on the main thread raise no busy signal (they are
+// otherwise as they were): a running project's script waits for its own answers, and a request
+// its project abandoned at a close must not hold the shell's busy overlay until it times out.
+class TApiActivityMute {
+public:
+    TApiActivityMute();
+    ~TApiActivityMute();
+    TApiActivityMute(const TApiActivityMute &) = delete;
+    TApiActivityMute &operator=(const TApiActivityMute &) = delete;
+};

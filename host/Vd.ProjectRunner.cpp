@@ -1,8 +1,10 @@
 #include "Vd.ProjectRunner.h"
 
 #include "FMX.DialogService.h"
+#include "FMX.Forms.h"
 
 #include "System.SysUtils.h"
+#include "Vd.ApiClient.h"
 #include "Vd.AppSession.h"
 #include "Vd.AssetManager.h"
 #include "Vd.CloudDataService.h"
@@ -11,11 +13,14 @@
 #include "Vd.ServiceWait.h"
 #include "Vd.SessionManager.h"
 #include "Vd.UiLan.h"
+#include "diRunWatch.h"
 
 #include <QCoreApplication>
 #include <QObject>
 #include <QScopedValueRollback>
 #include <QTimer>
+
+#include <optional>
 
 namespace {
 
@@ -81,6 +86,8 @@ void TProjectRunner::Shutdown()
         CloseNow();
     else
         RemoveAllOperations();
+    UnwatchScripts(); // the watch's prompt calls this runner
+    FHeartbeat.reset();
     FManager.reset();
 }
 
@@ -117,6 +124,7 @@ void TProjectRunner::OpenProject(const QString &firmGuid, const QString &project
     FOpenNotified = false;
     FOnConsoleReveal = std::move(onConsoleReveal);
     InstallOperations();
+    WatchScripts();
 
     if (!FSource) {
         if (onError)
@@ -149,10 +157,21 @@ void TProjectRunner::BuildSucceeded(const TVdProject &project, int memberProfile
         FManager->OpenProject(
             project, [this](const QString &text) { HandleRuntimeLog(text); }, TAppSession::ProjectUserGuid(),
             TAppSession::DisplayName(), memberProfile);
+    } catch (const EdiScriptStopped &) {
+        // The main block was stopped (the member, a close): no failure; the project closes and
+        // has ended, as a main block that shows no form ends.
+        AbandonOpen();
+        FStopRequested = true;
+        CloseNow();
+        return;
     } catch (const std::exception &e) {
         // The session manager has already dropped the failed session (and its forms): nothing
         // of this open may stay reachable from scripts or components.
         AbandonOpen();
+        if (FStopRequested) { // the member stopped it: what the stop left behind is no failure
+            CloseNow();
+            return;
+        }
         const auto *run = dynamic_cast<const EProjectRunError *>(&e);
         FLastFailureWhileRunning = run != nullptr;
         FRunErrorDetail = run ? run->Detail : QString();
@@ -172,20 +191,65 @@ void TProjectRunner::BuildSucceeded(const TVdProject &project, int memberProfile
         closed();
 }
 
+bool TProjectRunner::IsScriptBusy() const
+{
+    return FManager && FManager->IsBusy();
+}
+
 void TProjectRunner::CloseProject()
 {
     if (FManager && FManager->IsBusy()) {
+        // The project ends while its script runs: the script stops where it is, so that it
+        // neither goes on with what it was doing (a message after the one closed, an error
+        // about the request abandoned) nor holds the close back.
+        TdiRunWatch::Stop();
         // A script blocked on the platform, or held by the debugger on a script error, would
         // hold the close back: end its wait now.
         TVdServiceWait::CancelAll();
         TVdScriptDebugger::ReleaseAllHolds();
-        // A script waiting on its message box would hold the close (and the program's window)
-        // until the member answers it: the box ends now.
+        // A script waiting on its message box or modal form would hold the close (and the
+        // program's window) until the member answers it: they end now.
         TDialogService::CloseMessageBoxes();
+        TCommonCustomForm::AbandonModalLoops();
         ScheduleCloseRetry();
         return;
     }
     CloseNow();
+}
+
+void TProjectRunner::StopProject()
+{
+    if (!FRunning && !IsScriptBusy())
+        return;
+    FStopRequested = true;
+    Log(Localized("[Session] The script was stopped.|[Oturum] Script durduruldu."));
+    CloseProject();
+}
+
+void TProjectRunner::WatchScripts()
+{
+    TdiRunWatch::SetPrompt(
+        [this] {
+            if (!OnUnresponsive || !OnUnresponsive(FCurrentProjectName))
+                return TdiRunWatch::TAnswer::Wait;
+            StopProject();
+            return TdiRunWatch::TAnswer::Stop;
+        },
+        UnresponsiveMs);
+    // The watch learns that the event loop turns from a timer only a turning loop fires.
+    if (!FHeartbeat) {
+        FHeartbeat = std::make_unique<QTimer>();
+        FHeartbeat->setInterval(std::max(10, std::min(250, UnresponsiveMs / 4)));
+        QObject::connect(FHeartbeat.get(), &QTimer::timeout, [] { TdiRunWatch::NoteLoopTurn(); });
+    }
+    FHeartbeat->start();
+}
+
+void TProjectRunner::UnwatchScripts()
+{
+    if (FHeartbeat)
+        FHeartbeat->stop();
+    TdiRunWatch::SetPrompt(nullptr);
 }
 
 void TProjectRunner::ScheduleCloseRetry()
@@ -193,7 +257,12 @@ void TProjectRunner::ScheduleCloseRetry()
     if (FCloseRetryScheduled)
         return;
     FCloseRetryScheduled = true;
-    QTimer::singleShot(CloseRetryMs, FQueue.get(), [this] {
+    // A retry belongs to its close: once the project has closed otherwise (its stopped main block
+    // closes it) or another project opened, it would close the wrong one.
+    const quint64 generation = FGeneration;
+    QTimer::singleShot(CloseRetryMs, FQueue.get(), [this, generation] {
+        if (generation != FGeneration)
+            return;
         FCloseRetryScheduled = false;
         CloseProject();
     });
@@ -204,10 +273,17 @@ void TProjectRunner::CloseNow()
     ++FGeneration; // a build still pending will not open the project
     FCloseRetryScheduled = false;
     FRunning = false;
+    TProjectRunnerNotify stopped;
+    if (std::exchange(FStopRequested, false)) {
+        stopped = std::move(OnClosed);
+        OnClosed = nullptr;
+    }
+    TdiRunWatch::EndStop(); // the script has unwound: the forms' close handlers may run
     if (FManager) {
         const QScopedValueRollback<bool> closing(FClosingSession, true);
         FManager->CloseSession();
     }
+    UnwatchScripts();
     FOnLog = nullptr;
     FOnOpened = nullptr;
     FOpenNotified = false;
@@ -217,17 +293,22 @@ void TProjectRunner::CloseNow()
     OnAfterClose = nullptr;
     if (afterClose)
         afterClose();
+    if (stopped)
+        stopped();
 }
 
 void TProjectRunner::AbandonOpen()
 {
     ++FGeneration;
+    FCloseRetryScheduled = false; // a retry of this open's close is stale now
     FRunning = false; // a form shown before the failure set it
     FOpenNotified = false;
     FOnLog = nullptr;
     FOnOpened = nullptr;
     FOnConsoleReveal = nullptr;
     RemoveAllOperations();
+    UnwatchScripts();
+    TdiRunWatch::EndStop(); // the failed session's scripts have unwound
 }
 
 void TProjectRunner::HandleScriptFormShown()
@@ -295,7 +376,10 @@ TVdCloudQueryResult TProjectRunner::RunDataOperation(const QString &defaultJson,
     call->Result.Json = defaultJson;
     call->Result.ErrorMessage = Localized(timeoutText);
     call->EmptyErrorText = Localized(emptyErrorText);
-    start(call); // a synchronous failure (unusable save data) goes to the calling script
+    {
+        const TApiActivityMute mute; // the script waits for it, not the shell
+        start(call); // a synchronous failure (unusable save data) goes to the calling script
+    }
     if (call->Wait->Run(waitMs) == TVdServiceWait::TOutcome::Cancelled)
         call->Result.ErrorMessage = Localized(kCancelledText);
     return call->Result;
@@ -388,6 +472,7 @@ TVdRemoteParamResult TProjectRunner::HandleFetchProjectParam(const QString &modu
         call->Result.ErrorMessage = Localized("The project service is not available.|Proje servisi kullanılamıyor.");
         return call->Result;
     }
+    std::optional<TApiActivityMute> mute(std::in_place); // the script waits for it, not the shell
     FSource->FetchParam(
         FCurrentFirmGuid, FCurrentProjectGuid, moduleName, paramName,
         [call](const TVdRemoteParamResult &found) {
@@ -402,6 +487,7 @@ TVdRemoteParamResult TProjectRunner::HandleFetchProjectParam(const QString &modu
                     : message;
             call->Wait->Finish();
         });
+    mute.reset();
     if (call->Wait->Run(WaitTimes.ShortDataMs) == TVdServiceWait::TOutcome::Cancelled)
         call->Result.ErrorMessage = Localized(kCancelledText);
     return call->Result;
@@ -418,6 +504,7 @@ bool TProjectRunner::RunSendOperation(const QString &errorPrefix, const QString 
     auto state = std::make_shared<TSendState>();
     FLastNotificationError.clear();
     // A late answer still logs and records its error, as the user expects from the console.
+    std::optional<TApiActivityMute> mute(std::in_place); // the script waits for it, not the shell
     start(
         [this, state](const QString &successLine) {
             state->Result = true;
@@ -430,6 +517,7 @@ bool TProjectRunner::RunSendOperation(const QString &errorPrefix, const QString 
             Log(errorPrefix + message);
             state->Wait->Finish();
         });
+    mute.reset();
     const TVdServiceWait::TOutcome outcome = state->Wait->Run(WaitTimes.SendMs);
     if (outcome != TVdServiceWait::TOutcome::Finished) {
         FLastNotificationError =

@@ -26,6 +26,7 @@
 #include <memory>
 
 class QObject;
+class QTimer;
 
 using TProjectRunnerLog = std::function<void(const QString &text)>;
 using TProjectRunnerNotify = std::function<void()>;
@@ -75,9 +76,18 @@ public:
     void OpenProject(const QString &firmGuid, const QString &projectGuid, const QString &projectName,
                      int memberProfile, TProjectRunnerLog onLog, TProjectRunnerNotify onOpened,
                      TProjectRunnerError onError, TProjectRunnerNotify onConsoleReveal);
-    // Closes now, or, while the script is busy, retries every 50 ms until it is idle.
+    // Closes now, or, while the script is busy, stops the script (see StopProject) and retries
+    // every 50 ms until it has unwound.
     void CloseProject();
+    // The member stopped the project: its script stops where it is (no handler of the script
+    // catches that, see TdiRunWatch), every wait, message and modal form it waits on ends, and
+    // the project closes once the script has unwound; OnClosed then reports the close, as when
+    // the project ends by itself.
+    void StopProject();
     bool IsRunning() const { return FRunning; }
+    // True while a script of the project runs (its main block too, before the project counts
+    // as running).
+    bool IsScriptBusy() const;
     // Set with each failure the open reports: true when the project compiled and then failed
     // while it ran (RunErrorDetail is then the engine's own text), false for a failure before.
     bool LastFailureWhileRunning() const { return FLastFailureWhileRunning; }
@@ -92,6 +102,11 @@ public:
     TProjectRunnerNotify OnClosing;
     // One-shot continuation at the end of the next immediate close.
     TProjectRunnerNotify OnAfterClose;
+    // Asks the member whether to stop a script that has kept the event loop for
+    // UnresponsiveMs ("Durdur": true, "Bekle": false, asked again after another period).
+    // Unset, scripts run as long as they like. Kept across opens.
+    std::function<bool(const QString &projectName)> OnUnresponsive;
+    int UnresponsiveMs = 5000;
 
     // The open project of the process: kept after a close until the next open.
     const QString &CurrentFirmGuid() const { return FCurrentFirmGuid; }
@@ -149,6 +164,8 @@ private:
 
     void BuildSucceeded(const TVdProject &project, int memberProfile, const TProjectRunnerError &onError);
     void CloseNow();
+    void WatchScripts();
+    void UnwatchScripts();
     void AbandonOpen();
     void ScheduleCloseRetry();
     void RemoveAllOperations();
@@ -172,6 +189,8 @@ private:
     QString FCurrentProjectName;
     QString FLastNotificationError;
     bool FCloseRetryScheduled = false;
+    // The member asked for the close (StopProject): it is reported through OnClosed.
+    bool FStopRequested = false;
     // True while the runner's own close frees the project's forms: their closing is not the
     // project ending by itself.
     bool FClosingSession = false;
@@ -183,6 +202,8 @@ private:
     std::function<std::unique_ptr<IVdProjectHost>()> FHostFactory;
     // Owns the queued steps and the retry timer: they die with the runner.
     std::unique_ptr<QObject> FQueue;
+    // Tells the run watch that the event loop turns, while a project is open.
+    std::unique_ptr<QTimer> FHeartbeat;
 };
 
 // The process's runner, made on first use.

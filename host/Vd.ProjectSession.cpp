@@ -11,6 +11,7 @@
 #include "Vd.VandrelRttiBridge.Forms.h"
 #include "Vd.VandrelRttiBridge.h"
 #include "diDirova.h"
+#include "diRunWatch.h"
 #include "diVirtualMachine.h"
 
 #include <QSet>
@@ -186,6 +187,9 @@ void TVdProjectSession::Stop()
         && FState != TVdProjectSessionState::psRunning)
         return;
     FState = TVdProjectSessionState::psStopping;
+    // A script stopped from outside has unwound by now: the forms close with their handlers run
+    // as at any close (the run watch still guards them).
+    TdiRunWatch::EndStop();
     LogMessage(Localize(QStringLiteral("[Session] Stopping|[Oturum] Durduruluyor")));
     StopAutoWalkthrough();
     const bool ownsHooks = g_hookOwner == this;

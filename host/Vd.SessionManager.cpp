@@ -12,6 +12,8 @@
 #include "Vd.VandrelRttiBridge.Forms.h"
 #include "Vd.VandrelRttiBridge.h"
 
+#include "diRunWatch.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -186,6 +188,12 @@ void TVdSessionManager::RunEntry()
                                 {entry}));
     try {
         FSession->RunUnit(entry);
+    } catch (const EdiScriptStopped &) {
+        // Stopped from outside (the member, the program closing): no failure of the project.
+        std::unique_ptr<TVdProjectSession> stopped = std::move(FSession);
+        FProject = TVdProject();
+        stopped.reset();
+        throw;
     } catch (...) {
         const QString detail = MessageOf(std::current_exception());
         std::unique_ptr<TVdProjectSession> failed = std::move(FSession);

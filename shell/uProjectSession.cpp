@@ -218,6 +218,9 @@ void TProjectSession::StartProject(const TAppEntry &AEntry, int AMemberProfile, 
     TAppSession::SetProjectUser(projectUser, TAppSession::DisplayName());
     // A console kept from an earlier project starts empty and shows when this one asks for it.
     HideDevConsole();
+    // This open makes the project the member's most recent one: the list is fetched again once
+    // for it (when it opens, or when it ends or fails first).
+    FListRefreshedForOpen = false;
 
     const QPointer<TProjectSession> self(this);
     TProjectRunner &runner = ProjectRunner();

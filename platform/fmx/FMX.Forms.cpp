@@ -742,6 +742,16 @@ void TCommonCustomForm::AbandonModal()
     m_modalOut = nullptr;
 }
 
+void TCommonCustomForm::AbandonModalLoops()
+{
+    QList<QPointer<TCommonCustomForm>> modal;
+    for (const TCommonCustomForm *form : std::as_const(Modality().modalWhileShown))
+        modal.append(const_cast<TCommonCustomForm *>(form));
+    for (const QPointer<TCommonCustomForm> &form : modal)
+        if (form && form->IsModal())
+            form->AbandonModal();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Focus and keys
 

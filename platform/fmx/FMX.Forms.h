@@ -93,6 +93,10 @@ public:
     // Shows the form and runs a nested event loop until ModalResult is set (or the form is
     // closed, which gives mrCancel); answers the modal result.
     Q_INVOKABLE int ShowModal();
+    // Ends every modal run in progress (ShowModal returns mrCancel, or the result already set),
+    // without asking the forms' close handlers: what a program or a project that must end now
+    // does with the forms its script is waiting on.
+    static void AbandonModalLoops();
     bool IsModal() const { return m_modalLoop != nullptr; }
     // Asks OnCloseQuery, then OnClose with the close action, and carries the action out.
     Q_INVOKABLE void Close();

@@ -17,6 +17,7 @@
 #include "diConvert.h"
 #include "diConvertStrict.h"
 #include "diRegistryTable.h"
+#include "diRunWatch.h"
 #include "diScripter.h"
 #include "diVariant.h"
 #include "diVirtualMachine.h"
@@ -75,11 +76,14 @@ bool VdWaitInputQuery(const QString &caption, const QString &prompt, QString &va
                 completion->Value = entered;
             completion->Done = true;
         });
-    while (!completion->Done && dialog && QCoreApplication::instance()) {
+    // A stopped script (its project closing) gives up the question: the dialog goes unanswered.
+    while (!completion->Done && dialog && QCoreApplication::instance() && !TdiRunWatch::Stopping()) {
         QCoreApplication::sendPostedEvents();
         if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
             dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
     }
+    if (!completion->Done && dialog)
+        dialog->deleteLater();
     value = completion->Value;
     return completion->Done && completion->Accepted;
 }

@@ -178,7 +178,8 @@ TEST_F(ProjectWindows, ScriptMessagesAreTheProgramsOwnBoxes)
 }
 
 // Closing the project (the main window's close does) while a script message waits for the
-// member ends the message instead of waiting for an answer.
+// member ends the message instead of waiting for an answer, and the script with it: the next
+// message does not show.
 TEST_F(ProjectWindows, ClosingTheProjectEndsAnOpenMessage)
 {
     int asked = 0;
@@ -187,7 +188,7 @@ TEST_F(ProjectWindows, ClosingTheProjectEndsAnOpenMessage)
         QTimer::singleShot(0, [&] { runner.CloseProject(); });
     };
     Open(kFirm, kBasic);
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(asked, 1);
     EXPECT_EQ(closed, 1);
     EXPECT_TRUE(TDialogService::OpenMessageBoxes().isEmpty());
     EXPECT_FALSE(runner.IsRunning());

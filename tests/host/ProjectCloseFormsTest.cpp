@@ -5,11 +5,15 @@
 #include "../client/ServiceTestFixture.h"
 #include "../runtime/UiLanguage.h"
 
+#include "FMX.Forms.h"
+#include "FMX.Types.h"
 #include "Vd.ProjectRunner.h"
 #include "Vd.VandrelRttiBridge.Forms.h"
+#include "diRunWatch.h"
 
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -23,6 +27,17 @@ const QString kFormsApi = QStringLiteral("hf-forms-api");
 const QString kNoForm = QStringLiteral("hf-no-form");
 const QString kRefusesClose = QStringLiteral("hf-refuses-close");
 const QString kLeavesObjects = QStringLiteral("hf-leaves-objects");
+const QString kEndlessMain = QStringLiteral("hf-endless-main");
+const QString kEndlessClick = QStringLiteral("hf-endless-click");
+const QString kEndlessClickInModal = QStringLiteral("hf-endless-click-modal");
+
+// The hello form whose first button never gives the loop back.
+const char kEndlessClickCode[] = "//{$FORM TMainForm, MainForm}\n"
+                                 "procedure FormShow(Sender);\nbegin\nend;\n\n"
+                                 "procedure Button1Click(Sender);\nvar i;\nbegin\n  i := 0;\n"
+                                 "  try\n    while True do\n      i := i + 1;\n  except\n    VandrelLog('caught');\n  end;\n"
+                                 "  VandrelLog('after the loop');\nend;\n\n"
+                                 "procedure CloseButtonClick(Sender);\nbegin\n  Close;\nend;\n\nbegin\nend.";
 
 // The hello form with close handlers that log and refuse every close.
 const char kRefusingDesign[] = "object MainForm: TMainForm\n  Caption = 'Merhaba'\n  ClientWidth = 200\n"
@@ -60,6 +75,12 @@ protected:
             AddVariant(d, kFormsApi, "var f;\nbegin\n  f := TForm.Create(nil);\n  f.Show;\nend.");
             AddVariant(d, kNoForm, "begin\n  VandrelLog('Formsuz');\nend.");
             AddVariant(d, kRefusesClose, nullptr, kRefusingDesign, kRefusingCode);
+            AddVariant(d, kEndlessMain, "var i;\nbegin\n  i := 0;\n  while True do\n    i := i + 1;\nend.");
+            AddVariant(d, kEndlessClick, nullptr, nullptr, kEndlessClickCode);
+            AddVariant(d, kEndlessClickInModal,
+                       "uses MainForm;\nvar f;\nbegin\n  f := TMainForm.Create(nil);\n  f.ShowModal;\n"
+                       "  VandrelLog('after the modal form');\nend.",
+                       nullptr, kEndlessClickCode);
             AddVariant(d, kLeavesObjects,
                        "procedure Tick(Sender);\nbegin\n  VandrelLog('tick');\nend;\n\n"
                        "var f, SL, J, MS, L, T;\nbegin\n  SL := TStringList.Create;\n  J := TJSONObject.Create;\n"
@@ -225,4 +246,78 @@ TEST_F(ProjectClose, FreesWhatTheScriptLeftWithoutAnOwner)
         TObject *object = TLiveObjects::Find(handle);
         EXPECT_FALSE(object && object->ClassName() == className) << qPrintable(className) << " outlived its project";
     }
+}
+
+// A script that keeps the event loop (in its main block, in a button's handler, in a handler of
+// a modal form its main block waits on) is offered to the member once the period is over; at
+// "Durdur" it ends there, uncaught by its own try statement and without an error, the project
+// closes as when it ends by itself, and the next project runs.
+TEST_F(ProjectClose, AScriptThatNeverGivesTheLoopBackIsStoppedAtTheMembersWord)
+{
+    QStringList asked;
+    runner.UnresponsiveMs = 300;
+    runner.OnUnresponsive = [&](const QString &name) {
+        asked << name;
+        return true;
+    };
+    struct TCase {
+        const char *name;
+        QString project;
+        bool click;
+    };
+    const TCase cases[] = {
+        {"main block", kEndlessMain, false},
+        {"button handler", kEndlessClick, true},
+        {"handler of a modal form the main block waits on", kEndlessClickInModal, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        log.clear();
+        const int closedBefore = closed;
+        QList<QPointer<TCommonCustomForm>> forms;
+        if (c.click) {
+            // The form is on screen (the modal one while the main block waits on it): the
+            // member clicks its first button.
+            runner.OnClosed = [this] { ++closed; };
+            QTimer poll;
+            poll.setInterval(10);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                for (TCommonCustomForm *form : TVdFormBridge::FormNavHistory()) {
+                    auto *button = dynamic_cast<TControl *>(form->FindComponent(QStringLiteral("Button1")));
+                    if (button && form->GetVisible()) {
+                        poll.stop();
+                        forms << form;
+                        GuardedCall([button] { button->Click(); });
+                        return;
+                    }
+                }
+            });
+            poll.start();
+            runner.OpenProject(kFirm, c.project, c.project, 1, [this](const QString &t) { log << t; },
+                               [this] { ++opened; }, [this](const QString &t) { errors << t; }, {});
+            ASSERT_TRUE(WaitUntil([&] { return closed > closedBefore || !errors.isEmpty(); }, 20000))
+                << log.join('\n').toStdString();
+        } else {
+            forms = Open(c.project);
+        }
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_EQ(asked, QStringList{c.project});
+        EXPECT_EQ(closed, closedBefore + 1);
+        EXPECT_FALSE(runner.IsScriptBusy());
+        EXPECT_FALSE(TdiRunWatch::Stopping());
+        EXPECT_FALSE(log.contains("[Script] caught")) << "the script's own handler caught the stop";
+        EXPECT_FALSE(log.contains("[Script] after the loop"));
+        EXPECT_FALSE(log.contains("[Script] after the modal form")) << "the main block went on after the stop";
+        ExpectClosedClean(forms);
+    }
+
+    // Nothing else was lost: the next project opens and runs its handlers.
+    asked.clear();
+    const QList<QPointer<TCommonCustomForm>> forms = Open(kHelloForm);
+    ASSERT_EQ(forms.size(), 1);
+    EXPECT_TRUE(runner.IsRunning());
+    EXPECT_TRUE(asked.isEmpty());
+    runner.CloseProject();
+    ExpectClosedClean(forms);
 }

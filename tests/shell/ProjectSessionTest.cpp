@@ -9,7 +9,11 @@
 #include "uProjectSession.h"
 #include "uShellOverlays.h"
 
+#include "diRunWatch.h"
+
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -472,3 +476,72 @@ TEST_F(DevConsoleTest, KeepsFiveHundredLinesAndCountsThemAll)
 }
 
 } // namespace
+
+// Every open of a sign-in makes its project the member's most recent one: the list is fetched
+// again for the second and third project too (one that ends at once, one that fails while it
+// runs), not only for the first.
+TEST_F(ProjectSessionTest, EveryProjectOfASignInReloadsTheList)
+{
+    OpenFormProject();
+    EXPECT_EQ(refreshes.Count, 1);
+    CloseScriptForm();
+    ASSERT_TRUE(Await([&] { return statuses.size() == 1; }, 5000));
+
+    session->Open(Entry(1)); // "Stok": logs and ends
+    ASSERT_TRUE(Await([&] { return statuses.size() == 2 || ErrorShown(); }, 10000));
+    EXPECT_FALSE(ErrorShown()) << CardTexts().join(" | ").toStdString();
+    EXPECT_EQ(refreshes.Count, 2);
+
+    session->Open(Entry(3)); // "Depo Sayımı": fails while it runs
+    ASSERT_TRUE(Await([&] { return ErrorShown(); }, 10000));
+    EXPECT_EQ(refreshes.Count, 3);
+
+    overlays->CloseProjectError(nullptr);
+    OpenFormProject();
+    EXPECT_EQ(refreshes.Count, 4) << "the same project opened again is the most recent one again";
+}
+
+// The member closes the project's form while its main block waits on a server that does not
+// answer: the wait is given up at once, the script stops there (it neither shows the
+// abandoned request's error nor goes on), the shell is back at once, and the request left
+// behind raises no busy signal that would hold the shell's busy overlay until it times out.
+TEST_F(ProjectSessionTest, ClosingWhileTheScriptWaitsOnASilentServerShowsNoErrorAndReturnsAtOnce)
+{
+    AddRow("P5", "PROJECT.SCRIPT", "MAIN", "",
+           "uses MainForm;\nvar f, q;\nbegin\n  f := TMainForm.Create(Application);\n  f.Visible := True;\n"
+           "  q := Vandrel.DBCloudQueryWith(1, '', '');\n  VandrelLog('sonra');\nend.");
+    AddRow("P5", "PROJECT.SCRIPT.UNIT", "g5_MainForm.dfm", "MRFormDesign", kFormDesign);
+    AddRow("P5", "PROJECT.SCRIPT.UNIT", "g6_MainForm", "MRFormCode", kFormCode);
+    server.Hold("Items/listof");
+    int busySignals = 0;
+    QElapsedTimer clock;
+    qint64 closedAt = -1;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (server.CountRequests("Items/listof") < 1 || closedAt >= 0)
+            return;
+        poll.stop();
+        closedAt = clock.elapsed();
+        CloseScriptForm();
+    });
+    // Once the project's form is on screen only the script's own request is asked for. The main
+    // block runs on (to its request) before the event loop turns.
+    TApiClient::SetOnApiActivity([&](bool started) { busySignals += started && overlays->IsProjectRunning() ? 1 : 0; });
+    clock.start();
+    poll.start();
+    session->Open(Entry(4));
+    ASSERT_TRUE(Await([&] { return !statuses.isEmpty() || ErrorShown(); }, 20000));
+    const qint64 backAt = clock.elapsed();
+    TApiClient::SetOnApiActivity(nullptr);
+    ASSERT_GE(closedAt, 0);
+    EXPECT_LT(backAt - closedAt, 3000) << "the close waited for the silent server";
+    EXPECT_FALSE(ErrorShown()) << CardTexts().join(" | ").toStdString();
+    EXPECT_EQ(statuses, QStringList({"Projeden çıkıldı."}));
+    EXPECT_FALSE(overlays->IsProjectRunning());
+    EXPECT_FALSE(overlays->IsProjectLoading());
+    EXPECT_EQ(busySignals, 0) << "the script's request held the shell's busy overlay";
+    ASSERT_TRUE(Await([&] { return !Running() && !ProjectRunner().IsScriptBusy(); }, 5000));
+    EXPECT_FALSE(TdiRunWatch::Stopping());
+    server.ReleaseAll();
+}

@@ -656,7 +656,10 @@ void TdiVirtualMachine::DoWithObject()
 
 void TdiVirtualMachine::DoJump()
 {
-    FNextInstruction = FCurrentInstruction->Target();
+    const pSimplifiedCode target = FCurrentInstruction->Target();
+    FNextInstruction = target;
+    if (target && target->Dummy <= FCurrentInstruction->Dummy)
+        WatchTick();
 }
 
 void TdiVirtualMachine::JumpIf(bool expected, bool pop)
@@ -665,8 +668,12 @@ void TdiVirtualMachine::JumpIf(bool expected, bool pop)
     const bool value = top.VType() == varBoolean ? top.RawBool() : VarToBool(top);
     if (pop)
         --FStackTop;
-    if (value == expected)
-        FNextInstruction = FCurrentInstruction->Target();
+    if (value == expected) {
+        const pSimplifiedCode target = FCurrentInstruction->Target();
+        FNextInstruction = target;
+        if (target && target->Dummy <= FCurrentInstruction->Dummy)
+            WatchTick();
+    }
 }
 
 void TdiVirtualMachine::DoJumpIfFalse() { JumpIf(false, true); }
@@ -741,6 +748,7 @@ void TdiVirtualMachine::DoCall()
     const pSimplifiedCode target = call->Target();
     if (!target)
         RaiseInternalError(QStringLiteral("Call to a routine that does not exist"));
+    WatchTick();
     const int argCount = call->vByte;
     FCurrentInstruction = target;
     FOutputBase = FStackTop + target->vInteger;

@@ -522,6 +522,28 @@ TdiVirtualMachine::TIntegerRun TdiVirtualMachine::RunIntegerRoutine(const TSimpl
     };
     static_assert(std::size(kSteps) == stCodeCount);
 #define VD_STEP() goto *kSteps[pc->code]
+    // A jump back and a call count down for the run watch. The tier cannot let other scripts
+    // run in the middle of its routine: when the watch would ask the member, the call declines
+    // and runs the ordinary way from the start (the routine has no effect but its result), with
+    // the count ended, so that the ordinary way asks at its first call or jump back.
+#define VD_WATCH()                                                                                      \
+    do {                                                                                                \
+        if (--FWatchCountdown < 0) [[unlikely]] {                                                       \
+            FWatchCountdown = TdiRunWatch::kStride;                                                     \
+            if (TdiRunWatch::ExpiredQuietly()) {                                                        \
+                FWatchCountdown = 0;                                                                    \
+                return TIntegerRun::Declined;                                                           \
+            }                                                                                           \
+        }                                                                                               \
+    } while (0)
+#define VD_GO_TO(to)                                                                                    \
+    do {                                                                                                \
+        const TdiIntegerStep *const destination = (to);                                                 \
+        if (destination <= pc)                                                                          \
+            VD_WATCH();                                                                                 \
+        pc = destination;                                                                               \
+        VD_STEP();                                                                                      \
+    } while (0)
 enter:
     for (int i = 0; i < routine->locals; ++i)
         r[i].kind = kNoValue;
@@ -558,21 +580,18 @@ arith_k: {
     VD_STEP();
 }
 jump:
-    pc = ops + pc->t;
-    VD_STEP();
+    VD_GO_TO(ops + pc->t);
 test: {
     const TIntegerSlot b = r[pc->b], c = r[pc->c];
     if (!(b.kind & c.kind)) [[unlikely]]
         return TIntegerRun::Failed;
-    pc = IntegerComparison(pc->op, b.value, c.value) == bool(pc->a) ? ops + pc->t : pc + 1;
-    VD_STEP();
+    VD_GO_TO(IntegerComparison(pc->op, b.value, c.value) == bool(pc->a) ? ops + pc->t : pc + 1);
 }
 test_k: {
     const TIntegerSlot b = r[pc->b];
     if (!b.kind) [[unlikely]]
         return TIntegerRun::Failed;
-    pc = IntegerComparison(pc->op, b.value, pc->k) == bool(pc->a) ? ops + pc->t : pc + 1;
-    VD_STEP();
+    VD_GO_TO(IntegerComparison(pc->op, b.value, pc->k) == bool(pc->a) ? ops + pc->t : pc + 1);
 }
     // + - * of two registers: an Integer stays one where both are and the result fits.
 #define VD_ARITH(label, builtin)                                                                        \
@@ -607,15 +626,13 @@ test_k: {
         const TIntegerSlot b = r[pc->b], c = r[pc->c];                                                  \
         if (!(b.kind & c.kind)) [[unlikely]]                                                            \
             return TIntegerRun::Failed;                                                                 \
-        pc = b.value cmp c.value ? ops + pc->t : pc + 1;                                                \
-        VD_STEP();                                                                                      \
+        VD_GO_TO(b.value cmp c.value ? ops + pc->t : pc + 1);                                           \
     }                                                                                                   \
     labelK: {                                                                                           \
         const TIntegerSlot b = r[pc->b];                                                                \
         if (!b.kind) [[unlikely]]                                                                       \
             return TIntegerRun::Failed;                                                                 \
-        pc = b.value cmp pc->k ? ops + pc->t : pc + 1;                                                  \
-        VD_STEP();                                                                                      \
+        VD_GO_TO(b.value cmp pc->k ? ops + pc->t : pc + 1);                                             \
     }
     VD_TEST(equal, equal_k, ==)
     VD_TEST(not_equal, not_equal_k, !=)
@@ -625,6 +642,7 @@ test_k: {
     VD_TEST(greater_equal, greater_equal_k, >=)
 #undef VD_TEST
 call: {
+    VD_WATCH();
     routine = routines + pc->t;
     TIntegerSlot *const base = r + pc->a;
     if (++level >= levels || base + routine->room > end) [[unlikely]]
@@ -650,5 +668,7 @@ ret:
             r[caller.result] = result;
     }
     VD_STEP();
+#undef VD_GO_TO
+#undef VD_WATCH
 #undef VD_STEP
 }

@@ -533,7 +533,7 @@ enum class TCountedEnd { Passed, Body, Step, Stop };
 // caller checked every slot against the stack and the room for the groups' pushes.
 template <TInstruction InnerOp, TInstruction OuterOp, bool Upwards>
 TCountedEnd RunCountedChain(Variant &target, const Variant &a, std::int64_t constant, Variant &variable,
-                            std::int64_t step, const Variant &stop)
+                            std::int64_t step, const Variant &stop, int &countdown)
 {
     if ((InnerOp == inOperDiv || InnerOp == inOperMod) && (constant == 0 || constant == -1))
         __builtin_unreachable();
@@ -548,7 +548,9 @@ TCountedEnd RunCountedChain(Variant &target, const Variant &a, std::int64_t cons
         if (!IntegerOperandOf(variable, value, is32) || __builtin_add_overflow(value, step, &sum)) [[unlikely]]
             return TCountedEnd::Step;
         variable.SetPlainInt64(sum);
-        if (!IntegerOperandOf(stop, stopValue, is32)) [[unlikely]]
+        // The run watch's count ends a pass as a stop of no number would: the step's way
+        // then counts it (see VD_WATCH_BACK).
+        if (--countdown < 0 || !IntegerOperandOf(stop, stopValue, is32)) [[unlikely]]
             return TCountedEnd::Stop;
         if (Upwards ? sum > stopValue : sum < stopValue)
             return TCountedEnd::Passed;
@@ -556,7 +558,7 @@ TCountedEnd RunCountedChain(Variant &target, const Variant &a, std::int64_t cons
 }
 
 using TCountedChainRunner = TCountedEnd (*)(Variant &, const Variant &, std::int64_t, Variant &, std::int64_t,
-                                            const Variant &);
+                                            const Variant &, int &);
 
 // RunCountedChain for every pair of kArithmeticOperators (5 * inner + outer), upwards and downwards.
 template <bool Upwards, std::size_t... I>
@@ -943,6 +945,31 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         goto *kGroups[code->Fused];                                                                     \
     } while (0)
 #define VD_GO_ON_TO_GROUP() VD_NEXT_TO_GROUP(code->Next)
+    // A jump from code back to "to" (a loop's next pass) counts down for the run watch; at the
+    // end of the count the watch runs with the machine's state as under a native call.
+#define VD_WATCH_BACK(to)                                                                               \
+    do {                                                                                                \
+        const pSimplifiedCode back = (to);                                                              \
+        if (back && back->Dummy <= code->Dummy && --FWatchCountdown < 0) [[unlikely]] {                \
+            FStackTop = int(sp - stack);                                                                \
+            FCurrentInstruction = code;                                                                 \
+            FNextInstruction = back;                                                                    \
+            WatchExpired();                                                                             \
+            inUse = unsigned(FStackLimit);                                                              \
+            stackEnd = stack + inUse;                                                                   \
+        }                                                                                               \
+    } while (0)
+    // The same where control certainly goes back (a counting loop's step on to its body).
+#define VD_WATCH_COUNT()                                                                                \
+    do {                                                                                                \
+        if (--FWatchCountdown < 0) [[unlikely]] {                                                       \
+            FStackTop = int(sp - stack);                                                                \
+            FCurrentInstruction = FNextInstruction = code;                                              \
+            WatchExpired();                                                                             \
+            inUse = unsigned(FStackLimit);                                                              \
+            stackEnd = stack + inUse;                                                                   \
+        }                                                                                               \
+    } while (0)
     // After a group that checks for itself (code) ran: on to the instruction after it, which
     // binding always leaves. A ranged run takes the way along the list, which it checks against
     // its range.
@@ -1071,6 +1098,7 @@ after_handler:
     // The handler may have taken more slots into use.
     inUse = unsigned(FStackLimit);
     stackEnd = stack + inUse;
+    TdiRunWatch::ThrowIfStopping(); // the script was stopped while the handler ran
 after_inline_call: // an inline call's routine has ended: only handlers take slots into use
     if (FStepFlags != 0) [[unlikely]] {
         DebugStep();
@@ -1171,8 +1199,10 @@ fuse_pair: {
                 VD_GO_ON();                                                                             \
             }                                                                                           \
         }                                                                                               \
-        if ((upwards) ? sum <= stopValue : sum >= stopValue) [[likely]]                                 \
+        if ((upwards) ? sum <= stopValue : sum >= stopValue) [[likely]] {                               \
+            VD_WATCH_COUNT(); /* on to the body, above the step: the loop's next pass */               \
             VD_LEAVE_GROUP(stop->Next->Next);                                                           \
+        }                                                                                               \
         code = stop->Next->Next;                                                                        \
         VD_NEXT(code->Target());                                                                        \
     }
@@ -1251,6 +1281,7 @@ fuse_pair: {
         if ((constB) ? !IntegerComparison(compareOp, av, bv)                                            \
                      : IntegerComparison(compareOp, av, bv) == (jump->OpCode == inJumpIfTrue)) {        \
             code = jump;                                                                                \
+            VD_WATCH_BACK(jump->Target());                                                              \
             VD_NEXT_TO_GROUP(jump->Target());                                                           \
         }                                                                                               \
         VD_LEAVE_GROUP(jump);                                                                           \
@@ -1393,7 +1424,7 @@ counted_chain: {
         goto *kGroups[fgChainSelfConstOperators + place];
     const auto &runners = loop.compare->OpCode == inOperLE ? kCountedChainUp : kCountedChainDown;
     switch (runners[std::size_t(place)](stack[target], stack[from], constant->valueInt64, stack[variable],
-                                        step->valueInt64, stack[stop])) {
+                                        step->valueInt64, stack[stop], FWatchCountdown)) {
     case TCountedEnd::Passed:
         code = loop.test;
         VD_NEXT(code->Target());
@@ -1404,6 +1435,8 @@ counted_chain: {
         goto unfused_PushInteger;
     case TCountedEnd::Stop:
         code = loop.store; // the loop's head has run: the variable holds the sum
+        if (FWatchCountdown < 0) // the pass ended for the run watch: the next one counts it
+            VD_WATCH_COUNT();
         VD_GO_ON();
     }
     __builtin_unreachable();
@@ -1466,6 +1499,7 @@ counted_chain: {
             goto group_fail;                                                                            \
         if (!IntegerComparison(compareOp, result, bound->valueInt64)) {                                 \
             code = jump;                                                                                \
+            VD_WATCH_BACK(jump->Target());                                                              \
             VD_NEXT_TO_GROUP(jump->Target());                                                           \
         }                                                                                               \
         VD_LEAVE_GROUP(jump);                                                                           \
@@ -2033,8 +2067,10 @@ store_truth: {
     if (jump && (jump->OpCode == inJumpIfFalse || jump->OpCode == inJumpIfTrue) && !stops(jump)) {
         sp = newTop - 1;
         code = jump;
-        if (truth == (jump->OpCode == inJumpIfTrue))
+        if (truth == (jump->OpCode == inJumpIfTrue)) {
+            VD_WATCH_BACK(jump->Target());
             VD_NEXT(jump->Target());
+        }
         VD_GO_ON();
     }
     lhs->SetBoolean(truth);
@@ -2046,6 +2082,7 @@ store_truth: {
     // --- Jumps ------------------------------------------------------------------------------
 
 op_Jump:
+    VD_WATCH_BACK(code->Target());
     VD_NEXT_TO_GROUP(code->Target()); // a loop's head, a function's end
 
 op_JumpIfFalse:
@@ -2057,8 +2094,10 @@ op_JumpIfTrue: {
         goto op_Other;
     const bool value = top.RawBool();
     --sp;
-    if (value == (code->OpCode == inJumpIfTrue))
+    if (value == (code->OpCode == inJumpIfTrue)) {
+        VD_WATCH_BACK(code->Target());
         VD_NEXT(code->Target());
+    }
     VD_GO_ON();
 }
 
@@ -2092,6 +2131,7 @@ plain_call: {
     const int level = FDebugStackLevel;
     if (Ranged || !target)
         goto op_Other;
+    VD_WATCH_COUNT(); // a call counts for the run watch as a jump back does
     // The table grows up to kMaxNesting frames: a level beyond it is the handler's (which
     // refuses it), and only a level past the table's end needs the tests of the two. Calls that
     // leave this loop (the handlers, natives that run script) raise the level without a frame
@@ -2233,6 +2273,8 @@ finished:
     }
 
 #undef VD_RETURN_TO_CALLER
+#undef VD_WATCH_BACK
+#undef VD_WATCH_COUNT
 #undef VD_LEAVE_GROUP
 #undef VD_GO_ON_TO_GROUP
 #undef VD_NEXT_TO_GROUP

@@ -5,6 +5,7 @@
 // instruction's first target), then the statement's end (its second target). Control that leaves
 // a part by a jump (exit, break, continue) or by ending the routine still runs the finally part
 // and then goes where the jump was going; a halt runs the finally part and goes on unwinding.
+// A stopped script (EdiScriptStopped, see diRunWatch.h) runs neither part: it only unwinds.
 
 #include "diVirtualMachine.h"
 
@@ -29,7 +30,12 @@ void TdiVirtualMachine::RunTry(bool except)
     if (except)
         ++FInTryExcept;
     try {
-        RunRange(handler, except ? end : handler, tryCode->Dummy + 1, handlerPos);
+        try {
+            RunRange(handler, except ? end : handler, tryCode->Dummy + 1, handlerPos);
+        } catch (const Exception &) {
+            TdiRunWatch::ThrowIfStopping(); // a failure the stop caused is the stop
+            throw;
+        }
     } catch (const Exception &e) {
         failure = std::current_exception();
         generalFailure = true;
@@ -44,6 +50,12 @@ void TdiVirtualMachine::RunTry(bool except)
         failing = FCurrentInstruction;
         RecordException(e);
         FStackTop = stackTop;
+    } catch (const EdiScriptStopped &) {
+        // A stopped script runs neither handler nor finally part: either could hold it for ever.
+        if (except)
+            --FInTryExcept;
+        FStopInstruction = nullptr;
+        throw;
     } catch (...) {
         failure = std::current_exception();
         failing = FCurrentInstruction;

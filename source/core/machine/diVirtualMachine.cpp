@@ -182,6 +182,7 @@ Variant TdiVirtualMachine::Run(const QString &label, Variant *args, int count, b
     const TRunDepth depth;
     FScript->DoBeforeExecute(*this, label);
     CheckNotHalting();
+    TdiRunWatch::ThrowIfStopping();
     if (!FScript->IsCompiled())
         FScript->Compile();
     FScript->MakeCode();
@@ -344,6 +345,20 @@ void TdiVirtualMachine::InitializeGlobals(bool callBeforeExecute)
     FInitialized = true;
 }
 
+void TdiVirtualMachine::WatchExpired()
+{
+    const int savedOutput = FOutputBase;
+    FOutputBase = FStackTop;
+    FWatchCountdown = TdiRunWatch::kStride; // also when the watch raises
+    try {
+        FWatchCountdown = TdiRunWatch::Expired();
+    } catch (...) {
+        FOutputBase = savedOutput;
+        throw;
+    }
+    FOutputBase = savedOutput;
+}
+
 void TdiVirtualMachine::CheckNotHalting() const
 {
     if (FHalted)
@@ -397,6 +412,9 @@ int TdiVirtualMachine::InternalExecute(int argCount)
         RunLoop();
     } catch (const Exception &e) {
         LeaveFrame(saved);
+        // What failed while the script is being stopped failed because of the stop (a request
+        // given up, a form abandoned): it ends the script as the stop does.
+        TdiRunWatch::ThrowIfStopping();
         FormatRuntimeError(e); // may raise the runtime error in e's place
         throw;
     } catch (const std::bad_alloc &) {

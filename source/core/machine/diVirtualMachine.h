@@ -19,6 +19,7 @@
 #include "diConvert.h"
 #include "diErrors.h"
 #include "diMachineHost.h"
+#include "diRunWatch.h"
 #include "diVariant.h"
 
 #include <QString>
@@ -284,6 +285,8 @@ protected:
     pSimplifiedCode FPrepareInstruction = nullptr;
     bool FHalted = false;
     bool FRunning = false;
+    // Backward jumps and calls left before the run watch looks at the clock (diRunWatch.h).
+    int FWatchCountdown = TdiRunWatch::kStride;
     // The flags that make every step stop for the debugger, in one word so that the execution
     // loop tests them with one load.
     union {
@@ -399,6 +402,15 @@ private:
             DebugStep();
     }
     void DebugStep();
+    // The watch's count ran out at FCurrentInstruction with FStackTop the stack's top: the
+    // watch runs as a native call would (a run of this machine meanwhile starts above the top).
+    [[gnu::noinline, gnu::cold]] void WatchExpired();
+    // The count of a backward jump or a call in the handlers' loops.
+    void WatchTick()
+    {
+        if (--FWatchCountdown < 0) [[unlikely]]
+            WatchExpired();
+    }
     // Starts a line step that may pause at loop nesting maxLevel or less.
     void StartLineStep(int maxLevel);
     struct TSavedFrame {

@@ -1,0 +1,145 @@
+// The run watch: a script that keeps the event loop for a whole period is offered to the
+// member, who stops it ("Durdur") or lets it go on for another period ("Bekle"). Stopping
+// raises an error no handler of the script catches and runs no finally part; every shape of
+// loop counts (the plain loop, the counting loop run pass after pass, the routines of integers
+// the machine runs apart, recursion through calls), and the count costs no clock read per pass.
+
+#include "DialectHost.h"
+
+#include "Languages.Basic.h"
+#include "Languages.MRV.h"
+#include "Languages.MRVPascal.h"
+#include "diRunWatch.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A prompt that answers from a list (the last answer repeats) and a clock that moves 100 ms at
+// each read: with a period of 1 s the watch asks after ten reads, that is ten counts.
+class RunWatchTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        TdiRunWatch::SetClock([this] { return now += 100; });
+        TdiRunWatch::SetPrompt(
+            [this] {
+                asked.append(now);
+                const TdiRunWatch::TAnswer answer = answers.isEmpty() ? TdiRunWatch::TAnswer::Stop
+                                                    : answers.size() == 1 ? answers.first()
+                                                                          : answers.takeFirst();
+                if (answer == TdiRunWatch::TAnswer::Stop)
+                    TdiRunWatch::Stop();
+                return answer;
+            },
+            1000);
+    }
+    void TearDown() override
+    {
+        TdiRunWatch::SetPrompt(nullptr);
+        TdiRunWatch::SetClock(nullptr);
+        TdiRunWatch::EndStop();
+    }
+
+    // Runs source to its end or its stop: "stopped" or the texts it showed.
+    template <typename TScript>
+    QString Outcome(const QString &source)
+    {
+        TDialectHost<TScript> host;
+        try {
+            host.Run(source);
+        } catch (const EdiScriptStopped &) {
+            return host.Shown.isEmpty() ? QStringLiteral("stopped") : host.Shown.join('|') + QStringLiteral("|stopped");
+        } catch (const Exception &e) {
+            return QStringLiteral("error: ") + e.Message;
+        }
+        return host.Shown.join('|');
+    }
+
+    std::int64_t now = 0;
+    QList<std::int64_t> asked;
+    QList<TdiRunWatch::TAnswer> answers;
+};
+
+struct TEndlessCase {
+    const char *name;
+    int dialect; // 0 Mirovan, 1 Pascal, 2 Basic
+    const char *source;
+};
+
+const TEndlessCase kEndless[] = {
+    {"while loop", 0, "var i; { i = 0; while (true) { i = i + 1; } }"},
+    {"counting loop run pass after pass", 0,
+     "var i, s; { s = 0; for i = 1 to 9000000000000000 s = s + (i + 1); }"},
+    {"counting loop with a comparison", 0, "var i, s; { s = 0; for i = 1 to 9000000000000000 { if (i > 3) s = s + 1; } }"},
+    {"calls in a loop", 0, "function F(x) { Result = x + 1; } var i; { i = 0; while (true) i = F(i); }"},
+    {"loop inside a routine of integers", 0,
+     "function Spin(n) { while (n >= 0) n = n + 1; Result = n; } { ShowMessage(Spin(1)); }"},
+    {"recursion that loops", 0,
+     "function Deep(n) { if (n > 50) Result = 0; else Result = Deep(n + 1) + 1; } { while (true) Deep(0); }"},
+    {"a handler does not catch the stop", 0,
+     "var i; { try while (true) i = i + 1; except ShowMessage('caught'); } ShowMessage('after'); }"},
+    {"no finally part runs, nor its loop", 0,
+     "var i; { try while (true) i = i + 1; finally ShowMessage('finally'); while (true) i = i + 1; } }"},
+    {"a loop in a finally part is stopped too", 0,
+     "var i; { try ShowMessage('in'); finally while (true) i = i + 1; } ShowMessage('after'); }"},
+    {"repeat until", 1, "var i; begin i := 0; repeat i := i + 1; until False; end."},
+    {"Pascal try except", 1,
+     "var i; begin try while True do i := i + 1; except ShowMessage('caught'); end; ShowMessage('after'); end."},
+    {"Basic do loop", 2, "Dim i\ni = 0\nDo While True\n  i = i + 1\nLoop"},
+};
+
+} // namespace
+
+// Every endless shape is offered once its period is over and ends at "Durdur", with nothing
+// the script shows after it.
+TEST_F(RunWatchTest, EveryEndlessLoopIsStoppedAtDurdur)
+{
+    for (const TEndlessCase &c : kEndless) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        now = 0;
+        TdiRunWatch::EndStop();
+        const QString source = QString::fromUtf8(c.source);
+        const QString outcome = c.dialect == 0   ? Outcome<TdiMRVScript>(source)
+                                : c.dialect == 1 ? Outcome<TdiMRVPascalScript>(source)
+                                                 : Outcome<TdiBasicScript>(source);
+        const QString expected = QString::fromUtf8(c.source).contains("ShowMessage('in')") ? "in|stopped" : "stopped";
+        EXPECT_EQ(outcome, expected) << c.source;
+        ASSERT_EQ(asked.size(), 1) << c.source;
+        EXPECT_GE(asked[0], 1000) << "asked before the period was over";
+    }
+}
+
+// "Bekle" gives another whole period; a script that ends meanwhile ends as usual, with its
+// result. Without a prompt nothing is asked.
+TEST_F(RunWatchTest, BekleWaitsAnotherPeriodAndAFiniteScriptEnds)
+{
+    answers = {TdiRunWatch::TAnswer::Wait, TdiRunWatch::TAnswer::Wait, TdiRunWatch::TAnswer::Stop};
+    EXPECT_EQ(Outcome<TdiMRVScript>("var i; { i = 0; while (true) i = i + 1; }"), "stopped");
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_GE(asked[1] - asked[0], 1000);
+    EXPECT_GE(asked[2] - asked[1], 1000);
+
+    TdiRunWatch::EndStop();
+    asked.clear();
+    answers = {TdiRunWatch::TAnswer::Wait};
+    EXPECT_EQ(Outcome<TdiMRVScript>("var i, s; { s = 0; for i = 1 to 3000000 s = s + (i mod 3); ShowMessage(s); }"),
+              "3000000");
+    EXPECT_FALSE(asked.isEmpty()) << "the clock moved past the period: the member was asked";
+
+    TdiRunWatch::SetPrompt(nullptr);
+    asked.clear();
+    EXPECT_EQ(Outcome<TdiMRVScript>("var i, s; { s = 0; for i = 1 to 3000000 s = s + 1; ShowMessage(s); }"), "3000000");
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+// A stop stays in force until the host ends it: no run starts meanwhile, and after it the
+// machine runs again.
+TEST_F(RunWatchTest, AStopHoldsUntilItEnds)
+{
+    TdiRunWatch::Stop();
+    EXPECT_EQ(Outcome<TdiMRVScript>("{ ShowMessage('no'); }"), "stopped");
+    TdiRunWatch::EndStop();
+    EXPECT_EQ(Outcome<TdiMRVScript>("{ ShowMessage('yes'); }"), "yes");
+}
