@@ -1,5 +1,6 @@
 #include "ServiceTestFixture.h"
 
+#include "System.IniFiles.h"
 #include "System.JSON.h"
 #include "uAuthService.h"
 #include "uMemberService.h"
@@ -342,6 +343,26 @@ TEST_F(AccountServices, MemberProfileStoresTheSessionGuid)
     EXPECT_EQ(profile.DisplayName, "Ali");
     EXPECT_EQ(profile.MemberPoint, "12");
     EXPECT_EQ(TAppSession::Guid(), "sg");
+
+    // A GUID that would break the remembered session's file into a second token and a section
+    // of its own is not kept; the member's e-mail stays in its own key.
+    TAppSession::SetRemember(true);
+    TAppSession::SetSessionEmail("ayse@example.com");
+    server.Script("GET", "Auth/GetMemberProfile",
+                  Reply{200, R"({"status":true,"data":[{"sessionGuid":"sg2\r\nToken=planted\r\n[Evil]\r\nEmail=x"}]})"});
+    Callbacks hostile;
+    TMemberService::GetProfile([r = hostile.Result](const TMemberProfile &) { *r = {true, true, {}}; }, hostile.Error());
+    ASSERT_TRUE(hostile.Wait());
+    EXPECT_EQ(TAppSession::Guid(), "");
+    TAppSession::SetSessionToken("t"); // the next save reads the file back first
+    {
+        const TMemIniFile ini(TAppSession::SessionFilePath());
+        EXPECT_EQ(ini.ReadSections(), QStringList({"Session"}));
+        EXPECT_EQ(ini.ReadString("Session", "Token", ""), "t");
+        EXPECT_EQ(ini.ReadString("Session", "Email", ""), "ayse@example.com");
+    }
+    TAppSession::SetRemember(false);
+    TAppSession::SetSessionGuid("sg");
 
     server.Script("GET", "Auth/GetMemberProfile", Reply{200, R"({"status":true,"data":[]})"});
     Callbacks empty;
