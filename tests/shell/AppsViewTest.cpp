@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <stdexcept>
 
@@ -434,6 +435,14 @@ double ResidentMb()
     return fields.size() > 1 ? double(fields[1].toLongLong()) * 4096 / (1024 * 1024) : 0;
 }
 
+// The calling thread's processor time, in ms.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
+}
+
 // The member's five projects and then count projects more, each as a 10 MB reply's 200 bytes
 // give them.
 QList<TMemberProject> LongList(QList<TMemberProject> list, int count)
@@ -465,15 +474,21 @@ TEST_F(AppsViewTest, FiftyThousandProjectsCostTheirEntriesAndAScreenfulOfCards)
     const int total = int(projects.size());
     QCoreApplication::processEvents();
     const double before = ResidentMb();
+    // The main thread's own time, which a loaded machine does not stretch; the wall clock is
+    // held to a looser bound (a card per project took 80 s of both).
     QElapsedTimer clock;
     clock.start();
+    double cpu = ThreadCpuMs();
     view->SetProjects(projects);
     const qint64 ms = clock.elapsed();
+    cpu = ThreadCpuMs() - cpu;
     QCoreApplication::processEvents(); // painted
     const double grown = ResidentMb() - before;
-    EXPECT_LT(ms, 1000) << "SetProjects (a card per project took 80 s)";
+    EXPECT_LT(cpu, 1000) << "ms of the main thread in SetProjects";
+    EXPECT_LT(ms, 5000) << "ms in SetProjects";
     EXPECT_LT(grown, 100) << "MB (a card per project took 6.6 GB)";
-    std::printf("[ figures  ] %d projects: %lld ms, %.1f MB more\n", total, static_cast<long long>(ms), grown);
+    std::printf("[ figures  ] %d projects: %lld ms (%.0f ms of the main thread), %.1f MB more\n", total,
+                static_cast<long long>(ms), cpu, grown);
     EXPECT_EQ(view->CountText()->GetText(), QString::number(total) + " uygulama");
     EXPECT_LT(view->Tiles().size(), 40u) << "a screenful of cards and a margin";
     ASSERT_NE(view->TileOf(0), nullptr);
@@ -516,11 +531,11 @@ TEST_F(AppsViewTest, FiftyThousandProjectsCostTheirEntriesAndAScreenfulOfCards)
     EXPECT_FALSE(Tile("Kasa").Panel->GetVisible());
 
     // Search and the recent tab run over the whole list in time.
-    clock.restart();
+    cpu = ThreadCpuMs();
     view->SearchEdit()->SetText(QStringLiteral("Proje 49999"));
     EXPECT_EQ(Shown(), QStringList({"Proje 49999"}));
     view->ShowRecent();
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(ThreadCpuMs() - cpu, 1000);
     EXPECT_EQ(view->LayoutOrder().size(), size_t(count + 2)); // two demo projects are recent
     // The most recent first; equal dates keep the list's order.
     for (size_t i = 1; i < view->LayoutOrder().size(); ++i) {
