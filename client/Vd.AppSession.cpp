@@ -37,6 +37,107 @@ SessionState &State()
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
+// The session GUID is an identifier: letters, digits and the marks a GUID is written with.
+// Anything else the server sends in its place is not kept (it could not be written as one line).
+bool IsIdentifier(const QString &value)
+{
+    if (value.size() > 128)
+        return false;
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') ||
+                        u == u'-' || u == u'_' || u == u'{' || u == u'}' || u == u'.';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// A value of the file is one line after "Key=", and the reader trims it. A value that could
+// break the line, lose its blanks at either end or read as another (a control character, a
+// line or paragraph separator, a blank at an end, a leading double quote) is written quoted
+// with backslash escapes; every other value is written as it is, as earlier versions wrote
+// all of them, so their files read the same.
+bool NeedsQuotes(const QString &value)
+{
+    if (value.isEmpty())
+        return false;
+    if (value.front().unicode() <= 0x20 || value.back().unicode() <= 0x20 || value.front() == u'"')
+        return true;
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || u == 0x85 || u == 0x2028 || u == 0x2029)
+            return true;
+    }
+    return false;
+}
+
+QString FileValue(const QString &value)
+{
+    if (!NeedsQuotes(value))
+        return value;
+    QString quoted;
+    quoted.reserve(value.size() + 8);
+    quoted += u'"';
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case u'"': quoted += QLatin1String("\\\""); break;
+        case u'\\': quoted += QLatin1String("\\\\"); break;
+        case u'\n': quoted += QLatin1String("\\n"); break;
+        case u'\r': quoted += QLatin1String("\\r"); break;
+        case u'\t': quoted += QLatin1String("\\t"); break;
+        default:
+            if (u < 0x20 || u == 0x7F || u == 0x85 || u == 0x2028 || u == 0x2029)
+                quoted += QStringLiteral("\\u%1").arg(unsigned(u), 4, 16, QLatin1Char('0'));
+            else
+                quoted += c;
+        }
+    }
+    quoted += u'"';
+    return quoted;
+}
+
+// The value FileValue wrote. A quoted value that does not decode is read as it stands: an
+// earlier version wrote every value plain.
+QString ValueFromFile(const QString &text)
+{
+    if (text.size() < 2 || text.front() != u'"' || text.back() != u'"')
+        return text;
+    QString value;
+    value.reserve(text.size());
+    for (qsizetype i = 1; i < text.size() - 1; ++i) {
+        const QChar c = text[i];
+        if (c == u'"')
+            return text;
+        if (c != u'\\') {
+            value += c;
+            continue;
+        }
+        if (++i >= text.size() - 1)
+            return text;
+        switch (text[i].unicode()) {
+        case u'"': value += u'"'; break;
+        case u'\\': value += u'\\'; break;
+        case u'n': value += u'\n'; break;
+        case u'r': value += u'\r'; break;
+        case u't': value += u'\t'; break;
+        case u'u': {
+            bool ok = false;
+            const uint code = i + 4 < text.size() - 1 ? text.mid(i + 1, 4).toUInt(&ok, 16) : 0;
+            if (!ok)
+                return text;
+            value += QChar(char16_t(code));
+            i += 4;
+            break;
+        }
+        default:
+            return text;
+        }
+    }
+    return value;
+}
+
 template <typename T>
 T Read(T SessionState::*field)
 {
@@ -75,8 +176,10 @@ bool TAppSession::LoadSession()
             }
             s.Token = token;
             ++s.Generation;
-            s.Guid = ini.ReadString(kSection, QStringLiteral("Guid"), QString());
-            s.Email = ini.ReadString(kSection, QStringLiteral("Email"), QString());
+            // Only what a save writes is taken back: a GUID that is not an identifier is not ours.
+            const QString guid = ValueFromFile(ini.ReadString(kSection, QStringLiteral("Guid"), QString()));
+            s.Guid = IsIdentifier(guid) ? guid : QString();
+            s.Email = ValueFromFile(ini.ReadString(kSection, QStringLiteral("Email"), QString()));
             s.Remember = !s.Token.isEmpty();
             return s.Remember;
         }
@@ -107,9 +210,11 @@ bool TAppSession::SaveSession()
         if (!keepOld)
             ini.Clear();
         ini.FilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-        ini.WriteString(kSection, QStringLiteral("Token"), s.Token);
-        ini.WriteString(kSection, QStringLiteral("Guid"), s.Guid);
-        ini.WriteString(kSection, QStringLiteral("Email"), s.Email);
+        // No value can add a line or a section: the token and the GUID are checked when they are
+        // stored, every value is quoted when it needs it.
+        ini.WriteString(kSection, QStringLiteral("Token"), FileValue(s.Token));
+        ini.WriteString(kSection, QStringLiteral("Guid"), FileValue(s.Guid));
+        ini.WriteString(kSection, QStringLiteral("Email"), FileValue(s.Email));
         ini.WriteBool(kSection, QStringLiteral("Remember"), true);
         ini.UpdateFile();
     } catch (const Exception &e) {
@@ -202,7 +307,12 @@ bool TAppSession::SetSessionGuid(const QString &guid)
 {
     SessionState &s = State();
     Guard lock(s.Lock);
-    s.Guid = guid;
+    if (!IsIdentifier(guid)) {
+        qWarning("Session GUID ignored: it is not an identifier");
+        s.Guid.clear();
+    } else {
+        s.Guid = guid;
+    }
     return SaveSession();
 }
 

@@ -78,10 +78,11 @@ void TProjectService::GetMemberProjects(TMemberProjectsSuccess onSuccess, TProje
             }
             QList<TMemberProject> projects;
             projects.reserve(rows->Count());
-            for (int i = 0; i < rows->Count(); ++i) {
-                const TJSONObject *o = rows->Items(i)->AsObject();
-                projects.append(o ? ReadMemberProject(*o) : TMemberProject());
-            }
+            // An element that is not an object (a number, a text, null) is no project: it is
+            // skipped rather than shown as a blank card.
+            for (int i = 0; i < rows->Count(); ++i)
+                if (const TJSONObject *o = rows->Items(i)->AsObject())
+                    projects.append(ReadMemberProject(*o));
             if (onSuccess)
                 onSuccess(projects);
         },

@@ -13,6 +13,10 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -44,6 +48,17 @@ constexpr float kPanelHeight = 58;
 // each can be this wide, else above it in a row of its own.
 constexpr float kCodeRowHeight = 44;
 constexpr float kMinHalfButton = 130;
+// A list this long leaves enough freed memory behind to hand back to the system when it goes.
+constexpr size_t kLongList = 1000;
+
+// Returns the free memory at the top of the heap to the system: the entries of a long list
+// are many small blocks, which the allocator would otherwise keep for the process.
+void GiveMemoryBack()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 bool HasJoinCode(const TAppEntry &AEntry)
 {
@@ -212,6 +227,7 @@ void TAppsView::BuildPage()
 {
     FScroll = CreateScrollHost(this, this);
     FScroll->SetOnViewportPositionChange(TNotifyEvent::Bind<&TAppsView::ViewportChanged>(this));
+    FScroll->SetOnResize(TNotifyEvent::Bind<&TAppsView::ScrollResized>(this));
     FPage = MakeControl<TLayout>(this, FScroll);
     FPage->SetAlign(TAlignLayout::Top);
     FCanvas = MakeControl<TLayout>(this, FPage);
@@ -292,29 +308,25 @@ void TAppsView::BuildEmptyState()
 // ---------------------------------------------------------------------------------------------
 // Cards
 
-void TAppsView::BuildTile(int AIndex)
+int TAppsView::NewTile()
 {
-    const TAppEntry &entry = FEntries[AIndex];
     TAppTile tile;
     // Every control of a card belongs to the card, so freeing the card frees the whole of it.
     TRectangle *card = CreateCard(nullptr, FCanvas, TRectF(0, 0, 240, 58), 18);
     tile.Card = card;
     card->SetClipChildren(true);
     AttachPressFeedback(card);
-    card->SetTag(AIndex);
     card->SetOnClick(TNotifyEvent::Bind<&TAppsView::CardClick>(this));
 
     tile.Cover = MakeControl<TRectangle>(card, card);
     tile.Cover->SetBounds(10, 9, 40, 40);
     SetCornerRadius(tile.Cover, 12);
-    SetBoxLook(tile.Cover, entry.Accent, ShellColors::CardOutline, 1);
-    ApplyGradient(tile.Cover, entry.Accent, ScaleColor(entry.Accent, 0.68f), false);
     tile.Cover->SetClipChildren(true);
     tile.Cover->SetHitTest(false);
-    tile.Initial = CreateLabel(card, tile.Cover, entry.Title.left(1), TRectF(0, 10, 40, 30), ShellColors::White, true,
+    tile.Initial = CreateLabel(card, tile.Cover, QString(), TRectF(0, 10, 40, 30), ShellColors::White, true,
                                TTextAlign::Center, 13);
 
-    tile.Title = CreateLabel(card, card, entry.Title, TRectF(62, 18, 122, 40), ShellColors::Ink, true,
+    tile.Title = CreateLabel(card, card, QString(), TRectF(62, 18, 122, 40), ShellColors::Ink, true,
                              TTextAlign::Leading, 14);
     MakeSingleLine(tile.Title);
     tile.When = CreateLabel(card, card, QString(), TRectF(62, 36, 122, 54), kMuted, false, TTextAlign::Leading, 11.5f);
@@ -326,7 +338,6 @@ void TAppsView::BuildTile(int AIndex)
     SetCornerRadius(tile.FavButton, 16);
     SetPlainFill(tile.FavButton, kSoftFill);
     tile.FavButton->SetCursor(crHandPoint);
-    tile.FavButton->SetTag(AIndex);
     tile.FavButton->SetOnClick(TNotifyEvent::Bind<&TAppsView::FavoriteClick>(this));
     tile.FavIcon = CreateIcon(card, tile.FavButton, TAppIcon::aiHeart, TRectF(7, 7, 25, 25), kMuted, 1.6f);
     tile.FavIcon->SetHitTest(false);
@@ -336,7 +347,6 @@ void TAppsView::BuildTile(int AIndex)
     SetCornerRadius(tile.MoreButton, 16);
     SetPlainFill(tile.MoreButton, kSoftFill);
     AttachPressFeedback(tile.MoreButton);
-    tile.MoreButton->SetTag(AIndex);
     tile.MoreButton->SetOnClick(TNotifyEvent::Bind<&TAppsView::MoreClick>(this));
     for (int d = 0; d < 3; ++d) {
         auto *dot = MakeControl<TCircle>(card, tile.MoreButton);
@@ -361,9 +371,7 @@ void TAppsView::BuildTile(int AIndex)
     SetCornerRadius(tile.CodeButton, 12);
     SetPlainFill(tile.CodeButton, TAlphaColor(0xFFEFF6FF));
     AttachPressFeedback(tile.CodeButton);
-    tile.CodeButton->SetTag(AIndex);
     tile.CodeButton->SetOnClick(TNotifyEvent::Bind<&TAppsView::CodeClick>(this));
-    tile.CodeButton->SetVisible(HasJoinCode(FEntries[size_t(AIndex)]));
     CreateIcon(card, tile.CodeButton, TAppIcon::aiKey, TRectF(14, 10, 30, 26), ShellColors::Accent, 1.7f)
         ->SetHitTest(false);
     tile.CodeLabel = CreateLabel(card, tile.CodeButton, QStringLiteral("Aktivasyon Kodu"), TRectF(34, 0, 206, 36),
@@ -373,15 +381,71 @@ void TAppsView::BuildTile(int AIndex)
     SetCornerRadius(tile.LeaveButton, 12);
     SetPlainFill(tile.LeaveButton, TAlphaColor(0xFFFFECE9));
     AttachPressFeedback(tile.LeaveButton);
-    tile.LeaveButton->SetTag(AIndex);
     tile.LeaveButton->SetOnClick(TNotifyEvent::Bind<&TAppsView::LeaveClick>(this));
     CreateIcon(card, tile.LeaveButton, TAppIcon::aiLogout, TRectF(14, 10, 30, 26), kDanger, 1.7f)->SetHitTest(false);
     tile.LeaveLabel = CreateLabel(card, tile.LeaveButton, QStringLiteral("Projeden Ayrıl"), TRectF(34, 0, 206, 36),
                                   kDanger, true, TTextAlign::Center, 11.5f);
 
+    card->SetVisible(false);
     FTiles.push_back(tile);
-    UpdateFavoriteIcon(AIndex);
-    UpdateMoreButton(AIndex);
+    return int(FTiles.size()) - 1;
+}
+
+// A card takes on an entry: its texts, colours, tags, heart, more button and panel.
+void TAppsView::BindTile(int ATile, int AEntry)
+{
+    TAppTile &tile = FTiles[size_t(ATile)];
+    const TAppEntry &entry = FEntries[size_t(AEntry)];
+    tile.Entry = AEntry;
+    FTileOfEntry[size_t(AEntry)] = ATile;
+    tile.Title->SetText(entry.Title);
+    tile.Initial->SetText(entry.Title.left(1));
+    SetBoxLook(tile.Cover, entry.Accent, ShellColors::CardOutline, 1);
+    ApplyGradient(tile.Cover, entry.Accent, ScaleColor(entry.Accent, 0.68f), false);
+    for (TControl *button : {static_cast<TControl *>(tile.Card), static_cast<TControl *>(tile.FavButton),
+                             static_cast<TControl *>(tile.MoreButton), static_cast<TControl *>(tile.CodeButton),
+                             static_cast<TControl *>(tile.LeaveButton)})
+        button->SetTag(AEntry);
+    tile.CodeButton->SetVisible(HasJoinCode(entry));
+    tile.Panel->SetVisible(AEntry == FExpandedIndex);
+    UpdateFavoriteIcon(AEntry);
+    UpdateMoreButton(AEntry);
+    tile.Card->SetVisible(true);
+}
+
+// A card goes back to the pool: hidden, its fades and press looks ended, bound to nothing.
+void TAppsView::ReleaseTile(int ATile)
+{
+    TAppTile &tile = FTiles[size_t(ATile)];
+    if (tile.Entry < 0)
+        return;
+    FTileOfEntry[size_t(tile.Entry)] = -1;
+    tile.Entry = -1;
+    tile.Card->SetVisible(false);
+    StopOpacityAnimations(tile.Card);
+    for (TControl *part : {static_cast<TControl *>(tile.Card), static_cast<TControl *>(tile.FavIcon),
+                           static_cast<TControl *>(tile.MoreButton), static_cast<TControl *>(tile.Panel),
+                           static_cast<TControl *>(tile.CodeButton), static_cast<TControl *>(tile.LeaveButton)})
+        part->SetOpacity(1);
+    tile.Panel->SetVisible(false);
+    FFreeTiles.push_back(ATile);
+}
+
+TAppTile *TAppsView::BoundTile(int AEntry)
+{
+    if (AEntry < 0 || size_t(AEntry) >= FTileOfEntry.size() || FTileOfEntry[size_t(AEntry)] < 0)
+        return nullptr;
+    return &FTiles[size_t(FTileOfEntry[size_t(AEntry)])];
+}
+
+const TAppTile *TAppsView::TileOf(int AEntryIndex) const
+{
+    return const_cast<TAppsView *>(this)->BoundTile(AEntryIndex);
+}
+
+bool TAppsView::EntryShown(int AEntryIndex) const
+{
+    return AEntryIndex >= 0 && size_t(AEntryIndex) < FShown.size() && FShown[size_t(AEntryIndex)] != 0;
 }
 
 void TAppsView::ClearTiles()
@@ -391,13 +455,19 @@ void TAppsView::ClearTiles()
         StopOpacityAnimations(tile.Card);
         delete tile.Card;
     }
-    FTiles.clear();
-    FOrder.clear();
+    // Fresh containers: a long list gives its memory back, not only its elements.
+    FTiles = std::deque<TAppTile>();
+    FFreeTiles = std::vector<int>();
+    FTileOfEntry = std::vector<int>();
+    FOrder = std::vector<int>();
 }
 
 void TAppsView::UpdateFavoriteIcon(int AIndex)
 {
-    TPath *heart = FTiles[AIndex].FavIcon;
+    const TAppTile *tile = BoundTile(AIndex);
+    if (!tile)
+        return;
+    TPath *heart = tile->FavIcon;
     if (FEntries[AIndex].Favorite) {
         heart->Stroke()->SetColor(kHeart);
         heart->Fill()->SetKind(TBrushKind::Solid);
@@ -410,10 +480,12 @@ void TAppsView::UpdateFavoriteIcon(int AIndex)
 
 void TAppsView::UpdateMoreButton(int AIndex)
 {
+    const TAppTile *tile = BoundTile(AIndex);
+    if (!tile)
+        return;
     const bool open = AIndex == FExpandedIndex;
-    TAppTile &tile = FTiles[AIndex];
-    SetPlainFill(tile.MoreButton, open ? kBlue : kSoftFill);
-    for (TCircle *dot : tile.MoreDots)
+    SetPlainFill(tile->MoreButton, open ? kBlue : kSoftFill);
+    for (TCircle *dot : tile->MoreDots)
         dot->Fill()->SetColor(open ? ShellColors::White : kMuted);
 }
 
@@ -422,15 +494,18 @@ void TAppsView::UpdateMoreButton(int AIndex)
 
 void TAppsView::SetProjects(const QList<TMemberProject> &AProjects)
 {
+    const bool wasLong = FEntries.size() >= kLongList;
     ClearTiles();
-    FEntries.clear();
+    FEntries = std::vector<TAppEntry>();
     FEntries.reserve(size_t(AProjects.size()));
     for (int i = 0; i < AProjects.size(); ++i)
         FEntries.push_back(EntryFromProject(AProjects[i], i));
-    FTiles.reserve(FEntries.size());
-    for (int i = 0; i < int(FEntries.size()); ++i)
-        BuildTile(i);
+    FShown.assign(FEntries.size(), 1);
+    FShown.shrink_to_fit();
+    FTileOfEntry.assign(FEntries.size(), -1);
     RenderList();
+    if (wasLong)
+        GiveMemoryBack();
 }
 
 void TAppsView::Forget()
@@ -455,8 +530,7 @@ void TAppsView::RenderList()
             match = match && entry.Favorite;
         else if (FMode == TAppsMode::amRecent)
             match = match && entry.Recent;
-        FTiles[i].Shown = match;
-        FTiles[i].Card->SetVisible(match);
+        FShown[i] = match ? 1 : 0;
         shown += match ? 1 : 0;
     }
 
@@ -500,6 +574,11 @@ void TAppsView::Resized(TObject *)
     RefreshLayout();
 }
 
+void TAppsView::ScrollResized(TObject *)
+{
+    PlaceVisibleTiles();
+}
+
 void TAppsView::RefreshLayout()
 {
     const float width = GetWidth();
@@ -536,43 +615,32 @@ void TAppsView::RefreshLayout()
     const float cw = (pw - (FColumns - 1) * kGap) / FColumns;
 
     FOrder.clear();
-    for (size_t i = 0; i < FTiles.size(); ++i)
-        if (FTiles[i].Shown)
+    for (size_t i = 0; i < FShown.size(); ++i)
+        if (FShown[i])
             FOrder.push_back(int(i));
     const bool recent = FMode == TAppsMode::amRecent;
-    if (recent) {
-        // Exchange sort: each position takes every later card that was used more recently.
-        for (size_t i = 0; i < FOrder.size(); ++i)
-            for (size_t j = i + 1; j < FOrder.size(); ++j)
-                if (FEntries[FOrder[j]].LastAccess > FEntries[FOrder[i]].LastAccess)
-                    std::swap(FOrder[i], FOrder[j]);
-    }
+    if (recent) // the most recently used first; equal dates keep the list's order
+        std::stable_sort(FOrder.begin(), FOrder.end(),
+                         [this](int a, int b) { return FEntries[size_t(a)].LastAccess > FEntries[size_t(b)].LastAccess; });
 
-    const float base = recent ? 74 : 58;
+    // The grid's geometry; only the cards in view are built and placed (PlaceVisibleTiles).
+    FCardsTop = y;
+    FColumnWidth = cw;
+    FBaseHeight = recent ? 74 : 58;
+    FRowPitch = FBaseHeight + kGap;
+    FRowCount = int((FOrder.size() + size_t(FColumns) - 1) / size_t(FColumns));
+    FExpandedRow = -1;
+    FExpandedExtra = 0;
+    if (FExpandedIndex >= 0 && EntryShown(FExpandedIndex)) {
+        const auto at = std::find(FOrder.begin(), FOrder.end(), FExpandedIndex);
+        FExpandedRow = int((at - FOrder.begin()) / FColumns);
+        FExpandedExtra = PanelHeightFor(FEntries[size_t(FExpandedIndex)], cw);
+    }
     // A last row that is not full is centred under the full ones.
     const size_t lastRowCount = FOrder.size() % size_t(FColumns);
-    const size_t lastRowStart = FOrder.size() - lastRowCount;
-    const float lastRowShift = float(FColumns - int(lastRowCount)) * (cw + kGap) / 2;
-    int column = 0;
-    float rowTallest = 0;
-    for (size_t i = 0; i < FOrder.size(); ++i) {
-        const int index = FOrder[i];
-        TAppTile &tile = FTiles[index];
-        const float height = base + (index == FExpandedIndex ? PanelHeightFor(FEntries[size_t(index)], cw) : 0);
-        const float shift = lastRowCount > 0 && i >= lastRowStart ? lastRowShift : 0;
-        tile.Card->SetBounds(shift + column * (cw + kGap), y, cw, height);
-        LayoutTileContent(FEntries[index], tile, cw, base);
-        if (tile.Panel->GetVisible())
-            LayoutTilePanel(tile, cw, base);
-        rowTallest = std::max(rowTallest, height);
-        if (++column == FColumns) {
-            y += rowTallest + kGap;
-            column = 0;
-            rowTallest = 0;
-        }
-    }
-    if (column > 0)
-        y += rowTallest + kGap;
+    FLastRowStart = lastRowCount > 0 ? FOrder.size() - lastRowCount : FOrder.size();
+    FLastRowShift = float(FColumns - int(lastRowCount)) * (cw + kGap) / 2;
+    y += float(FRowCount) * FRowPitch + FExpandedExtra;
 
     if (FEmptyBox->GetVisible()) {
         FEmptyBox->SetBounds(0, y, pw, 190);
@@ -584,6 +652,102 @@ void TAppsView::RefreshLayout()
     y += 48;
     FCanvas->SetBounds(left, 0, pw, y);
     FPage->SetHeight(y);
+    PlaceVisibleTiles();
+}
+
+float TAppsView::RowTop(int ARow) const
+{
+    return FCardsTop + float(ARow) * FRowPitch + (FExpandedRow >= 0 && ARow > FExpandedRow ? FExpandedExtra : 0);
+}
+
+int TAppsView::RowAt(float AY) const
+{
+    float offset = AY - FCardsTop;
+    if (FExpandedRow >= 0) {
+        // The rows after the open card's start its panel lower.
+        if (offset >= float(FExpandedRow + 1) * FRowPitch + FExpandedExtra)
+            offset -= FExpandedExtra;
+        else if (offset >= float(FExpandedRow) * FRowPitch)
+            return FExpandedRow;
+    }
+    const float row = std::floor(offset / FRowPitch);
+    return int(std::clamp(row, 0.0f, float(std::max(0, FRowCount - 1))));
+}
+
+void TAppsView::PlaceVisibleTiles()
+{
+    // The page's new height may move the viewport while the cards are placed, which places
+    // them again: that pass runs once this one is done.
+    if (FPlacing) {
+        FPlaceAgain = true;
+        return;
+    }
+    FPlacing = true;
+    do {
+        FPlaceAgain = false;
+        PlaceVisibleTilesOnce();
+    } while (FPlaceAgain);
+    FPlacing = false;
+}
+
+void TAppsView::PlaceVisibleTilesOnce()
+{
+    ++FPlaceStamp;
+    int first = 0, last = -1;
+    if (FRowCount > 0) {
+        // The rows in view and one more screen's worth of margin split above and below, so a
+        // scroll step finds its cards built.
+        const float top = FScroll->GetViewportPosition().Y;
+        const float height = std::max(1.0f, FScroll->GetHeight());
+        const float margin = std::max(2 * FRowPitch, height / 2);
+        first = RowAt(top - margin);
+        last = RowAt(top + height + margin);
+    }
+    const size_t begin = size_t(first) * size_t(FColumns);
+    const size_t end = std::min(FOrder.size(), size_t(last + 1) * size_t(FColumns));
+    // Which bound cards stay: they are stamped; the others go back to the pool.
+    for (size_t i = begin; i < end; ++i)
+        if (TAppTile *tile = BoundTile(FOrder[i]))
+            tile->Stamp = FPlaceStamp;
+    for (size_t t = 0; t < FTiles.size(); ++t)
+        if (FTiles[t].Entry >= 0 && FTiles[t].Stamp != FPlaceStamp)
+            ReleaseTile(int(t));
+    for (size_t i = begin; i < end; ++i) {
+        const int index = FOrder[i];
+        if (FTileOfEntry[size_t(index)] < 0) {
+            int t;
+            if (FFreeTiles.empty()) {
+                t = NewTile();
+            } else {
+                t = FFreeTiles.back();
+                FFreeTiles.pop_back();
+            }
+            BindTile(t, index);
+            FTiles[size_t(t)].Stamp = FPlaceStamp;
+        }
+        TAppTile &tile = FTiles[size_t(FTileOfEntry[size_t(index)])];
+        const int row = int(i / size_t(FColumns));
+        const int column = int(i % size_t(FColumns));
+        const float height = FBaseHeight + (index == FExpandedIndex ? FExpandedExtra : 0);
+        const float shift = i >= FLastRowStart ? FLastRowShift : 0;
+        tile.Card->SetBounds(shift + float(column) * (FColumnWidth + kGap), RowTop(row), FColumnWidth, height);
+        LayoutTileContent(FEntries[size_t(index)], tile, FColumnWidth, FBaseHeight);
+        if (tile.Panel->GetVisible())
+            LayoutTilePanel(tile, FColumnWidth, FBaseHeight);
+    }
+    // A pool much larger than a screenful (the window was taller, or had more columns) gives
+    // its extra cards back.
+    const size_t inUse = end > begin ? end - begin : 0;
+    while (FFreeTiles.size() > inUse + 8 && !FTiles.empty() && FTiles.back().Entry < 0) {
+        const int t = int(FTiles.size()) - 1;
+        const auto at = std::find(FFreeTiles.begin(), FFreeTiles.end(), t);
+        if (at == FFreeTiles.end())
+            break;
+        FFreeTiles.erase(at);
+        StopOpacityAnimations(FTiles.back().Card);
+        delete FTiles.back().Card;
+        FTiles.pop_back();
+    }
 }
 
 void TAppsView::LayoutTileContent(const TAppEntry &AEntry, TAppTile &ATile, float AWidth, float ABaseHeight)
@@ -627,9 +791,10 @@ void TAppsView::CollapseExpanded()
 {
     const int open = FExpandedIndex;
     FExpandedIndex = -1;
-    if (open < 0 || open >= int(FTiles.size()))
+    TAppTile *tile = BoundTile(open);
+    if (!tile)
         return;
-    FTiles[open].Panel->SetVisible(false);
+    tile->Panel->SetVisible(false);
     UpdateMoreButton(open);
 }
 
@@ -642,7 +807,7 @@ bool TAppsView::ValidTag(TObject *Sender, int &AIndex) const
     if (!component)
         return false;
     const qint64 tag = component->GetTag();
-    if (tag < 0 || tag >= qint64(FEntries.size()) || tag >= qint64(FTiles.size()))
+    if (tag < 0 || tag >= qint64(FEntries.size()))
         return false;
     AIndex = int(tag);
     return true;
@@ -707,7 +872,8 @@ void TAppsView::FavoriteReplied(int AIndex, const QString &AProjectGuid, bool AN
         return;
     FEntries[AIndex].Favorite = ANewValue;
     UpdateFavoriteIcon(AIndex);
-    PulseOpacity(FTiles[AIndex].FavIcon, 0.35f, 0.08f, 0.16f);
+    if (const TAppTile *tile = BoundTile(AIndex))
+        PulseOpacity(tile->FavIcon, 0.35f, 0.08f, 0.16f);
     RenderList();
 }
 
@@ -730,12 +896,14 @@ void TAppsView::MoreClick(TObject *Sender)
         return;
     }
     FExpandedIndex = index;
-    TAppTile &tile = FTiles[index];
-    tile.Panel->SetVisible(true);
-    tile.Panel->SetOpacity(0);
+    if (TAppTile *tile = BoundTile(index)) {
+        tile->Panel->SetVisible(true);
+        tile->Panel->SetOpacity(0);
+    }
     UpdateMoreButton(index);
     RefreshLayout();
-    FadeIn(tile.Panel, 0.14f);
+    if (TAppTile *tile = BoundTile(index))
+        FadeIn(tile->Panel, 0.14f);
 }
 
 bool TAppsView::TakePanelEntry(TObject *Sender, TAppEntry &AEntry)
@@ -798,6 +966,7 @@ void TAppsView::ViewportChanged(TObject *)
     FLastViewportY = y;
     FLastScrollTick = (TimeStamp ? TimeStamp : DefaultTimeStamp)();
     LeaveSearch();
+    PlaceVisibleTiles();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,11 @@
 // favourites, recently used). It turns the member's project list into entries and cards,
 // filters and sorts them, toggles favourites through the platform and reports taps to the main
 // form, which opens projects and dialogs.
+//
+// Cards are built only for the rows in view and a margin around them: the grid's geometry is
+// computed for every shown entry, and a pool of cards is bound to the entries that are in view,
+// each card passed on to another entry as the page scrolls. A list of 50,000 projects costs its
+// entries and a screenful of cards, not a card per project.
 
 #include "FMX.Edit.h"
 #include "FMX.Layouts.h"
@@ -14,6 +19,7 @@
 
 #include <QList>
 #include <array>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -37,7 +43,7 @@ struct TAppEntry {
     TDateTime LastAccess = 0;
 };
 
-// One card's controls. The code button and its label are never built.
+// One card's controls, bound to the entry it shows (-1: none, the card is hidden in the pool).
 struct TAppTile {
     TRectangle *Card = nullptr;
     TRectangle *Cover = nullptr;
@@ -54,7 +60,8 @@ struct TAppTile {
     TLabel *CodeLabel = nullptr;
     TRectangle *LeaveButton = nullptr;
     TLabel *LeaveLabel = nullptr;
-    bool Shown = true; // passes the current filter
+    int Entry = -1;
+    unsigned Stamp = 0; // the placing pass that last needed it
 };
 
 using TAppEntryEvent = std::function<void(const TAppEntry &AEntry)>;
@@ -115,7 +122,12 @@ public:
 
     // For the shell's tests.
     const std::vector<TAppEntry> &Entries() const { return FEntries; }
-    const std::vector<TAppTile> &Tiles() const { return FTiles; }
+    // The cards built, bound or waiting in the pool; a reference stays valid until the next list.
+    const std::deque<TAppTile> &Tiles() const { return FTiles; }
+    // The card that shows an entry now, or null when the entry is out of view (or filtered out).
+    const TAppTile *TileOf(int AEntryIndex) const;
+    // Whether an entry passes the current filter.
+    bool EntryShown(int AEntryIndex) const;
     int ExpandedIndex() const { return FExpandedIndex; }
     bool FavoriteBusy() const { return FFavoriteBusy; }
     int Columns() const { return FColumns; }
@@ -143,7 +155,16 @@ private:
     void BuildBanner();
     void BuildSearch();
     void BuildEmptyState();
-    void BuildTile(int AIndex);
+    int NewTile();
+    void BindTile(int ATile, int AEntry);
+    void ReleaseTile(int ATile);
+    TAppTile *BoundTile(int AEntry);
+    // Binds cards to the shown entries whose rows are in view (and a margin), releases the rest
+    // to the pool and places them.
+    void PlaceVisibleTiles();
+    void PlaceVisibleTilesOnce();
+    float RowTop(int ARow) const;
+    int RowAt(float AY) const;
     void ClearTiles();
     void RenderList();
     void SwitchMode(TAppsMode AMode);
@@ -161,6 +182,7 @@ private:
     void SearchChanged(TObject *Sender);
     void ViewportChanged(TObject *Sender);
     void Resized(TObject *Sender);
+    void ScrollResized(TObject *Sender);
 
     TRectangle *FAppBar = nullptr;
     TRectangle *FBarLine = nullptr;
@@ -190,7 +212,13 @@ private:
     TLabel *FEmptyTitle = nullptr;
     TLabel *FEmptyText = nullptr;
     std::vector<TAppEntry> FEntries;
-    std::vector<TAppTile> FTiles;
+    std::vector<unsigned char> FShown; // per entry: passes the filter
+    std::deque<TAppTile> FTiles;
+    std::vector<int> FTileOfEntry; // per entry: its card in FTiles, or -1
+    std::vector<int> FFreeTiles;
+    unsigned FPlaceStamp = 0;
+    bool FPlacing = false;
+    bool FPlaceAgain = false;
     TAppsMode FMode = TAppsMode::amAll;
     QString FUserEmail;
     qint64 FLastScrollTick = 0;
@@ -199,8 +227,18 @@ private:
     // Moves on with every Forget: favourite replies of an earlier member are stale.
     quint64 FMemberGeneration = 0;
 
-    // Layout bookkeeping.
+    // Layout bookkeeping: the grid of the shown entries. Rows are FRowPitch apart, except that
+    // the row of an open panel is FExpandedExtra taller.
     int FColumns = 1;
     std::vector<int> FOrder;
     float FLastViewportY = 0;
+    float FCardsTop = 0;
+    float FColumnWidth = 240;
+    float FBaseHeight = 58;
+    float FRowPitch = 66;
+    int FRowCount = 0;
+    int FExpandedRow = -1;
+    float FExpandedExtra = 0;
+    size_t FLastRowStart = 0;
+    float FLastRowShift = 0;
 };

@@ -126,7 +126,7 @@ void TAuthShell::BuildBrand()
     FBrand->SetBounds(0, 0, kCompactWidth, 226);
     FHeaderBand = Box(this, FBrand, 0, 0, kCompactWidth, 226, TAlphaColor(0xFF102A56), 0);
     FHeaderBand->SetAlign(TAlignLayout::Contents);
-    Box(this, FHeaderBand, 24, 4, 54, 3, TAlphaColor(0xFFEF7E64), 2);
+    FDecorations[0] = Box(this, FHeaderBand, 24, 4, 54, 3, TAlphaColor(0xFFEF7E64), 2); // the accent bar
 
     FAuthLogoBadge = Box(this, FBrand, 20, 16, 108, 54, TAlphaColor(0), 14);
     FAuthLogoBadge->Fill()->SetKind(TBrushKind::None);
@@ -142,9 +142,11 @@ void TAuthShell::BuildBrand()
                 TAlphaColor(0xFFD7E7FF), true, TTextAlign::Center, 10)
         ->SetAlign(TAlignLayout::Client);
 
-    Box(this, FBrand, 328, 22, 32, 32, TAlphaColor(0xFF1B447D), 8)->SetRotationAngle(8);
-    Box(this, FBrand, 341, 62, 18, 18, TAlphaColor(0xFFEF7E64), 5)->SetRotationAngle(-8);
-    Box(this, FBrand, 312, 91, 43, 8, TAlphaColor(0xFF2D5C99), 4);
+    FDecorations[1] = Box(this, FBrand, 328, 22, 32, 32, TAlphaColor(0xFF1B447D), 8);
+    FDecorations[1]->SetRotationAngle(8);
+    FDecorations[2] = Box(this, FBrand, 341, 62, 18, 18, TAlphaColor(0xFFEF7E64), 5);
+    FDecorations[2]->SetRotationAngle(-8);
+    FDecorations[3] = Box(this, FBrand, 312, 91, 43, 8, TAlphaColor(0xFF2D5C99), 4);
 
     FDesktopDetails = new TLayout(this);
     FDesktopDetails->SetParent(FBrand);
@@ -211,18 +213,7 @@ void TAuthShell::Layout()
     const float AW = std::max(1.0f, W - L - R - 24), AH = std::max(1.0f, H - T - B - 24);
     const bool desktop = W >= kDesktopWidth && H > 649;
 
-    if (desktop != FDesktopMode) {
-        const float dy = desktop ? kModeShift : -kModeShift;
-        auto shift = [dy](TFmxObject *parent, TFmxObject *skip) {
-            for (TFmxObject *child : parent->ChildList())
-                if (auto *control = dynamic_cast<TControl *>(child); control && child != skip)
-                    control->Position()->SetY(control->Position()->GetY() + dy);
-        };
-        shift(FBrand, FHeaderBand);
-        shift(FHeaderBand, nullptr);
-        FDesktopMode = desktop;
-    }
-
+    FDesktopMode = desktop;
     const bool tabs = FTabs->GetVisible();
     float scale = 1, canvasHeight = 0;
     if (desktop) {
@@ -238,6 +229,7 @@ void TAuthShell::Layout()
         FAuthTrustBadge->SetBounds(38, O + 236, 188, 28);
         FDesktopDetails->SetVisible(true);
         FDesktopDetails->SetBounds(38, O + 334, 274, 230);
+        PlaceDecorations(kModeShift + O);
         SetRadius(FHeaderBand, 24);
         FCard->SetBounds(374, 12, 374, canvasHeight - 24);
         SetRadius(FCard, 20);
@@ -260,6 +252,7 @@ void TAuthShell::Layout()
         FAuthHeroTitle->SetBounds(24, 82, 300, 32);
         FAuthTrustBadge->SetBounds(24, 121, 188, 26);
         FDesktopDetails->SetVisible(false);
+        PlaceDecorations(0);
         SetRadius(FHeaderBand, 0);
         FCard->SetBounds(0, cardTop, kCompactWidth, std::max(360.0f, canvasHeight - cardTop - 12));
         SetRadius(FCard, 18);
@@ -272,6 +265,16 @@ void TAuthShell::Layout()
     }
     FCanvas->Scale()->SetPoint(QPointF(scale, scale));
     ResizeHost();
+}
+
+// The accent bar and the three small shapes keep their places relative to the headline: in
+// desktop mode they move down with it, by the mode's shift and the centring offset both, so
+// the bar stays under the headline and never runs through it on a tall window.
+void TAuthShell::PlaceDecorations(float ADown)
+{
+    static constexpr float kTops[] = {4, 22, 62, 91};
+    for (size_t i = 0; i < FDecorations.size(); ++i)
+        FDecorations[i]->Position()->SetY(kTops[i] + ADown);
 }
 
 float TAuthShell::NominalStatusTop() const

@@ -13,6 +13,8 @@
 #include "uVerificationView.h"
 #include "uWebLinkView.h"
 
+#include <array>
+
 VD_EVENT_TYPE(TAuthSignedInEvent, const QString &);
 Q_DECLARE_METATYPE(TAuthSignedInEvent)
 
@@ -60,6 +62,8 @@ public:
     TWebLinkView *WebLink() const { return FWebLink; }
     TLabel *LoginTab() const { return FLoginTab; }
     TLabel *RegisterTab() const { return FRegisterTab; }
+    TLabel *HeroTitle() const { return FAuthHeroTitle; }
+    const std::array<TRectangle *, 4> &Decorations() const { return FDecorations; }
     QString PendingLoginEmail() const { return FPendingLoginEmail; }
     bool HasPendingPassword() const { return !FPendingLoginPassword.isEmpty(); }
 
@@ -70,6 +74,7 @@ private:
     void SwitchTo(TControl *AView);
     void ResizeHost();
     // Where the current view wants the banner, and where it goes: inside the visible card.
+    void PlaceDecorations(float ADown);
     float NominalStatusTop() const;
     float StatusTop() const;
     void ShowRegister(TObject *Sender);
@@ -100,6 +105,8 @@ private:
     TImage *FAuthLogoImage = nullptr;
     TLabel *FAuthHeroTitle = nullptr;
     TRectangle *FAuthTrustBadge = nullptr;
+    // The accent bar under the headline and the three small shapes beside it.
+    std::array<TRectangle *, 4> FDecorations{};
     TRectangle *FCard = nullptr;
     TRectangle *FStatus = nullptr;
     TLabel *FStatusLabel = nullptr;

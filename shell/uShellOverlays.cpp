@@ -306,16 +306,20 @@ void TShellOverlays::ShowProjectError(const QString &AProjectName, const QString
     TCommonCustomForm *active = Application() ? Application()->ActiveForm() : nullptr;
     TCommonCustomForm *parent = active && active != FHost ? active : FHost;
     TLayout *overlay = NewOverlay(parent);
-    overlay->SetAlign(TAlignLayout::None);
+    // The whole window whatever else it holds (a script form's own aligned controls keep their
+    // places), and again whenever the window changes size: a card sized once left an undimmed
+    // strip that took clicks after the window grew, and its buttons out of reach after it shrank.
     overlay->SetBounds(0, 0, float(parent->GetClientWidth()), float(parent->GetClientHeight()));
+    overlay->SetAlign(TAlignLayout::Contents);
     overlay->SetOpacity(0);
     overlay->SetVisible(true);
     overlay->BringToFront();
     FProjectError = overlay;
 
     Dim(FHost, overlay, TAlphaColor(0x990A1B3A));
-    TRectangle *card = CenteredCard(FHost, overlay, 340, 390, 24, 20);
+    TRectangle *card = CreateCard(FHost, overlay, TRectF(0, 0, 340, 390), 24);
     AddShadow(card, kShadow, 0.28f, 8, 90, 0.55f);
+    FProjectErrorBox = card;
     TRectangle *disc = Disc(FHost, card, At(24, 24, 48, 48), 24, TAlphaColor(0xFFFFECE9));
     TLabel *mark = CreateLabel(FHost, disc, QStringLiteral("!"), At(0, 0, 48, 48), ShellColors::Error, true,
                                TTextAlign::Center, 24);
@@ -375,9 +379,26 @@ void TShellOverlays::ShowProjectError(const QString &AProjectName, const QString
     FProjectErrorCopyLabel->SetAlign(TAlignLayout::Client);
     CreatePrimaryButton(FHost, card, QStringLiteral("Tamam"), At(210, buttonsTop, 106, 48),
                         TNotifyEvent::Bind<&TShellOverlays::CloseProjectError>(this));
+    overlay->SetOnResize(TNotifyEvent::Bind<&TShellOverlays::PlaceProjectErrorCard>(this));
+    PlaceProjectErrorCard(overlay);
 
     TAnimator::AnimateFloat(overlay, QStringLiteral("Opacity"), 1, 0.18f, TAnimationType::Out,
                             TInterpolationType::Cubic);
+}
+
+void TShellOverlays::PlaceProjectErrorCard(TObject *)
+{
+    TControl *card = FProjectErrorBox.data();
+    if (!FProjectError || !card)
+        return;
+    // Centred, 20 from the sides and 12 from the top and the bottom at least: a window too
+    // small for the whole card shows it smaller, its buttons always within reach.
+    const float width = FProjectError->GetWidth(), height = FProjectError->GetHeight();
+    const float scale = std::clamp(std::min((width - 40) / card->GetWidth(), (height - 24) / card->GetHeight()),
+                                   0.05f, 1.0f);
+    card->Scale()->SetPoint(QPointF(scale, scale));
+    card->Position()->SetPoint(
+        QPointF((width - card->GetWidth() * scale) / 2, (height - card->GetHeight() * scale) / 2));
 }
 
 void TShellOverlays::CopyProjectError(TObject *)
@@ -448,15 +469,22 @@ void TShellOverlays::ShowProjectRunError(const QString &AProjectName, const QStr
     if (!shownEngine.isEmpty())
         text += QStringLiteral("\n\nTeknik ayrıntı:\n") + shownEngine;
 
-    // The copy button copies the whole report: what the card says, the engine's text whole
-    // (its position lines too) and the runner's own message when it adds something.
-    QString report = QStringLiteral("Proje çalışırken hata oluştu\n") + AProjectName + QStringLiteral("\n\n") +
-                     explanation;
-    if (!translated.Position.isEmpty())
-        report += QStringLiteral("\n\nKonum: ") + translated.Position + QLatin1Char('.');
-    if (!engine.isEmpty())
-        report += QStringLiteral("\n\nTeknik ayrıntı:\n") + engine;
-    const QString extra = Trim(ACopyText);
+    // The copy button copies the whole report: the title, the project, what the card says, and
+    // the runner's own message when it adds something. That message carries the engine's text
+    // again after its "Detail:": the text is cut from it, so the report names each thing once.
+    QString report = QStringLiteral("Proje çalışırken hata oluştu\n") + AProjectName + QStringLiteral("\n\n") + text;
+    QString extra = Trim(ACopyText);
+    if (!engine.isEmpty()) {
+        if (const qsizetype at = extra.indexOf(engine); at >= 0) {
+            extra = Trim(extra.left(at)) + QLatin1Char(' ') + Trim(extra.mid(at + engine.size()));
+            extra = Trim(extra);
+            // The label that introduced the text goes with it ("... Compile succeeded. Detail:").
+            if (extra.endsWith(QLatin1Char(':'))) {
+                const qsizetype stop = extra.lastIndexOf(QLatin1Char('.'));
+                extra = stop >= 0 ? extra.left(stop + 1) : QString();
+            }
+        }
+    }
     if (!extra.isEmpty() && !report.contains(extra))
         report += QStringLiteral("\n\n") + extra;
 

@@ -43,6 +43,8 @@ public:
 
     // What the error card shows and copies (for the shell's own checks and tests).
     TLayout *ProjectErrorCard() const { return FProjectError; }
+    // The card itself in the dimmed layout (centred, scaled down when the window is too small).
+    TControl *ProjectErrorBox() const { return FProjectError ? FProjectErrorBox.data() : nullptr; }
     QString ProjectErrorText() const { return FProjectErrorText; }
     TLabel *ProjectErrorCopyLabel() const { return FProjectErrorCopyLabel; }
     TLayout *ProjectLoadingOverlay() const { return FProjectLoading; }
@@ -70,6 +72,8 @@ private:
     void VisibilityChanged();
     // Keeps the running pill centred at the top of the window as the window changes size.
     void PlaceRunningPill(TObject *Sender);
+    // Keeps the error card centred and within the window as the window changes size.
+    void PlaceProjectErrorCard(TObject *Sender);
 
     TForm *FHost;
     TLayout *FProjectLoading = nullptr;
@@ -77,6 +81,7 @@ private:
     TLayout *FProjectRunning = nullptr;
     QPointer<TControl> FProjectRunningPill;
     TLayout *FProjectError = nullptr;
+    QPointer<TControl> FProjectErrorBox;
     QString FProjectErrorText;
     TLabel *FProjectErrorCopyLabel = nullptr;
     bool FNextCardWhileRunning = false;

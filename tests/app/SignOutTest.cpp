@@ -275,7 +275,8 @@ TEST_F(SignOutTest, ACardsCodeButtonOpensTheCodeDialogWithTheCombinedCode)
     SignIn("a@vandrel.app");
     Settle();
     ASSERT_EQ(ProjectTitles(), QStringList{"Demo"});
-    const TAppTile &tile = form->Apps()->Tiles()[0];
+    ASSERT_NE(form->Apps()->TileOf(0), nullptr);
+    const TAppTile &tile = *form->Apps()->TileOf(0);
     ASSERT_TRUE(tile.CodeButton->GetVisible());
     form->Apps()->MoreClick(tile.MoreButton);
     form->Apps()->CodeClick(tile.CodeButton);

@@ -1,5 +1,6 @@
 #include "ServiceTestFixture.h"
 
+#include "System.IniFiles.h"
 #include "System.JSON.h"
 #include "uAuthService.h"
 #include "uMemberService.h"
@@ -343,6 +344,26 @@ TEST_F(AccountServices, MemberProfileStoresTheSessionGuid)
     EXPECT_EQ(profile.MemberPoint, "12");
     EXPECT_EQ(TAppSession::Guid(), "sg");
 
+    // A GUID that would break the remembered session's file into a second token and a section
+    // of its own is not kept; the member's e-mail stays in its own key.
+    TAppSession::SetRemember(true);
+    TAppSession::SetSessionEmail("ayse@example.com");
+    server.Script("GET", "Auth/GetMemberProfile",
+                  Reply{200, R"({"status":true,"data":[{"sessionGuid":"sg2\r\nToken=planted\r\n[Evil]\r\nEmail=x"}]})"});
+    Callbacks hostile;
+    TMemberService::GetProfile([r = hostile.Result](const TMemberProfile &) { *r = {true, true, {}}; }, hostile.Error());
+    ASSERT_TRUE(hostile.Wait());
+    EXPECT_EQ(TAppSession::Guid(), "");
+    TAppSession::SetSessionToken("t"); // the next save reads the file back first
+    {
+        const TMemIniFile ini(TAppSession::SessionFilePath());
+        EXPECT_EQ(ini.ReadSections(), QStringList({"Session"}));
+        EXPECT_EQ(ini.ReadString("Session", "Token", ""), "t");
+        EXPECT_EQ(ini.ReadString("Session", "Email", ""), "ayse@example.com");
+    }
+    TAppSession::SetRemember(false);
+    TAppSession::SetSessionGuid("sg");
+
     server.Script("GET", "Auth/GetMemberProfile", Reply{200, R"({"status":true,"data":[]})"});
     Callbacks empty;
     TMemberService::GetProfile(nullptr, empty.Error());
@@ -382,7 +403,7 @@ TEST_F(AccountServices, ProjectListRecords)
     server.Script("POST", "Projects/Mobile/MemberProjects", Reply{200, R"({"status":true,"data":[
         {"Firm_GUID":"f1","Project_GUID":"p1","Project_Name":"  ","Project_Title":"Başlık","RESULT_DATA":"",
          "User_GUID":"u","Member_Profile":3,"Is_Favorite":true,"Last_Access_Date":"2026-03-01T10:30:00"},
-        7,
+        7, "x", null, [], true,
         {"Project_Name":"İkinci","ProjectIconLink":"icon","Member_GUID":"m","Last_Access_Date":"not a date"}]})"});
     QList<TMemberProject> list;
     Callbacks cb;
@@ -393,17 +414,16 @@ TEST_F(AccountServices, ProjectListRecords)
         },
         cb.Error());
     ASSERT_TRUE(cb.Wait());
-    ASSERT_EQ(list.size(), 3);
+    ASSERT_EQ(list.size(), 2) << "what is not an object is no project";
     EXPECT_EQ(list[0].ProjectName, "Başlık");
     EXPECT_EQ(list[0].UserGuid, ""); // present but empty ends the search
     EXPECT_EQ(list[0].MemberProfile, 3);
     EXPECT_TRUE(list[0].Favorite);
     EXPECT_EQ(list[0].LastAccess, EncodeDateTime(2026, 3, 1, 10, 30, 0, 0));
-    EXPECT_EQ(list[1].ProjectGuid, "");
-    EXPECT_EQ(list[2].ProjectName, "İkinci");
-    EXPECT_EQ(list[2].ProjectIconLink, "icon");
-    EXPECT_EQ(list[2].UserGuid, "m");
-    EXPECT_EQ(list[2].LastAccess, 0);
+    EXPECT_EQ(list[1].ProjectName, "İkinci");
+    EXPECT_EQ(list[1].ProjectIconLink, "icon");
+    EXPECT_EQ(list[1].UserGuid, "m");
+    EXPECT_EQ(list[1].LastAccess, 0);
     EXPECT_EQ(server.Requests().last().Body, R"({"param":""})");
 
     // A date with a zone designator is converted to local time.

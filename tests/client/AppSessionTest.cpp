@@ -261,3 +261,72 @@ TEST_F(AppSession, TheFileIsWrittenAsARegularFileOfOurOwnAndReadOnlyWhenSound)
         QFile::remove(victim);
     }
 }
+
+// Values the server or the member chose cannot add a line or a section to the file, and come
+// back from it as they went in; the file of an earlier version, written plain, reads the same.
+TEST_F(AppSession, NoValueAddsALineOrASectionAndEachComesBackAsItWent)
+{
+    const QString path = TAppSession::SessionFilePath();
+    const QString hostileGuid = "g1\r\nToken=planted\r\n[Evil]\r\nEmail=x";
+    struct Case {
+        const char *name;
+        QString email;
+    } cases[] = {
+        {"plain", "ayse@example.com"},
+        {"a line break and a section", "a@b.c\r\nToken=planted\n[Evil]\nRemember=0"},
+        {"blanks at the ends and a tab", "  a@b.c\t"},
+        {"quotes and backslashes", "\"x\\\"@b.c\""},
+        {"a line separator and a control character", QString::fromUtf8("a\u2028b\x01@c")},
+        {"Turkish letters and an escape look-alike", QString::fromUtf8("Şule\\nİş@örnek.com")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TAppSession::ClearSession();
+        TAppSession::SetRemember(true);
+        TAppSession::SetSessionToken("tok-1");
+        TAppSession::SetSessionEmail(c.email);
+        TAppSession::SetSessionGuid(hostileGuid);
+        TAppSession::SetProjectUser("pu\n[Evil]", "Ad\r\nToken=planted");
+        TAppSession::SetSessionGuid("9c1f-44a0"); // the next save reads the file back first
+        TAppSession::SetSessionEmail(c.email);
+
+        const TMemIniFile ini(path);
+        EXPECT_EQ(ini.ReadSections(), QStringList({"Session"}));
+        EXPECT_EQ(ini.ReadSection("Session"), QStringList({"Token", "Guid", "Email", "Remember"}));
+        EXPECT_EQ(ini.ReadString("Session", "Token", ""), "tok-1");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll().count('\n'), 6); // the section, four keys, a blank line
+
+        // In memory as on the next start.
+        TAppSession::SetRemember(true);
+        ASSERT_TRUE(TAppSession::LoadSession());
+        EXPECT_EQ(TAppSession::Email(), c.email);
+        EXPECT_EQ(TAppSession::Guid(), "9c1f-44a0");
+        EXPECT_EQ(TAppSession::Token(), "tok-1");
+    }
+
+    // A GUID that is no identifier is kept neither in memory nor in the file.
+    TAppSession::SetSessionGuid(hostileGuid);
+    EXPECT_EQ(TAppSession::Guid(), "");
+    EXPECT_EQ(TMemIniFile(path).ReadString("Session", "Guid", "?"), "");
+
+    // Earlier versions wrote values plain: they read as they were, and a GUID planted in such
+    // a file is not taken.
+    const struct {
+        QByteArray file;
+        const char *guid, *email;
+    } older[] = {
+        {"[Session]\nToken=tok\nGuid=AB-12\nEmail=a\\nb@c.d\nRemember=1\n", "AB-12", "a\\nb@c.d"},
+        {"[Session]\nToken=tok\nGuid=x y\nEmail=\"unfinished@c.d\nRemember=1\n", "", "\"unfinished@c.d"},
+        {"[Session]\nToken=tok\nGuid=\"a\\u00\"\nEmail=\"a\\qb\"\nRemember=1\n", "", "\"a\\qb\""},
+    };
+    for (const auto &o : older) {
+        SCOPED_TRACE(o.file.constData());
+        TAppSession::ClearSession();
+        WriteSessionFile(o.file);
+        ASSERT_TRUE(TAppSession::LoadSession());
+        EXPECT_EQ(TAppSession::Guid(), o.guid);
+        EXPECT_EQ(TAppSession::Email(), o.email);
+    }
+}

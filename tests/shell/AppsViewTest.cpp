@@ -6,11 +6,16 @@
 #include "System.DateUtils.Format.h"
 #include "uAppsView.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QGraphicsView>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ctime>
 #include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -43,7 +48,14 @@ protected:
                 return int(i);
         return -1;
     }
-    const TAppTile &Tile(const QString &title) const { return view->Tiles()[IndexOf(title)]; }
+    // The card of a project in view.
+    const TAppTile &Tile(const QString &title) const
+    {
+        const TAppTile *tile = view->TileOf(IndexOf(title));
+        if (!tile)
+            throw std::runtime_error("no card in view for " + title.toStdString());
+        return *tile;
+    }
     QStringList Shown() const
     {
         QStringList titles;
@@ -286,7 +298,7 @@ TEST_F(AppsViewTest, AFailedOrStaleFavouriteReplyChangesNothing)
     blank[0].ProjectGuid = "  ";
     view->SetProjects(blank);
     server.ClearLog();
-    view->FavoriteClick(view->Tiles()[0].FavButton);
+    view->FavoriteClick(view->TileOf(0)->FavButton);
     EXPECT_FALSE(view->FavoriteBusy());
     EXPECT_EQ(server.CountRequests("Projects/ToggleFavorite"), 0);
 }
@@ -392,8 +404,8 @@ TEST_F(AppsViewTest, APanelOffersTheJoinCodeOfAProjectThatHasOne)
         SCOPED_TRACE(width);
         view->SetBounds(0, 0, width, 800);
         view->SetProjects(projects);
-        const TAppTile &coded = view->Tiles()[0];
-        const TAppTile &plain = view->Tiles()[1];
+        const TAppTile &coded = *view->TileOf(0);
+        const TAppTile &plain = *view->TileOf(1);
         EXPECT_TRUE(coded.CodeButton->GetVisible());
         EXPECT_FALSE(plain.CodeButton->GetVisible());
 
@@ -411,6 +423,177 @@ TEST_F(AppsViewTest, APanelOffersTheJoinCodeOfAProjectThatHasOne)
         view->MoreClick(plain.MoreButton);
     }
     EXPECT_EQ(codes, QStringList({"FIRMA-PROJE", "FIRMA-PROJE"}));
+}
+
+// The process's resident memory now, in MB.
+double ResidentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? double(fields[1].toLongLong()) * 4096 / (1024 * 1024) : 0;
+}
+
+// The calling thread's processor time, in ms.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
+}
+
+// The member's five projects and then count projects more, each as a 10 MB reply's 200 bytes
+// give them.
+QList<TMemberProject> LongList(QList<TMemberProject> list, int count)
+{
+    list.reserve(list.size() + count);
+    for (int i = 0; i < count; ++i) {
+        TMemberProject p;
+        p.FirmGuid = QStringLiteral("F-%1").arg(i / 100, 6, 10, QLatin1Char('0'));
+        p.ProjectGuid = QStringLiteral("P-%1").arg(i, 8, 10, QLatin1Char('0'));
+        p.FirmActivationCode = QStringLiteral("FIRM%1").arg(i % 997);
+        p.ProjectName = QStringLiteral("Proje %1").arg(i);
+        p.ProjectMetaFileLink = QStringLiteral("https://cdn.example/meta/%1.json").arg(i);
+        p.Recent = true;
+        p.LastAccess = 46000 + (i % 50) / 10.0; // many equal dates
+        list.append(p);
+    }
+    return list;
+}
+
+// A list as long as the reply cap admits is shown within a bound near its size and at once:
+// cards are built for the rows in view only (a card per project took 6.6 GB and 80 s for
+// 50,000), and they follow the scroll to the list's end and back.
+TEST_F(AppsViewTest, FiftyThousandProjectsCostTheirEntriesAndAScreenfulOfCards)
+{
+    const int count = 50000;
+    qint64 now = TAppsView::TicksPerSecond;
+    TAppsView::TimeStamp = [&] { return now; };
+    const QList<TMemberProject> projects = LongList(LoadProjects(), count);
+    const int total = int(projects.size());
+    QCoreApplication::processEvents();
+    const double before = ResidentMb();
+    // The main thread's own time, which a loaded machine does not stretch; the wall clock is
+    // held to a looser bound (a card per project took 80 s of both).
+    QElapsedTimer clock;
+    clock.start();
+    double cpu = ThreadCpuMs();
+    view->SetProjects(projects);
+    const qint64 ms = clock.elapsed();
+    cpu = ThreadCpuMs() - cpu;
+    QCoreApplication::processEvents(); // painted
+    const double grown = ResidentMb() - before;
+    EXPECT_LT(cpu, 1000) << "ms of the main thread in SetProjects";
+    EXPECT_LT(ms, 5000) << "ms in SetProjects";
+    EXPECT_LT(grown, 100) << "MB (a card per project took 6.6 GB)";
+    std::printf("[ figures  ] %d projects: %lld ms (%.0f ms of the main thread), %.1f MB more\n", total,
+                static_cast<long long>(ms), cpu, grown);
+    EXPECT_EQ(view->CountText()->GetText(), QString::number(total) + " uygulama");
+    EXPECT_LT(view->Tiles().size(), 40u) << "a screenful of cards and a margin";
+    ASSERT_NE(view->TileOf(0), nullptr);
+    EXPECT_EQ(view->TileOf(total - 1), nullptr);
+
+    // A favourite whose reply comes after its card left the view.
+    view->FavoriteClick(Tile("Satış").FavButton);
+
+    // To the end: the last project is there, whole within the view.
+    view->ScrollBox()->SetViewportPosition(TPointF{0, 1e9f});
+    Settle();
+    const TAppTile *last = view->TileOf(total - 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->Card->GetVisible());
+    EXPECT_EQ(last->Title->GetText(), QStringLiteral("Proje %1").arg(count - 1));
+    EXPECT_EQ(last->Card->GetTag(), total - 1);
+    const QRectF seen = view->ScrollBox()->GetAbsoluteRect().ToQRectF();
+    EXPECT_TRUE(seen.contains(last->Card->GetAbsoluteRect().ToQRectF()))
+        << RectText(seen) << " " << RectText(last->Card->GetAbsoluteRect().ToQRectF());
+    EXPECT_EQ(view->TileOf(1), nullptr);
+    EXPECT_LT(view->Tiles().size(), 40u) << "the cards were passed on, not built anew";
+    opened.clear();
+    now += TAppsView::TicksPerSecond;
+    view->CardClick(last->Card);
+    EXPECT_EQ(opened, QStringList({QStringLiteral("Proje %1").arg(count - 1)}));
+
+    // And back: the favourite the reply made is drawn; a panel left open out of view is open
+    // when its card comes back.
+    view->ScrollBox()->ScrollToTop();
+    EXPECT_TRUE(view->Entries()[0].Favorite);
+    EXPECT_EQ(Tile("Satış").FavIcon->Fill()->GetKind(), TBrushKind::Solid);
+    view->MoreClick(Tile("Stok").MoreButton);
+    view->ScrollBox()->SetViewportPosition(TPointF{0, 1e9f});
+    EXPECT_EQ(view->TileOf(IndexOf("Stok")), nullptr);
+    view->ScrollBox()->ScrollToTop();
+    EXPECT_EQ(view->ExpandedIndex(), IndexOf("Stok"));
+    EXPECT_TRUE(Tile("Stok").Panel->GetVisible());
+    EXPECT_FLOAT_EQ(Tile("Kasa").Card->Position()->GetY(),
+                    Tile("Stok").Card->Position()->GetY() + Tile("Stok").Card->GetHeight() + 8);
+    EXPECT_FALSE(Tile("Kasa").Panel->GetVisible());
+
+    // Search and the recent tab run over the whole list in time.
+    cpu = ThreadCpuMs();
+    view->SearchEdit()->SetText(QStringLiteral("Proje 49999"));
+    EXPECT_EQ(Shown(), QStringList({"Proje 49999"}));
+    view->ShowRecent();
+    EXPECT_LT(ThreadCpuMs() - cpu, 1000);
+    EXPECT_EQ(view->LayoutOrder().size(), size_t(count + 2)); // two demo projects are recent
+    // The most recent first; equal dates keep the list's order.
+    for (size_t i = 1; i < view->LayoutOrder().size(); ++i) {
+        const TAppEntry &a = view->Entries()[size_t(view->LayoutOrder()[i - 1])];
+        const TAppEntry &b = view->Entries()[size_t(view->LayoutOrder()[i])];
+        ASSERT_TRUE(a.LastAccess > b.LastAccess ||
+                    (a.LastAccess == b.LastAccess && view->LayoutOrder()[i - 1] < view->LayoutOrder()[i]))
+            << i;
+    }
+
+    // The next list gives the cards and the entries back.
+    view->SetProjects(LoadProjects());
+    EXPECT_LE(view->Tiles().size(), 5u);
+    EXPECT_EQ(view->Entries().capacity(), 5u);
+}
+
+// Cards passed on between projects carry nothing of the one before: title, initial, colour,
+// heart, code button, panel and the tag every button answers with.
+TEST_F(AppsViewTest, ACardPassedOnShowsOnlyItsNewProject)
+{
+    QList<TMemberProject> projects = LongList(LoadProjects(), 400);
+    projects[0].FirmActivationCode = QStringLiteral("FIRMA");
+    projects[1].FirmActivationCode.clear();
+    projects[1].ProjectActivationCode.clear();
+    view->SetProjects(projects);
+    view->MoreClick(Tile("Satış").MoreButton);
+    const float end = view->Column()->GetHeight();
+    for (const float y : {1200.0f, 5000.0f, end, 2500.0f, 0.0f, end / 2}) {
+        SCOPED_TRACE(y);
+        view->ScrollBox()->SetViewportPosition(TPointF{0, y});
+        int bound = 0;
+        for (const TAppTile &tile : view->Tiles()) {
+            if (tile.Entry < 0) {
+                EXPECT_FALSE(tile.Card->GetVisible());
+                continue;
+            }
+            ++bound;
+            const TAppEntry &entry = view->Entries()[size_t(tile.Entry)];
+            ASSERT_EQ(view->TileOf(tile.Entry), &tile);
+            EXPECT_TRUE(view->EntryShown(tile.Entry));
+            EXPECT_EQ(tile.Title->GetText(), entry.Title);
+            EXPECT_EQ(tile.Initial->GetText(), entry.Title.left(1));
+            EXPECT_EQ(tile.CodeButton->GetVisible(), !entry.Badge.isEmpty() || !entry.ProjectActivationCode.isEmpty());
+            EXPECT_EQ(tile.Panel->GetVisible(), tile.Entry == view->ExpandedIndex());
+            EXPECT_EQ(tile.FavIcon->Fill()->GetKind(), entry.Favorite ? TBrushKind::Solid : TBrushKind::None);
+            for (TControl *button : {static_cast<TControl *>(tile.Card), static_cast<TControl *>(tile.FavButton),
+                                     static_cast<TControl *>(tile.MoreButton),
+                                     static_cast<TControl *>(tile.LeaveButton)})
+                EXPECT_EQ(button->GetTag(), tile.Entry);
+            EXPECT_EQ(tile.Cover->Fill()->Gradient()->Points()->GetPoint(0)->GetColor(), entry.Accent);
+        }
+        EXPECT_GT(bound, 5);
+    }
+    // A card is where its place in the grid says: the rows below the open panel start lower.
+    view->ScrollBox()->ScrollToTop();
+    const TAppTile &open = Tile("Satış");
+    const TAppTile &next = Tile("Stok");
+    EXPECT_FLOAT_EQ(next.Card->Position()->GetY(), open.Card->Position()->GetY() + open.Card->GetHeight() + 8);
 }
 
 TEST_F(AppsViewTest, TopBarAvatarAndRefresh)

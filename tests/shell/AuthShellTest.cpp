@@ -5,6 +5,7 @@
 #include "SanitizerBuild.h"
 #include "FakeWebBrowserViews.h"
 
+#include <QFontMetricsF>
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,6 +43,41 @@ TEST_F(AuthTest, DesktopModeFromSevenSixtyBySixFifty)
     host->SetClientSize(1024, 820);
     shell->Layout();
     GrabForm(*host, QStringLiteral("auth-desktop"));
+}
+
+// The accent bar and the small shapes stay off the headline at every size: in desktop mode
+// they moved down by the mode's shift only, while the headline moved with the centring offset
+// too, so from about 850 high the bar ran through "İş" like a strike-through.
+TEST_F(AuthTest, TheDecorationsStayOffTheHeadlineAtEverySize)
+{
+    TLabel *title = shell->HeroTitle();
+    const QFontMetricsF metrics(title->TextSettings()->Font()->ToQFont());
+    const float textWidth = float(metrics.horizontalAdvance(title->GetText()));
+    const QSize sizes[] = {{390, 844}, {390, 900}, {760, 650}, {760, 844}, {760, 900},
+                           {1000, 900}, {1280, 1024}, {1920, 1200}, {500, 1000}, {759, 900}};
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        host->SetClientSize(size.width(), size.height());
+        shell->Layout();
+        ASSERT_LE(textWidth, title->GetWidth()) << "the headline is one line in its label";
+        // What the headline's text covers, on the window.
+        const QPointF topLeft = title->LocalToAbsolute(QPointF(0, 0));
+        const QPointF bottomRight = title->LocalToAbsolute(QPointF(textWidth, title->GetHeight()));
+        const QRectF text(topLeft, bottomRight);
+        for (size_t i = 0; i < shell->Decorations().size(); ++i) {
+            const QRectF shape = shell->Decorations()[i]->GetAbsoluteRect().ToQRectF();
+            EXPECT_FALSE(shape.intersects(text)) << "decoration " << i;
+        }
+        // The bar stays just under the headline, as in the design.
+        const QRectF bar = shell->Decorations()[0]->GetAbsoluteRect().ToQRectF();
+        if (shell->DesktopMode()) {
+            EXPECT_GE(bar.top(), text.bottom());
+            EXPECT_LT(bar.top() - text.bottom(), 10 * shell->Canvas()->Scale()->GetY());
+        }
+    }
+    host->SetClientSize(760, 900);
+    shell->Layout();
+    GrabForm(*host, QStringLiteral("auth-desktop-760x900"));
 }
 
 TEST_F(AuthTest, StatusBannerShowsForFourSecondsThenFades)

@@ -308,11 +308,7 @@ TEST_F(OverlaysTest, EveryTextOfTheCardsFitsOrWrapsAtTheFontAndAtOneAndAHalfTime
     expectFits(overlays->ProjectErrorCard(), QStringLiteral("project error"));
 
     // The card still holds its rows: the buttons sit inside it, below the detail.
-    TLayout *overlay = overlays->ProjectErrorCard();
-    TControl *card = nullptr;
-    for (TFmxObject *child : overlay->ChildList())
-        if (auto *c = dynamic_cast<TRectangle *>(child); c && c->GetAlign() == TAlignLayout::Center)
-            card = c;
+    TControl *card = overlays->ProjectErrorBox();
     ASSERT_NE(card, nullptr);
     float lowest = 0;
     for (TFmxObject *child : card->ChildList())

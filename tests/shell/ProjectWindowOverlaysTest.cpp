@@ -2,6 +2,7 @@
 // window bring the project's forms forward, and a project that failed while it ran says so.
 
 #include "FMX.Objects.h"
+#include "../fmx/FmxInput.h"
 #include "ShellTestSupport.h"
 #include "uShellOverlays.h"
 
@@ -138,8 +139,10 @@ const char kEngineText[] = "RUNTIME ERROR\n"
 
 TEST_F(ProjectWindowOverlays, TheRunErrorCardNamesThePositionOnceAndShowsNoLogMarker)
 {
-    overlays->ShowProjectRunError(QStringLiteral("Hata Örnekleri"), QString::fromUtf8(kEngineText),
-                                  QStringLiteral("Hata Örnekleri: RUNTIME ERROR"));
+    overlays->ShowProjectRunError(
+        QStringLiteral("Hata Örnekleri"), QString::fromUtf8(kEngineText),
+        QStringLiteral("A native error occurred while running unit 'Main'. Compile succeeded. Detail: ") +
+            QString::fromUtf8(kEngineText));
     auto *detail = FindNamed<TLabel>(overlays->ProjectErrorCard(), QStringLiteral("ProjectErrorDetail"));
     ASSERT_NE(detail, nullptr);
     const QString shown = detail->GetText();
@@ -151,11 +154,15 @@ TEST_F(ProjectWindowOverlays, TheRunErrorCardNamesThePositionOnceAndShowsNoLogMa
     EXPECT_GT(shown.indexOf(QStringLiteral("Konum: ")), 0);
     EXPECT_LT(shown.indexOf(QStringLiteral("Konum: ")), technical) << "where it stopped, before the engine's text";
 
-    // The copy is the whole report and keeps the engine's text as it came, its position lines too.
+    // The copy is the whole report and names each thing once: the runner's message carries the
+    // engine's text again after its "Detail:", which is cut from it.
     const QString copied = overlays->ProjectErrorText();
-    EXPECT_TRUE(copied.contains(QString::fromUtf8(kEngineText))) << copied.toStdString();
-    EXPECT_TRUE(copied.contains(shown.left(technical).trimmed())) << copied.toStdString();
+    EXPECT_TRUE(copied.contains(shown)) << copied.toStdString();
+    EXPECT_EQ(copied.count(QStringLiteral("Division by zero")), 1) << copied.toStdString();
+    EXPECT_EQ(copied.count(QStringLiteral("13")), 2) << "row and column, once: " << copied.toStdString();
     EXPECT_FALSE(copied.contains(QStringLiteral("[HATA]")));
+    EXPECT_TRUE(copied.endsWith(QStringLiteral("\n\nA native error occurred while running unit 'Main'. Compile succeeded.")))
+        << copied.toStdString();
 
     // A text without a position names none; an empty one still explains.
     overlays->ShowProjectRunError(QStringLiteral("Kasa"), QStringLiteral("Access violation at address 0"), QString());
@@ -167,6 +174,72 @@ TEST_F(ProjectWindowOverlays, TheRunErrorCardNamesThePositionOnceAndShowsNoLogMa
     ASSERT_NE(detail, nullptr);
     EXPECT_FALSE(detail->GetText().trimmed().isEmpty());
     EXPECT_FALSE(detail->GetText().contains(QStringLiteral("Teknik ayrıntı")));
+}
+
+} // namespace
+
+namespace {
+
+// The error card covers its window whatever size the window takes after it was shown: grown,
+// the new strip is dimmed and takes the clicks (the tab bar beneath stays unpressed); shrunk,
+// the card is centred and made smaller to fit, "Tamam" within reach.
+TEST_F(ProjectWindowOverlays, TheErrorCardFollowsTheWindowAndTakesEveryClick)
+{
+    int tabClicks = 0;
+    struct TCounter {
+        int *Count;
+        void Click(TObject *) { ++*Count; }
+    } counter{&tabClicks};
+    auto *tabs = new TRectangle(host);
+    tabs->SetParent(host);
+    tabs->SetAlign(TAlignLayout::Bottom);
+    tabs->SetHeight(60);
+    tabs->SetOnClick(TNotifyEvent::Bind<&TCounter::Click>(&counter));
+    ClickAt(*host, QPointF(200, 570));
+    ASSERT_EQ(tabClicks, 1) << "the tab bar takes a click while no card is up";
+
+    overlays->ShowProjectError(QStringLiteral("Kasa"), QStringLiteral("Unit Main: syntax error"), QString(), true);
+    TLayout *overlay = overlays->ProjectErrorCard();
+    TControl *card = overlays->ProjectErrorBox();
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_NE(card, nullptr);
+    TControl *ok = nullptr;
+    std::function<void(TFmxObject *)> find = [&](TFmxObject *o) {
+        if (auto *label = dynamic_cast<TLabel *>(o); label && label->GetText() == QStringLiteral("Tamam"))
+            ok = label->ParentControl();
+        for (TFmxObject *child : o->ChildList())
+            find(child);
+    };
+    find(card);
+    ASSERT_NE(ok, nullptr);
+
+    const struct {
+        int w, h;
+        bool whole; // the card at its own size
+    } sizes[] = {{1000, 900, true}, {390, 600, true}, {360, 380, false}, {300, 200, false}, {1280, 1024, true}};
+    for (const auto &size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.w << "x" << size.h);
+        host->SetClientSize(size.w, size.h);
+        const QRectF window(0, 0, size.w, size.h);
+        EXPECT_EQ(overlay->GetAbsoluteRect().ToQRectF(), window) << RectText(overlay->GetAbsoluteRect().ToQRectF());
+        const QRectF box = card->GetAbsoluteRect().ToQRectF();
+        EXPECT_TRUE(window.contains(box)) << RectText(box);
+        EXPECT_NEAR(box.center().x(), size.w / 2.0, 0.5);
+        EXPECT_NEAR(box.center().y(), size.h / 2.0, 0.5);
+        EXPECT_EQ(card->Scale()->GetX() == 1.0f, size.whole);
+        EXPECT_TRUE(window.contains(ok->GetAbsoluteRect().ToQRectF()));
+        // A click beside the card, on the tab bar's place at the window's foot.
+        ClickAt(*host, QPointF(size.w - 5, size.h - 5));
+        EXPECT_EQ(tabClicks, 1);
+        ASSERT_EQ(overlays->ProjectErrorCard(), overlay);
+    }
+
+    host->SetClientSize(360, 380);
+    ClickAt(*host, ok->GetAbsoluteRect().ToQRectF().center());
+    EXPECT_EQ(overlays->ProjectErrorCard(), nullptr) << "Tamam closed the card";
+    QCoreApplication::processEvents();
+    ClickAt(*host, QPointF(200, 350));
+    EXPECT_EQ(tabClicks, 2);
 }
 
 } // namespace
