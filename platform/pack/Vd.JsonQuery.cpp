@@ -738,8 +738,7 @@ void TVdJsonQuery::UpdateDataset()
     reader.reset();
     CreateDataSet();
     DisableControls();
-    for (std::vector<QVariant> &values : rows)
-        StoreInsert(StoredCount(), std::move(values));
+    StoreLoaded(std::move(rows));
     Resync();
     EnableControls();
 }

@@ -31,6 +31,10 @@ public:
     // Set before the destructors run (by Free) or by the first destructor that runs.
     bool IsDestroying() const { return m_destroying; }
 
+    // Runs when a free of the object is decided but has to wait for the event the object raises
+    // (System.EventRaising.h): the object is still whole and leaves the script's sight right after.
+    virtual void BeforeDeferredFree() {}
+
     // The integer form scripts carry.
     std::int64_t Handle() const { return std::int64_t(reinterpret_cast<std::intptr_t>(this)); }
 
