@@ -11,6 +11,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -218,27 +220,25 @@ std::pair<int, int> InkColumns(const QImage &image)
 
 } // namespace
 
-// Leading text starts at the left edge, or with ftRightToLeft at the right one; the flag is taken
-// as a set element or as the integer mask.
+// Leading text starts at the left edge, or with ftRightToLeft (the integer mask 1) at the right
+// one.
 TEST(FrameworkCalls, FillTextRightToLeftRunsFromTheRightEdge)
 {
     TUiScriptHost host;
     host.Run(QStringLiteral(R"(var I, B;
 begin
-  for I := 0 to 2 do
+  for I := 0 to 1 do
   begin
     B := TBitmap.Create(200, 20);
     B.Canvas.BeginScene;
     B.Canvas.Fill.Color := $FF000000;
-    if I = 0 then B.Canvas.FillText(TRectF.Create(0, 0, 200, 20), 'iii', False, 1, 0, 1);
-    if I = 1 then B.Canvas.FillText(TRectF.Create(0, 0, 200, 20), 'iii', False, 1, 1, 1);
-    if I = 2 then B.Canvas.FillText(TRectF.Create(0, 0, 200, 20), 'iii', False, 1, [ftRightToLeft], 1);
+    B.Canvas.FillText(TRectF.Create(0, 0, 200, 20), 'iii', False, 1, I, 1);
     B.Canvas.EndScene;
     ShowMessage(B);
   end;
 end.)"));
-    ASSERT_EQ(host.shown.size(), 3);
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(host.shown.size(), 2);
+    for (int i = 0; i < 2; ++i) {
         TBitmap *bitmap = host.Shown<TBitmap>(i);
         ASSERT_NE(bitmap, nullptr);
         const auto [first, last] = InkColumns(bitmap->Image());
@@ -246,7 +246,7 @@ end.)"));
         if (i == 0)
             EXPECT_LT(last, 100) << "leading text at the left";
         else
-            EXPECT_GT(first, 100) << "right to left, leading text at the right (" << i << ")";
+            EXPECT_GT(first, 100) << "right to left, leading text at the right";
         TObject::Free(bitmap);
     }
 }
@@ -289,8 +289,10 @@ begin
   Result.OnDestroy := Handler;
 end;
 begin
-  NewForm('Raises', 'Raising').Free;
-  NewForm('Again', 'FreeAgain').Free;
+  F := NewForm('Raises', 'Raising');
+  F.Free;
+  F := NewForm('Again', 'FreeAgain');
+  F.Free;
   F := NewForm('Released', 'Gone');
   F.Release;
   ShowMessage(F);

@@ -880,6 +880,9 @@ void TdiRttiHandlers::RecordCreateProc(void *data, TdiVirtualMachine *m)
     std::vector<TRttiMethod> constructors = RttiMethodsByName(c->FRecordRef, QStringLiteral("Create"));
     std::erase_if(constructors, [](const TRttiMethod &method) { return !method.IsConstructor; });
     const TRttiMethod &method = *ChooseOverload(m, constructors, QStringLiteral("Create"), [&] { return c->Name(); });
+    for (std::size_t i = 0; i < method.Params.size(); ++i)
+        if (ArgumentFit(method.Params[i].Type, m->GetInputArg(int(i))) < 0)
+            m->RuntimeError(QStringLiteral("Class %1 has no constructor that takes these arguments").arg(c->Name()));
     std::vector<QVariant> args = PrepareArguments(host, m, method);
     m->ReturnOutputArg(ObjectToVariant(owner->Add(RttiInvoke(method, nullptr, args))));
 }
