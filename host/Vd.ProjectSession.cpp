@@ -14,6 +14,7 @@
 #include "diRunWatch.h"
 #include "diVirtualMachine.h"
 
+#include <QPointer>
 #include <QSet>
 #include <QTimer>
 
@@ -201,6 +202,7 @@ void TVdProjectSession::Stop()
     // The forms close while the runtime still holds its state: their handlers see the globals as
     // the run left them. Only then does the runtime stop and the rest go.
     attempt([this] { CloseForms(); });
+    attempt([this] { NotifyFormsDestroying(); });
     attempt([this] { FRuntime->Stop(); });
     attempt([this] { ReleaseAllObjects(); });
     if (ownsHooks) {
@@ -487,6 +489,18 @@ void TVdProjectSession::CloseForms()
     }
     // What the handlers freed while their forms raised goes now, while the runtime still stands.
     FreeDeferredObjects();
+    attempt.Rethrow();
+}
+
+void TVdProjectSession::NotifyFormsDestroying()
+{
+    TFirstFailure attempt;
+    QList<QPointer<TCommonCustomForm>> forms;
+    for (TCommonCustomForm *form : TrackedForms())
+        forms.append(form);
+    for (const QPointer<TCommonCustomForm> &form : forms)
+        if (form && Standing(form))
+            attempt([&form] { form->DoDestroy(); });
     attempt.Rethrow();
 }
 

@@ -101,6 +101,9 @@ private:
     // Closes every open tracked form, each once, running its handlers (the runtime still
     // stands); a form whose handlers refuse is released without them.
     void CloseForms();
+    // Every form still standing runs its OnDestroy now, while the runtime does (once: its free
+    // later runs nothing more).
+    void NotifyFormsDestroying();
     // On screen and not on its way out: a form closed during the run (hidden, or freed on
     // close) is not open, nor is one never shown.
     bool IsOpen(TCommonCustomForm *form) const;

@@ -184,6 +184,8 @@ const TdiConstantRow kFrameworkConstants[] = {
     {u"ecNormal", int(Fmx::TEditCharCase::ecNormal)},
     {u"ecUpperCase", int(Fmx::TEditCharCase::ecUpperCase)},
     {u"ecLowerCase", int(Fmx::TEditCharCase::ecLowerCase)},
+    // The element of TCanvas.FillText's Flags (a set: [ftRightToLeft]).
+    {u"ftRightToLeft", 0},
 };
 
 // PointF(X, Y): a TPointF record, as the framework's routine of that name gives it.

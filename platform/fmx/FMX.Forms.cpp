@@ -1,4 +1,6 @@
 #include "FMX.Forms.h"
+
+#include <utility>
 #include "FMX.Forms.Modal.h"
 
 #include "FMX.ActnList.h"
@@ -25,6 +27,7 @@
 #include "System.Sensors.Components.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -341,8 +344,17 @@ void TCommonCustomForm::Gesture(const TGestureEventInfo &info, bool &handled)
     m_onGesture(this, info, handled);
 }
 
+void TCommonCustomForm::DoDestroy()
+{
+    if (m_destroyNotified)
+        return;
+    m_destroyNotified = true;
+    GuardedCall([this] { m_onDestroy(this); });
+}
+
 void TCommonCustomForm::BeforeDestruction()
 {
+    DoDestroy();
     AbandonModal();
     if (m_visible) {
         m_visible = false;
@@ -859,31 +871,46 @@ void TCommonCustomForm::FocusNext(bool backward)
 }
 
 // Each handler may free the form: check before going on.
-void TCommonCustomForm::KeyDown(Word &key, QChar &keyChar, TShiftState shift)
+void TCommonCustomForm::KeyDown(Word &Key, QChar &KeyChar, TShiftState Shift)
 {
+    // The window's key press is this call's own; a KeyDown a handler calls makes its own.
+    QKeyEvent *pressed = std::exchange(m_keyEvent, nullptr);
+    const bool tab = Key == vkTab;
     QPointer<TCommonCustomForm> self(this);
-    m_onKeyDown(this, key, keyChar, shift);
+    m_onKeyDown(this, Key, KeyChar, Shift);
     if (!self)
         return;
-    if ((key != 0 || !keyChar.isNull()) && m_focused)
-        m_focused->KeyDown(key, keyChar, shift);
+    if ((Key != 0 || !KeyChar.isNull()) && m_focused)
+        m_focused->KeyDown(Key, KeyChar, Shift);
     if (!self)
         return;
     // Enter and Escape the focused control left click the form's default or cancel button (a
     // memo takes Enter as a line break).
-    const bool enter = key == vkReturn && !qobject_cast<TMemo *>(m_focused);
-    if (enter || key == vkEscape) {
+    const bool enter = Key == vkReturn && !qobject_cast<TMemo *>(m_focused);
+    if (enter || Key == vkEscape) {
         if (TCustomButton *button = DialogKeyButton(*this, enter)) {
-            key = 0;
-            keyChar = QChar();
+            Key = 0;
+            KeyChar = QChar();
             button->Click();
             return;
         }
     }
-    const bool plainTab = !shift.Contains(TShiftStateItem::ssCtrl) && !shift.Contains(TShiftStateItem::ssAlt);
-    if (key == vkTab && plainTab) {
-        key = 0;
-        FocusNext(shift.Contains(TShiftStateItem::ssShift));
+    const bool plainTab = !Shift.Contains(TShiftStateItem::ssCtrl) && !Shift.Contains(TShiftStateItem::ssAlt);
+    if (Key == vkTab && plainTab) {
+        Key = 0;
+        FocusNext(Shift.Contains(TShiftStateItem::ssShift));
+    }
+    // What is left goes to the focused control's editor: the window's own key press, or one made
+    // of what the handlers left.
+    const bool leftOver = !tab && (Key != 0 || !KeyChar.isNull());
+    if (pressed) {
+        m_keyUsed = !leftOver || (m_focused && m_focused->ForwardKey(pressed));
+        return;
+    }
+    if (leftOver && m_focused) {
+        QKeyEvent made(QEvent::KeyPress, QtKeyFromKeyInput(Key, KeyChar), ModifiersFromShiftState(Shift),
+                       KeyChar.isNull() ? QString() : QString(KeyChar));
+        m_focused->ForwardKey(&made);
     }
 }
 
@@ -901,10 +928,13 @@ bool TCommonCustomForm::HandleKeyPress(QKeyEvent *event)
     Word key = in.Key;
     QChar keyChar = in.KeyChar;
     QPointer<TCommonCustomForm> self(this);
+    m_keyEvent = event;
+    m_keyUsed = true; // a handler that raised, or a form class's KeyDown that took the key
     GuardedCall([&] { KeyDown(key, keyChar, in.Shift); });
-    if (!self || in.Key == vkTab || (key == 0 && keyChar.isNull()))
+    if (!self)
         return true;
-    return m_focused && m_focused->ForwardKey(event);
+    m_keyEvent = nullptr;
+    return m_keyUsed;
 }
 
 bool TCommonCustomForm::HandleKeyRelease(QKeyEvent *event)

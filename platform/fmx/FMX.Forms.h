@@ -58,6 +58,7 @@ class TCommonCustomForm : public TFmxObject, public IRoot {
     Q_PROPERTY(TKeyEvent OnKeyDown READ GetOnKeyDown WRITE SetOnKeyDown)
     Q_PROPERTY(TKeyEvent OnKeyUp READ GetOnKeyUp WRITE SetOnKeyUp)
     Q_PROPERTY(TGestureEvent OnGesture READ GetOnGesture WRITE SetOnGesture)
+    Q_PROPERTY(TNotifyEvent OnDestroy READ GetOnDestroy WRITE SetOnDestroy)
 
 public:
     explicit TCommonCustomForm(TComponent *owner = nullptr);
@@ -120,8 +121,11 @@ public:
     IRoot *AsRoot() override { return this; }
     QGraphicsItem *ChildHostItem() const override;
 
-    // Keyboard entry points (the window calls them; tests may too).
-    virtual void KeyDown(Word &key, QChar &keyChar, TShiftState shift);
+    // Keyboard entry points (the window calls them; tests and scripts may too). A key press runs
+    // the form's OnKeyDown, the focused control's key handling, the default and cancel buttons,
+    // Tab, and gives what is left to the focused control's editor; called from a script, the
+    // key, the character and the shift state make that key press.
+    Q_INVOKABLE virtual void KeyDown(Word &Key, QChar &KeyChar, TShiftState Shift);
     virtual void KeyUp(Word &key, QChar &keyChar, TShiftState shift);
     // Moves the focus to the next (or previous) control that takes it with Tab.
     void FocusNext(bool backward);
@@ -158,6 +162,14 @@ public:
     void SetOnKeyUp(TKeyEvent e) { m_onKeyUp = e; }
     TGestureEvent GetOnGesture() const { return m_onGesture; }
     void SetOnGesture(TGestureEvent e) { m_onGesture = e; }
+    TNotifyEvent GetOnDestroy() const { return m_onDestroy; }
+    void SetOnDestroy(TNotifyEvent e) { m_onDestroy = e; }
+    // Runs OnDestroy, once in the form's life: when it is freed (by Free, by its owner, by a
+    // Release or a close that frees it coming due, also when that free has to wait for an event
+    // the form raises), or when the project ends while the form stands. An exception of the
+    // handler goes to the event exception handler; the form is freed all the same.
+    void DoDestroy();
+    void BeforeDeferredFree() override { DoDestroy(); }
     TSafeAreaChangedEvent GetOnSafeAreaChanged() const { return m_onSafeAreaChanged; }
     void SetOnSafeAreaChanged(TSafeAreaChangedEvent e) { m_onSafeAreaChanged = e; }
     TVirtualKeyboardEvent GetOnVirtualKeyboardShown() const { return m_onVirtualKeyboardShown; }
@@ -219,6 +231,10 @@ private:
     bool m_placed = false;
     bool m_closing = false;
     bool m_releasing = false;
+    bool m_destroyNotified = false;
+    // The key press being handled by the window (its editor gets it when it is left over).
+    QKeyEvent *m_keyEvent = nullptr;
+    bool m_keyUsed = false;
     TControl *m_focused = nullptr;
     TModalResult m_modalResult = mrNone;
     QEventLoop *m_modalLoop = nullptr;
@@ -226,7 +242,7 @@ private:
     TModalResult *m_modalOut = nullptr;
     TCloseAction m_modalCloseAction = TCloseAction::caHide;
 
-    TNotifyEvent m_onShow, m_onHide, m_onActivate, m_onDeactivate, m_onResize;
+    TNotifyEvent m_onShow, m_onHide, m_onActivate, m_onDeactivate, m_onResize, m_onDestroy;
     TCloseEvent m_onClose;
     TCloseQueryEvent m_onCloseQuery;
     TKeyEvent m_onKeyDown, m_onKeyUp;

@@ -251,11 +251,12 @@ void TCanvas::DrawBitmap(TBitmap *bitmap, const TRectF &source, const TRectF &de
     }
 }
 
-void TCanvas::FillText(const TRectF &rect, const QString &text, bool wordWrap, float opacity, TTextAlign horz,
-                       TTextAlign vert)
+void TCanvas::FillText(const TRectF &ARect, const QString &AText, bool WordWrap, float AOpacity, TFillTextFlags Flags,
+                       TTextAlign ATextAlign, TTextAlign AVTextAlign)
 {
-    if (QPainter *p = Begin(opacity)) {
-        DrawTextIn(*p, rect.ToQRectF(), text, m_font->ToQFont(), m_fill->GetColor(), horz, vert, wordWrap, false);
+    if (QPainter *p = Begin(AOpacity)) {
+        DrawTextIn(*p, ARect.ToQRectF(), AText, m_font->ToQFont(), m_fill->GetColor(), ATextAlign, AVTextAlign, WordWrap,
+                   false, Flags.testFlag(TFillTextFlag::ftRightToLeft));
         End();
     }
 }

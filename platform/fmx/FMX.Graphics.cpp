@@ -332,12 +332,21 @@ void TTextSettings::DrawText(QPainter &painter, const QRectF &rect, const QStrin
 }
 
 void DrawTextIn(QPainter &painter, const QRectF &rect, const QString &text, const QFont &font, TAlphaColor color,
-                TTextAlign horz, TTextAlign vert, bool wordWrap, bool trim)
+                TTextAlign horz, TTextAlign vert, bool wordWrap, bool trim, bool rightToLeft)
 {
     if (text.isEmpty() || color.A() == 0)
         return;
     painter.setFont(font);
     painter.setPen(AlphaColorToQColor(color));
+    // Leading and trailing follow the direction (Qt's left and right alignments do, unless
+    // absolute).
+    const Qt::LayoutDirection direction = painter.layoutDirection();
+    painter.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    const struct Restore {
+        QPainter &p;
+        Qt::LayoutDirection d;
+        ~Restore() { p.setLayoutDirection(d); }
+    } restore{painter, direction};
     int flags = int(ToQtAlign(horz, vert));
     QString shown = text;
     if (wordWrap) {

@@ -372,8 +372,9 @@ private:
 };
 
 // Draws text in rect with a font, colour and alignments (the canvas and text settings share it).
+// With rightToLeft the text runs from the right and a leading alignment is the right edge.
 void DrawTextIn(QPainter &painter, const QRectF &rect, const QString &text, const QFont &font, TAlphaColor color,
-                TTextAlign horz, TTextAlign vert, bool wordWrap, bool trim);
+                TTextAlign horz, TTextAlign vert, bool wordWrap, bool trim, bool rightToLeft = false);
 
 // ---------------------------------------------------------------------------------------------
 // Path data
@@ -483,9 +484,10 @@ public:
     Q_INVOKABLE void DrawPath(TPathData *path, float opacity);
     Q_INVOKABLE void FillPath(TPathData *path, float opacity);
     Q_INVOKABLE void DrawBitmap(TBitmap *bitmap, const TRectF &source, const TRectF &dest, float opacity, bool highSpeed = false);
-    Q_INVOKABLE void FillText(const TRectF &rect, const QString &text, bool wordWrap, float opacity,
-                              Fmx::TTextAlign horz = Fmx::TTextAlign::Leading,
-                              Fmx::TTextAlign vert = Fmx::TTextAlign::Center);
+    // The text in its rectangle with the fill's colour, the alignments and the flags.
+    Q_INVOKABLE void FillText(const TRectF &ARect, const QString &AText, bool WordWrap, float AOpacity,
+                              Fmx::TFillTextFlags Flags = {}, Fmx::TTextAlign ATextAlign = Fmx::TTextAlign::Leading,
+                              Fmx::TTextAlign AVTextAlign = Fmx::TTextAlign::Center);
     Q_INVOKABLE float TextWidth(const QString &text) const;
     Q_INVOKABLE float TextHeight(const QString &text) const;
 

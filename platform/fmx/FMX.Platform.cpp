@@ -36,6 +36,36 @@ Word KeyCodeFromQt(int qtKey)
     return 0;
 }
 
+int QtKeyFromKeyInput(Word key, QChar keyChar)
+{
+    if (key == 0)
+        return keyChar.isNull() ? 0 : int(keyChar.toUpper().unicode());
+    for (const KeyPair &p : keyTable)
+        if (p.vk == key)
+            return p.qt;
+    if (key >= vk0 && key <= vk0 + 9)
+        return Qt::Key_0 + (key - vk0);
+    if (key >= vkA && key <= vkA + 25)
+        return Qt::Key_A + (key - vkA);
+    if (key >= vkF1 && key <= vkF1 + 23)
+        return Qt::Key_F1 + (key - vkF1);
+    return keyChar.isNull() ? 0 : int(keyChar.toUpper().unicode());
+}
+
+Qt::KeyboardModifiers ModifiersFromShiftState(TShiftState shift)
+{
+    Qt::KeyboardModifiers m;
+    if (shift.Contains(TShiftStateItem::ssShift))
+        m |= Qt::ShiftModifier;
+    if (shift.Contains(TShiftStateItem::ssAlt))
+        m |= Qt::AltModifier;
+    if (shift.Contains(TShiftStateItem::ssCtrl))
+        m |= Qt::ControlModifier;
+    if (shift.Contains(TShiftStateItem::ssCommand))
+        m |= Qt::MetaModifier;
+    return m;
+}
+
 TShiftState ShiftStateFromQt(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
 {
     TShiftState s;

@@ -21,5 +21,9 @@ struct TKeyInput {
 TKeyInput KeyInputFromQt(const QKeyEvent &event);
 
 TShiftState ShiftStateFromQt(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = Qt::NoButton);
+// The other way: the Qt key of a virtual-key number (a key that only types a character: the
+// character's key), and the modifiers of a shift state.
+int QtKeyFromKeyInput(Word key, QChar keyChar);
+Qt::KeyboardModifiers ModifiersFromShiftState(TShiftState shift);
 TMouseButton MouseButtonFromQt(Qt::MouseButton button);
 Qt::CursorShape CursorShapeFromCursor(TCursor cursor);

@@ -60,6 +60,12 @@ enum class TCorner { TopLeft = 1, TopRight = 2, BottomLeft = 4, BottomRight = 8 
 Q_DECLARE_FLAGS(TCorners, TCorner)
 Q_FLAG_NS(TCorners)
 
+// How a canvas lays a text out: ftRightToLeft runs it from the right, so a leading alignment
+// puts it at the right edge (bit n is the flag of ordinal n).
+enum class TFillTextFlag { ftRightToLeft = 1 };
+Q_DECLARE_FLAGS(TFillTextFlags, TFillTextFlag)
+Q_FLAG_NS(TFillTextFlags)
+
 // The shape of a rectangle's chosen corners: a quarter ellipse bulging out (Round), a straight
 // cut (Bevel), a quarter ellipse cut into the corner (InnerRound), a square notch (InnerLine).
 enum class TCornerType { Round, Bevel, InnerRound, InnerLine };
@@ -168,6 +174,8 @@ using Fmx::TBrushKind;
 using Fmx::TCorner;
 using Fmx::TCorners;
 using Fmx::TCornerType;
+using Fmx::TFillTextFlag;
+using Fmx::TFillTextFlags;
 using Fmx::TFmxFormBorderStyle;
 using Fmx::TFontStyle;
 using Fmx::TFontStyles;
@@ -200,6 +208,7 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(Fmx::TFontStyles)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Fmx::TSides)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Fmx::TAnchors)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Fmx::TCorners)
+Q_DECLARE_OPERATORS_FOR_FLAGS(Fmx::TFillTextFlags)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Fmx::TInteractiveGestures)
 
 #include "System.Rtti.h"

@@ -719,11 +719,9 @@ void TFDQuery::InternalOpen()
     FPendingIdentities.clear();
     FIdentities.clear();
     FIdentities.reserve(identities.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const int pos = TFDMemTable::StoreInsert(StoredCount(), std::move(rows[i]));
-        if (i < identities.size())
-            FIdentities.emplace(StoredId(pos), std::move(identities[i]));
-    }
+    const std::vector<quint64> ids = StoreLoaded(std::move(rows));
+    for (std::size_t i = 0; i < ids.size() && i < identities.size(); ++i)
+        FIdentities.emplace(ids[i], std::move(identities[i]));
 }
 
 void TFDQuery::InternalClose()
@@ -1547,7 +1545,7 @@ void TFDQuery::FindReplaced(TFDConnection &connection, quint64 written, std::vec
 int TFDQuery::RecordStored(int pos, bool &kept)
 {
     if (FReplaced.empty() && !FWrittenGone)
-        return pos;
+        return TFDMemTable::RecordStored(pos, kept);
     const quint64 written = StoredId(pos);
     for (quint64 id : FReplaced) {
         FIdentities.erase(id);
@@ -1563,7 +1561,7 @@ int TFDQuery::RecordStored(int pos, bool &kept)
         return std::min(now, StoredCount() - 1);
     }
     FWrittenGone = false;
-    return now >= 0 ? now : std::min(pos, StoredCount() - 1);
+    return now >= 0 ? TFDMemTable::RecordStored(now, kept) : std::min(pos, StoredCount() - 1);
 }
 
 void TFDQuery::WriteDelete(int pos)

@@ -809,8 +809,7 @@ void TVdJsonQuery::UpdateDataset()
     reader.reset();
     CreateDataSet();
     DisableControls();
-    for (std::vector<QVariant> &values : rows)
-        StoreInsert(StoredCount(), std::move(values));
+    StoreLoaded(std::move(rows));
     Resync();
     EnableControls();
 }

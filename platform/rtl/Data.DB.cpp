@@ -157,6 +157,39 @@ QString DateTimeFieldText(TFieldType type, double value)
                                                                  : TISOTextParts::DateTime);
 }
 
+int CompareFieldValues(TFieldFamily family, const QVariant &a, const QVariant &b, bool caseless)
+{
+    const bool aNull = a.isNull() || !a.isValid();
+    const bool bNull = b.isNull() || !b.isValid();
+    if (aNull || bNull)
+        return int(bNull) - int(aNull);
+    const auto order = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    switch (family) {
+    case TFieldFamily::Text: {
+        const auto text = [](const QVariant &v, QString &holder) -> const QString & {
+            if (v.typeId() == QMetaType::QString)
+                return *static_cast<const QString *>(v.constData());
+            return holder = v.toString();
+        };
+        QString ha, hb;
+        const int c = text(a, ha).compare(text(b, hb), caseless ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        return order(c, 0);
+    }
+    case TFieldFamily::Integer:
+        if (a.typeId() == QMetaType::LongLong && b.typeId() == QMetaType::LongLong)
+            return order(a.toLongLong(), b.toLongLong());
+        return order(a.toDouble(), b.toDouble());
+    case TFieldFamily::Float:
+    case TFieldFamily::DateTime:
+        return order(a.toDouble(), b.toDouble());
+    case TFieldFamily::Boolean:
+        return order(int(a.toBool()), int(b.toBool()));
+    case TFieldFamily::Bytes:
+        return order(a.toByteArray().compare(b.toByteArray()), 0);
+    }
+    return 0;
+}
+
 bool IsNumericFieldType(TFieldType type)
 {
     const TFieldFamily f = FieldFamily(type);
@@ -366,10 +399,19 @@ int TFieldDefsList::Count() const
     return m_dataSet->FieldDefs().Count();
 }
 
+namespace {
+
+void RaiseIfOpen(const TDataSet &dataSet)
+{
+    if (dataSet.Active())
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+}
+
+} // namespace
+
 void TFieldDefsList::CheckInactive() const
 {
-    if (m_dataSet->Active())
-        throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+    RaiseIfOpen(*m_dataSet);
 }
 
 TFieldDefObject *TFieldDefsList::GetItem(int Index)
@@ -414,6 +456,11 @@ TFieldDefObject *TFieldDefsList::Find(const QString &Name)
 
 TFields::TFields(TDataSet *dataSet) : m_dataSet(dataSet)
 {
+}
+
+void TFields::Clear()
+{
+    RaiseIfOpen(*m_dataSet);
 }
 
 int TFields::Count() const

@@ -70,6 +70,10 @@ Q_DECLARE_METATYPE(TDataChangeEvent)
 enum class TFieldFamily { Text, Integer, Float, Boolean, DateTime, Bytes };
 TFieldFamily FieldFamily(TFieldType type);
 bool IsNumericFieldType(TFieldType type);
+// Orders two values of a field of the family (below 0, 0, above 0): null before any value,
+// numbers, dates and Booleans by value, texts by their UTF-16 units (with caseless, ignoring
+// letter case), bytes by their bytes.
+int CompareFieldValues(TFieldFamily family, const QVariant &a, const QVariant &b, bool caseless = false);
 // A value of a date or time field as ISO text: "yyyy-mm-dd" for a date, "hh:nn:ss" for a time,
 // "yyyy-mm-dd hh:nn:ss" for a date and time, ".zzz" after the seconds when there are
 // milliseconds (a date with a time of day, or a time on another day, is written whole).
@@ -404,6 +408,10 @@ public:
     // Raises EDatabaseError "Field 'name' not found".
     Q_INVOKABLE TField *FieldByName(const QString &FieldName) const;
     Q_INVOKABLE int IndexOf(TField *Field) const;
+    // The fields are made afresh from the definitions each time the data set opens, so a closed
+    // data set has none to remove; an open one raises "Cannot perform this operation on an open
+    // dataset".
+    Q_INVOKABLE void Clear();
 
 private:
     TDataSet *m_dataSet;
@@ -595,6 +603,8 @@ protected:
     // filter is bound to the fields already. The default keeps every record.
     virtual void ApplyFilter(const TDataFilter *filter) { (void)filter; }
     void BeforeDestruction() override;
+    // Posts a modified record (cancels an unmodified one) before the records change under it.
+    void CheckBrowseMode();
 
 private:
     friend class TField;
@@ -604,7 +614,6 @@ private:
     const QVariant &ActiveValue(int field) const;
     void SetFieldValue(TField &field, QVariant &&value);
     void CheckActive() const;
-    void CheckBrowseMode();
     void SetState(TDataSetState state);
     void MoveTo(int pos);
     void Notify(TDataEvent event, TField *field = nullptr);

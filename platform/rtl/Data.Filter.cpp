@@ -291,32 +291,15 @@ bool TDataFilter::Eval(int index, const std::function<const QVariant &(int)> &va
     const QVariant &value = valueOf(node.Field);
     if (value.isNull() || !value.isValid())
         return false;
-    int order = 0;
-    switch (node.Family) {
-    case TFieldFamily::Text: {
-        const QString text = m_caseless ? value.toString().toCaseFolded() : value.toString();
-        const QString wanted = node.Value.toString();
-        if (node.Prefix) {
-            const bool starts = text.startsWith(wanted);
-            return node.Op == TOp::Eq ? starts : !starts;
-        }
-        order = text.compare(wanted);
-        break;
-    }
-    case TFieldFamily::Integer:
-    case TFieldFamily::Float:
-    case TFieldFamily::DateTime: {
-        const double a = value.toDouble();
-        const double b = node.Value.toDouble();
-        order = a < b ? -1 : (a > b ? 1 : 0);
-        break;
-    }
-    case TFieldFamily::Boolean:
-        order = int(value.toBool()) - int(node.Value.toBool());
-        break;
-    case TFieldFamily::Bytes:
+    if (node.Family == TFieldFamily::Bytes)
         return false;
+    if (node.Family == TFieldFamily::Text && node.Prefix) {
+        const QString text = m_caseless ? value.toString().toCaseFolded() : value.toString();
+        const bool starts = text.startsWith(node.Value.toString());
+        return node.Op == TOp::Eq ? starts : !starts;
     }
+    // Numbers as written: 2.5 against an integer field is not rounded (the value is a double).
+    const int order = CompareFieldValues(node.Family, value, node.Value, m_caseless);
     switch (node.Op) {
     case TOp::Eq: return order == 0;
     case TOp::Ne: return order != 0;

@@ -3,6 +3,8 @@
 #include "Data.Filter.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 TFDMemTable::TFDMemTable(TComponent *owner) : TDataSet(owner)
 {
@@ -19,7 +21,10 @@ void TFDMemTable::InternalOpen()
     m_posDirty = false;
     m_view.clear();
     m_viewOn = false;
+    m_nextSeq = 0;
+    m_sortKeys.clear();
     RebuildIndexes();
+    m_sortKeys = ParseSortKeys();
 }
 
 void TFDMemTable::InternalClose()
@@ -29,6 +34,7 @@ void TFDMemTable::InternalClose()
     m_records.clear();
     m_posById.clear();
     m_indexes.clear();
+    m_sortKeys.clear();
 }
 
 void TFDMemTable::EmptyDataSet()
@@ -46,9 +52,197 @@ void TFDMemTable::EmptyDataSet()
 
 void TFDMemTable::SetIndexFieldNames(const QString &names)
 {
-    m_indexFieldNames = names;
-    if (Active())
+    if (!Active()) {
+        m_indexFieldNames = names;
+        return;
+    }
+    CheckBrowseMode();
+    const QString before = std::exchange(m_indexFieldNames, names);
+    std::vector<SortKey> keys;
+    try {
+        keys = ParseSortKeys();
         RebuildIndexes();
+    } catch (...) {
+        m_indexFieldNames = before;
+        RebuildIndexes();
+        throw;
+    }
+    const TBookmark mark = GetBookmark();
+    Reorder(std::move(keys));
+    // The cursor keeps its record.
+    quint64 id = 0;
+    if (mark.size() == sizeof id)
+        std::memcpy(&id, mark.constData(), sizeof id);
+    Resync();
+    if (mark.size() == sizeof id) {
+        const int pos = PositionOfId(id);
+        if (pos >= 0)
+            SetRecNo(pos + 1);
+    }
+}
+
+namespace {
+
+// One name of IndexFieldNames: the field's name and the letters after its last colon (A
+// ascending, D descending, N letter case ignored); a colon followed by anything else is part of
+// the name.
+QString SplitSortName(const QString &item, bool &descending, bool &caseless)
+{
+    descending = caseless = false;
+    const qsizetype colon = item.lastIndexOf(u':');
+    if (colon < 0)
+        return item;
+    const QStringView options = QStringView(item).sliced(colon + 1);
+    if (options.isEmpty())
+        return item;
+    bool desc = false, nocase = false;
+    for (const QChar c : options) {
+        switch (c.unicode()) {
+        case 'A': case 'a': desc = false; break;
+        case 'D': case 'd': desc = true; break;
+        case 'N': case 'n': nocase = true; break;
+        default: return item;
+        }
+    }
+    descending = desc;
+    caseless = nocase;
+    return Trim(item.left(colon));
+}
+
+} // namespace
+
+std::vector<TFDMemTable::SortKey> TFDMemTable::ParseSortKeys() const
+{
+    std::vector<SortKey> keys;
+    for (const QString &item : m_indexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString trimmed = Trim(item);
+        if (trimmed.isEmpty())
+            continue;
+        SortKey key;
+        const QString name = SplitSortName(trimmed, key.descending, key.caseless);
+        const TField *field = FindField(name);
+        if (!field)
+            throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(trimmed));
+        key.field = field->Index();
+        key.family = field->Family();
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+bool TFDMemTable::Before(const Record &a, const Record &b) const
+{
+    for (const SortKey &key : m_sortKeys) {
+        const std::size_t f = std::size_t(key.field);
+        const int c = CompareFieldValues(key.family, a.values[f], b.values[f], key.caseless);
+        if (c != 0)
+            return key.descending ? c > 0 : c < 0;
+    }
+    return a.seq < b.seq;
+}
+
+void TFDMemTable::Reorder(std::vector<SortKey> keys)
+{
+    if (keys.empty() && m_sortKeys.empty())
+        return;
+    if (m_sortKeys.empty()) {
+        // Leaving the read order: each record keeps its place in it.
+        m_nextSeq = 0;
+        for (Record &r : m_records)
+            r.seq = m_nextSeq++;
+    }
+    m_sortKeys = std::move(keys);
+    Resort();
+}
+
+void TFDMemTable::Resort()
+{
+    std::vector<quint64> shown;
+    if (m_viewOn) {
+        shown.reserve(m_view.size());
+        for (int at : m_view)
+            shown.push_back(m_records[std::size_t(at)].id);
+    }
+    std::sort(m_records.begin(), m_records.end(), [this](const Record &a, const Record &b) { return Before(a, b); });
+    m_posDirty = true;
+    if (m_viewOn) {
+        m_view.clear();
+        for (quint64 id : shown)
+            m_view.push_back(RawPositionOfId(id));
+        std::sort(m_view.begin(), m_view.end());
+    }
+}
+
+int TFDMemTable::PlaceOf(const Record &record, int skip) const
+{
+    // The first record the new one goes before, counting positions as if skip were not there.
+    int low = 0, high = int(m_records.size()) - (skip >= 0 ? 1 : 0);
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        const int raw = skip >= 0 && mid >= skip ? mid + 1 : mid;
+        if (Before(record, m_records[std::size_t(raw)]))
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
+}
+
+void TFDMemTable::MoveRaw(int from, int to)
+{
+    if (from == to)
+        return;
+    if (from < to)
+        std::rotate(m_records.begin() + from, m_records.begin() + from + 1, m_records.begin() + to + 1);
+    else
+        std::rotate(m_records.begin() + to, m_records.begin() + from, m_records.begin() + from + 1);
+    m_posDirty = true;
+    if (!m_viewOn)
+        return;
+    // The view keeps its records: those between move by one, the moved one goes to its place.
+    const auto it = std::lower_bound(m_view.begin(), m_view.end(), from);
+    const bool shown = it != m_view.end() && *it == from;
+    if (shown)
+        m_view.erase(it);
+    for (int &at : m_view) {
+        if (from < to && at > from && at <= to)
+            --at;
+        else if (to < from && at >= to && at < from)
+            ++at;
+    }
+    if (shown)
+        m_view.insert(std::lower_bound(m_view.begin(), m_view.end(), to), to);
+}
+
+int TFDMemTable::RecordStored(int pos, bool &kept)
+{
+    (void)kept;
+    if (m_sortKeys.empty() || pos < 0 || pos >= StoredCount())
+        return pos;
+    const int from = int(At(pos));
+    const int to = PlaceOf(m_records[std::size_t(from)], from);
+    if (to == from)
+        return pos;
+    MoveRaw(from, to);
+    if (!m_viewOn)
+        return to;
+    const auto it = std::lower_bound(m_view.begin(), m_view.end(), to);
+    return int(it - m_view.begin());
+}
+
+std::vector<quint64> TFDMemTable::StoreLoaded(std::vector<std::vector<QVariant>> &&rows)
+{
+    std::vector<quint64> ids;
+    ids.reserve(rows.size());
+    m_records.reserve(m_records.size() + rows.size());
+    // At the end of the read order; in order once they are all there.
+    for (std::vector<QVariant> &values : rows) {
+        ids.push_back(m_nextId + 1);
+        RawInsert(int(m_records.size()), std::move(values), m_nextSeq++);
+    }
+    if (!m_sortKeys.empty() && !ids.empty())
+        Resort();
+    return ids;
 }
 
 QString TFDMemTable::KeyText(const QVariant &value)
@@ -68,8 +262,14 @@ QString TFDMemTable::KeyText(const QVariant &value)
 void TFDMemTable::RebuildIndexes()
 {
     m_indexes.clear();
-    for (const QString &name : m_indexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const TField *field = FieldByName(Trim(name));
+    for (const QString &item : m_indexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        bool descending = false, caseless = false;
+        const QString trimmed = Trim(item);
+        if (trimmed.isEmpty())
+            continue;
+        const TField *field = FindField(SplitSortName(trimmed, descending, caseless));
+        if (!field)
+            throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(trimmed));
         if (field->Family() == TFieldFamily::Bytes)
             continue; // blobs are not looked up by key
         Index index;
@@ -111,6 +311,18 @@ void TFDMemTable::IndexRemove(quint64 id, const std::vector<QVariant> &values)
 
 int TFDMemTable::StoreInsert(int insertAt, std::vector<QVariant> &&values)
 {
+    if (!m_sortKeys.empty()) {
+        // Ordered: the record goes to its place, at the end of the read order.
+        Record probe{0, std::move(values), m_nextSeq++};
+        const int raw = RawInsert(PlaceOf(probe, -1), std::move(probe.values), probe.seq);
+        if (!m_viewOn)
+            return raw;
+        for (int &at : m_view)
+            if (at >= raw)
+                ++at;
+        const auto it = m_view.insert(std::lower_bound(m_view.begin(), m_view.end(), raw), raw);
+        return int(it - m_view.begin());
+    }
     if (!m_viewOn)
         return RawInsert(insertAt, std::move(values));
     // Shown where it was inserted: before the record shown at insertAt, or after all.
@@ -124,7 +336,7 @@ int TFDMemTable::StoreInsert(int insertAt, std::vector<QVariant> &&values)
     return shown;
 }
 
-int TFDMemTable::RawInsert(int insertAt, std::vector<QVariant> &&values)
+int TFDMemTable::RawInsert(int insertAt, std::vector<QVariant> &&values, quint64 seq)
 {
     const quint64 id = ++m_nextId;
     IndexAdd(id, values);
@@ -135,7 +347,7 @@ int TFDMemTable::RawInsert(int insertAt, std::vector<QVariant> &&values)
     } else {
         m_posDirty = true;
     }
-    m_records.insert(m_records.begin() + pos, Record{id, std::move(values)});
+    m_records.insert(m_records.begin() + pos, Record{id, std::move(values), seq});
     return pos;
 }
 

@@ -122,6 +122,12 @@ bool DeferFreeWhileRaising(TObject *object)
         return false; // only what the event machinery reaches raises, and that is a QObject
     if (IsFreeDeferred(object))
         return true; // already waiting: one free
+    // The object hears of its end while the script still sees it (a form runs OnDestroy); what
+    // that runs may free it meanwhile, or have its free wait already.
+    const QPointer<QObject> alive(q);
+    object->BeforeDeferredFree();
+    if (!alive || !TLiveObjects::Contains(object) || IsFreeDeferred(object))
+        return true;
     s.Deferred.push_back({object, QPointer<QObject>(q), nullptr});
     TLiveObjects::Remove(object);
     return true;

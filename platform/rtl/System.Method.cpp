@@ -10,6 +10,8 @@ void RegisterEventTypes()
         qRegisterMetaType<TKeyEvent>("TKeyEvent");
         qRegisterMetaType<TCloseEvent>("TCloseEvent");
         qRegisterMetaType<TCloseQueryEvent>("TCloseQueryEvent");
+        // A key's number by the name its var parameters are declared with (KeyDown(Word &Key, ...)).
+        qRegisterMetaType<Word>("Word");
         return true;
     }();
     (void)done;

@@ -38,6 +38,10 @@ public:
     // Set before the destructors run (by Free) or by the first destructor that runs.
     bool IsDestroying() const { return m_destroying; }
 
+    // Runs when a free of the object is decided but has to wait for the event the object raises
+    // (System.EventRaising.h): the object is still whole and leaves the script's sight right after.
+    virtual void BeforeDeferredFree() {}
+
     // The integer form scripts carry: nonzero, and this object's alone for the whole run (a
     // later object at the same address has another). TLiveObjects::Find turns it back.
     std::int64_t Handle() const { return kObjectHandleMark | std::int64_t(m_serial & kObjectHandleSerialMask); }

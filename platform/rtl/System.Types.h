@@ -1,6 +1,7 @@
 #pragma once
 // Geometry records that scripts see as values: TPointF, TRectF and TPoint3D. They are
-// gadgets, so the engine's record support reads their fields (properties) and methods.
+// gadgets, so the engine's record support reads their fields (properties), methods and
+// constructors (a script's TRectF.Create(L, T, R, B) reaches the one of that many arguments).
 
 #include <QMetaType>
 #include <QObject>
@@ -19,7 +20,7 @@ public:
     float Y = 0;
 
     constexpr TPointF() = default;
-    constexpr TPointF(float x, float y) : X(x), Y(y) {}
+    Q_INVOKABLE TPointF(float X, float Y) : X(X), Y(Y) {}
     explicit TPointF(QPointF p) : X(float(p.x())), Y(float(p.y())) {}
     QPointF ToQPointF() const { return QPointF(X, Y); }
 
@@ -50,7 +51,13 @@ public:
     float Bottom = 0;
 
     constexpr TRectF() = default;
-    constexpr TRectF(float left, float top, float right, float bottom) : Left(left), Top(top), Right(right), Bottom(bottom) {}
+    Q_INVOKABLE TRectF(float Left, float Top, float Right, float Bottom)
+        : Left(Left), Top(Top), Right(Right), Bottom(Bottom) {}
+    // At Origin, Width by Height.
+    Q_INVOKABLE TRectF(const TPointF &Origin, float Width, float Height)
+        : Left(Origin.X), Top(Origin.Y), Right(Origin.X + Width), Bottom(Origin.Y + Height) {}
+    // Between two corners, as given (no swapping: Right may lie left of Left).
+    Q_INVOKABLE TRectF(const TPointF &P1, const TPointF &P2) : Left(P1.X), Top(P1.Y), Right(P2.X), Bottom(P2.Y) {}
     explicit TRectF(const QRectF &r)
         : Left(float(r.left())), Top(float(r.top())), Right(float(r.right())), Bottom(float(r.bottom())) {}
     QRectF ToQRectF() const { return QRectF(QPointF(Left, Top), QPointF(Right, Bottom)); }

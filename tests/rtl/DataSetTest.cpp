@@ -4,6 +4,8 @@
 #include "Data.MemTable.h"
 #include "System.SysUtils.Format.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -142,29 +144,32 @@ TEST_F(MemTable, LocateWithAndWithoutIndex)
         const char *fields;
         QVariant key;
         TLocateOptions options;
-        int recNo; // 0: not found
+        const char *found; // nullptr: not found
     };
     const Case cases[] = {
-        {"Name", "Pear", {}, 2},
-        {"Name", "pear", {}, 0},
-        {"Name", "PEAR", TLocateOption::loCaseInsensitive, 2},
-        {"Name", "pl", TLocateOption::loPartialKey, 3},
-        {"Name", "P", TLocateOption::loPartialKey | TLocateOption::loCaseInsensitive, 2},
-        {"Qty", 7, {}, 2},
-        {"Qty", "7", {}, 2},
-        {"Qty", "seven", {}, 0},
-        {"Qty", QVariant(), {}, 3},
-        {"Price", 0.5, {}, 3},
-        {"Name;Qty", QVariantList({"apple", 3}), {}, 1},
-        {"Name;Qty", QVariantList({"apple", 4}), {}, 0},
+        {"Name", "Pear", {}, "Pear"},
+        {"Name", "pear", {}, nullptr},
+        {"Name", "PEAR", TLocateOption::loCaseInsensitive, "Pear"},
+        {"Name", "pl", TLocateOption::loPartialKey, "plum"},
+        {"Name", "P", TLocateOption::loPartialKey | TLocateOption::loCaseInsensitive, "Pear"},
+        {"Qty", 7, {}, "Pear"},
+        {"Qty", "7", {}, "Pear"},
+        {"Qty", "seven", {}, nullptr},
+        {"Qty", QVariant(), {}, "plum"},
+        {"Price", 0.5, {}, "plum"},
+        {"Name;Qty", QVariantList({"apple", 3}), {}, "apple"},
+        {"Name;Qty", QVariantList({"apple", 4}), {}, nullptr},
     };
+    // Without an index the read order (apple, Pear, plum); with one, the order it names (Pear,
+    // apple, plum: letter case counts): the first match in that order is found.
     for (const char *indexed : {"", "Name;Qty;Price"}) {
         table.SetIndexFieldNames(indexed);
         for (const Case &c : cases) {
             table.Last();
+            const QString last = table.FieldByName("Name")->AsString();
             const bool found = table.Locate(c.fields, c.key, c.options);
-            EXPECT_EQ(found, c.recNo != 0) << c.fields << " " << c.key.toString().toStdString() << " index '" << indexed << "'";
-            EXPECT_EQ(table.RecNo(), c.recNo ? c.recNo : 3) << "a miss leaves the cursor";
+            EXPECT_EQ(found, c.found != nullptr) << c.fields << " " << c.key.toString().toStdString() << " index '" << indexed << "'";
+            EXPECT_EQ(table.FieldByName("Name")->AsString(), found ? QString::fromLatin1(c.found) : last) << "a miss leaves the cursor";
         }
     }
 }
@@ -172,23 +177,28 @@ TEST_F(MemTable, LocateWithAndWithoutIndex)
 TEST_F(MemTable, IndexFollowsEditsInsertsAndDeletes)
 {
     table.SetIndexFieldNames("Name");
-    table.First();
+    table.First(); // Pear, first in the order
     table.Edit();
     table.FieldByName("Name")->SetAsString("quince");
     table.Post();
-    EXPECT_FALSE(table.Locate("Name", "apple"));
+    EXPECT_EQ(table.RecNo(), 3) << "the edited record moved to its place";
+    EXPECT_FALSE(table.Locate("Name", "Pear"));
     EXPECT_TRUE(table.Locate("Name", "quince"));
-    EXPECT_EQ(table.RecNo(), 1);
+    EXPECT_EQ(table.RecNo(), 3);
 
     table.First();
     table.Insert();
-    table.FieldByName("Name")->SetAsString("plum"); // a second plum, now first in order
+    table.FieldByName("Name")->SetAsString("plum"); // a second plum, after the first in order
     table.Post();
+    EXPECT_EQ(Names(), (QStringList{"apple", "plum", "plum", "quince"}));
+    EXPECT_EQ(table.RecNo(), 3);
     ASSERT_TRUE(table.Locate("Name", "plum"));
-    EXPECT_EQ(table.RecNo(), 1) << "the first match in order wins";
+    EXPECT_EQ(table.RecNo(), 2) << "the first match in order wins";
+    EXPECT_EQ(table.FieldByName("Price")->AsFloat(), 0.5) << "the plum read first";
     table.Delete();
     ASSERT_TRUE(table.Locate("Name", "plum"));
-    EXPECT_EQ(table.RecNo(), 3);
+    EXPECT_EQ(table.RecNo(), 2);
+    EXPECT_EQ(table.FieldByName("Price")->AsFloat(), 0) << "the plum inserted";
 }
 
 TEST_F(MemTable, BookmarksNameRecordsNotPositions)
@@ -370,21 +380,21 @@ TEST_F(MemTable, EditingWhileFiltered)
     table.SetFiltered(true);
     table.Last();
     EXPECT_EQ(table.RecNo(), 2);
-    EXPECT_EQ(table.FieldByName("Name")->AsString(), "Pear");
+    EXPECT_EQ(table.FieldByName("Name")->AsString(), "apple");
     EXPECT_FALSE(table.Locate("Name", "plum"));
     EXPECT_TRUE(table.Locate("Name", "apple"));
     const TBookmark apple = table.GetBookmark();
-    table.Last();
-    table.Insert(); // before Pear
+    table.First();
+    table.Insert(); // goes to its place in the order, shown with the others
     table.FieldByName("Name")->SetValue("fig");
     table.FieldByName("Price")->SetValue(0.1);
     table.Post();
-    EXPECT_EQ(Names(), (QStringList{"apple", "fig", "Pear"}));
+    EXPECT_EQ(Names(), (QStringList{"Pear", "apple", "fig"}));
+    EXPECT_EQ(table.RecNo(), 3);
     EXPECT_TRUE(table.Locate("Name", "fig"));
     table.Refresh();
-    EXPECT_EQ(Names(), (QStringList{"apple", "Pear"}));
-    EXPECT_EQ(table.FieldByName("Name")->AsString(), "apple"); // the cursor's record went: first
-    table.Last();
+    EXPECT_EQ(Names(), (QStringList{"Pear", "apple"}));
+    EXPECT_EQ(table.FieldByName("Name")->AsString(), "Pear"); // the cursor's record went: first
     table.Delete();
     EXPECT_EQ(Names(), (QStringList{"apple"}));
     table.GotoBookmark(apple);
@@ -393,6 +403,140 @@ TEST_F(MemTable, EditingWhileFiltered)
     EXPECT_EQ(Names(), (QStringList{"apple", "fig", "plum"}));
     EXPECT_EQ(table.FieldByName("Name")->AsString(), "apple"); // the cursor keeps its record
     EXPECT_TRUE(table.Locate("Name", "plum"));
+    table.SetIndexFieldNames("");
+    EXPECT_EQ(Names(), (QStringList{"apple", "plum", "fig"})) << "the read order, the record posted while ordered last";
+}
+
+// IndexFieldNames orders the records: fields by ";" (blanks around them ignored), ":D"
+// descending, ":N" letter case ignored, names and letters in any case, nulls first; the empty
+// text gives the read order back. A name that is no field raises and leaves the order as it was.
+TEST_F(MemTable, IndexFieldNamesOrdersTheRecords)
+{
+    table.AppendRecord({"apple", 3, 0.5}); // ties apple (3) of the read order's first record
+    struct Case {
+        const char *names;
+        QStringList order; // of Name (+ the row's Price for the two apples)
+        const char *error;
+    };
+    const Case cases[] = {
+        {"Name", {"Pear", "apple 1.5", "apple 0.5", "plum"}, nullptr},
+        {"Name:N", {"apple 1.5", "apple 0.5", "Pear", "plum"}, nullptr},
+        {"name:dn", {"plum", "Pear", "apple 1.5", "apple 0.5"}, nullptr},
+        {"Qty", {"plum", "apple 1.5", "apple 0.5", "Pear"}, nullptr},
+        {"Qty:D", {"Pear", "apple 1.5", "apple 0.5", "plum"}, nullptr},
+        {" Qty ; Price:D ", {"plum", "apple 1.5", "apple 0.5", "Pear"}, nullptr},
+        {"Qty;Price", {"plum", "apple 0.5", "apple 1.5", "Pear"}, nullptr},
+        {"Name:X", {"plum", "apple 0.5", "apple 1.5", "Pear"}, "Field 'Name:X' not found"},
+        {"Nope;Qty", {"plum", "apple 0.5", "apple 1.5", "Pear"}, "Field 'Nope' not found"},
+        {"", {"apple 1.5", "Pear", "plum", "apple 0.5"}, nullptr},
+        {";", {"apple 1.5", "Pear", "plum", "apple 0.5"}, nullptr},
+    };
+    const auto rows = [&] {
+        QStringList names;
+        for (table.First(); !table.Eof(); table.Next()) {
+            const QString name = table.FieldByName("Name")->AsString();
+            names << (name == "apple" ? name + " " + table.FieldByName("Price")->AsString() : name);
+        }
+        return names;
+    };
+    for (const Case &c : cases) {
+        try {
+            table.SetIndexFieldNames(c.names);
+            EXPECT_EQ(c.error, nullptr) << c.names;
+        } catch (const EDatabaseError &e) {
+            EXPECT_EQ(e.Message, QString::fromLatin1(c.error)) << c.names;
+            EXPECT_EQ(table.IndexFieldNames(), "Qty;Price") << "the order names stay";
+        }
+        EXPECT_EQ(rows(), c.order) << c.names;
+    }
+    // Set while closed, the order applies when the table opens.
+    table.Close();
+    table.SetIndexFieldNames("Nope");
+    EXPECT_THROW(table.Open(), EDatabaseError);
+    table.SetIndexFieldNames("Price:D");
+    table.Open();
+    table.AppendRecord({"b", 1, 1.0});
+    table.AppendRecord({"a", 2, 3.0});
+    table.AppendRecord({"c", 3, 2.0});
+    EXPECT_EQ(rows(), (QStringList{"a", "c", "b"}));
+}
+
+// The cursor stays on its record when the order changes; a posted record moves to its place and
+// the cursor with it; bookmarks and the lookup index follow.
+TEST_F(MemTable, APostedRecordMovesToItsPlace)
+{
+    table.SetRecNo(2); // Pear
+    table.SetIndexFieldNames("Price");
+    EXPECT_EQ(table.FieldByName("Name")->AsString(), "Pear");
+    EXPECT_EQ(table.RecNo(), 3);
+    const TBookmark pear = table.GetBookmark();
+    table.Append();
+    table.FieldByName("Name")->SetAsString("fig");
+    table.FieldByName("Price")->SetAsFloat(1.0);
+    table.Post();
+    EXPECT_EQ(table.RecNo(), 2);
+    EXPECT_EQ(Names(), (QStringList{"plum", "fig", "apple", "Pear"}));
+    table.First();
+    table.Edit();
+    table.FieldByName("Price")->SetAsFloat(9);
+    table.Post();
+    EXPECT_EQ(table.RecNo(), 4);
+    EXPECT_EQ(table.FieldByName("Name")->AsString(), "plum");
+    table.GotoBookmark(pear);
+    EXPECT_EQ(table.RecNo(), 3);
+    EXPECT_TRUE(table.Locate("Price", 9.0));
+    EXPECT_EQ(table.FieldByName("Name")->AsString(), "plum");
+    table.EmptyDataSet();
+    EXPECT_EQ(table.RecordCount(), 0);
+    table.AppendRecord({"x", 1, 2.0});
+    table.AppendRecord({"y", 1, 1.0});
+    EXPECT_EQ(Names(), (QStringList{"y", "x"}));
+}
+
+// Ordering 10,000 records and placing posted ones stays far from quadratic.
+TEST(MemTableOrder, TenThousandRecordsOrderAndPostQuickly)
+{
+    TFDMemTable table;
+    table.FieldDefs().Add("Id", TFieldType::ftInteger);
+    table.FieldDefs().Add("Amount", TFieldType::ftFloat);
+    table.CreateDataSet();
+    constexpr int n = 10000;
+    table.DisableControls();
+    for (int i = 0; i < n; ++i)
+        table.AppendRecord({i, double((i * 7919) % n)});
+    QElapsedTimer timer;
+    timer.start();
+    table.SetIndexFieldNames("Amount:D");
+    const qint64 ordering = timer.elapsed();
+    timer.restart();
+    for (int i = 0; i < 1000; ++i) {
+        table.SetRecNo(1 + (i * 37) % n);
+        table.Edit();
+        table.FieldByName("Amount")->SetAsFloat(double((i * 7907) % n) + 0.5);
+        table.Post();
+    }
+    const qint64 posting = timer.elapsed();
+    timer.restart();
+    table.SetIndexFieldNames("");
+    const qint64 back = timer.elapsed();
+    table.EnableControls();
+    EXPECT_LT(ordering, 500) << "ms to order";
+    EXPECT_LT(posting, 1000) << "ms for 1,000 posts";
+    EXPECT_LT(back, 500) << "ms back to the read order";
+    int id = 0;
+    bool readOrder = true;
+    for (table.First(); !table.Eof(); table.Next())
+        readOrder = readOrder && table.FieldByName("Id")->AsInteger() == id++;
+    EXPECT_TRUE(readOrder);
+    EXPECT_EQ(id, n);
+    table.SetIndexFieldNames("Amount");
+    double last = -1;
+    bool ordered = true;
+    for (table.First(); !table.Eof(); table.Next()) {
+        ordered = ordered && table.FieldByName("Amount")->AsFloat() >= last;
+        last = table.FieldByName("Amount")->AsFloat();
+    }
+    EXPECT_TRUE(ordered);
 }
 
 // The definitions as scripts hold them: changed only while closed, a name another bears refused,

@@ -19,16 +19,13 @@ namespace {
 
 class ProEdits : public ProFormFixture {
 protected:
-    // One key as a user types it: the form's handlers first, then the focused editor.
+    // One key as a user types it: the form's KeyDown runs the handlers, then gives what they left
+    // to the focused editor.
     void Type(QChar ch, TShiftState shift = {})
     {
         Word key = ch == QChar(9) ? vkTab : 0;
         QChar keyChar = ch;
         form->KeyDown(key, keyChar, shift);
-        if ((key == 0 && keyChar.isNull()) || !form->GetFocused())
-            return;
-        QKeyEvent event(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        form->GetFocused()->ForwardKey(&event);
     }
     void Type(const QString &text)
     {

@@ -536,6 +536,19 @@ QVariant RttiInvoke(const TRttiMethod &method, void *instance, std::vector<QVari
                                    .arg(QString::fromLatin1(p.Name), QString::fromLatin1(p.TypeName), method.Name));
         argv[i + 1] = args[i].data();
     }
+    if (method.IsConstructor && !IsQObjectClass(method.Owner)) {
+        // A record's constructor makes it on the heap: the value goes into a QVariant of the
+        // record's type and the made one goes again.
+        void *made = nullptr;
+        argv[0] = &made;
+        method.Owner->static_metacall(QMetaObject::CreateInstance, method.ConstructorIndex, argv.data());
+        const QMetaType type = method.Owner->metaType();
+        if (!made || !type.isValid())
+            RaiseScripterFatal(QStringLiteral("Cannot make a record of type %1").arg(QString::fromLatin1(method.Owner->className())));
+        QVariant value(type, made);
+        type.destroy(made);
+        return value;
+    }
     if (method.IsConstructor) {
         QObject *created = nullptr;
         argv[0] = &created;

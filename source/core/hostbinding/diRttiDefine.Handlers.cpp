@@ -7,6 +7,7 @@
 #include "diConvert.h"
 #include "diCrossCast.h"
 #include "diErrors.h"
+#include "diRttiValueTypes.h"
 #include "diVirtualMachine.h"
 
 #include <System.ObjectOwnership.h>
@@ -309,6 +310,14 @@ int ArgumentFit(QMetaType type, const Variant &value)
         if (!q)
             return -1;
         return !type.metaObject() || q->metaObject()->inherits(type.metaObject()) ? 2 : -1;
+    }
+    case tkRecord: {
+        // Only a record of the type itself stands for a record parameter (a record that travels
+        // as a plain value, the shift state, takes others too).
+        if (RttiValueTypeKind(type) != tkNone)
+            return 1;
+        const auto *wrapper = dynamic_cast<const TGenericRecordWrapper *>(object);
+        return wrapper && wrapper->RecordType() == type ? 2 : -1;
     }
     default: break;
     }
@@ -863,7 +872,19 @@ void TdiRttiHandlers::RecordCreateProc(void *data, TdiVirtualMachine *m)
     TdiRecordWrappers *owner = host->RecordWrappers();
     if (!c || !c->FRecordRef || !owner)
         m->RuntimeError(QStringLiteral("Cannot create a record without its type information"));
-    m->ReturnOutputArg(ObjectToVariant(owner->Add(RttiDefaultValue(c->FRecordRef->metaType()))));
+    if (m->InputArgCount() == 0) {
+        m->ReturnOutputArg(ObjectToVariant(owner->Add(RttiDefaultValue(c->FRecordRef->metaType()))));
+        return;
+    }
+    // The record's constructor of as many arguments, the one they fit best.
+    std::vector<TRttiMethod> constructors = RttiMethodsByName(c->FRecordRef, QStringLiteral("Create"));
+    std::erase_if(constructors, [](const TRttiMethod &method) { return !method.IsConstructor; });
+    const TRttiMethod &method = *ChooseOverload(m, constructors, QStringLiteral("Create"), [&] { return c->Name(); });
+    for (std::size_t i = 0; i < method.Params.size(); ++i)
+        if (ArgumentFit(method.Params[i].Type, m->GetInputArg(int(i))) < 0)
+            m->RuntimeError(QStringLiteral("Class %1 has no constructor that takes these arguments").arg(c->Name()));
+    std::vector<QVariant> args = PrepareArguments(host, m, method);
+    m->ReturnOutputArg(ObjectToVariant(owner->Add(RttiInvoke(method, nullptr, args))));
 }
 
 void TdiRttiHandlers::RecordFreeProc(void *data, TdiVirtualMachine *m)

@@ -146,11 +146,35 @@ void WriteObject(const Variant &value, void *data)
     *static_cast<TObject **>(data) = (value.IsEmpty() || value.IsNull()) ? nullptr : VariantToObject(value);
 }
 
+// A shift state travels as its set, as events pass it (the integer, bit n for the element of
+// ordinal n); it takes that integer, a set ([ssShift, ssCtrl]) or a TShiftState record.
+Variant ReadShiftState(const void *data)
+{
+    return Variant(int(static_cast<const TShiftState *>(data)->Bits));
+}
+
+void WriteShiftState(const Variant &value, void *data)
+{
+    const Variant &v = value.Deref();
+    if (VariantIsOrdinal(v) && v.VType() != varBoolean) {
+        if (auto *wrapper = dynamic_cast<TGenericRecordWrapper *>(VariantToObject(v));
+            wrapper && wrapper->RecordType() == QMetaType::fromType<TShiftState>()) {
+            *static_cast<TShiftState *>(data) = wrapper->Value().value<TShiftState>();
+            return;
+        }
+    }
+    const std::int32_t bits = (v.IsEmpty() || v.IsNull()) ? 0 : VariantToSet(v, nullptr);
+    if (bits < 0 || bits > 0xFFFF)
+        throw EConvertError(QStringLiteral("%1 is not a shift state").arg(bits));
+    static_cast<TShiftState *>(data)->Bits = std::uint16_t(bits);
+}
+
 const std::vector<TValueTypeRow> &ValueTypes()
 {
     static const std::vector<TValueTypeRow> rows = {
         {QMetaType::fromType<TAlphaColor>(), tkInt64, &ReadColor, &WriteColor},
         {QMetaType::fromType<TObject *>(), tkClass, &ReadObject, &WriteObject},
+        {QMetaType::fromType<TShiftState>(), tkSet, &ReadShiftState, &WriteShiftState},
     };
     return rows;
 }

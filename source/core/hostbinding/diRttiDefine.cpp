@@ -431,12 +431,29 @@ TdiClass *DefineRecordByRTTI(TdiClasses &classes, QMetaType recordType)
             prop->SetPropType(type);
         }
     }
+    std::vector<TRttiMethod> constructors;
     for (const TRttiMethod &method : RttiDeclaredMethods(mo)) {
+        if (method.IsConstructor)
+            constructors.push_back(method);
         if (method.IsConstructor || entry->MethodByName(method.Name))
             continue;
         RegisterMethod(entry, method, RttiMethodsByName(mo, method.Name), ScrTypeKind(method.ReturnType),
                        RttiTypeClass(method.ReturnType),
                        RecordTypeName(method.ReturnType), HostProc(&TdiRttiHandlers::RecordMethodProc, host));
+    }
+    // "Create" takes as many arguments as the record's longest constructor, every one optional:
+    // none gives the empty record, any other count the constructor of that many.
+    if (!constructors.empty()) {
+        int fewest = 0;
+        const TRttiMethod &longest = LongestOverload(constructors.front(), constructors, fewest);
+        TdiMethod *create = entry->DefineMethod(QStringLiteral("Create"), longest.ParamCount(), tkClass, nullptr,
+                                                HostProc(&TdiRttiHandlers::RecordCreateProc, host), true,
+                                                longest.ParamCount());
+        for (int i = 0; i < longest.ParamCount(); ++i) {
+            TdiDataDef &def = create->ArgDefs().Items(i);
+            def.Name = QString::fromLatin1(longest.Params[std::size_t(i)].Name);
+            def.DataTypeName = QString::fromLatin1(longest.Params[std::size_t(i)].TypeName);
+        }
     }
     return entry;
 }
