@@ -89,9 +89,16 @@ void TdiDialectScript::OperatorAfter(TNoTerminalNode *node)
     }
     FCurrentOperator = ++FOperatorCount;
     const std::uint8_t level = OperatorLevel(code);
-    while (!PeekStackIsNull(stPendingOperators) &&
-           OperatorLevel(int(std::uint32_t(PeekStackInteger(stPendingOperators)) >> kCodeShift)) <= level)
+    while (!PeekStackIsNull(stPendingOperators)) {
+        const int pending = int(std::uint32_t(PeekStackInteger(stPendingOperators)) >> kCodeShift);
+        if (OperatorLevel(pending) > level)
+            break;
+        // "not X is Nothing" negates the test: a negated operand is a Boolean, never an object,
+        // so "(not X) is C" could only ever be False.
+        if (pending == inOperNot && code == inOperIs)
+            break;
         EmitPendingOperator();
+    }
     if (Scripter() && Scripter()->ShortBooleanEval) {
         if (code == inOperOr)
             EmitTo(inTestIfTrue, Numbered(u"@Oper", FCurrentOperator));
@@ -141,25 +148,42 @@ void TdiDialectScript::LiteralError(const QString &message) const
         throw EConvertError(message);
 }
 
+// A hexadecimal literal of up to eight digits is the unsigned 32-bit number it spells, as a
+// colour is ($FFFF0000 equals the red a colour property reads back); nine to sixteen digits spell
+// a 64-bit pattern ($FFFFFFFFFFFFFFFF is -1); a longer one is no integer.
 void TdiDialectScript::HexAfter(TNoTerminalNode *node)
 {
-    Emit(inPushInteger)->valueInt64 = HexToInteger(node->InputToken());
+    const QString token = node->InputToken();
+    std::uint64_t value = 0;
+    int digits = 0;
+    for (int i = 1; i < token.size(); ++i) {
+        const int digit = HexDigitValue(token.at(i).unicode());
+        if (digits == 0 && digit == 0)
+            continue; // a leading zero (and Basic's "x") spells nothing
+        value = (value << 4) | std::uint64_t(digit);
+        ++digits;
+    }
+    if (digits > 16)
+        LiteralError(QStringLiteral("'%1' is not a valid integer value").arg(token));
+    Emit(inPushInteger)->valueInt64 = digits > 16 ? 0 : std::int64_t(value);
+}
+
+int TdiDialectScript::HexDigitValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return 0;
 }
 
 std::int32_t TdiDialectScript::HexToInteger(const QString &token)
 {
     std::uint32_t result = 0;
-    for (int i = 1; i < token.size(); ++i) {
-        const char16_t c = token.at(i).unicode();
-        std::uint32_t digit = 0;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (c >= u'a' && c <= u'f')
-            digit = c - u'a' + 10;
-        else if (c >= u'A' && c <= u'F')
-            digit = c - u'A' + 10;
-        result = (result << 4) | digit;
-    }
+    for (int i = 1; i < token.size(); ++i)
+        result = (result << 4) | std::uint32_t(HexDigitValue(token.at(i).unicode()));
     return std::int32_t(result);
 }
 

@@ -81,7 +81,10 @@ public:
     const TDialectRules &Rules() const { return FRules; }
 
     // The literal decoders, shared with the declaration generators (external library names).
+    // The low 32 bits of the digits after the token's first character (a character code).
     static std::int32_t HexToInteger(const QString &token);
+    // 0 .. 15 for a hexadecimal digit, 0 for any other character (Basic's "x" of "0x").
+    static int HexDigitValue(char16_t c);
     QString DecodeStringLiteral(const QString &token) const;
     // Raises the conversion error of a literal, except in a silent compile.
     void LiteralError(const QString &message) const;

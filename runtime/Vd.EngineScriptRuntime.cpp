@@ -148,6 +148,12 @@ const TdiDirova *TVdEngineScriptRuntime::UnitNamedIn(const QString &message, con
     return named ? named : fallback;
 }
 
+QString TVdEngineScriptRuntime::WrittenTextOf(const TdiDirova *unit) const
+{
+    const auto written = FWrittenTexts.constFind(UpperCase(unit->UnitName()));
+    return written == FWrittenTexts.cend() ? unit->SourceText() : *written;
+}
+
 TdiDirova *TVdEngineScriptRuntime::FindUnit(const QString &unitName) const
 {
     return FScripter ? FScripter->Scripts().FindByUnitName(unitName) : nullptr;
@@ -176,6 +182,11 @@ void TVdEngineScriptRuntime::AddUnit(const QString &unitName, const QString &sou
         const QString rewritten = RewriteUnitDirectives(source, hasDesign, formClassName, unitName);
         const bool classUnit = IsClassUnitText(rewritten);
         unit->SetSourceText(rewritten);
+        const QString written = UnifyLineBreaks(sourceCode);
+        if (written == source)
+            FWrittenTexts.remove(UpperCase(unitName));
+        else
+            FWrittenTexts.insert(UpperCase(unitName), RewriteUnitDirectives(written, hasDesign, formClassName, unitName));
         // The debugger shows the lines the project wrote, not those of the rewritten text.
         FDebugger->SetLineOffset(unitName, int(rewritten.count(QLatin1Char('\n')) - source.count(QLatin1Char('\n'))));
 
@@ -215,7 +226,7 @@ void TVdEngineScriptRuntime::Compile()
             // it; the engine's text names the one at fault, whose line the explanation shows.
             const TdiDirova *faulty = UnitNamedIn(e.Message, unit);
             const QString explained =
-                TranslateCompileError(faulty->UnitName(), RedactStackDump(e.Message), faulty->SourceText());
+                TranslateCompileError(faulty->UnitName(), RedactStackDump(e.Message), WrittenTextOf(faulty));
             errors << explained;
             EmitLog(Localize(QStringLiteral("[Compile] Error: |[Derleme] HATA: ")) + explained);
         }

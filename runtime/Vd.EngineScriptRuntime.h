@@ -22,6 +22,8 @@
 #include "Vd.ScriptRuntime.h"
 #include "Vd.Scripter.h"
 
+#include <QHash>
+
 #include <memory>
 
 class TVdEngineScriptRuntime : public IVdScriptRuntime,
@@ -88,6 +90,9 @@ private:
     TdiDirova *FindUnit(const QString &unitName) const;
     // The unit a compile error's text names ("Unit X: ..."), else fallback.
     const TdiDirova *UnitNamedIn(const QString &message, const TdiDirova *fallback) const;
+    // The unit's text with the lines as the project wrote them (the list-call rewrite undone),
+    // line for line and column for column the text compiled: errors quote their line from it.
+    QString WrittenTextOf(const TdiDirova *unit) const;
 
     std::unique_ptr<TVdScripter> FScripter;
     TVdRuntimeLogEvent FOnLog;
@@ -95,6 +100,8 @@ private:
     // Set by Stop, cleared by Prepare: an answer or call that comes later does nothing.
     bool FStopped = false;
     TComponent *FSelf = nullptr; // the global object "Self"
+    // By upper-cased unit name, for the units whose prepared text differs from the written one.
+    QHash<QString, QString> FWrittenTexts;
 };
 
 // The form class of every script-defined form: controls created with the form as owner but no

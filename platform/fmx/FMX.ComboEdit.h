@@ -33,7 +33,8 @@ public:
     void SetItemHeight(float h) { m_itemHeight = std::max(1.0f, h); }
     bool GetDroppedDown() const { return m_dropDown.IsOpen(); }
 
-    Q_INVOKABLE void AddItem(const QString &text) { m_items.Add(text); }
+    // The new line's index.
+    Q_INVOKABLE int AddItem(const QString &text) { return m_items.Add(text); }
     Q_INVOKABLE void DropDown();
     Q_INVOKABLE void CloseDropDown();
 

@@ -165,6 +165,11 @@ void TListBoxStrings::PutObject(int index, TObject *object)
     m_box.ItemByIndex(index)->SetData(object);
 }
 
+int TListBoxStrings::Add(const QString &s)
+{
+    return m_box.AddItem(s);
+}
+
 // A sorted box puts the item at its place, wherever it was asked for.
 void TListBoxStrings::Insert(int index, const QString &s)
 {
@@ -404,7 +409,14 @@ void TListBox::SetShowCheckboxes(bool show)
         item->Repaint();
 }
 
-TListBoxItem *TListBox::InsertItem(int index, const QString &text)
+int TListBox::AddItem(const QString &text)
+{
+    int placed = -1;
+    InsertItem(-1, text, &placed);
+    return placed;
+}
+
+TListBoxItem *TListBox::InsertItem(int index, const QString &text, int *placed)
 {
     const std::vector<TListBoxItem *> &items = ItemList();
     const int count = int(items.size());
@@ -426,6 +438,8 @@ TListBoxItem *TListBox::InsertItem(int index, const QString &text)
     }
     if (m_itemIndex >= index)
         ++m_itemIndex;
+    if (placed)
+        *placed = index;
     return item;
 }
 

@@ -60,6 +60,8 @@ public:
     void Put(int index, const QString &s) override;
     TObject *GetObject(int index) const override;
     void PutObject(int index, TObject *object) override;
+    // The new item's index: its place when the box is sorted.
+    int Add(const QString &s) override;
     void Insert(int index, const QString &s) override;
     void Delete(int index) override;
     void Clear() override;
@@ -121,11 +123,12 @@ public:
     bool GetSorted() const { return m_sorted; }
     void SetSorted(bool sorted);
 
-    // Adds an item with this text (at its place when Sorted) and answers it.
-    Q_INVOKABLE TListBoxItem *AddItem(const QString &text) { return InsertItem(-1, text); }
-    // Adds an item with this text at index (-1: at the end; when Sorted, at its place instead).
-    // The selection stays with its item.
-    TListBoxItem *InsertItem(int index, const QString &text);
+    // Adds an item with this text (at its place when Sorted) and answers its index, as adding a
+    // line to Items does.
+    Q_INVOKABLE int AddItem(const QString &text);
+    // Adds an item with this text at index (-1: at the end; when Sorted, at its place instead)
+    // and answers it; placed (when given) receives its index. The selection stays with its item.
+    TListBoxItem *InsertItem(int index, const QString &text, int *placed = nullptr);
     Q_INVOKABLE void Clear();
     // Nothing selected (ItemIndex -1, and no other item with multi-select).
     Q_INVOKABLE void ClearSelection();
@@ -310,7 +313,8 @@ public:
     bool GetDroppedDown() const { return m_dropDown.IsOpen(); }
     TTextSettings *TextSettings() const { return m_textSettings; }
 
-    Q_INVOKABLE void AddItem(const QString &text) { m_items.Add(text); }
+    // The new line's index.
+    Q_INVOKABLE int AddItem(const QString &text) { return m_items.Add(text); }
     Q_INVOKABLE void Clear();
     Q_INVOKABLE void DropDown();
     Q_INVOKABLE void CloseDropDown();

@@ -49,10 +49,11 @@ TUxRadioGroup::~TUxRadioGroup()
     delete m_items;
 }
 
-void TUxRadioGroup::AddItem(const QString &text)
+int TUxRadioGroup::AddItem(const QString &text)
 {
-    m_items->Add(text);
+    const int index = m_items->Add(text);
     Repaint();
+    return index;
 }
 
 QString TUxRadioGroup::Item(int index) const

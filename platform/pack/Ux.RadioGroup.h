@@ -49,7 +49,8 @@ public:
     TUxRadioGroupTitle *Title() const { return m_title; }
     // The choices. Changing the list through it repaints on the next paint.
     TStringList *Items() const { return m_items; }
-    Q_INVOKABLE void AddItem(const QString &text);
+    // The new item's index.
+    Q_INVOKABLE int AddItem(const QString &text);
     Q_INVOKABLE QString Item(int index) const; // empty out of range
     Q_INVOKABLE void ClearItems();
     int Count() const { return m_items->Count(); }

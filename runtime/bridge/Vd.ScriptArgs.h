@@ -6,6 +6,8 @@
 
 #include "diVirtualMachine.h"
 
+#include "System.UITypes.h"
+
 namespace VdArgs {
 
 inline QString Str(TdiVirtualMachine *m, int i)
@@ -16,6 +18,13 @@ inline QString Str(TdiVirtualMachine *m, int i)
 inline std::int32_t Int(TdiVirtualMachine *m, int i)
 {
     return i < m->InputArgCount() ? m->GetInputArgAsInteger(i) : 0;
+}
+
+// A colour as signed (a legacy colour constant) or unsigned (a colour read back, a hex
+// literal): its low 32 bits.
+inline TAlphaColor Color(TdiVirtualMachine *m, int i)
+{
+    return TAlphaColor(i < m->InputArgCount() ? std::uint32_t(m->GetInputArgAsInt64(i)) : 0u);
 }
 
 inline bool Bool(TdiVirtualMachine *m, int i)

@@ -255,12 +255,13 @@ void IfThenIntProc(void *, M *m) { ReturnInt(m, Int(m, Bool(m, 0) ? 1 : 2)); }
 void IfThenFloatProc(void *, M *m) { ReturnFloat(m, Float(m, Bool(m, 0) ? 1 : 2)); }
 
 void UpperCaseProc(void *, M *m) { ReturnStr(m, UpperCase(Str(m, 0))); }
-void IntToStrProc(void *, M *m) { ReturnStr(m, IntToStr(Int(m, 0))); }
+// Every integer a script holds, 64-bit and colours read back included.
+void IntToStrProc(void *, M *m) { ReturnStr(m, VariantToIntegerText(m->GetInputArg(0))); }
 void IntToHexProc(void *, M *m)
 {
     const int digits = Int(m, 1);
     CheckTextLength(digits);
-    ReturnStr(m, IntToHex(std::uint32_t(Int(m, 0)), digits));
+    ReturnStr(m, VariantToHexText(m->GetInputArg(0), digits));
 }
 void StrToIntProc(void *, M *m) { ReturnInt(m, StrToInt(Str(m, 0))); }
 void FormatFloatProc(void *, M *m) { ReturnStr(m, FormatFloat(Str(m, 0), Float(m, 1))); }

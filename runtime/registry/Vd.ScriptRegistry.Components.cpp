@@ -138,7 +138,7 @@ const TVdMemberRow kProListView[] = {
 };
 const TVdMemberRow kComboBox[] = {
     VdProp(u"Items", tkString, u"ComboBoxGetItemIndexProc", nullptr, nullptr, 1),
-    VdMethodOpt(u"AddItem", 2, 1, tkNone, u"ComboBoxAddItemProc", u"AText:String; AValue:String"),
+    VdMethodOpt(u"AddItem", 2, 1, tkInteger, u"ComboBoxAddItemProc", u"AText:String; AValue:String"),
     VdMethod(u"GetItemIndex", 1, tkString, u"ComboBoxGetItemIndexProc", u"selectedIndex:Integer"),
     VdMethod(u"GetValueIndex", 1, tkString, u"ComboBoxGetValueIndexProc", u"selectedIndex:Integer"),
 };
@@ -147,7 +147,7 @@ const TVdMemberRow kMediaPlayer[] = {
     VdMethod(u"Stop", 0, tkNone, u"MediaPlayerStopProc"),
     VdMethod(u"Clear", 0, tkNone, u"MediaPlayerClearProc"),
 };
-const TVdMemberRow kRadioGroup[] = {VdMethod(u"AddItem", 1, tkNone, u"RadioGroupAddItemProc", u"AText:String")};
+const TVdMemberRow kRadioGroup[] = {VdMethod(u"AddItem", 1, tkInteger, u"RadioGroupAddItemProc", u"AText:String")};
 const TVdMemberRow kChart[] = {VdMethod(u"InitSample", 0, tkNone, u"ChartInitSampleProc")};
 const TVdMemberRow kGIFImage[] = {
     VdMethod(u"LoadFromFile", 1, tkNone, u"GIFImageLoadFromFileProc", u"AFileName:String"),
@@ -224,13 +224,13 @@ const TVdMemberRow kProWebBrowser[] = {
     VdMethod(u"LoadHTML", 1, tkNone, u"ProWebBrowserLoadHTMLProc", u"AHTML:String"),
 };
 const TVdMemberRow kProComboBox[] = {
-    VdMethod(u"AddItem", 2, tkNone, u"ProComboBoxAddItemProc", u"AText:String; AValue:String"),
+    VdMethod(u"AddItem", 2, tkInteger, u"ProComboBoxAddItemProc", u"AText:String; AValue:String"),
     VdMethod(u"GetValueIndex", 1, tkString, u"ProComboBoxGetValueIndexProc", u"selectedIndex:Integer"),
     VdMethod(u"GetItemIndex", 1, tkString, u"ProComboBoxGetItemIndexProc", u"selectedIndex:Integer"),
     VdProp(u"Items", tkString, u"ProComboBoxItemsGetProc", nullptr, nullptr, 1),
     VdMethod(u"SetNextFocus", 1, tkNone, u"ProComboBoxSetNextFocusProc", u"ANextControl:TObject"),
 };
-const TVdMemberRow kProRadioGroup[] = {VdMethod(u"AddItem", 1, tkNone, u"ProRadioGroupAddItemProc", u"AText:String")};
+const TVdMemberRow kProRadioGroup[] = {VdMethod(u"AddItem", 1, tkInteger, u"ProRadioGroupAddItemProc", u"AText:String")};
 const TVdMemberRow kProGrid[] = {
     VdMethod(u"ConnectDataSet", 1, tkNone, u"ProGridConnectDataSetProc", u"ADataSet:TDataSet"),
     VdMethod(u"BeginUpdate", 0, tkNone, u"ProGridBeginUpdateProc"),

@@ -7,8 +7,6 @@
 
 #include <vector>
 
-namespace {
-
 QString UnifyLineBreaks(const QString &text)
 {
     QString result = text;
@@ -16,6 +14,8 @@ QString UnifyLineBreaks(const QString &text)
     result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return result;
 }
+
+namespace {
 
 bool StartsWithAt(const QString &text, qsizetype pos, QLatin1StringView token)
 {
@@ -182,6 +182,26 @@ private:
     std::vector<TBlock> FItems;
 };
 
+// ".AddItem(" in place of a matched ".Items.Add(", as long as it and with its line breaks: every
+// line and column after it stays where the author wrote it, so a position the compiler reports
+// points into the text as written.
+QString ListAddCall(QStringView written)
+{
+    static const QString call = QStringLiteral(".AddItem(");
+    QString result = call;
+    qsizetype lineStart = written.indexOf(QLatin1Char('\n'));
+    const qsizetype firstLine = lineStart < 0 ? written.size() : lineStart;
+    if (firstLine > call.size())
+        result += QString(firstLine - call.size(), QLatin1Char(' '));
+    while (lineStart >= 0) {
+        const qsizetype next = written.indexOf(QLatin1Char('\n'), lineStart + 1);
+        const qsizetype end = next < 0 ? written.size() : next;
+        result += QLatin1Char('\n') + QString(end - lineStart - 1, QLatin1Char(' '));
+        lineStart = next;
+    }
+    return result;
+}
+
 } // namespace
 
 QString NormalizeUnitText(const QString &text, TVdScriptLanguage language)
@@ -209,7 +229,7 @@ QString NormalizeUnitText(const QString &text, TVdScriptLanguage language)
         // item) and means the same: only a call that passes something becomes AddItem.
         if (EmptyArgumentList(unified, code, language))
             return m.captured(0);
-        return QStringLiteral(".AddItem(");
+        return ListAddCall(m.capturedView(0));
     });
 }
 

@@ -10,9 +10,14 @@
 
 #include <QString>
 
+// CR LF and lone CR become LF.
+QString UnifyLineBreaks(const QString &text);
+
 // Line breaks unified to LF; "X.Items.Add(" (any case, any blanks around the dots and before
 // the parenthesis) becomes "X.AddItem(" in code, never inside a string or comment of the
-// dialect (a design's lexis is the Pascal dialect's).
+// dialect (a design's lexis is the Pascal dialect's). The call is padded with blanks to the
+// written length and keeps its line breaks, so lines and columns stay those of the text as
+// written.
 QString NormalizeUnitText(const QString &text, TVdScriptLanguage language = slMRVPascal);
 
 // Moves the design's event lines ("OnClick = Button1Click") into one "SaveEvents.Strings"

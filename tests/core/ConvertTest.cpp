@@ -137,6 +137,16 @@ TEST(ConvertTest, EnumerationsAndSets)
     names.ArrayItemForWrite(1) = Variant("pink");
     EXPECT_THROW(VariantToSet(names, &e), EConvertError); // no silent bit 31
     EXPECT_EQ(VariantToSet(Variant(6), nullptr), 6);
+    // A flag type's names stand for their bits, so the mask is the flags' own value; a name of
+    // several bits is no element.
+    const QMetaEnum flags = QMetaEnum::fromType<Qt::Alignment>();
+    names.ArrayItemForWrite(0) = Variant("AlignRight");
+    names.ArrayItemForWrite(1) = Variant("alignhcenter");
+    EXPECT_EQ(VariantToSet(names, &flags), int(Qt::AlignRight | Qt::AlignHCenter));
+    names.ArrayItemForWrite(1) = Variant(2); // a number is the ordinal
+    EXPECT_EQ(VariantToSet(names, &flags), int(Qt::AlignRight | Qt::AlignHCenter));
+    names.ArrayItemForWrite(1) = Variant("AlignCenter");
+    EXPECT_THROW(VariantToSet(names, &flags), EConvertError);
 }
 
 TEST(ConvertTest, DebugText)

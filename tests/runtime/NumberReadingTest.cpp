@@ -42,7 +42,8 @@ const TReadCase kCases[] = {
     // Routines defined to read leniently keep doing so.
     {"StrToIntDef('12abc', 7)", "7", nullptr},
     // Numbers beyond what the target holds.
-    {"IntToStr(3000000000.0)", nullptr, "Overflow while converting variant of type (Double) into type (Integer)"},
+    {"IntToStr(3000000000.0)", "3000000000", nullptr}, // IntToStr prints every integer a script holds
+    {"IntToStr(1e30)", nullptr, "Invalid floating point operation"},
     {"Min(3000000000, 1)", nullptr, "Overflow while converting variant of type (Int64) into type (Integer)"},
     // Date-times outside the calendar.
     {"YearOf(1e20)", nullptr, "Invalid date and time value 1e+20"},

@@ -13,32 +13,40 @@ TEST(UnitText, NormalizeUnifiesLineBreaksAndRewritesListAddInCodeOnly)
         const char *normalized;
     } cases[] = {
         {slMRVPascal, "a\r\nb\rc\n", "a\nb\nc\n"},
-        {slMRVPascal, "L.Items.Add('x');", "L.AddItem('x');"},
-        {slMRVPascal, "L.items . ADD ( 'x');", "L.AddItem( 'x');"},
-        {slMRVPascal, "L.Items .\r\n Add('x');", "L.AddItem('x');"},
+        {slMRVPascal, "L.Items.Add('x');", "L.AddItem(  'x');"},
+        {slMRVPascal, "L.items . ADD ( 'x');", "L.AddItem(      'x');"},
+        {slMRVPascal, "L.Items .\r\n Add('x');", "L.AddItem(\n     'x');"},
+        {slMRVPascal, "L\n  .Items\n  .\n  Add('x'); y", "L\n  .AddItem(\n   \n      'x'); y"},
         {slMRVPascal, "s := 'L.Items.Add(';", "s := 'L.Items.Add(';"},
-        {slMRVPascal, "// L.Items.Add(x)\nL.Items.Add(y)", "// L.Items.Add(x)\nL.AddItem(y)"},
+        {slMRVPascal, "// L.Items.Add(x)\nL.Items.Add(y)", "// L.Items.Add(x)\nL.AddItem(  y)"},
         {slMRVPascal, "(* L.Items.Add(x) *) /* L.Items.Add(x) */ L.Items.Add(z)",
-         "(* L.Items.Add(x) *) /* L.Items.Add(x) */ L.AddItem(z)"},
-        {slMRVPascal, "s := 'it''s L.Items.Add('; L.Items.Add(1)", "s := 'it''s L.Items.Add('; L.AddItem(1)"},
-        {slMirovan, "{ s = 'a.Items.Add(b)'; L.Items.Add(1); }", "{ s = 'a.Items.Add(b)'; L.AddItem(1); }"},
+         "(* L.Items.Add(x) *) /* L.Items.Add(x) */ L.AddItem(  z)"},
+        {slMRVPascal, "s := 'it''s L.Items.Add('; L.Items.Add(1)", "s := 'it''s L.Items.Add('; L.AddItem(  1)"},
+        {slMirovan, "{ s = 'a.Items.Add(b)'; L.Items.Add(1); }", "{ s = 'a.Items.Add(b)'; L.AddItem(  1); }"},
         {slBasic, "s = \"L.Items.Add(\" ' L.Items.Add(x)\nL.Items.Add(1)",
-         "s = \"L.Items.Add(\" ' L.Items.Add(x)\nL.AddItem(1)"},
-        {slBasic, "REM L.Items.Add(x)\nx = 1 : L.Items.Add(2)", "REM L.Items.Add(x)\nx = 1 : L.AddItem(2)"},
+         "s = \"L.Items.Add(\" ' L.Items.Add(x)\nL.AddItem(  1)"},
+        {slBasic, "REM L.Items.Add(x)\nx = 1 : L.Items.Add(2)", "REM L.Items.Add(x)\nx = 1 : L.AddItem(  2)"},
         {slBasic, "s = 'x' L.Items.Add(1)", "s = 'x' L.Items.Add(1)"}, // the apostrophe opens a comment
         {slMRVPascal, "s := 'unterminated L.Items.Add(", "s := 'unterminated L.Items.Add("},
         // An empty argument list is the call without one: a list view's item, not AddItem.
         {slMRVPascal, "I := LV.Items.Add(); LV.Items.Add( ).Text := 'a'; LV.Items.Add(\n)",
          "I := LV.Items.Add(); LV.Items.Add( ).Text := 'a'; LV.Items.Add(\n)"},
         {slMirovan, "LV.Items.Add(/* none */); L.Items.Add(x); L.Items.Add('');",
-         "LV.Items.Add(/* none */); L.AddItem(x); L.AddItem('');"},
+         "LV.Items.Add(/* none */); L.AddItem(  x); L.AddItem(  '');"},
         {slBasic, "LV.Items.Add()\nL.Items.Add(\"\")\nLV.Items.Add( ' none\n)",
-         "LV.Items.Add()\nL.AddItem(\"\")\nLV.Items.Add( ' none\n)"},
-        {slMRVPascal, "LV.Items.Add(", "LV.AddItem("}, // unterminated: as before
+         "LV.Items.Add()\nL.AddItem(  \"\")\nLV.Items.Add( ' none\n)"},
+        {slMRVPascal, "LV.Items.Add(", "LV.AddItem(  "}, // unterminated: as before
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(NormalizeUnitText(QString::fromLatin1(c.source), c.language), QString::fromLatin1(c.normalized))
-            << c.source;
+    for (const auto &c : cases) {
+        const QString normalized = NormalizeUnitText(QString::fromLatin1(c.source), c.language);
+        EXPECT_EQ(normalized, QString::fromLatin1(c.normalized)) << c.source;
+        // Every line and column stays where it was written: compile positions point into the
+        // text as written.
+        const QStringList written = UnifyLineBreaks(QString::fromLatin1(c.source)).split(QLatin1Char('\n'));
+        const QStringList lines = normalized.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), written.size()) << c.source;
+        EXPECT_EQ(lines.last().size(), written.last().size()) << c.source;
+    }
 }
 
 TEST(UnitText, DesignEventsMoveIntoTheEventBlock)

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -161,3 +162,43 @@ INSTANTIATE_TEST_SUITE_P(Dialects, RuntimeFixtures, testing::Values("mrv", "pas"
                          [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 } // namespace
+
+// A list's Items.Add runs as the list's AddItem, yet an error on such a line quotes the line as
+// the author wrote it and places it where the same line without the call would be.
+TEST(VdrunRuntime, AnErrorInAListAddLineQuotesTheLineAsWritten)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QDir dir(temp.path());
+    const struct {
+        const char *name;
+        const char *head;
+        const char *line;
+        const char *tail;
+    } cases[] = {
+        {"items.pas", "var CB;\nbegin\n  CB := TComboBox.Create(nil);\n", "  CB.Items.Add(Missing1);", "\nend.\n"},
+        {"items.mrv", "var CB;\n{\n  CB = TComboBox.Create(nil);\n", "  CB.Items  .  Add (Missing1);", "\n}\n"},
+        {"items.bas", "Dim CB\r\nCB = TComboBox.Create(Nothing)\r\n", "CB.items.ADD(Missing1)", "\r\n"},
+    };
+    static const QRegularExpression position(QStringLiteral(R"(Source position: (\d+,\d+))"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray line(c.line);
+        Write(dir, c.name, QByteArray(c.head + line + c.tail).constData());
+        // The same line with a call the preparation leaves alone: the error's place to match.
+        QByteArray plain = line;
+        plain.replace("tems", "temz").replace("TEMS", "TEMZ");
+        const QByteArray twin = QByteArray("twin_") + c.name;
+        Write(dir, twin.constData(), QByteArray(c.head + plain + c.tail).constData());
+
+        const TRun run = RunRuntime(dir, c.name);
+        const TRun reference = RunRuntime(dir, twin.constData());
+        EXPECT_EQ(run.Code, 1);
+        EXPECT_TRUE(run.Err.contains(QStringLiteral(": ") + QString::fromLatin1(line).trimmed())) << qPrintable(run.Err);
+        EXPECT_FALSE(run.Err.contains(QStringLiteral("AddItem"))) << qPrintable(run.Err);
+        const QRegularExpressionMatch at = position.match(run.Err);
+        const QRegularExpressionMatch expected = position.match(reference.Err);
+        ASSERT_TRUE(at.hasMatch() && expected.hasMatch()) << qPrintable(run.Err) << qPrintable(reference.Err);
+        EXPECT_EQ(at.captured(1), expected.captured(1));
+    }
+}

@@ -206,7 +206,7 @@ void TvdDrawForm::IconsListAddNewItemByBitmap(TBitmap *ABitmap)
 {
     if (!IconsListBox)
         return;
-    TListBoxItem *item = IconsListBox->AddItem(QStringLiteral("Bitmap"));
+    TListBoxItem *item = IconsListBox->InsertItem(-1, QStringLiteral("Bitmap"));
     if (!ABitmap || !item)
         return;
     auto *picture = new TImage(item);

@@ -25,10 +25,11 @@ TvdComboBox::~TvdComboBox()
     delete FValues;
 }
 
-void TvdComboBox::AddItem(const QString &text, const QString &value)
+int TvdComboBox::AddItem(const QString &text, const QString &value)
 {
-    Items().Add(text);
+    const int index = Items().Add(text);
     FValues->Add(value);
+    return index;
 }
 
 QString TvdComboBox::ValueByIndex(int index) const

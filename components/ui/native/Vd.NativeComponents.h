@@ -213,7 +213,8 @@ public:
     explicit TvdComboBox(TComponent *owner = nullptr);
     ~TvdComboBox() override;
 
-    Q_INVOKABLE void AddItem(const QString &text, const QString &value = QString());
+    // The new item's index.
+    Q_INVOKABLE int AddItem(const QString &text, const QString &value = QString());
     // Empty out of range.
     Q_INVOKABLE QString ValueByIndex(int index) const;
     Q_INVOKABLE QString GetItemIndex(int index) const;

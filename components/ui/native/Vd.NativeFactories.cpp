@@ -371,9 +371,9 @@ void TVdNativeFactory::AddNewPageControlContainerProc(void *, TdiVirtualMachine 
 
 void TVdNativeFactory::ComboBoxAddItemProc(void *, TdiVirtualMachine *m)
 {
-    // The value is read only when the script passed it.
+    // The value is read only when the script passed it. The answer is the new item's index.
     if (auto *combo = Self<TvdComboBox>(m))
-        combo->AddItem(VdArgs::Str(m, 0), m->InputArgCount() >= 2 ? VdArgs::Str(m, 1) : QString());
+        m->ReturnOutputArg(Variant(combo->AddItem(VdArgs::Str(m, 0), m->InputArgCount() >= 2 ? VdArgs::Str(m, 1) : QString())));
 }
 
 void TVdNativeFactory::ComboBoxGetItemIndexProc(void *, TdiVirtualMachine *m)
@@ -411,7 +411,7 @@ void TVdNativeFactory::MediaPlayerClearProc(void *, TdiVirtualMachine *m)
 void TVdNativeFactory::RadioGroupAddItemProc(void *, TdiVirtualMachine *m)
 {
     if (auto *group = Self<TVdRadioGroup>(m))
-        group->Items()->Add(VdArgs::Str(m, 0));
+        m->ReturnOutputArg(Variant(group->AddItem(VdArgs::Str(m, 0))));
 }
 
 void TVdNativeFactory::ChartInitSampleProc(void *, TdiVirtualMachine *m)

@@ -152,7 +152,7 @@ TVdProRadioGroup::~TVdProRadioGroup()
     delete FItems;
 }
 
-void TVdProRadioGroup::AddItem(const QString &text)
+int TVdProRadioGroup::AddItem(const QString &text)
 {
     const int index = FItems->Add(text);
     auto *row = new TLayout(this);
@@ -206,6 +206,7 @@ void TVdProRadioGroup::AddItem(const QString &text)
     FDots.push_back(dot);
     SetHeight(float(FItems->Count()) * kRadioRow + 8);
     UpdateMarks();
+    return index;
 }
 
 void TVdProRadioGroup::RowClick(TObject *sender)
@@ -435,10 +436,11 @@ void TVDProComboBox::SetItemIndex(int index)
     FOnChange(this);
 }
 
-void TVDProComboBox::AddItem(const QString &text, const QString &value)
+int TVDProComboBox::AddItem(const QString &text, const QString &value)
 {
-    FItems->Add(text);
+    const int index = FItems->Add(text);
     FValues->Add(value);
+    return index;
 }
 
 QString TVDProComboBox::ValueByIndex(int index) const

@@ -732,7 +732,8 @@ public:
     Q_INVOKABLE explicit TVdProRadioGroup(TComponent *owner = nullptr);
     ~TVdProRadioGroup() override;
 
-    Q_INVOKABLE void AddItem(const QString &text);
+    // The new item's index.
+    Q_INVOKABLE int AddItem(const QString &text);
 
     int GetItemIndex() const { return FItemIndex; }
     void SetItemIndex(int index);
@@ -771,7 +772,8 @@ public:
     void Click() override;
     void KeyDown(Word &key, QChar &keyChar, TShiftState shift) override;
 
-    Q_INVOKABLE void AddItem(const QString &text, const QString &value);
+    // The new item's index.
+    Q_INVOKABLE int AddItem(const QString &text, const QString &value);
     Q_INVOKABLE QString ValueByIndex(int index) const;
     Q_INVOKABLE QString ItemByIndex(int index) const;
     Q_INVOKABLE void SetNextFocus(TControl *control);

@@ -98,7 +98,7 @@ void TVdProFactory::AddNewProGridProc(void *, TdiVirtualMachine *m)
 void TVdProFactory::ProListViewAddItemProc(void *, TdiVirtualMachine *m)
 {
     if (auto *view = Self<TVdProListView>(m))
-        view->AddItem(VdArgs::Str(m, 0), VdArgs::Str(m, 1), VdArgs::Str(m, 2), TAlphaColor(quint32(VdArgs::Int(m, 3))));
+        view->AddItem(VdArgs::Str(m, 0), VdArgs::Str(m, 1), VdArgs::Str(m, 2), VdArgs::Color(m, 3));
 }
 
 void TVdProFactory::ProListViewClearProc(void *, TdiVirtualMachine *m)

@@ -186,7 +186,7 @@ void TVdProFactory::ProEditSetNextFocusProc(void *, TdiVirtualMachine *m)
 void TVdProFactory::ProComboBoxAddItemProc(void *, TdiVirtualMachine *m)
 {
     if (auto *combo = Self<TVDProComboBox>(m))
-        combo->AddItem(VdArgs::Str(m, 0), VdArgs::Str(m, 1));
+        m->ReturnOutputArg(Variant(combo->AddItem(VdArgs::Str(m, 0), VdArgs::Str(m, 1))));
 }
 
 void TVdProFactory::ProComboBoxGetValueIndexProc(void *, TdiVirtualMachine *m)
@@ -220,7 +220,7 @@ void TVdProFactory::ProComboBoxSetNextFocusProc(void *, TdiVirtualMachine *m)
 void TVdProFactory::ProRadioGroupAddItemProc(void *, TdiVirtualMachine *m)
 {
     if (auto *group = Self<TVdProRadioGroup>(m))
-        group->AddItem(VdArgs::Str(m, 0));
+        m->ReturnOutputArg(Variant(group->AddItem(VdArgs::Str(m, 0))));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -328,6 +328,7 @@ int ArgumentFit(QMetaType type, const Variant &value)
         if (IsBooleanType(type))
             return v.VType() == varBoolean ? 2 : (VariantIsString(v) ? -1 : 1);
         return VariantIsString(v) ? 1 : 2;
+    case tkSet: return v.IsArray() ? 2 : 1;
     case tkInteger: case tkInt64:
         if (VariantIsString(v))
             return -1;

@@ -205,9 +205,9 @@ static QVariant OrdinalValue(QMetaType target, std::int64_t ordinal)
     return r;
 }
 
-// An enumeration takes only its own values: the host indexes tables by them. The enumeration of
-// the last type asked for is kept, since a script sets the same kind over and over.
-static void CheckEnumValue(QMetaType target, std::int64_t ordinal)
+// The enumeration (or set) of the last type asked for is kept, since a script passes the same
+// kind over and over.
+static const QMetaEnum &CachedEnumOfType(QMetaType target)
 {
     thread_local int lastType = 0;
     thread_local QMetaEnum lastEnum;
@@ -215,6 +215,13 @@ static void CheckEnumValue(QMetaType target, std::int64_t ordinal)
         lastEnum = EnumOfType(target);
         lastType = target.id();
     }
+    return lastEnum;
+}
+
+// An enumeration takes only its own values: the host indexes tables by them.
+static void CheckEnumValue(QMetaType target, std::int64_t ordinal)
+{
+    const QMetaEnum &lastEnum = CachedEnumOfType(target);
     if (lastEnum.isValid() && !lastEnum.isFlag() &&
         (ordinal < INT32_MIN || ordinal > INT32_MAX || !lastEnum.valueToKey(int(ordinal))))
         throw ERangeError(QStringLiteral("%1 is not a value of %2").arg(ordinal).arg(QString::fromLatin1(lastEnum.name())));
@@ -285,7 +292,11 @@ QVariant ScrPrepareValue(TdiRegistryHost *host, QMetaType target, const Variant 
             return wrapper->Value();
         InvalidCast();
     }
-    case tkSet: return OrdinalValue(target, VarToInt32(v));
+    case tkSet: {
+        // An element list ([loCaseInsensitive], []) or a mask, as a set property takes it.
+        const QMetaEnum &elements = CachedEnumOfType(target);
+        return OrdinalValue(target, VariantToSet(v, elements.isValid() ? &elements : nullptr));
+    }
     case tkVariant: {
         // nil (the only value of the byte kind a script makes) is no value, not the number 0: a
         // JSON container given nil writes null.

@@ -41,13 +41,13 @@ void IsValidIdent(M &m)
     m.ReturnOutputArg(valid);
 }
 
-void IntToStr(M &m) { m.ReturnOutputArg(::IntToStr(m.GetInputArgAsInt64(0))); }
+void IntToStr(M &m) { m.ReturnOutputArg(VariantToIntegerText(m.GetInputArg(0))); }
 
 void IntToHex(M &m)
 {
     const int digits = m.GetInputArgAsInteger(1);
     CheckTextLength(digits); // a width no text can have is refused before it is allocated
-    m.ReturnOutputArg(::IntToHex(std::uint32_t(m.GetInputArgAsInteger(0)), digits));
+    m.ReturnOutputArg(VariantToHexText(m.GetInputArg(0), digits));
 }
 
 void StrToInt(M &m) { m.ReturnOutputArg(::StrToInt(Arg(m, 0))); }

@@ -605,12 +605,27 @@ void TdiVirtualMachine::DoOperNot()
 
 // --- Classes -------------------------------------------------------------------------------------
 
+// nil as a script writes it (nil, Nothing), or a value that holds no reference at all.
+static bool IsNilOperand(const Variant &value)
+{
+    const Variant &v = value.Deref();
+    return v.IsEmpty() || v.IsNull() || (VariantIsOrdinal(v) && v.VType() != varBoolean && VariantToInt64Rounded(v) == 0);
+}
+
+// "X is C" with a class: whether X holds an object of that class; "X is nil" (Basic's
+// "X Is Nothing"): whether X holds no object.
 void TdiVirtualMachine::DoOperIs()
 {
-    TObject *object = VariantToObject(Top(2));
-    const std::int64_t registryClass = VariantToInt64Rounded(Top(1));
-    IdiClassResolver *classes = FScript->Classes();
-    const bool result = object && registryClass && classes && classes->ObjectIsA(object, registryClass);
+    bool result = false;
+    if (IsNilOperand(Top(1))) {
+        // Only a reference can hold an object: any other value (a text, an array) holds none.
+        result = !VariantIsOrdinal(Top(2)) || !VariantToObject(Top(2));
+    } else {
+        TObject *object = VariantToObject(Top(2));
+        const std::int64_t registryClass = VariantToInt64Rounded(Top(1));
+        IdiClassResolver *classes = FScript->Classes();
+        result = object && registryClass && classes && classes->ObjectIsA(object, registryClass);
+    }
     --FStackTop;
     FProcStack[FStackTop - 1] = Variant(result);
 }

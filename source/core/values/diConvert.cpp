@@ -8,6 +8,7 @@
 #include "System.SysUtils.h"
 
 #include <QMetaEnum>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -355,7 +356,11 @@ std::int32_t VariantToSet(const Variant &v, const QMetaEnum *elementType)
         const std::int32_t count = value.ArrayElementCount();
         for (std::int32_t i = 0; i < count; ++i) {
             const Variant &element = value.ArrayItem(i);
-            const std::int32_t n = elementType ? VariantToEnumValue(element, elementType) : VariantToInteger(element);
+            std::int32_t n = elementType ? VariantToEnumValue(element, elementType) : VariantToInteger(element);
+            // A flag type's names stand for their bit (loPartialKey = 2 is the element of
+            // ordinal 1); numbers are ordinals, as the script constants are.
+            if (elementType && elementType->isFlag() && Value(element).IsText())
+                n = n > 0 && (n & (n - 1)) == 0 ? std::countr_zero(std::uint32_t(n)) : -1;
             if (n < 0 || n > 31)
                 throw EConvertError(QStringLiteral("Set element %1 is out of range").arg(n));
             mask |= 1u << n;
@@ -375,6 +380,27 @@ std::int32_t VariantToSet(const Variant &v, const QMetaEnum *elementType)
 std::int64_t VariantToInt64(const Variant &v)
 {
     return VarToInt64(v);
+}
+
+QString VariantToIntegerText(const Variant &v)
+{
+    const Variant &value = Value(v);
+    if (value.VType() == varUInt64)
+        return QString::number(value.RawUInt64());
+    return IntToStr(VariantToInt64Rounded(value));
+}
+
+QString VariantToHexText(const Variant &v, int digits)
+{
+    const Variant &value = Value(v);
+    std::uint64_t bits = 0;
+    if (value.VType() == varUInt64) {
+        bits = value.RawUInt64();
+    } else {
+        const std::int64_t n = VariantToInt64Rounded(value);
+        bits = n >= INT32_MIN && n <= std::int64_t(UINT32_MAX) ? std::uint32_t(n) : std::uint64_t(n);
+    }
+    return IntToHex(bits, digits);
 }
 
 bool VariantIsString(const Variant &v)

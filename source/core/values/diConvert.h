@@ -38,6 +38,13 @@ std::int32_t VariantToEnumValue(const Variant &v, const QMetaEnum *enumType);
 // value is the mask itself. An element outside 0 .. 31 or an unknown name raises EConvertError.
 std::int32_t VariantToSet(const Variant &v, const QMetaEnum *elementType);
 std::int64_t VariantToInt64(const Variant &v);   // the general conversion (True is -1)
+// Decimal text of any integer a script holds: 64-bit signed, and unsigned 64-bit as such; other
+// kinds by the engine's rules (floats rounded, number texts read).
+QString VariantToIntegerText(const Variant &v);
+// Upper-case hexadecimal, padded with zeros to at least digits: a value from -2^31 to 2^32 - 1
+// as its 32-bit pattern (-1 is FFFFFFFF, a colour read back keeps its eight digits), any other
+// as its 64-bit pattern.
+QString VariantToHexText(const Variant &v, int digits);
 bool VariantIsString(const Variant &v);
 bool VariantIsOrdinal(const Variant &v);
 
