@@ -190,3 +190,36 @@ TEST(Json, NumbersKeepTheirTextInEveryForm)
     EXPECT_EQ(made.ToJSON(), "[-5,-0,0.1,1e+300,null]");
     EXPECT_EQ(made.Clone()->ToJSON(), made.ToJSON());
 }
+
+// The memory budget stops hostile texts, not the replies the program lives on: a project list
+// near the 16 MB reply cap and a data reply of many short rows read whole.
+TEST(Json, RepliesOfOrdinaryShapeReadWholeNearTheReplyCap)
+{
+    QByteArray projects = "{\"status\":true,\"data\":[";
+    for (int i = 0; i < 70000; ++i) {
+        if (i)
+            projects += ',';
+        projects += QStringLiteral(R"({"firmGuid":"7f1c2a90-4be3-4d8e-9c51-%1","projectGuid":"0b7e4c1a-2d35-4f3e-9a61-%2",)"
+                                   R"("firmActivationCode":"FIRM%3","projectActivationCode":"PRJ%2","projectName":"Proje %2",)"
+                                   R"("isFavorite":%4,"lastOpened":null})")
+                        .arg(i / 100, 12, 10, QLatin1Char('0'))
+                        .arg(i)
+                        .arg(i % 997)
+                        .arg(i % 7 ? QStringLiteral("false") : QStringLiteral("true"))
+                        .toUtf8();
+    }
+    projects += "]}";
+    ASSERT_GT(projects.size(), 14 << 20);
+
+    QByteArray rows = "[";
+    for (int i = 0; i < 300000; ++i)
+        rows += (i ? "," : "") + QStringLiteral(R"({"id":%1,"ad":"A%2","tutar":%3.5,"ok":true})").arg(i).arg(i % 10).arg(i % 100).toUtf8();
+    rows += "]";
+
+    for (const QByteArray *text : {&projects, &rows}) {
+        TJSONValue::ParseError error = TJSONValue::ParseError::None;
+        const std::unique_ptr<TJSONValue> v = TJSONValue::ParseJSONValue(*text, &error);
+        ASSERT_TRUE(v) << "error " << int(error) << " for " << text->size() << " bytes";
+        EXPECT_EQ(error, TJSONValue::ParseError::None);
+    }
+}

@@ -256,6 +256,7 @@ end.)"));
 TEST(FrameworkCalls, OnDestroyRunsOnceHoweverTheFormGoes)
 {
     QStringList errors;
+    Application(); // made first: making it installs the program's own handler
     SetEventExceptionHandler([&errors](const std::exception_ptr &e) {
         try {
             std::rethrow_exception(e);

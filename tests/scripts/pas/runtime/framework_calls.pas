@@ -85,6 +85,8 @@ begin
   Bmp.Canvas.FillText(TRectF.Create(0, 0, 60, 20), 'Hi', False, 1, 0, 1, 0);
   Bmp.Canvas.FillText(TRectF.Create(0, 0, 60, 20), 'Hi', False, 1, 1, 1);
   Bmp.Canvas.FillText(TRectF.Create(0, 0, 60, 20), 'Hi', False, 1);
+  Bmp.Canvas.FillText(TRectF.Create(0, 0, 60, 20), 'Hi', False, 1, [], 1, 0);
+  Bmp.Canvas.FillText(TRectF.Create(0, 0, 60, 20), 'Hi', False, 1, [ftRightToLeft], 1, 0);
   Bmp.Canvas.EndScene;
   ShowMessage('filled');
   Bmp.Free;
