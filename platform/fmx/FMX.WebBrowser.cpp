@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -46,8 +47,12 @@ TCreateWebEngineView EngineEntry()
             auto *module = new QLibrary(path); // never unloaded: views made by it live on
             if (module->load()) {
                 entry = reinterpret_cast<TCreateWebEngineView>(module->resolve(VD_WEB_ENGINE_ENTRY));
-                if (entry)
+                if (entry) {
+                    // Held for the process's life (its destructor leaves the module loaded).
+                    static std::unique_ptr<QLibrary> loaded;
+                    loaded.reset(module);
                     break;
+                }
             }
             reasons << module->errorString();
             delete module;

@@ -104,7 +104,10 @@ TEST_F(NativeCallTest, EveryCallShapeFindsItsObjectUntilItDies)
         return QString::fromLatin1(o == widget ? "widget" : o == &host.Counter ? "counter" : o ? "other" : "nil");
     };
     auto who = [&](TdiVirtualMachine &m) { return nameOf(m.CurrentObject()); };
-    Handler held{[&](TdiVirtualMachine &m) { m.ReturnOutputArg(ObjectToVariant(widget)); }};
+    // The getter hands out the number taken while the widget lived (the widget itself is gone
+    // by the last run).
+    const Variant widgetHandle = ObjectToVariant(widget);
+    Handler held{[&](TdiVirtualMachine &m) { m.ReturnOutputArg(widgetHandle); }};
     Handler method{[&](TdiVirtualMachine &m) {
         seen << who(m) + QStringLiteral(" M ") + m.GetInputArgAsString(0);
         m.ReturnOutputArg(Variant(m.GetInputArgAsInt64(0) * 2));
