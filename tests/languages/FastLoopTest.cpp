@@ -6,6 +6,7 @@
 
 #include "Languages.Basic.h"
 #include "Languages.MRV.h"
+#include "Languages.MRVPascal.h"
 #include "diConvert.h"
 
 #include <gtest/gtest.h>
@@ -549,6 +550,32 @@ bool CallsGoToTheIntegerTier(const QString &source, const QString &name)
     return found && all;
 }
 
+// After a run of the program: for each call of routine name, whether it still goes to the
+// integer tier (a call whose argument the tier could not carry is taken out of it), and whether
+// the routine itself is still one of the tier's.
+struct TTierAfterRun {
+    QString outcome;
+    std::vector<bool> callsInTier;
+    bool routineInTier = false;
+};
+
+TTierAfterRun RunAndLookAtTheTier(const QString &source, const QString &name)
+{
+    TDialectHost<TdiMRVScript> host;
+    TTierAfterRun after;
+    host.Scripter->SetSourceCode(source);
+    host.Scripter->Compile();
+    const Variant result = host.Scripter->Execute();
+    after.outcome = host.Shown.join(QLatin1Char('|')) + QStringLiteral(" => ") + VarTypeAsText(result.VType()) +
+                    QLatin1Char(' ') + VariantDebugText(result);
+    for (pSimplifiedCode code = host.Unit().FirstInstruction(); code; code = code->Next)
+        if (code->OpCode == inCall && code->Target() && code->Target()->vString.compare(name, Qt::CaseInsensitive) == 0) {
+            after.callsInTier.push_back(code->Fused == TdiVirtualMachine::kIntegerCallGroup);
+            after.routineInTier = code->Target()->Fused == TdiVirtualMachine::kIntegerRoutineGroup;
+        }
+    return after;
+}
+
 // Routines that compute with integers alone run in a tier of their own; what they give, and
 // every way they cannot finish there (a value of another kind, an overflow, a division by 0, a
 // Result never set, the stack's end), must be what the instructions one by one give.
@@ -612,6 +639,72 @@ TEST(FastLoop, IntegerRoutines)
     ExpectBasicShows("Function Fib(n)\n  If n < 2 Then\n    Fib = n\n  Else\n    Fib = Fib(n - 1) + Fib(n - 2)\n"
                      "  End If\nEnd Function\nShowMessage(Fib(15))",
                      "610");
+}
+
+// An argument of another kind that a routine of integers only hands on (a text passed down a
+// recursion, an object, a float, nothing at all) is carried through the tier unread. Where the
+// routine computes with it, compares it or returns it, the call runs the ordinary way and
+// gives what the instructions one by one give.
+TEST(FastLoop, IntegerRoutinesCarryWhatTheyOnlyHandOn)
+{
+    const char *const walk = "function W(n, s) var k; { if (n < 2) Result = n; else { k = n - 1; "
+                             "Result = W(k, s) + W(k - 1, s); } } ";
+    const TOutcomeCase cases[] = {
+        {"function W(n, s) var k; { if (n < 2) Result = n; else { k = n - 1; Result = W(k, s) + W(k - 1, s); } }"
+         " { Result = W(15, 'abc'); }",
+         " => Int64 610"},
+        // Through a local and a second routine, beside integer arguments.
+        {"function M(n, s, u) var t; { t = s; if (n == 0) Result = 1; else Result = M(n - 1, u, t) + n - n + 1; }"
+         " { Result = M(4, 2.5, 'q'); }",
+         " => Int64 5"},
+        {"function Z(n, s) { if (n == 0) Result = 7; else Result = Z(n - 1, s); } var u;"
+         " { Result = Z(3, u) + Z(2, nil) + Z(1, True); }",
+         " => Int64 21"},
+        // Computed with, compared or returned: the ordinary way, at any depth.
+        {"function C(n, s) { if (n == 0) Result = s + 1; else Result = C(n - 1, s); } { Result = C(5, 2.5) + C(3, 1); }",
+         " => Double Double:5.5"},
+        {"function C(n, s) { if (n == 0) Result = s + 1; else Result = C(n - 1, s); } { Result = C(5, 'x'); }", nullptr},
+        {"function A(a, b) { Result = a + b; } { Result = A('x', 'y'); }", " => UnicodeString UnicodeString:xy"},
+        {"function A(a, b) { Result = a * b; } { Result = A(3, True); }", nullptr},
+        {"function K(a, b) { if (a == b) Result = 1; else Result = 2; } { Result = K('x', 'x') + K(1, 2) + K('x', 'y'); }",
+         " => Int64 5"},
+        {"function K(a) { if (a < 3) Result = 1; else Result = 2; } { Result = K('10') + K(2.5); }", nullptr},
+        {"function R(n, s) { if (n == 0) Result = s; else Result = R(n - 1, s); }"
+         " { Result = R(3, 'x'); Result = Result + IntToStr(R(2, 4)); }",
+         " => UnicodeString UnicodeString:x4"},
+        // A routine that fails in the tier for its own reasons (an overflow) beside a carried text.
+        {"function P(n, s) { if (n == 0) Result = 1; else Result = P(n - 1, s) * 1000000; } { Result = P(4, 'a') + P(7, 'a'); }",
+         nullptr},
+        {"function D(n, s) { if (n <= 0) Result = 0; else Result = D(n - 1, s) + 1; } { Result = D(100000, 'deep'); }",
+         nullptr},
+    };
+    ExpectOutcomes(cases);
+
+    // Carried: the call stays in the tier after its run.
+    TTierAfterRun after = RunAndLookAtTheTier(QString::fromUtf8(walk) + QStringLiteral("{ Result = W(12, 'abc'); }"),
+                                              QStringLiteral("W"));
+    EXPECT_EQ(after.outcome, QStringLiteral(" => Int64 144"));
+    EXPECT_EQ(after.callsInTier, std::vector<bool>({true, true, true}));
+    EXPECT_TRUE(after.routineInTier);
+    // Computed with: that call leaves the tier, the routine and its other calls stay.
+    after = RunAndLookAtTheTier(QStringLiteral("function C(n, s) { if (n == 0) Result = s + 1; else Result = C(n - 1, s); }"
+                                               " { Result = C(5, 2.5) + C(3, 1); }"),
+                                QStringLiteral("C"));
+    EXPECT_EQ(after.outcome, QStringLiteral(" => Double Double:5.5"));
+    // The recursion's own call, which the first call ran the ordinary way, met the float too.
+    EXPECT_EQ(after.callsInTier, std::vector<bool>({false, false, true}));
+    EXPECT_TRUE(after.routineInTier);
+
+    // The benchmark's shape in the other two dialects.
+    ExpectBasicShows("Function Walk(n, s)\n  Dim k\n  If n < 2 Then\n    Walk = n\n  Else\n    k = n - 1\n"
+                     "    Walk = Walk(k, s) + Walk(k - 1, s)\n  End If\nEnd Function\nShowMessage(Walk(14, \"abc\") & Walk(3, 1.5))",
+                     "3772");
+    const QString pascal = QStringLiteral(
+        "function Walk(n, s);\nvar k;\nbegin\n  if n < 2 then Result := n\n  else begin\n    k := n - 1;\n"
+        "    Result := Walk(k, s) + Walk(k - 1, s);\n  end;\nend;\n\nbegin\n  ShowMessage(Walk(14, 'abc'));\nend.");
+    const QString fast = Outcome<TdiMRVPascalScript>(pascal, false);
+    EXPECT_TRUE(fast.startsWith(QStringLiteral("377 =>"))) << qPrintable(fast);
+    EXPECT_EQ(fast, Outcome<TdiMRVPascalScript>(pascal, true));
 }
 
 // A runtime error names the instruction that failed, also when it was run inline up to the

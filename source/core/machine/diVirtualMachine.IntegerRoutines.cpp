@@ -9,6 +9,12 @@
 // them on slots of a number and its kind, with frames of three fields, and lays out the slots as
 // the value stack would, so that it refuses to go where the stack would overflow.
 //
+// A value of another kind (a text, a float, an object's variant) may come in as an argument: the
+// tier carries it without looking at it (kCarried) from parameter to local to the argument of the
+// next call, as recursive routines pass down what they only hand on ("Walk(n - 1, s)"). Nothing in
+// the tier reads it: an operator, a comparison or a result that meets it ends the tier's run, and
+// the call runs the ordinary way, so its value never needs to be held.
+//
 // The routine has no effect but its result, so whatever the tier cannot finish exactly as the
 // instructions would (a local read before it was set, an overflow of 64 bits, a division by 0
 // or -1, the stack's or the nesting's end, a routine taken apart since) leaves nothing behind:
@@ -24,7 +30,8 @@
 
 namespace {
 
-constexpr std::uint32_t kNoValue = 0, kKind64 = 1, kKind32 = 3; // both32: (a & b) == kKind32
+// A number has bit 0 (both32: (a & b) == kKind32); a carried value has none of the numbers' bits.
+constexpr std::uint32_t kNoValue = 0, kKind64 = 1, kKind32 = 3, kCarried = 4;
 
 // What a routine may hold, how deep its own values go and how long it may be.
 constexpr int kMaxLocals = 64;
@@ -501,9 +508,10 @@ TdiVirtualMachine::TIntegerRun TdiVirtualMachine::RunIntegerRoutine(const TSimpl
     for (int i = top - argCount; i < top; ++i) {
         const Variant &arg = FProcStack[i].Deref();
         const TVarType t = arg.VType();
-        if (t != varInteger && t != varInt64)
-            return TIntegerRun::Unsuited;
-        cells[i] = {arg.RawInt64(), t == varInteger ? kKind32 : kKind64};
+        if (t == varInteger || t == varInt64) [[likely]]
+            cells[i] = {arg.RawInt64(), t == varInteger ? kKind32 : kKind64};
+        else
+            cells[i] = {0, kCarried};
     }
     const TdiIntegerStep *const ops = code->ops.data();
     const TIntegerRoutine *const routines = code->routines.data();
@@ -513,6 +521,11 @@ TdiVirtualMachine::TIntegerRun TdiVirtualMachine::RunIntegerRoutine(const TSimpl
     std::int64_t x;
     bool x32;
     TIntegerSlot result;
+    // A step that cannot go on with the kinds it met: a carried value is this call's argument
+    // (the call no longer tries the tier), anything else the routine's (it leaves the tier).
+    auto stop = [](std::uint32_t kinds) {
+        return kinds & kCarried ? TIntegerRun::Unsuited : TIntegerRun::Failed;
+    };
 
     static const void *const kSteps[] = {
         &&move, &&constant, &&jump, &&call, &&ret, &&arith, &&arith_k, &&test, &&test_k,
@@ -564,17 +577,17 @@ constant:
     VD_STEP();
 arith: {
     const TIntegerSlot b = r[pc->b], c = r[pc->c];
-    if (!(b.kind & c.kind) || !IntegerArithmetic(pc->op, b.value, c.value, (b.kind & c.kind) == kKind32, x, x32))
-        [[unlikely]]
-        return TIntegerRun::Failed;
+    if (!(b.kind & c.kind & kKind64) ||
+        !IntegerArithmetic(pc->op, b.value, c.value, (b.kind & c.kind) == kKind32, x, x32)) [[unlikely]]
+        return stop(b.kind | c.kind);
     r[pc->a] = {x, x32 ? kKind32 : kKind64};
     ++pc;
     VD_STEP();
 }
 arith_k: {
     const TIntegerSlot b = r[pc->b];
-    if (!b.kind || !IntegerArithmetic(pc->op, b.value, pc->k, false, x, x32)) [[unlikely]]
-        return TIntegerRun::Failed;
+    if (!(b.kind & kKind64) || !IntegerArithmetic(pc->op, b.value, pc->k, false, x, x32)) [[unlikely]]
+        return stop(b.kind);
     r[pc->a] = {x, x32 ? kKind32 : kKind64};
     ++pc;
     VD_STEP();
@@ -583,22 +596,22 @@ jump:
     VD_GO_TO(ops + pc->t);
 test: {
     const TIntegerSlot b = r[pc->b], c = r[pc->c];
-    if (!(b.kind & c.kind)) [[unlikely]]
-        return TIntegerRun::Failed;
+    if (!(b.kind & c.kind & kKind64)) [[unlikely]]
+        return stop(b.kind | c.kind);
     VD_GO_TO(IntegerComparison(pc->op, b.value, c.value) == bool(pc->a) ? ops + pc->t : pc + 1);
 }
 test_k: {
     const TIntegerSlot b = r[pc->b];
-    if (!b.kind) [[unlikely]]
-        return TIntegerRun::Failed;
+    if (!(b.kind & kKind64)) [[unlikely]]
+        return stop(b.kind);
     VD_GO_TO(IntegerComparison(pc->op, b.value, pc->k) == bool(pc->a) ? ops + pc->t : pc + 1);
 }
     // + - * of two registers: an Integer stays one where both are and the result fits.
 #define VD_ARITH(label, builtin)                                                                        \
     label: {                                                                                            \
         const TIntegerSlot b = r[pc->b], c = r[pc->c];                                                  \
-        if (!(b.kind & c.kind) || builtin(b.value, c.value, &x)) [[unlikely]]                           \
-            return TIntegerRun::Failed;                                                                 \
+        if (!(b.kind & c.kind & kKind64) || builtin(b.value, c.value, &x)) [[unlikely]]                 \
+            return stop(b.kind | c.kind);                                                               \
         r[pc->a] = {x, (b.kind & c.kind) == kKind32 && x == std::int32_t(x) ? kKind32 : kKind64};       \
         ++pc;                                                                                           \
         VD_STEP();                                                                                      \
@@ -611,8 +624,8 @@ test_k: {
 #define VD_ARITH_K(label, builtin)                                                                      \
     label: {                                                                                            \
         const TIntegerSlot b = r[pc->b];                                                                \
-        if (!b.kind || builtin(b.value, pc->k, &x)) [[unlikely]]                                        \
-            return TIntegerRun::Failed;                                                                 \
+        if (!(b.kind & kKind64) || builtin(b.value, pc->k, &x)) [[unlikely]]                            \
+            return stop(b.kind);                                                                        \
         r[pc->a] = {x, kKind64};                                                                        \
         ++pc;                                                                                           \
         VD_STEP();                                                                                      \
@@ -624,14 +637,14 @@ test_k: {
 #define VD_TEST(label, labelK, cmp)                                                                     \
     label: {                                                                                            \
         const TIntegerSlot b = r[pc->b], c = r[pc->c];                                                  \
-        if (!(b.kind & c.kind)) [[unlikely]]                                                            \
-            return TIntegerRun::Failed;                                                                 \
+        if (!(b.kind & c.kind & kKind64)) [[unlikely]]                                                  \
+            return stop(b.kind | c.kind);                                                               \
         VD_GO_TO(b.value cmp c.value ? ops + pc->t : pc + 1);                                           \
     }                                                                                                   \
     labelK: {                                                                                           \
         const TIntegerSlot b = r[pc->b];                                                                \
-        if (!b.kind) [[unlikely]]                                                                       \
-            return TIntegerRun::Failed;                                                                 \
+        if (!(b.kind & kKind64)) [[unlikely]]                                                           \
+            return stop(b.kind);                                                                        \
         VD_GO_TO(b.value cmp pc->k ? ops + pc->t : pc + 1);                                             \
     }
     VD_TEST(equal, equal_k, ==)
@@ -653,8 +666,8 @@ call: {
 }
 ret:
     result = r[pc->a];
-    if (result.kind == kNoValue) [[unlikely]]
-        return TIntegerRun::Failed;
+    if (!(result.kind & kKind64)) [[unlikely]]
+        return stop(result.kind);
     if (level == 0) {
         value = result.value;
         is32 = result.kind == kKind32;

@@ -475,11 +475,13 @@ private:
     // routines: the Prepares whose code holds only instructions the tier runs; calls: every call.
     void BindIntegerRoutines(const std::vector<TSimplifiedCode *> &routines, const std::vector<TSimplifiedCode *> &calls);
     // Ran: the routine called by call (its arguments below slot top) answered value; Declined:
-    // the nesting or the stack has no room for it now; Unsuited: an argument is no integer;
-    // Failed: the routine met what the tier does not do. All but Ran change nothing.
+    // the nesting or the stack has no room for it now; Unsuited: an argument that is no integer
+    // was computed with (or returned); Failed: the routine met what the tier does not do. All but
+    // Ran change nothing.
     enum class TIntegerRun { Ran, Declined, Unsuited, Failed };
     TIntegerRun RunIntegerRoutine(const TSimplifiedCode *call, int top, std::int64_t &value, bool &is32);
-    // A value of the tier: a number and its kind (none yet, Int64 or Integer).
+    // A value of the tier: a number and its kind (none yet, Int64, Integer, or an argument of
+    // another kind carried on unread).
     struct TIntegerSlot {
         std::int64_t value;
         std::uint32_t kind;
