@@ -707,6 +707,37 @@ TEST(FastLoop, IntegerRoutinesCarryWhatTheyOnlyHandOn)
     EXPECT_EQ(fast, Outcome<TdiMRVPascalScript>(pascal, true));
 }
 
+// div and mod take a 32-bit division where both operands fit 32 bits: the results at and beyond
+// those bounds, with variables, with a constant divisor, in the integer tier and one by one.
+TEST(FastLoop, DivisionAtTheBoundsOf32Bits)
+{
+    const struct {
+        const char *a, *b, *shown;
+    } cases[] = {
+        {"-2147483648", "7", "-306783378 -2"},
+        {"2147483647", "-2", "-1073741823 1"},
+        {"2147483648", "3", "715827882 2"},
+        {"9223372036854775807", "10", "-858993460 7"},
+        {"-7", "3", "-2 -1"},
+        {"5000000000", "7", "714285714 2"},
+        {"-2147483648", "2147483647", "-1 -1"},
+        {"-9223372036854775807", "-2", "-1 -1"},
+    };
+    for (const auto &c : cases) {
+        const QString source =
+            QStringLiteral("function D(a, b) { Result = a div b; } function M(a, b) { Result = a mod b; } var a, b, q, r;"
+                           " { a = %1; b = %2; q = a div b; r = a mod b; ShowMessage(IntToStr(q) + ' ' + IntToStr(r));"
+                           " ShowMessage(IntToStr(a div %2) + ' ' + IntToStr(a mod %2));"
+                           " ShowMessage(IntToStr(D(a, b)) + ' ' + IntToStr(M(a, b))); }")
+                .arg(QString::fromUtf8(c.a), QString::fromUtf8(c.b));
+        const QString shown = QString::fromUtf8(c.shown);
+        const QString fast = Outcome(source, false);
+        EXPECT_TRUE(fast.startsWith(QStringList({shown, shown, shown}).join(QLatin1Char('|')) + QStringLiteral(" =>")))
+            << c.a << " " << c.b << ": " << qPrintable(fast);
+        EXPECT_EQ(fast, Outcome(source, true)) << c.a << " " << c.b;
+    }
+}
+
 // A runtime error names the instruction that failed, also when it was run inline up to the
 // failing operation.
 TEST(FastLoop, ErrorPositionIsTheFailingOperation)

@@ -56,6 +56,24 @@ inline TInstruction OppositeComparison(TInstruction op)
     }
 }
 
+// x div y and x mod y for y neither 0 nor -1, of which the operators keep the low 32 bits. Operands
+// that fit 32 bits take the 32-bit division: Intel cores before Ice Lake take three times as long
+// over a 64-bit one ("i mod 7" in a loop spent three quarters of its time there). The quotient of
+// two such operands fits 32 bits (y is not -1), so both ways give the same low 32 bits.
+[[gnu::always_inline]] inline std::int32_t IntegerQuotient(std::int64_t x, std::int64_t y)
+{
+    if (x == std::int32_t(x) && y == std::int32_t(y)) [[likely]]
+        return std::int32_t(x) / std::int32_t(y);
+    return std::int32_t(std::uint32_t(std::uint64_t(x / y)));
+}
+
+[[gnu::always_inline]] inline std::int32_t IntegerRemainder(std::int64_t x, std::int64_t y)
+{
+    if (x == std::int32_t(x) && y == std::int32_t(y)) [[likely]]
+        return std::int32_t(x) % std::int32_t(y);
+    return std::int32_t(std::uint32_t(std::uint64_t(x % y)));
+}
+
 // The integer result r of arithmetic operator op on x and y, exactly as the operator's tail in
 // the loop makes it (is32: whether it stays an Integer); false where the tail leaves the
 // operation to the handler (overflow of 64 bits, division by zero or by -1).
@@ -82,7 +100,7 @@ inline TInstruction OppositeComparison(TInstruction op)
     case inOperMod:
         if (y == 0 || y == -1) [[unlikely]]
             return false;
-        r = std::int32_t(std::uint32_t(std::uint64_t(op == inOperDiv ? x / y : x % y)));
+        r = op == inOperDiv ? IntegerQuotient(x, y) : IntegerRemainder(x, y);
         break;
     case inOperAnd: r = std::int32_t(std::uint32_t(std::uint64_t(x) & std::uint64_t(y))); break;
     case inOperOr: r = std::int32_t(std::uint32_t(std::uint64_t(x) | std::uint64_t(y))); break;

@@ -5,6 +5,7 @@
 
 #include "diVirtualMachine.h"
 #include "diVirtualMachine.NativeCall.h"
+#include "diIntegerArithmetic.h"
 
 #include "diConvert.h"
 #include "System.Object.h"
@@ -580,7 +581,7 @@ void TdiVirtualMachine::IntegerOp()
         if (y == -1) // the one quotient that does not fit: wrap as the hardware would not
             r = op == ioDiv ? 0 - ux : 0;
         else
-            r = std::uint64_t(op == ioDiv ? x / y : x % y);
+            r = std::uint64_t(std::int64_t(op == ioDiv ? IntegerQuotient(x, y) : IntegerRemainder(x, y)));
         break;
     case ioShl: r = ux << (uy & 63); break;
     case ioShr: r = ux >> (uy & 63); break;

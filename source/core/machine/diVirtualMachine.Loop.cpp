@@ -1976,13 +1976,13 @@ op_CopyVar: {
 tail_Div:
     if (y == 0 || y == -1)
         goto *failLabel;
-    r = std::int32_t(std::uint32_t(std::uint64_t(x / y)));
+    r = IntegerQuotient(x, y);
     resultIsInteger = true;
     goto store_number;
 tail_Mod:
     if (y == 0 || y == -1)
         goto *failLabel;
-    r = std::int32_t(std::uint32_t(std::uint64_t(x % y)));
+    r = IntegerRemainder(x, y);
     resultIsInteger = true;
     goto store_number;
 tail_And:
