@@ -650,6 +650,55 @@ constexpr std::array<TCountedIndexRunner, sizeof...(I)> CountedIndexOperandRunne
 constexpr auto kCountedIndexOperandUp = CountedIndexOperandRunners<true>(std::make_index_sequence<5>());
 constexpr auto kCountedIndexOperandDown = CountedIndexOperandRunners<false>(std::make_index_sequence<5>());
 
+// The slot of the variable a push or a store of a variable at code names, in a frame at base.
+inline unsigned SlotOf(const TSimplifiedCode *code, int base)
+{
+    const bool local = code->OpCode == inPushVar || code->OpCode == inPushIdxVar || code->OpCode == inStoreIdxVar ||
+                       code->OpCode == inStoreIdxVarRef;
+    return unsigned(code->vInteger + (local ? base : 0));
+}
+
+// The group of the "w = w op a[k]" that begins at code, for its operator.
+std::uint8_t IndexOperandGroup(const TSimplifiedCode *code)
+{
+    return std::uint8_t(fgIndexOperandStoreOperators + PlaceIn(kArithmeticOperators, code->Next->Next->Next->OpCode));
+}
+
+// The counting loop whose body "a[k] = v" (fgCountedIndexStore) begins at code, run by
+// RunCountedIndexStore in a frame at base with room slots free above the stack's top; Body
+// where its first pass is the body's group's (no room, or a slot outside the slots in use).
+// Every slot is checked once: no handler runs meanwhile, so the stack and its slots in use stay
+// as they are. Out of the machine's loop, which it would only make longer.
+[[gnu::noinline]] TCountedEnd CountedIndexStoreAt(const TSimplifiedCode *code, Variant *stack, int base, unsigned inUse,
+                                                  std::ptrdiff_t room, int &countdown)
+{
+    const TSimplifiedCode *const key = code->Next, *const store = key->Next, *const step = store->Next;
+    const TForStep loop(step);
+    const unsigned from = SlotOf(code, base), at = SlotOf(key, base), target = SlotOf(store, base);
+    const unsigned variable = SlotOf(loop.push, base), stop = SlotOf(loop.stop, base);
+    if (room < 2 || from >= inUse || at >= inUse || target >= inUse || variable >= inUse || stop >= inUse) [[unlikely]]
+        return TCountedEnd::Body;
+    const auto runner = loop.compare->OpCode == inOperLE ? &RunCountedIndexStore<true> : &RunCountedIndexStore<false>;
+    return runner(stack[target], stack[at], stack[from], stack[variable], step->valueInt64, stack[stop], countdown);
+}
+
+// The same for the body "w = w op a[k]" (fgCountedIndexOperandStore), run by
+// RunCountedIndexOperand.
+[[gnu::noinline]] TCountedEnd CountedIndexOperandAt(const TSimplifiedCode *code, Variant *stack, int base,
+                                                    unsigned inUse, std::ptrdiff_t room, int &countdown)
+{
+    const TSimplifiedCode *const key = code->Next, *const indexed = key->Next, *const op = indexed->Next;
+    const TSimplifiedCode *const step = op->Next->Next;
+    const TForStep loop(step);
+    const unsigned target = SlotOf(code, base), at = SlotOf(key, base), array = SlotOf(indexed, base);
+    const unsigned variable = SlotOf(loop.push, base), stop = SlotOf(loop.stop, base);
+    if (room < 2 || target >= inUse || at >= inUse || array >= inUse || variable >= inUse || stop >= inUse) [[unlikely]]
+        return TCountedEnd::Body;
+    const auto &runners = loop.compare->OpCode == inOperLE ? kCountedIndexOperandUp : kCountedIndexOperandDown;
+    return runners[std::size_t(PlaceIn(kArithmeticOperators, op->OpCode))](
+        stack[target], stack[at], stack[array], stack[variable], step->valueInt64, stack[stop], countdown);
+}
+
 } // namespace
 
 void TdiVirtualMachine::BindFusedGroup(TSimplifiedCode *code)
@@ -992,6 +1041,7 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
     pSimplifiedCode op = nullptr;
     Variant *lhs = nullptr, *newTop = nullptr;
     const void *failLabel = nullptr, *tail = nullptr;
+    TCountedEnd countedEnd = TCountedEnd::Passed; // how a counting loop run in one piece ended
 
     // Whether control may not go on to n: the routine (or the range) is over.
     auto stops = [&range](pSimplifiedCode n) {
@@ -1517,80 +1567,6 @@ counted_chain: {
         VD_NEXT(code->Target());
     case TCountedEnd::Body:
         goto group_fail;
-    case TCountedEnd::Step:
-        code = step;
-        goto unfused_PushInteger;
-    case TCountedEnd::Stop:
-        code = loop.store; // the loop's head has run: the variable holds the sum
-        if (FWatchCountdown < 0) // the pass ended for the run watch: the next one counts it
-            VD_WATCH_COUNT();
-        VD_GO_ON();
-    }
-    __builtin_unreachable();
-}
-
-counted_index_store: {
-    // A counting loop whose body is "a[k] = v": the body and the step run pass after pass in
-    // RunCountedIndexStore, as counted_chain runs its loop. A pass the runner leaves to the body's
-    // group (another kind of value or container, an index out of bounds) runs through
-    // index_store, which takes every way the group would.
-    if constexpr (Ranged)
-        goto index_store; // the body alone: a range checks every part
-    const pSimplifiedCode key = code->Next, store = code->Target2(), step = code->Target();
-    const TForStep loop(step);
-    auto slotOf = [base](const TSimplifiedCode *push) {
-        return unsigned(push->vInteger + (push->OpCode == inPushVar ? base : 0));
-    };
-    const unsigned from = slotOf(code), at = slotOf(key), variable = slotOf(loop.push), stop = slotOf(loop.stop);
-    const unsigned target = unsigned(store->vInteger + (store->OpCode != inStoreGlobalIdxVar ? base : 0));
-    if (stackEnd - sp < 2 || from >= inUse || at >= inUse || target >= inUse || variable >= inUse ||
-        stop >= inUse) [[unlikely]]
-        goto index_store;
-    const auto runner = loop.compare->OpCode == inOperLE ? &RunCountedIndexStore<true> : &RunCountedIndexStore<false>;
-    switch (runner(stack[target], stack[at], stack[from], stack[variable], step->valueInt64, stack[stop],
-                   FWatchCountdown)) {
-    case TCountedEnd::Passed:
-        code = loop.test;
-        VD_NEXT(code->Target());
-    case TCountedEnd::Body:
-        goto index_store;
-    case TCountedEnd::Step:
-        code = step;
-        goto unfused_PushInteger;
-    case TCountedEnd::Stop:
-        code = loop.store; // the loop's head has run: the variable holds the sum
-        if (FWatchCountdown < 0) // the pass ended for the run watch: the next one counts it
-            VD_WATCH_COUNT();
-        VD_GO_ON();
-    }
-    __builtin_unreachable();
-}
-
-counted_index_operand_store: {
-    // A counting loop whose body is "w = w op a[k]": the body and the step run pass after pass in
-    // RunCountedIndexOperand, as counted_chain runs its loop.
-    const pSimplifiedCode key = code->Next, indexed = key->Next, op = indexed->Next;
-    const int place = PlaceIn(kArithmeticOperators, op->OpCode);
-    if constexpr (Ranged)
-        goto *kGroups[fgIndexOperandStoreOperators + place]; // the body alone: a range checks every part
-    const pSimplifiedCode step = code->Target();
-    const TForStep loop(step);
-    auto slotOf = [base](const TSimplifiedCode *push) {
-        return unsigned(push->vInteger + (push->OpCode == inPushVar ? base : 0));
-    };
-    const unsigned target = slotOf(code), at = slotOf(key), variable = slotOf(loop.push), stop = slotOf(loop.stop);
-    const unsigned array = unsigned(indexed->vInteger + (indexed->OpCode == inPushIdxVar ? base : 0));
-    if (stackEnd - sp < 2 || target >= inUse || at >= inUse || array >= inUse || variable >= inUse ||
-        stop >= inUse) [[unlikely]]
-        goto *kGroups[fgIndexOperandStoreOperators + place];
-    const auto &runners = loop.compare->OpCode == inOperLE ? kCountedIndexOperandUp : kCountedIndexOperandDown;
-    switch (runners[std::size_t(place)](stack[target], stack[at], stack[array], stack[variable], step->valueInt64,
-                                        stack[stop], FWatchCountdown)) {
-    case TCountedEnd::Passed:
-        code = loop.test;
-        VD_NEXT(code->Target());
-    case TCountedEnd::Body:
-        goto group_fail; // the body's group would fail alike: nothing changed since its checks
     case TCountedEnd::Step:
         code = step;
         goto unfused_PushInteger;
@@ -2392,6 +2368,46 @@ integer_call:
         }
     }
     goto plain_call;
+
+counted_index_store:
+    // A counting loop whose body is "a[k] = v": body and step run pass after pass out of line (see
+    // CountedIndexStoreAt). A pass it leaves to the body's group runs through index_store, which
+    // takes every way the group would.
+    if constexpr (Ranged)
+        goto index_store; // the body alone: a range checks every part
+    countedEnd = CountedIndexStoreAt(code, stack, base, inUse, stackEnd - sp, FWatchCountdown);
+    if (countedEnd == TCountedEnd::Body)
+        goto index_store;
+    goto counted_end;
+
+counted_index_operand_store:
+    // A counting loop whose body is "w = w op a[k]", the same way (see CountedIndexOperandAt).
+    if constexpr (Ranged)
+        goto *kGroups[IndexOperandGroup(code)]; // the body alone: a range checks every part
+    countedEnd = CountedIndexOperandAt(code, stack, base, inUse, stackEnd - sp, FWatchCountdown);
+    if (countedEnd == TCountedEnd::Body)
+        goto *kGroups[IndexOperandGroup(code)];
+    goto counted_end;
+
+counted_end: __attribute__((unused)); // a ranged run runs no counting loop in one piece
+    {
+        // A counting loop run in one piece from its body's first instruction (code) ended as
+        // countedEnd tells, beyond its body.
+        const pSimplifiedCode step = code->Target();
+        switch (countedEnd) {
+        case TCountedEnd::Passed:
+            code = TForStep(step).test;
+            VD_NEXT(code->Target());
+        case TCountedEnd::Step:
+            code = step;
+            goto unfused_PushInteger;
+        default:
+            code = TForStep(step).store; // the loop's head has run: the variable holds the sum
+            if (FWatchCountdown < 0) // the pass ended for the run watch: the next one counts it
+                VD_WATCH_COUNT();
+            VD_GO_ON();
+        }
+    }
 
 call_return: __attribute__((unused)); // a ranged run makes no inline calls
     {
