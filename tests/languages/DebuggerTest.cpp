@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -385,6 +386,68 @@ TEST(Debugger, BreakpointOnTheLaterPartsOfALoopOfOneStoredOperatorChain)
         EXPECT_EQ(groupStart->Fused, fused);
         EXPECT_EQ(d.RunCompiled(), QStringList({"6"}));
         EXPECT_EQ(d.stops.size(), c.stops);
+    }
+}
+
+TEST(Debugger, BreakpointsAndLineStepsInLoopsOfOneIndexedStatement)
+{
+    // "a[i] := i" and "s := s + a[i]" as the whole body of a counting loop run body and step pass
+    // after pass in one step: a break on any later part of the body, on the step or on the loop's
+    // test must be hit every time that part runs, and line steps stop on every pass.
+    const QString source = QStringLiteral("var i, a, s;\nbegin\n  a := VarArrayCreate([0, 2], 12);\n"
+                                          "  for i := 0 to 2 do\n    a[i] := i;\n  s := 0;\n"
+                                          "  for i := 0 to 2 do\n    s := s + a[i];\n  ShowMessage(s);\nend.");
+    enum TPart { IndexedStore, IndexedPush, Operator, Store, StepConstant, StepAddition, LoopTest };
+    const struct {
+        int line; // of the body
+        TPart part;
+        std::size_t stops;
+    } cases[] = {{5, IndexedStore, 3}, {5, StepConstant, 3}, {5, StepAddition, 3}, {5, LoopTest, 4},
+                 {8, IndexedPush, 3}, {8, Operator, 3},     {8, Store, 3},        {8, StepConstant, 3},
+                 {8, StepAddition, 3}, {8, LoopTest, 4}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "line " << c.line << " part " << c.part);
+        Debugged d(source);
+        TdiVirtualMachine &m = d.Machine();
+        // The body's first push, its last instruction, and after it the step (constant, variable,
+        // addition, jump to the loop's head); the head stores the variable, compares it with the
+        // stop and jumps out.
+        const pSimplifiedCode indexed = FirstOf(d.Script(), c.line, c.line == 5 ? inStoreGlobalIdxVar : inPushGlobalIdxVar);
+        ASSERT_TRUE(indexed);
+        const pSimplifiedCode last = c.line == 5 ? indexed : indexed->Next->Next;
+        const pSimplifiedCode step = last->Next, jump = step->Next->Next->Next;
+        ASSERT_EQ(jump->OpCode, inJump);
+        pSimplifiedCode groupStart = d.Script().FirstInstruction();
+        while (groupStart && !(groupStart->Next && groupStart->Next->Next == indexed))
+            groupStart = groupStart->Next;
+        ASSERT_TRUE(groupStart);
+        const pSimplifiedCode parts[] = {indexed, indexed, indexed->Next, last, step, step->Next->Next,
+                                         jump->Target()->Next->Next->Next->Next};
+        const pSimplifiedCode member = parts[c.part];
+        const std::uint8_t fused = groupStart->Fused;
+        EXPECT_NE(fused, 0);
+
+        // The loop no longer runs in one piece (the body alone may still be a group).
+        EXPECT_FALSE(m.DebugToggleBreakPoint(member));
+        EXPECT_NE(groupStart->Fused, fused);
+        EXPECT_EQ(d.RunCompiled(), QStringList({"3"}));
+        EXPECT_EQ(d.stops.size(), c.stops);
+
+        EXPECT_TRUE(m.DebugToggleBreakPoint(member));
+        EXPECT_EQ(groupStart->Fused, fused);
+        d.stops.clear();
+        EXPECT_EQ(d.RunCompiled(), QStringList({"3"}));
+        EXPECT_TRUE(d.stops.empty());
+    }
+
+    for (const int line : {4, 7}) {
+        Debugged d(source);
+        d.BreakOnLine(line);
+        d.policy = Debugged::StepTimes(7, &TdiVirtualMachine::DebugStepOverLine);
+        EXPECT_EQ(d.Run(), QStringList({"3"}));
+        const std::vector<int> lines = d.Lines();
+        const int body = line + 1;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), body), 3) << line;
     }
 }
 

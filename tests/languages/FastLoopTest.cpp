@@ -469,6 +469,96 @@ TEST(FastLoop, StoredOperatorWithAnElement)
     ExpectOutcomes(cases);
 }
 
+// A counting loop whose body is one "a[k] = v" or one "w = w op a[k]" runs its passes inline in
+// one piece; each pass must leave the variable, the array, w and their kinds as the instructions
+// one by one leave them, and each way out (an element, index, value or container of another
+// kind, an index out of bounds, an overflow, a shared or unpacked array, a loop variable that is
+// also an operand) must come out where they would.
+TEST(FastLoop, CountingLoopOfOneIndexedStatement)
+{
+    const TOutcomeCase cases[] = {
+        {"var a, i, s; { a = VarArrayCreate([0, 9], 12); for i = 0 to 9 a[i] = i; s = 0; "
+         "for i = 0 to 9 s = s + a[i]; ShowMessage(i); Result = s; }", "10 => Int64 45"},
+        // Integer elements keep an Integer sum Integer while it fits, then it becomes an Int64.
+        {"var a, i, s, v; { a = VarArrayCreate([1, 5], 12); v = 7 mod 8; for i = 1 to 5 a[i] = v; s = 3 mod 8; "
+         "for i = 1 to 5 s = s * a[i]; Result = s; }", " => Integer Integer:50421"},
+        {"var a, i, s, v; { a = VarArrayCreate([1, 5], 12); v = 2147483647 mod 2147483648; for i = 1 to 5 a[i] = v; "
+         "s = 1 mod 2; for i = 1 to 5 s = s + a[i]; Result = s; }", " => Int64 10737418236"},
+        // 64 bits overflow in the second pass: w is no integer after it.
+        {"var a, i, s, v; { a = VarArrayCreate([1, 3], 12); v = 4611686018427387904; for i = 1 to 3 a[i] = v; "
+         "s = 0; for i = 1 to 3 s = s + a[i]; ShowMessage(i); Result = s; }", nullptr},
+        // Downwards, by steps other than one.
+        {"var a, i, s; { a = VarArrayCreate([0, 9], 12); for i = 9 to 0 step -2 a[i] = i; s = 1000; "
+         "for i = 9 to -1 step -3 s = s - a[i]; ShowMessage(i); Result = s + a[8]; }", nullptr},
+        {"var a, i, s; { a = VarArrayCreate([0, 9], 12); for i = 0 to 9 step 4 a[i] = i; s = 0; "
+         "for i = 8 to 0 step -4 s = s * 10 + a[i]; Result = s; }", nullptr},
+        // An index out of bounds in the middle: the same error, with the passes before it done.
+        {"var a, i; { a = VarArrayCreate([0, 4], 12); try for i = 0 to 9 a[i] = i; except ShowMessage(i); } "
+         "Result = a[4]; }", "5 => Int64 4"},
+        {"var a, i; { a = VarArrayCreate([0, 4], 12); for i = 0 to 9 a[i] = i; }", nullptr},
+        {"var a, i, s; { a = VarArrayCreate([0, 4], 12); for i = 0 to 4 a[i] = i; s = 0; "
+         "try for i = 4 to -3 step -1 s = s + a[i]; except ShowMessage(i); } Result = s; }", "-1 => Int64 10"},
+        {"var a, i, s; { a = VarArrayCreate([0, 4], 12); for i = 0 to 4 a[i] = i; s = 0; for i = 0 to 9 s = s + a[i]; }",
+         nullptr},
+        // Division by a zero element in the middle.
+        {"var a, i, s; { a = VarArrayCreate([0, 4], 12); for i = 0 to 4 a[i] = i; a[0] = 5; s = 100000; "
+         "try for i = 0 to 4 s = s div a[i]; except ShowMessage(s); } Result = i; }", nullptr},
+        // A shared array is copied before the first write; the other variable keeps what it had.
+        {"var a, b, i, s; { a = VarArrayCreate([0, 4], 12); a[2] = 9; b = a; for i = 0 to 4 a[i] = i; s = 0; "
+         "for i = 0 to 4 s = s + b[i]; Result = s * 100 + a[2]; }", " => Int64 902"},
+        // A value of another kind unpacks the array in the first pass; reads then take the
+        // unpacked elements.
+        {"var a, i, s; { a = VarArrayCreate([0, 4], 12); a[0] = 1.5; for i = 1 to 4 a[i] = i; s = 0; "
+         "for i = 1 to 4 s = s + a[i]; Result = s + a[0]; }", " => Double Double:11.5"},
+        {"var a, i, s; { a = VarArrayCreate([0, 4], 12); for i = 0 to 4 a[i] = i; a[2] = 'x'; s = 0; "
+         "for i = 0 to 4 s = s + a[i]; Result = s; }", nullptr},
+        {"var a, i, s, v; { a = VarArrayCreate([0, 3], 12); v = 2.5; for i = 0 to 3 a[i] = v; v = Null; "
+         "for i = 2 to 3 a[i] = v; s = 0; for i = 0 to 3 s = s + a[i]; Result = s; }", nullptr},
+        {"var a, i, t; { a = VarArrayCreate([0, 3], 12); t = 'ab'; for i = 0 to 3 a[i] = t; Result = a[3] + a[0]; }",
+         " => UnicodeString UnicodeString:abab"},
+        {"var a, i, e; { a = VarArrayCreate([0, 3], 12); for i = 0 to 3 a[i] = i; for i = 1 to 2 a[i] = e; "
+         "Result = a[0] + a[1] + a[3]; }", nullptr},
+        // Text instead of an array.
+        {"var a, i, c; { a = 'abcd'; c = 'x'; for i = 2 to 3 a[i] = c; Result = a; }",
+         " => UnicodeString UnicodeString:axxd"},
+        {"var a, i; { a = 'abcd'; for i = 1 to 4 a[i] = i; Result = a; }", nullptr},
+        {"var a, i, s; { a = 'abc'; s = ''; for i = 1 to 3 s = s + a[i]; Result = s; }",
+         " => UnicodeString UnicodeString:abc"},
+        {"var a, i, s; { a = 'abc'; s = 0; for i = 1 to 3 s = s + a[i]; Result = s; }", nullptr},
+        // Indexes of other kinds, an index too large for 32 bits, two dimensions, no array.
+        {"var a, i; { a = VarArrayCreate([0, 4], 12); for i = 0.5 to 3 a[i] = i; Result = a[1]; }", nullptr},
+        {"var a, i; { a = VarArrayCreate([0, 4], 12); for i = 2147483648 to 2147483649 a[i] = 1; }", nullptr},
+        {"var a, i; { a = VarArrayCreate([0, 2, 0, 2], 12); for i = 0 to 2 a[i] = i; }", nullptr},
+        {"var a, i, s; { a = VarArrayCreate([0, 2, 0, 2], 12); s = 0; for i = 0 to 2 s = s + a[i]; }", nullptr},
+        {"var a; { a = VarArrayCreate([0, 4], 12); for a = 0 to 3 a[a] = a; Result = a; }", nullptr},
+        {"var a, i, s; { s = 0; for i = 0 to 3 s = s + a[i]; }", nullptr},
+        // The index, the value or w another variable than the loop's, or the loop's variable.
+        {"var a, i, k, s; { a = VarArrayCreate([0, 4], 12); k = 3; for i = 1 to 4 a[k] = i; s = 0; "
+         "for i = 1 to 4 s = s + a[k]; Result = s; }", " => Int64 16"},
+        {"var a, i; { a = VarArrayCreate([0, 9], 12); for i = 0 to 9 a[i] = 1; for i = 0 to 9 i = i + a[i]; "
+         "Result = i; }", " => Int64 10"},
+        {"var a, g; void Fill(var x) { for g = 0 to 3 a[g] = x; } { a = VarArrayCreate([0, 3], 12); Fill(g); "
+         "Result = a[3] * 10 + g; }", nullptr},
+        {"void Fill(var t, n) var i; { for i = 0 to n t[i] = i; } function Sum(t, n) var i, s; { s = 0; "
+         "for i = 0 to n s = s + t[i]; Result = s; } var a, n; { a = VarArrayCreate([0, 9], 12); n = 9; Fill(a, n); "
+         "Result = Sum(a, n); }", " => Int64 45"},
+        {"var a, i, j, s; { a = VarArrayCreate([0, 4], 12); s = 0; for j = 1 to 3 { for i = 0 to 4 a[i] = j; "
+         "for i = 0 to 4 s = s + a[i]; } Result = s; }", " => Int64 30"},
+        {"var a, i, s; { a = VarArrayCreate([0, 4], 12); try for i = 0 to 4 a[i] = i; finally s = 0; } "
+         "for i = 0 to 3.5 s = s + a[i]; Result = s; }", " => Int64 6"},
+    };
+    ExpectOutcomes(cases);
+    ExpectBasicShows("Dim a, i, s\na = VarArrayCreate([0, 9], 12)\nFor i = 9 To 0 Step -1\n  a[i] = i\nNext\ns = 0\n"
+                     "For i = 0 To 9 Step 2\n  s = s + a[i]\nNext\nShowMessage(s & \"/\" & i)",
+                     "20/10");
+    const QString pascal = QStringLiteral(
+        "var a, i, s; begin a := VarArrayCreate([1, 6], 12); for i := 6 downto 1 do a[i] := i; s := 1; "
+        "for i := 1 to 6 do s := s * a[i]; ShowMessage(s); for i := 1 to 7 do a[i] := i; end.");
+    const QString fast = Outcome<TdiMRVPascalScript>(pascal, false);
+    EXPECT_TRUE(fast.startsWith(QStringLiteral("720 !! "))) << qPrintable(fast);
+    EXPECT_EQ(fast, Outcome<TdiMRVPascalScript>(pascal, true));
+}
+
 // "if (v op K cmp L)" jumps straight from the operation on an Integer or Int64 variable; every
 // operator and comparison, both kinds of jump, and values of other kinds, an overflow and the
 // low 32 bits of div and mod run as the instructions would.

@@ -71,6 +71,16 @@ const TEndlessCase kEndless[] = {
     {"while loop", 0, "var i; { i = 0; while (true) { i = i + 1; } }"},
     {"counting loop run pass after pass", 0,
      "var i, s; { s = 0; for i = 1 to 9000000000000000 s = s + (i + 1); }"},
+    {"counting loop of an indexed store run pass after pass", 0,
+     "var a, i, k; { a = VarArrayCreate([0, 3], 12); k = 2; for i = 1 to 9000000000000000 a[k] = i; }"},
+    {"counting loop of a sum of elements run pass after pass", 0,
+     "var a, i, k, s; { a = VarArrayCreate([0, 3], 12); a[1] = 0; k = 1; s = 0; "
+     "for i = 9000000000000000 to 1 step -1 s = s + a[k]; }"},
+    {"Pascal counting loop of an indexed store", 1,
+     "var a, i, k; begin a := VarArrayCreate([0, 3], 12); k := 2; for i := 1 to 9000000000000000 do a[k] := i; end."},
+    {"Basic counting loop of a sum of elements", 2,
+     "Dim a, i, k, s\na = VarArrayCreate([0, 3], 12)\na[1] = 0\nk = 1\ns = 0\n"
+     "For i = 1 To 9000000000000000\n  s = s + a[k]\nNext"},
     {"counting loop with a comparison", 0, "var i, s; { s = 0; for i = 1 to 9000000000000000 { if (i > 3) s = s + 1; } }"},
     {"calls in a loop", 0, "function F(x) { Result = x + 1; } var i; { i = 0; while (true) i = F(i); }"},
     {"loop inside a routine of integers", 0,

@@ -183,6 +183,12 @@ enum TFusedGroup : std::uint8_t {
     // changes that parameter (LentArguments, diVirtualMachine.Binding.cpp): a text is lent
     // (varLentText), neither copied nor counted; any other value is pushed as usual.
     fgLentArgument,
+    // A counting loop whose body is one "a[k] = v" (fgIndexStore), or one "w = w op a[k]" (an
+    // fgIndexOperandStoreOperators group), with a variable stop: the group at the body's first
+    // instruction runs the body and the step pass after pass without leaving, as fgCountedChain
+    // does (see RunCountedIndexStore, RunCountedIndexOperand).
+    fgCountedIndexStore,
+    fgCountedIndexOperandStore,
     fgGroupsEnd,
 };
 constexpr std::uint8_t kFirstCheckingGroup = fgReturn;
@@ -258,6 +264,10 @@ std::uint8_t BaseGroup(std::uint8_t group)
         return fgIndexOperandStore;
     if (group >= fgOperationJumpOperators && group < fgChainTail)
         return fgOperationJump;
+    if (group == fgCountedIndexStore)
+        return fgIndexStore;
+    if (group == fgCountedIndexOperandStore)
+        return fgIndexOperandStore;
     return group < fgGroupsEnd ? group : std::uint8_t(fgNone);
 }
 
@@ -526,6 +536,32 @@ template <bool ConstantSecond>
 // before it wrote the variable (Step), or at the stop after it (Stop).
 enum class TCountedEnd { Passed, Body, Step, Stop };
 
+// The step of a counting loop's pass in a counted runner, as the step's group (fgForStepCopies)
+// runs it: false with end set where the loop leaves the runner, true where the next pass follows.
+template <bool Upwards>
+[[gnu::always_inline]] inline bool CountedStep(Variant &variable, std::int64_t step, const Variant &stop, int &countdown,
+                                               TCountedEnd &end)
+{
+    std::int64_t value, sum, stopValue;
+    bool is32;
+    if (!IntegerOperandOf(variable, value, is32) || __builtin_add_overflow(value, step, &sum)) [[unlikely]] {
+        end = TCountedEnd::Step;
+        return false;
+    }
+    variable.SetPlainInt64(sum);
+    // The run watch's count ends a pass as a stop of no number would: the step's way then
+    // counts it (see VD_WATCH_BACK).
+    if (--countdown < 0 || !IntegerOperandOf(stop, stopValue, is32)) [[unlikely]] {
+        end = TCountedEnd::Stop;
+        return false;
+    }
+    if (Upwards ? sum > stopValue : sum < stopValue) {
+        end = TCountedEnd::Passed;
+        return false;
+    }
+    return true;
+}
+
 // A counting loop whose body is "w = w op (a op K)" (fgCountedChain), pass after pass, as the
 // body's group (fgChainSelfConstOperators) and the step's (fgForStepCopies) would run them one
 // after the other: same reads, same results, same writes, and the same points where one of them
@@ -537,27 +573,64 @@ TCountedEnd RunCountedChain(Variant &target, const Variant &a, std::int64_t cons
 {
     if ((InnerOp == inOperDiv || InnerOp == inOperMod) && (constant == 0 || constant == -1))
         __builtin_unreachable();
-    for (;;) {
-        std::int64_t v, av, innerResult, result, value, sum, stopValue;
-        bool v32, a32, inner32, result32, is32;
+    TCountedEnd end;
+    do {
+        std::int64_t v, av, innerResult, result;
+        bool v32, a32, inner32, result32;
         if (!IntegerOperandOf(target, v, v32) || !IntegerOperandOf(a, av, a32) ||
             !IntegerArithmetic(InnerOp, av, constant, false, innerResult, inner32) ||
             !IntegerArithmetic(OuterOp, v, innerResult, v32 && inner32, result, result32)) [[unlikely]]
             return TCountedEnd::Body;
         SetPlainIntegerResult(target, result, result32);
-        if (!IntegerOperandOf(variable, value, is32) || __builtin_add_overflow(value, step, &sum)) [[unlikely]]
-            return TCountedEnd::Step;
-        variable.SetPlainInt64(sum);
-        // The run watch's count ends a pass as a stop of no number would: the step's way
-        // then counts it (see VD_WATCH_BACK).
-        if (--countdown < 0 || !IntegerOperandOf(stop, stopValue, is32)) [[unlikely]]
-            return TCountedEnd::Stop;
-        if (Upwards ? sum > stopValue : sum < stopValue)
-            return TCountedEnd::Passed;
-    }
+    } while (CountedStep<Upwards>(variable, step, stop, countdown, end));
+    return end;
+}
+
+// A counting loop whose body is "a[k] = v" (fgCountedIndexStore), pass after pass, as the
+// body's group (fgIndexStore) and the step's would run them: the same checks in the same order
+// and the same write. Where the body's group would take another way (a value that owns
+// something, a text, an index out of bounds) the runner answers Body having written nothing in
+// that pass, and the body's group runs that pass. The caller checked every slot against the
+// stack and the room for the groups' pushes.
+template <bool Upwards>
+TCountedEnd RunCountedIndexStore(Variant &array, const Variant &key, const Variant &value, Variant &variable,
+                                 std::int64_t step, const Variant &stop, int &countdown)
+{
+    TCountedEnd end;
+    do {
+        const Variant &v = value.Deref();
+        std::int32_t i;
+        if (!v.IsPlain() || !DirectIndexValue(key, i) || !array.Deref().Deref().Array1DWritePlain(i, v)) [[unlikely]]
+            return TCountedEnd::Body;
+    } while (CountedStep<Upwards>(variable, step, stop, countdown, end));
+    return end;
+}
+
+// A counting loop whose body is "w = w op a[k]" (fgCountedIndexOperandStore), pass after pass, as
+// the body's group (fgIndexOperandStoreOperators) and the step's would run them. The caller
+// checked every slot against the stack and the room for the groups' pushes.
+template <TInstruction Op, bool Upwards>
+TCountedEnd RunCountedIndexOperand(Variant &target, const Variant &key, const Variant &array, Variant &variable,
+                                   std::int64_t step, const Variant &stop, int &countdown)
+{
+    TCountedEnd end;
+    do {
+        std::int64_t v, e, result;
+        bool v32, result32;
+        std::int32_t i;
+        TVarType kind;
+        if (!IntegerOperandOf(target, v, v32) || !DirectIndexValue(key, i) ||
+            !array.Deref().Deref().Array1DPeek(i, kind, e) || (kind != varInteger && kind != varInt64) ||
+            !IntegerArithmetic(Op, v, e, v32 && kind == varInteger, result, result32)) [[unlikely]]
+            return TCountedEnd::Body;
+        SetPlainIntegerResult(target, result, result32);
+    } while (CountedStep<Upwards>(variable, step, stop, countdown, end));
+    return end;
 }
 
 using TCountedChainRunner = TCountedEnd (*)(Variant &, const Variant &, std::int64_t, Variant &, std::int64_t,
+                                            const Variant &, int &);
+using TCountedIndexRunner = TCountedEnd (*)(Variant &, const Variant &, const Variant &, Variant &, std::int64_t,
                                             const Variant &, int &);
 
 // RunCountedChain for every pair of kArithmeticOperators (5 * inner + outer), upwards and downwards.
@@ -568,6 +641,63 @@ constexpr std::array<TCountedChainRunner, sizeof...(I)> CountedChainRunners(std:
 }
 constexpr auto kCountedChainUp = CountedChainRunners<true>(std::make_index_sequence<25>());
 constexpr auto kCountedChainDown = CountedChainRunners<false>(std::make_index_sequence<25>());
+// RunCountedIndexOperand for each of kArithmeticOperators, upwards and downwards.
+template <bool Upwards, std::size_t... I>
+constexpr std::array<TCountedIndexRunner, sizeof...(I)> CountedIndexOperandRunners(std::index_sequence<I...>)
+{
+    return {&RunCountedIndexOperand<kArithmeticOperators[I], Upwards>...};
+}
+constexpr auto kCountedIndexOperandUp = CountedIndexOperandRunners<true>(std::make_index_sequence<5>());
+constexpr auto kCountedIndexOperandDown = CountedIndexOperandRunners<false>(std::make_index_sequence<5>());
+
+// The slot of the variable a push or a store of a variable at code names, in a frame at base.
+inline unsigned SlotOf(const TSimplifiedCode *code, int base)
+{
+    const bool local = code->OpCode == inPushVar || code->OpCode == inPushIdxVar || code->OpCode == inStoreIdxVar ||
+                       code->OpCode == inStoreIdxVarRef;
+    return unsigned(code->vInteger + (local ? base : 0));
+}
+
+// The group of the "w = w op a[k]" that begins at code, for its operator.
+std::uint8_t IndexOperandGroup(const TSimplifiedCode *code)
+{
+    return std::uint8_t(fgIndexOperandStoreOperators + PlaceIn(kArithmeticOperators, code->Next->Next->Next->OpCode));
+}
+
+// The counting loop whose body "a[k] = v" (fgCountedIndexStore) begins at code, run by
+// RunCountedIndexStore in a frame at base with room slots free above the stack's top; Body
+// where its first pass is the body's group's (no room, or a slot outside the slots in use).
+// Every slot is checked once: no handler runs meanwhile, so the stack and its slots in use stay
+// as they are. Out of the machine's loop, which it would only make longer.
+[[gnu::noinline]] TCountedEnd CountedIndexStoreAt(const TSimplifiedCode *code, Variant *stack, int base, unsigned inUse,
+                                                  std::ptrdiff_t room, int &countdown)
+{
+    const TSimplifiedCode *const key = code->Next, *const store = key->Next, *const step = store->Next;
+    const TForStep loop(step);
+    const unsigned from = SlotOf(code, base), at = SlotOf(key, base), target = SlotOf(store, base);
+    const unsigned variable = SlotOf(loop.push, base), stop = SlotOf(loop.stop, base);
+    if (room < 2 || from >= inUse || at >= inUse || target >= inUse || variable >= inUse || stop >= inUse) [[unlikely]]
+        return TCountedEnd::Body;
+    const auto runner = loop.compare->OpCode == inOperLE ? &RunCountedIndexStore<true> : &RunCountedIndexStore<false>;
+    return runner(stack[target], stack[at], stack[from], stack[variable], step->valueInt64, stack[stop], countdown);
+}
+
+// The same for the body "w = w op a[k]" (fgCountedIndexOperandStore), run by
+// RunCountedIndexOperand.
+[[gnu::noinline]] TCountedEnd CountedIndexOperandAt(const TSimplifiedCode *code, Variant *stack, int base,
+                                                    unsigned inUse, std::ptrdiff_t room, int &countdown)
+{
+    const TSimplifiedCode *const key = code->Next, *const indexed = key->Next, *const op = indexed->Next;
+    const TSimplifiedCode *const step = op->Next->Next;
+    const TForStep loop(step);
+    const unsigned target = SlotOf(code, base), at = SlotOf(key, base), array = SlotOf(indexed, base);
+    const unsigned variable = SlotOf(loop.push, base), stop = SlotOf(loop.stop, base);
+    if (room < 2 || target >= inUse || at >= inUse || array >= inUse || variable >= inUse || stop >= inUse) [[unlikely]]
+        return TCountedEnd::Body;
+    const auto &runners = loop.compare->OpCode == inOperLE ? kCountedIndexOperandUp : kCountedIndexOperandDown;
+    return runners[std::size_t(PlaceIn(kArithmeticOperators, op->OpCode))](
+        stack[target], stack[at], stack[array], stack[variable], step->valueInt64, stack[stop], countdown);
+}
 
 } // namespace
 
@@ -667,12 +797,13 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
     if (IsPushOfVariable(code) && code->Next->OpCode == inRet)
         return fgReturn;
     if (IsPushOfVariable(code) && IsPushOfVariable(code->Next) && IsIndexStoreOfOne(code->Next->Next))
-        return fgIndexStore;
+        return CountedLoopStep(code, code->Next->Next) ? fgCountedIndexStore : fgIndexStore;
     if (IsPushOfVariable(code) && IsPushOfVariable(code->Next) && IsIndexPushOfOne(code->Next->Next)) {
         const TSimplifiedCode *op = code->Next->Next->Next;
         const int place = op ? PlaceIn(kArithmeticOperators, op->OpCode) : -1;
         if (place >= 0 && op->Next && StoresInto(code, op->Next))
-            return std::uint8_t(fgIndexOperandStoreOperators + place);
+            return CountedLoopStep(code, op->Next) ? std::uint8_t(fgCountedIndexOperandStore)
+                                                   : std::uint8_t(fgIndexOperandStoreOperators + place);
     }
     if (IsOperand(code->Next) && code->Next->Next && IsBinaryOperator(code->Next->Next->OpCode)) {
         const TSimplifiedCode *op = code->Next->Next, *after = op->Next;
@@ -713,10 +844,13 @@ namespace {
 // Whether the group (a TFusedGroup) that begins at code takes in member.
 bool GroupIncludes(const TSimplifiedCode *code, std::uint8_t group, const TSimplifiedCode *member)
 {
-    if (group == fgCountedChain) { // the body's statement and the loop's step
-        const TSimplifiedCode *store = ChainStore(code);
-        const TSimplifiedCode *step = store ? store->Next : nullptr;
-        return GroupIncludes(code, fgChainStore, member) ||
+    if (group == fgCountedChain || group == fgCountedIndexStore || group == fgCountedIndexOperandStore) {
+        // the body's statement and the loop's step
+        int length = group == fgCountedChain ? 6 : group == fgCountedIndexStore ? 3 : 5;
+        const TSimplifiedCode *step = code;
+        for (; step && length > 0; --length)
+            step = step->Next;
+        return GroupIncludes(code, BaseGroup(group), member) ||
                (IsPushOfInteger(step) && GroupIncludes(step, fgForStep, member));
     }
     if (BaseGroup(group) == fgForStep) {
@@ -881,6 +1015,8 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         &&integer_call,
         &&op_Call, // fgCallPreparedLocals
         &&lent_argument,
+        &&counted_index_store,
+        &&counted_index_operand_store,
     };
     static_assert(kFirstCheckingGroup == 3 && std::size(kGroups) == fgGroupsEnd && fgGroupsEnd <= 256);
 
@@ -905,6 +1041,7 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
     pSimplifiedCode op = nullptr;
     Variant *lhs = nullptr, *newTop = nullptr;
     const void *failLabel = nullptr, *tail = nullptr;
+    TCountedEnd countedEnd = TCountedEnd::Passed; // how a counting loop run in one piece ended
 
     // Whether control may not go on to n: the routine (or the range) is over.
     auto stops = [&range](pSimplifiedCode n) {
@@ -2231,6 +2368,46 @@ integer_call:
         }
     }
     goto plain_call;
+
+counted_index_store:
+    // A counting loop whose body is "a[k] = v": body and step run pass after pass out of line (see
+    // CountedIndexStoreAt). A pass it leaves to the body's group runs through index_store, which
+    // takes every way the group would.
+    if constexpr (Ranged)
+        goto index_store; // the body alone: a range checks every part
+    countedEnd = CountedIndexStoreAt(code, stack, base, inUse, stackEnd - sp, FWatchCountdown);
+    if (countedEnd == TCountedEnd::Body)
+        goto index_store;
+    goto counted_end;
+
+counted_index_operand_store:
+    // A counting loop whose body is "w = w op a[k]", the same way (see CountedIndexOperandAt).
+    if constexpr (Ranged)
+        goto *kGroups[IndexOperandGroup(code)]; // the body alone: a range checks every part
+    countedEnd = CountedIndexOperandAt(code, stack, base, inUse, stackEnd - sp, FWatchCountdown);
+    if (countedEnd == TCountedEnd::Body)
+        goto *kGroups[IndexOperandGroup(code)];
+    goto counted_end;
+
+counted_end: __attribute__((unused)); // a ranged run runs no counting loop in one piece
+    {
+        // A counting loop run in one piece from its body's first instruction (code) ended as
+        // countedEnd tells, beyond its body.
+        const pSimplifiedCode step = code->Target();
+        switch (countedEnd) {
+        case TCountedEnd::Passed:
+            code = TForStep(step).test;
+            VD_NEXT(code->Target());
+        case TCountedEnd::Step:
+            code = step;
+            goto unfused_PushInteger;
+        default:
+            code = TForStep(step).store; // the loop's head has run: the variable holds the sum
+            if (FWatchCountdown < 0) // the pass ended for the run watch: the next one counts it
+                VD_WATCH_COUNT();
+            VD_GO_ON();
+        }
+    }
 
 call_return: __attribute__((unused)); // a ranged run makes no inline calls
     {

@@ -40,6 +40,22 @@ public:
     virtual ~TdiMachineAttachment() = default;
 };
 
+// The index value of the direct indexed paths (see TdiVirtualMachine::ReadIndexedDirect) as a
+// 32-bit integer: an Integer, or an Int64 that fits, read through one level of reference.
+inline bool DirectIndexValue(const Variant &slot, std::int32_t &index)
+{
+    const Variant &v = slot.Deref();
+    const std::int64_t raw = v.RawInt64();
+    if (v.VType() == varInteger) [[likely]] {
+        index = std::int32_t(raw);
+        return true;
+    }
+    if (v.VType() != varInt64 || raw != std::int32_t(raw))
+        return false;
+    index = std::int32_t(raw);
+    return true;
+}
+
 class TdiVirtualMachine {
 public:
     static constexpr int kStackSize = 3000;
@@ -562,20 +578,6 @@ private:
             return container.Array1DWritePlain(i, v);
         }
         return WriteTextDirect(container, i, v);
-    }
-    // The index value as a 32-bit integer: an Integer, or an Int64 that fits.
-    static bool DirectIndexValue(const Variant &slot, std::int32_t &index)
-    {
-        const Variant &v = slot.Deref();
-        const std::int64_t raw = v.RawInt64();
-        if (v.VType() == varInteger) [[likely]] {
-            index = std::int32_t(raw);
-            return true;
-        }
-        if (v.VType() != varInt64 || raw != std::int32_t(raw))
-            return false;
-        index = std::int32_t(raw);
-        return true;
     }
     static bool ReadTextDirect(const Variant &text, std::int32_t index, Variant &result);
     static bool WriteTextDirect(Variant &text, std::int32_t index, const Variant &value);
