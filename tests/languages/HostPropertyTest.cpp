@@ -10,10 +10,14 @@
 #include "Languages.MRV.h"
 #include "Languages.MRVPascal.h"
 #include "diConvert.h"
+#include "diRunWatch.h"
 
 #include <gtest/gtest.h>
 
-// A gauge with properties of the plain kinds, a read-only one, and a peer it can free.
+#include <functional>
+
+// A gauge with properties of the plain kinds, a read-only one, and a peer it can free; integer
+// properties whose getter or setter raises, and one whose reads and writes stop the run.
 class TGauge : public QObject, public TObject {
     Q_OBJECT
     Q_PROPERTY(int Level READ GetLevel WRITE SetLevel)
@@ -22,6 +26,9 @@ class TGauge : public QObject, public TObject {
     Q_PROPERTY(QString Label MEMBER Label)
     Q_PROPERTY(bool Armed MEMBER Armed)
     Q_PROPERTY(int Peak READ GetPeak)
+    Q_PROPERTY(int Limit READ GetLimit WRITE SetLimit)
+    Q_PROPERTY(qint64 Fuse READ GetFuse)
+    Q_PROPERTY(qint64 Ticks READ GetTicks WRITE SetTicks)
 public:
     QString ClassName() const override { return QStringLiteral("TGauge"); }
     int GetLevel() const { return Level; }
@@ -31,6 +38,32 @@ public:
         Peak = std::max(Peak, v);
     }
     int GetPeak() const { return Peak; }
+    int GetLimit() const { return Limit; }
+    void SetLimit(int v)
+    {
+        if (v > 3)
+            throw Exception(QStringLiteral("Limit %1 is above 3").arg(v));
+        Limit = v;
+    }
+    qint64 GetFuse() const
+    {
+        if (Armed)
+            throw Exception(QStringLiteral("The fuse is armed"));
+        return Level;
+    }
+    // The run stops at the StopAtRead-th read, or once StopAtValue is written.
+    qint64 GetTicks()
+    {
+        if (++Reads == StopAtRead)
+            TdiRunWatch::Stop();
+        return Ticks;
+    }
+    void SetTicks(qint64 v)
+    {
+        Ticks = v;
+        if (v == StopAtValue)
+            TdiRunWatch::Stop();
+    }
     Q_INVOKABLE void FreePeer()
     {
         delete Peer;
@@ -43,6 +76,11 @@ public:
     double Ratio = 0;
     QString Label;
     bool Armed = false;
+    int Limit = 0;
+    qint64 Ticks = 0;
+    int Reads = 0;
+    int StopAtRead = -1;
+    qint64 StopAtValue = -1;
     TGauge *Peer = nullptr;
 };
 
@@ -77,11 +115,14 @@ struct TGaugeHost {
     ~TGaugeHost() { delete gauge.Peer; }
 };
 
-// The texts shown and the error, if any, of a run of source (one step at a time when stepping).
+// The texts shown and the error, if any, of a run of source (one step at a time when stepping);
+// prepare sets up the gauge first.
 template <typename TScript>
-QString GaugeOutcome(const QString &source, bool stepping)
+QString GaugeOutcome(const QString &source, bool stepping, const std::function<void(TGauge &)> &prepare = {})
 {
     TGaugeHost<TScript> h;
+    if (prepare)
+        prepare(h.gauge);
     QString text;
     try {
         h.host.Scripter->SetSourceCode(source);
@@ -101,7 +142,10 @@ QString GaugeOutcome(const QString &source, bool stepping)
             if (message.startsWith(prefix))
                 message = message.mid(prefix.size());
         text = h.host.Shown.join(QLatin1Char('|')) + QStringLiteral(" !! ") + message;
+    } catch (const EdiScriptStopped &) {
+        text = h.host.Shown.join(QLatin1Char('|')) + QStringLiteral(" !! stopped");
     }
+    TdiRunWatch::EndStop();
     return text;
 }
 
@@ -154,6 +198,78 @@ TEST(HostProperty, EveryDialectTakesTheSameWay)
 {
     ExpectGaugeOutcome<TdiMRVPascalScript>("var i; begin for i := 1 to 10 do G.Level := G.Level + 3; ShowMessage(G.Level); end.", "30");
     ExpectGaugeOutcome<TdiBasicScript>("Dim i\nFor i = 1 To 10\n  G.Level = G.Level + 3\nNext\nShowMessage(G.Level)\n", "30");
+}
+
+// Integer properties of an object added by name are read and written in the loop without their
+// handlers: what their getters and setters raise, values that do not fit, an object freed in
+// the middle and a write of another kind end as the handlers end them, in each dialect, in the
+// loop (also inside a try, which runs its part apart) and one step at a time.
+TEST(HostProperty, IntegerPropertiesEndAsTheirHandlersWould)
+{
+    const struct {
+        const char *mrv, *pas, *bas;
+        const char *expected;
+    } rows[] = {
+        // The setter raises on the fourth pass; inside a try the loop goes on after the handler.
+        {"var i; { for i = 1 to 6 { G.Limit = G.Limit + 1; ShowMessage(G.Limit); } }",
+         "var i; begin for i := 1 to 6 do begin G.Limit := G.Limit + 1; ShowMessage(G.Limit); end; end.",
+         "Dim i\nFor i = 1 To 6\n  G.Limit = G.Limit + 1\n  ShowMessage(G.Limit)\nNext\n",
+         "1|2|3 !! Limit 4 is above 3"},
+        {"var i; { try for i = 1 to 6 G.Limit = G.Limit + 1; except ShowMessage(LastExceptionMessage); }"
+         " ShowMessage(G.Limit); G.Limit = G.Limit - 2; ShowMessage(G.Limit); }",
+         "var i; begin try for i := 1 to 6 do G.Limit := G.Limit + 1; except ShowMessage(LastExceptionMessage); end;"
+         " ShowMessage(G.Limit); G.Limit := G.Limit - 2; ShowMessage(G.Limit); end.",
+         "Dim i\nTry\n  For i = 1 To 6\n    G.Limit = G.Limit + 1\n  Next\nCatch\n  ShowMessage(LastExceptionMessage)\nEnd Try\n"
+         "ShowMessage(G.Limit)\nG.Limit = G.Limit - 2\nShowMessage(G.Limit)\n",
+         "Limit 4 is above 3|3|1"},
+        // The getter raises once the gauge is armed.
+        {"var i; { G.Level = 10; for i = 1 to 5 { if (i == 3) G.Armed = true; ShowMessage(G.Fuse + i); } }",
+         "var i; begin G.Level := 10; for i := 1 to 5 do begin if i = 3 then G.Armed := true; ShowMessage(G.Fuse + i); end; end.",
+         "Dim i\nG.Level = 10\nFor i = 1 To 5\n  If i = 3 Then G.Armed = True\n  ShowMessage(G.Fuse + i)\nNext\n",
+         "11|12 !! The fuse is armed"},
+        // An Integer property past its range: the handler's conversion raises.
+        {"{ G.Level = 2147483647; ShowMessage(G.Level); G.Level = G.Level + 1; }",
+         "begin G.Level := 2147483647; ShowMessage(G.Level); G.Level := G.Level + 1; end.",
+         "G.Level = 2147483647\nShowMessage(G.Level)\nG.Level = G.Level + 1\n",
+         "2147483647 !! Overflow while converting variant of type (Int64) into type (Integer)"},
+        {"{ G.Level = -2147483648; G.Total = G.Level - 1; ShowMessage(G.Total); }",
+         "begin G.Level := -2147483648; G.Total := G.Level - 1; ShowMessage(G.Total); end.",
+         "G.Level = -2147483648\nG.Total = G.Level - 1\nShowMessage(G.Total)\n",
+         "-2147483649"},
+        // Text and integers written in turn through the same instruction.
+        {"var i, v; { for i = 1 to 4 { if (i mod 2 == 0) v = IntToStr(i * 10); else v = i; G.Total = v; ShowMessage(G.Total + 1); } }",
+         "var i, v; begin for i := 1 to 4 do begin if i mod 2 = 0 then v := IntToStr(i * 10) else v := i; G.Total := v;"
+         " ShowMessage(G.Total + 1); end; end.",
+         "Dim i, v\nFor i = 1 To 4\n  If i Mod 2 = 0 Then\n    v = IntToStr(i * 10)\n  Else\n    v = i\n  End If\n  G.Total = v\n"
+         "  ShowMessage(G.Total + 1)\nNext\n",
+         "2|21|4|41"},
+        // The peer is freed in the middle of a loop that reads it by name.
+        {"var i; { for i = 1 to 4 { if (i == 3) G.FreePeer(); ShowMessage(P.Total + i); } }",
+         "var i; begin for i := 1 to 4 do begin if i = 3 then G.FreePeer(); ShowMessage(P.Total + i); end; end.",
+         "Dim i\nFor i = 1 To 4\n  If i = 3 Then G.FreePeer()\n  ShowMessage(P.Total + i)\nNext\n",
+         "1|2 !! Cannot access 'Total' of a nil object"},
+    };
+    for (const auto &row : rows) {
+        ExpectGaugeOutcome<TdiMRVScript>(row.mrv, row.expected);
+        ExpectGaugeOutcome<TdiMRVPascalScript>(row.pas, row.expected);
+        ExpectGaugeOutcome<TdiBasicScript>(row.bas, row.expected);
+    }
+}
+
+// A stop asked for while a property's getter or setter runs ends the run right after it, as after
+// any other host call (one step at a time the run ends at the next check instead).
+TEST(HostProperty, AStopDuringAPropertyAccessEndsTheRunAfterIt)
+{
+    const char *program = "var i; { for i = 1 to 10 { G.Ticks = G.Ticks + 1; ShowMessage(G.Ticks); } }";
+    EXPECT_EQ(GaugeOutcome<TdiMRVScript>(program, false, [](TGauge &g) { g.StopAtValue = 3; }), "1|2 !! stopped");
+    EXPECT_EQ(GaugeOutcome<TdiMRVScript>(program, false, [](TGauge &g) { g.StopAtRead = 4; }), "1 !! stopped");
+    EXPECT_EQ(GaugeOutcome<TdiMRVPascalScript>(
+                  "var i; begin for i := 1 to 10 do begin G.Ticks := G.Ticks + 1; ShowMessage(G.Ticks); end; end.", false,
+                  [](TGauge &g) { g.StopAtValue = 2; }),
+              "1 !! stopped");
+    EXPECT_EQ(GaugeOutcome<TdiBasicScript>("Dim i\nFor i = 1 To 10\n  G.Ticks = G.Ticks + 1\n  ShowMessage(G.Ticks)\nNext\n",
+                                           false, [](TGauge &g) { g.StopAtRead = 3; }),
+              "1 !! stopped");
 }
 
 } // namespace

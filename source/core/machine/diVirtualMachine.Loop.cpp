@@ -15,12 +15,15 @@
 // which runs one instruction at a time with the debugger's step after each.
 
 #include "diVirtualMachine.h"
+#include "diHostProperty.h"
 #include "diIntegerArithmetic.h"
 #include "diVirtualMachine.NativeCall.h"
 
 #include "diConvert.h"
 
 #include <array>
+#include <atomic>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 #ifdef __SSE2__
@@ -183,13 +186,34 @@ enum TFusedGroup : std::uint8_t {
     // changes that parameter (LentArguments, diVirtualMachine.Binding.cpp): a text is lent
     // (varLentText), neither copied nor counted; any other value is pushed as usual.
     fgLentArgument,
+    // "Obj.P" and "Obj.P := v": a member call that reads a host object added by name (see
+    // held_object), its PushOutput and a call of a member of that object without index values,
+    // followed for a read by the PushOutput of the member's value (a write's value lies below
+    // the object). Where the member turns out to be a published integer property that its note
+    // lets the loop reach (TdiHostPropertyNote), the group reads or writes it without the
+    // handler; anything else takes held_object's way. The first call's targets stay its own.
+    fgHeldPropertyRead,
+    fgHeldPropertyWrite,
     fgGroupsEnd,
 };
 constexpr std::uint8_t kFirstCheckingGroup = fgReturn;
 // The most slots a Prepare that a call runs itself (fgCallPreparedLocals) fills.
 constexpr int kCallPreparedSlots = 16;
 
+// The published properties' handlers (SetHostPropertyHandlers): none until the RTTI definitions
+// set them, and then always the same.
+std::atomic<TGenericProcCode> g_propertyGetter{nullptr};
+std::atomic<TGenericProcCode> g_propertySetter{nullptr};
+std::atomic<void (*)(TdiVirtualMachine *)> g_propertyWriteRefused{nullptr};
+
 } // namespace
+
+void TdiVirtualMachine::SetHostPropertyHandlers(const TdiHostPropertyHandlers &handlers)
+{
+    g_propertyWriteRefused.store(handlers.WriteRefused, std::memory_order_relaxed);
+    g_propertySetter.store(handlers.Setter, std::memory_order_relaxed);
+    g_propertyGetter.store(handlers.Getter, std::memory_order_relaxed);
+}
 
 const std::uint8_t TdiVirtualMachine::kIntegerRoutineGroup = fgIntegerRoutine;
 const std::uint8_t TdiVirtualMachine::kIntegerCallGroup = fgIntegerCall;
@@ -265,6 +289,25 @@ std::uint8_t BaseGroup(std::uint8_t group)
 bool IsBinaryOperator(TInstruction op)
 {
     return IsArithmeticOperator(op) || IsComparisonOperator(op);
+}
+
+// The group of a member call (code) that reads a host object added by name: fgHeldPropertyRead
+// or fgHeldPropertyWrite where the calls are laid out as those groups take them, else none. A
+// name the access takes from elsewhere (vSmallInt 1) is no property's own: such a call runs.
+std::uint8_t HeldPropertyGroup(const TSimplifiedCode *code)
+{
+    const TSimplifiedCode *push = code->Next;
+    const TSimplifiedCode *member = push ? push->Next : nullptr;
+    if (!(code->vPointer2 & 1) || code->vInteger1 != 0 || code->vByte != 0 || !code->vPointer || !push ||
+        push->OpCode != inPushOutput || push->vInteger != 0 || !member || member->OpCode != inCallProc ||
+        (member->vPointer2 & 1) || member->vPointer || member->vInteger1 != 0 || member->vSmallInt == 1 || !member->Next)
+        return fgNone;
+    if (member->vByte == 255)
+        return fgHeldPropertyWrite;
+    const TSimplifiedCode *output = member->Next;
+    return member->vByte == 0 && output->OpCode == inPushOutput && output->vInteger == 0 && output->Next
+               ? std::uint8_t(fgHeldPropertyRead)
+               : std::uint8_t(fgNone);
 }
 
 bool IsPushOfVariable(const TSimplifiedCode *code)
@@ -598,7 +641,7 @@ void TdiVirtualMachine::BindFusedGroup(TSimplifiedCode *code)
     case fgIndexOperandStore: last = code->Next->Next->Next->Next; break;
     case fgOperationJump: last = OperationJump(code); break;
     case fgChainTail: last = ChainTailStore(code); break;
-    default: return;
+    default: return; // fgHeldPropertyRead and fgHeldPropertyWrite among them: no targets
     }
     // The loop goes on after a group without testing for the end of the list: a group that ends
     // the list runs unfused (code always ends with Ret, so this is for hand-made lists).
@@ -655,6 +698,8 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
     }
     if (code->OpCode == inPushOutput)
         return code->Next ? std::uint8_t(fgOutputPush) : std::uint8_t(fgNone);
+    if (code->OpCode == inCallProc)
+        return HeldPropertyGroup(code);
     if (code->OpCode == inCopyVar) {
         const TSimplifiedCode *jump = code->Next;
         const TSimplifiedCode *ret = jump && jump->OpCode == inJump ? jump->Target() : nullptr;
@@ -745,6 +790,8 @@ bool GroupIncludes(const TSimplifiedCode *code, std::uint8_t group, const TSimpl
         [[fallthrough]];
     case fgCall: case fgOutputPush: case fgLentArgument: length = 1; break;
     case fgIntegerRoutine: case fgIntegerCall: return true;
+    case fgHeldPropertyWrite: length = 3; break;
+    case fgHeldPropertyRead: length = 4; break;
     case fgChainStore: length = 6; break;
     case fgIndexOperandStore: length = 5; break;
     case fgOperationJump: length = 6; break;
@@ -881,6 +928,8 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         &&integer_call,
         &&op_Call, // fgCallPreparedLocals
         &&lent_argument,
+        &&held_property_read,
+        &&held_property_write,
     };
     static_assert(kFirstCheckingGroup == 3 && std::size(kGroups) == fgGroupsEnd && fgGroupsEnd <= 256);
 
@@ -1025,8 +1074,11 @@ by_opcode:
     goto *kLabels[code->OpCode];
 
 op_CallProc:
-    if (code->vPointer2 & 1)
+    if (code->vPointer2 & 1) {
+        if (code->Fused != fgNone)
+            goto *kGroups[code->Fused];
         goto held_object;
+    }
 call_proc:
     // A member call of a host object: what its handler does (CallNative), without the way
     // through the instruction's bound handler.
@@ -1087,6 +1139,98 @@ held_object: {
     code = push;
     VD_GO_ON_TO_GROUP();
 }
+
+    // A property of the object read or written as held_object and the property's handler would
+    // (GenericPropertyGetProc, GenericPropertySetProc: the member call's note says what they
+    // do), without calling the handler. The state the two calls leave is set before the
+    // property's meta-call, which may raise or run anything; the slots above the stack top are
+    // left as the two calls leave them too. After the meta-call the loop goes on as after any
+    // handler, and for a read runs the PushOutput that follows. Anything else takes
+    // held_object's way, which checks everything again; so does a range, which checks every
+    // part on that way.
+#define VD_HELD_PROPERTY(label, write)                                                                  \
+    label: {                                                                                            \
+        if constexpr (Ranged)                                                                           \
+            goto held_object;                                                                           \
+        const pSimplifiedCode member = code->Next->Next, after = member->Next;                          \
+        const Variant &held = *reinterpret_cast<const Variant *>(code->vPointer2 & ~std::int64_t(1));    \
+        const int top = int(sp - stack), result = top + 1;                                              \
+        TObject *object;                                                                                \
+        if (unsigned(result) >= inUse || !sp->IsPlain() || !stack[result].IsPlain() || ((write) && top < 1) || \
+            held.VType() != varInt64 || !TLiveObjects::FindRemembered(held.RawInt64(), object) || !object || \
+            member->vProc.Code != ((write) ? g_propertySetter : g_propertyGetter).load(std::memory_order_relaxed) || \
+            !member->vProc.Data || !FRunning || !FTempCurrentPropertyName.isEmpty()) [[unlikely]]        \
+            goto held_object;                                                                           \
+        const std::int64_t noted = std::atomic_ref<std::int64_t>(member->vPointer2).load(std::memory_order_acquire); \
+        const auto *note = reinterpret_cast<const TdiHostPropertyNote *>(noted);                        \
+        if (!noted || (noted & 1) || note->Type != &typeid(*object) ||                                  \
+            !(note->Direct & ((write) ? TdiHostPropertyNote::kDirectWrite : TdiHostPropertyNote::kDirectRead))) [[unlikely]] \
+            goto held_object;                                                                           \
+        const bool wide = note->Direct & TdiHostPropertyNote::kDirect64;                                \
+        std::int64_t value64 = 0;                                                                       \
+        int value32 = 0;                                                                                \
+        if (write) {                                                                                    \
+            /* an integer the property takes as it is (the setter converts anything else) */           \
+            const Variant &arg = stack[top - 1].Deref();                                                \
+            if (arg.VType() != varInt64 && arg.VType() != varInteger) [[unlikely]]                      \
+                goto held_object;                                                                       \
+            value64 = arg.RawInt64();                                                                   \
+            if (!wide && (value64 < INT_MIN || value64 > INT_MAX)) [[unlikely]]                         \
+                goto held_object;                                                                       \
+            value32 = int(value64);                                                                     \
+        }                                                                                               \
+        sp->SetPlainInt64(held.RawInt64());                                                             \
+        ::new (&stack[result]) Variant(Variant::Null()); /* it owns nothing: nothing to release */      \
+        FCurrentInstruction = member;                                                                   \
+        FNextInstruction = after;                                                                       \
+        FCurrentOutputArgIndex = FOutputBase = FCurrentArrayIndexBase = result;                         \
+        FCurrentObject = object;                                                                        \
+        FCurrentClass = 0;                                                                              \
+        FCurrentInputArgBase = (write) ? top - 1 : result;                                              \
+        const int rest = (write) ? top - 1 : top;                                                       \
+        FStackTop = rest;                                                                               \
+        int status = -1;                                                                                \
+        int flags = 0;                                                                                  \
+        void *argv[] = {wide ? static_cast<void *>(&value64) : static_cast<void *>(&value32), nullptr, &status, &flags}; \
+        note->Static(reinterpret_cast<QObject *>(reinterpret_cast<char *>(object) + note->Delta),      \
+                     (write) ? QMetaObject::WriteProperty : QMetaObject::ReadProperty, note->Relative, argv); \
+        if (write) {                                                                                    \
+            if (status == 0) [[unlikely]]                                                               \
+                g_propertyWriteRefused.load(std::memory_order_relaxed)(this);                           \
+        } else {                                                                                        \
+            /* the value into the result slot, as the handler's ReturnOutput puts it there */          \
+            if (FOutputBase != result || unsigned(result) >= unsigned(FStackLimit) ||                   \
+                !stack[result].IsPlain()) [[unlikely]] {                                                \
+                if (wide)                                                                               \
+                    ReturnOutputInt64(value64);                                                         \
+                else                                                                                    \
+                    ReturnOutputArg(Variant(value32));                                                  \
+                goto after_handler;                                                                     \
+            }                                                                                           \
+            if (wide)                                                                                   \
+                stack[result].SetPlainInt64(value64);                                                   \
+            else                                                                                        \
+                stack[result].SetPlainInteger(value32);                                                 \
+        }                                                                                               \
+        /* after_handler's way where nothing the meta-call did asks for more (a grown stack, a     \
+           step, a state that moved; for a read, a group that takes the value where it lies) */     \
+        if (unsigned(FStackLimit) != inUse || FStepFlags != 0 || FStackTop != rest || FStackBase != base || \
+            FNextInstruction != after || (!(write) && after->Fused != fgOutputPush)) [[unlikely]]       \
+            goto after_handler;                                                                         \
+        TdiRunWatch::ThrowIfStopping(); /* the script was stopped while the meta-call ran */           \
+        sp = stack + rest;                                                                              \
+        if (!(write)) {                                                                                 \
+            /* the PushOutput, as plain_PushOutput runs it */                                          \
+            *sp = std::move(stack[result]);                                                             \
+            ++sp;                                                                                       \
+            code = after;                                                                               \
+            VD_GO_ON_TO_GROUP();                                                                        \
+        }                                                                                               \
+        VD_NEXT_TO_GROUP(after);                                                                        \
+    }
+    VD_HELD_PROPERTY(held_property_read, false)
+    VD_HELD_PROPERTY(held_property_write, true)
+#undef VD_HELD_PROPERTY
 
 op_Other:
     // The handler runs with the machine's state as the stepping loop keeps it.
