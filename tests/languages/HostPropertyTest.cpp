@@ -236,6 +236,19 @@ TEST(HostProperty, IntegerPropertiesEndAsTheirHandlersWould)
          "begin G.Level := -2147483648; G.Total := G.Level - 1; ShowMessage(G.Total); end.",
          "G.Level = -2147483648\nG.Total = G.Level - 1\nShowMessage(G.Total)\n",
          "-2147483649"},
+        // "+ K" and "- K" after a read: an overflow, a result that goes on to something else.
+        {"var i; { G.Total = 9223372036854775806; for i = 1 to 3 { G.Total = G.Total + 1; ShowMessage(G.Total - 9223372036854775800); } }",
+         "var i; begin G.Total := 9223372036854775806; for i := 1 to 3 do begin G.Total := G.Total + 1;"
+         " ShowMessage(G.Total - 9223372036854775800); end; end.",
+         "Dim i\nG.Total = 9223372036854775806\nFor i = 1 To 3\n  G.Total = G.Total + 1\n"
+         "  ShowMessage(G.Total - 9223372036854775800)\nNext\n",
+         "7 !! Overflow while converting variant of type (UInt64) into type (Int64)"},
+        {"var i; { for i = 1 to 2 { ShowMessage(G.Total - 2 + i * 10); ShowMessage(G.Level + 1 > i); } G.Label = '7'; ShowMessage(G.Label + 1); }",
+         "var i; begin for i := 1 to 2 do begin ShowMessage(G.Total - 2 + i * 10); ShowMessage(G.Level + 1 > i); end;"
+         " G.Label := '7'; ShowMessage(G.Label + 1); end.",
+         "Dim i\nFor i = 1 To 2\n  ShowMessage(G.Total - 2 + i * 10)\n  ShowMessage(G.Level + 1 > i)\nNext\n"
+         "G.Label = \"7\"\nShowMessage(G.Label + 1)\n",
+         "8|False|18|False|8"},
         // Text and integers written in turn through the same instruction.
         {"var i, v; { for i = 1 to 4 { if (i mod 2 == 0) v = IntToStr(i * 10); else v = i; G.Total = v; ShowMessage(G.Total + 1); } }",
          "var i, v; begin for i := 1 to 4 do begin if i mod 2 = 0 then v := IntToStr(i * 10) else v := i; G.Total := v;"

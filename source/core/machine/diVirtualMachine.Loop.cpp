@@ -187,13 +187,19 @@ enum TFusedGroup : std::uint8_t {
     // (varLentText), neither copied nor counted; any other value is pushed as usual.
     fgLentArgument,
     // "Obj.P" and "Obj.P := v": a member call that reads a host object added by name (see
-    // held_object), its PushOutput and a call of a member of that object without index values,
-    // followed for a read by the PushOutput of the member's value (a write's value lies below
-    // the object). Where the member turns out to be a published integer property that its note
-    // lets the loop reach (TdiHostPropertyNote), the group reads or writes it without the
-    // handler; anything else takes held_object's way. The first call's targets stay its own.
+    // held_object), its PushOutput and a call of a published property of that object (its
+    // handler one that keeps notes: SetHostPropertyHandlers) without index values, followed for
+    // a read by the PushOutput of the property's value (a write's value lies below the object).
+    // Where the property's note lets the loop reach it (an integer: TdiHostPropertyNote), the
+    // group reads or writes it without the handler; anything else takes held_object's way. The
+    // first call's targets stay its own.
     fgHeldPropertyRead,
     fgHeldPropertyWrite,
+    // The read again where "+ K" or "- K" with an integer constant follows, whose result no store
+    // and no operator takes ("Obj.P := Obj.P + 1"): the group works out the result itself, as
+    // the constant's push and the operator would. One copy for each of the two operators.
+    fgHeldPropertyReadAdd,
+    fgHeldPropertyReadSub,
     fgGroupsEnd,
 };
 constexpr std::uint8_t kFirstCheckingGroup = fgReturn;
@@ -291,25 +297,6 @@ bool IsBinaryOperator(TInstruction op)
     return IsArithmeticOperator(op) || IsComparisonOperator(op);
 }
 
-// The group of a member call (code) that reads a host object added by name: fgHeldPropertyRead
-// or fgHeldPropertyWrite where the calls are laid out as those groups take them, else none. A
-// name the access takes from elsewhere (vSmallInt 1) is no property's own: such a call runs.
-std::uint8_t HeldPropertyGroup(const TSimplifiedCode *code)
-{
-    const TSimplifiedCode *push = code->Next;
-    const TSimplifiedCode *member = push ? push->Next : nullptr;
-    if (!(code->vPointer2 & 1) || code->vInteger1 != 0 || code->vByte != 0 || !code->vPointer || !push ||
-        push->OpCode != inPushOutput || push->vInteger != 0 || !member || member->OpCode != inCallProc ||
-        (member->vPointer2 & 1) || member->vPointer || member->vInteger1 != 0 || member->vSmallInt == 1 || !member->Next)
-        return fgNone;
-    if (member->vByte == 255)
-        return fgHeldPropertyWrite;
-    const TSimplifiedCode *output = member->Next;
-    return member->vByte == 0 && output->OpCode == inPushOutput && output->vInteger == 0 && output->Next
-               ? std::uint8_t(fgHeldPropertyRead)
-               : std::uint8_t(fgNone);
-}
-
 bool IsPushOfVariable(const TSimplifiedCode *code)
 {
     return code && (code->OpCode == inPushVar || code->OpCode == inPushGlobalVar);
@@ -336,6 +323,33 @@ bool IsPushOfInteger(const TSimplifiedCode *code)
 bool IsOperand(const TSimplifiedCode *code)
 {
     return IsPushOfVariable(code) || IsPushOfInteger(code);
+}
+
+// The group of a member call (code) that reads a host object added by name: fgHeldPropertyRead
+// or fgHeldPropertyWrite where the calls are laid out as those groups take them, else none. A
+// name the access takes from elsewhere (vSmallInt 1) is no property's own: such a call runs.
+std::uint8_t HeldPropertyGroup(const TSimplifiedCode *code)
+{
+    const TSimplifiedCode *push = code->Next;
+    const TSimplifiedCode *member = push ? push->Next : nullptr;
+    if (!(code->vPointer2 & 1) || code->vInteger1 != 0 || code->vByte != 0 || !code->vPointer || !push ||
+        push->OpCode != inPushOutput || push->vInteger != 0 || !member || member->OpCode != inCallProc ||
+        (member->vPointer2 & 1) || member->vPointer || member->vInteger1 != 0 || member->vSmallInt == 1 || !member->Next)
+        return fgNone;
+    // Only the handlers that keep notes (the loop checks again).
+    const TGenericProcCode getter = g_propertyGetter.load(std::memory_order_relaxed);
+    const TGenericProcCode setter = g_propertySetter.load(std::memory_order_relaxed);
+    if (member->vByte == 255)
+        return setter && member->vProc.Code == setter ? std::uint8_t(fgHeldPropertyWrite) : std::uint8_t(fgNone);
+    const TSimplifiedCode *output = member->Next;
+    if (member->vByte != 0 || !getter || member->vProc.Code != getter || output->OpCode != inPushOutput ||
+        output->vInteger != 0 || !output->Next)
+        return fgNone;
+    const TSimplifiedCode *constant = output->Next, *op = constant->Next;
+    if (IsPushOfInteger(constant) && op && (op->OpCode == inOperAdd || op->OpCode == inOperSub) && op->Next &&
+        !IsBinaryOperator(op->Next->OpCode) && op->Next->OpCode != inStoreVar && op->Next->OpCode != inStoreGlobalVar)
+        return op->OpCode == inOperAdd ? fgHeldPropertyReadAdd : fgHeldPropertyReadSub;
+    return fgHeldPropertyRead;
 }
 
 // Whether operand (the operand that operator op takes second) is an integer constant that the
@@ -641,7 +655,7 @@ void TdiVirtualMachine::BindFusedGroup(TSimplifiedCode *code)
     case fgIndexOperandStore: last = code->Next->Next->Next->Next; break;
     case fgOperationJump: last = OperationJump(code); break;
     case fgChainTail: last = ChainTailStore(code); break;
-    default: return; // fgHeldPropertyRead and fgHeldPropertyWrite among them: no targets
+    default: return; // the fgHeldProperty groups among them: no targets
     }
     // The loop goes on after a group without testing for the end of the list: a group that ends
     // the list runs unfused (code always ends with Ret, so this is for hand-made lists).
@@ -792,6 +806,7 @@ bool GroupIncludes(const TSimplifiedCode *code, std::uint8_t group, const TSimpl
     case fgIntegerRoutine: case fgIntegerCall: return true;
     case fgHeldPropertyWrite: length = 3; break;
     case fgHeldPropertyRead: length = 4; break;
+    case fgHeldPropertyReadAdd: case fgHeldPropertyReadSub: length = 6; break;
     case fgChainStore: length = 6; break;
     case fgIndexOperandStore: length = 5; break;
     case fgOperationJump: length = 6; break;
@@ -930,6 +945,8 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         &&lent_argument,
         &&held_property_read,
         &&held_property_write,
+        &&held_property_read_add,
+        &&held_property_read_sub,
     };
     static_assert(kFirstCheckingGroup == 3 && std::size(kGroups) == fgGroupsEnd && fgGroupsEnd <= 256);
 
@@ -1147,24 +1164,27 @@ held_object: {
     // left as the two calls leave them too. After the meta-call the loop goes on as after any
     // handler, and for a read runs the PushOutput that follows. Anything else takes
     // held_object's way, which checks everything again; so does a range, which checks every
-    // part on that way.
-#define VD_HELD_PROPERTY(label, write)                                                                  \
+    // part on that way. operation: the operator of "+ K" or "- K" after a read for the copies that
+    // work it out (fgHeldPropertyReadAdd, fgHeldPropertyReadSub), else inPrepare.
+#define VD_HELD_PROPERTY(label, write, operation)                                                       \
     label: {                                                                                            \
         if constexpr (Ranged)                                                                           \
             goto held_object;                                                                           \
         const pSimplifiedCode member = code->Next->Next, after = member->Next;                          \
+        /* first the note: a property the handler does more for goes its way at once */              \
+        const std::int64_t noted = std::atomic_ref<std::int64_t>(member->vPointer2).load(std::memory_order_acquire); \
+        const auto *note = reinterpret_cast<const TdiHostPropertyNote *>(noted);                        \
+        if (!noted || (noted & 1) ||                                                                    \
+            !(note->Direct & ((write) ? TdiHostPropertyNote::kDirectWrite : TdiHostPropertyNote::kDirectRead))) [[unlikely]] \
+            goto held_object;                                                                           \
         const Variant &held = *reinterpret_cast<const Variant *>(code->vPointer2 & ~std::int64_t(1));    \
         const int top = int(sp - stack), result = top + 1;                                              \
         TObject *object;                                                                                \
         if (unsigned(result) >= inUse || !sp->IsPlain() || !stack[result].IsPlain() || ((write) && top < 1) || \
             held.VType() != varInt64 || !TLiveObjects::FindRemembered(held.RawInt64(), object) || !object || \
+            note->Type != &typeid(*object) ||                                                           \
             member->vProc.Code != ((write) ? g_propertySetter : g_propertyGetter).load(std::memory_order_relaxed) || \
             !member->vProc.Data || !FRunning || !FTempCurrentPropertyName.isEmpty()) [[unlikely]]        \
-            goto held_object;                                                                           \
-        const std::int64_t noted = std::atomic_ref<std::int64_t>(member->vPointer2).load(std::memory_order_acquire); \
-        const auto *note = reinterpret_cast<const TdiHostPropertyNote *>(noted);                        \
-        if (!noted || (noted & 1) || note->Type != &typeid(*object) ||                                  \
-            !(note->Direct & ((write) ? TdiHostPropertyNote::kDirectWrite : TdiHostPropertyNote::kDirectRead))) [[unlikely]] \
             goto held_object;                                                                           \
         const bool wide = note->Direct & TdiHostPropertyNote::kDirect64;                                \
         std::int64_t value64 = 0;                                                                       \
@@ -1224,12 +1244,28 @@ held_object: {
             *sp = std::move(stack[result]);                                                             \
             ++sp;                                                                                       \
             code = after;                                                                               \
+            if ((operation) != inPrepare) {                                                             \
+                /* "+ K", "- K": the constant's push hands K to the operator (fused_PushInteger), \
+                   whose result replaces the value (store_number): no store and no operator takes  \
+                   it (binding saw to that). An overflow, or a push bound otherwise, runs them. */ \
+                const pSimplifiedCode constant = after->Next;                                           \
+                std::int64_t sum;                                                                       \
+                if (constant->Fused == fgOperand && sp != stackEnd &&                                   \
+                    !((operation) == inOperAdd ? __builtin_add_overflow(wide ? value64 : value32, constant->valueInt64, &sum) \
+                                               : __builtin_sub_overflow(wide ? value64 : value32, constant->valueInt64, &sum))) { \
+                    sp[-1].SetInt64(sum);                                                               \
+                    code = constant->Next;                                                              \
+                    VD_GO_ON();                                                                         \
+                }                                                                                       \
+            }                                                                                           \
             VD_GO_ON_TO_GROUP();                                                                        \
         }                                                                                               \
         VD_NEXT_TO_GROUP(after);                                                                        \
     }
-    VD_HELD_PROPERTY(held_property_read, false)
-    VD_HELD_PROPERTY(held_property_write, true)
+    VD_HELD_PROPERTY(held_property_read, false, inPrepare)
+    VD_HELD_PROPERTY(held_property_read_add, false, inOperAdd)
+    VD_HELD_PROPERTY(held_property_read_sub, false, inOperSub)
+    VD_HELD_PROPERTY(held_property_write, true, inPrepare)
 #undef VD_HELD_PROPERTY
 
 op_Other:
