@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 // A gauge with properties of the plain kinds, a read-only one, and a peer it can free; integer
 // properties whose getter or setter raises, and one whose reads and writes stop the run.
@@ -283,6 +284,58 @@ TEST(HostProperty, AStopDuringAPropertyAccessEndsTheRunAfterIt)
     EXPECT_EQ(GaugeOutcome<TdiBasicScript>("Dim i\nFor i = 1 To 10\n  G.Ticks = G.Ticks + 1\n  ShowMessage(G.Ticks)\nNext\n",
                                            false, [](TGauge &g) { g.StopAtRead = 3; }),
               "1 !! stopped");
+}
+
+// "G.Level := G.Level + 1" runs from the object's read to the sum as one group and the write as
+// another: a breakpoint on any later part of either takes the group apart while it is set, is
+// hit on every pass, and the group is whole again once the breakpoint is gone.
+TEST(HostProperty, ABreakpointOnAPartOfAPropertyGroupIsHitEveryPass)
+{
+    TGaugeHost<TdiMRVPascalScript> h;
+    h.host.Scripter->SetSourceCode(
+        QStringLiteral("var i;\nbegin\n  for i := 1 to 4 do\n    G.Level := G.Level + 1;\n  ShowMessage(G.Level);\nend."));
+    h.host.Scripter->Compile();
+    h.host.Scripter->SolveAbsoluteAddressing();
+    TdiVirtualMachine &m = *h.host.Scripter->CurrentMachine();
+    int pauses = 0;
+    h.host.Scripter->OnDebugHook = [&](TObject *) {
+        ++pauses;
+        m.SetPaused(false);
+    };
+    const auto run = [&] {
+        h.host.Shown.clear();
+        h.host.Scripter->Execute();
+        return h.host.Shown.join(QLatin1Char('|'));
+    };
+    std::vector<pSimplifiedCode> line;
+    for (pSimplifiedCode code = h.host.Scripter->CurrentScript()->FirstInstruction(); code; code = code->Next)
+        if (InstructionRow(code) + 1 == 4)
+            line.push_back(code);
+    // The read's call, its push, the property's call, its push, the constant, the operator; the
+    // write's call, its push, the property's call.
+    ASSERT_EQ(line.size(), 9u);
+    ASSERT_EQ(line[0]->OpCode, inCallProc);
+    ASSERT_EQ(line[6]->OpCode, inCallProc);
+    const std::uint8_t read = line[0]->Fused, write = line[6]->Fused;
+    EXPECT_NE(read, 0);
+    EXPECT_NE(write, 0);
+    int level = 0;
+    for (std::size_t part = 1; part < line.size(); ++part) {
+        if (part == 6)
+            continue; // the write's first part: the group itself starts there
+        pauses = 0;
+        EXPECT_FALSE(m.DebugToggleBreakPoint(line[part])) << part;
+        EXPECT_EQ((part < 6 ? line[0] : line[6])->Fused, 0) << part;
+        level += 4;
+        EXPECT_EQ(run(), QString::number(level)) << part;
+        EXPECT_EQ(pauses, 4) << part;
+        EXPECT_TRUE(m.DebugToggleBreakPoint(line[part])) << part;
+        EXPECT_EQ(line[0]->Fused, read) << part;
+        EXPECT_EQ(line[6]->Fused, write) << part;
+        level += 4;
+        EXPECT_EQ(run(), QString::number(level)) << part;
+        EXPECT_EQ(pauses, 4) << part;
+    }
 }
 
 } // namespace
