@@ -1157,117 +1157,6 @@ held_object: {
     VD_GO_ON_TO_GROUP();
 }
 
-    // A property of the object read or written as held_object and the property's handler would
-    // (GenericPropertyGetProc, GenericPropertySetProc: the member call's note says what they
-    // do), without calling the handler. The state the two calls leave is set before the
-    // property's meta-call, which may raise or run anything; the slots above the stack top are
-    // left as the two calls leave them too. After the meta-call the loop goes on as after any
-    // handler, and for a read runs the PushOutput that follows. Anything else takes
-    // held_object's way, which checks everything again; so does a range, which checks every
-    // part on that way. operation: the operator of "+ K" or "- K" after a read for the copies that
-    // work it out (fgHeldPropertyReadAdd, fgHeldPropertyReadSub), else inPrepare.
-#define VD_HELD_PROPERTY(label, write, operation)                                                       \
-    label: {                                                                                            \
-        if constexpr (Ranged)                                                                           \
-            goto held_object;                                                                           \
-        const pSimplifiedCode member = code->Next->Next, after = member->Next;                          \
-        /* first the note: a property the handler does more for goes its way at once */              \
-        const std::int64_t noted = std::atomic_ref<std::int64_t>(member->vPointer2).load(std::memory_order_acquire); \
-        const auto *note = reinterpret_cast<const TdiHostPropertyNote *>(noted);                        \
-        if (!noted || (noted & 1) ||                                                                    \
-            !(note->Direct & ((write) ? TdiHostPropertyNote::kDirectWrite : TdiHostPropertyNote::kDirectRead))) [[unlikely]] \
-            goto held_object;                                                                           \
-        const Variant &held = *reinterpret_cast<const Variant *>(code->vPointer2 & ~std::int64_t(1));    \
-        const int top = int(sp - stack), result = top + 1;                                              \
-        TObject *object;                                                                                \
-        if (unsigned(result) >= inUse || !sp->IsPlain() || !stack[result].IsPlain() || ((write) && top < 1) || \
-            held.VType() != varInt64 || !TLiveObjects::FindRemembered(held.RawInt64(), object) || !object || \
-            note->Type != &typeid(*object) ||                                                           \
-            member->vProc.Code != ((write) ? g_propertySetter : g_propertyGetter).load(std::memory_order_relaxed) || \
-            !member->vProc.Data || !FRunning || !FTempCurrentPropertyName.isEmpty()) [[unlikely]]        \
-            goto held_object;                                                                           \
-        const bool wide = note->Direct & TdiHostPropertyNote::kDirect64;                                \
-        std::int64_t value64 = 0;                                                                       \
-        int value32 = 0;                                                                                \
-        if (write) {                                                                                    \
-            /* an integer the property takes as it is (the setter converts anything else) */           \
-            const Variant &arg = stack[top - 1].Deref();                                                \
-            if (arg.VType() != varInt64 && arg.VType() != varInteger) [[unlikely]]                      \
-                goto held_object;                                                                       \
-            value64 = arg.RawInt64();                                                                   \
-            if (!wide && (value64 < INT_MIN || value64 > INT_MAX)) [[unlikely]]                         \
-                goto held_object;                                                                       \
-            value32 = int(value64);                                                                     \
-        }                                                                                               \
-        sp->SetPlainInt64(held.RawInt64());                                                             \
-        ::new (&stack[result]) Variant(Variant::Null()); /* it owns nothing: nothing to release */      \
-        FCurrentInstruction = member;                                                                   \
-        FNextInstruction = after;                                                                       \
-        FCurrentOutputArgIndex = FOutputBase = FCurrentArrayIndexBase = result;                         \
-        FCurrentObject = object;                                                                        \
-        FCurrentClass = 0;                                                                              \
-        FCurrentInputArgBase = (write) ? top - 1 : result;                                              \
-        const int rest = (write) ? top - 1 : top;                                                       \
-        FStackTop = rest;                                                                               \
-        int status = -1;                                                                                \
-        int flags = 0;                                                                                  \
-        void *argv[] = {wide ? static_cast<void *>(&value64) : static_cast<void *>(&value32), nullptr, &status, &flags}; \
-        note->Static(reinterpret_cast<QObject *>(reinterpret_cast<char *>(object) + note->Delta),      \
-                     (write) ? QMetaObject::WriteProperty : QMetaObject::ReadProperty, note->Relative, argv); \
-        if (write) {                                                                                    \
-            if (status == 0) [[unlikely]]                                                               \
-                g_propertyWriteRefused.load(std::memory_order_relaxed)(this);                           \
-        } else {                                                                                        \
-            /* the value into the result slot, as the handler's ReturnOutput puts it there */          \
-            if (FOutputBase != result || unsigned(result) >= unsigned(FStackLimit) ||                   \
-                !stack[result].IsPlain()) [[unlikely]] {                                                \
-                if (wide)                                                                               \
-                    ReturnOutputInt64(value64);                                                         \
-                else                                                                                    \
-                    ReturnOutputArg(Variant(value32));                                                  \
-                goto after_handler;                                                                     \
-            }                                                                                           \
-            if (wide)                                                                                   \
-                stack[result].SetPlainInt64(value64);                                                   \
-            else                                                                                        \
-                stack[result].SetPlainInteger(value32);                                                 \
-        }                                                                                               \
-        /* after_handler's way where nothing the meta-call did asks for more (a grown stack, a     \
-           step, a state that moved; for a read, a group that takes the value where it lies) */     \
-        if (unsigned(FStackLimit) != inUse || FStepFlags != 0 || FStackTop != rest || FStackBase != base || \
-            FNextInstruction != after || (!(write) && after->Fused != fgOutputPush)) [[unlikely]]       \
-            goto after_handler;                                                                         \
-        TdiRunWatch::ThrowIfStopping(); /* the script was stopped while the meta-call ran */           \
-        sp = stack + rest;                                                                              \
-        if (!(write)) {                                                                                 \
-            /* the PushOutput, as plain_PushOutput runs it */                                          \
-            *sp = std::move(stack[result]);                                                             \
-            ++sp;                                                                                       \
-            code = after;                                                                               \
-            if ((operation) != inPrepare) {                                                             \
-                /* "+ K", "- K": the constant's push hands K to the operator (fused_PushInteger), \
-                   whose result replaces the value (store_number): no store and no operator takes  \
-                   it (binding saw to that). An overflow, or a push bound otherwise, runs them. */ \
-                const pSimplifiedCode constant = after->Next;                                           \
-                std::int64_t sum;                                                                       \
-                if (constant->Fused == fgOperand && sp != stackEnd &&                                   \
-                    !((operation) == inOperAdd ? __builtin_add_overflow(wide ? value64 : value32, constant->valueInt64, &sum) \
-                                               : __builtin_sub_overflow(wide ? value64 : value32, constant->valueInt64, &sum))) { \
-                    sp[-1].SetInt64(sum);                                                               \
-                    code = constant->Next;                                                              \
-                    VD_GO_ON();                                                                         \
-                }                                                                                       \
-            }                                                                                           \
-            VD_GO_ON_TO_GROUP();                                                                        \
-        }                                                                                               \
-        VD_NEXT_TO_GROUP(after);                                                                        \
-    }
-    VD_HELD_PROPERTY(held_property_read, false, inPrepare)
-    VD_HELD_PROPERTY(held_property_read_add, false, inOperAdd)
-    VD_HELD_PROPERTY(held_property_read_sub, false, inOperSub)
-    VD_HELD_PROPERTY(held_property_write, true, inPrepare)
-#undef VD_HELD_PROPERTY
-
 op_Other:
     // The handler runs with the machine's state as the stepping loop keeps it.
     FStackTop = int(sp - stack);
@@ -2433,6 +2322,117 @@ op_Ret:
     }
     next = nullptr;
     goto finished;
+
+    // A property of the object read or written as held_object and the property's handler would
+    // (GenericPropertyGetProc, GenericPropertySetProc: the member call's note says what they
+    // do), without calling the handler. The state the two calls leave is set before the
+    // property's meta-call, which may raise or run anything; the slots above the stack top are
+    // left as the two calls leave them too. After the meta-call the loop goes on as after any
+    // handler, and for a read runs the PushOutput that follows. Anything else takes
+    // held_object's way, which checks everything again; so does a range, which checks every
+    // part on that way. operation: the operator of "+ K" or "- K" after a read for the copies that
+    // work it out (fgHeldPropertyReadAdd, fgHeldPropertyReadSub), else inPrepare.
+#define VD_HELD_PROPERTY(label, write, operation)                                                       \
+    label: {                                                                                            \
+        if constexpr (Ranged)                                                                           \
+            goto held_object;                                                                           \
+        const pSimplifiedCode member = code->Next->Next, after = member->Next;                          \
+        /* first the note: a property the handler does more for goes its way at once */              \
+        const std::int64_t noted = std::atomic_ref<std::int64_t>(member->vPointer2).load(std::memory_order_acquire); \
+        const auto *note = reinterpret_cast<const TdiHostPropertyNote *>(noted);                        \
+        if (!noted || (noted & 1) ||                                                                    \
+            !(note->Direct & ((write) ? TdiHostPropertyNote::kDirectWrite : TdiHostPropertyNote::kDirectRead))) [[unlikely]] \
+            goto held_object;                                                                           \
+        const Variant &held = *reinterpret_cast<const Variant *>(code->vPointer2 & ~std::int64_t(1));    \
+        const int top = int(sp - stack), result = top + 1;                                              \
+        TObject *object;                                                                                \
+        if (unsigned(result) >= inUse || !sp->IsPlain() || !stack[result].IsPlain() || ((write) && top < 1) || \
+            held.VType() != varInt64 || !TLiveObjects::FindRemembered(held.RawInt64(), object) || !object || \
+            note->Type != &typeid(*object) ||                                                           \
+            member->vProc.Code != ((write) ? g_propertySetter : g_propertyGetter).load(std::memory_order_relaxed) || \
+            !member->vProc.Data || !FRunning || !FTempCurrentPropertyName.isEmpty()) [[unlikely]]        \
+            goto held_object;                                                                           \
+        const bool wide = note->Direct & TdiHostPropertyNote::kDirect64;                                \
+        std::int64_t value64 = 0;                                                                       \
+        int value32 = 0;                                                                                \
+        if (write) {                                                                                    \
+            /* an integer the property takes as it is (the setter converts anything else) */           \
+            const Variant &arg = stack[top - 1].Deref();                                                \
+            if (arg.VType() != varInt64 && arg.VType() != varInteger) [[unlikely]]                      \
+                goto held_object;                                                                       \
+            value64 = arg.RawInt64();                                                                   \
+            if (!wide && (value64 < INT_MIN || value64 > INT_MAX)) [[unlikely]]                         \
+                goto held_object;                                                                       \
+            value32 = int(value64);                                                                     \
+        }                                                                                               \
+        sp->SetPlainInt64(held.RawInt64());                                                             \
+        ::new (&stack[result]) Variant(Variant::Null()); /* it owns nothing: nothing to release */      \
+        FCurrentInstruction = member;                                                                   \
+        FNextInstruction = after;                                                                       \
+        FCurrentOutputArgIndex = FOutputBase = FCurrentArrayIndexBase = result;                         \
+        FCurrentObject = object;                                                                        \
+        FCurrentClass = 0;                                                                              \
+        FCurrentInputArgBase = (write) ? top - 1 : result;                                              \
+        const int rest = (write) ? top - 1 : top;                                                       \
+        FStackTop = rest;                                                                               \
+        int status = -1;                                                                                \
+        int flags = 0;                                                                                  \
+        void *argv[] = {wide ? static_cast<void *>(&value64) : static_cast<void *>(&value32), nullptr, &status, &flags}; \
+        note->Static(reinterpret_cast<QObject *>(reinterpret_cast<char *>(object) + note->Delta),      \
+                     (write) ? QMetaObject::WriteProperty : QMetaObject::ReadProperty, note->Relative, argv); \
+        if (write) {                                                                                    \
+            if (status == 0) [[unlikely]]                                                               \
+                g_propertyWriteRefused.load(std::memory_order_relaxed)(this);                           \
+        } else {                                                                                        \
+            /* the value into the result slot, as the handler's ReturnOutput puts it there */          \
+            if (FOutputBase != result || unsigned(result) >= unsigned(FStackLimit) ||                   \
+                !stack[result].IsPlain()) [[unlikely]] {                                                \
+                if (wide)                                                                               \
+                    ReturnOutputInt64(value64);                                                         \
+                else                                                                                    \
+                    ReturnOutputArg(Variant(value32));                                                  \
+                goto after_handler;                                                                     \
+            }                                                                                           \
+            if (wide)                                                                                   \
+                stack[result].SetPlainInt64(value64);                                                   \
+            else                                                                                        \
+                stack[result].SetPlainInteger(value32);                                                 \
+        }                                                                                               \
+        /* after_handler's way where nothing the meta-call did asks for more (a grown stack, a     \
+           step, a state that moved; for a read, a group that takes the value where it lies) */     \
+        if (unsigned(FStackLimit) != inUse || FStepFlags != 0 || FStackTop != rest || FStackBase != base || \
+            FNextInstruction != after || (!(write) && after->Fused != fgOutputPush)) [[unlikely]]       \
+            goto after_handler;                                                                         \
+        TdiRunWatch::ThrowIfStopping(); /* the script was stopped while the meta-call ran */           \
+        sp = stack + rest;                                                                              \
+        if (!(write)) {                                                                                 \
+            /* the PushOutput, as plain_PushOutput runs it */                                          \
+            *sp = std::move(stack[result]);                                                             \
+            ++sp;                                                                                       \
+            code = after;                                                                               \
+            if ((operation) != inPrepare) {                                                             \
+                /* "+ K", "- K": the constant's push hands K to the operator (fused_PushInteger), \
+                   whose result replaces the value (store_number): no store and no operator takes  \
+                   it (binding saw to that). An overflow, or a push bound otherwise, runs them. */ \
+                const pSimplifiedCode constant = after->Next;                                           \
+                std::int64_t sum;                                                                       \
+                if (constant->Fused == fgOperand && sp != stackEnd &&                                   \
+                    !((operation) == inOperAdd ? __builtin_add_overflow(wide ? value64 : value32, constant->valueInt64, &sum) \
+                                               : __builtin_sub_overflow(wide ? value64 : value32, constant->valueInt64, &sum))) { \
+                    sp[-1].SetInt64(sum);                                                               \
+                    code = constant->Next;                                                              \
+                    VD_GO_ON();                                                                         \
+                }                                                                                       \
+            }                                                                                           \
+            VD_GO_ON_TO_GROUP();                                                                        \
+        }                                                                                               \
+        VD_NEXT_TO_GROUP(after);                                                                        \
+    }
+    VD_HELD_PROPERTY(held_property_read, false, inPrepare)
+    VD_HELD_PROPERTY(held_property_read_add, false, inOperAdd)
+    VD_HELD_PROPERTY(held_property_read_sub, false, inOperSub)
+    VD_HELD_PROPERTY(held_property_write, true, inPrepare)
+#undef VD_HELD_PROPERTY
 
 finished:
     // An inline instruction (code) ran and control cannot go on to next.
