@@ -7,6 +7,7 @@
 #include "diConvert.h"
 #include "diCrossCast.h"
 #include "diErrors.h"
+#include "diHostProperty.h"
 #include "diRttiValueTypes.h"
 #include "diVirtualMachine.h"
 
@@ -179,12 +180,10 @@ const TPropertyPlan &PropertyPlan(const QMetaObject *mo, const QString &name)
 // plan of its class. The next access through the same instruction on an object of that type
 // then needs neither the cast nor the lookup (the type decides the class: no object here has a
 // meta-object of its own). Only where the name of the access is the instruction's own (as
-// PropertyNameRef takes it).
-struct TPropertyNote {
-    const std::type_info *Type = nullptr;
-    std::ptrdiff_t Delta = 0; // from the TObject to the QObject
-    const TPropertyPlan *Plan = nullptr;
-};
+// PropertyNameRef takes it). The note also tells the execution loop what the handlers do with an
+// integer on such an object (TdiHostPropertyNote::Direct), as ReadIntegerProperty and
+// WriteIntegerProperty below do it.
+using TPropertyNote = TdiHostPropertyNote;
 
 std::int64_t *NoteOf(TdiVirtualMachine *m)
 {
@@ -209,7 +208,7 @@ const TPropertyPlan *NotedPlan(TdiVirtualMachine *m, QObject *&q)
     if (!note || note->Type != &typeid(*object))
         return nullptr;
     q = reinterpret_cast<QObject *>(reinterpret_cast<char *>(object) + note->Delta);
-    return note->Plan;
+    return static_cast<const TPropertyPlan *>(note->Plan);
 }
 
 // Notes are made once per type and plan and live as long as the process, like the plans. An
@@ -228,8 +227,21 @@ void NotePlan(TdiVirtualMachine *m, QObject *q, const TPropertyPlan &plan)
     static std::map<std::tuple<const std::type_info *, std::ptrdiff_t, const TPropertyPlan *>, std::unique_ptr<TPropertyNote>> notes;
     const std::lock_guard<std::mutex> hold(lock);
     std::unique_ptr<TPropertyNote> &note = notes[{type, delta, &plan}];
-    if (!note)
-        note = std::make_unique<TPropertyNote>(TPropertyNote{type, delta, &plan});
+    if (!note) {
+        note = std::make_unique<TPropertyNote>();
+        note->Type = type;
+        note->Delta = delta;
+        note->Plan = &plan;
+        // The integer kinds ReadIntegerProperty and WriteIntegerProperty take, through the
+        // declaring class's static meta-call.
+        if (plan.Static && (plan.Plain == ptInt64 || plan.Plain == ptInt)) {
+            note->Direct = std::uint8_t((plan.Readable ? TPropertyNote::kDirectRead : 0) |
+                                        (plan.Writable ? TPropertyNote::kDirectWrite : 0) |
+                                        (plan.Plain == ptInt64 ? TPropertyNote::kDirect64 : 0));
+            note->Static = plan.Static;
+            note->Relative = plan.Relative;
+        }
+    }
     std::atomic_ref<std::int64_t>(*at).store(std::int64_t(reinterpret_cast<std::intptr_t>(note.get())), std::memory_order_release);
 }
 
@@ -722,11 +734,15 @@ static void WritePlainProperty(TdiVirtualMachine *m, QObject *q, const TProperty
     int flags = 0;
     void *argv[] = {plan.Plain == ptInt64 ? static_cast<void *>(&wide) : static_cast<void *>(&narrow), nullptr, &status, &flags};
     plan.Call(q, QMetaObject::WriteProperty, argv);
-    if (status == 0) [[unlikely]] {
-        QString holder;
-        m->RuntimeError(QStringLiteral("Property '%1' cannot be written").arg(PropertyNameRef(m, holder)));
-    }
+    if (status == 0) [[unlikely]]
+        TdiRttiHandlers::PropertyWriteRefused(m);
     return true;
+}
+
+void TdiRttiHandlers::PropertyWriteRefused(TdiVirtualMachine *m)
+{
+    QString holder;
+    m->RuntimeError(QStringLiteral("Property '%1' cannot be written").arg(PropertyNameRef(m, holder)));
 }
 
 static void SetPropertyByName(void *data, TdiVirtualMachine *m);

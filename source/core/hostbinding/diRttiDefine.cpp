@@ -3,6 +3,8 @@
 #include "diRttiDefine.h"
 
 #include "diErrors.h"
+#include "diHostProperty.h"
+#include "diVirtualMachine.h"
 
 #include <System.Classes.h>
 #include <System.SysUtils.h>
@@ -150,6 +152,9 @@ void DefineAliasConstructors(TdiClasses &classes, TdiClass *alias, TClass hostCl
 void DefinePublishedProperty(TdiClass *c, const QMetaProperty &p, const QString &name, TdiRegistryHost *host)
 {
     const QMetaType type = p.metaType();
+    TdiVirtualMachine::SetHostPropertyHandlers({&TdiRttiHandlers::GenericPropertyGetProc,
+                                                &TdiRttiHandlers::GenericPropertySetProc,
+                                                &TdiRttiHandlers::PropertyWriteRefused});
     TdiProperty *prop = c->DefineProp(name, ScrTypeKind(type),
                                       ProcIf(p.isReadable(), &TdiRttiHandlers::GenericPropertyGetProc, host),
                                       ProcIf(p.isWritable(), &TdiRttiHandlers::GenericPropertySetProc, host),

@@ -178,6 +178,8 @@ struct TdiRttiHandlers {
     static void GenericMethodProc(void *host, TdiVirtualMachine *machine);
     static void GenericPropertyGetProc(void *host, TdiVirtualMachine *machine);
     static void GenericPropertySetProc(void *host, TdiVirtualMachine *machine);
+    // What the setter raises when the property's meta-call refuses a write.
+    [[noreturn]] static void PropertyWriteRefused(TdiVirtualMachine *machine);
     static void GenericIndexedGetProc(void *host, TdiVirtualMachine *machine);
     static void GenericIndexedSetProc(void *host, TdiVirtualMachine *machine);
     static void GenericFieldGetProc(void *host, TdiVirtualMachine *machine);

@@ -21,8 +21,6 @@ TWatchState &State()
     return state;
 }
 
-std::atomic<bool> g_stopping{false};
-
 bool OnPromptThread()
 {
     return State().PromptThread == std::this_thread::get_id();
@@ -61,19 +59,16 @@ bool TdiRunWatch::Overdue()
 
 void TdiRunWatch::Stop()
 {
-    g_stopping.store(true, std::memory_order_relaxed);
+    s_stopping.store(true, std::memory_order_relaxed);
 }
 
 void TdiRunWatch::EndStop()
 {
-    g_stopping.store(false, std::memory_order_relaxed);
+    s_stopping.store(false, std::memory_order_relaxed);
     NoteLoopTurn();
 }
 
-bool TdiRunWatch::Stopping()
-{
-    return g_stopping.load(std::memory_order_relaxed);
-}
+std::atomic<bool> TdiRunWatch::s_stopping{false};
 
 void TdiRunWatch::ThrowStopped()
 {

@@ -20,6 +20,7 @@
 // main thread); a machine on another thread keeps its own count and is only ever stopped.
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -52,7 +53,8 @@ public:
     // Every machine stops at its next check, until EndStop.
     static void Stop();
     static void EndStop();
-    static bool Stopping();
+    // Inline: every return of a native call asks.
+    static bool Stopping() { return s_stopping.load(std::memory_order_relaxed); }
     static void ThrowIfStopping()
     {
         if (Stopping()) [[unlikely]]
@@ -71,4 +73,7 @@ public:
     // Milliseconds of a monotonic clock (a seam for tests through SetClock).
     static std::int64_t NowMs();
     static void SetClock(std::function<std::int64_t()> clock);
+
+private:
+    static std::atomic<bool> s_stopping;
 };

@@ -15,12 +15,15 @@
 // which runs one instruction at a time with the debugger's step after each.
 
 #include "diVirtualMachine.h"
+#include "diHostProperty.h"
 #include "diIntegerArithmetic.h"
 #include "diVirtualMachine.NativeCall.h"
 
 #include "diConvert.h"
 
 #include <array>
+#include <atomic>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 #ifdef __SSE2__
@@ -189,13 +192,40 @@ enum TFusedGroup : std::uint8_t {
     // does (see RunCountedIndexStore, RunCountedIndexOperand).
     fgCountedIndexStore,
     fgCountedIndexOperandStore,
+    // "Obj.P" and "Obj.P := v": a member call that reads a host object added by name (see
+    // held_object), its PushOutput and a call of a published property of that object (its
+    // handler one that keeps notes: SetHostPropertyHandlers) without index values, followed for
+    // a read by the PushOutput of the property's value (a write's value lies below the object).
+    // Where the property's note lets the loop reach it (an integer: TdiHostPropertyNote), the
+    // group reads or writes it without the handler; anything else takes held_object's way. The
+    // first call's targets stay its own.
+    fgHeldPropertyRead,
+    fgHeldPropertyWrite,
+    // The read again where "+ K" or "- K" with an integer constant follows, whose result no store
+    // and no operator takes ("Obj.P := Obj.P + 1"): the group works out the result itself, as
+    // the constant's push and the operator would. One copy for each of the two operators.
+    fgHeldPropertyReadAdd,
+    fgHeldPropertyReadSub,
     fgGroupsEnd,
 };
 constexpr std::uint8_t kFirstCheckingGroup = fgReturn;
 // The most slots a Prepare that a call runs itself (fgCallPreparedLocals) fills.
 constexpr int kCallPreparedSlots = 16;
 
+// The published properties' handlers (SetHostPropertyHandlers): none until the RTTI definitions
+// set them, and then always the same.
+std::atomic<TGenericProcCode> g_propertyGetter{nullptr};
+std::atomic<TGenericProcCode> g_propertySetter{nullptr};
+std::atomic<void (*)(TdiVirtualMachine *)> g_propertyWriteRefused{nullptr};
+
 } // namespace
+
+void TdiVirtualMachine::SetHostPropertyHandlers(const TdiHostPropertyHandlers &handlers)
+{
+    g_propertyWriteRefused.store(handlers.WriteRefused, std::memory_order_relaxed);
+    g_propertySetter.store(handlers.Setter, std::memory_order_relaxed);
+    g_propertyGetter.store(handlers.Getter, std::memory_order_relaxed);
+}
 
 const std::uint8_t TdiVirtualMachine::kIntegerRoutineGroup = fgIntegerRoutine;
 const std::uint8_t TdiVirtualMachine::kIntegerCallGroup = fgIntegerCall;
@@ -303,6 +333,33 @@ bool IsPushOfInteger(const TSimplifiedCode *code)
 bool IsOperand(const TSimplifiedCode *code)
 {
     return IsPushOfVariable(code) || IsPushOfInteger(code);
+}
+
+// The group of a member call (code) that reads a host object added by name: fgHeldPropertyRead
+// or fgHeldPropertyWrite where the calls are laid out as those groups take them, else none. A
+// name the access takes from elsewhere (vSmallInt 1) is no property's own: such a call runs.
+std::uint8_t HeldPropertyGroup(const TSimplifiedCode *code)
+{
+    const TSimplifiedCode *push = code->Next;
+    const TSimplifiedCode *member = push ? push->Next : nullptr;
+    if (!(code->vPointer2 & 1) || code->vInteger1 != 0 || code->vByte != 0 || !code->vPointer || !push ||
+        push->OpCode != inPushOutput || push->vInteger != 0 || !member || member->OpCode != inCallProc ||
+        (member->vPointer2 & 1) || member->vPointer || member->vInteger1 != 0 || member->vSmallInt == 1 || !member->Next)
+        return fgNone;
+    // Only the handlers that keep notes (the loop checks again).
+    const TGenericProcCode getter = g_propertyGetter.load(std::memory_order_relaxed);
+    const TGenericProcCode setter = g_propertySetter.load(std::memory_order_relaxed);
+    if (member->vByte == 255)
+        return setter && member->vProc.Code == setter ? std::uint8_t(fgHeldPropertyWrite) : std::uint8_t(fgNone);
+    const TSimplifiedCode *output = member->Next;
+    if (member->vByte != 0 || !getter || member->vProc.Code != getter || output->OpCode != inPushOutput ||
+        output->vInteger != 0 || !output->Next)
+        return fgNone;
+    const TSimplifiedCode *constant = output->Next, *op = constant->Next;
+    if (IsPushOfInteger(constant) && op && (op->OpCode == inOperAdd || op->OpCode == inOperSub) && op->Next &&
+        !IsBinaryOperator(op->Next->OpCode) && op->Next->OpCode != inStoreVar && op->Next->OpCode != inStoreGlobalVar)
+        return op->OpCode == inOperAdd ? fgHeldPropertyReadAdd : fgHeldPropertyReadSub;
+    return fgHeldPropertyRead;
 }
 
 // Whether operand (the operand that operator op takes second) is an integer constant that the
@@ -728,7 +785,7 @@ void TdiVirtualMachine::BindFusedGroup(TSimplifiedCode *code)
     case fgIndexOperandStore: last = code->Next->Next->Next->Next; break;
     case fgOperationJump: last = OperationJump(code); break;
     case fgChainTail: last = ChainTailStore(code); break;
-    default: return;
+    default: return; // the fgHeldProperty groups among them: no targets
     }
     // The loop goes on after a group without testing for the end of the list: a group that ends
     // the list runs unfused (code always ends with Ret, so this is for hand-made lists).
@@ -785,6 +842,8 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
     }
     if (code->OpCode == inPushOutput)
         return code->Next ? std::uint8_t(fgOutputPush) : std::uint8_t(fgNone);
+    if (code->OpCode == inCallProc)
+        return HeldPropertyGroup(code);
     if (code->OpCode == inCopyVar) {
         const TSimplifiedCode *jump = code->Next;
         const TSimplifiedCode *ret = jump && jump->OpCode == inJump ? jump->Target() : nullptr;
@@ -879,6 +938,9 @@ bool GroupIncludes(const TSimplifiedCode *code, std::uint8_t group, const TSimpl
         [[fallthrough]];
     case fgCall: case fgOutputPush: case fgLentArgument: length = 1; break;
     case fgIntegerRoutine: case fgIntegerCall: return true;
+    case fgHeldPropertyWrite: length = 3; break;
+    case fgHeldPropertyRead: length = 4; break;
+    case fgHeldPropertyReadAdd: case fgHeldPropertyReadSub: length = 6; break;
     case fgChainStore: length = 6; break;
     case fgIndexOperandStore: length = 5; break;
     case fgOperationJump: length = 6; break;
@@ -1017,6 +1079,10 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         &&lent_argument,
         &&counted_index_store,
         &&counted_index_operand_store,
+        &&held_property_read,
+        &&held_property_write,
+        &&held_property_read_add,
+        &&held_property_read_sub,
     };
     static_assert(kFirstCheckingGroup == 3 && std::size(kGroups) == fgGroupsEnd && fgGroupsEnd <= 256);
 
@@ -1162,8 +1228,11 @@ by_opcode:
     goto *kLabels[code->OpCode];
 
 op_CallProc:
-    if (code->vPointer2 & 1)
+    if (code->vPointer2 & 1) {
+        if (code->Fused != fgNone)
+            goto *kGroups[code->Fused];
         goto held_object;
+    }
 call_proc:
     // A member call of a host object: what its handler does (CallNative), without the way
     // through the instruction's bound handler.
@@ -2430,6 +2499,117 @@ op_Ret:
     }
     next = nullptr;
     goto finished;
+
+    // A property of the object read or written as held_object and the property's handler would
+    // (GenericPropertyGetProc, GenericPropertySetProc: the member call's note says what they
+    // do), without calling the handler. The state the two calls leave is set before the
+    // property's meta-call, which may raise or run anything; the slots above the stack top are
+    // left as the two calls leave them too. After the meta-call the loop goes on as after any
+    // handler, and for a read runs the PushOutput that follows. Anything else takes
+    // held_object's way, which checks everything again; so does a range, which checks every
+    // part on that way. operation: the operator of "+ K" or "- K" after a read for the copies that
+    // work it out (fgHeldPropertyReadAdd, fgHeldPropertyReadSub), else inPrepare.
+#define VD_HELD_PROPERTY(label, write, operation)                                                       \
+    label: {                                                                                            \
+        if constexpr (Ranged)                                                                           \
+            goto held_object;                                                                           \
+        const pSimplifiedCode member = code->Next->Next, after = member->Next;                          \
+        /* first the note: a property the handler does more for goes its way at once */              \
+        const std::int64_t noted = std::atomic_ref<std::int64_t>(member->vPointer2).load(std::memory_order_acquire); \
+        const auto *note = reinterpret_cast<const TdiHostPropertyNote *>(noted);                        \
+        if (!noted || (noted & 1) ||                                                                    \
+            !(note->Direct & ((write) ? TdiHostPropertyNote::kDirectWrite : TdiHostPropertyNote::kDirectRead))) [[unlikely]] \
+            goto held_object;                                                                           \
+        const Variant &held = *reinterpret_cast<const Variant *>(code->vPointer2 & ~std::int64_t(1));    \
+        const int top = int(sp - stack), result = top + 1;                                              \
+        TObject *object;                                                                                \
+        if (unsigned(result) >= inUse || !sp->IsPlain() || !stack[result].IsPlain() || ((write) && top < 1) || \
+            held.VType() != varInt64 || !TLiveObjects::FindRemembered(held.RawInt64(), object) || !object || \
+            note->Type != &typeid(*object) ||                                                           \
+            member->vProc.Code != ((write) ? g_propertySetter : g_propertyGetter).load(std::memory_order_relaxed) || \
+            !member->vProc.Data || !FRunning || !FTempCurrentPropertyName.isEmpty()) [[unlikely]]        \
+            goto held_object;                                                                           \
+        const bool wide = note->Direct & TdiHostPropertyNote::kDirect64;                                \
+        std::int64_t value64 = 0;                                                                       \
+        int value32 = 0;                                                                                \
+        if (write) {                                                                                    \
+            /* an integer the property takes as it is (the setter converts anything else) */           \
+            const Variant &arg = stack[top - 1].Deref();                                                \
+            if (arg.VType() != varInt64 && arg.VType() != varInteger) [[unlikely]]                      \
+                goto held_object;                                                                       \
+            value64 = arg.RawInt64();                                                                   \
+            if (!wide && (value64 < INT_MIN || value64 > INT_MAX)) [[unlikely]]                         \
+                goto held_object;                                                                       \
+            value32 = int(value64);                                                                     \
+        }                                                                                               \
+        sp->SetPlainInt64(held.RawInt64());                                                             \
+        ::new (&stack[result]) Variant(Variant::Null()); /* it owns nothing: nothing to release */      \
+        FCurrentInstruction = member;                                                                   \
+        FNextInstruction = after;                                                                       \
+        FCurrentOutputArgIndex = FOutputBase = FCurrentArrayIndexBase = result;                         \
+        FCurrentObject = object;                                                                        \
+        FCurrentClass = 0;                                                                              \
+        FCurrentInputArgBase = (write) ? top - 1 : result;                                              \
+        const int rest = (write) ? top - 1 : top;                                                       \
+        FStackTop = rest;                                                                               \
+        int status = -1;                                                                                \
+        int flags = 0;                                                                                  \
+        void *argv[] = {wide ? static_cast<void *>(&value64) : static_cast<void *>(&value32), nullptr, &status, &flags}; \
+        note->Static(reinterpret_cast<QObject *>(reinterpret_cast<char *>(object) + note->Delta),      \
+                     (write) ? QMetaObject::WriteProperty : QMetaObject::ReadProperty, note->Relative, argv); \
+        if (write) {                                                                                    \
+            if (status == 0) [[unlikely]]                                                               \
+                g_propertyWriteRefused.load(std::memory_order_relaxed)(this);                           \
+        } else {                                                                                        \
+            /* the value into the result slot, as the handler's ReturnOutput puts it there */          \
+            if (FOutputBase != result || unsigned(result) >= unsigned(FStackLimit) ||                   \
+                !stack[result].IsPlain()) [[unlikely]] {                                                \
+                if (wide)                                                                               \
+                    ReturnOutputInt64(value64);                                                         \
+                else                                                                                    \
+                    ReturnOutputArg(Variant(value32));                                                  \
+                goto after_handler;                                                                     \
+            }                                                                                           \
+            if (wide)                                                                                   \
+                stack[result].SetPlainInt64(value64);                                                   \
+            else                                                                                        \
+                stack[result].SetPlainInteger(value32);                                                 \
+        }                                                                                               \
+        /* after_handler's way where nothing the meta-call did asks for more (a grown stack, a     \
+           step, a state that moved; for a read, a group that takes the value where it lies) */     \
+        if (unsigned(FStackLimit) != inUse || FStepFlags != 0 || FStackTop != rest || FStackBase != base || \
+            FNextInstruction != after || (!(write) && after->Fused != fgOutputPush)) [[unlikely]]       \
+            goto after_handler;                                                                         \
+        TdiRunWatch::ThrowIfStopping(); /* the script was stopped while the meta-call ran */           \
+        sp = stack + rest;                                                                              \
+        if (!(write)) {                                                                                 \
+            /* the PushOutput, as plain_PushOutput runs it */                                          \
+            *sp = std::move(stack[result]);                                                             \
+            ++sp;                                                                                       \
+            code = after;                                                                               \
+            if ((operation) != inPrepare) {                                                             \
+                /* "+ K", "- K": the constant's push hands K to the operator (fused_PushInteger), \
+                   whose result replaces the value (store_number): no store and no operator takes  \
+                   it (binding saw to that). An overflow, or a push bound otherwise, runs them. */ \
+                const pSimplifiedCode constant = after->Next;                                           \
+                std::int64_t sum;                                                                       \
+                if (constant->Fused == fgOperand && sp != stackEnd &&                                   \
+                    !((operation) == inOperAdd ? __builtin_add_overflow(wide ? value64 : value32, constant->valueInt64, &sum) \
+                                               : __builtin_sub_overflow(wide ? value64 : value32, constant->valueInt64, &sum))) { \
+                    sp[-1].SetInt64(sum);                                                               \
+                    code = constant->Next;                                                              \
+                    VD_GO_ON();                                                                         \
+                }                                                                                       \
+            }                                                                                           \
+            VD_GO_ON_TO_GROUP();                                                                        \
+        }                                                                                               \
+        VD_NEXT_TO_GROUP(after);                                                                        \
+    }
+    VD_HELD_PROPERTY(held_property_read, false, inPrepare)
+    VD_HELD_PROPERTY(held_property_read_add, false, inOperAdd)
+    VD_HELD_PROPERTY(held_property_read_sub, false, inOperSub)
+    VD_HELD_PROPERTY(held_property_write, true, inPrepare)
+#undef VD_HELD_PROPERTY
 
 finished:
     // An inline instruction (code) ran and control cannot go on to next.

@@ -31,6 +31,7 @@
 class TObject;
 struct TVarRec;
 struct TdiIntegerStep; // a step of an integer routine (diVirtualMachine.IntegerRoutines.cpp)
+struct TdiHostPropertyHandlers; // the published properties' handlers (diHostProperty.h)
 
 VD_DECLARE_EXCEPTION(EdiStackOverflow, Exception)
 
@@ -143,6 +144,10 @@ public:
     // calling it (a call's object read followed by its PushOutput).
     using THeldObjectOf = const Variant *(*)(void *data);
     static void SetHeldObjectHandler(TGenericProcCode getter, THeldObjectOf valueOf);
+    // The handlers of published properties, whose member calls keep notes the execution loop
+    // reads (diHostProperty.h): a read or write of such a property of an object added by name
+    // then runs in the loop where the note says the handler would only read or write it.
+    static void SetHostPropertyHandlers(const TdiHostPropertyHandlers &handlers);
 
     // --- Hooks of the user-interface side ------------------------------------------------------
     virtual void ShowMessageHook(const QString &msg) = 0;
