@@ -139,6 +139,10 @@ TObject *TLiveObjects::FindInTable(std::int64_t handle)
         std::lock_guard<std::mutex> guard(t.lock);
         epoch = s_removalEpoch.load(std::memory_order_relaxed);
         object = t.handles.Get(std::uint64_t(handle & kObjectHandleSerialMask));
+        // Read under the lock: the object cannot leave the table (its destructor waits for
+        // the lock) while its mark is looked at.
+        if (object && !object->IsHandedOut())
+            object = nullptr; // a number made up: no object was handed out as it
     }
     if (!object)
         return nullptr;
@@ -147,6 +151,13 @@ TObject *TLiveObjects::FindInTable(std::int64_t handle)
         set[1] = set[0]; // the older hit stays, in the second place
     set[0] = {handle, const_cast<TObject *>(object), epoch};
     return const_cast<TObject *>(object);
+}
+
+bool TLiveObjects::LivesWithSerial(const TObject *object, std::uint64_t serial)
+{
+    LiveTable &t = table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    return t.handles.Get(serial & kObjectHandleSerialMask) == object;
 }
 
 bool TLiveObjects::Contains(const TObject *object)

@@ -6,6 +6,10 @@
 // leaves it when it dies, so turning an integer back into an object goes through the table: a
 // stale or forged number gives nullptr, never a wild pointer, and never a later object that the
 // allocator put at the freed one's address. Callers then check the type with dynamic_cast.
+// Serials are handed out in order, so a script could count its way to any of them: a handle
+// names an object only once the object was handed out as a handle (Handle()), which is how a
+// script is given every object it may reach; the host's own objects that no script was given
+// (its application, the engine's parts, the parser's lists) are no number's.
 
 #include <QString>
 #include <atomic>
@@ -43,8 +47,16 @@ public:
     virtual void BeforeDeferredFree() {}
 
     // The integer form scripts carry: nonzero, and this object's alone for the whole run (a
-    // later object at the same address has another). TLiveObjects::Find turns it back.
-    std::int64_t Handle() const { return kObjectHandleMark | std::int64_t(m_serial & kObjectHandleSerialMask); }
+    // later object at the same address has another). TLiveObjects::Find turns it back, from the
+    // first time it was asked for on: taking the handle hands the object out (to a script).
+    std::int64_t Handle() const
+    {
+        if (!m_handedOut.load(std::memory_order_relaxed)) [[unlikely]]
+            m_handedOut.store(true, std::memory_order_relaxed);
+        return kObjectHandleMark | std::int64_t(m_serial & kObjectHandleSerialMask);
+    }
+    // Whether the handle was ever taken (only such objects are found by their handle).
+    bool IsHandedOut() const { return m_handedOut.load(std::memory_order_relaxed); }
 
     // Tells this object from any other made in this process, also from a later object at its
     // address: a holder that keeps an address keeps the serial beside it (TObjectRef).
@@ -58,6 +70,7 @@ protected:
 private:
     std::uint64_t m_serial;
     bool m_destroying = false;
+    mutable std::atomic<bool> m_handedOut{false};
 };
 
 // Process-wide table of live TObjects.
@@ -69,7 +82,8 @@ public:
     // (IsSame does).
     static bool Contains(const TObject *object);
     // The object a handle names while it lives; nullptr for 0, a stale handle (its object freed,
-    // whatever lives at its address now) and a number that is no handle.
+    // whatever lives at its address now), the handle of an object never handed out (a number a
+    // script made up) and a number that is no handle.
     static TObject *Find(std::int64_t handle)
     {
         TObject *object;
@@ -79,9 +93,15 @@ public:
     }
     static std::size_t Count();
     // True while the object made with serial lives (not a later object at its address).
+    // The host's check, for any object (handed out or not).
     static bool IsSame(const TObject *object, std::uint64_t serial)
     {
-        return object && Find(kObjectHandleMark | std::int64_t(serial & kObjectHandleSerialMask)) == object;
+        if (!object)
+            return false;
+        TObject *found;
+        if (FindRemembered(kObjectHandleMark | std::int64_t(serial & kObjectHandleSerialMask), found) && found == object)
+            return true;
+        return LivesWithSerial(object, serial);
     }
     // Marks a live object as held by the process (a global, a utility object, a member of
     // one): it is never the script's to free, whatever way the script reached it. The mark
@@ -132,6 +152,7 @@ private:
         return std::size_t((std::uint64_t(handle) * 0x9e3779b97f4a7c15ULL) >> (64 - kRecentSetBits));
     }
     static TObject *FindInTable(std::int64_t handle);
+    static bool LivesWithSerial(const TObject *object, std::uint64_t serial);
 
     static std::atomic<std::uint64_t> s_removalEpoch;
     // Zeroed: epoch 0 never matches. The libraries are built position-independent but linked

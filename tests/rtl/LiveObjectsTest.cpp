@@ -31,6 +31,27 @@ TEST(LiveObjects, HandlesResolveOnlyWhileAlive)
     TObject::Free(nullptr);
 }
 
+// Serials count up, so the handle of any object can be worked out: a number names an object
+// only once its handle was handed out, while the host's own reference checks see every object.
+TEST(LiveObjects, AHandleNamesOnlyAnObjectHandedOut)
+{
+    bool seen = false;
+    Probe handed(&seen);
+    Probe kept(&seen); // made after: its serial is the next one
+    const std::int64_t h = handed.Handle();
+    const std::int64_t madeUp = h + std::int64_t(kept.Serial() - handed.Serial());
+    EXPECT_FALSE(kept.IsHandedOut());
+    EXPECT_EQ(TLiveObjects::Find(madeUp), nullptr);
+    EXPECT_EQ(TLiveObjects::Find(madeUp), nullptr); // nor remembered as a hit
+    EXPECT_TRUE(TLiveObjects::IsSame(&kept, kept.Serial()));
+    TObjectRef<Probe> ref(&kept);
+    EXPECT_EQ(ref.Get(), &kept);
+    EXPECT_EQ(TLiveObjects::Find(h), &handed);
+    EXPECT_EQ(kept.Handle(), madeUp);
+    EXPECT_TRUE(kept.IsHandedOut());
+    EXPECT_EQ(TLiveObjects::Find(madeUp), &kept);
+}
+
 // The allocator puts a new object where a freed one was: the freed one's handle must not name it,
 // however often the address comes round, remembered or not.
 TEST(LiveObjects, AHandleNeverNamesALaterObjectAtItsAddress)

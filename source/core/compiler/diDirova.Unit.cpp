@@ -451,15 +451,6 @@ int TdiDirovas::IndexOf(const TdiDirova *script) const
     return -1;
 }
 
-TdiDirova *TdiDirovas::FindByHandle(std::int64_t handle) const
-{
-    for (const auto &script : m_items) {
-        if (script->Handle() == handle)
-            return script.get();
-    }
-    return nullptr;
-}
-
 TdiDirova *TdiDirovas::FindByUnitName(const QString &unitName) const
 {
     for (const auto &script : m_items) {

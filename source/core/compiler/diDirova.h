@@ -477,8 +477,6 @@ public:
     TdiDirova *Add(const TdiScriptClass &scriptClass);
     void Delete(int index);
     int IndexOf(const TdiDirova *script) const;
-    // The unit whose object reference is handle; nullptr when none of these.
-    TdiDirova *FindByHandle(std::int64_t handle) const;
     TdiDirova *FindByUnitName(const QString &unitName) const;
 
 private:

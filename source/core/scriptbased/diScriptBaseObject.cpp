@@ -94,9 +94,9 @@ void FreeStoppedRunScript(TdiDirova *script)
         FreeRunScript(script);
         return;
     }
-    const std::int64_t handle = script->Handle();
-    QTimer::singleShot(50, QCoreApplication::instance(), [handle] {
-        if (auto *later = ObjectFromHandle<TdiDirova>(handle))
+    const TObjectRef<TdiDirova> unit(script);
+    QTimer::singleShot(50, QCoreApplication::instance(), [unit] {
+        if (TdiDirova *later = unit.Get())
             FreeStoppedRunScript(later);
     });
 }
@@ -114,9 +114,9 @@ void FreeRunScript(TdiDirova *script)
     if (script->MachineRunning() && QCoreApplication::instance()) {
         // Freed from one of its own routines: the unit goes once its machine has stopped,
         // looked at again after the current event and then every 50 ms.
-        const std::int64_t handle = script->Handle();
-        QTimer::singleShot(0, QCoreApplication::instance(), [handle] {
-            if (auto *later = ObjectFromHandle<TdiDirova>(handle))
+        const TObjectRef<TdiDirova> unit(script);
+        QTimer::singleShot(0, QCoreApplication::instance(), [unit] {
+            if (TdiDirova *later = unit.Get())
                 FreeStoppedRunScript(later);
         });
         return;
