@@ -8,6 +8,7 @@
 #include "System.EventRaising.h"
 
 #include <QFile>
+#include <QMetaProperty>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -87,4 +88,91 @@ TEST(StaleReferences, AFreedObjectsVariableNeverReachesTheNextObjectOfItsClass)
     EXPECT_GT(reused, made / 2);
 #endif
     std::printf("%d classes made, %d with a new object at the freed one's address\n", made, reused);
+}
+
+namespace {
+
+// A class scripts can make for a property of the given type: the first of these that is one,
+// else the first registered class that is.
+QString TargetClassFor(const TdiClasses &classes, const QMetaProperty &property)
+{
+    const QByteArray type = QByteArray(property.typeName()).chopped(1); // "TControl*" -> "TControl"
+    if (type == "TObject")
+        return QStringLiteral("TStringList");
+    const QMetaObject *wanted = property.metaType().metaObject();
+    if (!wanted)
+        return QString();
+    for (const char *name : {"TStringList", "TButton", "TForm", "TBitmap", "TMemo", "TFDMemTable", "TDataSource",
+                             "TMemoryStream", "TBytesStream", "TActionList", "TUxGrid", "TListView", "TFDConnection"}) {
+        const TdiClass *c = classes.ClassByName(QString::fromLatin1(name));
+        if (c && c->ClassRef && c->ClassRef->inherits(wanted))
+            return c->Name();
+    }
+    for (int i = 0; i < classes.Count(); ++i) {
+        const TdiClass *c = classes.Items(i);
+        if (c->ClassRef && c->ClassRef->inherits(wanted) && c->Name() == QString::fromLatin1(c->ClassRef->className()))
+            return c->Name();
+    }
+    return QString();
+}
+
+QString MadeBy(const TdiClasses &classes, const QString &name)
+{
+    const TdiClass *c = classes.ClassByName(name);
+    const bool component = c && c->ClassRef && c->ClassRef->inherits(&TComponent::staticMetaObject);
+    return name + (component ? QStringLiteral(".Create(nil)") : QStringLiteral(".Create"));
+}
+
+} // namespace
+
+// Every object property a script can write that keeps the object it is given (it reads that
+// object back) lets go of it once the object is freed: it reads nil (or its holder's own object
+// again), never the new object of the same class that took the freed one's place; a property
+// that copies what it is given, or takes it over (the script's Free is then refused), is passed
+// over.
+TEST(StaleReferences, EveryReferencePropertyReadsNilOnceItsObjectIsFreed)
+{
+    TStaleHost host;
+    TFakeWebBrowserViews views;
+    const TdiClasses &classes = host.scripter.Classes();
+    QStringList faults;
+    int references = 0;
+    for (int i = 0; i < classes.Count(); ++i) {
+        const TdiClass *c = classes.Items(i);
+        const QMetaObject *meta = c->ClassRef;
+        if (!meta || c->Name() != QString::fromLatin1(meta->className()))
+            continue;
+        for (int p = 0; p < meta->propertyCount(); ++p) {
+            const QMetaProperty property = meta->property(p);
+            if (!property.isWritable() || !QByteArray(property.typeName()).endsWith('*'))
+                continue;
+            const QString name = QString::fromLatin1(property.name());
+            if (name == QLatin1String("Parent") || name == QLatin1String("Owner"))
+                continue; // the holder goes with its parent: no reference left to read
+            const QString target = TargetClassFor(classes, property);
+            if (target.isEmpty())
+                continue;
+            const QString source =
+                QStringLiteral("var H, T, N, R;\nbegin\n  H := %1;\n  T := %2;\n  H.%3 := T;\n"
+                               "  if H.%3 <> T then begin ShowMessage('copies'); Exit; end;\n"
+                               "  try T.Free; except ShowMessage('kept'); Exit; end;\n"
+                               "  N := %2;\n  if not Assigned(H) then begin ShowMessage('holder gone'); Exit; end;\n"
+                               "  R := H.%3;\n  if not Assigned(R) then ShowMessage('nil') else if R = N then ShowMessage('stale')\n"
+                               "  else ShowMessage('its own');\n"
+                               "  N.Free;\n  H.Free;\nend.\n")
+                    .arg(MadeBy(classes, c->Name()), MadeBy(classes, target), name);
+            const QString error = host.RunAlone(source);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            FreeDeferredObjects();
+            if (!error.isEmpty() || host.shown.isEmpty())
+                continue; // not made bare, or the property refuses the object
+            if (host.shown.constFirst() == QLatin1String("nil"))
+                ++references;
+            else if (host.shown.constFirst().startsWith(QLatin1String("stale")))
+                faults << c->Name() + u'.' + name + QStringLiteral(" (") + target + QStringLiteral("): ") + host.shown.constFirst();
+        }
+    }
+    EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
+    EXPECT_GT(references, 10);
+    std::printf("%d reference properties read nil once their object is freed\n", references);
 }

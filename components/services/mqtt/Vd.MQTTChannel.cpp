@@ -46,12 +46,22 @@ void TvdMQTT::SetMQTTClient(TvdMQTTClient *client)
 {
     if (client == FClient)
         return;
+    Unbind();
+    Bind(client);
+}
+
+void TvdMQTT::Unbind()
+{
     if (FClient) {
         FClient->OnConnected = {};
         FClient->OnDisconnected = {};
         FClient->OnMessage = {};
     }
-    Bind(client);
+}
+
+TvdMQTT::~TvdMQTT()
+{
+    Unbind();
 }
 
 void TvdMQTT::Connect()

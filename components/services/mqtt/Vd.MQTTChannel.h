@@ -49,6 +49,8 @@ class TvdMQTT : public TComponent {
 public:
     Q_INVOKABLE TvdMQTT(TComponent *owner, const QString &AOwnerProjectGUID, const QString &AOwnerClientGUID);
     Q_INVOKABLE explicit TvdMQTT(TComponent *owner = nullptr) : TvdMQTT(owner, {}, {}) {}
+    // A client the script gave and still lives raises no more events into the channel.
+    ~TvdMQTT() override;
 
     int vdTagInt = 0;
     QString vdTagStr;
@@ -60,7 +62,7 @@ public:
     TNotifyEvent OnStatusChanged;
     TNotifyEvent OnPublishReceived;
 
-    TvdMQTTClient *MQTTClient() const { return FClient; }
+    TvdMQTTClient *MQTTClient() const { return FClient.data(); }
     // Another client takes the inner client's place (the channel's events move to it).
     void SetMQTTClient(TvdMQTTClient *client);
     bool GetConnected() const { return FConnected; }
@@ -84,11 +86,12 @@ public:
 
 private:
     void Bind(TvdMQTTClient *client);
+    void Unbind();
     void ClientConnected(TObject *sender);
     void ClientDisconnected(TObject *sender);
     void ClientMessage(TObject *sender, const QString &topic, const QString &payload, const QString &senderId);
 
-    TvdMQTTClient *FClient = nullptr;
+    QPointer<TvdMQTTClient> FClient; // the inner one (owned) or the script's; nil once freed
     QPointer<TBytesStream> FReceivedStream; // the script's; not owned
     bool FConnected = false;
     QString FProjectGUID;

@@ -19,7 +19,7 @@ class TPythonEngine : public TComponent {
 public:
     Q_INVOKABLE explicit TPythonEngine(TComponent *owner = nullptr) : TComponent(owner) {}
 
-    TObject *IO() const { return FIO; }
+    TObject *IO() const { return FIO.Get(); }
     void SetIO(TObject *io) { FIO = io; }
     bool Loaded() const { return FLoaded; }
     QString LastOutput() const { return FLastOutput; }
@@ -38,7 +38,7 @@ public:
     static const QString kNotFound;
 
 private:
-    TObject *FIO = nullptr; // not owned
+    TObjectRef<TObject> FIO; // not owned: nil once it is freed
     QString FLastOutput;
     bool FLoaded = false;
     QString FPythonExecutable;
@@ -59,12 +59,12 @@ public:
     // Frees the engine held and takes the new one (nil leaves none); the new one is held from
     // then on, so the script cannot free it behind the object's back.
     void SetPyEngine(TPythonEngine *engine);
-    TObject *PyInputOutput() const { return FPyInputOutput; }
+    TObject *PyInputOutput() const { return FPyInputOutput.Get(); }
     void SetPyInputOutput(TObject *io) { FPyInputOutput = io; }
 
     Q_INVOKABLE QString ExecScript(const QString &pyScript);
 
 private:
     QPointer<TPythonEngine> FPyEngine; // owned, held (scripts cannot free it); nil once gone
-    TObject *FPyInputOutput = nullptr;  // not owned
+    TObjectRef<TObject> FPyInputOutput; // not owned: nil once it is freed
 };
