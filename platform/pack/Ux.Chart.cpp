@@ -233,7 +233,13 @@ TUxChart::TUxChart(TComponent *owner)
     Changed();
 }
 
-TUxChart::~TUxChart() = default; // the chart goes with the control's item
+// The chart goes with the control's item. As it goes, Qt takes it off that item; where the
+// control was hidden, the chart, no longer hidden with it, would be shown and its legend laid out
+// on parts the chart has already freed. Hidden on its own first, it stays hidden.
+TUxChart::~TUxChart()
+{
+    m_chart->setVisible(false);
+}
 
 TAlphaColor TUxChart::PaletteColor(int n)
 {
