@@ -6,6 +6,7 @@
 #include "Vd.SystemGlobals.h"
 #include "Vd.VandrelRttiBridge.h"
 
+#include "System.ObjectOwnership.h"
 #include "System.SysUtils.h"
 #include "diConvert.h"
 #include "diVirtualMachine.h"
@@ -25,7 +26,8 @@ TComponent *OwnerOf(M *m)
     return owner;
 }
 
-// Names the new component, announces it and returns it; a name that fails frees it again.
+// Names the new component, makes it the script's (made at its request, the script may free it
+// whatever its owner), announces it and returns it; a name that fails frees it again.
 void Deliver(M *m, TComponent *made, const QString &name)
 {
     try {
@@ -34,6 +36,7 @@ void Deliver(M *m, TComponent *made, const QString &name)
         delete made;
         throw;
     }
+    GiveObjectToScript(made);
     if (TVandrelRttiBridge::ObjectCreatedHook)
         TVandrelRttiBridge::ObjectCreatedHook(made);
     m->ReturnOutputArg(ObjectToVariant(made));

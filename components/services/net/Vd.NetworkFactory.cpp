@@ -9,6 +9,7 @@
 
 #include "diConvert.h"
 #include "diVirtualMachine.h"
+#include "System.ObjectOwnership.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ void ReturnObject(TdiVirtualMachine *machine, const TObject *object)
     machine->ReturnOutputArg(ObjectToVariant(object)); // nil is the reference 0
 }
 
-// Names a new component and tells the session about it; frees it when the name is refused.
+// Names a new component, makes it the script's (made at its request, the script may free it
+// whatever its owner) and tells the session about it; frees it when the name is refused.
 template <typename T>
 T *Made(T *component, const QString &name)
 {
@@ -33,6 +35,7 @@ T *Made(T *component, const QString &name)
         delete component;
         throw;
     }
+    GiveObjectToScript(component);
     if (TVandrelRttiBridge::ObjectCreatedHook)
         TVandrelRttiBridge::ObjectCreatedHook(component);
     return component;
