@@ -70,7 +70,7 @@ TEdit::TEdit(TComponent *owner)
     m_proxy->setWidget(m_editor);
     m_editor->installEventFilter(this);
     QObject::connect(m_editor, &QLineEdit::textChanged, this,
-                     [this] { GuardedCall([this] { m_onChangeTracking(this); }); });
+                     [this] { TErrorsForCaller::Guarded(m_errorsForCaller, [this] { m_onChangeTracking(this); }); });
     QObject::connect(m_editor, &QLineEdit::textEdited, this, [this] {
         GuardedCall([this] {
             if (ValidateText(false))
@@ -108,7 +108,11 @@ void TEdit::SetText(const QString &given)
     const QString text = InCharCase(given, m_charCase);
     if (text == m_editor->text())
         return;
-    m_editor->setText(text); // fires OnChangeTracking
+    {
+        TErrorsForCaller handlerErrors(m_errorsForCaller);
+        m_editor->setText(text); // fires OnChangeTracking
+        handlerErrors.RaiseKept(); // what the handler raised ends the call that set it off
+    }
     ValidateAndCommit();
 }
 

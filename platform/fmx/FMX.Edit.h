@@ -182,6 +182,7 @@ private:
     TTextSettings *m_textSettings;
     float m_insetLeft = 0, m_insetRight = 0;
     bool m_validating = false;
+    TErrorsForCaller *m_errorsForCaller = nullptr; // the SetText under way
     TNotifyEvent m_onChange, m_onChangeTracking, m_onTyping;
     TValidateTextEvent m_onValidating, m_onValidate;
 };

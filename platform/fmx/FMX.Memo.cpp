@@ -306,7 +306,8 @@ TMemo::TMemo(TComponent *owner)
     m_proxy->setWidget(m_editor);
     m_editor->installEventFilter(this);
     m_editor->viewport()->installEventFilter(this);
-    QObject::connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { GuardedCall([this] { TextEdited(); }); });
+    QObject::connect(m_editor, &QPlainTextEdit::textChanged, this,
+                     [this] { TErrorsForCaller::Guarded(m_errorsForCaller, [this] { TextEdited(); }); });
     SetCanFocus(true);
     SetCursor(crIBeam);
     SetBounds(0, 0, 200, 100);
@@ -352,8 +353,10 @@ void TMemo::ChangeByCode(F &&change)
         doc->setUndoRedoEnabled(undo);
         doc->clearUndoRedoStacks();
     };
+    TErrorsForCaller handlerErrors(m_errorsForCaller);
     try {
         change(); // fires OnChangeTracking
+        handlerErrors.RaiseKept(); // what the handler raised ends the call that set it off
     } catch (...) {
         done();
         throw;
@@ -367,7 +370,7 @@ void TMemo::ChangeByCode(F &&change)
 
 void TMemo::ChangedByCode()
 {
-    GuardedCall([this] { m_onChangeTracking(this); });
+    m_onChangeTracking(this); // its error reaches the code's call, as OnChange's does
     CommitCodeChange();
 }
 

@@ -225,6 +225,7 @@ private:
     bool m_committedStale = false;
     bool m_typed = false;        // typed since the last commit
     int m_codeChanging = 0;      // inside ChangeByCode
+    TErrorsForCaller *m_errorsForCaller = nullptr; // the ChangeByCode under way
     bool m_changedByCode = false; // the text changed in the ChangeByCode under way
     bool m_appending = false;    // inside AppendQuietly
     int m_maxLength = 0;

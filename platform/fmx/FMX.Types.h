@@ -15,6 +15,7 @@
 
 #include <exception>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class TControl;
@@ -232,6 +233,47 @@ void GuardedCall(F &&f) noexcept
         HandleEventException(std::current_exception());
     }
 }
+
+// The errors of the handlers a change made by code sets off at once (a script's call sets a text
+// and the editor tells of the change before the call returns): while a TErrorsForCaller scope of
+// the control is open, Guarded keeps the first such error, skips the handlers after it, and the
+// scope raises it in the caller (RaiseKept), so a handler's error ends the script's call as the
+// handler's own call would; a change by the user (no scope open) goes to GuardedCall.
+class TErrorsForCaller {
+public:
+    explicit TErrorsForCaller(TErrorsForCaller *&slot) : m_slot(slot), m_outer(slot) { slot = this; }
+    ~TErrorsForCaller() { m_slot = m_outer; }
+    TErrorsForCaller(const TErrorsForCaller &) = delete;
+    TErrorsForCaller &operator=(const TErrorsForCaller &) = delete;
+
+    // Closes the scope and raises the error it kept, if any.
+    void RaiseKept()
+    {
+        m_slot = m_outer;
+        if (m_error)
+            std::rethrow_exception(std::exchange(m_error, nullptr));
+    }
+    template <typename F>
+    static void Guarded(TErrorsForCaller *scope, F &&f) noexcept
+    {
+        if (!scope) {
+            GuardedCall(std::forward<F>(f));
+            return;
+        }
+        if (scope->m_error)
+            return;
+        try {
+            f();
+        } catch (...) {
+            scope->m_error = std::current_exception();
+        }
+    }
+
+private:
+    TErrorsForCaller *&m_slot;
+    TErrorsForCaller *m_outer;
+    std::exception_ptr m_error;
+};
 
 // A point that tells its holder when it changes (Position, Scale).
 class TPosition : public TPersistent {

@@ -69,8 +69,12 @@ begin
   E2 := TEdit.Create(F);
   E2.Parent := F;
   E2.OnChangeTracking := 'EditRaises';
-  // The handler's error is reported and the run goes on; the edit it freed is gone.
-  E2.Text := 'x';
+  // The handler's error reaches the call that set the text; the edit it freed is gone.
+  try
+    E2.Text := 'x';
+  except
+    ShowMessage('setting the text: ' + LastExceptionMessage);
+  end;
   Reach('edit freed before the raise', E2);
 
   Count := 0;
