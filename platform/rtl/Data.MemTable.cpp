@@ -132,6 +132,7 @@ std::vector<TFDMemTable::SortKey> TFDMemTable::ParseSortKeys() const
 
 bool TFDMemTable::Before(const Record &a, const Record &b) const
 {
+    ++m_orderComparisons;
     for (const SortKey &key : m_sortKeys) {
         const std::size_t f = std::size_t(key.field);
         const int c = CompareFieldValues(key.family, a.values[f], b.values[f], key.caseless);

@@ -20,6 +20,8 @@
 
 #include <QHash>
 
+#include <cstdint>
+
 class TFDMemTable : public TDataSet {
     Q_OBJECT
     Q_PROPERTY(QString IndexFieldNames READ IndexFieldNames WRITE SetIndexFieldNames)
@@ -36,6 +38,9 @@ public:
     // Fields ("A;B:D;C:N") to order the records by and to keep a lookup index on.
     QString IndexFieldNames() const { return m_indexFieldNames; }
     void SetIndexFieldNames(const QString &names);
+    // How many times two records were compared for the order so far: the work ordering and
+    // placing posted records took, which tests of scale count.
+    std::uint64_t OrderComparisons() const { return m_orderComparisons; }
 
 protected:
     void InternalOpen() override;
@@ -114,6 +119,7 @@ private:
     // Record id to position; rebuilt lazily after an insert or delete in the middle.
     mutable QHash<quint64, int> m_posById;
     mutable bool m_posDirty = false;
+    mutable std::uint64_t m_orderComparisons = 0;
     // While filtered: the positions of the records shown, ascending.
     std::vector<int> m_view;
     bool m_viewOn = false;

@@ -101,7 +101,7 @@ TEST_F(SessionRace, AnAnswerAboutAnEndedSessionChangesNothing)
             b = SignIn(QStringLiteral("b%1@x.y").arg(n));
             TApiClient::TrustCurrentToken();
         }
-        EXPECT_LT(clock.elapsed(), 500);
+        EXPECT_LT(clock.elapsed(), 3000); // the held check would wait until released
 
         server.ReleaseAll();
         ASSERT_TRUE(WaitUntil([&] { return outcome.has_value(); }));

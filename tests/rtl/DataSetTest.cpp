@@ -4,8 +4,6 @@
 #include "Data.MemTable.h"
 #include "System.SysUtils.Format.h"
 
-#include <QElapsedTimer>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -493,8 +491,9 @@ TEST_F(MemTable, APostedRecordMovesToItsPlace)
     EXPECT_EQ(Names(), (QStringList{"y", "x"}));
 }
 
-// Ordering 10,000 records and placing posted ones stays far from quadratic.
-TEST(MemTableOrder, TenThousandRecordsOrderAndPostQuickly)
+// Ordering 10,000 records and placing posted ones stays far from quadratic: the comparisons are
+// counted (n log n to order, log n to place a posted record), not the time they take.
+TEST(MemTableOrder, TenThousandRecordsOrderAndPostInFewComparisons)
 {
     TFDMemTable table;
     table.FieldDefs().Add("Id", TFieldType::ftInteger);
@@ -504,25 +503,27 @@ TEST(MemTableOrder, TenThousandRecordsOrderAndPostQuickly)
     table.DisableControls();
     for (int i = 0; i < n; ++i)
         table.AppendRecord({i, double((i * 7919) % n)});
-    QElapsedTimer timer;
-    timer.start();
+    constexpr std::uint64_t log2n = 14; // 2^14 > 10,000
+    std::uint64_t counted = table.OrderComparisons();
     table.SetIndexFieldNames("Amount:D");
-    const qint64 ordering = timer.elapsed();
-    timer.restart();
-    for (int i = 0; i < 1000; ++i) {
+    const std::uint64_t ordering = table.OrderComparisons() - counted;
+    counted = table.OrderComparisons();
+    constexpr int posts = 1000;
+    for (int i = 0; i < posts; ++i) {
         table.SetRecNo(1 + (i * 37) % n);
         table.Edit();
         table.FieldByName("Amount")->SetAsFloat(double((i * 7907) % n) + 0.5);
         table.Post();
     }
-    const qint64 posting = timer.elapsed();
-    timer.restart();
+    const std::uint64_t posting = table.OrderComparisons() - counted;
+    counted = table.OrderComparisons();
     table.SetIndexFieldNames("");
-    const qint64 back = timer.elapsed();
+    const std::uint64_t back = table.OrderComparisons() - counted;
     table.EnableControls();
-    EXPECT_LT(ordering, 500) << "ms to order";
-    EXPECT_LT(posting, 1000) << "ms for 1,000 posts";
-    EXPECT_LT(back, 500) << "ms back to the read order";
+    EXPECT_GT(ordering, 0u);
+    EXPECT_LT(ordering, 4 * n * log2n) << "comparisons to order (n^2 would be 100,000,000)";
+    EXPECT_LT(posting, posts * (4 * log2n)) << "comparisons for 1,000 posts (a scan would be 10,000 each)";
+    EXPECT_LE(back, 4 * n * log2n) << "comparisons back to the read order";
     int id = 0;
     bool readOrder = true;
     for (table.First(); !table.Eof(); table.Next())

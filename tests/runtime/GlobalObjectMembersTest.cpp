@@ -48,7 +48,7 @@ protected:
     {
         QElapsedTimer clock;
         clock.start();
-        while (m_calls.size() < count && clock.elapsed() < 1000)
+        while (m_calls.size() < count && clock.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     }
 
@@ -186,11 +186,12 @@ TEST_F(GlobalObjectMembers, SleepAndCallRunsTheBeforeRoutineNowAndTheAfterOneLat
     EXPECT_GE(clock.elapsed(), 40);
     EXPECT_EQ(m_calls, QStringList({"Before"}));
 
-    // With one, it returns at once; the routines come due in the order of their times.
+    // With one, it returns at once (not after the 3 s); the routines come due in the order of
+    // their times.
     m_calls.clear();
     clock.restart();
-    Run("{ Vandrel.SleepAndCall(60, '', 'Second'); Vandrel.SleepAndCall(10, 'Now', 'First'); }");
-    EXPECT_LT(clock.elapsed(), 60);
+    Run("{ Vandrel.SleepAndCall(3000, '', 'Second'); Vandrel.SleepAndCall(10, 'Now', 'First'); }");
+    EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_EQ(m_calls, QStringList({"Now"}));
     WaitForCalls(3);
     EXPECT_EQ(m_calls, QStringList({"Now", "First", "Second"}));

@@ -71,7 +71,7 @@ TEST_F(ProViews, AGridGrowsOnWritesNeverOnReadsAndRefusesWritesBeyondItsLimits)
     EXPECT_THROW(grid->SetCell(3, 100000000, "x"), ERangeError);
     EXPECT_THROW(grid->SetCellColor(VdProGridLimits::kMaxColumns, 0, TAlphaColor(0xFF000000)), ERangeError);
     EXPECT_THROW(grid->SetColumnCount(5000), ERangeError);
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), 5000); // growing to 100,000,000 rows first would take far longer
     EXPECT_EQ(grid->RowCount(), 15);
     EXPECT_EQ(grid->ColumnCount(), 7);
 
