@@ -14,6 +14,7 @@
 #include "Vd.ServiceWait.h"
 #include "Vd.SessionManager.h"
 #include "Vd.UiLan.h"
+#include "diBulkMemory.h"
 #include "diRunWatch.h"
 
 #include <QCoreApplication>
@@ -49,6 +50,7 @@ void Queue(QObject *context, std::function<void()> step)
 // would otherwise keep for the rest of the sitting.
 void GiveMemoryBack()
 {
+    dibulk::ReleaseFreeChunks(); // the compiler's records keep a pool of their own
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
