@@ -1,14 +1,84 @@
 #include "uAppDialogs.h"
 
+#include "FMX.Forms.h"
+
 #include <QApplication>
 #include <QAbstractButton>
+#include <QEventLoop>
+#include <QGraphicsView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QWindow>
 
 #include <utility>
 
 namespace {
+
+// The program's window, for the questions to stand on (centred on it, not on the screen).
+QWidget *ProgramWindow()
+{
+    if (TCommonCustomForm *main = Application()->MainForm())
+        if (QWidget *view = main->View(); view && view->window()->isVisible())
+            return view->window();
+    return QApplication::activeWindow();
+}
+
+// Holds every other window's input while a question is up, as a modal box does, without
+// making the box modal in the toolkit's sense: the toolkit drops a window system's close meant
+// for a window a modal box blocks, and a close of the program's window (its frame button, the
+// session ending) must reach it while the stop question is up. A press elsewhere brings the
+// question forward.
+class TQuestionInputHold : public QObject {
+public:
+    explicit TQuestionInputHold(QWidget *question) : m_question(question) { qApp->installEventFilter(this); }
+    ~TQuestionInputHold() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *target, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+            if (Outside(target)) {
+                if (m_question) {
+                    m_question->raise();
+                    m_question->activateWindow();
+                }
+                return true;
+            }
+            return false;
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::ContextMenu:
+            return Outside(target);
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool Outside(QObject *target) const
+    {
+        if (!m_question)
+            return false;
+        if (auto *widget = qobject_cast<QWidget *>(target))
+            return widget->window() != m_question;
+        if (auto *window = qobject_cast<QWindow *>(target))
+            return window != m_question->windowHandle();
+        return false;
+    }
+
+    QPointer<QWidget> m_question;
+};
 
 class TQtAppDialogs : public IAppDialogs {
 public:
@@ -40,13 +110,33 @@ public:
 
     bool AskStopScript(const QString &AText) override
     {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Vandrel"), AText);
+        // On the program's window, and held up by no modality of the toolkit (see
+        // TQuestionInputHold): a close of the program's window still reaches it, and the close
+        // takes the question down (EndStopQuestion).
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Vandrel"), AText, QMessageBox::NoButton,
+                        ProgramWindow());
         QAbstractButton *stop = box.addButton(QStringLiteral("Durdur"), QMessageBox::DestructiveRole);
         QPushButton *wait = box.addButton(QStringLiteral("Bekle"), QMessageBox::RejectRole);
         box.setDefaultButton(wait);
         box.setEscapeButton(wait);
-        box.exec();
+        box.setWindowModality(Qt::NonModal);
+        QEventLoop loop;
+        QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
+        const TQuestionInputHold hold(&box);
+        m_stopQuestion = &box;
+        box.show();
+        box.raise();
+        box.activateWindow();
+        if (box.isVisible())
+            loop.exec();
+        m_stopQuestion = nullptr;
         return box.clickedButton() == stop;
+    }
+
+    void EndStopQuestion() override
+    {
+        if (m_stopQuestion)
+            m_stopQuestion->done(QDialog::Rejected); // no button clicked: not "Durdur"
     }
 
     void DismissQuestions() override
@@ -58,6 +148,7 @@ public:
 
 private:
     QList<QPointer<QMessageBox>> m_open;
+    QPointer<QMessageBox> m_stopQuestion;
 };
 
 IAppDialogs *g_dialogs = nullptr;

@@ -15,8 +15,14 @@ public:
     // Takes down the questions still open, each answered No (a sign-out).
     virtual void DismissQuestions() {}
     // A script keeps the program from answering: "Durdur" (true) or "Bekle" (false, the
-    // default). Returns once answered; the event loop runs meanwhile.
+    // default). Returns once answered; the event loop runs meanwhile. The question stands on the
+    // program's window and holds the input of the other windows, but not a close of the
+    // program's window.
     virtual bool AskStopScript(const QString &AText) { (void)AText; return false; }
+    // The project is closing (its window, the program's window): the stop question still up
+    // goes, answered with neither button (AskStopScript returns false; the close stops the
+    // script).
+    virtual void EndStopQuestion() {}
 };
 
 class TAppDialogs {

@@ -124,6 +124,7 @@ void TFrmMain::FormCreate(TObject *)
     ProjectRunner().OnUnresponsive = [](const QString &AProjectName) {
         return TAppDialogs::Get().AskStopScript(UnresponsiveScriptText(AProjectName));
     };
+    ProjectRunner().OnUnresponsiveEnd = [] { TAppDialogs::Get().EndStopQuestion(); };
 
     FJoin = new TJoinProjectDialog(this);
     FJoin->OnVisibilityChanged = TNotifyEvent::Bind<&TFrmMain::UpdateSearchEditVisibility>(this);
@@ -156,6 +157,7 @@ void TFrmMain::FormDestroy(TObject *)
     TApiClient::SetOnApiActivity(nullptr);
     DeviceTokenGetter = nullptr;
     ProjectRunner().OnUnresponsive = nullptr;
+    ProjectRunner().OnUnresponsiveEnd = nullptr;
     if (ProjectRunner().IsRunning()) {
         ProjectRunner().OnAfterClose = nullptr;
         ProjectRunner().CloseProject();

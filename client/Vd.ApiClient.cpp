@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <list>
 #include <mutex>
 #include <vector>
 
@@ -47,6 +48,9 @@ struct ApiRequest {
     bool Confirm = false;      // confirm the session before sending
     bool Quiet = false;
     bool Muted = false; // started under a TApiActivityMute: no busy signal
+    // Set by CancelMutedRequests (a muted request) or the application's closing: the transfer
+    // stops and the request fails. The pooled client's transfer watches it.
+    std::shared_ptr<std::atomic<bool>> Cancel = std::make_shared<std::atomic<bool>>(false);
     TApiSuccess OnSuccess;
     TApiError OnError;
     bool CarriesToken() const { return !Token.isEmpty(); }
@@ -73,6 +77,7 @@ Outcome Failed(const QString &message, int status)
 struct Confirmation {
     QString Token;
     bool Done = false;
+    bool Abandoned = false; // its request was cancelled: no answer the others may share
     std::exception_ptr Error;
     QString NewToken;
 };
@@ -97,12 +102,28 @@ struct ApiState {
     std::mutex ActivityLock;
     TApiActivity OnApiActivity;
 
+    // The requests on their workers now, by their cancel flags and whether they are muted.
+    std::mutex LiveLock;
+    std::list<std::pair<std::shared_ptr<std::atomic<bool>>, bool>> Live;
+
+    // Cancels the live requests (the muted ones only, or all) and wakes their waits.
+    void CancelLive(bool mutedOnly)
+    {
+        {
+            std::lock_guard lock(LiveLock);
+            for (const auto &[flag, muted] : Live)
+                if (muted || !mutedOnly)
+                    flag->store(true);
+        }
+        { std::lock_guard lock(PoolLock); }
+        PoolPulse.notify_all();
+        { std::lock_guard lock(TrustLock); }
+        TrustPulse.notify_all();
+    }
+
     ApiState()
     {
-        TWorkers::AddClosingHandler([this] {
-            PoolPulse.notify_all();
-            TrustPulse.notify_all();
-        });
+        TWorkers::AddClosingHandler([this] { CancelLive(false); });
         for (int i = 0; i < TApiClient::PoolSize; ++i) {
             auto client = std::make_unique<THTTPClient>();
             client->ConnectionTimeout = TApiClient::ConnectionTimeoutMs;
@@ -151,15 +172,16 @@ void Guarded(F &&f)
 
 // ---- pool -------------------------------------------------------------------------------------
 
-THTTPClient *AcquireClient()
+THTTPClient *AcquireClient(const std::atomic<bool> &cancel)
 {
     ApiState &s = State();
     std::unique_lock lock(s.PoolLock);
-    // Woken by a pulse when a client comes back; looks again at least every second anyway.
-    while (s.Pool.empty() && !TWorkers::Closing())
+    // Woken by a pulse when a client comes back (or a cancel); looks again at least every
+    // second anyway.
+    while (s.Pool.empty() && !TWorkers::Closing() && !cancel)
         s.PoolPulse.wait_for(lock, std::chrono::milliseconds(1000));
-    if (TWorkers::Closing())
-        throw Exception(QStringLiteral("The application is closing"));
+    if (TWorkers::Closing() || cancel)
+        throw Exception(QStringLiteral("The request was cancelled"));
     THTTPClient *client = s.Pool.back().release();
     s.Pool.pop_back();
     return client;
@@ -245,21 +267,23 @@ QString CurrentFor(const QString &token)
     return !token.isEmpty() && token == s.RefreshedFrom ? s.RefreshedTo : token;
 }
 
-// Waits, without holding the lock, until the confirmation has ended (or the application closes).
-void WaitFor(std::unique_lock<std::mutex> &lock, const std::shared_ptr<Confirmation> &c)
+// Waits, without holding the lock, until the confirmation has ended (or the application closes,
+// or the waiting request is cancelled).
+void WaitFor(std::unique_lock<std::mutex> &lock, const std::shared_ptr<Confirmation> &c, const std::atomic<bool> &cancel)
 {
     ApiState &s = State();
-    while (!c->Done && !TWorkers::Closing())
+    while (!c->Done && !TWorkers::Closing() && !cancel)
         s.TrustPulse.wait_for(lock, std::chrono::milliseconds(1000));
     if (!c->Done)
-        throw Exception(QStringLiteral("The application is closing"));
+        throw Exception(QStringLiteral("The request was cancelled"));
 }
 
 // Makes sure the platform has confirmed token (of the session generation) within the trust
 // window; the token to send, a refreshed one when the confirmation handed one out. The refresh
 // is stored only while that session is still the current one. No lock is held while the
 // confirmation is on the wire: the main thread's sign-in and sign-out never wait for it.
-QString EnsureSessionTrusted(THTTPClient &client, const QString &token, quint64 generation)
+QString EnsureSessionTrusted(THTTPClient &client, const QString &token, quint64 generation,
+                             const std::atomic<bool> &cancel)
 {
     ApiState &s = State();
     std::unique_lock lock(s.TrustLock);
@@ -269,8 +293,10 @@ QString EnsureSessionTrusted(THTTPClient &client, const QString &token, quint64 
         const std::shared_ptr<Confirmation> running = s.InFlight;
         if (!running)
             break;
-        WaitFor(lock, running);
-        if (running->Token == token) { // that was our question: its answer is ours
+        WaitFor(lock, running, cancel);
+        // That was our question: its answer is ours, unless its request was cancelled (a
+        // closed project's), which answered nothing; then this request asks itself.
+        if (running->Token == token && !running->Abandoned) {
             if (running->Error)
                 std::rethrow_exception(running->Error);
             return running->NewToken.isEmpty() ? token : running->NewToken;
@@ -294,6 +320,7 @@ QString EnsureSessionTrusted(THTTPClient &client, const QString &token, quint64 
 
     lock.lock();
     mine->Done = true;
+    mine->Abandoned = error && cancel.load();
     mine->Error = error;
     mine->NewToken = newToken;
     s.InFlight.reset();
@@ -330,7 +357,7 @@ IHTTPResponse Send(THTTPClient &client, const ApiRequest &r, QString &sentToken)
     // strip it. Only a refresh of that very token replaces it.
     sentToken = CurrentFor(r.Token);
     if (r.Confirm)
-        sentToken = EnsureSessionTrusted(client, sentToken, r.Generation); // a refusal names sentToken
+        sentToken = EnsureSessionTrusted(client, sentToken, r.Generation, *r.Cancel); // a refusal names sentToken
     TNetHeaders headers = AuthHeaders(sentToken);
     const QString url = TApiClient::BuildUrl(r.Endpoint);
     switch (r.Method) {
@@ -405,17 +432,32 @@ void QueueCompletion(std::shared_ptr<ApiRequest> r, std::shared_ptr<Outcome> o)
 
 void WorkerBody(const std::shared_ptr<ApiRequest> &r)
 {
+    ApiState &s = State();
+    std::list<std::pair<std::shared_ptr<std::atomic<bool>>, bool>>::iterator live;
+    {
+        std::lock_guard lock(s.LiveLock);
+        live = s.Live.insert(s.Live.end(), {r->Cancel, r->Muted});
+    }
+    if (TWorkers::Closing()) // raised before this request was listed
+        r->Cancel->store(true);
     auto o = std::make_shared<Outcome>();
     THTTPClient *client = nullptr;
     try {
-        client = AcquireClient();
+        client = AcquireClient(*r->Cancel);
+        client->CancelFlag = r->Cancel.get();
         *o = Perform(*client, *r);
     } catch (...) {
         *o = Failed(TApiClient::ConnectFailedText(), 0);
     }
+    {
+        std::lock_guard lock(s.LiveLock);
+        s.Live.erase(live);
+    }
     QueueCompletion(r, o);
-    if (client)
+    if (client) {
+        client->CancelFlag = &TWorkers::Closing();
         ReleaseClient(client);
+    }
 }
 
 void RunRequest(ApiRequest request)
@@ -536,6 +578,11 @@ void TApiClient::SetOnApiActivity(TApiActivity handler)
     ApiState &s = State();
     std::lock_guard lock(s.ActivityLock);
     s.OnApiActivity = std::move(handler);
+}
+
+void TApiClient::CancelMutedRequests()
+{
+    State().CancelLive(true);
 }
 
 int TApiClient::PendingRequests()

@@ -63,6 +63,13 @@ public:
     // One of the eight sign-in and registration paths that go without the token.
     static bool IsPublicPath(const QString &path);
 
+    // Ends the requests started under a TApiActivityMute (a project's) that are still running:
+    // a transfer on the wire stops, one waiting for a pooled client or for a session
+    // confirmation stops waiting, and each fails with status 0 (its callbacks still run). The
+    // clients go back to the pool at once, so the next request is served without waiting for
+    // answers nobody waits for.
+    static void CancelMutedRequests();
+
     // The number of the client's worker threads still running.
     static int PendingRequests();
 };

@@ -169,7 +169,8 @@ bool TAppSession::LoadSession()
     try {
         TMemIniFile ini(path);
         if (ini.ReadBool(kSection, QStringLiteral("Remember"), false)) {
-            const QString token = ini.ReadString(kSection, QStringLiteral("Token"), QString());
+            // Read back as written: a token that begins with a quote was written quoted.
+            const QString token = ValueFromFile(ini.ReadString(kSection, QStringLiteral("Token"), QString()));
             if (!token.isEmpty() && !TAppSession::IsTokenText(token)) {
                 qWarning("Session file %s ignored: its token is not usable", qUtf8Printable(path));
                 return false;

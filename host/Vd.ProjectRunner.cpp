@@ -3,6 +3,7 @@
 #include "FMX.DialogService.h"
 #include "FMX.Forms.h"
 
+#include "System.Net.HttpClient.h"
 #include "System.SysUtils.h"
 #include "Vd.ApiClient.h"
 #include "Vd.AppSession.h"
@@ -13,6 +14,7 @@
 #include "Vd.ServiceWait.h"
 #include "Vd.SessionManager.h"
 #include "Vd.UiLan.h"
+#include "diBulkMemory.h"
 #include "diRunWatch.h"
 
 #include <QCoreApplication>
@@ -20,7 +22,12 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 
+#include <limits>
 #include <optional>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -36,6 +43,17 @@ const char *const kCancelledText = "The request was abandoned because the projec
 void Queue(QObject *context, std::function<void()> step)
 {
     QMetaObject::invokeMethod(context, std::move(step), Qt::QueuedConnection);
+}
+
+// Hands the heap's free memory back to the system: a closed project's units, compiled code and
+// objects leave many freed blocks (hundreds of megabytes after a large unit) that the allocator
+// would otherwise keep for the rest of the sitting.
+void GiveMemoryBack()
+{
+    dibulk::ReleaseFreeChunks(); // the compiler's records keep a pool of their own
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 // The text of whatever an open raised.
@@ -206,11 +224,16 @@ void TProjectRunner::CloseProject()
         // A script blocked on the platform, or held by the debugger on a script error, would
         // hold the close back: end its wait now.
         TVdServiceWait::CancelAll();
+        TApiClient::CancelMutedRequests();
         TVdScriptDebugger::ReleaseAllHolds();
         // A script waiting on its message box or modal form would hold the close (and the
         // program's window) until the member answers it: they end now.
         TDialogService::CloseMessageBoxes();
         TCommonCustomForm::AbandonModalLoops();
+        // The stop question too: the close is the answer (the program's window closed while
+        // it was up ends the program as any close does).
+        if (FAskingUnresponsive && OnUnresponsiveEnd)
+            OnUnresponsiveEnd();
         ScheduleCloseRetry();
         return;
     }
@@ -228,9 +251,30 @@ void TProjectRunner::StopProject()
 
 void TProjectRunner::WatchScripts()
 {
+    // A script's own synchronous requests (a REST client's Execute, the HTTP component, the
+    // SOAP, chat and gateway clients) wait as the platform operations do: the event loop turns
+    // (the window repaints, the member can close), and a close gives the wait up at once and
+    // stops the transfer.
+    THTTPClient::SetMainThreadWait([](std::function<void()> &finished) {
+        const std::shared_ptr<TVdServiceWait> wait = TVdServiceWait::Create();
+        finished = [weak = std::weak_ptr<TVdServiceWait>(wait)] {
+            if (const auto alive = weak.lock())
+                alive->Finish();
+        };
+        // The transfer is bounded by its own time-outs; only a close gives the wait up early.
+        return wait->Run(std::numeric_limits<int>::max()) == TVdServiceWait::TOutcome::Finished;
+    });
     TdiRunWatch::SetPrompt(
         [this] {
-            if (!OnUnresponsive || !OnUnresponsive(FCurrentProjectName))
+            if (!OnUnresponsive)
+                return TdiRunWatch::TAnswer::Wait;
+            bool stop = false;
+            {
+                const QScopedValueRollback<bool> asking(FAskingUnresponsive, true);
+                stop = OnUnresponsive(FCurrentProjectName);
+            }
+            // A close that came meanwhile has stopped the script already: the answer is moot.
+            if (!stop || TdiRunWatch::Stopping())
                 return TdiRunWatch::TAnswer::Wait;
             StopProject();
             return TdiRunWatch::TAnswer::Stop;
@@ -247,6 +291,7 @@ void TProjectRunner::WatchScripts()
 
 void TProjectRunner::UnwatchScripts()
 {
+    THTTPClient::SetMainThreadWait(nullptr);
     if (FHeartbeat)
         FHeartbeat->stop();
     TdiRunWatch::SetPrompt(nullptr);
@@ -284,17 +329,32 @@ void TProjectRunner::CloseNow()
         FManager->CloseSession();
     }
     UnwatchScripts();
+    // Requests the project left on the wire (a handler's that nobody waits for any more) end
+    // now and give their clients back: the next project and the list are served at once.
+    TApiClient::CancelMutedRequests();
     FOnLog = nullptr;
     FOnOpened = nullptr;
     FOpenNotified = false;
     FOnConsoleReveal = nullptr;
     RemoveAllOperations();
+    ScheduleMemoryRelease();
     TProjectRunnerNotify afterClose = std::move(OnAfterClose);
     OnAfterClose = nullptr;
     if (afterClose)
         afterClose();
     if (stopped)
         stopped();
+}
+
+void TProjectRunner::ScheduleMemoryRelease()
+{
+    // Once the closed project's forms and objects are gone (they go on later turns of the
+    // event loop); not when another project has opened meanwhile.
+    const quint64 generation = FGeneration;
+    QTimer::singleShot(MemoryReleaseDelayMs, FQueue.get(), [this, generation] {
+        if (generation == FGeneration && !FRunning)
+            GiveMemoryBack();
+    });
 }
 
 void TProjectRunner::AbandonOpen()
@@ -309,6 +369,7 @@ void TProjectRunner::AbandonOpen()
     RemoveAllOperations();
     UnwatchScripts();
     TdiRunWatch::EndStop(); // the failed session's scripts have unwound
+    ScheduleMemoryRelease(); // a failed compile leaves its memory behind too
 }
 
 void TProjectRunner::HandleScriptFormShown()

@@ -106,6 +106,9 @@ public:
     // UnresponsiveMs ("Durdur": true, "Bekle": false, asked again after another period).
     // Unset, scripts run as long as they like. Kept across opens.
     std::function<bool(const QString &projectName)> OnUnresponsive;
+    // A close while that question is up answers it: the shell takes the question down (its
+    // answer then counts for nothing; the close stops the script). Kept across opens.
+    TProjectRunnerNotify OnUnresponsiveEnd;
     int UnresponsiveMs = 5000;
 
     // The open project of the process: kept after a close until the next open.
@@ -128,6 +131,8 @@ public:
     };
     TWaitTimes WaitTimes;
     static constexpr int CloseRetryMs = 50;
+    // How long after a close the freed memory is handed back to the system.
+    static constexpr int MemoryReleaseDelayMs = 300;
 
     // --- The sixteen service operations (the slots call them; tests too) ------------------------
     TVdRemoteParamResult HandleFetchProjectParam(const QString &moduleName, const QString &paramName);
@@ -168,6 +173,7 @@ private:
     void UnwatchScripts();
     void AbandonOpen();
     void ScheduleCloseRetry();
+    void ScheduleMemoryRelease();
     void RemoveAllOperations();
     void InstallOperations();
     void HandleRuntimeLog(const QString &text) const;
@@ -189,6 +195,7 @@ private:
     QString FCurrentProjectName;
     QString FLastNotificationError;
     bool FCloseRetryScheduled = false;
+    bool FAskingUnresponsive = false; // OnUnresponsive is up
     // The member asked for the close (StopProject): it is reported through OnClosed.
     bool FStopRequested = false;
     // True while the runner's own close frees the project's forms: their closing is not the

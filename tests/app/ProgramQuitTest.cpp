@@ -9,10 +9,28 @@
 #include "Vd.ProjectRunner.h"
 #include "Vd.VandrelRttiBridge.Forms.h"
 #include "diRunWatch.h"
+#include "uAppDialogs.h"
 #include "uProgram.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QGraphicsView>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
+#include <QWindow>
+
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
+#include <arpa/inet.h>
+#include <cstdlib>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -125,6 +143,260 @@ TEST_F(ProgramQuitTest, ClosingTheWindowInsideAScriptsWaitEndsTheProjectAndThePr
         EXPECT_FALSE(TVdFormBridge::HasOpenScriptForm());
         for (const QString &line : log)
             EXPECT_FALSE(line.contains("after the")) << line.toStdString();
+        Application()->SetMainForm(nullptr);
+        form.reset();
+        QCoreApplication::processEvents();
+    }
+}
+
+namespace {
+
+// A close of the window as the window system sends it: on an X server the window manager's
+// WM_DELETE_WINDOW message (which the toolkit drops for a window a modal box blocks); without
+// one, the close event itself, queued.
+void SendWindowSystemClose(QWidget *window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) {
+        QCoreApplication::postEvent(window, new QCloseEvent);
+        return;
+    }
+    xcb_connection_t *c = x11->connection();
+    const auto atom = [c](const char *name) {
+        xcb_intern_atom_reply_t *reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return a;
+    };
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window->winId());
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
+    xcb_flush(c);
+}
+
+} // namespace
+
+// The program's window is closed while a main block loops without giving the loop back: the
+// close is sent before the stop question is up (it waits in the queue until the question's
+// loop turns) or while it is up. The question stands on the program's window and blocks no
+// window in the toolkit's sense (a window system's close meant for a blocked window is
+// dropped); the close takes it down, stops the script and ends the program. ctest runs it on an
+// X server too (ProgramCloseUnderXvfb), where the close is the window manager's message.
+TEST_F(ProgramQuitTest, ClosingTheWindowAroundTheStopQuestionEndsTheProgram)
+{
+    AddUnit("PROJECT.SCRIPT", "MAIN", "",
+            "var i;\nbegin\n  VandrelLog('looping');\n  i := 0;\n  while True do\n    i := i + 1;\nend.");
+    ProjectRunner().UnresponsiveMs = 300;
+    for (const bool beforeTheQuestion : {false, true}) {
+        SCOPED_TRACE(beforeTheQuestion ? "sent before the question" : "sent while the question is up");
+        log.clear();
+        errors.clear();
+        Start();
+        ASSERT_TRUE(WaitUntil([&] { return AppsShown(); }, 10000));
+        Application()->SetMainForm(form.get());
+        QWidget *window = form->View()->window();
+        QPointer<QMessageBox> question;
+        QWidget *questionParent = nullptr;
+        QWindow *modalWhileUp = nullptr;
+        QPoint questionCentre;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible() && !question) {
+                    question = box;
+                    questionParent = box->parentWidget();
+                    modalWhileUp = QGuiApplication::modalWindow();
+                    questionCentre = box->geometry().center();
+                    if (!beforeTheQuestion)
+                        SendWindowSystemClose(window); // its ✕
+                }
+        });
+        poll.start();
+        QTimer::singleShot(0, [&] {
+            ProjectRunner().OpenProject(
+                "F1", "P1", "Demo", 1,
+                [&](const QString &t) {
+                    log << t;
+                    if (beforeTheQuestion && t.contains("looping")) // the loop starts next
+                        SendWindowSystemClose(window);
+                },
+                nullptr, [this](const QString &t) { errors << t; }, nullptr);
+        });
+        QTimer::singleShot(20000, [] {
+            TdiRunWatch::Stop(); // a lost close: the loop ends, and so does the test
+            TAppDialogs::Get().EndStopQuestion();
+            QCoreApplication::exit(7);
+        });
+        EXPECT_EQ(QCoreApplication::exec(), 0) << "the program's loop did not end: " << log.join('\n').toStdString();
+        poll.stop();
+        EXPECT_TRUE(questionParent || beforeTheQuestion) << "the question never came";
+        if (questionParent) {
+            EXPECT_EQ(questionParent, window) << "the question does not stand on the program's window";
+            EXPECT_EQ(modalWhileUp, nullptr) << "the question blocks the program's window";
+            EXPECT_TRUE(form->View()->window()->geometry().contains(questionCentre));
+        }
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_FALSE(form->GetVisible());
+        EXPECT_FALSE(ProjectRunner().IsRunning());
+        EXPECT_FALSE(ProjectRunner().IsScriptBusy());
+        EXPECT_FALSE(TdiRunWatch::Stopping());
+        for (QWidget *w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<QMessageBox *>(w) && w->isVisible()) << "a question is left up";
+        Application()->SetMainForm(nullptr);
+        form.reset();
+        QCoreApplication::processEvents();
+    }
+    ProjectRunner().UnresponsiveMs = 5000;
+}
+
+namespace {
+
+// A server that takes connections and never says a word: a listening socket whose connections
+// are accepted (so the request is on the wire) and held open.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&a), len) != 0 || ::listen(m_fd, 16) != 0
+            || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            ADD_FAILURE() << "no listening socket";
+        m_port = ntohs(a.sin_port);
+    }
+    ~SilentServer()
+    {
+        for (int c : m_taken)
+            ::close(c);
+        ::close(m_fd);
+    }
+    int Port() const { return m_port; }
+    // Takes the connections waiting now; true when there was one.
+    bool Take()
+    {
+        pollfd p{m_fd, POLLIN, 0};
+        bool any = false;
+        while (::poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
+            const int c = ::accept(m_fd, nullptr, nullptr);
+            if (c < 0)
+                break;
+            m_taken << c;
+            any = true;
+        }
+        return any;
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+    QList<int> m_taken;
+};
+
+class PaintCounter : public QObject {
+public:
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        Paints += e->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+} // namespace
+
+// A project's REST request waits on a server that takes the connection and never answers: the
+// window keeps repainting while the script waits, and the project's close (back at the list)
+// or the program's close (the program ends) gives the wait up at once.
+TEST_F(ProgramQuitTest, AScriptsRequestToASilentServerHoldsNeitherTheWindowNorAClose)
+{
+    SilentServer silent;
+    const char design[] = "object MainForm: TMainForm\n  Caption = 'Rest'\n  ClientWidth = 200\n  ClientHeight = 120\nend";
+    AddUnit("PROJECT.SCRIPT", "MAIN", "",
+            QStringLiteral("uses MainForm;\nvar f, R;\nbegin\n  f := TMainForm.Create(Application);\n  f.Visible := True;\n"
+                           "  R := f.NewRest('Api');\n  R.BaseURL := 'http://127.0.0.1:%1';\n  R.Resource := 'sessiz';\n"
+                           "  R.Execute;\n  VandrelLog('after the request');\nend.")
+                .arg(silent.Port()));
+    AddUnit("PROJECT.SCRIPT.UNIT", "g1_MainForm.dfm", "MRFormDesign", design);
+    AddUnit("PROJECT.SCRIPT.UNIT", "g2_MainForm", "MRFormCode", "//{$FORM TMainForm, MainForm}\nbegin\nend.");
+    for (const bool closeTheProgram : {false, true}) {
+        SCOPED_TRACE(closeTheProgram ? "the program's window closed" : "the project's form closed");
+        errors.clear();
+        Start();
+        ASSERT_TRUE(WaitUntil([&] { return AppsShown(); }, 10000));
+        ASSERT_EQ(form->Apps()->Entries().size(), 1u);
+        Application()->SetMainForm(form.get());
+        QWidget *window = form->View()->window();
+        PaintCounter paints;
+        form->View()->viewport()->installEventFilter(&paints);
+        QElapsedTimer clock;
+        qint64 askedAt = -1, closedAt = -1, backAt = -1;
+        int paintsWhileWaiting = 0;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (askedAt < 0 && silent.Take())
+                askedAt = clock.elapsed();
+            if (askedAt < 0)
+                return;
+            if (closedAt < 0 && clock.elapsed() - askedAt < 400) { // the script waits: the window paints
+                form->View()->viewport()->update();
+                return;
+            }
+            if (closedAt < 0) {
+                paintsWhileWaiting = paints.Paints;
+                closedAt = clock.elapsed();
+                if (closeTheProgram) {
+                    window->close();
+                } else {
+                    const QList<TCommonCustomForm *> forms = TVdFormBridge::FormNavHistory();
+                    if (!forms.isEmpty())
+                        forms.last()->Close();
+                }
+                return;
+            }
+            if (!closeTheProgram && backAt < 0 && !ProjectRunner().IsRunning() && !ProjectRunner().IsScriptBusy()
+                && !form->Overlays()->IsProjectRunning() && AppsShown()) {
+                backAt = clock.elapsed();
+                QCoreApplication::exit(0);
+            }
+        });
+        clock.start();
+        poll.start();
+        paints.Paints = 0;
+        QTimer::singleShot(0, [&] { form->Session()->Open(form->Apps()->Entries()[0]); });
+        QTimer::singleShot(30000, [] {
+            TdiRunWatch::Stop();
+            QCoreApplication::exit(7);
+        });
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+        const qint64 endedAt = clock.elapsed();
+        poll.stop();
+        ASSERT_GE(askedAt, 0) << "the request never reached the server";
+        EXPECT_GT(paintsWhileWaiting, 0) << "the window did not repaint while the script waited";
+        ASSERT_GE(closedAt, 0);
+        EXPECT_LT((closeTheProgram ? endedAt : backAt) - closedAt, 2000) << "the close waited for the silent server";
+        if (closeTheProgram)
+            EXPECT_FALSE(form->GetVisible());
+        EXPECT_FALSE(ProjectRunner().IsRunning());
+        EXPECT_FALSE(ProjectRunner().IsScriptBusy());
+        EXPECT_FALSE(form->Overlays()->ProjectErrorCard()) << "the abandoned request showed an error";
+        form->View()->viewport()->removeEventFilter(&paints);
+        if (!closeTheProgram) {
+            window->close();
+            QCoreApplication::processEvents();
+        }
         Application()->SetMainForm(nullptr);
         form.reset();
         QCoreApplication::processEvents();

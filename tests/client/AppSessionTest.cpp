@@ -306,6 +306,24 @@ TEST_F(AppSession, NoValueAddsALineOrASectionAndEachComesBackAsItWent)
         EXPECT_EQ(TAppSession::Token(), "tok-1");
     }
 
+    // Tokens come back as they went, a quoted one too: one read back raw went out as
+    // 'Bearer "\"abc\""' after a restart and ended the session.
+    for (const char *token : {"\"abc\"", "\"", "a\"b", "\\x", "\"a\\u0041\"", "tok-2"}) {
+        SCOPED_TRACE(token);
+        TAppSession::ClearSession();
+        TAppSession::SetRemember(true);
+        TAppSession::SetSessionToken(QString::fromLatin1(token));
+        ASSERT_EQ(TAppSession::Token(), QString::fromLatin1(token));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray written = f.readAll();
+        f.close();
+        TAppSession::ClearSession(); // a restart: nothing in memory, the file as it was written
+        WriteSessionFile(written);
+        ASSERT_TRUE(TAppSession::LoadSession());
+        EXPECT_EQ(TAppSession::Token(), QString::fromLatin1(token));
+    }
+
     // A GUID that is no identifier is kept neither in memory nor in the file.
     TAppSession::SetSessionGuid(hostileGuid);
     EXPECT_EQ(TAppSession::Guid(), "");

@@ -3,6 +3,7 @@
 // failure's card, the deferred close with a pending open, and the developer console.
 
 #include "SignedInFixture.h"
+#include "Vd.ApiClient.h"
 #include "Vd.ProjectRunner.h"
 #include "Vd.ProjectScriptService.h"
 #include "Vd.VandrelRttiBridge.Forms.h"
@@ -102,6 +103,15 @@ protected:
             r.ValueText = text;
             d.ModuleRows.append(r);
         });
+    }
+    // P5 shows its form, then its main block asks for a cloud query and logs "sonra".
+    void AddCloudQueryProject()
+    {
+        AddRow("P5", "PROJECT.SCRIPT", "MAIN", "",
+               "uses MainForm;\nvar f, q;\nbegin\n  f := TMainForm.Create(Application);\n  f.Visible := True;\n"
+               "  q := Vandrel.DBCloudQueryWith(1, '', '');\n  VandrelLog('sonra');\nend.");
+        AddRow("P5", "PROJECT.SCRIPT.UNIT", "g5_MainForm.dfm", "MRFormDesign", kFormDesign);
+        AddRow("P5", "PROJECT.SCRIPT.UNIT", "g6_MainForm", "MRFormCode", kFormCode);
     }
     void OpeningChanged(TObject *) { openingLog << session->Opening(); }
     void Status(TObject *, const QString &text, bool isError) { statuses << (isError ? "!" : "") + text; }
@@ -507,11 +517,7 @@ TEST_F(ProjectSessionTest, EveryProjectOfASignInReloadsTheList)
 // behind raises no busy signal that would hold the shell's busy overlay until it times out.
 TEST_F(ProjectSessionTest, ClosingWhileTheScriptWaitsOnASilentServerShowsNoErrorAndReturnsAtOnce)
 {
-    AddRow("P5", "PROJECT.SCRIPT", "MAIN", "",
-           "uses MainForm;\nvar f, q;\nbegin\n  f := TMainForm.Create(Application);\n  f.Visible := True;\n"
-           "  q := Vandrel.DBCloudQueryWith(1, '', '');\n  VandrelLog('sonra');\nend.");
-    AddRow("P5", "PROJECT.SCRIPT.UNIT", "g5_MainForm.dfm", "MRFormDesign", kFormDesign);
-    AddRow("P5", "PROJECT.SCRIPT.UNIT", "g6_MainForm", "MRFormCode", kFormCode);
+    AddCloudQueryProject();
     server.Hold("Items/listof");
     int busySignals = 0;
     QElapsedTimer clock;
@@ -543,5 +549,42 @@ TEST_F(ProjectSessionTest, ClosingWhileTheScriptWaitsOnASilentServerShowsNoError
     EXPECT_EQ(busySignals, 0) << "the script's request held the shell's busy overlay";
     ASSERT_TRUE(Await([&] { return !Running() && !ProjectRunner().IsScriptBusy(); }, 5000));
     EXPECT_FALSE(TdiRunWatch::Stopping());
+    server.ReleaseAll();
+}
+
+// A project's close cancels the requests it left on the wire: four projects abandoned while
+// their queries hang would otherwise hold the pool's four clients until the server's time-out,
+// and the next project would wait for them at "Proje hazırlanıyor".
+TEST_F(ProjectSessionTest, AClosedProjectsRequestsGiveTheirClientsBackAtOnce)
+{
+    AddCloudQueryProject();
+    server.Hold("Items/listof");
+    QTimer poll;
+    poll.setInterval(10);
+    int asked = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (server.CountRequests("Items/listof") > asked) {
+            asked = server.CountRequests("Items/listof");
+            CloseScriptForm();
+        }
+    });
+    poll.start();
+    for (int i = 1; i <= TApiClient::PoolSize; ++i) {
+        SCOPED_TRACE(i);
+        statuses.clear();
+        session->Open(Entry(4));
+        ASSERT_TRUE(Await([&] { return statuses.size() == 1 || ErrorShown(); }, 20000));
+        ASSERT_EQ(asked, i);
+        ASSERT_TRUE(Await([&] { return !Running() && !ProjectRunner().IsScriptBusy(); }, 5000));
+    }
+    poll.stop();
+    EXPECT_TRUE(server.WaitForHeld(TApiClient::PoolSize, 5000)); // still unanswered at the server
+
+    QElapsedTimer clock;
+    clock.start();
+    OpenFormProject();
+    EXPECT_LT(clock.elapsed(), 5000) << "the next project waited for a client";
+    EXPECT_TRUE(Await([] { return TApiClient::PendingRequests() == 0; }, 5000))
+        << "a cancelled request's worker is still waiting";
     server.ReleaseAll();
 }

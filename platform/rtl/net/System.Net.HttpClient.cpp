@@ -2,9 +2,14 @@
 
 #include <curl/curl.h>
 
+#include <QCoreApplication>
 #include <QMutex>
+#include <QThread>
 #include <QUrl>
+#include <exception>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -106,11 +111,37 @@ long TlsVersionRange(int protocols)
     return kMin[low - first] | kMax[high - first];
 }
 
+// What stops a transfer: the owner's flag (CancelFlag) and the main thread giving up its wait.
+struct CancelWatch {
+    const std::atomic<bool> *Owner = nullptr;
+    std::atomic<bool> Abandoned{false};
+};
+
 int CheckCancel(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    const auto *flag = static_cast<std::atomic<bool> *>(user);
-    return flag && flag->load() ? 1 : 0;
+    const auto *watch = static_cast<CancelWatch *>(user);
+    return (watch->Owner && watch->Owner->load()) || watch->Abandoned.load() ? 1 : 0;
 }
+
+THTTPClient::TMainThreadWait &MainThreadWait()
+{
+    static THTTPClient::TMainThreadWait wait;
+    return wait;
+}
+
+bool OnMainThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// One request run on a thread of its own while the main thread waits.
+struct AsideTransfer {
+    IHTTPResponse Response;
+    std::exception_ptr Error;
+    std::function<void()> Finished; // the main thread's wait's; main thread only
+    bool ClientGone = false;         // the client was destroyed while the main thread waited
+};
 
 bool IsHeaderSafe(const QString &s)
 {
@@ -141,6 +172,10 @@ QByteArray THTTPTrust::TrustedCertificates()
 
 struct THTTPClient::Impl {
     CURL *easy = nullptr;
+    CancelWatch watch;
+    bool busy = false;                    // a transfer is under way
+    std::thread aside;                    // the thread of a transfer the main thread waits for
+    std::shared_ptr<AsideTransfer> asideState;
 };
 
 THTTPClient::THTTPClient() : d(std::make_unique<Impl>())
@@ -153,7 +188,20 @@ THTTPClient::THTTPClient() : d(std::make_unique<Impl>())
 
 THTTPClient::~THTTPClient()
 {
+    // Destroyed from the event loop that waits for its transfer (a handler freed the owner):
+    // the transfer stops first, and the waiting request learns that its client is gone.
+    if (d->aside.joinable()) {
+        d->watch.Abandoned = true;
+        d->aside.join();
+        if (d->asideState)
+            d->asideState->ClientGone = true;
+    }
     curl_easy_cleanup(d->easy);
+}
+
+void THTTPClient::SetMainThreadWait(TMainThreadWait wait)
+{
+    MainThreadWait() = std::move(wait);
 }
 
 void THTTPClient::SetCustomHeader(const QString &name, const QString &value)
@@ -184,6 +232,72 @@ IHTTPResponse THTTPClient::Delete(const QString &url, const TNetHeaders &headers
 
 IHTTPResponse THTTPClient::Execute(const QString &method, const QString &url, const QByteArray *body,
                                    const TNetHeaders &headers)
+{
+    if (d->busy)
+        throw ENetHTTPClientException(QStringLiteral("The HTTP client is busy with another request"));
+    d->watch.Abandoned = false;
+    const TMainThreadWait wait = OnMainThread() ? MainThreadWait() : TMainThreadWait();
+    if (!wait) {
+        d->busy = true;
+        try {
+            IHTTPResponse response = Transfer(method, url, body, headers);
+            d->busy = false;
+            return response;
+        } catch (...) {
+            d->busy = false;
+            throw;
+        }
+    }
+
+    // The transfer runs aside; the main thread's loop turns until it ends or the wait is given
+    // up. Everything the thread reads (the arguments, this client) outlives it: it is joined
+    // before this returns or the client goes.
+    auto state = std::make_shared<AsideTransfer>();
+    d->busy = true;
+    d->asideState = state;
+    try {
+        d->aside = std::thread([this, state, &method, &url, body, &headers] {
+            try {
+                state->Response = Transfer(method, url, body, headers);
+            } catch (...) {
+                state->Error = std::current_exception();
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [state] {
+                    if (state->Finished)
+                        state->Finished();
+                },
+                Qt::QueuedConnection);
+        });
+    } catch (const std::system_error &) {
+        d->busy = false;
+        d->asideState.reset();
+        throw ENetHTTPClientException(QStringLiteral("Cannot start the request"));
+    }
+    bool completed = false;
+    try {
+        completed = wait(state->Finished);
+    } catch (...) {
+        completed = false;
+    }
+    state->Finished = nullptr;
+    if (state->ClientGone) // the destructor stopped and joined the transfer
+        throw ENetHTTPClientException(QStringLiteral("The request was abandoned: its client was freed"));
+    if (!completed)
+        d->watch.Abandoned = true;
+    d->aside.join();
+    d->asideState.reset();
+    d->busy = false;
+    if (!completed)
+        throw ENetHTTPClientException(QStringLiteral("The request was abandoned"));
+    if (state->Error)
+        std::rethrow_exception(state->Error);
+    return std::move(state->Response);
+}
+
+IHTTPResponse THTTPClient::Transfer(const QString &method, const QString &url, const QByteArray *body,
+                                    const TNetHeaders &headers)
 {
     CURL *easy = d->easy;
     // Nothing of the previous request (method, body, headers) may leak into this one; the
@@ -273,11 +387,10 @@ IHTTPResponse THTTPClient::Execute(const QString &method, const QString &url, co
     const qint64 bodyLimit = std::max<qint64>(0, MaxResponseBytes);
     if (bodyLimit < std::numeric_limits<curl_off_t>::max())
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(bodyLimit)); // a declared length fails early
-    if (CancelFlag) {
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &CheckCancel);
-        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, CancelFlag);
-    }
+    d->watch.Owner = CancelFlag;
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &CheckCancel);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &d->watch);
 
     const QString origin = OriginOf(url);
     QString hopUrl = url, hopMethod = method;

@@ -19,6 +19,7 @@
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -99,6 +100,17 @@ public:
     // When set and true, the transfer in progress stops at once (used at shutdown).
     std::atomic<bool> *CancelFlag = nullptr;
 
+    // How the main thread waits for a request it makes. A host with a window installs a wait
+    // while scripts run: the transfer then runs on a thread of its own, and the main thread
+    // calls the wait, which keeps the event loop turning (the window repaints, closes arrive)
+    // until the function it was handed in `finished` is called (on the main thread, through
+    // its event queue) and answers true, or gives the request up and answers false: the
+    // transfer then stops and the request raises ENetHTTPClientException. Unset, and on every
+    // other thread, the transfer runs on the calling thread. A request made on a client whose
+    // transfer is under way (from the loop that waits for it) raises instead.
+    using TMainThreadWait = std::function<bool(std::function<void()> &finished)>;
+    static void SetMainThreadWait(TMainThreadWait wait);
+
     IHTTPResponse Get(const QString &url, const TNetHeaders &headers = {});
     IHTTPResponse Post(const QString &url, const QByteArray &body, const TNetHeaders &headers = {});
     IHTTPResponse Delete(const QString &url, const TNetHeaders &headers = {});
@@ -109,6 +121,8 @@ public:
     void SetCustomHeader(const QString &name, const QString &value);
 
 private:
+    IHTTPResponse Transfer(const QString &method, const QString &url, const QByteArray *body,
+                           const TNetHeaders &headers);
     struct Impl;
     std::unique_ptr<Impl> d;
 };

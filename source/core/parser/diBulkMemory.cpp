@@ -2,6 +2,7 @@
 
 #include "diBulkMemory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -10,6 +11,7 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace dibulk {
@@ -127,6 +129,35 @@ void GiveChunks(void *const *chunks, std::size_t count)
     // The first chunk ends on top: the next tree takes them in the order this one did.
     for (std::size_t i = count; i-- > 0;)
         pool.free.push_back(chunks[i]);
+}
+
+void ReleaseFreeChunks()
+{
+#if defined(__linux__)
+    Pool &pool = ThePool();
+    std::lock_guard guard(pool.lock);
+    std::vector<std::uintptr_t> starts;
+    starts.reserve(pool.free.size());
+    for (void *chunk : pool.free)
+        starts.push_back(reinterpret_cast<std::uintptr_t>(chunk));
+    std::sort(starts.begin(), starts.end());
+    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    // Neighbouring free chunks go in one call; only whole pages inside a run are dropped (a
+    // block taken from the heap need not start on a page).
+    const auto drop = [page](std::uintptr_t from, std::uintptr_t to) {
+        from = (from + page - 1) & ~(page - 1);
+        to &= ~(page - 1);
+        if (to > from)
+            madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+    };
+    for (std::size_t i = 0; i < starts.size();) {
+        std::size_t j = i + 1;
+        while (j < starts.size() && starts[j] == starts[j - 1] + kChunkSize)
+            ++j;
+        drop(starts[i], starts[j - 1] + kChunkSize);
+        i = j;
+    }
+#endif
 }
 
 } // namespace dibulk

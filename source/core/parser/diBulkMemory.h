@@ -28,5 +28,9 @@ void ExpectLargeWork();
 void GiveChunk(void *chunk);
 // Hands count chunks back at once.
 void GiveChunks(void *const *chunks, std::size_t count);
+// Gives the pages of the chunks now free back to the system (a closed project's compile left
+// them); the chunks stay in the pool and are backed again when next written. Safe from any
+// thread.
+void ReleaseFreeChunks();
 
 } // namespace dibulk
