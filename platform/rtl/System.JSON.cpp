@@ -1246,6 +1246,17 @@ std::unique_ptr<TJSONValue> TJSONValue::ParseJSONValue(const QByteArray &utf8, P
     return root;
 }
 
+#if defined(__GLIBC__)
+namespace {
+// One malloc arena for every thread. A large reply is read on a worker thread and its tree
+// freed on the main thread; with an arena of its own, the worker's heap would keep its free
+// top for the life of the process (glibc trims the free top of the main arena alone, and
+// malloc_trim hands back only free chunks below the top of the others). The program's threads
+// are few and allocate little at once, so sharing the arena costs nothing that shows.
+[[maybe_unused]] const int kOneMallocArena = mallopt(M_ARENA_MAX, 1);
+} // namespace
+#endif
+
 void TJSONValue::ReleaseFreedMemory()
 {
 #if defined(__GLIBC__)

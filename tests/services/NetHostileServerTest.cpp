@@ -805,9 +805,7 @@ end.)")
     });
     // Each: the reply (2 MB), its tree (16 MB) and the members waiting on the way (16 MB).
     EXPECT_LE(asyncGrowth, 8 * 40);
-    // The trees (128 MB) go back whole; glibc may keep some of the replies' bytes (2 MB each) in
-    // the workers' arenas.
-    EXPECT_LT(StatusKb("VmRSS:") - asyncBefore, 24 * 1024) << "KB kept after eight replies";
+    EXPECT_LT(StatusKb("VmRSS:") - asyncBefore, 10 * 1024) << "KB kept after eight replies";
 }
 
 // A body that is not UTF-8 gets one answer on every path that reads it as JSON: the JSON
