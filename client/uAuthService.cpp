@@ -88,8 +88,8 @@ QString ReadAccountTypeName(const TJSONObject *item)
         return {};
     for (int i = 0; i < item->Count(); ++i) {
         const TJSONPair &p = item->Pairs(i);
-        if (SameText(p.JsonString, QStringLiteral("accountTypeName")) && p.JsonValue->IsString())
-            return Trim(p.JsonValue->Value());
+        if (SameText(p.JsonString(), QStringLiteral("accountTypeName")) && p.JsonValue()->IsString())
+            return Trim(p.JsonValue()->Value());
     }
     return {};
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Memory of large JSON replies read by the REST client from a script: a 5 MB reply of 2.5
-# million zeros ("[0,0,...]", more values than the reader takes) served by python3 on loopback,
-# read by rest_replies_memory.pas through vdrun --runtime in three ways: eight clients at once
-# with ExecuteAsync, one reply, and 24 replies one after another. Prints the process's peak
-# resident memory and its resident memory before and after the clients are freed.
+# Memory of large JSON replies read by the REST client from a script: a reply of 1,000,000
+# one-digit values ("[3,1,4,...]", 2 MB, the densest shape) and a 5 MB reply of records (26,000
+# objects of nine members), served by python3 on loopback, each read by rest_replies_memory.pas
+# through vdrun --runtime in three ways: eight clients at once with ExecuteAsync, one reply, and
+# 24 replies one after another. Prints the process's peak resident memory and its resident
+# memory before and after the clients are freed. --body FILE reads that reply instead.
 #
 #   bench/services/rest-memory.sh [--build DIR] [--body FILE]
 set -euo pipefail
@@ -26,9 +27,18 @@ server=""
 trap '[[ -n "$server" ]] && kill "$server"; rm -rf "$tmp"' EXIT
 mkdir "$tmp/site"
 if [[ -n "$body" ]]; then
-  cp "$body" "$tmp/site/reply.json"
+  cp "$body" "$tmp/site/custom.json"
+  bodies=(custom)
 else
-  python3 -c 'import sys; sys.stdout.write("[" + ",".join(["0"] * 2500000) + "]")' > "$tmp/site/reply.json"
+  python3 -c 'import sys; sys.stdout.write("[" + ",".join(str(i * 7 % 10) for i in range(1000000)) + "]")' > "$tmp/site/digits.json"
+  python3 - "$tmp/site/records.json" <<'PY'
+import json, sys
+rows = [{"id": i, "name": "Ürün %d" % i, "price": round(i % 1000 + 0.25, 2), "qty": i % 50, "active": i % 3 == 0,
+         "note": None, "tags": ["a", "b"], "created": "2026-12-17T10:00:00Z",
+         "guid": "7f1c2a90-4be3-4d8e-9c51-%012d" % i} for i in range(27000)]
+open(sys.argv[1], "w", encoding="utf-8").write(json.dumps(rows, ensure_ascii=False, separators=(",", ":")))
+PY
+  bodies=(digits records)
 fi
 port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
 python3 -m http.server --bind 127.0.0.1 --directory "$tmp/site" "$port" > /dev/null 2>&1 &
@@ -39,11 +49,13 @@ for _ in $(seq 50); do
 done
 cp "$here/rest_replies_memory.pas" "$tmp/"
 run() {
-  printf 'url=http://127.0.0.1:%s/reply.json\ncount=%s\nsequential=%s\nrounds=%s\n' "$port" "$2" "$3" "$4" > "$tmp/rest_memory.conf"
+  printf 'url=http://127.0.0.1:%s/%s.json\ncount=%s\nsequential=%s\nrounds=%s\n' "$port" "$reply" "$2" "$3" "$4" > "$tmp/rest_memory.conf"
   echo "== $1"
   (cd "$tmp" && QT_QPA_PLATFORM=offscreen "$vdrun" --runtime rest_replies_memory.pas 2> "$tmp/run.log" || { tail -5 "$tmp/run.log" >&2; return 1; })
 }
-echo "reply: $(stat -c %s "$tmp/site/reply.json") bytes"
-run "eight at once (ExecuteAsync)" 8 0 1
-run "one reply" 1 1 1
-run "24 one after another (ExecuteAsync)" 1 1 24
+for reply in "${bodies[@]}"; do
+  echo "reply $reply: $(stat -c %s "$tmp/site/$reply.json") bytes"
+  run "eight at once (ExecuteAsync)" 8 0 1
+  run "one reply" 1 1 1
+  run "24 one after another (ExecuteAsync)" 1 1 24
+done

@@ -2,14 +2,16 @@
 // clients ask URL at once with ExecuteAsync, or one after another when Sequential is 1, each
 // for Rounds rounds; then the clients are freed. Prints the process's peak and resident memory
 // (VmHWM, VmRSS, in KB) after the replies were read and after the clients are gone, and how the
-// replies ended.
-var F, L, URL, Count, Sequential, Rounds, Done, Failed, I, K, R, Clients, Peak, Held;
+// replies ended (how many were read whole into JSONResponse).
+var F, L, URL, Count, Sequential, Rounds, Done, Whole, Failed, I, K, R, Clients, Peak, Held;
 
 procedure Completed(Sender);
 begin
   Done := Done + 1;
   if Sender.StatusCode <> 200 then
-    Failed := Sender.StatusText;
+    Failed := Sender.StatusText
+  else if Sender.JSONResponse <> nil then
+    Whole := Whole + 1;
 end;
 
 function StatusKB(Key): Integer;
@@ -51,6 +53,7 @@ begin
     Clients[I] := R;
   end;
   Done := 0;
+  Whole := 0;
   Failed := '';
   for K := 1 to Rounds do
     for I := 0 to Count - 1 do
@@ -72,7 +75,7 @@ begin
   R := nil;
   for I := 1 to 20 do
     Application.ProcessMessages;
-  ShowMessage(IntToStr(Count * Rounds) + ' replies, last failure: ' + Failed);
+  ShowMessage(IntToStr(Count * Rounds) + ' replies, ' + IntToStr(Whole) + ' read whole, last failure: ' + Failed);
   ShowMessage('peak KB ' + IntToStr(Peak) + ', resident KB with the clients ' + IntToStr(Held) +
     ', after freeing them ' + IntToStr(StatusKB('VmRSS:')));
 end.

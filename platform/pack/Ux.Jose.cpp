@@ -87,11 +87,11 @@ void TJWT::SetClaimValue(const QString &name, const QVariant &value)
     bool replaced = false;
     for (int i = 0; i < FClaims->Count(); ++i) {
         const TJSONPair &pair = FClaims->Pairs(i);
-        if (!replaced && pair.JsonString == name) {
+        if (!replaced && pair.JsonString() == name) {
             claims->AddPair(name, ClaimValue(value));
             replaced = true;
         } else {
-            claims->AddPair(pair.JsonString, pair.JsonValue->Clone());
+            claims->AddPair(pair.JsonString(), pair.JsonValue()->Clone());
         }
     }
     if (!replaced)
@@ -132,8 +132,8 @@ QString TJOSE::SHACompactToken(QByteArrayView key, TJWT &token, TJOSEAlgorithmId
     header->AddPair(QStringLiteral("alg"), QString::fromLatin1(AlgorithmName(algorithm)));
     for (int i = 0; i < token.Header().Count(); ++i) {
         const TJSONPair &pair = token.Header().Pairs(i);
-        if (pair.JsonString != QLatin1String("alg"))
-            header->AddPair(pair.JsonString, pair.JsonValue->Clone());
+        if (pair.JsonString() != QLatin1String("alg"))
+            header->AddPair(pair.JsonString(), pair.JsonValue()->Clone());
     }
     const QByteArray input =
         Base64Url(header->ToString().toUtf8()) + '.' + Base64Url(token.Claims().ToString().toUtf8());

@@ -180,8 +180,8 @@ void Read(QObject *object, const TJSONObject &json)
         const TJSONPair &pair = json.Pairs(m);
         for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
             const QMetaProperty p = meta->property(i);
-            if (SameText(QString::fromLatin1(p.name()), pair.JsonString) && !IsEvent(p)) {
-                ReadValue(object, p, *pair.JsonValue);
+            if (SameText(QString::fromLatin1(p.name()), pair.JsonString()) && !IsEvent(p)) {
+                ReadValue(object, p, *pair.JsonValue());
                 break;
             }
         }

@@ -435,18 +435,18 @@ private:
 
     void Attach(std::unique_ptr<TJSONValue> value)
     {
-        qint64 bytes = TJSONValue::NodeHeapBytes(*value);
+        // A value inside a row's member, until the member closes and its tree becomes text: a
+        // node and its place in its container.
+        const qint64 bytes = TJSONValue::HeapBytes(2 * qint64(sizeof(TJSONValue)))
+                             + (value->IsString() ? TJSONValue::TextHeapBytes(value->Value().size()) : 0);
         if (m_nested.empty()) {
             m_nestedRoot = std::move(value);
         } else {
             TJSONValue &parent = *m_nested.back();
-            const qsizetype before = TJSONValue::MemberCapacity(parent);
             if (TJSONObject *o = parent.AsObject())
                 o->AddPair(m_nestedKey, std::move(value));
             else
                 parent.AsArray()->Add(std::move(value));
-            const qsizetype after = TJSONValue::MemberCapacity(parent);
-            bytes += TJSONValue::MemberHeapBytes(parent, after) - TJSONValue::MemberHeapBytes(parent, before);
         }
         m_nestedCost += bytes;
         Charge(bytes);

@@ -9,13 +9,418 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
-#include <charconv>
-#include <cstring>
-#include <cmath>
 #include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <new>
 #include <unordered_map>
+
+// ---- nodes ------------------------------------------------------------------------------------
+
+// A node is 16 bytes: kind, form, a short text's length and 13 bytes. What the bytes hold:
+// - a number: an integer (Integer; bytes 8-15), its text of up to 13 characters (Short), or a
+//   QString of its own (Long; its address in bytes 8-15);
+// - a string, and an object member's name: up to 13 bytes of UTF-8 (Short), a shared block of
+//   UTF-8 (Block), or a QString of its own (Long) for text a program made that is not short
+//   ASCII (it keeps half a surrogate pair as it is);
+// - an object or array: its member count (bytes 4-7) and one block of exactly that many members
+//   (Compact), or, once changed, a TLoose* holding references to the members (Loose);
+// - a reference (a member of a changed container, a pair's own value): the address of the value,
+//   which it owns (Owned) or which stays in the block the container was read into (Borrowed).
+struct TJSONNodes {
+    static constexpr quint8 Ref = 7;
+    enum : quint8 { Short = 0, Block = 1, Integer = 2, Long = 3 }; // a new text node is an empty short text
+    enum : quint8 { Compact = 0, Loose = 1 };
+    enum : quint8 { Borrowed = 0, Owned = 1 };
+    static constexpr int kShort = 13;
+
+    // A text read from JSON, shared by the nodes that hold it (names that repeat, copies).
+    struct TText {
+        std::atomic<quint32> Refs;
+        quint32 Size;
+        char *Bytes() { return reinterpret_cast<char *>(this + 1); }
+    };
+    static TText *NewText(const char *utf8, size_t size)
+    {
+        auto *t = static_cast<TText *>(::operator new(sizeof(TText) + size));
+        new (t) TText{{1}, quint32(size)};
+        std::memcpy(t->Bytes(), utf8, size);
+        return t;
+    }
+    static void Unref(TText *t)
+    {
+        if (t->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            t->~TText();
+            ::operator delete(t);
+        }
+    }
+
+    // A container changed after it was made: references to its members, in order, and the block
+    // it was read into (its nodes stay where they are while the container lives).
+    template <typename T>
+    struct TLoose {
+        std::vector<T> Members;
+        T *Read = nullptr;
+        quint32 ReadCount = 0;
+        ~TLoose()
+        {
+            Members.clear();
+            DestroyBlock(Read, ReadCount);
+        }
+    };
+    using TLooseArray = TLoose<TJSONValue>;
+    using TLooseObject = TLoose<TJSONPair>;
+
+    // Blocks of MapBytes or more are mappings of their own: freed, they go back to the system
+    // at once, wherever they were made. (glibc would take them from a worker thread's arena
+    // once its thresholds have grown with earlier large blocks, and keep them there.)
+    static constexpr size_t MapBytes = size_t(TJSONValue::LargeTextBytes);
+    static void *Allocate(size_t bytes)
+    {
+#if defined(__linux__)
+        if (bytes >= MapBytes) {
+            void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                throw std::bad_alloc();
+            return p;
+        }
+#endif
+        void *p = std::malloc(bytes);
+        if (!p)
+            throw std::bad_alloc();
+        return p;
+    }
+    static void Free(void *p, size_t bytes)
+    {
+#if defined(__linux__)
+        if (bytes >= MapBytes) {
+            munmap(p, bytes);
+            return;
+        }
+#endif
+        std::free(p);
+    }
+    // A block of bytes made by Allocate, of another size (its content kept).
+    static void *Reallocate(void *p, size_t bytes, size_t newBytes)
+    {
+#if defined(__linux__)
+        if (bytes >= MapBytes && newBytes >= MapBytes) {
+            void *moved = mremap(p, bytes, newBytes, MREMAP_MAYMOVE);
+            if (moved == MAP_FAILED)
+                throw std::bad_alloc();
+            return moved;
+        }
+        if (bytes >= MapBytes || newBytes >= MapBytes) {
+            void *other = Allocate(newBytes);
+            std::memcpy(other, p, std::min(bytes, newBytes));
+            Free(p, bytes);
+            return other;
+        }
+#endif
+        if (!p)
+            return Allocate(newBytes);
+        void *grown = std::realloc(p, newBytes);
+        if (!grown)
+            throw std::bad_alloc();
+        return grown;
+    }
+
+    template <typename T>
+    static T *NewBlock(size_t count)
+    {
+        return count ? static_cast<T *>(Allocate(count * sizeof(T))) : nullptr;
+    }
+    template <typename T>
+    static void DestroyBlock(T *block, size_t count)
+    {
+        if (!block)
+            return;
+        for (size_t i = 0; i < count; ++i)
+            block[i].~T();
+        Free(block, count * sizeof(T));
+    }
+
+    static quint32 Count(const TJSONValue &v)
+    {
+        quint32 n;
+        std::memcpy(&n, v.m_bytes + 1, sizeof n);
+        return n;
+    }
+    static void SetCount(TJSONValue &v, quint32 n) { std::memcpy(v.m_bytes + 1, &n, sizeof n); }
+    template <typename T = void>
+    static T *Ptr(const TJSONValue &v)
+    {
+        void *p;
+        std::memcpy(&p, v.m_bytes + 5, sizeof p);
+        return static_cast<T *>(p);
+    }
+    static void SetPtr(TJSONValue &v, const void *p) { std::memcpy(v.m_bytes + 5, &p, sizeof p); }
+    static qint64 Int(const TJSONValue &v)
+    {
+        qint64 i;
+        std::memcpy(&i, v.m_bytes + 5, sizeof i);
+        return i;
+    }
+    static void SetInt(TJSONValue &v, qint64 i)
+    {
+        v.m_form = Integer;
+        std::memcpy(v.m_bytes + 5, &i, sizeof i);
+    }
+
+    // The value a slot stands for.
+    static TJSONValue *Resolve(const TJSONValue *slot)
+    {
+        return slot->m_kind == Ref ? Ptr<TJSONValue>(*slot) : const_cast<TJSONValue *>(slot);
+    }
+    static TJSONValue RefTo(TJSONValue *value, quint8 form)
+    {
+        TJSONValue slot;
+        slot.m_kind = Ref;
+        slot.m_form = form;
+        SetPtr(slot, value);
+        return slot;
+    }
+    // A node made apart (the root of a read, a removed value).
+    static std::unique_ptr<TJSONValue> Apart(TJSONValue &&v) { return std::unique_ptr<TJSONValue>(new TJSONValue(std::move(v))); }
+
+    // ---- texts (strings, names, a number's text) ----
+
+    static void SetUtf8(TJSONValue &v, const char *utf8, size_t size)
+    {
+        if (size <= size_t(kShort)) {
+            v.m_form = Short;
+            v.m_length = quint8(size);
+            std::memcpy(v.m_bytes, utf8, size);
+        } else {
+            v.m_form = Block;
+            SetPtr(v, NewText(utf8, size));
+        }
+    }
+    static void SetText(TJSONValue &v, const QString &text)
+    {
+        if (text.size() <= kShort) {
+            char ascii[kShort];
+            bool plain = true;
+            for (qsizetype i = 0; i < text.size() && plain; ++i) {
+                plain = text[i].unicode() < 128;
+                ascii[i] = char(text[i].unicode());
+            }
+            if (plain) {
+                SetUtf8(v, ascii, size_t(text.size()));
+                return;
+            }
+        }
+        v.m_form = Long;
+        SetPtr(v, new QString(text));
+    }
+    // The UTF-8 of a Short or Block text.
+    static std::string_view Utf8(const TJSONValue &v)
+    {
+        if (v.m_form == Short)
+            return {v.m_bytes, v.m_length};
+        TText *t = Ptr<TText>(v);
+        return {t->Bytes(), t->Size};
+    }
+    static QString Text(const TJSONValue &v)
+    {
+        if (v.m_form == Long)
+            return *Ptr<QString>(v);
+        const std::string_view u = Utf8(v);
+        return QString::fromUtf8(u.data(), qsizetype(u.size()));
+    }
+    static bool TextIs(const TJSONValue &v, const QString &name)
+    {
+        if (v.m_form == Long)
+            return *Ptr<QString>(v) == name;
+        const std::string_view u = Utf8(v);
+        size_t i = 0;
+        const qsizetype n = name.size();
+        const QChar *c = name.constData();
+        // ASCII compares unit by unit; a text with other characters is decoded.
+        while (i < u.size() && static_cast<unsigned char>(u[i]) < 0x80) {
+            if (qsizetype(i) >= n || c[i].unicode() != char16_t(u[i]))
+                return false;
+            ++i;
+        }
+        if (i == u.size())
+            return qsizetype(i) == n;
+        return QString::fromUtf8(u.data(), qsizetype(u.size())) == name;
+    }
+    static void CopyText(TJSONValue &to, const TJSONValue &from)
+    {
+        to.m_form = from.m_form;
+        to.m_length = from.m_length;
+        std::memcpy(to.m_bytes, from.m_bytes, sizeof to.m_bytes);
+        if (from.m_form == Block)
+            Ptr<TText>(from)->Refs.fetch_add(1, std::memory_order_relaxed);
+        else if (from.m_form == Long)
+            SetPtr(to, new QString(*Ptr<QString>(from)));
+    }
+    static void ReleaseText(TJSONValue &v)
+    {
+        if (v.m_form == Block)
+            Unref(Ptr<TText>(v));
+        else if (v.m_form == Long)
+            delete Ptr<QString>(v);
+    }
+
+    // ---- containers ----
+
+    static TLooseArray *LooseOf(TJSONArray &a)
+    {
+        if (a.m_form == Loose)
+            return Ptr<TLooseArray>(a);
+        auto *loose = new TLooseArray;
+        loose->Read = Ptr<TJSONValue>(a);
+        loose->ReadCount = Count(a);
+        loose->Members.reserve(loose->ReadCount);
+        for (quint32 i = 0; i < loose->ReadCount; ++i)
+            loose->Members.push_back(RefTo(&loose->Read[i], Borrowed));
+        a.m_form = Loose;
+        SetCount(a, 0);
+        SetPtr(a, loose);
+        return loose;
+    }
+    static TLooseObject *LooseOf(TJSONObject &o)
+    {
+        if (o.m_form == Loose)
+            return Ptr<TLooseObject>(o);
+        auto *loose = new TLooseObject;
+        loose->Read = Ptr<TJSONPair>(o);
+        loose->ReadCount = Count(o);
+        loose->Members.reserve(loose->ReadCount);
+        for (quint32 i = 0; i < loose->ReadCount; ++i) {
+            TJSONPair &read = loose->Read[i];
+            TJSONPair &pair = loose->Members.emplace_back(TJSONPair());
+            CopyText(pair.m_name, read.m_name);
+            pair.m_value = RefTo(&read.m_value, Borrowed);
+        }
+        o.m_form = Loose;
+        SetCount(o, 0);
+        SetPtr(o, loose);
+        return loose;
+    }
+    // Takes the value a slot of a changed container stands for out of it.
+    static std::unique_ptr<TJSONValue> TakeOut(TJSONValue &slot)
+    {
+        TJSONValue *value = Ptr<TJSONValue>(slot);
+        const bool owned = slot.m_form == Owned;
+        slot.m_kind = quint8(TJSONValue::Kind::Null); // the slot no longer owns it
+        if (owned)
+            return std::unique_ptr<TJSONValue>(value);
+        return Apart(std::move(*value)); // a node of the read block: it stays, a null
+    }
+
+    struct TMake;
+
+    // Appends a text node as a quoted JSON string.
+    static void WriteText(const TJSONValue &v, QString &out, bool asciiOnly);
+
+    // A deep copy of from in to (a null node), containers in blocks of their size.
+    static void CopyInto(TJSONValue &to, const TJSONValue &from);
+};
+
+using N = TJSONNodes;
+
+TJSONValue::TJSONValue(TJSONValue &&other) noexcept
+{
+    std::memcpy(static_cast<void *>(this), static_cast<const void *>(&other), sizeof *this);
+    other.m_kind = quint8(Kind::Null);
+}
+
+TJSONValue &TJSONValue::operator=(TJSONValue &&other) noexcept
+{
+    if (this != &other) {
+        if (m_kind >= quint8(Kind::Number))
+            Release();
+        std::memcpy(static_cast<void *>(this), static_cast<const void *>(&other), sizeof *this);
+        other.m_kind = quint8(Kind::Null);
+    }
+    return *this;
+}
+
+void TJSONValue::Release() noexcept
+{
+    switch (m_kind) {
+    case quint8(Kind::Number):
+        if (m_form == N::Long)
+            delete N::Ptr<QString>(*this);
+        break;
+    case quint8(Kind::String): N::ReleaseText(*this); break;
+    case quint8(Kind::Array):
+        if (m_form == N::Loose)
+            delete N::Ptr<N::TLooseArray>(*this);
+        else
+            N::DestroyBlock(N::Ptr<TJSONValue>(*this), N::Count(*this));
+        break;
+    case quint8(Kind::Object):
+        if (m_form == N::Loose)
+            delete N::Ptr<N::TLooseObject>(*this);
+        else
+            N::DestroyBlock(N::Ptr<TJSONPair>(*this), N::Count(*this));
+        break;
+    case N::Ref:
+        if (m_form == N::Owned)
+            delete N::Ptr<TJSONValue>(*this);
+        break;
+    default: break;
+    }
+    m_kind = quint8(Kind::Null);
+}
+
+void TJSONNodes::CopyInto(TJSONValue &to, const TJSONValue &from)
+{
+    to.m_kind = from.m_kind;
+    switch (TJSONValue::Kind(from.m_kind)) {
+    case TJSONValue::Kind::Number:
+        to.m_form = from.m_form;
+        to.m_length = from.m_length;
+        std::memcpy(to.m_bytes, from.m_bytes, sizeof to.m_bytes);
+        if (from.m_form == Long)
+            SetPtr(to, new QString(*Ptr<QString>(from)));
+        break;
+    case TJSONValue::Kind::String: CopyText(to, from); break;
+    case TJSONValue::Kind::Array: {
+        const auto &a = static_cast<const TJSONArray &>(from);
+        const int n = a.Count();
+        TJSONValue *block = NewBlock<TJSONValue>(size_t(n));
+        to.m_form = Compact;
+        SetCount(to, 0);
+        SetPtr(to, block);
+        for (int i = 0; i < n; ++i) {
+            new (&block[i]) TJSONValue();
+            SetCount(to, quint32(i + 1)); // what is made so far goes with to
+            CopyInto(block[i], *a.Items(i));
+        }
+        break;
+    }
+    case TJSONValue::Kind::Object: {
+        const auto &o = static_cast<const TJSONObject &>(from);
+        const int n = o.Count();
+        TJSONPair *block = NewBlock<TJSONPair>(size_t(n));
+        to.m_form = Compact;
+        SetCount(to, 0);
+        SetPtr(to, block);
+        for (int i = 0; i < n; ++i) {
+            new (&block[i]) TJSONPair();
+            SetCount(to, quint32(i + 1));
+            const TJSONPair &p = o.Pairs(i);
+            CopyText(block[i].m_name, p.m_name);
+            CopyInto(block[i].m_value, *p.JsonValue());
+        }
+        break;
+    }
+    default: break;
+    }
+}
 
 // ---- values -----------------------------------------------------------------------------------
 
@@ -41,10 +446,17 @@ const TJSONArray *TJSONValue::AsArray() const
 
 QString TJSONValue::Value() const
 {
-    switch (m_kind) {
+    switch (Kind(m_kind)) {
     case Kind::Null: return QStringLiteral("null");
     case Kind::False: return QStringLiteral("false");
     case Kind::True: return QStringLiteral("true");
+    case Kind::Number:
+        switch (m_form) {
+        case N::Integer: return QString::number(N::Int(*this));
+        case N::Short: return QString::fromLatin1(m_bytes, m_length);
+        default: return *N::Ptr<QString>(*this);
+        }
+    case Kind::String: return N::Text(*this);
     default: return {};
     }
 }
@@ -56,8 +468,8 @@ QString TJSONValue::AsString(const QString &def) const
 
 qint64 TJSONValue::AsInt64(qint64 def) const
 {
-    if (IsNumber() && static_cast<const TJSONNumber *>(this)->IsInteger())
-        return static_cast<const TJSONNumber *>(this)->Integer();
+    if (IsNumber() && m_form == N::Integer)
+        return N::Int(*this);
     if (!IsNumber() && !IsString())
         return def;
     const QString text = Value();
@@ -82,8 +494,8 @@ int TJSONValue::AsInt(int def) const
 
 double TJSONValue::AsDouble(double def) const
 {
-    if (IsNumber() && static_cast<const TJSONNumber *>(this)->IsInteger())
-        return double(static_cast<const TJSONNumber *>(this)->Integer());
+    if (IsNumber() && m_form == N::Integer)
+        return double(N::Int(*this));
     if (!IsNumber() && !IsString())
         return def;
     bool ok = false;
@@ -94,7 +506,7 @@ double TJSONValue::AsDouble(double def) const
 bool TJSONValue::AsBoolean(bool def) const
 {
     if (IsBoolean())
-        return m_kind == Kind::True;
+        return m_kind == quint8(Kind::True);
     if (IsString()) {
         const QString s = Trim(Value());
         if (SameText(s, QStringLiteral("true")))
@@ -122,108 +534,57 @@ size_t DoubleChars(double value, char (&buf)[40])
     return size_t(res.ptr - buf);
 }
 
+// A number's text (ASCII) in a node.
+void SetNumberText(TJSONValue &v, std::string_view ascii)
+{
+    if (ascii.size() <= size_t(N::kShort))
+        N::SetUtf8(v, ascii.data(), ascii.size());
+    else
+        N::SetText(v, QString::fromLatin1(ascii.data(), qsizetype(ascii.size())));
+}
+
 } // namespace
 
-static_assert(sizeof(TJSONNumber) <= 24, "a number node fits the allocator's smallest block");
-
-void TJSONNumber::SetInteger(qint64 value)
+TJSONNumber::TJSONNumber(qint64 value) : TJSONValue(Kind::Number)
 {
-    m_form = Form::Integer;
-    std::memcpy(m_bytes, &value, sizeof value);
+    N::SetInt(*this, value);
+}
+
+TJSONNumber::TJSONNumber(double value) : TJSONValue(Kind::Number)
+{
+    char buf[40];
+    SetNumberText(*this, std::string_view(buf, DoubleChars(value, buf)));
+}
+
+bool TJSONNumber::IsInteger() const
+{
+    return m_form == N::Integer;
 }
 
 qint64 TJSONNumber::Integer() const
 {
-    qint64 value = 0;
-    if (m_form == Form::Integer)
-        std::memcpy(&value, m_bytes, sizeof value);
-    return value;
-}
-
-void TJSONNumber::SetText(std::string_view ascii)
-{
-    if (ascii.size() <= size_t(kShort)) {
-        m_form = Form::Short;
-        m_length = quint8(ascii.size());
-        std::memcpy(m_bytes, ascii.data(), ascii.size());
-        return;
-    }
-    SetText(QString::fromLatin1(ascii.data(), qsizetype(ascii.size())));
-}
-
-void TJSONNumber::SetText(const QString &text)
-{
-    if (text.size() <= kShort) {
-        char ascii[kShort];
-        bool plain = true;
-        for (qsizetype i = 0; i < text.size() && plain; ++i) {
-            plain = text[i].unicode() < 128;
-            ascii[i] = char(text[i].unicode());
-        }
-        if (plain) {
-            SetText(std::string_view(ascii, size_t(text.size())));
-            return;
-        }
-    }
-    m_form = Form::Long;
-    const QString *kept = new QString(text);
-    std::memcpy(m_bytes, &kept, sizeof kept);
-}
-
-const QString *TJSONNumber::LongText() const
-{
-    const QString *kept = nullptr;
-    if (m_form == Form::Long)
-        std::memcpy(&kept, m_bytes, sizeof kept);
-    return kept;
-}
-
-TJSONNumber::~TJSONNumber()
-{
-    delete LongText();
-}
-
-QString TJSONNumber::Value() const
-{
-    switch (m_form) {
-    case Form::Integer: return QString::number(Integer());
-    case Form::Short: return QString::fromLatin1(m_bytes, m_length);
-    case Form::Long: break;
-    }
-    return *LongText();
+    return m_form == N::Integer ? N::Int(*this) : 0;
 }
 
 std::unique_ptr<TJSONNumber> TJSONNumber::Copy() const
 {
     std::unique_ptr<TJSONNumber> copy(new TJSONNumber());
-    if (const QString *kept = LongText()) {
-        copy->SetText(*kept);
-    } else {
-        copy->m_form = m_form;
-        copy->m_length = m_length;
-        std::memcpy(copy->m_bytes, m_bytes, sizeof m_bytes);
-    }
+    N::CopyInto(*copy, *this);
     return copy;
 }
 
 void TJSONNumber::AppendTo(QString &out) const
 {
     switch (m_form) {
-    case Form::Integer: {
+    case N::Integer: {
         char buf[24];
-        const auto res = std::to_chars(buf, buf + sizeof buf, Integer());
+        const auto res = std::to_chars(buf, buf + sizeof buf, N::Int(*this));
         out += QLatin1String(buf, res.ptr - buf);
         return;
     }
-    case Form::Short: out += QLatin1String(m_bytes, m_length); return;
-    case Form::Long: out += *LongText(); return;
+    case N::Short: out += QLatin1String(m_bytes, m_length); return;
+    default: out += *N::Ptr<QString>(*this); return;
     }
-}
-
-TJSONNumber::TJSONNumber(double value) : TJSONValue(Kind::Number)
-{
-    char buf[40];
-    SetText(std::string_view(buf, DoubleChars(value, buf)));
 }
 
 void TJSONNumber::AppendDouble(double value, QString &out)
@@ -235,31 +596,70 @@ void TJSONNumber::AppendDouble(double value, QString &out)
 std::unique_ptr<TJSONNumber> TJSONNumber::FromText(const QString &text)
 {
     std::unique_ptr<TJSONNumber> number(new TJSONNumber());
-    number->SetText(text);
+    N::SetText(*number, text);
     return number;
 }
 
 std::unique_ptr<TJSONNumber> TJSONNumber::FromText(std::string_view ascii)
 {
     std::unique_ptr<TJSONNumber> number(new TJSONNumber());
-    number->SetText(ascii);
+    SetNumberText(*number, ascii);
     return number;
+}
+
+TJSONString::TJSONString(const QString &value) : TJSONValue(Kind::String)
+{
+    N::SetText(*this, value);
 }
 
 // ---- containers -------------------------------------------------------------------------------
 
+TJSONPair::TJSONPair(const QString &name, std::unique_ptr<TJSONValue> value)
+{
+    N::SetText(m_name, name);
+    if (!value)
+        value = std::make_unique<TJSONNull>();
+    m_value = N::RefTo(value.release(), N::Owned);
+}
+
+QString TJSONPair::JsonString() const
+{
+    return N::Text(m_name);
+}
+
+TJSONValue *TJSONPair::JsonValue() const
+{
+    return N::Resolve(&m_value);
+}
+
+bool TJSONPair::NameIs(const QString &name) const
+{
+    return N::TextIs(m_name, name);
+}
+
+int TJSONObject::Count() const
+{
+    return m_form == N::Loose ? int(N::Ptr<N::TLooseObject>(*this)->Members.size()) : int(N::Count(*this));
+}
+
+const TJSONPair &TJSONObject::Pairs(int index) const
+{
+    return m_form == N::Loose ? N::Ptr<N::TLooseObject>(*this)->Members[size_t(index)] : N::Ptr<TJSONPair>(*this)[index];
+}
+
 const TJSONPair *TJSONObject::Get(const QString &name) const
 {
-    for (const TJSONPair &p : m_pairs)
-        if (p.JsonString == name)
-            return &p;
+    const int n = Count();
+    for (int i = 0; i < n; ++i)
+        if (Pairs(i).NameIs(name))
+            return &Pairs(i);
     return nullptr;
 }
 
 TJSONValue *TJSONObject::GetValue(const QString &name) const
 {
     const TJSONPair *p = Get(name);
-    return p ? p->JsonValue.get() : nullptr;
+    return p ? p->JsonValue() : nullptr;
 }
 
 QString TJSONObject::GetString(const QString &name, const QString &def) const
@@ -272,9 +672,8 @@ QString TJSONObject::GetString(const QString &name, const QString &def) const
 
 TJSONObject &TJSONObject::AddPair(const QString &name, std::unique_ptr<TJSONValue> value)
 {
-    if (!value)
-        value = std::make_unique<TJSONNull>();
-    m_pairs.push_back(TJSONPair{name, std::move(value)});
+    N::TLooseObject *loose = N::LooseOf(*this);
+    loose->Members.emplace_back(name, std::move(value));
     return *this;
 }
 
@@ -308,12 +707,19 @@ TJSONObject &TJSONObject::AddPair(const QString &name, bool value)
     return AddPair(name, std::make_unique<TJSONBool>(value));
 }
 
+void TJSONObject::Reserve(int n)
+{
+    N::LooseOf(*this)->Members.reserve(size_t(std::max(n, 0)));
+}
+
 std::unique_ptr<TJSONValue> TJSONObject::RemovePair(const QString &name)
 {
-    for (auto it = m_pairs.begin(); it != m_pairs.end(); ++it) {
-        if (it->JsonString == name) {
-            std::unique_ptr<TJSONValue> v = std::move(it->JsonValue);
-            m_pairs.erase(it);
+    const int n = Count();
+    for (int i = 0; i < n; ++i) {
+        if (Pairs(i).NameIs(name)) {
+            N::TLooseObject *loose = N::LooseOf(*this);
+            std::unique_ptr<TJSONValue> v = N::TakeOut(loose->Members[size_t(i)].m_value);
+            loose->Members.erase(loose->Members.begin() + i);
             return v;
         }
     }
@@ -328,11 +734,24 @@ std::unique_ptr<TJSONObject> TJSONObject::ParseObject(const QString &text)
     return std::unique_ptr<TJSONObject>(static_cast<TJSONObject *>(v.release()));
 }
 
+int TJSONArray::Count() const
+{
+    return m_form == N::Loose ? int(N::Ptr<N::TLooseArray>(*this)->Members.size()) : int(N::Count(*this));
+}
+
+TJSONValue *TJSONArray::Items(int index) const
+{
+    if (m_form == N::Loose)
+        return N::Resolve(&N::Ptr<N::TLooseArray>(*this)->Members[size_t(index)]);
+    return N::Ptr<TJSONValue>(*this) + index;
+}
+
 TJSONArray &TJSONArray::Add(std::unique_ptr<TJSONValue> value)
 {
     if (!value)
         value = std::make_unique<TJSONNull>();
-    m_items.push_back(std::move(value));
+    N::LooseOf(*this)->Members.push_back(N::RefTo(value.get(), N::Owned));
+    (void)value.release();
     return *this;
 }
 
@@ -356,42 +775,65 @@ TJSONArray &TJSONArray::Add(bool value)
     return Add(std::make_unique<TJSONBool>(value));
 }
 
+void TJSONArray::Reserve(int n)
+{
+    N::LooseOf(*this)->Members.reserve(size_t(std::max(n, 0)));
+}
+
 std::unique_ptr<TJSONValue> TJSONArray::Remove(int index)
 {
     if (index < 0 || index >= Count())
         return nullptr;
-    std::unique_ptr<TJSONValue> v = std::move(m_items[size_t(index)]);
-    m_items.erase(m_items.begin() + index);
+    N::TLooseArray *loose = N::LooseOf(*this);
+    std::unique_ptr<TJSONValue> v = N::TakeOut(loose->Members[size_t(index)]);
+    loose->Members.erase(loose->Members.begin() + index);
     return v;
 }
 
 std::unique_ptr<TJSONValue> TJSONValue::Clone() const
 {
-    switch (m_kind) {
-    case Kind::Null: return std::make_unique<TJSONNull>();
-    case Kind::False: return std::make_unique<TJSONBool>(false);
-    case Kind::True: return std::make_unique<TJSONBool>(true);
-    case Kind::Number: return static_cast<const TJSONNumber *>(this)->Copy();
-    case Kind::String: return std::make_unique<TJSONString>(Value());
-    case Kind::Object: {
-        auto copy = std::make_unique<TJSONObject>();
-        const TJSONObject *self = AsObject();
-        for (int i = 0; i < self->Count(); ++i)
-            copy->AddPair(self->Pairs(i).JsonString, self->Pairs(i).JsonValue->Clone());
-        return copy;
-    }
-    case Kind::Array: {
-        auto copy = std::make_unique<TJSONArray>();
-        const TJSONArray *self = AsArray();
-        for (int i = 0; i < self->Count(); ++i)
-            copy->Add(self->Items(i)->Clone());
-        return copy;
-    }
-    }
-    return nullptr;
+    TJSONValue copy;
+    N::CopyInto(copy, *this);
+    return N::Apart(std::move(copy));
 }
 
 // ---- writer -----------------------------------------------------------------------------------
+
+void TJSONNodes::WriteText(const TJSONValue &v, QString &out, bool asciiOnly)
+{
+    if (v.m_form == Long) {
+        TJSONValue::WriteString(*Ptr<QString>(v), out, asciiOnly);
+        return;
+    }
+    const std::string_view u = Utf8(v);
+    if (!std::all_of(u.begin(), u.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        TJSONValue::WriteString(QString::fromUtf8(u.data(), qsizetype(u.size())), out, asciiOnly);
+        return;
+    }
+    // ASCII: runs that need no escape go in whole.
+    static const char hex[] = "0123456789ABCDEF";
+    out += QLatin1Char('"');
+    size_t run = 0;
+    for (size_t i = 0; i < u.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(u[i]);
+        if (c != '"' && c != '\\' && c >= 32)
+            continue;
+        if (i > run)
+            out += QLatin1String(u.data() + run, qsizetype(i - run));
+        run = i + 1;
+        if (c == '"' || c == '\\') {
+            const char esc[2] = {'\\', char(c)};
+            out += QLatin1String(esc, 2);
+        } else {
+            const char esc[6] = {'\\', 'u', '0', '0', hex[(c >> 4) & 15], hex[c & 15]};
+            out += QLatin1String(esc, 6);
+        }
+    }
+    if (u.size() > run)
+        out += QLatin1String(u.data() + run, qsizetype(u.size() - run));
+    out += QLatin1Char('"');
+}
+
 
 void TJSONValue::WriteString(const QString &s, QString &out, bool asciiOnly)
 {
@@ -423,9 +865,9 @@ void TJSONValue::WriteString(const QString &s, QString &out, bool asciiOnly)
 
 void TJSONValue::Write(const TJSONValue &v, QString &out, bool asciiOnly)
 {
-    switch (v.m_kind) {
+    switch (Kind(v.m_kind)) {
     case Kind::String:
-        WriteString(v.Value(), out, asciiOnly);
+        N::WriteText(v, out, asciiOnly);
         break;
     case Kind::Object: {
         const TJSONObject *o = v.AsObject();
@@ -433,9 +875,9 @@ void TJSONValue::Write(const TJSONValue &v, QString &out, bool asciiOnly)
         for (int i = 0; i < o->Count(); ++i) {
             if (i)
                 out += QLatin1Char(',');
-            WriteString(o->Pairs(i).JsonString, out, asciiOnly);
+            N::WriteText(o->Pairs(i).m_name, out, asciiOnly);
             out += QLatin1Char(':');
-            Write(*o->Pairs(i).JsonValue, out, asciiOnly);
+            Write(*o->Pairs(i).JsonValue(), out, asciiOnly);
         }
         out += QLatin1Char('}');
         break;
@@ -485,69 +927,139 @@ QString TJSONValue::ToString() const
 
 // ---- reader -----------------------------------------------------------------------------------
 
+// What the reader needs of a node beyond the public face.
+struct TJSONNodes::TMake {
+    static TJSONValue Node(TJSONValue::Kind kind) { return TJSONValue(kind); }
+    static void SetShared(TJSONValue &v, TText *t)
+    {
+        t->Refs.fetch_add(1, std::memory_order_relaxed);
+        v.m_form = Block;
+        SetPtr(v, t);
+    }
+    // An array of the count nodes at from (moved), in a block of its size: block itself when
+    // given (from lies at its start, already of that size).
+    static TJSONValue Array(TJSONValue *from, size_t count, void *block)
+    {
+        TJSONValue a(TJSONValue::Kind::Array);
+        SetCount(a, quint32(count));
+        SetPtr(a, Members<TJSONValue>(from, count, block));
+        return a;
+    }
+    // An object of the count name and value nodes at from (moved): its members are the pairs
+    // the names and values make in turn.
+    static TJSONValue Object(TJSONValue *from, size_t count, void *block)
+    {
+        static_assert(sizeof(TJSONPair) == 2 * sizeof(TJSONValue) && std::is_standard_layout_v<TJSONPair>);
+        TJSONValue o(TJSONValue::Kind::Object);
+        SetCount(o, quint32(count));
+        SetPtr(o, Members<TJSONPair>(from, count, block));
+        return o;
+    }
+    template <typename T>
+    static T *Members(TJSONValue *from, size_t count, void *block)
+    {
+        if (!block) {
+            block = NewBlock<T>(count);
+            // The nodes move as bytes: a node holds nothing that points at itself.
+            std::memcpy(block, static_cast<void *>(from), count * sizeof(T));
+        }
+        return static_cast<T *>(block);
+    }
+};
+
 namespace {
 
-// Builds the DOM from the SAX events of nlohmann's parser. The parser itself keeps no tree,
-// so member order, duplicate names and the text of floating-point numbers survive.
+using TMake = TJSONNodes::TMake;
+
+// Builds the tree from the SAX events of nlohmann's parser. The parser itself keeps no tree,
+// so member order, duplicate names and the text of floating-point numbers survive. The members
+// of the containers still open wait on one stack (an object's as name, value, name, value...);
+// a container that closes takes its own into a block of their size.
 class DomBuilder {
 public:
     using json = nlohmann::json;
+    using Kind = TJSONValue::Kind;
 
     // Deeper nesting is refused: the tree is freed recursively.
     static constexpr size_t MaxDepth = size_t(TJSONValue::MaxDepth);
 
-    explicit DomBuilder(qint64 budget) : m_budget(budget) {}
+    DomBuilder() = default;
+    ~DomBuilder()
+    {
+        for (auto &name : m_names)
+            N::Unref(name.second);
+        for (size_t i = 0; i < m_size; ++i)
+            m_values[i].~TJSONValue();
+        if (m_values)
+            N::Free(m_values, m_capacity * sizeof(TJSONValue));
+    }
+    DomBuilder(const DomBuilder &) = delete;
+    DomBuilder &operator=(const DomBuilder &) = delete;
 
     std::unique_ptr<TJSONValue> root;
-    bool tooDeep = false, tooLarge = false, tooCostly = false, overflow = false;
+    bool tooDeep = false, tooLarge = false, overflow = false;
     // The numbers (by their place among all numbers of the text) that a double cannot hold,
     // with their text; see ParseJSONValue.
     std::unordered_map<size_t, QString> bigNumbers;
 
-    bool null() { return put(std::make_unique<TJSONNull>()); }
-    bool boolean(bool v) { return put(std::make_unique<TJSONBool>(v)); }
+    bool null() { return scalar(TMake::Node(Kind::Null)); }
+    bool boolean(bool v) { return scalar(TMake::Node(v ? Kind::True : Kind::False)); }
     bool number_integer(json::number_integer_t v)
     {
-        if (auto big = bigNumber())
-            return put(std::move(big));
-        // A negative number is read as an integer: zero here was written "-0", which keeps its sign.
-        return put(v == 0 ? TJSONNumber::FromText(std::string_view("-0")) : std::make_unique<TJSONNumber>(qint64(v)));
+        TJSONValue n = TMake::Node(Kind::Number);
+        if (!bigNumber(n)) {
+            // A negative number is read as an integer: zero here was written "-0", which keeps its sign.
+            if (v == 0)
+                N::SetUtf8(n, "-0", 2);
+            else
+                N::SetInt(n, qint64(v));
+        }
+        return scalar(std::move(n));
     }
     bool number_unsigned(json::number_unsigned_t v)
     {
-        if (auto big = bigNumber())
-            return put(std::move(big));
-        char buf[24];
-        const auto res = std::to_chars(buf, buf + sizeof buf, quint64(v));
-        return put(TJSONNumber::FromText(std::string_view(buf, size_t(res.ptr - buf))));
+        TJSONValue n = TMake::Node(Kind::Number);
+        if (!bigNumber(n)) {
+            char buf[24];
+            const auto res = std::to_chars(buf, buf + sizeof buf, quint64(v));
+            SetNumberText(n, std::string_view(buf, size_t(res.ptr - buf)));
+        }
+        return scalar(std::move(n));
     }
     bool number_float(json::number_float_t, const json::string_t &text)
     {
-        if (auto big = bigNumber())
-            return put(std::move(big));
-        return put(TJSONNumber::FromText(std::string_view(text)));
+        TJSONValue n = TMake::Node(Kind::Number);
+        if (!bigNumber(n))
+            SetNumberText(n, std::string_view(text));
+        return scalar(std::move(n));
     }
-    bool string(json::string_t &v) { return put(std::make_unique<TJSONString>(QString::fromStdString(v))); }
+    bool string(json::string_t &v)
+    {
+        TJSONValue s = TMake::Node(Kind::String);
+        N::SetUtf8(s, v.data(), v.size());
+        return scalar(std::move(s));
+    }
     bool binary(json::binary_t &) { return false; }
-    bool start_object(std::size_t) { return open(std::make_unique<TJSONObject>()); }
     bool key(json::string_t &k)
     {
-        // Rows of objects repeat their member names: a name met before is shared, not decoded
-        // and allocated again.
-        auto it = m_keys.find(k);
-        if (it != m_keys.end()) {
-            m_key = it->second;
+        TJSONValue name = TMake::Node(Kind::String);
+        if (k.size() <= size_t(N::kShort)) {
+            N::SetUtf8(name, k.data(), k.size());
+        } else if (const auto it = m_names.find(k); it != m_names.end()) {
+            // Rows of objects repeat their member names: a long name met before is shared.
+            TMake::SetShared(name, it->second);
         } else {
-            m_key = QString::fromStdString(k);
-            if (m_keys.size() < 4096)
-                m_keys.emplace(k, m_key);
-            return charge(TJSONValue::TextHeapBytes(m_key.size()));
+            N::SetUtf8(name, k.data(), k.size());
+            if (m_names.size() < 4096)
+                TMake::SetShared(name, m_names.emplace(k, N::Ptr<N::TText>(name)).first->second);
         }
+        push(std::move(name));
         return true;
     }
-    bool end_object() { return close(); }
-    bool start_array(std::size_t) { return open(std::make_unique<TJSONArray>()); }
-    bool end_array() { return close(); }
+    bool start_object(std::size_t) { return open(); }
+    bool end_object() { return close(true); }
+    bool start_array(std::size_t) { return open(); }
+    bool end_array() { return close(false); }
     bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &e)
     {
         overflow = e.id == TJSONValue::NumberOverflowError; // a number beyond the range of a double
@@ -555,13 +1067,17 @@ public:
     }
 
 private:
-    std::unique_ptr<TJSONNumber> bigNumber()
+    // Counts the number met; gives n the text of one a double cannot hold.
+    bool bigNumber(TJSONValue &n)
     {
         const size_t place = m_numbers++;
         if (bigNumbers.empty())
-            return nullptr;
+            return false;
         const auto it = bigNumbers.find(place);
-        return it == bigNumbers.end() ? nullptr : TJSONNumber::FromText(it->second);
+        if (it == bigNumbers.end())
+            return false;
+        N::SetText(n, it->second);
+        return true;
     }
     bool counted()
     {
@@ -571,88 +1087,65 @@ private:
         }
         return true;
     }
-    // Counts bytes the tree takes against the budget.
-    bool charge(qint64 bytes)
+    bool put(TJSONValue &&v)
     {
-        m_cost += bytes;
-        if (m_cost > m_budget) {
-            tooCostly = true;
-            return false;
-        }
+        if (m_open.empty())
+            root = N::Apart(std::move(v));
+        else
+            push(std::move(v));
         return true;
     }
-    // Adds v to the container open at the top (or makes it the root); false when the container's
-    // grown block of members goes beyond the budget.
-    bool attach(std::unique_ptr<TJSONValue> v)
+    void push(TJSONValue &&v)
     {
-        if (m_stack.empty()) {
-            root = std::move(v);
-            return true;
+        if (m_size == m_capacity) {
+            // A large stack grows by remapping its pages rather than by a copy that holds both;
+            // nodes move as bytes.
+            const size_t capacity = std::max<size_t>(64, 2 * m_capacity);
+            m_values = static_cast<TJSONValue *>(
+                N::Reallocate(m_values, m_capacity * sizeof(TJSONValue), capacity * sizeof(TJSONValue)));
+            m_capacity = capacity;
         }
-        TJSONValue *parent = m_stack.back();
-        const qsizetype before = TJSONValue::MemberCapacity(*parent);
-        const qsizetype count = parent->IsObject() ? parent->AsObject()->Count() : parent->AsArray()->Count();
-        if (const qsizetype grown = TJSONValue::GrownCapacity(count, before);
-            grown != before && m_cost + TJSONValue::MemberHeapBytes(*parent, grown) > m_budget) {
-            tooCostly = true;
-            return false;
-        }
-        if (TJSONObject *o = parent->AsObject())
-            o->AddPair(m_key, std::move(v));
-        else
-            parent->AsArray()->Add(std::move(v));
-        const qsizetype after = TJSONValue::MemberCapacity(*parent);
-        return after == before
-               || charge(TJSONValue::MemberHeapBytes(*parent, after) - TJSONValue::MemberHeapBytes(*parent, before));
+        new (m_values + m_size++) TJSONValue(std::move(v));
     }
-    bool put(std::unique_ptr<TJSONValue> v) { return counted() && charge(TJSONValue::NodeHeapBytes(*v)) && attach(std::move(v)); }
-    bool open(std::unique_ptr<TJSONValue> v)
+    // The container open at the top takes its members off the stack. When they are all of it
+    // (the whole text's container), the stack itself, cut to their size, is their block.
+    bool close(bool object)
+    {
+        const size_t start = m_open.back();
+        m_open.pop_back();
+        const size_t count = m_size - start;
+        void *block = nullptr;
+        const size_t bytes = count * sizeof(TJSONValue), capacityBytes = m_capacity * sizeof(TJSONValue);
+        if (start == 0 && count > 0 && (bytes >= N::MapBytes) == (capacityBytes >= N::MapBytes)) {
+            block = N::Reallocate(m_values, capacityBytes, bytes);
+            m_values = nullptr;
+            m_capacity = 0;
+        }
+        TJSONValue *from = block ? static_cast<TJSONValue *>(block) : m_values + start;
+        TJSONValue made = object ? TMake::Object(from, count / 2, block) : TMake::Array(from, count, block);
+        m_size = start; // the members moved as bytes: nothing is left to destroy
+        return put(std::move(made));
+    }
+    bool scalar(TJSONValue &&v) { return counted() && put(std::move(v)); }
+    bool open()
     {
         if (!counted())
             return false;
-        if (m_stack.size() >= MaxDepth) {
+        if (m_open.size() >= MaxDepth) {
             tooDeep = true;
             return false;
         }
-        // Siblings mostly have the same size (rows of one shape): room for as many members as
-        // the last container closed at this depth had.
-        if (m_stack.size() < m_lastCount.size() && m_lastCount[m_stack.size()] > 0) {
-            const int n = m_lastCount[m_stack.size()];
-            if (TJSONObject *o = v->AsObject())
-                o->Reserve(n);
-            else if (TJSONArray *a = v->AsArray())
-                a->Reserve(n);
-        }
-        TJSONValue *raw = v.get();
-        if (!charge(TJSONValue::NodeHeapBytes(*v)) || !attach(std::move(v)))
-            return false;
-        m_stack.push_back(raw);
-        return true;
-    }
-    bool close()
-    {
-        const TJSONValue *v = m_stack.back();
-        m_stack.pop_back();
-        const int n = v->IsObject() ? v->AsObject()->Count() : v->AsArray()->Count();
-        if (m_lastCount.size() <= m_stack.size())
-            m_lastCount.resize(m_stack.size() + 1, 0);
-        m_lastCount[m_stack.size()] = std::min(n, 64);
+        m_open.push_back(m_size);
         return true;
     }
 
-    std::vector<TJSONValue *> m_stack;
-    std::vector<int> m_lastCount; // members of the container last closed, by depth
+    TJSONValue *m_values = nullptr; // the members of the open containers
+    size_t m_size = 0, m_capacity = 0;
+    std::vector<size_t> m_open;       // where each open container's members start
     size_t m_numbers = 0;
     qint64 m_nodes = 0;
-    qint64 m_cost = 0;
-    const qint64 m_budget;
-    QString m_key;
-    std::unordered_map<std::string, QString> m_keys;
+    std::unordered_map<std::string, N::TText *> m_names; // long member names met, shared
 };
-
-} // namespace
-
-namespace {
 
 } // namespace
 
@@ -727,63 +1220,42 @@ QString TJSONValue::ParseErrorText(ParseError error)
 
 std::unique_ptr<TJSONValue> TJSONValue::ParseJSONValue(const QByteArray &utf8, ParseError *error)
 {
-    const qint64 budget = MemoryBudget(utf8.size());
-    auto builder = std::make_unique<DomBuilder>(budget);
+    auto builder = std::make_unique<DomBuilder>();
     bool ok = SaxParse(utf8, *builder);
     if (!ok && builder->overflow) {
         builder.reset();
         std::unordered_map<size_t, QString> big;
         const QByteArray masked = MaskBigNumbers(utf8, big);
-        builder = std::make_unique<DomBuilder>(budget);
+        builder = std::make_unique<DomBuilder>();
         builder->bigNumbers = std::move(big);
         ok = SaxParse(masked, *builder);
     }
-    const ParseError failure = ok                   ? ParseError::None
-                               : builder->tooDeep   ? ParseError::TooDeep
-                               : builder->tooLarge  ? ParseError::TooLarge
-                               : builder->tooCostly ? ParseError::TooCostly
-                                                    : ParseError::Syntax;
+    const ParseError failure = ok                  ? ParseError::None
+                               : builder->tooDeep  ? ParseError::TooDeep
+                               : builder->tooLarge ? ParseError::TooLarge
+                                                   : ParseError::Syntax;
     if (error)
         *error = failure;
-    if (ok)
-        return std::move(builder->root);
+    std::unique_ptr<TJSONValue> root = ok ? std::move(builder->root) : nullptr;
     builder.reset();
-    // What a large text built before it failed goes back to the system, not to the allocator
-    // of this thread (a worker's arena would keep it).
+    // What a large text built on the way (the members' stack; all of it when the read failed)
+    // goes back to the system, not to the allocator of this thread (a worker's arena would
+    // keep it).
     if (utf8.size() >= LargeTextBytes)
         ReleaseFreedMemory();
-    return nullptr;
+    return root;
 }
 
-qint64 TJSONValue::NodeHeapBytes(const TJSONValue &v)
-{
-    switch (v.m_kind) {
-    case Kind::Null:
-    case Kind::False:
-    case Kind::True: return HeapBytes(sizeof(TJSONValue));
-    case Kind::Number: {
-        const auto &n = static_cast<const TJSONNumber &>(v);
-        const QString *text = n.LongText();
-        return HeapBytes(sizeof(TJSONNumber)) + (text ? HeapBytes(sizeof(QString)) + TextHeapBytes(text->size()) : 0);
-    }
-    case Kind::String: return HeapBytes(sizeof(TJSONString)) + TextHeapBytes(static_cast<const TJSONString &>(v).Length());
-    case Kind::Object: return HeapBytes(sizeof(TJSONObject)) + MemberHeapBytes(v, MemberCapacity(v));
-    case Kind::Array: return HeapBytes(sizeof(TJSONArray)) + MemberHeapBytes(v, MemberCapacity(v));
-    }
-    return 0;
-}
-
-qint64 TJSONValue::MemberHeapBytes(const TJSONValue &container, qsizetype capacity)
-{
-    if (capacity == 0)
-        return 0;
-    return HeapBytes(capacity * qint64(container.IsObject() ? sizeof(TJSONPair) : sizeof(std::unique_ptr<TJSONValue>)));
-}
-
-qsizetype TJSONValue::MemberCapacity(const TJSONValue &container)
-{
-    return container.IsObject() ? container.AsObject()->Capacity() : container.IsArray() ? container.AsArray()->Capacity() : 0;
-}
+#if defined(__GLIBC__)
+namespace {
+// One malloc arena for every thread. A large reply is read on a worker thread and its tree
+// freed on the main thread; with an arena of its own, the worker's heap would keep its free
+// top for the life of the process (glibc trims the free top of the main arena alone, and
+// malloc_trim hands back only free chunks below the top of the others). The program's threads
+// are few and allocate little at once, so sharing the arena costs nothing that shows.
+[[maybe_unused]] const int kOneMallocArena = mallopt(M_ARENA_MAX, 1);
+} // namespace
+#endif
 
 void TJSONValue::ReleaseFreedMemory()
 {

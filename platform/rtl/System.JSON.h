@@ -28,18 +28,21 @@ class TJSONValue {
 public:
     enum class Kind : quint8 { Null, False, True, Number, String, Object, Array };
 
-    explicit TJSONValue(Kind kind) : m_kind(kind) {}
-    virtual ~TJSONValue() = default;
+    explicit TJSONValue(Kind kind = Kind::Null) noexcept : m_kind(quint8(kind)) {}
+    ~TJSONValue() { if (m_kind >= quint8(Kind::Number)) Release(); }
     TJSONValue(const TJSONValue &) = delete;
     TJSONValue &operator=(const TJSONValue &) = delete;
+    // The value's content moves; other is left a null.
+    TJSONValue(TJSONValue &&other) noexcept;
+    TJSONValue &operator=(TJSONValue &&other) noexcept;
 
-    Kind GetKind() const { return m_kind; }
-    bool IsNull() const { return m_kind == Kind::Null; }
-    bool IsBoolean() const { return m_kind == Kind::False || m_kind == Kind::True; }
-    bool IsNumber() const { return m_kind == Kind::Number; }
-    bool IsString() const { return m_kind == Kind::String; }
-    bool IsObject() const { return m_kind == Kind::Object; }
-    bool IsArray() const { return m_kind == Kind::Array; }
+    Kind GetKind() const { return Kind(m_kind); }
+    bool IsNull() const { return m_kind == quint8(Kind::Null); }
+    bool IsBoolean() const { return m_kind == quint8(Kind::False) || m_kind == quint8(Kind::True); }
+    bool IsNumber() const { return m_kind == quint8(Kind::Number); }
+    bool IsString() const { return m_kind == quint8(Kind::String); }
+    bool IsObject() const { return m_kind == quint8(Kind::Object); }
+    bool IsArray() const { return m_kind == quint8(Kind::Array); }
 
     // nullptr when the value is of another kind.
     TJSONObject *AsObject();
@@ -49,7 +52,7 @@ public:
 
     // The value as text: a string's content, a number's text, "true"/"false"/"null";
     // empty for objects and arrays.
-    virtual QString Value() const;
+    QString Value() const;
 
     // Readers that fall back to a default when the value is of another kind or out of range.
     QString AsString(const QString &def = {}) const;
@@ -61,32 +64,38 @@ public:
     QString ToJSON() const;   // compact, ASCII only
     QString ToString() const; // compact, characters above 127 as they are
 
-    // Deep copy.
+    // Deep copy (texts read from JSON are shared, not copied).
     std::unique_ptr<TJSONValue> Clone() const;
 
     // Parses JSON text; nullptr when it is not exactly one JSON value (white space around it
-    // is allowed). Containers nested deeper than MaxDepth, texts of more than MaxNodes values
-    // (every scalar and container counts one) and texts whose tree would take more memory than
-    // MemoryBudget allows are refused; error, when given, tells why a parse failed. A number
-    // keeps its text: "-0", "1.50" or one beyond the range of a double reads back as written.
+    // is allowed). Containers nested deeper than MaxDepth and texts of more than MaxNodes values
+    // (every scalar and container counts one) are refused; error, when given, tells why a parse
+    // failed. A number keeps its text: "-0", "1.50" or one beyond the range of a double reads
+    // back as written.
+    //
+    // The tree read is small: every value is a 16-byte node (a number, or a text of up to 13
+    // UTF-8 bytes, inside it), a container holds its members in one block of exactly their
+    // size (an object's member is its name's node and its value's), a longer text is one block
+    // of its UTF-8 (member names that repeat share theirs). So [0,0,...] takes 16 bytes of tree
+    // a value, and a reply of records about its own size. A container changed after the read
+    // keeps the nodes it was read with where they are (a value shown somewhere stays shown)
+    // and holds what is added in nodes of their own.
     enum class ParseError { None, Syntax, TooDeep, TooLarge, TooCostly };
     static constexpr int MaxDepth = 1000;
     static constexpr qint64 MaxNodes = 2'000'000;
-    // What a reader may hold while it reads a text of that many UTF-8 bytes: MaxMemoryFactor
-    // times the text, never less than MinMemoryBudget (small texts of many tiny values).
+    // The readers that build their own records rather than this tree (the JSON data set, the
+    // chart's points) stop at MaxMemoryFactor times the text or MinMemoryBudget, whichever is
+    // more: a shape that stays within the caps needs less than MinMemoryBudget in any of them
+    // (128 bytes a value), so only shapes that grow faster than their values are refused (rows
+    // that each bring a new column make a table of rows times columns).
     static constexpr int MaxMemoryFactor = 10;
-    static constexpr qint64 MinMemoryBudget = qint64(4) << 20;
+    static constexpr qint64 MinMemoryBudget = MaxNodes * 128;
     static qint64 MemoryBudget(qint64 textBytes) { return std::max(MinMemoryBudget, textBytes * MaxMemoryFactor); }
     // The bytes the allocator takes for a block of n bytes (its header and rounding included),
-    // as the readers count them against their budget.
+    // as those readers count them against their budget.
     static constexpr qint64 HeapBytes(qint64 n) { return n + 8 <= 32 ? 32 : (n + 8 + 15) & ~qint64(15); }
     // ... and for the characters of a QString of that length (none for an empty one).
     static constexpr qint64 TextHeapBytes(qint64 length) { return length ? HeapBytes(16 + 2 * (length + 1)) : 0; }
-    // The bytes a reader counts for one value it made (the node and its own text) and for a
-    // container's block of members of that capacity.
-    static qint64 NodeHeapBytes(const TJSONValue &v);
-    static qint64 MemberHeapBytes(const TJSONValue &container, qsizetype capacity);
-    static qsizetype MemberCapacity(const TJSONValue &container);
     // The capacity a std::vector of that size and capacity has after one more item: a reader
     // checks the grown block against its budget before it grows (old and new blocks are both
     // held while the items move).
@@ -122,8 +131,18 @@ public:
     // Appends s as a quoted JSON string.
     static void WriteString(const QString &s, QString &out, bool asciiOnly);
 
-private:
-    Kind m_kind;
+protected:
+    friend struct TJSONNodes;
+    friend class TJSONPair;
+    void Release() noexcept;
+
+    // The node: its kind (or that it refers to a value elsewhere), the form its content takes,
+    // and 14 bytes: a short text's length and bytes, or a container's member count (bytes
+    // 4-7) and a pointer or integer (bytes 8-15).
+    quint8 m_kind;
+    quint8 m_form = 0;
+    quint8 m_length = 0;
+    char m_bytes[13] = {};
 };
 
 class TJSONNull : public TJSONValue {
@@ -139,17 +158,15 @@ public:
 
 class TJSONNumber : public TJSONValue {
 public:
-    explicit TJSONNumber(qint64 value) : TJSONValue(Kind::Number) { SetInteger(value); }
+    explicit TJSONNumber(qint64 value);
     explicit TJSONNumber(int value) : TJSONNumber(qint64(value)) {}
     explicit TJSONNumber(double value);
-    ~TJSONNumber() override;
     // The text must already be a JSON number; it is kept as given.
     static std::unique_ptr<TJSONNumber> FromText(const QString &text);
     static std::unique_ptr<TJSONNumber> FromText(std::string_view ascii);
 
-    QString Value() const override;
     // Whole numbers made from an integer keep it as such (their text is made when asked for).
-    bool IsInteger() const { return m_form == Form::Integer; }
+    bool IsInteger() const;
     qint64 Integer() const;
     std::unique_ptr<TJSONNumber> Copy() const;
     // Appends the number's text to out.
@@ -161,45 +178,44 @@ public:
     static void AppendDouble(double value, QString &out);
 
 private:
-    // A number is one of the most frequent values of a text, so its node is small (24 bytes):
-    // an integer, or a text of up to kShort characters, lives in the node itself; a longer text
-    // is a QString of its own.
-    enum class Form : quint8 { Integer, Short, Long };
-    static constexpr int kShort = 13;
     TJSONNumber() : TJSONValue(Kind::Number) {}
-    void SetInteger(qint64 value);
-    void SetText(std::string_view ascii);
-    void SetText(const QString &text);
-    const QString *LongText() const;
-    friend class TJSONValue;
-
-    Form m_form = Form::Integer;
-    quint8 m_length = 0; // of a short text
-    char m_bytes[kShort]; // the integer, the short text, or the long text's QString *
 };
 
 class TJSONString : public TJSONValue {
 public:
-    explicit TJSONString(QString value = {}) : TJSONValue(Kind::String), m_value(std::move(value)) {}
-    QString Value() const override { return m_value; }
-    qsizetype Length() const { return m_value.size(); }
-
-private:
-    QString m_value;
+    explicit TJSONString(const QString &value = {});
+    // The length of the text in UTF-16 units.
+    qsizetype Length() const { return Value().size(); }
 };
 
-// One member of an object.
-struct TJSONPair {
-    QString JsonString;
-    std::unique_ptr<TJSONValue> JsonValue;
+// One member of an object: its name and its value.
+class TJSONPair {
+public:
+    // A member apart from any object, holding the value.
+    TJSONPair(const QString &name, std::unique_ptr<TJSONValue> value);
+    TJSONPair(TJSONPair &&) noexcept = default;
+    TJSONPair &operator=(TJSONPair &&) noexcept = default;
+
+    QString JsonString() const;
+    TJSONValue *JsonValue() const;
+    // Whether the name is exactly name (compared without making a text of the name).
+    bool NameIs(const QString &name) const;
+
+private:
+    friend struct TJSONNodes;
+    friend class TJSONValue;
+    friend class TJSONObject;
+    TJSONPair() = default;
+    TJSONValue m_name{TJSONValue::Kind::String};
+    TJSONValue m_value; // the value, or a reference to a value of its own
 };
 
 class TJSONObject : public TJSONValue {
 public:
     TJSONObject() : TJSONValue(Kind::Object) {}
 
-    int Count() const { return int(m_pairs.size()); }
-    const TJSONPair &Pairs(int index) const { return m_pairs[size_t(index)]; }
+    int Count() const;
+    const TJSONPair &Pairs(int index) const;
 
     // The first member of that name (exact, case-sensitive), or nullptr.
     TJSONValue *GetValue(const QString &name) const;
@@ -207,6 +223,7 @@ public:
     // The member's value as text when it is a string, number or boolean; def otherwise.
     QString GetString(const QString &name, const QString &def = {}) const;
 
+    // The value given is the object's from then on, at the same address.
     TJSONObject &AddPair(const QString &name, std::unique_ptr<TJSONValue> value);
     TJSONObject &AddPair(const QString &name, const QString &value);
     TJSONObject &AddPair(const QString &name, const char *value);
@@ -216,26 +233,25 @@ public:
     TJSONObject &AddPair(const QString &name, bool value);
 
     // Room for n members without growing.
-    void Reserve(int n) { m_pairs.reserve(std::size_t(n)); }
-    qsizetype Capacity() const { return qsizetype(m_pairs.capacity()); }
+    void Reserve(int n);
 
-    // Removes and returns the first member of that name (nullptr when absent).
+    // Removes and returns the first member of that name (nullptr when absent). A value added
+    // as a value of its own comes back itself; one read from text comes back in a new value
+    // (the node it was read into stays, a null, until the object goes).
     std::unique_ptr<TJSONValue> RemovePair(const QString &name);
 
     // Parses text that must be a JSON object; nullptr otherwise.
     static std::unique_ptr<TJSONObject> ParseObject(const QString &text);
-
-private:
-    std::vector<TJSONPair> m_pairs;
 };
 
 class TJSONArray : public TJSONValue {
 public:
     TJSONArray() : TJSONValue(Kind::Array) {}
 
-    int Count() const { return int(m_items.size()); }
-    TJSONValue *Items(int index) const { return m_items[size_t(index)].get(); }
+    int Count() const;
+    TJSONValue *Items(int index) const;
 
+    // The value given is the array's from then on, at the same address.
     TJSONArray &Add(std::unique_ptr<TJSONValue> value);
     TJSONArray &Add(const QString &value);
     TJSONArray &Add(qint64 value);
@@ -243,11 +259,10 @@ public:
     TJSONArray &Add(double value);
     TJSONArray &Add(bool value);
 
+    // Removes the element and hands it back as RemovePair does; nullptr for an index outside.
     std::unique_ptr<TJSONValue> Remove(int index);
     // Room for n elements without growing.
-    void Reserve(int n) { m_items.reserve(std::size_t(n)); }
-    qsizetype Capacity() const { return qsizetype(m_items.capacity()); }
-
-private:
-    std::vector<std::unique_ptr<TJSONValue>> m_items;
+    void Reserve(int n);
 };
+
+static_assert(sizeof(TJSONValue) == 16 && sizeof(TJSONPair) == 32, "a value is a 16-byte node");

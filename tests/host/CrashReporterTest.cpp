@@ -65,7 +65,7 @@ TEST_F(CrashReporterTest, RecordsAnUnhandledExceptionOwnerOnly)
     ASSERT_TRUE(record);
     QStringList names;
     for (int i = 0; i < record->Count(); ++i)
-        names << record->Pairs(i).JsonString;
+        names << record->Pairs(i).JsonString();
     EXPECT_EQ(names.join(','), "reportId,occurredAt,kind,exceptionClass,message,summary,position,appVersion,platform,"
                                "osVersion,deviceId,userGuid,userEmail,firmGuid,projectGuid,projectName");
     EXPECT_EQ(record->GetString("kind"), "unhandled");

@@ -15,7 +15,7 @@ TEST(Json, ParseKeepsOrderDuplicatesAndNumberText)
     ASSERT_EQ(o->Count(), 6);
     const char *names[] = {"b", "a", "b", "big", "n", "e"};
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(o->Pairs(i).JsonString, names[i]);
+        EXPECT_EQ(o->Pairs(i).JsonString(), names[i]);
     EXPECT_EQ(o->GetValue("b")->Value(), "1.50"); // the first of the duplicates
     EXPECT_EQ(o->GetString("big"), "123456789012345678901234");
     EXPECT_EQ(v->ToJSON(),

@@ -164,7 +164,7 @@ TEST_F(ScriptApiExport, DescribesOnlyPlaceableClassesWithTheProductPrefix)
     EXPECT_EQ(button->GetString(QStringLiteral("ancestor")), "TVdProVisualControl");
     QStringList members;
     for (int i = 0; i < button->Count(); ++i)
-        members << button->Pairs(i).JsonString;
+        members << button->Pairs(i).JsonString();
     EXPECT_EQ(members, QStringList({"name", "ancestor", "properties", "events", "methods"}));
 }
 

@@ -335,7 +335,7 @@ TEST(JSONReaders, HalfASurrogatePairReadsAsTheReplacementCharacterEverywhere)
         {"a whole pair", pair, pair},
     };
     const auto member = [](const TJSONValue *root) {
-        const auto *object = dynamic_cast<const TJSONObject *>(root);
+        const auto *object = (root ? root->AsObject() : nullptr);
         const TJSONValue *value = object ? object->GetValue(QStringLiteral("s")) : nullptr;
         return value ? value->Value() : QStringLiteral("(nothing read)");
     };

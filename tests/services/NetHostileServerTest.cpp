@@ -29,6 +29,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -425,13 +426,11 @@ TEST(JsonBudget, TheReaderCountsValuesAndKeepsNumbersBeyondADouble)
         std::string Text;
         TJSONValue::ParseError Error;
     } cases[] = {
-        // Zeros padded to 6 bytes each: the tree stays within ten times the text, so the count
-        // of values decides (with the array: exactly the budget).
+        // The count of values decides, however small they are (with the array: exactly the cap).
         {PaddedZeros(budget - 1, 6), TJSONValue::ParseError::None},
         {PaddedZeros(budget, 6), TJSONValue::ParseError::TooLarge},
-        // Bare zeros: two bytes of text for a value that takes some 40 in the tree.
-        {ZeroArray(budget / 4), TJSONValue::ParseError::TooCostly},
-        {ZeroArray(50'000), TJSONValue::ParseError::None}, // a small text may take more than ten times
+        {ZeroArray(budget - 1), TJSONValue::ParseError::None},
+        {ZeroArray(budget), TJSONValue::ParseError::TooLarge},
         {R"([1e400,-2.5E+999,3,"1e999",{"n":1e-400}])", TJSONValue::ParseError::None},
         {R"([1e400,x])", TJSONValue::ParseError::Syntax},
     };
@@ -450,14 +449,14 @@ TEST(JsonBudget, TheReaderCountsValuesAndKeepsNumbersBeyondADouble)
               QStringLiteral("JSON text needs more than 10 times its size in memory"));
 }
 
-// Texts whose values are as small as JSON writes them, of about 5 MB each: every reader stops
-// (or, for the data set, reads rows) within ten times the text, and what it read goes back to
-// the system when it is done.
-TEST(JsonBudget, EveryReaderStaysWithinTenTimesAHostileText)
+// Texts whose values are as small as JSON writes them, just under the cap of values (3.8 to
+// 6.7 MB): every reader reads them whole; the tree holds 16 bytes a value (32 where a value is
+// an object of one member), and the other readers stay within a few tens of bytes a value.
+TEST(JsonBudget, EveryReaderReadsTheDensestTextsWithinTheCapsWhole)
 {
     if (kAddressSanitizerBuild)
-        GTEST_SKIP() << "the sanitizer's shadow memory and slower run count against the memory budget measured here";
-    const qint64 values = 2'500'000;
+        GTEST_SKIP() << "the sanitizer's shadow memory counts against the memory measured here";
+    const qint64 values = 1'900'000;
     const auto repeat = [](const char *head, const char *item, qint64 n, const char *tail) {
         std::string text = head;
         for (qint64 i = 0; i < n; ++i) {
@@ -470,38 +469,63 @@ TEST(JsonBudget, EveryReaderStaysWithinTenTimesAHostileText)
     const struct {
         const char *What;
         std::string Text;
+        qint64 TreeBytesPerValue; // what the tree read holds
     } texts[] = {
-        {"zeros", ZeroArray(values)},
-        {"nulls", repeat("[", "null", values * 2 / 5, "]")},
-        {"one-letter strings", repeat("[", "\"a\"", values / 2, "]")},
-        {"empty rows", repeat("[", "{}", values * 2 / 3, "]")},
-        {"rows of one zero", repeat("[", "{\"a\":0}", values / 4, "]")},
-        {"a row holding an array of zeros", repeat("[{\"a\":[", "0", values, "]}]")},
+        {"zeros", ZeroArray(values), 16},
+        {"nulls", repeat("[", "null", values, "]"), 16},
+        {"one-letter strings", repeat("[", "\"a\"", values, "]"), 16},
+        {"empty rows", repeat("[", "{}", values, "]"), 16},
+        {"rows of one zero", repeat("[", "{\"a\":0}", values / 2, "]"), 32},
+        {"a row holding an array of zeros", repeat("[{\"a\":[", "0", values, "]}]"), 16},
     };
     for (const auto &t : texts) {
         const QString text = QString::fromLatin1(t.Text.data(), qsizetype(t.Text.size()));
         const QByteArray utf8 = QByteArray::fromStdString(t.Text);
-        for (const auto &[what, read] : std::initializer_list<std::pair<const char *, std::function<bool()>>>{
-                 {"tree", [&] { return TJSONValue::ParseJSONValue(utf8) != nullptr; }},
-                 {"legacy JSON", [&] { return TVDJSON::Parse(text) != nullptr; }},
-                 {"JSON data set", [&] { delete TVdJsonQuery::CreateFromJSON(text); return true; }},
+        const qint64 textMb = qint64(t.Text.size()) >> 20;
+        std::unique_ptr<TJSONValue> tree;
+        const qint64 before = StatusKb("VmRSS:");
+        const qint64 treePeak = PeakGrowthMb([&] { tree = TJSONValue::ParseJSONValue(utf8); });
+        ASSERT_NE(tree, nullptr) << t.What;
+        const qint64 held = StatusKb("VmRSS:") - before;
+        EXPECT_LE(held, t.TreeBytesPerValue * values / 1024 * 11 / 10 + 1024) << t.What << ": KB the tree holds";
+        // On the way: the members waiting for their container (as many bytes again at most).
+        EXPECT_LE(treePeak, 2 * t.TreeBytesPerValue * values / (1024 * 1024) + 4) << t.What;
+        tree.reset();
+        for (const auto &[what, read, bytesPerValue] :
+             std::initializer_list<std::tuple<const char *, std::function<bool()>, qint64>>{
+                 // the tree on its way, and a UTF-8 copy of the text
+                 {"legacy JSON", [&] { return TVDJSON::Parse(text) != nullptr; }, 2 * t.TreeBytesPerValue},
+                 {"JSON data set", [&] { std::unique_ptr<TVdJsonQuery> q(TVdJsonQuery::CreateFromJSON(text)); return bool(q); }, 64},
              }) {
-            const qint64 before = StatusKb("VmRSS:");
             bool whole = false;
             const qint64 growth = PeakGrowthMb([&] {
                 try {
                     whole = read();
-                } catch (const Exception &) {
+                } catch (const Exception &e) {
+                    ADD_FAILURE() << t.What << ", " << what << ": " << e.Message.toStdString();
                 }
             });
-            // Ten times the text, and a UTF-8 copy of it (the legacy reader's).
-            EXPECT_LE(growth, 11 * qint64(t.Text.size()) / (1024 * 1024) + 4) << t.What << ", " << what;
-            // A failed read gives back what it built; a tree read whole is its caller's.
-            if (!whole) {
-                EXPECT_LT(StatusKb("VmRSS:") - before, 8 * 1024) << t.What << ", " << what << ": KB kept after the read";
-            }
+            EXPECT_TRUE(whole) << t.What << ", " << what;
+            EXPECT_LE(growth, bytesPerValue * values / (1024 * 1024) + 2 * textMb + 8) << t.What << ", " << what;
         }
     }
+}
+
+// Where a reader's records grow faster than the values (every row a new column: a table of
+// rows times columns), the data set still stops at its budget, with the budget's text.
+TEST(JsonBudget, TheDataSetStopsATableThatGrowsFasterThanItsValues)
+{
+    std::string text = "[";
+    for (int i = 0; i < 40000; ++i)
+        text += (i ? ",{\"k" : "{\"k") + std::to_string(i) + "\":0}";
+    text += "]";
+    QString message;
+    try {
+        delete TVdJsonQuery::CreateFromJSON(QString::fromLatin1(text.data(), qsizetype(text.size())));
+    } catch (const Exception &e) {
+        message = e.Message;
+    }
+    EXPECT_EQ(message, "JSON text needs more than 10 times its size in memory");
 }
 
 TEST(JsonBudget, A32MBArrayFailsEveryReaderWithinItsBudget)
@@ -653,16 +677,55 @@ end.)")
 
 namespace {
 
-// A hostile reply read through a script: the reader stops within ten times the text, the client
-// lets go of what it read when it goes, and the process gives the memory back; numbers keep
-// their text in the reply's JSON.
-TEST_F(NetworkScript, AHostileReplyCostsAtMostTenTimesItsSizeAndIsGivenBack)
+// Replies of the densest shapes and of records, read through a script by every reader: the
+// tree of ParseJSONValue, the REST client's JSONResponse (Execute and ExecuteAsync) and the JSON
+// data set, each whole; numbers keep their text in the reply's JSON; the client lets go of what
+// it read when it goes, and the process gives the memory back.
+TEST_F(NetworkScript, RepliesWithinTheCapsAreReadWholeByEveryReader)
 {
     if (kAddressSanitizerBuild)
-        GTEST_SKIP() << "the sanitizer's shadow memory counts against the memory budget measured here";
-    const std::string zeros = ZeroArray(2'500'000); // 5 MB
+        GTEST_SKIP() << "the sanitizer's shadow memory counts against the memory measured here";
+    const auto array = [](qint64 n, const std::function<std::string(qint64)> &item) {
+        std::string text = "[";
+        for (qint64 i = 0; i < n; ++i) {
+            if (i)
+                text += ',';
+            text += item(i);
+        }
+        return text + "]";
+    };
+    const auto record = [](qint64 i) {
+        const std::string n = std::to_string(i);
+        return "{\"id\":" + n + ",\"name\":\"Ürün " + n + "\",\"price\":" + std::to_string(i % 1000) + ".25,\"qty\":"
+               + std::to_string(i % 50) + ",\"active\":true,\"note\":null,\"tags\":[\"a\",\"b\"],"
+               + "\"created\":\"2026-12-17T10:00:00Z\",\"guid\":\"7f1c2a90-4be3-4d8e-9c51-" + std::to_string(100000000000 + i) + "\"}";
+    };
+    const auto row = [](qint64 i) {
+        std::string text = "[";
+        for (int k = 0; k < 100; ++k)
+            text += (k ? "," : "") + std::to_string((i + k) % 100);
+        return text + "]";
+    };
+    const struct {
+        const char *What;
+        std::string Text;
+        int Count;   // the elements of the array
+        int Records; // the data set's rows
+    } shapes[] = {
+        {"1,000,000 zeros", array(1'000'000, [](qint64) { return "0"; }), 1'000'000, 0},
+        {"50,000 {a,b}", array(50'000, [](qint64) { return "{\"a\":1,\"b\":2}"; }), 50'000, 50'000},
+        {"500,000 \"a\"", array(500'000, [](qint64) { return "\"a\""; }), 500'000, 0},
+        {"300,000 {}", array(300'000, [](qint64) { return "{}"; }), 300'000, 0}, // rows without columns: none
+        {"10 MB of records", array(60'000, record), 60'000, 60'000},
+        {"a matrix of 10,000 x 100 small integers", array(10'000, row), 10'000, 0},
+    };
+    ASSERT_GT(shapes[4].Text.size(), size_t(10) << 20);
     TSite site;
-    site.Server->Get("/zeros", [&](const httplib::Request &, httplib::Response &res) { res.set_content(zeros, "application/json"); });
+    for (int i = 0; i < int(std::size(shapes)); ++i) {
+        const std::string *body = &shapes[i].Text;
+        site.Server->Get("/shape" + std::to_string(i),
+                         [body](const httplib::Request &, httplib::Response &res) { res.set_content(*body, "application/json"); });
+    }
     site.Server->Get("/numbers", [](const httplib::Request &, httplib::Response &res) {
         res.set_content(R"({"a":-0,"b":-0.0,"c":[0,-0,1.50,-0E0]})", "application/json");
     });
@@ -670,14 +733,33 @@ TEST_F(NetworkScript, AHostileReplyCostsAtMostTenTimesItsSizeAndIsGivenBack)
     const qint64 before = StatusKb("VmRSS:");
     QStringList out;
     const qint64 growth = PeakGrowthMb([&] {
-        out = Run(QStringLiteral(R"(var F, R;
+        out = Run(QStringLiteral(R"(var F, R, V, Q, K, Done, Line;
+procedure Completed(Sender);
+begin
+  Done := Done + 1;
+end;
 begin
   F := TForm.Create(nil);
   R := F.NewRest('Api');
   R.BaseURL := '%1';
-  R.Resource := 'zeros';
-  try R.Execute; except Emit(LastExceptionMessage); end;
-  Emit(IntToStr(Length(R.Response)));
+  R.OnCompleted := 'Completed';
+  for K := 0 to %2 - 1 do
+  begin
+    R.Resource := 'shape' + IntToStr(K);
+    R.Execute;
+    Line := IntToStr(TJSONArray(R.JSONResponse).Count);
+    V := TJSONObject.ParseJSONValue(R.Response);
+    Line := Line + ' ' + IntToStr(TJSONArray(V).Count);
+    V.Free;
+    Q := VandrelDataSetFromJSON(R.Response);
+    Line := Line + ' ' + IntToStr(Q.RecordCount);
+    Q.Free;
+    Done := 0;
+    R.ExecuteAsync;
+    while Done = 0 do
+      Application.ProcessMessages;
+    Emit(Line + ' ' + IntToStr(R.StatusCode) + ' ' + IntToStr(TJSONArray(R.JSONResponse).Count));
+  end;
   R.Resource := 'numbers';
   R.Execute;
   Emit(R.JSONResponse.ToJSON);
@@ -685,16 +767,20 @@ begin
   R.Free;
   F.Free;
 end.)")
-                      .arg(site.Base()));
+                      .arg(site.Base())
+                      .arg(std::size(shapes)));
     });
-    EXPECT_EQ(out, QStringList({"Error executing request: JSON text needs more than 10 times its size in memory",
-                                QString::number(zeros.size()), R"({"a":-0,"b":-0.0,"c":[0,-0,1.50,-0E0]})", "-0 -0"}));
-    // The reader's budget (50 MB), the reply's bytes, its text as Response decodes it (10 MB)
-    // and the server's copy of the body.
-    EXPECT_LE(growth, 80);
+    QStringList expected;
+    for (const auto &shape : shapes)
+        expected << QStringLiteral("%1 %1 %2 200 %1").arg(shape.Count).arg(shape.Records);
+    expected << R"({"a":-0,"b":-0.0,"c":[0,-0,1.50,-0E0]})" << "-0 -0";
+    EXPECT_EQ(out, expected);
+    // The largest reply (10.4 MB): its bytes, its text as Response decodes it (21 MB), its tree
+    // (about its size), a second tree and the data set's rows, and the server's copy.
+    EXPECT_LE(growth, 160);
     EXPECT_LT(StatusKb("VmRSS:") - before, 10 * 1024) << "KB kept after the client is gone";
 
-    // Eight such replies read at once on workers: each within its budget, and the workers'
+    // Eight replies of 1,000,000 zeros read at once on workers: each whole, and the workers'
     // memory goes back to the system once the clients are gone.
     struct TDone {
         int Count = 0;
@@ -706,15 +792,19 @@ end.)")
         for (int i = 0; i < 8; ++i) {
             clients.push_back(std::make_unique<TVDRest>());
             clients.back()->SetBaseURL(site.Base());
-            clients.back()->SetResource(QStringLiteral("zeros"));
+            clients.back()->SetResource(QStringLiteral("shape0"));
             clients.back()->SetOnCompleted(TNotifyEvent::Bind<&TDone::Completed>(&done));
             clients.back()->ExecuteAsync();
         }
         ASSERT_TRUE(PumpUntil([&] { return done.Count == 8; }, 120000));
-        for (const auto &client : clients)
-            EXPECT_EQ(client->GetStatusText(), "Error executing request: JSON text needs more than 10 times its size in memory");
+        for (const auto &client : clients) {
+            EXPECT_EQ(client->GetStatusCode(), 200) << client->GetStatusText().toStdString();
+            ASSERT_NE(client->JSONResponse(), nullptr);
+            EXPECT_EQ(client->JSONResponse()->AsArray()->Count(), 1'000'000);
+        }
     });
-    EXPECT_LE(asyncGrowth, 8 * 80);
+    // Each: the reply (2 MB), its tree (16 MB) and the members waiting on the way (16 MB).
+    EXPECT_LE(asyncGrowth, 8 * 40);
     EXPECT_LT(StatusKb("VmRSS:") - asyncBefore, 10 * 1024) << "KB kept after eight replies";
 }
 

@@ -11,6 +11,7 @@
 
 #include "Data.MemTable.h"
 #include "FMX.Forms.h"
+#include "System.JSON.h"
 #include "System.SysUtils.h"
 
 #include <memory>
@@ -237,25 +238,27 @@ TEST_F(NativeChart, InteractionSettings)
     EXPECT_EQ(chart.Interaction()->ScaleMode(), TUxChartScaleMode::csmVertical);
 }
 
-// As a script sees it: properties by name, the enumeration and the error raised to the script.
-// Two bytes of text ("0,") would make a point of some hundred: a text of millions of them stops
-// at the JSON readers' memory budget, ten times its size, and leaves the chart as it was.
-TEST_F(NativeChart, AHostileTextStopsWithinTenTimesItsSize)
+// A series of a million points reads whole (a point is some hundred bytes); a text of more
+// values than the JSON readers take stops at their cap and leaves the chart as it was.
+TEST_F(NativeChart, AMillionPointsReadWholeAndMoreValuesThanTheCapStop)
 {
-    std::string zeros = "[0";
-    for (int i = 1; i < 2'500'000; ++i)
-        zeros += ",0";
-    zeros += ']';
-    const QString text = QString::fromLatin1(zeros.data(), qsizetype(zeros.size()));
-    chart.vdLoadDataFromJSONStr(QStringLiteral("[7, 8]"));
-    QString error;
-    const qint64 growthMb = PeakGrowthMb([&] { error = JsonError(text); });
-    EXPECT_EQ(error, "vdLoadDataFromJSONStr: JSON text needs more than 10 times its size in memory");
-    EXPECT_EQ(Points(), QStringList({"1=7", "2=8"}));
-    // The text's UTF-8 copy besides the budget of ten times it.
+    const auto zeros = [](int n) {
+        std::string text = "[0";
+        for (int i = 1; i < n; ++i)
+            text += ",0";
+        return QString::fromLatin1(text + ']');
+    };
+    const QString million = zeros(1'000'000);
+    const qint64 growthMb = PeakGrowthMb([&] { chart.vdLoadDataFromJSONStr(million); });
+    ASSERT_EQ(chart.Series()->Count(), 1);
+    EXPECT_EQ(chart.Series()->Items(0)->PointCount(), 1'000'000);
     if (!kAddressSanitizerBuild) {
-        EXPECT_LE(growthMb, 11 * qint64(zeros.size()) / (1024 * 1024) + 4);
+        EXPECT_LE(growthMb, 200);
     }
+    chart.vdLoadDataFromJSONStr(QStringLiteral("[7, 8]"));
+    EXPECT_EQ(JsonError(zeros(int(TJSONValue::MaxNodes) + 1)),
+              QStringLiteral("vdLoadDataFromJSONStr: JSON text holds more than %1 values").arg(TJSONValue::MaxNodes));
+    EXPECT_EQ(Points(), QStringList({"1=7", "2=8"}));
 }
 
 TEST(NativeChartScript, AScriptLoadsJSONAndSeesTheTurkishError)

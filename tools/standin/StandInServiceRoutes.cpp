@@ -29,7 +29,7 @@ bool RowMatches(const TJSONObject &row, const QString &filterGuid, const QString
     if (!filterGuid.isEmpty()) {
         bool found = false;
         for (int i = 0; i < row.Count() && !found; ++i)
-            found = SameText(row.Pairs(i).JsonValue->Value(), filterGuid);
+            found = SameText(row.Pairs(i).JsonValue()->Value(), filterGuid);
         if (!found)
             return false;
     }

@@ -33,7 +33,7 @@ std::unique_ptr<TJSONValue> CopyForStore(const TJSONValue *value, int depth = 0)
             Fail(QStringLiteral("JSON nesting is deeper than %1 levels").arg(TJSONValue::MaxDepth));
         auto copy = std::make_unique<TJSONObject>();
         for (int i = 0; i < object->Count(); ++i)
-            copy->AddPair(object->Pairs(i).JsonString, CopyForStore(object->Pairs(i).JsonValue.get(), depth + 1));
+            copy->AddPair(object->Pairs(i).JsonString(), CopyForStore(object->Pairs(i).JsonValue(), depth + 1));
         return copy;
     }
     if (const TJSONArray *array = value->AsArray()) {
@@ -151,7 +151,7 @@ void TVdJSONViews::Dropping(const TJSONValue *subtree)
         inside.insert(v);
         if (const TJSONObject *o = v->AsObject())
             for (int i = 0; i < o->Count(); ++i)
-                pending.push_back(o->Pairs(i).JsonValue.get());
+                pending.push_back(o->Pairs(i).JsonValue());
         else if (const TJSONArray *a = v->AsArray())
             for (int i = 0; i < a->Count(); ++i)
                 pending.push_back(a->Items(i));
@@ -230,7 +230,8 @@ std::unique_ptr<T> CopyOfFace(const TVdJSONFace *face, const char *kind)
     if (!face || !face->Node())
         return nullptr;
     std::unique_ptr<TJSONValue> copy = face->Node()->Clone();
-    if (!dynamic_cast<T *>(copy.get()))
+    const bool ofKind = std::is_same_v<T, TJSONObject> ? copy->IsObject() : std::is_same_v<T, TJSONArray> ? copy->IsArray() : true;
+    if (!ofKind)
         throw Exception(QStringLiteral("Raw: the value is not a JSON %1").arg(QLatin1String(kind)));
     return std::unique_ptr<T>(static_cast<T *>(copy.release()));
 }
@@ -448,7 +449,7 @@ void TVDJSONObject::AddArray(const QString &AKey, TVDJSONArray *AArray)
 void TVDJSONObject::AddJsonPair(TVDJSONPair *APair)
 {
     if (APair)
-        Append(APair->Raw()->JsonString, APair->Raw()->JsonValue.get());
+        Append(APair->Raw()->JsonString(), APair->Raw()->JsonValue());
 }
 
 void TVDJSONObject::RemovePair(const QString &AKey)
@@ -481,7 +482,7 @@ TVDJSONPair *TVDJSONObject::GetValueAsPair(int APairIndex) const
     if (APairIndex < 0 || APairIndex >= FValue->Count())
         Fail(QStringLiteral("Pair index %1 is out of bounds").arg(APairIndex));
     const TJSONPair &pair = FValue->Pairs(APairIndex);
-    return new TVDJSONPair(pair.JsonString, CopyForStore(pair.JsonValue.get()));
+    return new TVDJSONPair(pair.JsonString(), CopyForStore(pair.JsonValue()));
 }
 
 TVDJSONObject *TVDJSONObject::Clone() const
@@ -500,7 +501,7 @@ void TVDJSONObject::Merge(TVDJSONObject *AOther)
     const TJSONObject &other = *AOther->FValue;
     pairs.reserve(std::size_t(other.Count()));
     for (int i = 0; i < other.Count(); ++i)
-        pairs.emplace_back(other.Pairs(i).JsonString, CopyForStore(other.Pairs(i).JsonValue.get()));
+        pairs.emplace_back(other.Pairs(i).JsonString(), CopyForStore(other.Pairs(i).JsonValue()));
     for (auto &[key, value] : pairs) {
         RemoveFirst(key);
         FValue->AddPair(key, std::move(value));
@@ -636,7 +637,7 @@ void TVDJSONPair::SetRaw(TJSONPair *value)
 
 TVDJSONValue *TVDJSONPair::Value() const
 {
-    return TVDJSONValue::Owning(CopyForStore(FValue->JsonValue.get()));
+    return TVDJSONValue::Owning(CopyForStore(FValue->JsonValue()));
 }
 
 // ---- TVDJSON ------------------------------------------------------------------------------------

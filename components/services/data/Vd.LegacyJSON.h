@@ -215,7 +215,7 @@ public:
     TJSONPair *Raw() const { return FValue.get(); }
     void SetRaw(TJSONPair *value);
 
-    Q_INVOKABLE QString Key() const { return FValue->JsonString; }
+    Q_INVOKABLE QString Key() const { return FValue->JsonString(); }
     // A new owning value holding a copy of the pair's value.
     Q_INVOKABLE TVDJSONValue *Value() const;
 

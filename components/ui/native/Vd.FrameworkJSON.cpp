@@ -82,9 +82,9 @@ void WriteFormatted(const TJSONValue &value, int indent, int level, QString &out
             if (i)
                 out += QLatin1Char(',');
             newLine(level + 1);
-            TJSONValue::WriteString(o->Pairs(i).JsonString, out, false);
+            TJSONValue::WriteString(o->Pairs(i).JsonString(), out, false);
             out += QLatin1String(": ");
-            WriteFormatted(*o->Pairs(i).JsonValue, indent, level + 1, out);
+            WriteFormatted(*o->Pairs(i).JsonValue(), indent, level + 1, out);
         }
         newLine(level);
         out += QLatin1Char('}');
@@ -143,7 +143,7 @@ void TVdJSONTree::Move(const TJSONValue *subtree, const std::shared_ptr<TVdJSONT
         }
         if (const TJSONObject *o = node->AsObject())
             for (int i = 0; i < o->Count(); ++i)
-                pending.push_back(o->Pairs(i).JsonValue.get());
+                pending.push_back(o->Pairs(i).JsonValue());
         else if (const TJSONArray *a = node->AsArray())
             for (int i = 0; i < a->Count(); ++i)
                 pending.push_back(a->Items(i));
@@ -448,11 +448,11 @@ int TVdJSONObjectFace::Count() const
 
 TVdJSONPairFace *TVdJSONObjectFace::PairFaceOf(int index)
 {
-    TJSONValue *value = Object()->Pairs(index).JsonValue.get();
+    TJSONValue *value = Object()->Pairs(index).JsonValue();
     if (const auto it = FTree->Pairs.constFind(value); it != FTree->Pairs.constEnd() && *it)
         return *it;
     auto *pair = new TVdJSONPairFace;
-    pair->FName = Object()->Pairs(index).JsonString;
+    pair->FName = Object()->Pairs(index).JsonString();
     pair->setParent(this);
     TLiveObjects::Hold(pair); // the object's
     pair->Show(FTree, value);
@@ -471,7 +471,7 @@ TVdJSONPairFace *TVdJSONObjectFace::Get(const QVariant &AIndexOrName)
         const TJSONObject *o = Object();
         const QString name = AIndexOrName.toString();
         for (int i = 0; o && i < o->Count(); ++i)
-            if (o->Pairs(i).JsonString == name)
+            if (o->Pairs(i).NameIs(name))
                 return PairFaceOf(i);
         return nullptr;
     }
@@ -491,13 +491,13 @@ TVdJSONFace *TVdJSONObjectFace::GetValue(const QString &AName)
 QString TVdJSONObjectFace::PairName(int AIndex) const
 {
     CheckIndex(AIndex, Count());
-    return Object()->Pairs(AIndex).JsonString;
+    return Object()->Pairs(AIndex).JsonString();
 }
 
 TVdJSONFace *TVdJSONObjectFace::PairValue(int AIndex)
 {
     CheckIndex(AIndex, Count());
-    return FaceOf(Object()->Pairs(AIndex).JsonValue.get());
+    return FaceOf(Object()->Pairs(AIndex).JsonValue());
 }
 
 TVdJSONObjectFace *TVdJSONObjectFace::AddPair(const QVariant &AName, const QVariant &AValue)
@@ -549,7 +549,14 @@ TVdJSONPairFace *TVdJSONObjectFace::RemovePair(const QString &AName)
     tree->Owner = pair.get();
     FTree->Move(gone, tree, true);
     tree->Owned = o->RemovePair(AName);
-    pair->Show(std::move(tree), gone);
+    // A value read from text comes out in a node of its own: its face follows it there.
+    TJSONValue *node = tree->Owned.get();
+    if (node != gone)
+        if (QPointer<TVdJSONFace> face = tree->Faces.take(gone)) {
+            face->FNode = node;
+            tree->Faces.insert(node, face);
+        }
+    pair->Show(std::move(tree), node);
     return ForCaller(std::move(pair));
 }
 
@@ -604,7 +611,8 @@ TVdJSONFace *TVdJSONArrayFace::Remove(int AIndex)
     tree->Owner = face.get();
     FTree->Move(gone, tree, false); // the removed value's face is the new one, the caller's
     tree->Owned = Array()->Remove(AIndex);
-    face->Show(std::move(tree), gone);
+    TJSONValue *node = tree->Owned.get(); // gone itself, or a node of its own (read from text)
+    face->Show(std::move(tree), node);
     return ForCaller(std::move(face));
 }
 

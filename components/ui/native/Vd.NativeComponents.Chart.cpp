@@ -52,6 +52,7 @@ public:
     bool PointsFound = false;
     bool TooDeep = false;
     bool TooCostly = false; // the points would take more than the readers' memory budget
+    bool TooLarge = false;  // more values than the readers take (TJSONValue::MaxNodes)
 
     bool null() { return Scalar(TMember::Other, 0, "null"); }
     bool boolean(bool v) { return Scalar(TMember::Other, 0, v ? "true" : "false"); }
@@ -85,8 +86,16 @@ private:
     bool Collecting() const { return Error.isEmpty(); }
 
     // A value at the depth of the points is a point; inside an object point, a member.
+    bool Counted()
+    {
+        TooLarge = TooLarge || ++m_values > TJSONValue::MaxNodes;
+        return !TooLarge;
+    }
+
     bool Scalar(TMember::Kind kind, double number, const std::string &text)
     {
+        if (!Counted())
+            return false;
         if (m_depth == 0) {
             return true; // a scalar as the whole text: no points
         } else if (m_depth == 1 && m_rootIsObject) {
@@ -106,6 +115,8 @@ private:
 
     bool Open(bool object)
     {
+        if (!Counted())
+            return false;
         if (m_depth >= MaxDepth) {
             TooDeep = true;
             return false;
@@ -240,6 +251,7 @@ private:
     std::string m_key;
     std::vector<TMember> m_members;
     qint64 m_cost = 0;
+    qint64 m_values = 0;
     const qint64 m_budget;
 };
 
@@ -326,11 +338,12 @@ void TVdChart::vdLoadDataFromJSONStr(const QString &json)
     auto reading = std::make_unique<TChartJsonReader>(FChartItemsValue.trimmed(), FXAxisText.trimmed(), utf8.size());
     TChartJsonReader &reader = *reading;
     const bool parsed = nlohmann::json::sax_parse(utf8.constBegin(), utf8.constEnd(), &reader);
-    if (reader.TooCostly) {
+    if (reader.TooCostly || reader.TooLarge) {
+        const bool tooLarge = reader.TooLarge;
         reading.reset();
         if (utf8.size() >= TJSONValue::LargeTextBytes)
             TJSONValue::ReleaseFreedMemory();
-        JsonError(TJSONValue::ParseErrorText(TJSONValue::ParseError::TooCostly));
+        JsonError(TJSONValue::ParseErrorText(tooLarge ? TJSONValue::ParseError::TooLarge : TJSONValue::ParseError::TooCostly));
     }
     if (!parsed || reader.TooDeep)
         JsonError(QStringLiteral("geçersiz JSON verisi."));
