@@ -9,12 +9,13 @@
 # --runs        runs per row, medians shown (default 5; the start-up rows take at least 20)
 # --build       the build folder holding bench/engine/bench_engine, bench/rusage/bench_rusage and
 #               tools/vdrun/vdrun (default build-rel: configure it with -DCMAKE_BUILD_TYPE=Release)
-# --only        one group: fib, calls, loop, concat, chain, chainpar, array, call, prop, startup, coldcompile,
+# --only        one group: fib, calls, walk, loop, concat, chain, chainpar, array, call, prop, startup, coldcompile,
 #               coldproject, compile (warm), registry, spine or factory
 # --cpu         the CPU every measured process runs on (taskset); default: the least busy CPU of
 #               the last second. The CPUs of a shared machine differ in speed from moment to
 #               moment, and ratios are only fair when all runners use the same one.
-#               (chain: 10,000 rounds of "s = s + a + b + ...", chainpar the same with the tail in
+#               (walk: the calls recursion with a host call on a branch never taken;
+#               chain: 10,000 rounds of "s = s + a + b + ...", chainpar the same with the tail in
 #               parentheses, the engine alone; --only chain runs both)
 # --check-only  runs every row once and checks its output, without timings
 # --expected    the table of expected outputs (default bench/scripts/expected.txt)
@@ -51,7 +52,7 @@ while [[ $# -gt 0 ]]; do
 done
 [[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "compare.sh: --runs takes a positive number" >&2; exit 2; }
 case "$only" in
-  ""|fib|calls|loop|concat|chain|chainpar|array|call|prop|startup|coldcompile|coldproject|compile|registry|spine|factory) ;;
+  ""|fib|calls|walk|loop|concat|chain|chainpar|array|call|prop|startup|coldcompile|coldproject|compile|registry|spine|factory) ;;
   *) echo "compare.sh: --only $only: no such group" >&2; exit 2 ;;
 esac
 build="$(cd "$build" 2>/dev/null && pwd)" || { echo "compare.sh: no build folder $build" >&2; exit 2; }
@@ -203,7 +204,7 @@ fi
 # The programs, each in the three dialects beside Lua, LuaJIT's interpreter and Python (a
 # program without a .lua or .py file runs without those peers).
 programs=()
-for prog in fib calls loop concat chain chainpar array call prop; do
+for prog in fib calls walk loop concat chain chainpar array call prop; do
   { want "$prog" || [[ "$prog" == chainpar && "$only" == chain ]]; } && programs+=("$prog")
 done
 if ((${#programs[@]})); then
