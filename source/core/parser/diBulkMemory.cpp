@@ -2,6 +2,7 @@
 
 #include "diBulkMemory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -67,7 +68,9 @@ std::byte *NewSmallRun()
 
 struct Pool {
     std::mutex lock;
+    // Taken from the back; free[0 .. given) were given back to the system and are not backed.
     std::vector<void *> free;
+    std::size_t given = 0;
     std::byte *smallRun = nullptr;
     std::size_t smallTaken = 0; // chunks handed out of smallRun
     bool large = false;         // a large text was announced: no more small chunks
@@ -99,6 +102,7 @@ void *TakeChunk()
     }
     void *chunk = pool.free.back();
     pool.free.pop_back();
+    pool.given = std::min(pool.given, pool.free.size());
     return chunk;
 }
 
@@ -127,6 +131,31 @@ void GiveChunks(void *const *chunks, std::size_t count)
     // The first chunk ends on top: the next tree takes them in the order this one did.
     for (std::size_t i = count; i-- > 0;)
         pool.free.push_back(chunks[i]);
+}
+
+void TrimFree(std::size_t keep)
+{
+    Pool &pool = ThePool();
+    std::lock_guard guard(pool.lock);
+    const std::size_t keepChunks = keep / kChunkSize;
+    if (pool.free.size() <= keepChunks + pool.given)
+        return;
+    const std::size_t end = pool.free.size() - keepChunks;
+#if defined(__linux__)
+    // Neighbouring chunks (a block is handed out in order) go back in one call.
+    std::vector<std::byte *> chunks(end - pool.given);
+    for (std::size_t i = pool.given; i < end; ++i)
+        chunks[i - pool.given] = static_cast<std::byte *>(pool.free[i]);
+    std::sort(chunks.begin(), chunks.end());
+    for (std::size_t i = 0; i < chunks.size();) {
+        std::size_t j = i + 1;
+        while (j < chunks.size() && chunks[j] == chunks[j - 1] + kChunkSize)
+            ++j;
+        madvise(chunks[i], (j - i) * kChunkSize, MADV_DONTNEED); // advice: failure keeps the pages
+        i = j;
+    }
+#endif
+    pool.given = end;
 }
 
 } // namespace dibulk
