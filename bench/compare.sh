@@ -9,12 +9,13 @@
 # --runs        runs per row, medians shown (default 5; the start-up rows take at least 20)
 # --build       the build folder holding bench/engine/bench_engine, bench/rusage/bench_rusage and
 #               tools/vdrun/vdrun (default build-rel: configure it with -DCMAKE_BUILD_TYPE=Release)
-# --only        one group: fib, calls, loop, concat, chain, chainpar, array, call, prop, startup, coldcompile,
+# --only        one group: fib, calls, walk, loop, concat, chain, chainpar, array, call, prop, startup, coldcompile,
 #               coldproject, compile (warm), registry, spine or factory
 # --cpu         the CPU every measured process runs on (taskset); default: the least busy CPU of
 #               the last second. The CPUs of a shared machine differ in speed from moment to
 #               moment, and ratios are only fair when all runners use the same one.
-#               (chain: 10,000 rounds of "s = s + a + b + ...", chainpar the same with the tail in
+#               (walk: the calls recursion with a host call on a branch never taken;
+#               chain: 10,000 rounds of "s = s + a + b + ...", chainpar the same with the tail in
 #               parentheses, the engine alone; --only chain runs both)
 # --check-only  runs every row once and checks its output, without timings
 # --expected    the table of expected outputs (default bench/scripts/expected.txt)
@@ -51,7 +52,7 @@ while [[ $# -gt 0 ]]; do
 done
 [[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "compare.sh: --runs takes a positive number" >&2; exit 2; }
 case "$only" in
-  ""|fib|calls|loop|concat|chain|chainpar|array|call|prop|startup|coldcompile|coldproject|compile|registry|spine|factory) ;;
+  ""|fib|calls|walk|loop|concat|chain|chainpar|array|call|prop|startup|coldcompile|coldproject|compile|registry|spine|factory) ;;
   *) echo "compare.sh: --only $only: no such group" >&2; exit 2 ;;
 esac
 build="$(cd "$build" 2>/dev/null && pwd)" || { echo "compare.sh: no build folder $build" >&2; exit 2; }
@@ -203,7 +204,7 @@ fi
 # The programs, each in the three dialects beside Lua, LuaJIT's interpreter and Python (a
 # program without a .lua or .py file runs without those peers).
 programs=()
-for prog in fib calls loop concat chain chainpar array call prop; do
+for prog in fib calls walk loop concat chain chainpar array call prop; do
   { want "$prog" || [[ "$prog" == chainpar && "$only" == chain ]]; } && programs+=("$prog")
 done
 if ((${#programs[@]})); then
@@ -279,18 +280,20 @@ has_mode() {
   grep -q "bench_engine $1 " <<<"$usage"
 }
 
-# Cold compile: one compile in a fresh process, as opening a project does; the dialects take
-# turns. coldproject compiles a project of 50, 200 and 1,000 units of about 400 lines each in one
-# fresh scripter, as the host does: lines/s should not fall as the project grows.
-cold_line='%-16s %7s %9s %10s %10s %8s %9s %8s %10s\n'
+# Cold compile: one compile in a fresh process, as opening a project does; the dialects and a
+# Mirovan unit of 3 MB take turns. coldproject compiles a project of 50, 200 and 1,000 units of
+# about 400 lines each in one fresh scripter, as the host does: lines/s should not fall as the
+# project grows.
+cold_line='%-19s %7s %9s %10s %10s %8s %9s %8s %10s %9s %9s\n'
 cold_head() {
-  echo "cold compile: one compile in a fresh process (median of $rounds processes)"
-  printf "$cold_line" row lines bytes "compile ms" lines/s bytes/s minflt "proc ms" "RSS KB"
+  echo "cold compile: one compile in a fresh process (median of $rounds processes); peak and held: KB of"
+  echo "resident memory the compile added at its peak and still holds once done"
+  printf "$cold_line" row lines bytes "compile ms" lines/s bytes/s minflt "proc ms" "RSS KB" "peak KB" "held KB"
 }
 cold_row() { # cold_row LABEL ROW RUNNER
   printf "$cold_line" "$1" "$(med "$2" "$3" lines %.0f)" "$(med "$2" "$3" bytes %.0f)" "$(med "$2" "$3" run)" \
     "$(med "$2" "$3" lines/s %.0f)" "$(med "$2" "$3" bytes/s %.0f)" "$(med "$2" "$3" minflt %.0f)" \
-    "$(med "$2" "$3" cpu)" "$(med "$2" "$3" rss %.0f)"
+    "$(med "$2" "$3" cpu)" "$(med "$2" "$3" rss %.0f)" "$(med "$2" "$3" peak %.0f)" "$(med "$2" "$3" held %.0f)"
 }
 cold_shown=0
 if want coldcompile; then
@@ -299,15 +302,18 @@ if want coldcompile; then
   else
     specs=()
     for dia in mrv pas bas; do specs+=("$dia=$(q "$engine" coldcompile "$dia" 10000)"); done
+    # One large unit: a Mirovan unit of 3 MB (15,000 routines).
+    specs+=("3MB=$(q "$engine" coldcompile mrv 120000)")
     turns coldcompile "*" "$rounds" "${specs[@]}"
-    for dia in mrv pas bas; do
+    for dia in mrv pas bas 3MB; do
       [[ "$(med coldcompile "$dia" lines)" != "-" ]] || fail "coldcompile $dia printed no 'lines:'"
     done
     if ((check_only)); then
-      echo "ok  coldcompile: the three dialects compiled"
+      echo "ok  coldcompile: the three dialects and the 3 MB unit compiled"
     else
       cold_head; cold_shown=1
       for dia in mrv pas bas; do cold_row "coldcompile $dia" coldcompile "$dia"; done
+      cold_row "coldcompile 3MB mrv" coldcompile 3MB
     fi
   fi
 fi

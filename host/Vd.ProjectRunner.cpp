@@ -50,7 +50,7 @@ void Queue(QObject *context, std::function<void()> step)
 // would otherwise keep for the rest of the sitting.
 void GiveMemoryBack()
 {
-    dibulk::ReleaseFreeChunks(); // the compiler's records keep a pool of their own
+    dibulk::TrimFree(0); // the compiler's records keep a pool of their own
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif

@@ -90,6 +90,10 @@ public:
     void LiteralError(const QString &message) const;
 
 protected:
+    // The generators scan each routine as soon as the parser has taken it: they read nothing
+    // that the rest of the check sets.
+    bool ScansWhileChecking() const override { return true; }
+
     // Construction steps of a dialect: load the grammar, then bind the generators.
     // The grammar comes as the tables it was compiled into when the program was built.
     void LoadGrammar(const diparser::BuiltGrammar &grammar);

@@ -155,6 +155,33 @@ void TdiDirectiveScript::ApplyClassName(const QString &className, int pos, const
         ApplyClassDirective(className);
 }
 
+bool TdiDirectiveScript::ScansWhileChecking() const
+{
+    // "$FORM", "#CLASS" and the like anywhere in the text, in any case (a directive's marker is
+    // "{$" in Pascal and "#" in Basic): a text that only seems to hold one is scanned after the
+    // check too, which makes the same code.
+    const QString &text = Parser().Input();
+    const QChar *c = text.constData();
+    const qsizetype n = text.size();
+    auto wordAt = [&](qsizetype at, QLatin1String word) {
+        if (at + word.size() > n)
+            return false;
+        for (qsizetype k = 0; k < word.size(); ++k) {
+            const char16_t ch = c[at + k].unicode();
+            if ((ch >= u'a' && ch <= u'z' ? char16_t(ch - 32) : ch) != char16_t(word[k].unicode()))
+                return false;
+        }
+        return true;
+    };
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        if (c[i] != u'$' && c[i] != u'#')
+            continue;
+        if (wordAt(i + 1, QLatin1String("FORM")) || wordAt(i + 1, QLatin1String("CLASS")))
+            return false;
+    }
+    return TdiDialectScript::ScansWhileChecking();
+}
+
 QString TdiDirectiveScript::RemarkText(const TdiSyntaxParser *parser, int startPos, int finalPos)
 {
     return parser->Input().mid(startPos - 1, finalPos - startPos + 1);

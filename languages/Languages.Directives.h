@@ -53,6 +53,11 @@ protected:
     static QString RemarkText(const TdiSyntaxParser *parser, int startPos, int finalPos);
 
 protected:
+    // Directives are applied while the text is checked, and the routines' code depends on the
+    // class or form they make: a unit that may hold one is scanned after the check.
+    bool ScansWhileChecking() const override;
+
+protected:
     // The class or form again, from the symbol table of a loaded image.
     void DefineScriptClass() override;
     void DefineScriptForm() override;

@@ -15,8 +15,10 @@
 //   bench_engine coldcompile DIALECT [LINES]  the same unit compiled once in this fresh process,
 //                                          as opening a project does: "time", "lines/s",
 //                                          "bytes/s", "lines", "bytes", "minflt" (page faults
-//                                          during the compile) and "setup" (the scripter's
-//                                          creation, outside the timer)
+//                                          during the compile), "setup" (the scripter's
+//                                          creation, outside the timer), "peak" (KB of resident
+//                                          memory the compile added at its peak) and "held" (KB
+//                                          it still holds once done)
 //   bench_engine coldproject [UNITS] [LINES]  a project of UNITS units (50) of about LINES
 //                                          lines each (400), the three dialects in turn, added
 //                                          to one fresh scripter and compiled through the main
@@ -234,6 +236,20 @@ long MinorFaults()
     return usage.ru_minflt;
 }
 
+// The process's resident memory (VmRSS) or its peak so far (VmHWM), in KB; 0 where /proc has
+// no such line.
+long ResidentKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
 // One compile in a process that has compiled nothing yet: whatever the engine builds on first
 // use is inside the timer. The scripter (and the first unit's parser) is made before it; its
 // cost is printed apart as "setup".
@@ -254,6 +270,7 @@ int ColdCompileUnit(const QString &dialect, int wantedLines)
     RegisterCounter(scripter, counter);
     const double setupMs = CpuMs() - setupStart;
 
+    const long before = ResidentKb("VmRSS");
     const long faults = MinorFaults();
     const double start = CpuMs();
     scripter.SetSourceCode(source);
@@ -261,9 +278,14 @@ int ColdCompileUnit(const QString &dialect, int wantedLines)
     scripter.SolveAbsoluteAddressing();
     const double ms = CpuMs() - start;
     const long faultsDuring = MinorFaults() - faults;
+    // The compile's peak above what the process held before it, and what it still holds once the
+    // compile is over (the unit keeps its compiled image).
+    const long peak = ResidentKb("VmHWM") - before;
+    const long held = ResidentKb("VmRSS") - before;
 
-    std::printf("time: %.3f\nlines/s: %.0f\nbytes/s: %.0f\nlines: %ld\nbytes: %ld\nminflt: %ld\nsetup: %.3f\n", ms,
-                lines / (ms / 1e3), bytes / (ms / 1e3), lines, bytes, faultsDuring, setupMs);
+    std::printf("time: %.3f\nlines/s: %.0f\nbytes/s: %.0f\nlines: %ld\nbytes: %ld\nminflt: %ld\nsetup: %.3f\n"
+                "peak: %ld\nheld: %ld\n",
+                ms, lines / (ms / 1e3), bytes / (ms / 1e3), lines, bytes, faultsDuring, setupMs, peak, held);
     return 0;
 }
 

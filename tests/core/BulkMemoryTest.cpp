@@ -58,6 +58,34 @@ TEST(BulkMemory, ChunksStayWholeAndDistinctPastTheFirstPagesAndAfterReuse)
     dibulk::GiveChunks(chunks.data(), chunks.size());
 }
 
+// Chunks whose memory went back to the system stay in the pool and serve again, whole and
+// distinct from the ones still held; trimming twice, or with nothing to give, changes nothing.
+TEST(BulkMemory, TrimmedChunksServeAgain)
+{
+    std::vector<void *> held;
+    for (int i = 0; i < 8; ++i)
+        held.push_back(dibulk::TakeChunk());
+    std::vector<void *> freed;
+    for (int i = 0; i < 80; ++i)
+        freed.push_back(dibulk::TakeChunk());
+    FillAndCheck(freed);
+    dibulk::GiveChunks(freed.data(), freed.size());
+    dibulk::TrimFree(4 * dibulk::kChunkSize); // all but the four taken last go back
+    dibulk::TrimFree(4 * dibulk::kChunkSize);
+    dibulk::TrimFree(std::size_t(1) << 40);
+    std::vector<void *> again = held;
+    for (int i = 0; i < 80; ++i)
+        again.push_back(dibulk::TakeChunk());
+    FillAndCheck(again);
+    dibulk::TrimFree(0); // every free chunk: the ones taken below come back as they were
+    dibulk::GiveChunks(again.data() + 8, again.size() - 8);
+    again.resize(8);
+    for (int i = 0; i < 40; ++i)
+        again.push_back(dibulk::TakeChunk());
+    FillAndCheck(again);
+    dibulk::GiveChunks(again.data(), again.size());
+}
+
 // Records of many sizes and alignments, filled with their own byte: an overlap at any switch
 // (the first block to a chunk, a chunk to the next, a record too large for a chunk) shows as a
 // foreign byte. The same again after Release, which hands everything back for reuse.

@@ -2,6 +2,7 @@
 
 #include "diDirova.h"
 
+#include "diBulkMemory.h"
 #include "diErrors.h"
 #include "diScripter.h"
 #include "diVirtualMachine.h"
@@ -65,6 +66,13 @@ void TdiDirova::SetSilentCompiled(bool value)
         Clear();
 }
 
+namespace {
+
+// The bulk memory a compile leaves backed for the next one: a few units' trees and records.
+constexpr std::size_t kWarmBulkBytes = 16 * 1024 * 1024;
+
+} // namespace
+
 void TdiDirova::InternalCompile(bool silent)
 {
     RequireMachine();
@@ -82,6 +90,11 @@ void TdiDirova::InternalCompile(bool silent)
     FCompiling = true;
     FSilentCompiling = silent;
 
+    // A unit's routines are scanned as soon as the parser has taken them, so that the tree
+    // holds one routine at a time; a silent compile goes on after errors and scans after the
+    // check, as before.
+    FParser->ScanWhileChecking = !silent && ScansWhileChecking();
+    FEarlyCompileError.reset();
     TParsingResults result;
     try {
         result = FParser->CheckLanguage();
@@ -100,7 +113,13 @@ void TdiDirova::InternalCompile(bool silent)
         GetRowColFromSource(result.MaxInputPos - 1, row, col);
         CompileErrorAt(QStringLiteral("Syntax error"), row, col); // raises unless silent
     }
-    FParser->ScanSyntaxTree();
+    try {
+        FParser->ScanSyntaxTree();
+    } catch (const TEarlyCompileErrorRaised &) {
+        const TEarlyCompileError error = *FEarlyCompileError;
+        FEarlyCompileError.reset();
+        CompileErrorAt(error.message, error.row, error.col);
+    }
     FParser->ReleaseTree(); // the code is made; the next unit's check reuses the nodes
     ResolveCallLabels();
     ClearLabels(); // every jump has its target
@@ -118,6 +137,9 @@ void TdiDirova::InternalCompile(bool silent)
         SaveImage();
         KeepCodeInImage();
     }
+    // What a large unit's tree and records took goes back to the system; the chunks the next
+    // units of a project take stay in place.
+    dibulk::TrimFree(kWarmBulkBytes);
 }
 
 void TdiDirova::ResolveCallLabels()
@@ -588,6 +610,12 @@ void TdiDirova::CompileErrorAt(const QString &message, int row, int col)
 {
     if (FSilentCompiling || !FScripter)
         return;
+    if (FParser->Parsing() && FParser->ScanWhileChecking) {
+        // A scan running inside the check: the error is reported (the host told, the compile
+        // stopped) only if the rest of the text has no syntax error.
+        FEarlyCompileError = TEarlyCompileError{message, row, col};
+        throw TEarlyCompileErrorRaised{};
+    }
     FScripter->ScriptCompileError(this, message, row, col);
 }
 

@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -382,6 +383,10 @@ protected:
     virtual void DefineScriptForm();
     // The dialect's refactor object, made on first use.
     virtual std::unique_ptr<TdiDirovaRefactor> CreateRefactor();
+    // Whether the dialect's generators may scan the unit's routines while the parser still
+    // checks the rest of the text (TdiSyntaxParser::ScanWhileChecking): nothing the check does
+    // (a remark's directive, say) may change what they make. No by default.
+    virtual bool ScansWhileChecking() const { return false; }
 
 private:
     void SourceChanged();
@@ -400,6 +405,16 @@ private:
     void CheckLoadedScriptInfo() const;
     void CheckLoadedCode() const;
     void AbandonLoad();
+
+    // A compile error met by a scan that ran while the text was checked: reported once the
+    // check found no syntax error, as it would have been had the scan begun after the check.
+    struct TEarlyCompileError {
+        QString message;
+        int row = 0;
+        int col = 0;
+    };
+    std::optional<TEarlyCompileError> FEarlyCompileError;
+    struct TEarlyCompileErrorRaised {}; // ends the early scan; the parser holds it
 
     TdiCustomScripter *FScripter;
     TdiDirovas *FCollection;

@@ -11,7 +11,6 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
-#include <unistd.h>
 #endif
 
 namespace dibulk {
@@ -69,7 +68,9 @@ std::byte *NewSmallRun()
 
 struct Pool {
     std::mutex lock;
+    // Taken from the back; free[0 .. given) were given back to the system and are not backed.
     std::vector<void *> free;
+    std::size_t given = 0;
     std::byte *smallRun = nullptr;
     std::size_t smallTaken = 0; // chunks handed out of smallRun
     bool large = false;         // a large text was announced: no more small chunks
@@ -101,6 +102,7 @@ void *TakeChunk()
     }
     void *chunk = pool.free.back();
     pool.free.pop_back();
+    pool.given = std::min(pool.given, pool.free.size());
     return chunk;
 }
 
@@ -131,33 +133,29 @@ void GiveChunks(void *const *chunks, std::size_t count)
         pool.free.push_back(chunks[i]);
 }
 
-void ReleaseFreeChunks()
+void TrimFree(std::size_t keep)
 {
-#if defined(__linux__)
     Pool &pool = ThePool();
     std::lock_guard guard(pool.lock);
-    std::vector<std::uintptr_t> starts;
-    starts.reserve(pool.free.size());
-    for (void *chunk : pool.free)
-        starts.push_back(reinterpret_cast<std::uintptr_t>(chunk));
-    std::sort(starts.begin(), starts.end());
-    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    // Neighbouring free chunks go in one call; only whole pages inside a run are dropped (a
-    // block taken from the heap need not start on a page).
-    const auto drop = [page](std::uintptr_t from, std::uintptr_t to) {
-        from = (from + page - 1) & ~(page - 1);
-        to &= ~(page - 1);
-        if (to > from)
-            madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
-    };
-    for (std::size_t i = 0; i < starts.size();) {
+    const std::size_t keepChunks = keep / kChunkSize;
+    if (pool.free.size() <= keepChunks + pool.given)
+        return;
+    const std::size_t end = pool.free.size() - keepChunks;
+#if defined(__linux__)
+    // Neighbouring chunks (a block is handed out in order) go back in one call.
+    std::vector<std::byte *> chunks(end - pool.given);
+    for (std::size_t i = pool.given; i < end; ++i)
+        chunks[i - pool.given] = static_cast<std::byte *>(pool.free[i]);
+    std::sort(chunks.begin(), chunks.end());
+    for (std::size_t i = 0; i < chunks.size();) {
         std::size_t j = i + 1;
-        while (j < starts.size() && starts[j] == starts[j - 1] + kChunkSize)
+        while (j < chunks.size() && chunks[j] == chunks[j - 1] + kChunkSize)
             ++j;
-        drop(starts[i], starts[j - 1] + kChunkSize);
+        madvise(chunks[i], (j - i) * kChunkSize, MADV_DONTNEED); // advice: failure keeps the pages
         i = j;
     }
 #endif
+    pool.given = end;
 }
 
 } // namespace dibulk

@@ -8,7 +8,8 @@
 // opening a project is) those faults cost more than the compile's own work. A large block
 // costs one fault where huge pages are available, and a handful of system calls otherwise.
 // Chunks go back to a shared list when their records are freed, so the units a project
-// compiles one after the other reuse the same memory; blocks are never given back. The first
+// compiles one after the other reuse the same memory; blocks stay mapped, and what lies in free
+// chunks beyond a reserve goes back to the system when asked (TrimFree). The first
 // few chunks of a process are ordinary pages, so that a short script does not back a whole
 // huge page for the few kilobytes it writes.
 
@@ -28,9 +29,10 @@ void ExpectLargeWork();
 void GiveChunk(void *chunk);
 // Hands count chunks back at once.
 void GiveChunks(void *const *chunks, std::size_t count);
-// Gives the pages of the chunks now free back to the system (a closed project's compile left
-// them); the chunks stay in the pool and are backed again when next written. Safe from any
-// thread.
-void ReleaseFreeChunks();
+// Gives the memory of the free chunks back to the system, all but the keep bytes taken most
+// recently: what a large compile took goes back when it ends, and the next compiles of a
+// project find their usual few chunks still in place. A chunk given back stays in the pool and
+// is backed again when next written. Safe from any thread.
+void TrimFree(std::size_t keep);
 
 } // namespace dibulk

@@ -82,6 +82,7 @@ TParsingResults TdiSyntaxParser::CheckLanguage()
     m_replayUndecided = m_shortcuts && m_endPos >= ReplayFromLength;
     m_root->NoTerminalIndex = 0;
     m_root->InputInitialPos = 1;
+    PrepareEarlyScan();
     // A long text makes tree and code records by the megabyte: worth huge pages from the start.
     constexpr int kLargeText = 4096;
     if (m_endPos > kLargeText)
@@ -759,6 +760,8 @@ bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *ru
                 // An iteration that took nothing would take nothing for ever: the repetition ends.
                 const bool progressed = sub.inputPos != pos || Mark() != iterationMark;
                 pos = sub.inputPos;
+                if (EarlyScanBody(rule, e.arg, nodes))
+                    ScanEarly();
                 if (!progressed || (TargetPos > 0 && Exhausted(pos, state)))
                     break;
             }
@@ -863,4 +866,78 @@ bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *ru
         m_lastResult = state;
     }
     return state == srCorrect;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scanning while checking
+
+void TdiSyntaxParser::PrepareEarlyScan()
+{
+    m_earlyScan = false;
+    m_earlyRule = nullptr;
+    m_earlyBodies.clear();
+    m_rootScanBegun = false;
+    m_rootBranching = true;
+    m_scanFailure = nullptr;
+    if (!ScanWhileChecking || OnNewNode || OnRefuseNode || TargetPos > 0 || m_noTerminals.Count() == 0)
+        return;
+    const TNoTerminal *start = m_noTerminals.GetItem(0);
+    if (start->ReverseScanning)
+        return;
+    // An element of the start rule's own sequence is never matched again once the sequence has
+    // gone past it: only a failure of the whole rule (a syntax error) would drop what it took.
+    // The iterations a repetition there accepted are so final, and so are those of a repetition
+    // that is an optional part's only element (the part fails only when no iteration is taken).
+    const diparser::Program &program = start->Compiled();
+    const diparser::Body &top = program.bodies[0];
+    for (int i = 0; i < top.count; ++i) {
+        const Element &e = program.elements[std::size_t(top.first + i)];
+        if (e.op == Op::Repeat) {
+            m_earlyBodies.push_back(e.arg);
+        } else if (e.op == Op::Optional) {
+            const diparser::Body &inner = program.bodies[std::size_t(e.arg)];
+            if (inner.count == 1 && program.elements[std::size_t(inner.first)].op == Op::Repeat)
+                m_earlyBodies.push_back(program.elements[std::size_t(inner.first)].arg);
+        }
+    }
+    m_earlyRule = start;
+    m_earlyScan = !m_earlyBodies.empty();
+}
+
+// A repetition of the start rule accepted an iteration: every node of the root so far is final.
+// They are scanned as ScanSyntaxTree would scan them (the root's before-handler first), and
+// their nodes serve the rest of the check.
+void TdiSyntaxParser::ScanEarly()
+{
+    if (m_savedInputs.Count() > 0 || m_includes.Count() > 0)
+        return; // an included buffer: the scan waits for the whole tree
+    TNoTerminalNodes &nodes = m_root->Nodes;
+    if (!m_scanFailure) {
+        const int scanningInputPos = m_scanningInputPos;
+        try {
+            if (!m_rootScanBegun) {
+                m_rootScanBegun = true;
+                DisableBranching = false;
+                const TNoTerminal *rule = m_noTerminals.GetItem(m_root->NoTerminalIndex);
+                if (rule->OnBeforeNodeScan) {
+                    m_scanningInputPos = m_root->InputInitialPos;
+                    rule->OnBeforeNodeScan(m_root.get());
+                }
+                m_rootBranching = !DisableBranching;
+            }
+            if (m_rootBranching)
+                for (int i = 0; i < nodes.Count(); ++i)
+                    ScanNode(nodes.GetItem(i));
+        } catch (...) {
+            // Raised by ScanSyntaxTree, after the check's own verdict: a syntax error anywhere
+            // in the text comes first, as it did when the scan began after the check.
+            m_scanFailure = std::current_exception();
+        }
+        m_scanningInputPos = scanningInputPos;
+    }
+    while (nodes.Count() > 0) {
+        TNoTerminalNode *node = nodes.PopLast();
+        node->m_owner = nullptr;
+        Recycle(node);
+    }
 }

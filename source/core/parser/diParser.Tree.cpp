@@ -5,10 +5,29 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 bool TdiSyntaxParser::ScanSyntaxTree()
 {
-    ScanNode(m_root.get());
+    if (m_scanFailure) {
+        m_rootScanBegun = false;
+        std::rethrow_exception(std::exchange(m_scanFailure, nullptr));
+    }
+    if (!m_rootScanBegun) {
+        ScanNode(m_root.get());
+        return true;
+    }
+    // The check scanned the root's first children already (ScanWhileChecking): the rest.
+    m_rootScanBegun = false;
+    TNoTerminalNode *root = m_root.get();
+    if (m_rootBranching)
+        for (int i = 0; i < root->Nodes.Count(); ++i)
+            ScanNode(root->Nodes.GetItem(i));
+    const TNoTerminal *rule = m_noTerminals.GetItem(root->NoTerminalIndex);
+    if (rule->OnAfterNodeScan) {
+        m_scanningInputPos = root->InputFinalPos();
+        rule->OnAfterNodeScan(root);
+    }
     return true;
 }
 

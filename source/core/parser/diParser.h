@@ -15,8 +15,10 @@
 #include "System.SysUtils.h"
 
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <new>
@@ -399,6 +401,16 @@ public:
     int Effort() const { return m_effort; }
     TNoTerminalNode *Node() const { return m_root.get(); }
 
+    // A check may hand the constructs of the start rule's repetitions (a unit's routines) to
+    // the scan as soon as the repetition has moved past them, and give their nodes back for the
+    // rest of the check: the tree of a large unit then holds one routine at a time instead of
+    // all of them. The scan runs in the order ScanSyntaxTree would run it, and ScanSyntaxTree
+    // scans what is left. A failure of the scan ends the early scans and is held: a syntax
+    // error of the check still comes first, and ScanSyntaxTree raises the held failure. Only a
+    // check with no node watchers, no target position and no included buffer scans early.
+    // Set before CheckLanguage; nothing may read the tree but the scan.
+    bool ScanWhileChecking = false;
+
     // -- walking the tree
     bool ScanSyntaxTree();
     void ScanNode(TNoTerminalNode *node);
@@ -527,6 +539,26 @@ private:
     // source reaches few rules.
     std::vector<std::unique_ptr<MissRecord[]>> m_misses;
     void RefuseRemarks(int elementStart);
+
+    // Scanning while checking (see ScanWhileChecking): the bodies of the start rule whose
+    // accepted iterations are final once taken (a repetition in its top sequence, alone or as
+    // an optional part's only element), whether the running check scans early, whether the
+    // scan of the root has begun (its before-handler ran; branching: its children are
+    // scanned), and the failure the early scan held.
+    void PrepareEarlyScan();
+    bool EarlyScanBody(const TNoTerminal *rule, int bodyId, const TNoTerminalNodes *nodes) const
+    {
+        return m_earlyScan && nodes == &m_root->Nodes && rule == m_earlyRule &&
+               std::find(m_earlyBodies.begin(), m_earlyBodies.end(), bodyId) != m_earlyBodies.end();
+    }
+    void ScanEarly();
+    void ScanRest();
+    bool m_earlyScan = false;
+    const TNoTerminal *m_earlyRule = nullptr;
+    std::vector<int> m_earlyBodies;
+    bool m_rootScanBegun = false;
+    bool m_rootBranching = true;
+    std::exception_ptr m_scanFailure;
 
     TNoTerminalNode *NewRoot();
     // The tree's nodes come from m_nodes; nodes refused by backtracking are kept for reuse by
