@@ -191,8 +191,8 @@ TEST(Json, NumbersKeepTheirTextInEveryForm)
     EXPECT_EQ(made.Clone()->ToJSON(), made.ToJSON());
 }
 
-// The memory budget stops hostile texts, not the replies the program lives on: a project list
-// near the 16 MB reply cap and a data reply of many short rows read whole.
+// The replies the program lives on read whole: a project list near the 16 MB reply cap and a
+// data reply of many short rows.
 TEST(Json, RepliesOfOrdinaryShapeReadWholeNearTheReplyCap)
 {
     QByteArray projects = "{\"status\":true,\"data\":[";
