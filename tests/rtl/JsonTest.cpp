@@ -191,8 +191,8 @@ TEST(Json, NumbersKeepTheirTextInEveryForm)
     EXPECT_EQ(made.Clone()->ToJSON(), made.ToJSON());
 }
 
-// The memory budget stops hostile texts, not the replies the program lives on: a project list
-// near the 16 MB reply cap and a data reply of many short rows read whole.
+// The replies the program lives on read whole: a project list near the 16 MB reply cap and a
+// data reply of many short rows.
 TEST(Json, RepliesOfOrdinaryShapeReadWholeNearTheReplyCap)
 {
     QByteArray projects = "{\"status\":true,\"data\":[";
@@ -222,4 +222,43 @@ TEST(Json, RepliesOfOrdinaryShapeReadWholeNearTheReplyCap)
         ASSERT_TRUE(v) << "error " << int(error) << " for " << text->size() << " bytes";
         EXPECT_EQ(error, TJSONValue::ParseError::None);
     }
+}
+
+// A value added as a value of its own stays at its address inside the container and comes back
+// itself when removed; one read from text keeps its address while its container changes and
+// comes back in a node of its own, its members where they were.
+TEST(Json, ValuesKeepTheirAddressesWhileContainersChange)
+{
+    auto made = std::make_unique<TJSONArray>();
+    auto child = std::make_unique<TJSONObject>();
+    TJSONObject *raw = child.get();
+    made->Add(std::move(child));
+    for (int i = 0; i < 100; ++i)
+        made->Add(i);
+    EXPECT_EQ(made->Items(0), raw);
+    const auto back = made->Remove(0);
+    EXPECT_EQ(back.get(), raw);
+
+    auto read = TJSONValue::ParseJSONValue(QStringLiteral(R"([{"a":[1,2]},"text longer than thirteen",3])"));
+    ASSERT_TRUE(read);
+    TJSONArray *array = read->AsArray();
+    TJSONValue *first = array->Items(0);
+    TJSONValue *inner = first->AsObject()->GetValue("a");
+    TJSONValue *text = array->Items(1);
+    for (int i = 0; i < 100; ++i)
+        array->Add(QStringLiteral("more"));
+    EXPECT_EQ(array->Items(0), first);
+    EXPECT_EQ(text->Value(), "text longer than thirteen");
+    const auto removed = array->Remove(0);
+    EXPECT_EQ(removed->ToJSON(), R"({"a":[1,2]})");
+    EXPECT_EQ(removed->AsObject()->GetValue("a"), inner);
+    EXPECT_EQ(array->Count(), 102);
+    EXPECT_EQ(array->Items(0), text);
+    // A member apart from any object owns its value; copies share nothing they could free twice.
+    TJSONPair pair(QStringLiteral("ş-name longer than thirteen"), read->Clone());
+    EXPECT_TRUE(pair.NameIs(QStringLiteral("ş-name longer than thirteen")));
+    EXPECT_FALSE(pair.NameIs(QStringLiteral("ş-name")));
+    read.reset();
+    EXPECT_EQ(pair.JsonValue()->AsArray()->Count(), 102);
+    EXPECT_EQ(pair.JsonValue()->AsArray()->Items(0)->Value(), "text longer than thirteen");
 }

@@ -116,6 +116,48 @@ end.)"));
     EXPECT_EQ(out[5], "[10,20]");
 }
 
+// A tree read from text holds its values in blocks; changing it keeps every value a script
+// holds: an element or member read before the change, one inside a removed value, and the
+// removed value itself when RemovePair hands it back.
+TEST_F(FrameworkJSONTest, ValuesOfAReadTreeStayWhileItChanges)
+{
+    const QStringList out = Run(QStringLiteral(R"(var A, O, First, Inner, Last, P, V, I;
+begin
+  A := TJSONArray(TJSONObject.ParseJSONValue('[{"a":[1,2],"b":"long text of a member"},3,"x"]'));
+  First := TJSONObject(A.Items[0]);
+  Inner := TJSONArray(First.GetValue('a'));
+  Last := A.Items[2];
+  for I := 1 to 100 do
+    A.Add(I);
+  Emit(IntToStr(A.Count) + ' ' + First.ToJSON + ' ' + Inner.ToJSON + ' ' + Last.Value);
+  Inner.Add('y');
+  First.AddPair('c', True);
+  Emit(First.ToJSON);
+  V := A.Remove(0);
+  Emit(V.ToJSON + ' ' + Inner.ToJSON + ' ' + IntToStr(A.Count) + ' ' + A.Items[0].ToJSON);
+  P := TJSONObject(V).RemovePair('b');
+  Emit(P.JsonValue.Value + ' ' + V.ToJSON);
+  Inner.Add(4);
+  Emit(V.ToJSON);
+  P.Free;
+  V.Free;
+  O := TJSONObject(TJSONObject.ParseJSONValue('{"k":{"n":1},"k":2}'));
+  P := O.RemovePair('k');
+  Emit(P.ToJSON + ' ' + O.ToJSON);
+  O.AddPair(P);
+  Emit(O.ToJSON);
+  O.Free;
+  A.Free;
+end.)"));
+    EXPECT_EQ(out, QStringList({R"(103 {"a":[1,2],"b":"long text of a member"} [1,2] x)",
+                                R"({"a":[1,2,"y"],"b":"long text of a member","c":true})",
+                                R"({"a":[1,2,"y"],"b":"long text of a member","c":true} [1,2,"y"] 102 3)",
+                                R"(long text of a member {"a":[1,2,"y"],"c":true})",
+                                R"({"a":[1,2,"y",4],"c":true})",
+                                R"("k":{"n":1} {"k":2})",
+                                R"({"k":2,"k":{"n":1}})"}));
+}
+
 // An order saved with its lines: the container adopts the values it is given, as the framework's
 // does, and everything that could free one value twice or use a freed one is refused.
 TEST_F(FrameworkJSONTest, ContainersAdoptWhatTheyAreGiven)
