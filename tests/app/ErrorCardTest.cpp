@@ -9,6 +9,7 @@
 #include "FMX.Ani.h"
 #include "FMX.Forms.h"
 #include "FMX.StdCtrls.h"
+#include "Vd.ProjectRunner.h"
 #include "uBottomNav.h"
 #include "uProjectSession.h"
 #include "uShellOverlays.h"
@@ -22,6 +23,19 @@ namespace {
 
 class ErrorCardTest : public MainFormTest {
 protected:
+    void SetUp() override
+    {
+        MainFormTest::SetUp();
+        ProjectRunner().Shutdown(); // a session manager another test's seams made
+    }
+    void TearDown() override
+    {
+        TAnimation::SetFinishAtOnce(true);
+        ProjectRunner().Shutdown(); // the next test makes its own session manager
+        QCoreApplication::processEvents();
+        MainFormTest::TearDown();
+    }
+
     // Resized as the window system does it: the view first, the form following; then drawn.
     void Resize(int w, int h)
     {
