@@ -317,8 +317,14 @@ void TShellOverlays::ShowProjectError(const QString &AProjectName, const QString
     FProjectError = overlay;
 
     Dim(FHost, overlay, TAlphaColor(0x990A1B3A));
+    // The shadow comes from a plain card of its own beneath: with the effect on the card itself,
+    // the effect drew the card and its rows from a picture it kept, and after the window grew
+    // the rows and "Tamam" stood (and took clicks) at the card's old place.
+    TRectangle *shade = CreateCard(FHost, overlay, TRectF(0, 0, 340, 390), 24);
+    shade->SetHitTest(false);
+    AddShadow(shade, kShadow, 0.28f, 8, 90, 0.55f);
+    FProjectErrorShade = shade;
     TRectangle *card = CreateCard(FHost, overlay, TRectF(0, 0, 340, 390), 24);
-    AddShadow(card, kShadow, 0.28f, 8, 90, 0.55f);
     FProjectErrorBox = card;
     TRectangle *disc = Disc(FHost, card, At(24, 24, 48, 48), 24, TAlphaColor(0xFFFFECE9));
     TLabel *mark = CreateLabel(FHost, disc, QStringLiteral("!"), At(0, 0, 48, 48), ShellColors::Error, true,
@@ -399,6 +405,11 @@ void TShellOverlays::PlaceProjectErrorCard(TObject *)
     card->Scale()->SetPoint(QPointF(scale, scale));
     card->Position()->SetPoint(
         QPointF((width - card->GetWidth() * scale) / 2, (height - card->GetHeight() * scale) / 2));
+    if (TControl *shade = FProjectErrorShade.data()) {
+        shade->SetBounds(0, 0, card->GetWidth(), card->GetHeight());
+        shade->Scale()->SetPoint(QPointF(scale, scale));
+        shade->Position()->SetPoint(card->Position()->Point());
+    }
 }
 
 void TShellOverlays::CopyProjectError(TObject *)

@@ -82,6 +82,7 @@ private:
     QPointer<TControl> FProjectRunningPill;
     TLayout *FProjectError = nullptr;
     QPointer<TControl> FProjectErrorBox;
+    QPointer<TControl> FProjectErrorShade; // beneath the card, with its shadow
     QString FProjectErrorText;
     TLabel *FProjectErrorCopyLabel = nullptr;
     bool FNextCardWhileRunning = false;

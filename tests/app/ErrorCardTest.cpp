@@ -1,18 +1,19 @@
 // The project's error card over the signed-in shell when the window grows after it was shown:
 // one "Tamam" takes the card and its dim away at any size, and the bottom bar takes the next
-// click. Driven through the window's own view, as the member clicks; grabs go to the grab folder
-// (docs/screens holds a pair of them).
+// click. Driven through the window's own view, as the member clicks; grabs go to the grab folder,
+// <build>/shell-grabs (docs/screens holds a pair of them).
 
 #include "MainFormFixture.h"
+#include "../shell/ShellTestSupport.h"
 
 #include "FMX.Ani.h"
 #include "FMX.Forms.h"
 #include "FMX.StdCtrls.h"
+#include "Vd.ProjectRunner.h"
 #include "uBottomNav.h"
 #include "uProjectSession.h"
 #include "uShellOverlays.h"
 
-#include <QDir>
 #include <QGraphicsView>
 #include <QMouseEvent>
 
@@ -22,6 +23,19 @@ namespace {
 
 class ErrorCardTest : public MainFormTest {
 protected:
+    void SetUp() override
+    {
+        MainFormTest::SetUp();
+        ProjectRunner().Shutdown(); // a session manager another test's seams made
+    }
+    void TearDown() override
+    {
+        TAnimation::SetFinishAtOnce(true);
+        ProjectRunner().Shutdown(); // the next test makes its own session manager
+        QCoreApplication::processEvents();
+        MainFormTest::TearDown();
+    }
+
     // Resized as the window system does it: the view first, the form following; then drawn.
     void Resize(int w, int h)
     {
@@ -60,12 +74,7 @@ protected:
         return found;
     }
 
-    void Save(const QString &name) const
-    {
-        const QString folder = QDir::current().filePath(QStringLiteral("app-grabs"));
-        QDir().mkpath(folder);
-        form->View()->viewport()->grab().save(folder + QLatin1Char('/') + name);
-    }
+    void Save(const QString &name) const { form->View()->viewport()->grab().save(GrabFolder() + QLatin1Char('/') + name); }
 };
 
 } // namespace

@@ -318,7 +318,8 @@ protected:
 
 // A project's REST request waits on a server that takes the connection and never answers: the
 // window keeps repainting while the script waits, and the project's close (back at the list)
-// or the program's close (the program ends) gives the wait up at once.
+// or the program's close (the program ends) gives the wait up at once. A form freed meanwhile
+// (the client's owner) goes only once the request has returned.
 TEST_F(ProgramQuitTest, AScriptsRequestToASilentServerHoldsNeitherTheWindowNorAClose)
 {
     SilentServer silent;
@@ -330,8 +331,12 @@ TEST_F(ProgramQuitTest, AScriptsRequestToASilentServerHoldsNeitherTheWindowNorAC
                 .arg(silent.Port()));
     AddUnit("PROJECT.SCRIPT.UNIT", "g1_MainForm.dfm", "MRFormDesign", design);
     AddUnit("PROJECT.SCRIPT.UNIT", "g2_MainForm", "MRFormCode", "//{$FORM TMainForm, MainForm}\nbegin\nend.");
-    for (const bool closeTheProgram : {false, true}) {
-        SCOPED_TRACE(closeTheProgram ? "the program's window closed" : "the project's form closed");
+    enum class TWay { ProjectForm, ProgramWindow, FormFreedFirst };
+    for (const TWay way : {TWay::ProjectForm, TWay::ProgramWindow, TWay::FormFreedFirst}) {
+        const bool closeTheProgram = way != TWay::ProjectForm;
+        SCOPED_TRACE(way == TWay::ProjectForm      ? "the project's form closed"
+                     : way == TWay::ProgramWindow ? "the program's window closed"
+                                                  : "the form freed, then the program's window closed");
         errors.clear();
         Start();
         ASSERT_TRUE(WaitUntil([&] { return AppsShown(); }, 10000));
@@ -357,7 +362,12 @@ TEST_F(ProgramQuitTest, AScriptsRequestToASilentServerHoldsNeitherTheWindowNorAC
             if (closedAt < 0) {
                 paintsWhileWaiting = paints.Paints;
                 closedAt = clock.elapsed();
-                if (closeTheProgram) {
+                if (way == TWay::FormFreedFirst) {
+                    const QList<TCommonCustomForm *> forms = TVdFormBridge::FormNavHistory();
+                    if (!forms.isEmpty())
+                        forms.last()->Release(); // the REST client's owner, while its request waits
+                    QTimer::singleShot(100, window, [window] { window->close(); });
+                } else if (closeTheProgram) {
                     window->close();
                 } else {
                     const QList<TCommonCustomForm *> forms = TVdFormBridge::FormNavHistory();
@@ -386,7 +396,8 @@ TEST_F(ProgramQuitTest, AScriptsRequestToASilentServerHoldsNeitherTheWindowNorAC
         ASSERT_GE(askedAt, 0) << "the request never reached the server";
         EXPECT_GT(paintsWhileWaiting, 0) << "the window did not repaint while the script waited";
         ASSERT_GE(closedAt, 0);
-        EXPECT_LT((closeTheProgram ? endedAt : backAt) - closedAt, 2000) << "the close waited for the silent server";
+        EXPECT_LT((closeTheProgram ? endedAt : backAt) - closedAt, way == TWay::FormFreedFirst ? 2100 : 2000)
+            << "the close waited for the silent server";
         if (closeTheProgram)
             EXPECT_FALSE(form->GetVisible());
         EXPECT_FALSE(ProjectRunner().IsRunning());

@@ -1,5 +1,6 @@
 #include "Vd.NetworkComponents.h"
 
+#include "System.EventRaising.h"
 #include "Vd.VandrelRttiBridge.h"
 
 #include <QCoreApplication>
@@ -56,11 +57,13 @@ QString BodyOrError(const std::function<IHTTPResponse()> &request)
 
 QString TVdHttp::GetRequest(const QString &url)
 {
+    const TRaisingEvent waiting(this); // a handler run while the request waits frees it only afterwards
     return BodyOrError([&] { return m_http.Get(url); });
 }
 
 QString TVdHttp::PostRequest(const QString &url, const TStrings *params)
 {
+    const TRaisingEvent waiting(this); // a handler run while the request waits frees it only afterwards
     QByteArray form;
     for (int i = 0; params && i < params->Count(); ++i) {
         if (!form.isEmpty())
@@ -227,6 +230,7 @@ void TvdRemoteService::ReadPanel(const QString &serviceName)
 
 bool TvdRemoteService::Connect()
 {
+    const TRaisingEvent waiting(this); // a handler run while the request waits frees it only afterwards
     m_connected = false;
     const QString serviceName = RemoteServiceName.trimmed().isEmpty() ? GetName() : RemoteServiceName.trimmed();
     if (!TVandrelRttiBridge::FetchProjectParamHook) {
@@ -265,6 +269,7 @@ bool TvdRemoteService::Connect()
 
 bool TvdRemoteService::RefreshSession()
 {
+    const TRaisingEvent waiting(this); // a handler run while the request waits frees it only afterwards
     const bool ok = m_rest.RefreshSession();
     SyncFromRest();
     return ok;
@@ -272,6 +277,7 @@ bool TvdRemoteService::RefreshSession()
 
 QString TvdRemoteService::Query(const QString &sql)
 {
+    const TRaisingEvent waiting(this); // a handler run while the request waits frees it only afterwards
     const QString result = m_rest.Query(sql);
     SyncFromRest();
     return result;
@@ -279,6 +285,7 @@ QString TvdRemoteService::Query(const QString &sql)
 
 QString TvdRemoteService::ExecProc(const QString &name, const QString &data)
 {
+    const TRaisingEvent waiting(this); // a handler run while the request waits frees it only afterwards
     const QString result = m_rest.ExecProc(name, data);
     SyncFromRest();
     return result;
@@ -286,6 +293,7 @@ QString TvdRemoteService::ExecProc(const QString &name, const QString &data)
 
 QString TvdRemoteService::Health()
 {
+    const TRaisingEvent waiting(this); // a handler run while the request waits frees it only afterwards
     const QString result = m_rest.Health();
     SyncFromRest();
     return result;
@@ -343,6 +351,7 @@ void TvdOpenAIEngine::SetChatEndpoint(const QString &origin) { ChatEndpointSetti
 
 QString TvdOpenAIEngine::SendAIMessage(const QString &text)
 {
+    const TRaisingEvent waiting(this); // a handler run while the request waits frees it only afterwards
     m_lastError.clear();
     const QString key = m_token.trimmed();
     if (key.isEmpty()) {
@@ -423,6 +432,7 @@ KorvaneWebServiceSoap *TvdMarvexServices::GetKorvaneService() const { return Kor
 
 QString TvdMarvexServices::DoOperation(const QString &params)
 {
+    const TRaisingEvent waiting(this); // a handler run while the request waits frees it only afterwards
     if (!KorvaneService) {
         KorvaneService = GetKorvaneWebServiceSoap(false);
         TLiveObjects::Hold(KorvaneService.get());

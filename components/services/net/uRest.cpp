@@ -1,5 +1,7 @@
 #include "uRest.h"
 
+#include "System.EventRaising.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
@@ -396,6 +398,10 @@ TVdJSONFace *TVDRest::ScriptJSONResponse()
 
 void TVDRest::Execute()
 {
+    // While a project is open the request waits with the event loop turning (THTTPClient's
+    // main-thread wait): a handler run meanwhile that frees this client (or its form) frees it
+    // only once the request has returned.
+    const TRaisingEvent waiting(this);
     TPrepared request;
     try {
         request = Prepare();
