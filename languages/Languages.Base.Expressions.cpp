@@ -148,9 +148,10 @@ void TdiDialectScript::LiteralError(const QString &message) const
         throw EConvertError(message);
 }
 
-// A hexadecimal literal of up to eight digits is the unsigned 32-bit number it spells, as a
-// colour is ($FFFF0000 equals the red a colour property reads back); nine to sixteen digits spell
-// a 64-bit pattern ($FFFFFFFFFFFFFFFF is -1); a longer one is no integer.
+// A hexadecimal literal of up to eight digits is a 32-bit word widened with its sign, as the
+// colour constants are ($FFFFFFFF is -1, $FFFF0000 is clRed, -65536); nine to sixteen digits
+// spell a 64-bit pattern ($100000000 is 4294967296, $FFFFFFFFFFFFFFFF is -1) rather than losing
+// their top digits; a longer one is no integer. Leading zeros count for no digit.
 void TdiDialectScript::HexAfter(TNoTerminalNode *node)
 {
     const QString token = node->InputToken();
@@ -165,7 +166,12 @@ void TdiDialectScript::HexAfter(TNoTerminalNode *node)
     }
     if (digits > 16)
         LiteralError(QStringLiteral("'%1' is not a valid integer value").arg(token));
-    Emit(inPushInteger)->valueInt64 = digits > 16 ? 0 : std::int64_t(value);
+    std::int64_t literal = 0;
+    if (digits <= 8)
+        literal = std::int32_t(std::uint32_t(value));
+    else if (digits <= 16)
+        literal = std::int64_t(value);
+    Emit(inPushInteger)->valueInt64 = literal;
 }
 
 int TdiDialectScript::HexDigitValue(char16_t c)

@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <cmath>
+#include <vector>
 
 // ---------------------------------------------------------------------------------------------
 // TControlItem: the graphics item of one control. It paints through the control and turns
@@ -152,7 +153,7 @@ public:
 
 float TControlSize::GetWidth() const
 {
-    return m_control->GetWidth();
+    return m_control->LaidOutWidth();
 }
 
 void TControlSize::SetWidth(float value)
@@ -162,7 +163,7 @@ void TControlSize::SetWidth(float value)
 
 float TControlSize::GetHeight() const
 {
-    return m_control->GetHeight();
+    return m_control->LaidOutHeight();
 }
 
 void TControlSize::SetHeight(float value)
@@ -240,6 +241,7 @@ QRectF TControl::BoundsRect() const
 
 TRectF TControl::GetAbsoluteRect() const
 {
+    CatchUpLayout();
     return TRectF(AbsoluteTransform().mapRect(LocalRect()));
 }
 
@@ -778,6 +780,81 @@ void TControl::PaintWithEvents(QPainter &painter)
     painter.restore();
 }
 
+namespace {
+
+// Renders an item and the items in it as though nothing else were on its scene: every other
+// branch is made fully transparent, the item's ancestors paint nothing of their own and clip
+// nothing, the item ignores their opacity and the scene's background is left out. All of it is
+// put back once the picture is taken. An item on no scene is put on one of its own meanwhile.
+class TBranchRender {
+public:
+    explicit TBranchRender(QGraphicsItem *item) : m_item(item)
+    {
+        QGraphicsItem *top = item->topLevelItem();
+        m_scene = item->scene();
+        if (!m_scene) {
+            m_own = std::make_unique<QGraphicsScene>();
+            m_own->setItemIndexMethod(QGraphicsScene::NoIndex);
+            m_own->addItem(top);
+            m_scene = m_own.get();
+        }
+        QGraphicsItem *kept = item;
+        for (QGraphicsItem *p = item->parentItem(); p; kept = p, p = p->parentItem()) {
+            HideAllBut(p->childItems(), kept);
+            m_flags.emplace_back(p, p->flags());
+            p->setFlag(QGraphicsItem::ItemHasNoContents, true);
+            p->setFlag(QGraphicsItem::ItemClipsChildrenToShape, false);
+        }
+        QList<QGraphicsItem *> tops;
+        for (QGraphicsItem *other : m_scene->items())
+            if (!other->parentItem())
+                tops << other;
+        HideAllBut(tops, top);
+        m_flags.emplace_back(item, item->flags());
+        item->setFlag(QGraphicsItem::ItemIgnoresParentOpacity, true);
+        m_background = m_scene->backgroundBrush();
+        m_scene->setBackgroundBrush(Qt::NoBrush);
+    }
+
+    ~TBranchRender()
+    {
+        m_scene->setBackgroundBrush(m_background);
+        for (auto it = m_flags.rbegin(); it != m_flags.rend(); ++it)
+            it->first->setFlags(it->second);
+        for (auto it = m_hidden.rbegin(); it != m_hidden.rend(); ++it)
+            it->first->setOpacity(it->second);
+        if (m_own)
+            m_own->removeItem(m_item->topLevelItem());
+    }
+
+    void Render(QPainter &painter, const QRectF &local) const
+    {
+        const QRectF area = m_item->mapRectToScene(local);
+        m_scene->render(&painter, QRectF(QPointF(0, 0), area.size()), area);
+    }
+
+private:
+    void HideAllBut(const QList<QGraphicsItem *> &items, const QGraphicsItem *kept)
+    {
+        for (QGraphicsItem *other : items)
+            if (other != kept && other->opacity() > 0) {
+                m_hidden.emplace_back(other, other->opacity());
+                other->setOpacity(0);
+            }
+    }
+
+    QGraphicsItem *m_item;
+    QGraphicsScene *m_scene = nullptr;
+    std::unique_ptr<QGraphicsScene> m_own;
+    std::vector<std::pair<QGraphicsItem *, qreal>> m_hidden;
+    std::vector<std::pair<QGraphicsItem *, QGraphicsItem::GraphicsItemFlags>> m_flags;
+    QBrush m_background;
+};
+
+} // namespace
+
+// The control and its children only, as the control draws them: a sibling lying over or under
+// it, its parent's own drawing and the form's background stay out of the picture.
 TBitmap *TControl::MakeScreenshot()
 {
     auto *bitmap = new TBitmap(std::max(1, int(std::ceil(m_width))), std::max(1, int(std::ceil(m_height))));
@@ -788,12 +865,9 @@ TBitmap *TControl::MakeScreenshot()
     if (away)
         away->SetOutOfView(false);
     CatchUpItemPlace();
-    QGraphicsScene *scene = m_item->scene();
-    if (scene) {
-        const QRectF area = m_item->mapRectToScene(LocalRect());
-        scene->render(&painter, QRectF(QPointF(0, 0), area.size()), area);
-    } else {
-        Paint(painter);
+    {
+        const TBranchRender branch(m_item);
+        branch.Render(painter, LocalRect());
     }
     painter.end();
     if (away)

@@ -49,9 +49,9 @@ private:
 class TControl : public TFmxObject {
     Q_OBJECT
     Q_CLASSINFO("IndexedProperty:Controls", "GetControl,")
-    Q_PROPERTY(TPosition *Position READ Position)
-    Q_PROPERTY(float Width READ GetWidth WRITE SetWidth)
-    Q_PROPERTY(float Height READ GetHeight WRITE SetHeight)
+    Q_PROPERTY(TPosition *Position READ LaidOutPosition)
+    Q_PROPERTY(float Width READ LaidOutWidth WRITE SetWidth)
+    Q_PROPERTY(float Height READ LaidOutHeight WRITE SetHeight)
     Q_PROPERTY(TControlSize *Size READ Size)
     Q_PROPERTY(Fmx::TAlignLayout Align READ GetAlign WRITE SetAlign)
     Q_PROPERTY(Fmx::TAnchors Anchors READ GetAnchors WRITE SetAnchors)
@@ -77,7 +77,7 @@ class TControl : public TFmxObject {
     Q_PROPERTY(float AbsoluteOpacity READ AbsoluteOpacity)
     Q_PROPERTY(bool AbsoluteEnabled READ IsEnabledInTree)
     Q_PROPERTY(TRectF AbsoluteRect READ GetAbsoluteRect)
-    Q_PROPERTY(TRectF BoundsRect READ GetBoundsRect WRITE SetBoundsRect)
+    Q_PROPERTY(TRectF BoundsRect READ LaidOutBoundsRect WRITE SetBoundsRect)
     Q_PROPERTY(TRectF LocalRect READ GetLocalRect)
     Q_PROPERTY(bool Pressed READ IsPressed)
     Q_PROPERTY(bool CanFocus READ GetCanFocus WRITE SetCanFocus)
@@ -120,6 +120,11 @@ public:
     Q_INVOKABLE void SetBounds(float x, float y, float width, float height);
     QRectF BoundsRect() const; // in the parent's coordinates
     QRectF LocalRect() const { return QRectF(0, 0, m_width, m_height); }
+    // Geometry as scripts read it: the layout an update holds back is caught up first.
+    TPosition *LaidOutPosition() const { CatchUpLayout(); return m_position; }
+    float LaidOutWidth() const { CatchUpLayout(); return GetWidth(); }
+    float LaidOutHeight() const { CatchUpLayout(); return GetHeight(); }
+    TRectF LaidOutBoundsRect() const { CatchUpLayout(); return GetBoundsRect(); }
     // The same as records, for scripts.
     TRectF GetBoundsRect() const { return TRectF(BoundsRect()); }
     void SetBoundsRect(const TRectF &r) { SetBounds(r.Left, r.Top, r.Width(), r.Height()); }

@@ -349,7 +349,11 @@ void TCommonCustomForm::DoDestroy()
     if (m_destroyNotified)
         return;
     m_destroyNotified = true;
+    m_notifyingDestroy = true;
+    const QPointer<TCommonCustomForm> self(this); // a handler may free a form whose free waits
     GuardedCall([this] { m_onDestroy(this); });
+    if (self)
+        m_notifyingDestroy = false;
 }
 
 void TCommonCustomForm::BeforeDestruction()

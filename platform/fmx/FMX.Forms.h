@@ -170,6 +170,9 @@ public:
     // handler goes to the event exception handler; the form is freed all the same.
     void DoDestroy();
     void BeforeDeferredFree() override { DoDestroy(); }
+    // OnDestroy is running: the form is still whole (its properties, children and components
+    // as they were), though a Free that got it there already counts it as destroying.
+    bool IsNotifyingDestroy() const { return m_notifyingDestroy; }
     TSafeAreaChangedEvent GetOnSafeAreaChanged() const { return m_onSafeAreaChanged; }
     void SetOnSafeAreaChanged(TSafeAreaChangedEvent e) { m_onSafeAreaChanged = e; }
     TVirtualKeyboardEvent GetOnVirtualKeyboardShown() const { return m_onVirtualKeyboardShown; }
@@ -232,6 +235,7 @@ private:
     bool m_closing = false;
     bool m_releasing = false;
     bool m_destroyNotified = false;
+    bool m_notifyingDestroy = false;
     // The key press being handled by the window (its editor gets it when it is left over).
     QKeyEvent *m_keyEvent = nullptr;
     bool m_keyUsed = false;

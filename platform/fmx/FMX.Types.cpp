@@ -315,6 +315,23 @@ void TFmxObject::Realign()
     DoRealign();
 }
 
+void TFmxObject::CatchUpLayout() const
+{
+    TFmxObject *parent = m_parent;
+    if (!parent)
+        return;
+    parent->CatchUpLayout();
+    if (!parent->m_needsRealign || parent->m_aligning || parent->IsDestroying())
+        return;
+    parent->m_needsRealign = false;
+    parent->m_aligning = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{parent->m_aligning};
+    parent->DoRealign();
+}
+
 // ---------------------------------------------------------------------------------------------
 // TTimer
 

@@ -425,6 +425,11 @@ public:
 
     // Lays the children out again now (or at EndUpdate when updating).
     void Realign();
+    // Runs now the layouts an update holds back on the way down from the top of the tree to
+    // this object, so that its place and size read as the alignment gives them (the children of
+    // a form not yet shown, whose update the first show ends). For what scripts read; the
+    // update keeps building the tree linear.
+    void CatchUpLayout() const;
 
     // The form at the top of the tree, nullptr when the object is not on one.
     IRoot *Root() const;

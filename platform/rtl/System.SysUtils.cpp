@@ -277,20 +277,36 @@ qint64 StrToInt64(const QString &s)
     return v;
 }
 
+bool TryStrToInt(const QString &s, int &value)
+{
+    qint64 v = 0;
+    if (!TryStrToInt64(s, v))
+        return false;
+    if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) {
+        value = int(v);
+        return true;
+    }
+    // Beyond the range only a hexadecimal word of the top bit set is taken, as its signed self.
+    const QString t = Trim(s);
+    const bool hex = t.startsWith(QLatin1Char('$')) || t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+    if (!hex || v > qint64(std::numeric_limits<quint32>::max()))
+        return false;
+    value = int(std::int32_t(std::uint32_t(v)));
+    return true;
+}
+
 int StrToInt(const QString &s)
 {
-    const qint64 v = StrToInt64(s);
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+    int v = 0;
+    if (!TryStrToInt(s, v))
         throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(s));
-    return int(v);
+    return v;
 }
 
 int StrToIntDef(const QString &s, int def)
 {
-    qint64 v = 0;
-    if (!TryStrToInt64(s, v) || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        return def;
-    return int(v);
+    int v = 0;
+    return TryStrToInt(s, v) ? v : def;
 }
 
 QString QuotedStr(const QString &s, QChar quote)

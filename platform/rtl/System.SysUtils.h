@@ -106,7 +106,11 @@ QString IntToStr(QStringView prefix, qint64 value);
 QString IntToHex(quint64 value, int digits);
 qint64 StrToInt64(const QString &s);                 // raises EConvertError
 bool TryStrToInt64(const QString &s, qint64 &value); // decimal or $hex / 0x hex, surrounding blanks allowed
-int StrToInt(const QString &s);
+// A 32-bit integer: decimal within its range, or hexadecimal ($ or 0x) of up to eight digits
+// after leading zeros, a 32-bit word taken with its sign as a hexadecimal literal is ('$FFFF0000'
+// is -65536); with a sign in front, hexadecimal digits must give a number within the range.
+bool TryStrToInt(const QString &s, int &value);
+int StrToInt(const QString &s);                      // TryStrToInt, or EConvertError
 int StrToIntDef(const QString &s, int def);
 
 // Quoted strings (the doubling of the quote character inside).

@@ -288,7 +288,7 @@ void TVdFormBridge::EndUpdateRecursive(TObject *object)
 TCommonCustomForm *TVdFormBridge::LiveForm(TObject *object)
 {
     auto *form = dynamic_cast<TCommonCustomForm *>(object);
-    return form && !form->IsDestroying() ? form : nullptr;
+    return form && (!form->IsDestroying() || form->IsNotifyingDestroy()) ? form : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -445,7 +445,7 @@ bool TVdFormBridge::ReadyScriptFormToShow(TCommonCustomForm *form)
 {
     // A closed form is on its way out: showing it again would put a form on screen that is
     // freed under the user.
-    if (!LiveForm(form) || form->IsReleasing())
+    if (!LiveForm(form) || form->IsDestroying() || form->IsReleasing())
         return false;
     EndUpdateRecursive(form);
     form->EndUpdate();

@@ -105,7 +105,7 @@ public:
     static TKeyEvent FormKeyDownEvent();
     static TNotifyEvent UserProfileMenuClickEvent();
 
-    // A form that is not being freed, else nil.
+    // A form that is not being freed or is still whole in its OnDestroy, else nil.
     static TCommonCustomForm *LiveForm(TObject *object);
 
     // --- Chrome (Vd.VandrelRttiBridge.Chrome.cpp) ----------------------------------------------

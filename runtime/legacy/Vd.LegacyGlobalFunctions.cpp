@@ -344,10 +344,10 @@ void AnimateFloatWaitProc(void *, M *m)
 
 void TryStrToIntProc(void *, M *m)
 {
-    qint64 v = 0;
-    const bool ok = TryStrToInt64(Str(m, 0), v) && v >= INT32_MIN && v <= INT32_MAX;
+    int v = 0;
+    const bool ok = TryStrToInt(Str(m, 0), v);
     if (ok)
-        m->SetInputArg(1, Variant(int(v)));
+        m->SetInputArg(1, Variant(v));
     Return(m, Variant(ok));
 }
 

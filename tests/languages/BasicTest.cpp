@@ -61,12 +61,12 @@ TEST(Basic, DimWithOneValueSetsEveryVariable)
 TEST(Basic, Literals)
 {
     BasicHost host;
-    // A hex literal of up to eight digits is unsigned (a colour), a longer one a 64-bit pattern;
-    // leading zeros count for nothing.
+    // A hex literal of up to eight digits is a 32-bit word widened with its sign, a longer one a
+    // 64-bit pattern; leading zeros count for nothing.
     host.Run(QStringLiteral("ShowMessage(\"a\" & 1)\nShowMessage(0xff)\nShowMessage(0xFFFFFFFF)\nShowMessage(\"say \"\"hi\"\"\")\n"
                             "ShowMessage(1.5e3)\nShowMessage(0x0000000000000000FF)\nShowMessage(0x100000000)\n"
                             "ShowMessage(0xFFFFFFFFFFFFFFFF)\n"));
-    EXPECT_EQ(host.Shown, QStringList({"a1", "255", "4294967295", "say \"hi\"", "1500", "255", "4294967296", "-1"}));
+    EXPECT_EQ(host.Shown, QStringList({"a1", "255", "-1", "say \"hi\"", "1500", "255", "4294967296", "-1"}));
     EXPECT_EQ(host.CompileErrorOf(QStringLiteral("Main = 0x10000000000000000\n")),
               QStringLiteral("'0x10000000000000000' is not a valid integer value"));
     // Beyond the signed range an integer literal is an unsigned one, marked for the machine.

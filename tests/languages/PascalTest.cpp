@@ -2,6 +2,7 @@
 // and class directives, reserved words and the watch-script template.
 
 #include "DialectHost.h"
+#include "Languages.MRV.h"
 #include "Languages.MRVPascal.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,24 @@ TEST(Pascal, ShortBooleanEvaluationKeepsNumbersBitwise)
     EXPECT_EQ(host.Run(QStringLiteral("begin\n  ShowMessage(1 or 4);\n  ShowMessage(6 and 3);\n"
                                       "  ShowMessage(true or (1 div 0 = 0));\n  ShowMessage(false and (1 div 0 = 0));\nend.")),
               QStringList({"5", "2", "True", "False"}));
+}
+
+// Hex literals: up to eight digits a 32-bit word widened with its sign, nine to sixteen a 64-bit
+// pattern, more no integer (Mirovan spells them the same; Basic's are in BasicTest).
+TEST(Pascal, HexLiteralsAreSignedWordsUpToEightDigits)
+{
+    PascalHost host;
+    EXPECT_EQ(host.Run(QStringLiteral("begin\n  ShowMessage($FFFFFFFF);\n  ShowMessage($80000000);\n"
+                                      "  ShowMessage($FFFF0000 = -65536);\n  ShowMessage($100000000);\n"
+                                      "  ShowMessage(($FF shl 24) = $FF000000);\nend.")),
+              QStringList({"-1", "-2147483648", "True", "4294967296", "True"}));
+    EXPECT_EQ(host.CompileErrorOf(QStringLiteral("begin\n  ShowMessage($10000000000000000);\nend.")),
+              QStringLiteral("'$10000000000000000' is not a valid integer value"));
+    TDialectHost<TdiMRVScript> mirovan;
+    EXPECT_EQ(mirovan.Run(QStringLiteral("{ ShowMessage($FFFFFFFF); ShowMessage($FFFFFFFFFFFFFFFF); }")),
+              QStringList({"-1", "-1"}));
+    EXPECT_EQ(mirovan.CompileErrorOf(QStringLiteral("{ ShowMessage($FFFFFFFFFFFFFFFFF); }")),
+              QStringLiteral("'$FFFFFFFFFFFFFFFFF' is not a valid integer value"));
 }
 
 TEST(Pascal, DirectiveArguments)

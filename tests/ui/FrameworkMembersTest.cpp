@@ -727,8 +727,8 @@ begin
   S.Free; B.Free; F.Free;
 end.)"));
     EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
-    EXPECT_EQ(host.shown, (QStringList{"2x4", "4278255360", "4294901760 4278255360 4278255360", "False", "2 1", "1",
-                                       "4294901760"}));
+    EXPECT_EQ(host.shown, (QStringList{"2x4", "-16711936", "-65536 -16711936 -16711936", "False", "2 1", "1",
+                                       "-65536"}));
 }
 
 // A path drawn with relative and axis steps, moved, scaled and fitted, an arc turning clockwise

@@ -31,7 +31,7 @@ TEST(HeldSubObjects, FreeIsRefusedOnEveryPartAControlMadeForItself)
                            "  B := F.AddNewButton(F, 'B1', 'Hi');\n  R := F.AddNewRectangle(F, 'R1');\n"
                            "  I := F.AddNewImage(F, 'I1');\n  P := %1;\n"
                            "  try\n    P.Free;\n  except\n    ShowMessage('refused');\n  end;\n"
-                           "  B.Margins.Left := 3; B.Position.X := 7; R.Fill.Color := $FF112233;\n"
+                           "  B.Align := alNone; B.Margins.Left := 3; B.Position.X := 7; R.Fill.Color := $FF112233;\n"
                            "  B.TextSettings.Font.Size := 20;\n"
                            "  ShowMessage(FloatToStr(B.Margins.Left + B.Position.X + B.TextSettings.Font.Size));\n"
                            "end.")

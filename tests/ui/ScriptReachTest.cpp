@@ -740,7 +740,7 @@ TEST(ScriptReach, EveryPublishedPropertyTypeHasAConversion)
 // One property of every distinct published type, written and read back, in each dialect: an
 // integer, a float, a text, a Boolean, an enumeration, a set, a colour, a class met only through a
 // property (the position), an object, nil, an event with a handler and one without.
-const QStringList kRoundTrip = {"7", "2.5", "Box", "False", "1", "5", "4294901760", "True", "10",
+const QStringList kRoundTrip = {"7", "2.5", "Box", "False", "1", "5", "-65536", "True", "10",
                                 "True", "True", "True", "True"};
 
 TEST(ScriptReach, EveryPropertyTypeReadsBackWhatWasWritten)
@@ -761,7 +761,7 @@ begin
   R.Visible := False; ShowMessage(R.Visible);
   R.Align := 1; ShowMessage(R.Align);
   R.Sides := 5; ShowMessage(R.Sides);
-  R.Fill.Color := 4294901760; ShowMessage(R.Fill.Color); ShowMessage(R.Fill.Color = 4294901760);
+  R.Fill.Color := $FFFF0000; ShowMessage(R.Fill.Color); ShowMessage(R.Fill.Color = $FFFF0000);
   R.Position.X := 10; ShowMessage(R.Position.X);
   ShowMessage(R.Owner = F);
   ShowMessage(B.Parent = nil);
@@ -784,7 +784,7 @@ void Clicked(Sender)
   R.Visible = False; ShowMessage(R.Visible);
   R.Align = 1; ShowMessage(R.Align);
   R.Sides = 5; ShowMessage(R.Sides);
-  R.Fill.Color = 4294901760; ShowMessage(R.Fill.Color); ShowMessage(R.Fill.Color == 4294901760);
+  R.Fill.Color = $FFFF0000; ShowMessage(R.Fill.Color); ShowMessage(R.Fill.Color == $FFFF0000);
   R.Position.X = 10; ShowMessage(R.Position.X);
   ShowMessage(R.Owner == F);
   ShowMessage(B.Parent == nil);
@@ -805,7 +805,7 @@ R.Name = "Box" : ShowMessage(R.Name)
 R.Visible = False : ShowMessage(R.Visible)
 R.Align = 1 : ShowMessage(R.Align)
 R.Sides = 5 : ShowMessage(R.Sides)
-R.Fill.Color = 4294901760 : ShowMessage(R.Fill.Color) : ShowMessage(R.Fill.Color = 4294901760)
+R.Fill.Color = 0xFFFF0000 : ShowMessage(R.Fill.Color) : ShowMessage(R.Fill.Color = 0xFFFF0000)
 R.Position.X = 10 : ShowMessage(R.Position.X)
 ShowMessage(R.Owner = F)
 ShowMessage(B.Parent = Nothing)
@@ -845,7 +845,7 @@ begin
   F.Free;
 end.)"));
     EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
-    EXPECT_EQ(host.shown, (QStringList{"Main", "False", "10", "True", "null", "Api", "3", "no item", "True", "4278190335",
+    EXPECT_EQ(host.shown, (QStringList{"Main", "False", "10", "True", "null", "Api", "3", "no item", "True", "-16776961",
                                        "0", "True", "2", "[{\"a\":1},{\"a\":2}]"}));
 }
 

@@ -284,7 +284,7 @@ void TVdProFactory::ProGridFontNamesSetProc(void *, TdiVirtualMachine *m)
 void TVdProFactory::ProGridColorsGetProc(void *, TdiVirtualMachine *m)
 {
     auto *grid = Self<TVDProGrid>(m);
-    m->ReturnOutputArg(Variant(grid ? static_cast<long long>(quint32(grid->GetCellColor(Index(m, 0), Index(m, 1)).Value)) : 0LL));
+    m->ReturnOutputArg(Variant(grid ? std::int32_t(grid->GetCellColor(Index(m, 0), Index(m, 1)).Value) : 0));
 }
 
 void TVdProFactory::ProGridColorsSetProc(void *, TdiVirtualMachine *m)
@@ -296,7 +296,7 @@ void TVdProFactory::ProGridColorsSetProc(void *, TdiVirtualMachine *m)
 void TVdProFactory::ProGridFontColorsGetProc(void *, TdiVirtualMachine *m)
 {
     auto *grid = Self<TVDProGrid>(m);
-    m->ReturnOutputArg(Variant(grid ? static_cast<long long>(quint32(grid->GetCellFontColor(Index(m, 0), Index(m, 1)).Value)) : 0LL));
+    m->ReturnOutputArg(Variant(grid ? std::int32_t(grid->GetCellFontColor(Index(m, 0), Index(m, 1)).Value) : 0));
 }
 
 void TVdProFactory::ProGridFontColorsSetProc(void *, TdiVirtualMachine *m)

@@ -123,11 +123,13 @@ struct TValueTypeRow {
     void (*Write)(const Variant &value, void *data);
 };
 
-// A colour reads back as the number written ($AARRGGBB); a number beyond 32 bits keeps its low
-// 32 bits, as the colour's own conversion does.
+// A colour reads back as its 32-bit ARGB word taken as a signed integer, the form of the colour
+// constants and of an eight-digit literal (clRed and $FFFF0000 are both -65536); written, it
+// takes the low 32 bits of any integer, so an unsigned spelling (4294901760) stores the same:
+// its kind stays the 64-bit one, which lets such a value through to the writer.
 Variant ReadColor(const void *data)
 {
-    return Variant(static_cast<long long>(static_cast<const TAlphaColor *>(data)->Value));
+    return Variant(std::int32_t(static_cast<const TAlphaColor *>(data)->Value));
 }
 
 void WriteColor(const Variant &value, void *data)
