@@ -2383,8 +2383,13 @@ plain_call: {
         // The Prepare of the Result and the locals (binding checked its count).
         const int count = target->vInteger;
         if (stackEnd - sp >= count) [[likely]] {
-            for (Variant *const end = sp + count; sp != end; ++sp)
-                sp->SetNull();
+            // (A pointer of the loop's own: the loop's sp lives in memory, and the loop would
+            // load and store it on every pass.)
+            Variant *slot = sp;
+            sp += count;
+            do
+                slot->SetNull();
+            while (++slot != sp);
             FPrepareInstruction = target;
             code = target->Next;
             goto *kGroups[code->Fused];
