@@ -120,7 +120,8 @@ struct TJSONNodes {
         }
         if (bytes >= MapBytes || newBytes >= MapBytes) {
             void *other = Allocate(newBytes);
-            std::memcpy(other, p, std::min(bytes, newBytes));
+            if (p)
+                std::memcpy(other, p, std::min(bytes, newBytes));
             Free(p, bytes);
             return other;
         }
@@ -198,7 +199,8 @@ struct TJSONNodes {
         if (size <= size_t(kShort)) {
             v.m_form = Short;
             v.m_length = quint8(size);
-            std::memcpy(v.m_bytes, utf8, size);
+            if (size)
+                std::memcpy(v.m_bytes, utf8, size);
         } else {
             v.m_form = Block;
             SetPtr(v, NewText(utf8, size));
@@ -960,8 +962,10 @@ struct TJSONNodes::TMake {
     {
         if (!block) {
             block = NewBlock<T>(count);
-            // The nodes move as bytes: a node holds nothing that points at itself.
-            std::memcpy(block, static_cast<void *>(from), count * sizeof(T));
+            // The nodes move as bytes: a node holds nothing that points at itself. An empty
+            // container has no members to move (and from may be null).
+            if (count)
+                std::memcpy(block, static_cast<void *>(from), count * sizeof(T));
         }
         return static_cast<T *>(block);
     }
