@@ -87,7 +87,7 @@ QString ReadAccountTypeName(const TJSONObject *item)
     if (!item)
         return {};
     for (int i = 0; i < item->Count(); ++i) {
-        const TJSONPair &p = item->Pairs(i);
+        const TJSONMember p = item->Pairs(i);
         if (SameText(p.JsonString(), QStringLiteral("accountTypeName")) && p.JsonValue()->IsString())
             return Trim(p.JsonValue()->Value());
     }

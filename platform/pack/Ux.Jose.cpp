@@ -86,7 +86,7 @@ void TJWT::SetClaimValue(const QString &name, const QVariant &value)
     std::unique_ptr<TJSONObject> claims = std::make_unique<TJSONObject>();
     bool replaced = false;
     for (int i = 0; i < FClaims->Count(); ++i) {
-        const TJSONPair &pair = FClaims->Pairs(i);
+        const TJSONMember pair = FClaims->Pairs(i);
         if (!replaced && pair.JsonString() == name) {
             claims->AddPair(name, ClaimValue(value));
             replaced = true;
@@ -131,7 +131,7 @@ QString TJOSE::SHACompactToken(QByteArrayView key, TJWT &token, TJOSEAlgorithmId
     auto header = std::make_unique<TJSONObject>();
     header->AddPair(QStringLiteral("alg"), QString::fromLatin1(AlgorithmName(algorithm)));
     for (int i = 0; i < token.Header().Count(); ++i) {
-        const TJSONPair &pair = token.Header().Pairs(i);
+        const TJSONMember pair = token.Header().Pairs(i);
         if (pair.JsonString() != QLatin1String("alg"))
             header->AddPair(pair.JsonString(), pair.JsonValue()->Clone());
     }

@@ -177,7 +177,7 @@ void Read(QObject *object, const TJSONObject &json)
 {
     const QMetaObject *meta = object->metaObject();
     for (int m = 0; m < json.Count(); ++m) {
-        const TJSONPair &pair = json.Pairs(m);
+        const TJSONMember pair = json.Pairs(m);
         for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
             const QMetaProperty p = meta->property(i);
             if (SameText(QString::fromLatin1(p.name()), pair.JsonString()) && !IsEvent(p)) {

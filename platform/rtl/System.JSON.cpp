@@ -19,8 +19,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <new>
+#include <string>
 #include <unordered_map>
 
 // ---- nodes ------------------------------------------------------------------------------------
@@ -31,14 +33,21 @@
 // - a string, and an object member's name: up to 13 bytes of UTF-8 (Short), a shared block of
 //   UTF-8 (Block), or a QString of its own (Long) for text a program made that is not short
 //   ASCII (it keeps half a surrogate pair as it is);
-// - an object or array: its member count (bytes 4-7) and one block of exactly that many members
-//   (Compact), or, once changed, a TLoose* holding references to the members (Loose);
+// - an object or array read from text and not yet opened: the document it was read into
+//   (bytes 8-15) and where in it the container starts (bytes 4-7) (Packed);
+// - an opened array: its member count (bytes 4-7) and one block of exactly that many nodes
+//   (Compact); an opened object: its member count and a block of the document, the shape and
+//   one node a member (Shaped); an object a program made: a block of name and value nodes
+//   (Compact); once changed, either: a TLoose* holding references to the members (Loose);
 // - a reference (a member of a changed container, a pair's own value): the address of the value,
 //   which it owns (Owned) or which stays in the block the container was read into (Borrowed).
+//
+// The document: the values of the text, packed one after the other (see TTag), and the shapes
+// of its objects. It never changes once read; the containers opened from it hold it.
 struct TJSONNodes {
     static constexpr quint8 Ref = 7;
     enum : quint8 { Short = 0, Block = 1, Integer = 2, Long = 3 }; // a new text node is an empty short text
-    enum : quint8 { Compact = 0, Loose = 1 };
+    enum : quint8 { Compact = 0, Loose = 1, Packed = 2, Shaped = 3 };
     enum : quint8 { Borrowed = 0, Owned = 1 };
     static constexpr int kShort = 13;
 
@@ -62,22 +71,6 @@ struct TJSONNodes {
             ::operator delete(t);
         }
     }
-
-    // A container changed after it was made: references to its members, in order, and the block
-    // it was read into (its nodes stay where they are while the container lives).
-    template <typename T>
-    struct TLoose {
-        std::vector<T> Members;
-        T *Read = nullptr;
-        quint32 ReadCount = 0;
-        ~TLoose()
-        {
-            Members.clear();
-            DestroyBlock(Read, ReadCount);
-        }
-    };
-    using TLooseArray = TLoose<TJSONValue>;
-    using TLooseObject = TLoose<TJSONPair>;
 
     // Blocks of MapBytes or more are mappings of their own: freed, they go back to the system
     // at once, wherever they were made. (glibc would take them from a worker thread's arena
@@ -192,6 +185,168 @@ struct TJSONNodes {
     // A node made apart (the root of a read, a removed value).
     static std::unique_ptr<TJSONValue> Apart(TJSONValue &&v) { return std::unique_ptr<TJSONValue>(new TJSONValue(std::move(v))); }
 
+    // ---- the document ----
+
+    // What a packed value starts with. A byte of 0x80 or more is a number of 0 to 127 itself.
+    // Texts and numbers' texts have their length in a byte (..S) or in 4 (..L) before their
+    // bytes; a whole number is as wide as it needs. A container has a head of 9 bytes: its tag,
+    // its count (an array's) or shape (an object's), and the bytes of its members after the head.
+    // An object whose names are no shape's (Keyed) has its count there, and after its values
+    // the names, one after the other (see Name), and the bytes its values take (4). An empty
+    // container is its tag alone.
+    enum TTag : quint8 {
+        TagNull, TagFalse, TagTrue, TagInt8, TagInt16, TagInt32, TagInt64, TagUInt8, TagUInt16, TagUInt32, TagUInt64,
+        TagNumberS, TagNumberL, TagStringS, TagStringL, TagArray, TagObject, TagKeyed, TagEmptyArray, TagEmptyObject,
+        TagSmall = 0x80
+    };
+    static constexpr size_t HeadBytes = 9;
+    static quint32 U32(const char *p)
+    {
+        quint32 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+
+    // The names of objects that have the same names in the same order: each a length (a byte,
+    // or 0xFF and 4 bytes) and the UTF-8.
+    struct TShape {
+        std::string Names;
+        std::vector<quint32> Starts; // where each name starts in Names
+    };
+    static std::string_view Name(const char *p)
+    {
+        const auto n = static_cast<unsigned char>(*p);
+        return n < 0xFF ? std::string_view(p + 1, n) : std::string_view(p + 5, U32(p + 1));
+    }
+    static const char *NextName(const char *p)
+    {
+        const std::string_view n = Name(p);
+        return n.data() + n.size();
+    }
+
+    struct TDoc {
+        std::atomic<quint32> Refs{1};
+        char *Bytes = nullptr;
+        size_t Size = 0;
+        std::deque<TShape> Shapes;
+        ~TDoc() { Free(Bytes, Size); }
+    };
+    static TDoc *Hold(TDoc *doc)
+    {
+        doc->Refs.fetch_add(1, std::memory_order_relaxed);
+        return doc;
+    }
+    static void Unref(TDoc *doc)
+    {
+        if (doc->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete doc;
+    }
+    static TDoc *DocOf(const TJSONValue &v) { return Ptr<TDoc>(v); }
+    static const char *At(const TJSONValue &v) { return DocOf(v)->Bytes + Count(v); }
+    // The value after the one at p.
+    static const char *Skip(const char *p)
+    {
+        const auto tag = static_cast<unsigned char>(*p);
+        if (tag >= TagSmall)
+            return p + 1;
+        switch (tag) {
+        case TagInt8: case TagUInt8: return p + 2;
+        case TagInt16: case TagUInt16: return p + 3;
+        case TagInt32: case TagUInt32: return p + 5;
+        case TagInt64: case TagUInt64: return p + 9;
+        case TagNumberS: case TagStringS: return p + 2 + static_cast<unsigned char>(p[1]);
+        case TagNumberL: case TagStringL: return p + 5 + U32(p + 1);
+        case TagArray: case TagObject: case TagKeyed: return p + HeadBytes + U32(p + 5);
+        default: return p + 1;
+        }
+    }
+    // The text of a packed string or number (TagNumberS/L, TagStringS/L).
+    static std::string_view PackedText(const char *p)
+    {
+        const auto tag = static_cast<unsigned char>(*p);
+        if (tag == TagNumberS || tag == TagStringS)
+            return {p + 2, static_cast<unsigned char>(p[1])};
+        return {p + 5, U32(p + 1)};
+    }
+    // Whole numbers: negative ones as integers, the others as the digits they were read as.
+    static bool PackedWhole(const char *p, qint64 &negative, quint64 &digits)
+    {
+        const auto tag = static_cast<unsigned char>(*p);
+        if (tag >= TagSmall) {
+            digits = tag - TagSmall;
+            return false;
+        }
+        switch (tag) {
+        case TagInt8: negative = qint8(p[1]); return true;
+        case TagInt16: { qint16 v; std::memcpy(&v, p + 1, 2); negative = v; return true; }
+        case TagInt32: { qint32 v; std::memcpy(&v, p + 1, 4); negative = v; return true; }
+        case TagInt64: std::memcpy(&negative, p + 1, 8); return true;
+        case TagUInt8: digits = static_cast<unsigned char>(p[1]); return false;
+        case TagUInt16: { quint16 v; std::memcpy(&v, p + 1, 2); digits = v; return false; }
+        case TagUInt32: { quint32 v; std::memcpy(&v, p + 1, 4); digits = v; return false; }
+        default: std::memcpy(&digits, p + 1, 8); return false;
+        }
+    }
+    static bool IsWhole(unsigned char tag) { return tag >= TagSmall || (tag >= TagInt8 && tag <= TagUInt64); }
+    // The members of a packed object: how many, the first value, and where its names are.
+    struct TPackedObject {
+        quint32 Count;
+        const char *Values;
+        const TShape *Shape; // or, for a keyed object:
+        const char *Names;
+    };
+    static TPackedObject Object(const TDoc &doc, const char *p)
+    {
+        const char *values = p + HeadBytes;
+        if (static_cast<unsigned char>(*p) == TagObject) {
+            const TShape &shape = doc.Shapes[U32(p + 1)];
+            return {quint32(shape.Starts.size()), values, &shape, nullptr};
+        }
+        const char *end = values + U32(p + 5);
+        return {U32(p + 1), values, nullptr, values + U32(end - 4)};
+    }
+    // The node for the packed value at p.
+    static void Unpack(TJSONValue &v, TDoc *doc, const char *p);
+
+    // The head of an opened object: its document and shape, or (keyed) the place of each name
+    // in the document after its values.
+    struct TShaped {
+        TDoc *Doc;
+        const TShape *Shape;
+        TJSONValue *Values() { return reinterpret_cast<TJSONValue *>(this + 1); }
+        quint32 *NameAt(quint32 count) { return reinterpret_cast<quint32 *>(Values() + count); }
+        static size_t Bytes(quint32 count, bool keyed) { return sizeof(TShaped) + count * (sizeof(TJSONValue) + (keyed ? 4 : 0)); }
+    };
+    static_assert(sizeof(TShaped) == 16);
+    static std::string_view ShapedName(TShaped *s, quint32 count, quint32 i)
+    {
+        return Name(s->Shape ? s->Shape->Names.data() + s->Shape->Starts[i] : s->Doc->Bytes + s->NameAt(count)[i]);
+    }
+    static void FreeShaped(TJSONValue &o)
+    {
+        TShaped *s = Ptr<TShaped>(o);
+        const quint32 n = Count(o);
+        for (quint32 i = 0; i < n; ++i)
+            s->Values()[i].~TJSONValue();
+        const bool keyed = !s->Shape;
+        Unref(s->Doc);
+        Free(s, TShaped::Bytes(n, keyed));
+    }
+
+    // Turns a container read from text into nodes (nothing for one already opened).
+    static void Open(TJSONValue &c);
+
+    // A container changed after it was made: references to its members, in order, and the
+    // container as it was (its nodes stay where they are while the container lives).
+    template <typename T>
+    struct TLoose {
+        std::vector<T> Members;
+        TJSONValue Was;
+        ~TLoose() { Members.clear(); }
+    };
+    using TLooseArray = TLoose<TJSONValue>;
+    using TLooseObject = TLoose<TJSONPair>;
+
     // ---- texts (strings, names, a number's text) ----
 
     static void SetUtf8(TJSONValue &v, const char *utf8, size_t size)
@@ -209,19 +364,29 @@ struct TJSONNodes {
     static void SetText(TJSONValue &v, const QString &text)
     {
         if (text.size() <= kShort) {
-            char ascii[kShort];
+            char ascii[kShort] = {};
             bool plain = true;
             for (qsizetype i = 0; i < text.size() && plain; ++i) {
                 plain = text[i].unicode() < 128;
                 ascii[i] = char(text[i].unicode());
             }
             if (plain) {
-                SetUtf8(v, ascii, size_t(text.size()));
+                v.m_form = Short;
+                v.m_length = quint8(text.size());
+                std::memcpy(v.m_bytes, ascii, sizeof ascii);
                 return;
             }
         }
         v.m_form = Long;
         SetPtr(v, new QString(text));
+    }
+    // A number's text (ASCII): in the node, or a QString of its own.
+    static void SetNumber(TJSONValue &v, std::string_view ascii)
+    {
+        if (ascii.size() <= size_t(kShort))
+            SetUtf8(v, ascii.data(), ascii.size());
+        else
+            SetText(v, QString::fromLatin1(ascii.data(), qsizetype(ascii.size())));
     }
     // The UTF-8 of a Short or Block text.
     static std::string_view Utf8(const TJSONValue &v)
@@ -238,11 +403,8 @@ struct TJSONNodes {
         const std::string_view u = Utf8(v);
         return QString::fromUtf8(u.data(), qsizetype(u.size()));
     }
-    static bool TextIs(const TJSONValue &v, const QString &name)
+    static bool Utf8Is(std::string_view u, const QString &name)
     {
-        if (v.m_form == Long)
-            return *Ptr<QString>(v) == name;
-        const std::string_view u = Utf8(v);
         size_t i = 0;
         const qsizetype n = name.size();
         const QChar *c = name.constData();
@@ -255,6 +417,10 @@ struct TJSONNodes {
         if (i == u.size())
             return qsizetype(i) == n;
         return QString::fromUtf8(u.data(), qsizetype(u.size())) == name;
+    }
+    static bool TextIs(const TJSONValue &v, const QString &name)
+    {
+        return v.m_form == Long ? *Ptr<QString>(v) == name : Utf8Is(Utf8(v), name);
     }
     static void CopyText(TJSONValue &to, const TJSONValue &from)
     {
@@ -273,6 +439,32 @@ struct TJSONNodes {
         else if (v.m_form == Long)
             delete Ptr<QString>(v);
     }
+    // A member as an object shows it.
+    static TJSONMember Member(std::string_view name, TJSONValue *value)
+    {
+        TJSONMember m;
+        m.m_utf8 = name.data();
+        m.m_size = quint32(name.size());
+        m.m_value = value;
+        return m;
+    }
+    static TJSONMember Member(const TJSONPair &pair)
+    {
+        if (pair.m_name.m_form == Long) {
+            TJSONMember m;
+            m.m_text = Ptr<QString>(pair.m_name);
+            m.m_value = pair.JsonValue();
+            return m;
+        }
+        return Member(Utf8(pair.m_name), pair.JsonValue());
+    }
+    static void SetName(TJSONValue &to, const TJSONMember &m)
+    {
+        if (m.m_text)
+            SetText(to, *m.m_text);
+        else
+            SetUtf8(to, m.m_utf8, m.m_size);
+    }
 
     // ---- containers ----
 
@@ -280,12 +472,15 @@ struct TJSONNodes {
     {
         if (a.m_form == Loose)
             return Ptr<TLooseArray>(a);
+        Open(a);
         auto *loose = new TLooseArray;
-        loose->Read = Ptr<TJSONValue>(a);
-        loose->ReadCount = Count(a);
-        loose->Members.reserve(loose->ReadCount);
-        for (quint32 i = 0; i < loose->ReadCount; ++i)
-            loose->Members.push_back(RefTo(&loose->Read[i], Borrowed));
+        const quint32 n = Count(a);
+        TJSONValue *read = Ptr<TJSONValue>(a);
+        loose->Members.reserve(n);
+        for (quint32 i = 0; i < n; ++i)
+            loose->Members.push_back(RefTo(&read[i], Borrowed));
+        loose->Was = std::move(static_cast<TJSONValue &>(a));
+        a.m_kind = quint8(TJSONValue::Kind::Array);
         a.m_form = Loose;
         SetCount(a, 0);
         SetPtr(a, loose);
@@ -295,16 +490,25 @@ struct TJSONNodes {
     {
         if (o.m_form == Loose)
             return Ptr<TLooseObject>(o);
+        Open(o);
         auto *loose = new TLooseObject;
-        loose->Read = Ptr<TJSONPair>(o);
-        loose->ReadCount = Count(o);
-        loose->Members.reserve(loose->ReadCount);
-        for (quint32 i = 0; i < loose->ReadCount; ++i) {
-            TJSONPair &read = loose->Read[i];
+        const quint32 n = Count(o);
+        loose->Members.reserve(n);
+        for (quint32 i = 0; i < n; ++i) {
             TJSONPair &pair = loose->Members.emplace_back(TJSONPair());
-            CopyText(pair.m_name, read.m_name);
-            pair.m_value = RefTo(&read.m_value, Borrowed);
+            if (o.m_form == Shaped) {
+                TShaped *s = Ptr<TShaped>(o);
+                const std::string_view name = ShapedName(s, n, i);
+                SetUtf8(pair.m_name, name.data(), name.size());
+                pair.m_value = RefTo(&s->Values()[i], Borrowed);
+            } else {
+                TJSONPair &read = Ptr<TJSONPair>(o)[i];
+                CopyText(pair.m_name, read.m_name);
+                pair.m_value = RefTo(&read.m_value, Borrowed);
+            }
         }
+        loose->Was = std::move(static_cast<TJSONValue &>(o));
+        o.m_kind = quint8(TJSONValue::Kind::Object);
         o.m_form = Loose;
         SetCount(o, 0);
         SetPtr(o, loose);
@@ -323,8 +527,24 @@ struct TJSONNodes {
 
     struct TMake;
 
-    // Appends a text node as a quoted JSON string.
-    static void WriteText(const TJSONValue &v, QString &out, bool asciiOnly);
+    // Appends UTF-8 as a quoted JSON string.
+    static void WriteUtf8(std::string_view u, QString &out, bool asciiOnly);
+    static void WriteText(const TJSONValue &v, QString &out, bool asciiOnly)
+    {
+        if (v.m_form == Long)
+            TJSONValue::WriteString(*Ptr<QString>(v), out, asciiOnly);
+        else
+            WriteUtf8(Utf8(v), out, asciiOnly);
+    }
+    static void WriteName(const TJSONMember &m, QString &out, bool asciiOnly)
+    {
+        if (m.m_text)
+            TJSONValue::WriteString(*m.m_text, out, asciiOnly);
+        else
+            WriteUtf8(std::string_view(m.m_utf8, m.m_size), out, asciiOnly);
+    }
+    // Appends the packed value at p as JSON text; the value after it.
+    static const char *WritePacked(const TDoc &doc, const char *p, QString &out, bool asciiOnly);
 
     // A deep copy of from in to (a null node), containers in blocks of their size.
     static void CopyInto(TJSONValue &to, const TJSONValue &from);
@@ -360,12 +580,18 @@ void TJSONValue::Release() noexcept
     case quint8(Kind::Array):
         if (m_form == N::Loose)
             delete N::Ptr<N::TLooseArray>(*this);
+        else if (m_form == N::Packed)
+            N::Unref(N::DocOf(*this));
         else
             N::DestroyBlock(N::Ptr<TJSONValue>(*this), N::Count(*this));
         break;
     case quint8(Kind::Object):
         if (m_form == N::Loose)
             delete N::Ptr<N::TLooseObject>(*this);
+        else if (m_form == N::Packed)
+            N::Unref(N::DocOf(*this));
+        else if (m_form == N::Shaped)
+            N::FreeShaped(*this);
         else
             N::DestroyBlock(N::Ptr<TJSONPair>(*this), N::Count(*this));
         break;
@@ -378,9 +604,100 @@ void TJSONValue::Release() noexcept
     m_kind = quint8(Kind::Null);
 }
 
+void TJSONNodes::Unpack(TJSONValue &v, TDoc *doc, const char *p)
+{
+    const auto tag = static_cast<unsigned char>(*p);
+    if (IsWhole(tag)) {
+        v.m_kind = quint8(TJSONValue::Kind::Number);
+        qint64 negative;
+        quint64 digits;
+        if (PackedWhole(p, negative, digits)) {
+            SetInt(v, negative);
+        } else {
+            char buf[24];
+            const auto res = std::to_chars(buf, buf + sizeof buf, digits);
+            SetNumber(v, std::string_view(buf, size_t(res.ptr - buf)));
+        }
+        return;
+    }
+    switch (tag) {
+    case TagNull: v.m_kind = quint8(TJSONValue::Kind::Null); return;
+    case TagFalse: v.m_kind = quint8(TJSONValue::Kind::False); return;
+    case TagTrue: v.m_kind = quint8(TJSONValue::Kind::True); return;
+    case TagEmptyArray:
+    case TagEmptyObject:
+        v.m_kind = quint8(tag == TagEmptyArray ? TJSONValue::Kind::Array : TJSONValue::Kind::Object);
+        v.m_form = Compact;
+        SetCount(v, 0);
+        SetPtr(v, nullptr);
+        return;
+    case TagNumberS:
+    case TagNumberL: {
+        v.m_kind = quint8(TJSONValue::Kind::Number);
+        SetNumber(v, PackedText(p));
+        return;
+    }
+    case TagStringS:
+    case TagStringL: {
+        v.m_kind = quint8(TJSONValue::Kind::String);
+        const std::string_view t = PackedText(p);
+        SetUtf8(v, t.data(), t.size());
+        return;
+    }
+    default:
+        v.m_kind = quint8(tag == TagArray ? TJSONValue::Kind::Array : TJSONValue::Kind::Object);
+        v.m_form = Packed;
+        SetCount(v, quint32(p - doc->Bytes));
+        SetPtr(v, Hold(doc));
+        return;
+    }
+}
+
+void TJSONNodes::Open(TJSONValue &c)
+{
+    if (c.m_form != Packed)
+        return;
+    TDoc *doc = DocOf(c);
+    const char *p = At(c);
+    if (c.m_kind == quint8(TJSONValue::Kind::Array)) {
+        const quint32 n = U32(p + 1);
+        TJSONValue *block = NewBlock<TJSONValue>(n);
+        const char *item = p + HeadBytes;
+        for (quint32 i = 0; i < n; ++i, item = Skip(item))
+            Unpack(*new (&block[i]) TJSONValue(), doc, item);
+        c.m_form = Compact;
+        SetCount(c, n);
+        SetPtr(c, block);
+        Unref(doc);
+        return;
+    }
+    const TPackedObject o = Object(*doc, p);
+    auto *s = static_cast<TShaped *>(Allocate(TShaped::Bytes(o.Count, !o.Shape)));
+    s->Doc = doc; // the object's hold on the document goes to its block
+    s->Shape = o.Shape;
+    const char *value = o.Values;
+    for (quint32 i = 0; i < o.Count; ++i, value = Skip(value))
+        Unpack(*new (&s->Values()[i]) TJSONValue(), doc, value);
+    if (!o.Shape) {
+        const char *name = o.Names;
+        for (quint32 i = 0; i < o.Count; ++i, name = NextName(name))
+            s->NameAt(o.Count)[i] = quint32(name - doc->Bytes);
+    }
+    c.m_form = Shaped;
+    SetCount(c, o.Count);
+    SetPtr(c, s);
+}
+
 void TJSONNodes::CopyInto(TJSONValue &to, const TJSONValue &from)
 {
     to.m_kind = from.m_kind;
+    if ((from.IsArray() || from.IsObject()) && from.m_form == Packed) {
+        // The document never changes: the copy shares it.
+        std::memcpy(to.m_bytes, from.m_bytes, sizeof to.m_bytes);
+        to.m_form = Packed;
+        Hold(DocOf(from));
+        return;
+    }
     switch (TJSONValue::Kind(from.m_kind)) {
     case TJSONValue::Kind::Number:
         to.m_form = from.m_form;
@@ -414,9 +731,9 @@ void TJSONNodes::CopyInto(TJSONValue &to, const TJSONValue &from)
         for (int i = 0; i < n; ++i) {
             new (&block[i]) TJSONPair();
             SetCount(to, quint32(i + 1));
-            const TJSONPair &p = o.Pairs(i);
-            CopyText(block[i].m_name, p.m_name);
-            CopyInto(block[i].m_value, *p.JsonValue());
+            const TJSONMember m = o.Pairs(i);
+            SetName(block[i].m_name, m);
+            CopyInto(block[i].m_value, *m.JsonValue());
         }
         break;
     }
@@ -536,14 +853,6 @@ size_t DoubleChars(double value, char (&buf)[40])
     return size_t(res.ptr - buf);
 }
 
-// A number's text (ASCII) in a node.
-void SetNumberText(TJSONValue &v, std::string_view ascii)
-{
-    if (ascii.size() <= size_t(N::kShort))
-        N::SetUtf8(v, ascii.data(), ascii.size());
-    else
-        N::SetText(v, QString::fromLatin1(ascii.data(), qsizetype(ascii.size())));
-}
 
 } // namespace
 
@@ -555,7 +864,7 @@ TJSONNumber::TJSONNumber(qint64 value) : TJSONValue(Kind::Number)
 TJSONNumber::TJSONNumber(double value) : TJSONValue(Kind::Number)
 {
     char buf[40];
-    SetNumberText(*this, std::string_view(buf, DoubleChars(value, buf)));
+    N::SetNumber(*this, std::string_view(buf, DoubleChars(value, buf)));
 }
 
 bool TJSONNumber::IsInteger() const
@@ -605,7 +914,7 @@ std::unique_ptr<TJSONNumber> TJSONNumber::FromText(const QString &text)
 std::unique_ptr<TJSONNumber> TJSONNumber::FromText(std::string_view ascii)
 {
     std::unique_ptr<TJSONNumber> number(new TJSONNumber());
-    SetNumberText(*number, ascii);
+    N::SetNumber(*number, ascii);
     return number;
 }
 
@@ -639,29 +948,65 @@ bool TJSONPair::NameIs(const QString &name) const
     return N::TextIs(m_name, name);
 }
 
+QString TJSONMember::JsonString() const
+{
+    return m_text ? *m_text : QString::fromUtf8(m_utf8, qsizetype(m_size));
+}
+
+bool TJSONMember::NameIs(const QString &name) const
+{
+    return m_text ? *m_text == name : N::Utf8Is(std::string_view(m_utf8, m_size), name);
+}
+
 int TJSONObject::Count() const
 {
-    return m_form == N::Loose ? int(N::Ptr<N::TLooseObject>(*this)->Members.size()) : int(N::Count(*this));
+    switch (m_form) {
+    case N::Loose: return int(N::Ptr<N::TLooseObject>(*this)->Members.size());
+    case N::Packed: return int(N::Object(*N::DocOf(*this), N::At(*this)).Count);
+    default: return int(N::Count(*this));
+    }
 }
 
-const TJSONPair &TJSONObject::Pairs(int index) const
+TJSONMember TJSONObject::Pairs(int index) const
 {
-    return m_form == N::Loose ? N::Ptr<N::TLooseObject>(*this)->Members[size_t(index)] : N::Ptr<TJSONPair>(*this)[index];
+    N::Open(const_cast<TJSONObject &>(*this));
+    switch (m_form) {
+    case N::Loose: return N::Member(N::Ptr<N::TLooseObject>(*this)->Members[size_t(index)]);
+    case N::Shaped: {
+        N::TShaped *s = N::Ptr<N::TShaped>(*this);
+        return N::Member(N::ShapedName(s, N::Count(*this), quint32(index)), &s->Values()[index]);
+    }
+    default: return N::Member(N::Ptr<TJSONPair>(*this)[index]);
+    }
 }
 
-const TJSONPair *TJSONObject::Get(const QString &name) const
+TJSONMember TJSONObject::Get(const QString &name) const
 {
+    // A shape's names are looked at without opening the object.
+    if (m_form == N::Packed) {
+        const N::TPackedObject o = N::Object(*N::DocOf(*this), N::At(*this));
+        const char *at = o.Shape ? nullptr : o.Names;
+        for (quint32 i = 0; i < o.Count; ++i) {
+            const std::string_view u = N::Name(o.Shape ? o.Shape->Names.data() + o.Shape->Starts[i] : at);
+            if (N::Utf8Is(u, name))
+                return Pairs(int(i));
+            if (at)
+                at = u.data() + u.size();
+        }
+        return {};
+    }
     const int n = Count();
-    for (int i = 0; i < n; ++i)
-        if (Pairs(i).NameIs(name))
-            return &Pairs(i);
-    return nullptr;
+    for (int i = 0; i < n; ++i) {
+        const TJSONMember m = Pairs(i);
+        if (m.NameIs(name))
+            return m;
+    }
+    return {};
 }
 
 TJSONValue *TJSONObject::GetValue(const QString &name) const
 {
-    const TJSONPair *p = Get(name);
-    return p ? p->JsonValue() : nullptr;
+    return Get(name).JsonValue();
 }
 
 QString TJSONObject::GetString(const QString &name, const QString &def) const
@@ -738,11 +1083,16 @@ std::unique_ptr<TJSONObject> TJSONObject::ParseObject(const QString &text)
 
 int TJSONArray::Count() const
 {
-    return m_form == N::Loose ? int(N::Ptr<N::TLooseArray>(*this)->Members.size()) : int(N::Count(*this));
+    switch (m_form) {
+    case N::Loose: return int(N::Ptr<N::TLooseArray>(*this)->Members.size());
+    case N::Packed: return int(N::U32(N::At(*this) + 1));
+    default: return int(N::Count(*this));
+    }
 }
 
 TJSONValue *TJSONArray::Items(int index) const
 {
+    N::Open(const_cast<TJSONArray &>(*this));
     if (m_form == N::Loose)
         return N::Resolve(&N::Ptr<N::TLooseArray>(*this)->Members[size_t(index)]);
     return N::Ptr<TJSONValue>(*this) + index;
@@ -801,13 +1151,8 @@ std::unique_ptr<TJSONValue> TJSONValue::Clone() const
 
 // ---- writer -----------------------------------------------------------------------------------
 
-void TJSONNodes::WriteText(const TJSONValue &v, QString &out, bool asciiOnly)
+void TJSONNodes::WriteUtf8(std::string_view u, QString &out, bool asciiOnly)
 {
-    if (v.m_form == Long) {
-        TJSONValue::WriteString(*Ptr<QString>(v), out, asciiOnly);
-        return;
-    }
-    const std::string_view u = Utf8(v);
     if (!std::all_of(u.begin(), u.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         TJSONValue::WriteString(QString::fromUtf8(u.data(), qsizetype(u.size())), out, asciiOnly);
         return;
@@ -836,6 +1181,133 @@ void TJSONNodes::WriteText(const TJSONValue &v, QString &out, bool asciiOnly)
     out += QLatin1Char('"');
 }
 
+namespace {
+
+// Arrays of rows: room for elements like the first and a tenth, within 64 M, so a long text
+// is not copied on every doubling.
+void ReserveLikeFirst(QString &out, qsizetype start, int count)
+{
+    if (count <= 16)
+        return;
+    const qsizetype wanted = std::min<qsizetype>(out.size() + (out.size() - start + 1) * (count - 1) * 11 / 10, qsizetype(1) << 26);
+    if (wanted > out.capacity())
+        out.reserve(wanted);
+}
+
+} // namespace
+
+const char *TJSONNodes::WritePacked(const TDoc &doc, const char *p, QString &out, bool asciiOnly)
+{
+    const auto tag = static_cast<unsigned char>(*p);
+    if (IsWhole(tag)) {
+        qint64 negative;
+        quint64 digits;
+        char buf[24];
+        const auto res = PackedWhole(p, negative, digits) ? std::to_chars(buf, buf + sizeof buf, negative)
+                                                          : std::to_chars(buf, buf + sizeof buf, digits);
+        out += QLatin1String(buf, res.ptr - buf);
+        return Skip(p);
+    }
+    switch (tag) {
+    case TagNull: out += QLatin1String("null"); return p + 1;
+    case TagFalse: out += QLatin1String("false"); return p + 1;
+    case TagTrue: out += QLatin1String("true"); return p + 1;
+    case TagEmptyArray: out += QLatin1String("[]"); return p + 1;
+    case TagEmptyObject: out += QLatin1String("{}"); return p + 1;
+    case TagNumberS:
+    case TagNumberL: {
+        const std::string_view t = PackedText(p);
+        out += QLatin1String(t.data(), qsizetype(t.size()));
+        return t.data() + t.size();
+    }
+    case TagStringS:
+    case TagStringL: {
+        const std::string_view t = PackedText(p);
+        WriteUtf8(t, out, asciiOnly);
+        return t.data() + t.size();
+    }
+    case TagArray: {
+        const quint32 n = U32(p + 1);
+        const char *item = p + HeadBytes;
+        out += QLatin1Char('[');
+        const qsizetype start = out.size();
+        for (quint32 i = 0; i < n; ++i) {
+            if (i)
+                out += QLatin1Char(',');
+            item = WritePacked(doc, item, out, asciiOnly);
+            if (i == 0)
+                ReserveLikeFirst(out, start, int(n));
+        }
+        out += QLatin1Char(']');
+        return Skip(p);
+    }
+    default: {
+        const TPackedObject o = Object(doc, p);
+        const char *value = o.Values, *name = o.Names;
+        out += QLatin1Char('{');
+        for (quint32 i = 0; i < o.Count; ++i) {
+            if (i)
+                out += QLatin1Char(',');
+            const std::string_view u = Name(o.Shape ? o.Shape->Names.data() + o.Shape->Starts[i] : name);
+            if (!o.Shape)
+                name = u.data() + u.size();
+            WriteUtf8(u, out, asciiOnly);
+            out += QLatin1Char(':');
+            value = WritePacked(doc, value, out, asciiOnly);
+        }
+        out += QLatin1Char('}');
+        return Skip(p);
+    }
+    }
+}
+
+void TJSONValue::Write(const TJSONValue &v, QString &out, bool asciiOnly)
+{
+    if ((v.IsArray() || v.IsObject()) && v.m_form == N::Packed) {
+        // Written as read, without opening it.
+        N::WritePacked(*N::DocOf(v), N::At(v), out, asciiOnly);
+        return;
+    }
+    switch (Kind(v.m_kind)) {
+    case Kind::String:
+        N::WriteText(v, out, asciiOnly);
+        break;
+    case Kind::Object: {
+        const TJSONObject *o = v.AsObject();
+        out += QLatin1Char('{');
+        for (int i = 0; i < o->Count(); ++i) {
+            if (i)
+                out += QLatin1Char(',');
+            const TJSONMember m = o->Pairs(i);
+            N::WriteName(m, out, asciiOnly);
+            out += QLatin1Char(':');
+            Write(*m.JsonValue(), out, asciiOnly);
+        }
+        out += QLatin1Char('}');
+        break;
+    }
+    case Kind::Array: {
+        const TJSONArray *a = v.AsArray();
+        out += QLatin1Char('[');
+        const qsizetype start = out.size();
+        for (int i = 0; i < a->Count(); ++i) {
+            if (i)
+                out += QLatin1Char(',');
+            Write(*a->Items(i), out, asciiOnly);
+            if (i == 0)
+                ReserveLikeFirst(out, start, a->Count());
+        }
+        out += QLatin1Char(']');
+        break;
+    }
+    case Kind::Number:
+        static_cast<const TJSONNumber &>(v).AppendTo(out);
+        break;
+    default:
+        out += v.Value();
+        break;
+    }
+}
 
 void TJSONValue::WriteString(const QString &s, QString &out, bool asciiOnly)
 {
@@ -865,53 +1337,6 @@ void TJSONValue::WriteString(const QString &s, QString &out, bool asciiOnly)
     out += QLatin1Char('"');
 }
 
-void TJSONValue::Write(const TJSONValue &v, QString &out, bool asciiOnly)
-{
-    switch (Kind(v.m_kind)) {
-    case Kind::String:
-        N::WriteText(v, out, asciiOnly);
-        break;
-    case Kind::Object: {
-        const TJSONObject *o = v.AsObject();
-        out += QLatin1Char('{');
-        for (int i = 0; i < o->Count(); ++i) {
-            if (i)
-                out += QLatin1Char(',');
-            N::WriteText(o->Pairs(i).m_name, out, asciiOnly);
-            out += QLatin1Char(':');
-            Write(*o->Pairs(i).JsonValue(), out, asciiOnly);
-        }
-        out += QLatin1Char('}');
-        break;
-    }
-    case Kind::Array: {
-        const TJSONArray *a = v.AsArray();
-        out += QLatin1Char('[');
-        const qsizetype start = out.size();
-        for (int i = 0; i < a->Count(); ++i) {
-            if (i)
-                out += QLatin1Char(',');
-            Write(*a->Items(i), out, asciiOnly);
-            // Arrays of rows: room for elements like the first and a tenth, within 64 M, so a
-            // long text is not copied on every doubling.
-            if (i == 0 && a->Count() > 16) {
-                const qsizetype wanted = std::min<qsizetype>(
-                    out.size() + (out.size() - start + 1) * (a->Count() - 1) * 11 / 10, qsizetype(1) << 26);
-                if (wanted > out.capacity())
-                    out.reserve(wanted);
-            }
-        }
-        out += QLatin1Char(']');
-        break;
-    }
-    case Kind::Number:
-        static_cast<const TJSONNumber &>(v).AppendTo(out);
-        break;
-    default:
-        out += v.Value();
-        break;
-    }
-}
 
 QString TJSONValue::ToJSON() const
 {
@@ -929,141 +1354,112 @@ QString TJSONValue::ToString() const
 
 // ---- reader -----------------------------------------------------------------------------------
 
-// What the reader needs of a node beyond the public face.
-struct TJSONNodes::TMake {
-    static TJSONValue Node(TJSONValue::Kind kind) { return TJSONValue(kind); }
-    static void SetShared(TJSONValue &v, TText *t)
-    {
-        t->Refs.fetch_add(1, std::memory_order_relaxed);
-        v.m_form = Block;
-        SetPtr(v, t);
-    }
-    // An array of the count nodes at from (moved), in a block of its size: block itself when
-    // given (from lies at its start, already of that size).
-    static TJSONValue Array(TJSONValue *from, size_t count, void *block)
-    {
-        TJSONValue a(TJSONValue::Kind::Array);
-        SetCount(a, quint32(count));
-        SetPtr(a, Members<TJSONValue>(from, count, block));
-        return a;
-    }
-    // An object of the count name and value nodes at from (moved): its members are the pairs
-    // the names and values make in turn.
-    static TJSONValue Object(TJSONValue *from, size_t count, void *block)
-    {
-        static_assert(sizeof(TJSONPair) == 2 * sizeof(TJSONValue) && std::is_standard_layout_v<TJSONPair>);
-        TJSONValue o(TJSONValue::Kind::Object);
-        SetCount(o, quint32(count));
-        SetPtr(o, Members<TJSONPair>(from, count, block));
-        return o;
-    }
-    template <typename T>
-    static T *Members(TJSONValue *from, size_t count, void *block)
-    {
-        if (!block) {
-            block = NewBlock<T>(count);
-            // The nodes move as bytes: a node holds nothing that points at itself. An empty
-            // container has no members to move (and from may be null).
-            if (count)
-                std::memcpy(block, static_cast<void *>(from), count * sizeof(T));
-        }
-        return static_cast<T *>(block);
-    }
-};
-
 namespace {
 
-using TMake = TJSONNodes::TMake;
-
-// Builds the tree from the SAX events of nlohmann's parser. The parser itself keeps no tree,
-// so member order, duplicate names and the text of floating-point numbers survive. The members
-// of the containers still open wait on one stack (an object's as name, value, name, value...);
-// a container that closes takes its own into a block of their size.
+// Packs the SAX events of nlohmann's parser into a document. The parser itself keeps no tree,
+// so member order, duplicate names and the text of floating-point numbers survive. A container
+// writes its head when it opens and fills it in when it closes; the names of the objects still
+// open wait in a buffer of their own until their object closes and finds (or makes) its shape.
 class DomBuilder {
 public:
     using json = nlohmann::json;
-    using Kind = TJSONValue::Kind;
 
     // Deeper nesting is refused: the tree is freed recursively.
     static constexpr size_t MaxDepth = size_t(TJSONValue::MaxDepth);
+    // Shapes a text may make, and the bytes of their names: objects beyond keep their names
+    // with them (text whose every object has names of its own costs what it would without).
+    static constexpr size_t MaxShapes = 1 << 12;
+    static constexpr size_t MaxShapeBytes = 1 << 20;
 
-    DomBuilder() = default;
+    explicit DomBuilder(size_t textBytes) : m_doc(new N::TDoc)
+    {
+        m_capacity = std::max<size_t>(64, textBytes + 16);
+        m_bytes = static_cast<char *>(N::Allocate(m_capacity));
+    }
     ~DomBuilder()
     {
-        for (auto &name : m_names)
-            N::Unref(name.second);
-        for (size_t i = 0; i < m_size; ++i)
-            m_values[i].~TJSONValue();
-        if (m_values)
-            N::Free(m_values, m_capacity * sizeof(TJSONValue));
+        if (m_bytes)
+            N::Free(m_bytes, m_capacity);
+        N::Unref(m_doc);
     }
     DomBuilder(const DomBuilder &) = delete;
     DomBuilder &operator=(const DomBuilder &) = delete;
 
-    std::unique_ptr<TJSONValue> root;
     bool tooDeep = false, tooLarge = false, overflow = false;
     // The numbers (by their place among all numbers of the text) that a double cannot hold,
     // with their text; see ParseJSONValue.
     std::unordered_map<size_t, QString> bigNumbers;
 
-    bool null() { return scalar(TMake::Node(Kind::Null)); }
-    bool boolean(bool v) { return scalar(TMake::Node(v ? Kind::True : Kind::False)); }
+    // The value read (after a successful parse).
+    std::unique_ptr<TJSONValue> Root()
+    {
+        // The document takes the bytes, cut to their size.
+        m_doc->Bytes = static_cast<char *>(N::Reallocate(m_bytes, m_capacity, m_size));
+        m_doc->Size = m_size;
+        m_bytes = nullptr;
+        TJSONValue root;
+        N::Unpack(root, m_doc, m_doc->Bytes);
+        return N::Apart(std::move(root));
+    }
+
+    bool null() { return value() && tag(N::TagNull); }
+    bool boolean(bool v) { return value() && tag(v ? N::TagTrue : N::TagFalse); }
     bool number_integer(json::number_integer_t v)
     {
-        TJSONValue n = TMake::Node(Kind::Number);
-        if (!bigNumber(n)) {
-            // A negative number is read as an integer: zero here was written "-0", which keeps its sign.
-            if (v == 0)
-                N::SetUtf8(n, "-0", 2);
-            else
-                N::SetInt(n, qint64(v));
-        }
-        return scalar(std::move(n));
+        if (!value())
+            return false;
+        if (bigNumber())
+            return true;
+        // A negative number is read as an integer: zero here was written "-0", which keeps its sign.
+        if (v == 0)
+            return text(N::TagNumberS, N::TagNumberL, std::string_view("-0"));
+        if (v >= -128)
+            return whole(N::TagInt8, qint8(v));
+        if (v >= -32768)
+            return whole(N::TagInt16, qint16(v));
+        if (v >= std::numeric_limits<qint32>::min())
+            return whole(N::TagInt32, qint32(v));
+        return whole(N::TagInt64, qint64(v));
     }
     bool number_unsigned(json::number_unsigned_t v)
     {
-        TJSONValue n = TMake::Node(Kind::Number);
-        if (!bigNumber(n)) {
-            char buf[24];
-            const auto res = std::to_chars(buf, buf + sizeof buf, quint64(v));
-            SetNumberText(n, std::string_view(buf, size_t(res.ptr - buf)));
-        }
-        return scalar(std::move(n));
+        if (!value())
+            return false;
+        if (bigNumber())
+            return true;
+        if (v < 128)
+            return tag(quint8(N::TagSmall + v));
+        if (v <= 0xFF)
+            return whole(N::TagUInt8, quint8(v));
+        if (v <= 0xFFFF)
+            return whole(N::TagUInt16, quint16(v));
+        if (v <= 0xFFFFFFFFu)
+            return whole(N::TagUInt32, quint32(v));
+        return whole(N::TagUInt64, quint64(v));
     }
-    bool number_float(json::number_float_t, const json::string_t &text)
+    bool number_float(json::number_float_t, const json::string_t &t)
     {
-        TJSONValue n = TMake::Node(Kind::Number);
-        if (!bigNumber(n))
-            SetNumberText(n, std::string_view(text));
-        return scalar(std::move(n));
+        return value() && (bigNumber() || text(N::TagNumberS, N::TagNumberL, std::string_view(t)));
     }
-    bool string(json::string_t &v)
-    {
-        TJSONValue s = TMake::Node(Kind::String);
-        N::SetUtf8(s, v.data(), v.size());
-        return scalar(std::move(s));
-    }
+    bool string(json::string_t &v) { return value() && text(N::TagStringS, N::TagStringL, std::string_view(v)); }
     bool binary(json::binary_t &) { return false; }
     bool key(json::string_t &k)
     {
-        TJSONValue name = TMake::Node(Kind::String);
-        if (k.size() <= size_t(N::kShort)) {
-            N::SetUtf8(name, k.data(), k.size());
-        } else if (const auto it = m_names.find(k); it != m_names.end()) {
-            // Rows of objects repeat their member names: a long name met before is shared.
-            TMake::SetShared(name, it->second);
+        if (k.size() < 0xFF) {
+            m_keys += char(k.size());
         } else {
-            N::SetUtf8(name, k.data(), k.size());
-            if (m_names.size() < 4096)
-                TMake::SetShared(name, m_names.emplace(k, N::Ptr<N::TText>(name)).first->second);
+            const quint32 n = quint32(std::min<size_t>(k.size(), 0xFFFFFFFFu));
+            m_keys += char(0xFF);
+            m_keys.append(reinterpret_cast<const char *>(&n), 4);
         }
-        push(std::move(name));
+        m_keys += k;
+        ++m_open.back().Count;
         return true;
     }
-    bool start_object(std::size_t) { return open(); }
-    bool end_object() { return close(true); }
-    bool start_array(std::size_t) { return open(); }
-    bool end_array() { return close(false); }
+    bool start_object(std::size_t) { return open(true); }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(false); }
+    bool end_array() { return close(); }
     bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &e)
     {
         overflow = e.id == TJSONValue::NumberOverflowError; // a number beyond the range of a double
@@ -1071,8 +1467,58 @@ public:
     }
 
 private:
-    // Counts the number met; gives n the text of one a double cannot hold.
-    bool bigNumber(TJSONValue &n)
+    struct TOpen {
+        size_t At;   // where its head is
+        size_t Keys; // where its names start in m_keys
+        quint32 Count = 0;
+        bool Object;
+    };
+
+    char *grow(size_t n)
+    {
+        if (m_size + n > m_capacity) {
+            // A large document grows by remapping its pages rather than by a copy that holds both.
+            const size_t capacity = std::max(m_size + n, 2 * m_capacity);
+            m_bytes = static_cast<char *>(N::Reallocate(m_bytes, m_capacity, capacity));
+            m_capacity = capacity;
+        }
+        char *at = m_bytes + m_size;
+        m_size += n;
+        return at;
+    }
+    bool tag(quint8 t)
+    {
+        *grow(1) = char(t);
+        return true;
+    }
+    template <typename T>
+    bool whole(quint8 t, T v)
+    {
+        char *at = grow(1 + sizeof v);
+        *at = char(t);
+        std::memcpy(at + 1, &v, sizeof v);
+        return true;
+    }
+    bool text(quint8 shortTag, quint8 longTag, std::string_view t)
+    {
+        if (t.size() <= 0xFF) {
+            char *at = grow(2 + t.size());
+            at[0] = char(shortTag);
+            at[1] = char(t.size());
+            std::memcpy(at + 2, t.data(), t.size());
+        } else {
+            if (t.size() > 0xFFFFFFFFu)
+                return tooLarge = true, false;
+            const quint32 n = quint32(t.size());
+            char *at = grow(5 + t.size());
+            at[0] = char(longTag);
+            std::memcpy(at + 1, &n, 4);
+            std::memcpy(at + 5, t.data(), t.size());
+        }
+        return true;
+    }
+    // Counts the number met; writes the text of one a double cannot hold.
+    bool bigNumber()
     {
         const size_t place = m_numbers++;
         if (bigNumbers.empty())
@@ -1080,75 +1526,105 @@ private:
         const auto it = bigNumbers.find(place);
         if (it == bigNumbers.end())
             return false;
-        N::SetText(n, it->second);
+        const QByteArray latin1 = it->second.toLatin1();
+        text(N::TagNumberS, N::TagNumberL, std::string_view(latin1.constData(), size_t(latin1.size())));
         return true;
     }
-    bool counted()
+    // A value starts: counted, and an element of the array open, if one is.
+    bool value()
     {
         if (++m_nodes > TJSONValue::MaxNodes) {
             tooLarge = true;
             return false;
         }
+        if (!m_open.empty() && !m_open.back().Object)
+            ++m_open.back().Count;
         return true;
     }
-    bool put(TJSONValue &&v)
+    bool open(bool object)
     {
-        if (m_open.empty())
-            root = N::Apart(std::move(v));
-        else
-            push(std::move(v));
-        return true;
-    }
-    void push(TJSONValue &&v)
-    {
-        if (m_size == m_capacity) {
-            // A large stack grows by remapping its pages rather than by a copy that holds both;
-            // nodes move as bytes.
-            const size_t capacity = std::max<size_t>(64, 2 * m_capacity);
-            m_values = static_cast<TJSONValue *>(
-                N::Reallocate(m_values, m_capacity * sizeof(TJSONValue), capacity * sizeof(TJSONValue)));
-            m_capacity = capacity;
-        }
-        new (m_values + m_size++) TJSONValue(std::move(v));
-    }
-    // The container open at the top takes its members off the stack. When they are all of it
-    // (the whole text's container), the stack itself, cut to their size, is their block.
-    bool close(bool object)
-    {
-        const size_t start = m_open.back();
-        m_open.pop_back();
-        const size_t count = m_size - start;
-        void *block = nullptr;
-        const size_t bytes = count * sizeof(TJSONValue), capacityBytes = m_capacity * sizeof(TJSONValue);
-        if (start == 0 && count > 0 && (bytes >= N::MapBytes) == (capacityBytes >= N::MapBytes)) {
-            block = N::Reallocate(m_values, capacityBytes, bytes);
-            m_values = nullptr;
-            m_capacity = 0;
-        }
-        TJSONValue *from = block ? static_cast<TJSONValue *>(block) : m_values + start;
-        TJSONValue made = object ? TMake::Object(from, count / 2, block) : TMake::Array(from, count, block);
-        m_size = start; // the members moved as bytes: nothing is left to destroy
-        return put(std::move(made));
-    }
-    bool scalar(TJSONValue &&v) { return counted() && put(std::move(v)); }
-    bool open()
-    {
-        if (!counted())
+        if (!value())
             return false;
         if (m_open.size() >= MaxDepth) {
             tooDeep = true;
             return false;
         }
-        m_open.push_back(m_size);
+        m_open.push_back({m_size, m_keys.size(), 0, object});
+        grow(N::HeadBytes);
+        return true;
+    }
+    bool close()
+    {
+        const TOpen c = m_open.back();
+        m_open.pop_back();
+        if (c.Count == 0) {
+            // An empty container is its tag alone.
+            m_size = c.At + 1;
+            m_bytes[c.At] = char(c.Object ? N::TagEmptyObject : N::TagEmptyArray);
+            m_keys.resize(c.Keys);
+            return true;
+        }
+        quint8 t = N::TagArray;
+        quint32 count = c.Count;
+        if (c.Object) {
+            const std::string_view names(m_keys.data() + c.Keys, m_keys.size() - c.Keys);
+            const quint32 shape = shapeOf(names);
+            if (shape != NoShape) {
+                t = N::TagObject;
+                count = shape;
+            } else {
+                // Its names follow its values.
+                t = N::TagKeyed;
+                const quint32 values = quint32(m_size - c.At - N::HeadBytes);
+                std::memcpy(grow(names.size()), names.data(), names.size());
+                std::memcpy(grow(4), &values, 4);
+            }
+            m_keys.resize(c.Keys);
+        }
+        const size_t bytes = m_size - c.At - N::HeadBytes;
+        if (bytes > 0xFFFFFFFFu || m_size > 0xFFFFFFFFu) {
+            tooLarge = true;
+            return false;
+        }
+        char *head = m_bytes + c.At;
+        head[0] = char(t);
+        std::memcpy(head + 1, &count, 4);
+        const quint32 b = quint32(bytes);
+        std::memcpy(head + 5, &b, 4);
         return true;
     }
 
-    TJSONValue *m_values = nullptr; // the members of the open containers
+    static constexpr quint32 NoShape = 0xFFFFFFFFu;
+    // The shape of objects with these names, made when new and there is room for it.
+    quint32 shapeOf(std::string_view names)
+    {
+        // Rows of records: the shape of the object before.
+        if (m_last != NoShape && m_doc->Shapes[m_last].Names == names)
+            return m_last;
+        if (const auto it = m_shapes.find(names); it != m_shapes.end())
+            return m_last = it->second;
+        if (m_doc->Shapes.size() >= MaxShapes || m_shapeBytes + names.size() > MaxShapeBytes)
+            return NoShape;
+        m_shapeBytes += names.size();
+        N::TShape &shape = m_doc->Shapes.emplace_back();
+        shape.Names.assign(names.data(), names.size());
+        for (const char *p = shape.Names.data(), *end = p + shape.Names.size(); p < end; p = N::NextName(p))
+            shape.Starts.push_back(quint32(p - shape.Names.data()));
+        m_last = quint32(m_doc->Shapes.size() - 1);
+        m_shapes.emplace(std::string_view(shape.Names), m_last);
+        return m_last;
+    }
+
+    N::TDoc *m_doc;
+    char *m_bytes = nullptr; // the document being packed
     size_t m_size = 0, m_capacity = 0;
-    std::vector<size_t> m_open;       // where each open container's members start
+    std::vector<TOpen> m_open; // the containers open, innermost last
+    std::string m_keys;        // the names of the open objects' members
     size_t m_numbers = 0;
     qint64 m_nodes = 0;
-    std::unordered_map<std::string, N::TText *> m_names; // long member names met, shared
+    std::unordered_map<std::string_view, quint32> m_shapes;
+    size_t m_shapeBytes = 0;
+    quint32 m_last = NoShape;
 };
 
 } // namespace
@@ -1224,13 +1700,13 @@ QString TJSONValue::ParseErrorText(ParseError error)
 
 std::unique_ptr<TJSONValue> TJSONValue::ParseJSONValue(const QByteArray &utf8, ParseError *error)
 {
-    auto builder = std::make_unique<DomBuilder>();
+    auto builder = std::make_unique<DomBuilder>(size_t(utf8.size()));
     bool ok = SaxParse(utf8, *builder);
     if (!ok && builder->overflow) {
         builder.reset();
         std::unordered_map<size_t, QString> big;
         const QByteArray masked = MaskBigNumbers(utf8, big);
-        builder = std::make_unique<DomBuilder>();
+        builder = std::make_unique<DomBuilder>(size_t(utf8.size()));
         builder->bigNumbers = std::move(big);
         ok = SaxParse(masked, *builder);
     }
@@ -1240,10 +1716,9 @@ std::unique_ptr<TJSONValue> TJSONValue::ParseJSONValue(const QByteArray &utf8, P
                                                    : ParseError::Syntax;
     if (error)
         *error = failure;
-    std::unique_ptr<TJSONValue> root = ok ? std::move(builder->root) : nullptr;
+    std::unique_ptr<TJSONValue> root = ok ? builder->Root() : nullptr;
     builder.reset();
-    // What a large text built on the way (the members' stack; all of it when the read failed)
-    // goes back to the system, not to the allocator of this thread (a worker's arena would
+    // What a large text built on the way (all of it when the read failed) goes back to the system, not to the allocator of this thread (a worker's arena would
     // keep it).
     if (utf8.size() >= LargeTextBytes)
         ReleaseFreedMemory();

@@ -73,13 +73,14 @@ public:
     // failed. A number keeps its text: "-0", "1.50" or one beyond the range of a double reads
     // back as written.
     //
-    // The tree read is small: every value is a 16-byte node (a number, or a text of up to 13
-    // UTF-8 bytes, inside it), a container holds its members in one block of exactly their
-    // size (an object's member is its name's node and its value's), a longer text is one block
-    // of its UTF-8 (member names that repeat share theirs). So [0,0,...] takes 16 bytes of tree
-    // a value, and a reply of records about its own size. A container changed after the read
-    // keeps the nodes it was read with where they are (a value shown somewhere stays shown)
-    // and holds what is added in nodes of their own.
+    // The tree read is small: the text is kept in one block of packed values (a small number
+    // or a literal in one byte, a text as its UTF-8 after a length, a container after a 9-byte
+    // head), and the member names of the objects once for every shape (the names, in order,
+    // that objects share). So [0,0,...] takes a byte a value and a reply of records less than
+    // its own size. A container becomes 16-byte nodes (a number or a text of up to 13 UTF-8
+    // bytes inside the node) when its members are first asked for as values, and stays so;
+    // the nodes keep their addresses while the tree lives, also when the container is changed
+    // later (a value shown somewhere stays shown). A tree is used by one thread at a time.
     enum class ParseError { None, Syntax, TooDeep, TooLarge, TooCostly };
     static constexpr int MaxDepth = 1000;
     static constexpr qint64 MaxNodes = 2'000'000;
@@ -188,7 +189,25 @@ public:
     qsizetype Length() const { return Value().size(); }
 };
 
-// One member of an object: its name and its value.
+// A member of an object as the object holds it: its name and its value. It stays valid while
+// the object is not changed; a member that was not found is false.
+class TJSONMember {
+public:
+    QString JsonString() const;
+    TJSONValue *JsonValue() const { return m_value; }
+    // Whether the name is exactly name (compared without making a text of the name).
+    bool NameIs(const QString &name) const;
+    explicit operator bool() const { return m_value != nullptr; }
+
+private:
+    friend struct TJSONNodes;
+    const char *m_utf8 = nullptr; // the name's UTF-8, or
+    const QString *m_text = nullptr; // the name a program gave, kept as it was given
+    quint32 m_size = 0;
+    TJSONValue *m_value = nullptr;
+};
+
+// One member of an object apart from any object: its name and the value it owns.
 class TJSONPair {
 public:
     // A member apart from any object, holding the value.
@@ -215,11 +234,11 @@ public:
     TJSONObject() : TJSONValue(Kind::Object) {}
 
     int Count() const;
-    const TJSONPair &Pairs(int index) const;
+    TJSONMember Pairs(int index) const;
 
-    // The first member of that name (exact, case-sensitive), or nullptr.
+    // The first member of that name (exact, case-sensitive), or nullptr (a false member).
     TJSONValue *GetValue(const QString &name) const;
-    const TJSONPair *Get(const QString &name) const;
+    TJSONMember Get(const QString &name) const;
     // The member's value as text when it is a string, number or boolean; def otherwise.
     QString GetString(const QString &name, const QString &def = {}) const;
 

@@ -262,3 +262,91 @@ TEST(Json, ValuesKeepTheirAddressesWhileContainersChange)
     EXPECT_EQ(pair.JsonValue()->AsArray()->Count(), 102);
     EXPECT_EQ(pair.JsonValue()->AsArray()->Items(0)->Value(), "text longer than thirteen");
 }
+
+// Objects read from text keep their names once for every shape they share, or with them when
+// the text makes more shapes than are kept: either way every reader sees the same members, in
+// order, duplicates and long names included, whether the object was opened or not.
+TEST(Json, ObjectsOfSharedAndOwnNamesReadAlike)
+{
+    const QString longName = QString(300, QLatin1Char('n')) + QStringLiteral("ş");
+    const QString longText = QString(70000, QLatin1Char('t'));
+    QString rows = QStringLiteral("[");
+    // Far more shapes than are kept: the later objects keep their names with them.
+    for (int i = 0; i < 6000; ++i)
+        rows += QStringLiteral(R"({"k%1":%1,"b":[],"%2":{}},)").arg(i).arg(longName);
+    rows += QStringLiteral(R"({"a":1,"a":"two","%1":"%2"},{"a":1,"a":"two","%1":"%2"},{"%1":-1,"a":1}])").arg(longName, longText);
+    auto v = TJSONValue::ParseJSONValue(rows);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->ToString(), rows);
+    const TJSONArray *a = v->AsArray();
+    ASSERT_EQ(a->Count(), 6003);
+    for (const int row : {0, 4095, 4096, 5999}) {
+        const TJSONObject *o = a->Items(row)->AsObject();
+        ASSERT_EQ(o->Count(), 3) << row;
+        EXPECT_EQ(o->GetValue(QStringLiteral("k%1").arg(row))->AsInt(), row);
+        EXPECT_TRUE(o->Get(longName)) << row;
+        EXPECT_FALSE(o->Get(QStringLiteral("k")));
+        EXPECT_EQ(o->Pairs(2).JsonString(), longName);
+        EXPECT_EQ(o->Pairs(1).JsonValue()->AsArray()->Count(), 0);
+        EXPECT_EQ(o->ToString(), QStringLiteral(R"({"k%1":%1,"b":[],"%2":{}})").arg(row).arg(longName));
+    }
+    const TJSONObject *dup = a->Items(6001)->AsObject();
+    EXPECT_EQ(dup->GetValue("a")->Value(), "1"); // the first of the duplicates
+    EXPECT_EQ(dup->Pairs(1).JsonValue()->Value(), "two");
+    EXPECT_EQ(dup->GetString(longName), longText);
+    EXPECT_EQ(a->Items(6002)->AsObject()->Pairs(0).JsonValue()->AsInt(), -1);
+    // A copy shares what was read and changes apart from it.
+    auto copy = v->Clone();
+    copy->AsArray()->Items(6001)->AsObject()->AddPair("c", 3);
+    EXPECT_EQ(copy->AsArray()->Items(6001)->ToString(),
+              QStringLiteral(R"({"a":1,"a":"two","%1":"%2","c":3})").arg(longName, longText));
+    EXPECT_EQ(dup->Count(), 3);
+    // A value taken out outlives the tree it was read in.
+    auto taken = v->AsArray()->Items(6000)->AsObject()->RemovePair(longName);
+    const auto whole = v->AsArray()->Remove(4500);
+    copy.reset();
+    v.reset();
+    EXPECT_EQ(taken->Value(), longText);
+    EXPECT_EQ(whole->ToString(), QStringLiteral(R"({"k4500":4500,"b":[],"%1":{}})").arg(longName));
+}
+
+// Whole numbers of every width and the empty containers read back as written, alone and inside.
+TEST(Json, WholeNumbersOfEveryWidthAndEmptyContainersKeepTheirText)
+{
+    const struct {
+        const char *Text;
+        qint64 Int;
+        bool Integer; // made an integer (negative) rather than kept as its digits
+    } numbers[] = {
+        {"0", 0, false}, {"127", 127, false}, {"128", 128, false}, {"255", 255, false}, {"256", 256, false},
+        {"65535", 65535, false}, {"65536", 65536, false}, {"4294967296", 4294967296, false},
+        {"9223372036854775807", std::numeric_limits<qint64>::max(), false},
+        {"18446744073709551615", 0, false}, {"-1", -1, true}, {"-128", -128, true}, {"-129", -129, true},
+        {"-32769", -32769, true}, {"-2147483649", -2147483649LL, true},
+        {"-9223372036854775808", std::numeric_limits<qint64>::min(), true}, {"-0", 0, false},
+    };
+    QString all = QStringLiteral("[");
+    for (const auto &n : numbers) {
+        const auto v = TJSONValue::ParseJSONValue(QString::fromLatin1(n.Text));
+        ASSERT_TRUE(v) << n.Text;
+        EXPECT_EQ(v->ToJSON(), n.Text);
+        EXPECT_EQ(v->AsInt64(), n.Int) << n.Text;
+        EXPECT_EQ(static_cast<const TJSONNumber *>(v.get())->IsInteger(), n.Integer) << n.Text;
+        all += QString::fromLatin1(n.Text) + QLatin1Char(',');
+    }
+    const QString digits(300, QLatin1Char('7'));
+    all += QStringLiteral(R"(1.%1,[],{},[[],{}],{"e":[]},"")").arg(digits) + QLatin1Char(']');
+    const auto v = TJSONValue::ParseJSONValue(all);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->ToJSON(), all);
+    const TJSONArray *a = v->AsArray();
+    for (int i = 0; i < int(std::size(numbers)); ++i)
+        EXPECT_EQ(a->Items(i)->ToJSON(), numbers[i].Text);
+    EXPECT_EQ(v->ToJSON(), all); // opened, the same
+    TJSONArray *empty = a->Items(int(std::size(numbers)) + 1)->AsArray();
+    empty->Add(1);
+    EXPECT_EQ(empty->ToJSON(), "[1]");
+    EXPECT_EQ(a->Items(int(std::size(numbers)))->Value(), "1." + digits);
+    EXPECT_EQ(TJSONValue::ParseJSONValue(QStringLiteral("{}"))->ToJSON(), "{}");
+    EXPECT_EQ(TJSONValue::ParseJSONValue(QStringLiteral(" [] "))->AsArray()->Count(), 0);
+}

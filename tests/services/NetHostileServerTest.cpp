@@ -528,6 +528,64 @@ TEST(JsonBudget, TheDataSetStopsATableThatGrowsFasterThanItsValues)
     EXPECT_EQ(message, "JSON text needs more than 10 times its size in memory");
 }
 
+// Replies of records read into a tree no larger than their text: the names once for every
+// shape, each value packed as small as it goes. A container nested in the text costs no more
+// on the way than one that is the whole text; objects whose names are all new (no shape they
+// share) keep their names with them and cost about their text too.
+TEST(JsonBudget, RecordsHoldATreeNoLargerThanTheirText)
+{
+    if (kAddressSanitizerBuild)
+        GTEST_SKIP() << "the sanitizer's shadow memory counts against the memory measured here";
+    const auto array = [](const char *head, qint64 n, const std::function<std::string(qint64)> &item, const char *tail) {
+        std::string text = head;
+        for (qint64 i = 0; i < n; ++i) {
+            if (i)
+                text += ',';
+            text += item(i);
+        }
+        return text + tail;
+    };
+    const auto record = [](qint64 i) {
+        const std::string n = std::to_string(i);
+        return "{\"id\":" + n + ",\"name\":\"Ürün " + n + "\",\"price\":" + std::to_string(i % 1000) + ".25,\"qty\":"
+               + std::to_string(i % 50) + ",\"active\":true,\"note\":null,\"tags\":[\"a\",\"b\"],"
+               + "\"created\":\"2026-12-17T10:00:00Z\",\"guid\":\"7f1c2a90-4be3-4d8e-9c51-" + std::to_string(100000000000 + i) + "\"}";
+    };
+    const struct {
+        const char *What;
+        std::string Text;
+        double HeldPerTextByte; // what the tree read holds, at most, for a byte of its text
+        const char *Probe;      // a member of the last element, and its value
+        const char *Value;
+    } texts[] = {
+        {"records of nine members", array("[", 60'000, record, "]"), 1.0, "guid", "7f1c2a90-4be3-4d8e-9c51-100000059999"},
+        {"short records", array("[", 300'000, [](qint64) { return R"({"id":1,"name":"ab","ok":true})"; }, "]"), 1.0, "name", "ab"},
+        {"records with names of their own", array("[", 300'000, [](qint64 i) { return "{\"k" + std::to_string(i) + "\":0}"; }, "]"),
+         2.0, "k299999", "0"},
+        {"a million zeros in a member", array("{\"data\":[", 1'000'000, [](qint64) { return "0"; }, "]}"), 1.0, nullptr, nullptr},
+        {"a million zeros", array("[", 1'000'000, [](qint64) { return "0"; }, "]"), 1.0, nullptr, nullptr},
+    };
+    for (const auto &t : texts) {
+        const QByteArray utf8 = QByteArray::fromStdString(t.Text);
+        std::unique_ptr<TJSONValue> tree;
+        TJSONValue::ReleaseFreedMemory(); // what making the texts left free does not count
+        const qint64 before = StatusKb("VmRSS:");
+        const qint64 peak = PeakGrowthMb([&] { tree = TJSONValue::ParseJSONValue(utf8); });
+        ASSERT_NE(tree, nullptr) << t.What;
+        const qint64 held = StatusKb("VmRSS:") - before;
+        const qint64 textKb = utf8.size() / 1024;
+        EXPECT_LE(held, qint64(double(textKb) * t.HeldPerTextByte) + 256) << t.What << ": KB the tree holds of " << textKb;
+        // On the way: the tree and at most a page table's worth more; a nested container as the whole text's.
+        EXPECT_LE(peak, qint64(double(textKb) * t.HeldPerTextByte) / 1024 + 4) << t.What;
+        if (t.Probe) {
+            const TJSONArray *rows = tree->AsArray();
+            ASSERT_NE(rows, nullptr);
+            EXPECT_EQ(rows->Items(rows->Count() - 1)->AsObject()->GetString(QString::fromLatin1(t.Probe)), t.Value) << t.What;
+        }
+        EXPECT_EQ(tree->ToString().toUtf8(), utf8) << t.What;
+    }
+}
+
 TEST(JsonBudget, A32MBArrayFailsEveryReaderWithinItsBudget)
 {
     if (kAddressSanitizerBuild)

@@ -481,7 +481,7 @@ TVDJSONPair *TVDJSONObject::GetValueAsPair(int APairIndex) const
 {
     if (APairIndex < 0 || APairIndex >= FValue->Count())
         Fail(QStringLiteral("Pair index %1 is out of bounds").arg(APairIndex));
-    const TJSONPair &pair = FValue->Pairs(APairIndex);
+    const TJSONMember pair = FValue->Pairs(APairIndex);
     return new TVDJSONPair(pair.JsonString(), CopyForStore(pair.JsonValue()));
 }
 

@@ -150,7 +150,7 @@ public:
     Q_INVOKABLE void SetValue(const QString &AKey, TVDJSONValue *AValue);
     Q_INVOKABLE TVDJSONPair *GetValueAsPair(int APairIndex) const;
     Q_INVOKABLE int Count() const { return FValue->Count(); }
-    Q_INVOKABLE bool HasKey(const QString &AKey) const { return FValue->Get(AKey) != nullptr; }
+    Q_INVOKABLE bool HasKey(const QString &AKey) const { return bool(FValue->Get(AKey)); }
     Q_INVOKABLE QString ToJSONString() const { return FValue->ToString(); }
     Q_INVOKABLE TVDJSONObject *Clone() const;
     // AOther's pairs win: each replaces this object's first pair of its key, at the end.

@@ -42,10 +42,10 @@ public:
 
     const TJSONValue *Find(const QString &key) const
     {
-        if (const TJSONPair *exact = m_object.Get(key))
-            return exact->JsonValue();
+        if (const TJSONMember exact = m_object.Get(key))
+            return exact.JsonValue();
         for (int i = 0; i < m_object.Count(); ++i) {
-            const TJSONPair &pair = m_object.Pairs(i);
+            const TJSONMember pair = m_object.Pairs(i);
             if (SameAscii(pair.JsonString(), key))
                 return pair.JsonValue();
         }
