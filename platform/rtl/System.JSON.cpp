@@ -76,11 +76,13 @@ struct TJSONNodes {
     // at once, wherever they were made. (glibc would take them from a worker thread's arena
     // once its thresholds have grown with earlier large blocks, and keep them there.)
     static constexpr size_t MapBytes = size_t(TJSONValue::LargeTextBytes);
-    static void *Allocate(size_t bytes)
+    // populate: its pages are made at once (a block about to be written whole), rather than
+    // one fault a page as they are first written.
+    static void *Allocate(size_t bytes, bool populate = false)
     {
 #if defined(__linux__)
         if (bytes >= MapBytes) {
-            void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | (populate ? MAP_POPULATE : 0), -1, 0);
             if (p == MAP_FAILED)
                 throw std::bad_alloc();
             return p;
@@ -1374,7 +1376,7 @@ public:
     explicit DomBuilder(size_t textBytes) : m_doc(new N::TDoc)
     {
         m_capacity = std::max<size_t>(64, textBytes + 16);
-        m_bytes = static_cast<char *>(N::Allocate(m_capacity));
+        m_bytes = static_cast<char *>(N::Allocate(m_capacity, true));
     }
     ~DomBuilder()
     {
