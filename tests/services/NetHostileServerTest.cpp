@@ -450,7 +450,7 @@ TEST(JsonBudget, TheReaderCountsValuesAndKeepsNumbersBeyondADouble)
 }
 
 // Texts whose values are as small as JSON writes them, just under the cap of values (3.8 to
-// 6.7 MB): every reader reads them whole; the tree holds 16 bytes a value (32 where a value is
+// 6.7 MB): every reader reads them whole; the tree holds at most 16 bytes a value (32 where one is
 // an object of one member), and the other readers stay within a few tens of bytes a value.
 TEST(JsonBudget, EveryReaderReadsTheDensestTextsWithinTheCapsWhole)
 {
@@ -554,16 +554,17 @@ TEST(JsonBudget, RecordsHoldATreeNoLargerThanTheirText)
     const struct {
         const char *What;
         std::string Text;
-        double HeldPerTextByte; // what the tree read holds, at most, for a byte of its text
+        double HeldPerTextByte;   // what the tree read holds, at most, for a byte of its text
+        double OpenedPerTextByte; // ... once every member was asked for as a value (0: not tried)
         const char *Probe;      // a member of the last element, and its value
         const char *Value;
     } texts[] = {
-        {"records of nine members", array("[", 60'000, record, "]"), 1.0, "guid", "7f1c2a90-4be3-4d8e-9c51-100000059999"},
-        {"short records", array("[", 300'000, [](qint64) { return R"({"id":1,"name":"ab","ok":true})"; }, "]"), 1.0, "name", "ab"},
+        {"records of nine members", array("[", 60'000, record, "]"), 1.0, 2.6, "guid", "7f1c2a90-4be3-4d8e-9c51-100000059999"},
+        {"short records", array("[", 300'000, [](qint64) { return R"({"id":1,"name":"ab","ok":true})"; }, "]"), 1.0, 4.2, "name", "ab"},
         {"records with names of their own", array("[", 300'000, [](qint64 i) { return "{\"k" + std::to_string(i) + "\":0}"; }, "]"),
-         2.0, "k299999", "0"},
-        {"a million zeros in a member", array("{\"data\":[", 1'000'000, [](qint64) { return "0"; }, "]}"), 1.0, nullptr, nullptr},
-        {"a million zeros", array("[", 1'000'000, [](qint64) { return "0"; }, "]"), 1.0, nullptr, nullptr},
+         2.0, 0, "k299999", "0"},
+        {"a million zeros in a member", array("{\"data\":[", 1'000'000, [](qint64) { return "0"; }, "]}"), 1.0, 0, nullptr, nullptr},
+        {"a million zeros", array("[", 1'000'000, [](qint64) { return "0"; }, "]"), 1.0, 0, nullptr, nullptr},
     };
     for (const auto &t : texts) {
         const QByteArray utf8 = QByteArray::fromStdString(t.Text);
@@ -583,6 +584,20 @@ TEST(JsonBudget, RecordsHoldATreeNoLargerThanTheirText)
             EXPECT_EQ(rows->Items(rows->Count() - 1)->AsObject()->GetString(QString::fromLatin1(t.Probe)), t.Value) << t.What;
         }
         EXPECT_EQ(tree->ToString().toUtf8(), utf8) << t.What;
+        // Every member asked for as a value: the records become nodes beside their document,
+        // within what a tree of nodes alone held (2.6 times the text of these records, 4.2 of
+        // the short ones).
+        if (t.OpenedPerTextByte > 0) {
+            const TJSONArray *rows = tree->AsArray();
+            for (int i = 0; i < rows->Count(); ++i) {
+                const TJSONObject *row = rows->Items(i)->AsObject();
+                for (int m = 0; m < row->Count(); ++m)
+                    ASSERT_NE(row->Pairs(m).JsonValue(), nullptr);
+            }
+            TJSONValue::ReleaseFreedMemory(); // the text written above does not count
+            const qint64 opened = StatusKb("VmRSS:") - before;
+            EXPECT_LE(opened, qint64(double(textKb) * t.OpenedPerTextByte)) << t.What << ": KB the opened tree holds of " << textKb;
+        }
     }
 }
 
