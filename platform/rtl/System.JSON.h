@@ -138,8 +138,8 @@ protected:
     void Release() noexcept;
 
     // The node: its kind (or that it refers to a value elsewhere), the form its content takes,
-    // and 14 bytes: a short text's length and bytes, or a container's member count (bytes
-    // 4-7) and a pointer or integer (bytes 8-15).
+    // and 14 bytes: a short text's length and bytes, or a container's member count or place
+    // in its document (bytes 4-7) and a pointer or integer (bytes 8-15).
     quint8 m_kind;
     quint8 m_form = 0;
     quint8 m_length = 0;

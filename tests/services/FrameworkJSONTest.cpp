@@ -158,6 +158,36 @@ end.)"));
                                 R"({"k":2,"k":{"n":1}})"}));
 }
 
+// Rows whose every object brings names of its own, more than a text keeps shapes for: the last
+// rows, which keep their names with them, read, change and write as the first ones do.
+TEST_F(FrameworkJSONTest, RowsOfNamesOfTheirOwnReadAsRowsThatShareThem)
+{
+    const QStringList out = Run(QStringLiteral(R"(var S, A, First, Last, V, I;
+begin
+  S := '[';
+  for I := 0 to 4999 do
+  begin
+    if I > 0 then S := S + ',';
+    S := S + '{"k' + IntToStr(I) + '":' + IntToStr(I) + ',"s":"shared name","k":[]}';
+  end;
+  A := TJSONArray(TJSONObject.ParseJSONValue(S + ']'));
+  Emit(IntToStr(A.Count) + ' ' + BoolToStr(A.ToJSON = S + ']'));
+  First := TJSONObject(A.Items[0]);
+  Last := TJSONObject(A.Items[4999]);
+  Emit(First.Pairs[0].JsonString.Value + ' ' + Last.Pairs[0].JsonString.Value + ' ' + Last.GetValue('k4999').Value);
+  V := Last.GetValue('s');
+  Last.AddPair('added', 1);
+  TJSONArray(Last.GetValue('k')).Add(V.Value);
+  Emit(Last.ToJSON + ' ' + V.Value);
+  Emit(Last.RemovePair('k4999').ToJSON + ' ' + IntToStr(Last.Count) + ' ' + Last.Pairs[0].JsonString.Value);
+  Emit(First.ToJSON);
+  A.Free;
+end.)"));
+    EXPECT_EQ(out, QStringList({"5000 True", "k0 k4999 4999",
+                                R"({"k4999":4999,"s":"shared name","k":["shared name"],"added":1} shared name)",
+                                R"("k4999":4999 3 s)", R"({"k0":0,"s":"shared name","k":[]})"}));
+}
+
 // An order saved with its lines: the container adopts the values it is given, as the framework's
 // does, and everything that could free one value twice or use a freed one is refused.
 TEST_F(FrameworkJSONTest, ContainersAdoptWhatTheyAreGiven)
