@@ -32,13 +32,15 @@
 //   QString of its own (Long; its address in bytes 8-15);
 // - a string, and an object member's name: up to 13 bytes of UTF-8 (Short), a shared block of
 //   UTF-8 (Block), or a QString of its own (Long) for text a program made that is not short
-//   ASCII (it keeps half a surrogate pair as it is);
+//   ASCII (it keeps half a surrogate pair as it is); a longer string of a container opened
+//   from a document: its length (bytes 4-7) and its UTF-8 there (InDoc), which the container
+//   holds (a string taken out of it takes a Block of its own);
 // - an object or array read from text and not yet opened: the document it was read into
 //   (bytes 8-15) and where in it the container starts (bytes 4-7) (Packed);
-// - an opened array: its member count (bytes 4-7) and one block of exactly that many nodes
-//   (Compact); an opened object: its member count and a block of the document, the shape and
-//   one node a member (Shaped); an object a program made: a block of name and value nodes
-//   (Compact); once changed, either: a TLoose* holding references to the members (Loose);
+// - an opened container: its member count (bytes 4-7) and a block of the document, the shape
+//   (an array's: ArrayShape) and one node a member (Shaped); a copy made by the program: one
+//   block of exactly its nodes (an object's: name and value nodes) (Compact); once changed,
+//   either: a TLoose* holding references to the members (Loose);
 // - a reference (a member of a changed container, a pair's own value): the address of the value,
 //   which it owns (Owned) or which stays in the block the container was read into (Borrowed).
 //
@@ -46,7 +48,7 @@
 // of its objects. It never changes once read; the containers opened from it hold it.
 struct TJSONNodes {
     static constexpr quint8 Ref = 7;
-    enum : quint8 { Short = 0, Block = 1, Integer = 2, Long = 3 }; // a new text node is an empty short text
+    enum : quint8 { Short = 0, Block = 1, Integer = 2, Long = 3, InDoc = 4 }; // a new text node is an empty short text
     enum : quint8 { Compact = 0, Loose = 1, Packed = 2, Shaped = 3 };
     enum : quint8 { Borrowed = 0, Owned = 1 };
     static constexpr int kShort = 13;
@@ -310,8 +312,11 @@ struct TJSONNodes {
     // The node for the packed value at p.
     static void Unpack(TJSONValue &v, TDoc *doc, const char *p);
 
-    // The head of an opened object: its document and shape, or (keyed) the place of each name
-    // in the document after its values.
+    // The shape an opened array has.
+    inline static const TShape ArrayShape{};
+
+    // The head of an opened container: its document and shape, or (an object whose names are
+    // no shape's) the place of each name in the document after its values.
     struct TShaped {
         TDoc *Doc;
         const TShape *Shape;
@@ -390,11 +395,13 @@ struct TJSONNodes {
         else
             SetText(v, QString::fromLatin1(ascii.data(), qsizetype(ascii.size())));
     }
-    // The UTF-8 of a Short or Block text.
+    // The UTF-8 of a Short, Block or InDoc text.
     static std::string_view Utf8(const TJSONValue &v)
     {
         if (v.m_form == Short)
             return {v.m_bytes, v.m_length};
+        if (v.m_form == InDoc)
+            return {Ptr<const char>(v), Count(v)};
         TText *t = Ptr<TText>(v);
         return {t->Bytes(), t->Size};
     }
@@ -426,6 +433,11 @@ struct TJSONNodes {
     }
     static void CopyText(TJSONValue &to, const TJSONValue &from)
     {
+        if (from.m_form == InDoc) {
+            const std::string_view u = Utf8(from);
+            SetUtf8(to, u.data(), u.size());
+            return;
+        }
         to.m_form = from.m_form;
         to.m_length = from.m_length;
         std::memcpy(to.m_bytes, from.m_bytes, sizeof to.m_bytes);
@@ -433,6 +445,15 @@ struct TJSONNodes {
             Ptr<TText>(from)->Refs.fetch_add(1, std::memory_order_relaxed);
         else if (from.m_form == Long)
             SetPtr(to, new QString(*Ptr<QString>(from)));
+    }
+    // A string that refers to its document's bytes takes a block of its own (it leaves the
+    // container that holds the document).
+    static void OwnText(TJSONValue &v)
+    {
+        if (v.m_kind == quint8(TJSONValue::Kind::String) && v.m_form == InDoc) {
+            const std::string_view u = Utf8(v);
+            SetUtf8(v, u.data(), u.size());
+        }
     }
     static void ReleaseText(TJSONValue &v)
     {
@@ -477,7 +498,7 @@ struct TJSONNodes {
         Open(a);
         auto *loose = new TLooseArray;
         const quint32 n = Count(a);
-        TJSONValue *read = Ptr<TJSONValue>(a);
+        TJSONValue *read = a.m_form == Shaped ? Ptr<TShaped>(a)->Values() : Ptr<TJSONValue>(a);
         loose->Members.reserve(n);
         for (quint32 i = 0; i < n; ++i)
             loose->Members.push_back(RefTo(&read[i], Borrowed));
@@ -524,6 +545,7 @@ struct TJSONNodes {
         slot.m_kind = quint8(TJSONValue::Kind::Null); // the slot no longer owns it
         if (owned)
             return std::unique_ptr<TJSONValue>(value);
+        OwnText(*value);
         return Apart(std::move(*value)); // a node of the read block: it stays, a null
     }
 
@@ -584,6 +606,8 @@ void TJSONValue::Release() noexcept
             delete N::Ptr<N::TLooseArray>(*this);
         else if (m_form == N::Packed)
             N::Unref(N::DocOf(*this));
+        else if (m_form == N::Shaped)
+            N::FreeShaped(*this);
         else
             N::DestroyBlock(N::Ptr<TJSONValue>(*this), N::Count(*this));
         break;
@@ -643,7 +667,13 @@ void TJSONNodes::Unpack(TJSONValue &v, TDoc *doc, const char *p)
     case TagStringL: {
         v.m_kind = quint8(TJSONValue::Kind::String);
         const std::string_view t = PackedText(p);
-        SetUtf8(v, t.data(), t.size());
+        if (t.size() <= size_t(kShort)) {
+            SetUtf8(v, t.data(), t.size());
+        } else {
+            v.m_form = InDoc;
+            SetCount(v, quint32(t.size()));
+            SetPtr(v, t.data());
+        }
         return;
     }
     default:
@@ -663,14 +693,15 @@ void TJSONNodes::Open(TJSONValue &c)
     const char *p = At(c);
     if (c.m_kind == quint8(TJSONValue::Kind::Array)) {
         const quint32 n = U32(p + 1);
-        TJSONValue *block = NewBlock<TJSONValue>(n);
+        auto *s = static_cast<TShaped *>(Allocate(TShaped::Bytes(n, false)));
+        s->Doc = doc; // the array's hold on the document goes to its block
+        s->Shape = &ArrayShape;
         const char *item = p + HeadBytes;
         for (quint32 i = 0; i < n; ++i, item = Skip(item))
-            Unpack(*new (&block[i]) TJSONValue(), doc, item);
-        c.m_form = Compact;
+            Unpack(*new (&s->Values()[i]) TJSONValue(), doc, item);
+        c.m_form = Shaped;
         SetCount(c, n);
-        SetPtr(c, block);
-        Unref(doc);
+        SetPtr(c, s);
         return;
     }
     const TPackedObject o = Object(*doc, p);
@@ -1097,6 +1128,8 @@ TJSONValue *TJSONArray::Items(int index) const
     N::Open(const_cast<TJSONArray &>(*this));
     if (m_form == N::Loose)
         return N::Resolve(&N::Ptr<N::TLooseArray>(*this)->Members[size_t(index)]);
+    if (m_form == N::Shaped)
+        return N::Ptr<N::TShaped>(*this)->Values() + index;
     return N::Ptr<TJSONValue>(*this) + index;
 }
 
@@ -1401,6 +1434,7 @@ public:
         m_bytes = nullptr;
         TJSONValue root;
         N::Unpack(root, m_doc, m_doc->Bytes);
+        N::OwnText(root); // a text alone outlives the document
         return N::Apart(std::move(root));
     }
 

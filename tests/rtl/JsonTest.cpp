@@ -301,13 +301,16 @@ TEST(Json, ObjectsOfSharedAndOwnNamesReadAlike)
     EXPECT_EQ(copy->AsArray()->Items(6001)->ToString(),
               QStringLiteral(R"({"a":1,"a":"two","%1":"%2","c":3})").arg(longName, longText));
     EXPECT_EQ(dup->Count(), 3);
-    // A value taken out outlives the tree it was read in.
+    // A value taken out, and a copy, outlive the tree they were read in; so does a text read alone.
     auto taken = v->AsArray()->Items(6000)->AsObject()->RemovePair(longName);
     const auto whole = v->AsArray()->Remove(4500);
-    copy.reset();
     v.reset();
     EXPECT_EQ(taken->Value(), longText);
     EXPECT_EQ(whole->ToString(), QStringLiteral(R"({"k4500":4500,"b":[],"%1":{}})").arg(longName));
+    EXPECT_EQ(copy->AsArray()->Items(6001)->AsObject()->GetString(longName), longText);
+    const auto alone = TJSONValue::ParseJSONValue(QLatin1Char('"') + longText + QLatin1Char('"'));
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->Value(), longText);
 }
 
 // Whole numbers of every width and the empty containers read back as written, alone and inside.
