@@ -421,6 +421,8 @@ void TdiSyntaxParser::Recycle(TNoTerminalNode *node)
     TNoTerminalNodes &children = node->Nodes;
     while (children.m_count > 0)
         Recycle(children.PopLast());
+    children.m_scanBegun = false;
+    children.m_given = 0;
     node->m_owner = nullptr;
     node->diSyntaxParser = nullptr;
     node->m_nextSpare = m_spareNodes;
@@ -429,8 +431,12 @@ void TdiSyntaxParser::Recycle(TNoTerminalNode *node)
 
 void TdiSyntaxParser::ReleaseNodes()
 {
-    if (m_root)
+    m_scanBegun.clear();
+    if (m_root) {
         m_root->Nodes.m_count = 0; // the nodes end with the arena, unvisited
+        m_root->Nodes.m_scanBegun = false;
+        m_root->Nodes.m_given = 0;
+    }
     m_spareNodes = nullptr;
     m_nodes.Release();
 }
