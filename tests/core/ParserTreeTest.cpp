@@ -108,13 +108,13 @@ TEST_F(ParserTree, ScanRunsHandlersInOrderReversedAndPruned)
 
 // The children of a rule marked ScannedAsTaken are scanned as a repetition takes them, before
 // the rest of the node is matched: the handlers run as a scan after the check runs them, and the
-// node's list holds only what was taken since. A node the check takes back after its scan began
+// node keeps only what was taken since. A node the check takes back after its scan began
 // (the text matched another way) makes ScanSyntaxTree refuse to scan: the caller checks again.
 TEST(ParserEarlyScan, MarkedRulesAreScannedAsTheirChildrenAreTaken)
 {
     struct Scan {
         QStringList trace;
-        int longest = 0; // the longest list a statement's scan saw it in
+        int longest = 0; // the most siblings in the tree a statement's scan saw
         bool scanned = false;
         bool disable = false; // <m> disables branching
     };
@@ -134,8 +134,13 @@ TEST(ParserEarlyScan, MarkedRulesAreScannedAsTheirChildrenAreTaken)
                 },
                 [&](TNoTerminalNode *n) {
                     scan.trace << QStringLiteral("-%1@%2").arg(n->InputToken().trimmed()).arg(p.ScanningInputPos());
-                    if (n->NoTerminal()->IdS == u"s")
-                        scan.longest = std::max(scan.longest, n->OwnerNodes()->Count());
+                    if (n->NoTerminal()->IdS != u"s")
+                        return;
+                    // The siblings still in the tree (those given back leave a stand-in).
+                    int held = 0;
+                    for (int i = 0; i < n->OwnerNodes()->Count(); ++i)
+                        held += n->OwnerNodes()->GetItem(i)->InputInitialPos > 0;
+                    scan.longest = std::max(scan.longest, held);
                 });
         }
         p.NoTerminals()[1]->ScannedAsTaken = true;

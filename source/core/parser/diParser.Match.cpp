@@ -206,17 +206,17 @@ void TdiSyntaxParser::SkipRemarksAt(int &pos)
     }
 }
 
-void TdiSyntaxParser::DropNodes(TNoTerminalNodes *nodes, int mark)
+void TdiSyntaxParser::DropNodes(TNoTerminalNodes *nodes, int keep)
 {
-    int keep = mark - nodes->m_given;
-    if (keep < 0) { // children the scan was given are taken back
-        WithdrawEarlyScan();
-        keep = 0;
-    }
     while (nodes->Count() > keep) {
         TNoTerminalNode *node = nodes->PopLast();
-        if (node->Nodes.m_scanBegun)
+        if (node->Nodes.m_scanBegun) { // a node whose scan began, or one the scan was given
             WithdrawEarlyScan();
+            if (node == m_givenNode.get()) {
+                --nodes->m_given;
+                continue;
+            }
+        }
         node->m_owner = nullptr;
         if (OnRefuseNode) {
             try {
@@ -303,7 +303,7 @@ void TdiSyntaxParser::RecordMiss(MissRecord &miss, TNoTerminalNodes *nodes, cons
     const int effort = m_effort;
     const int maxInputPos = m_maxInputPos;
     const int pending = m_pendingRemarkPos;
-    const int nodeCount = NodeMark(nodes);
+    const int nodeCount = nodes->Count();
     // No remark is pending beyond pos: a walk that gives one up clears the mark, seen as 0.
     constexpr int kUnseen = -1;
     m_pendingRemarkPos = kUnseen;
@@ -321,7 +321,7 @@ void TdiSyntaxParser::RecordMiss(MissRecord &miss, TNoTerminalNodes *nodes, cons
     // Such a walk fails at pos (a blank that needs a line break reports the one before), or
     // succeeds there taking nothing.
     const bool failed = r.result == srIncorrect && r.inputPos >= pos - 1 && r.inputPos <= pos;
-    const bool tookNothing = r.result == srOverFlow && r.inputPos == pos && NodeMark(nodes) == nodeCount;
+    const bool tookNothing = r.result == srOverFlow && r.inputPos == pos && nodes->Count() == nodeCount;
     if (!plain || !(failed || tookNothing) || m_maxInputPos < maxInputPos || m_maxInputPos > pos)
         return;
     miss.known = true;
@@ -732,7 +732,7 @@ bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *ru
         }
 
         case Op::Optional: {
-            const int keep = NodeMark(nodes);
+            const int keep = nodes->Count();
             Match sub;
             MatchGroup(nodes, rule, program, e.arg, pos, ruleIndex, sub);
             if (Accepted(sub.result)) {
@@ -750,7 +750,7 @@ bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *ru
 
         case Op::Repeat: {
             for (bool first = true;; first = false) {
-                const int keep = NodeMark(nodes);
+                const int keep = nodes->Count();
                 const int iterationMark = Mark();
                 Match sub;
                 MatchGroup(nodes, rule, program, e.arg, pos, ruleIndex, sub);
@@ -779,7 +779,7 @@ bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *ru
             Match combined;
             bool accepted = false;
             for (int k = 0; k < e.count; ++k) {
-                const int keep = NodeMark(nodes);
+                const int keep = nodes->Count();
                 Match sub;
                 const int alternative = program.alternatives[std::size_t(e.arg + k)];
                 MatchGroup(nodes, rule, program, alternative, pos, ruleIndex, sub);
@@ -824,7 +824,7 @@ bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *ru
                 failRule = e.arg;
                 break;
             }
-            const int keep = NodeMark(nodes);
+            const int keep = nodes->Count();
             TNoTerminalNode *node = NewNode(nodes, e.arg);
             node->InputInitialPos = pos;
             node->Include = m_currentInclude;
@@ -888,6 +888,10 @@ void TdiSyntaxParser::PrepareEarlyScan()
     m_scanWithdrawn = false;
     m_root->Nodes.m_scanBegun = false;
     m_root->Nodes.m_given = 0;
+    if (!m_givenNode) {
+        m_givenNode.reset(TNoTerminalNode::NewOffTree(nullptr));
+        m_givenNode->Nodes.m_scanBegun = true; // DropNodes tells it so
+    }
     if (!ScanWhileChecking || OnNewNode || OnRefuseNode || TargetPos > 0 || m_noTerminals.Count() == 0)
         return;
     const TNoTerminal *start = m_noTerminals.GetItem(0);
@@ -948,7 +952,7 @@ void TdiSyntaxParser::ScanEarly(const TNoTerminalNodes *nodes)
         // The next node on the path is being matched: it is its parent's last child.
         TNoTerminalNode *next = level + 1 < path.size() ? path[level + 1] : nullptr;
         const int done = children.Count() - (next ? 1 : 0);
-        for (int i = 0; i < done; ++i)
+        for (int i = children.m_given; i < done; ++i)
             ScanEarlyChild(children.m_items[i], level);
         GiveBack(children, done);
         if (next && (m_scanBegun.size() <= level + 1 || m_scanBegun[level + 1].node != next)) {
@@ -1002,19 +1006,18 @@ void TdiSyntaxParser::ScanEarlyChild(TNoTerminalNode *node, std::size_t level)
         m_scanBegun.resize(level + 1);
 }
 
-// The children the scan took leave the list; their nodes serve the rest of the check.
+// The children the scan took, the first count of the list, serve the rest of the check; a
+// stand-in keeps the place of each in the list, so that the matcher's counts of the list stay
+// true, and tells DropNodes that the scan was given it.
 void TdiSyntaxParser::GiveBack(TNoTerminalNodes &nodes, int count)
 {
-    if (count <= 0)
-        return;
-    for (int i = 0; i < count; ++i) {
+    for (int i = nodes.m_given; i < count; ++i) {
         TNoTerminalNode *node = nodes.m_items[i];
         node->m_owner = nullptr;
         Recycle(node);
+        nodes.m_items[i] = m_givenNode.get();
     }
-    std::move(nodes.m_items + count, nodes.m_items + nodes.m_count, nodes.m_items);
-    nodes.m_count -= count;
-    nodes.m_given += count;
+    nodes.m_given = std::max(nodes.m_given, count);
 }
 
 // The check dropped a node whose scan had begun, or children the scan had been given: the

@@ -40,7 +40,7 @@ void TdiSyntaxParser::ContinueScan(std::size_t depth)
     const ScanBegun begun = m_scanBegun[depth];
     TNoTerminalNode *node = begun.node;
     if (begun.branching) {
-        for (int i = 0; i < node->Nodes.Count(); ++i) {
+        for (int i = node->Nodes.m_given; i < node->Nodes.Count(); ++i) {
             TNoTerminalNode *child = node->Nodes.GetItem(i);
             if (depth + 1 < m_scanBegun.size() && m_scanBegun[depth + 1].node == child)
                 ContinueScan(depth + 1);

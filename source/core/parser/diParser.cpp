@@ -419,8 +419,9 @@ void TdiSyntaxParser::Recycle(TNoTerminalNode *node)
         return;
     }
     TNoTerminalNodes &children = node->Nodes;
-    while (children.m_count > 0)
+    while (children.m_count > children.m_given)
         Recycle(children.PopLast());
+    children.m_count = 0; // and the stand-ins of those given to the scan
     children.m_scanBegun = false;
     children.m_given = 0;
     node->m_owner = nullptr;

@@ -210,7 +210,8 @@ private:
     int m_capacity = kInline;
     bool m_onHeap = false;
     // While the check runs: the owner's scan has begun (its children are scanned as they are
-    // taken), and how many children went to the scan and left the list.
+    // taken), and how many children, the first ones, went to the scan (a stand-in keeps each
+    // one's place).
     bool m_scanBegun = false;
     int m_given = 0;
     TNoTerminalNode *m_inline[kInline];
@@ -486,8 +487,7 @@ private:
                     int bodyId, int pos, int ruleIndex, Match &r);
     void MatchGroupWalk(TNoTerminalNodes *nodes, const TNoTerminal *rule, int bodyId, int pos, int ruleIndex,
                         Match &r);
-    // Drops the children after the first mark of them (NodeMark when the construct began).
-    void DropNodes(TNoTerminalNodes *nodes, int mark);
+    void DropNodes(TNoTerminalNodes *nodes, int keep);
     bool MatchCharBody(const diparser::Program &program, const diparser::Body &body, int pos, int ruleIndex,
                        Match &r);
     void TookChar(int pos, int syntaxPos, int ruleIndex, Match &r);
@@ -577,8 +577,6 @@ private:
     void ContinueScan(std::size_t depth);
     void GiveBack(TNoTerminalNodes &nodes, int count);
     void WithdrawEarlyScan();
-    // Where a list stands for the matcher: its children, with those given to the scan.
-    static int NodeMark(const TNoTerminalNodes *nodes) { return nodes->m_count + nodes->m_given; }
     struct ScanBegun {
         TNoTerminalNode *node;
         bool branching;
@@ -588,6 +586,7 @@ private:
     std::vector<int> m_earlyBodies;
     std::vector<ScanBegun> m_scanBegun;
     std::vector<TNoTerminalNode *> m_scanPath; // kept for the next early scan
+    std::unique_ptr<TNoTerminalNode> m_givenNode; // the stand-in of the children given to the scan
     std::exception_ptr m_scanFailure;
     bool m_scanWithdrawn = false;
 
