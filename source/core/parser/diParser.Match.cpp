@@ -888,15 +888,15 @@ void TdiSyntaxParser::PrepareEarlyScan()
     m_scanWithdrawn = false;
     m_root->Nodes.m_scanBegun = false;
     m_root->Nodes.m_given = 0;
-    if (!m_givenNode) {
-        m_givenNode.reset(TNoTerminalNode::NewOffTree(nullptr));
-        m_givenNode->Nodes.m_scanBegun = true; // DropNodes tells it so
-    }
     if (!ScanWhileChecking || OnNewNode || OnRefuseNode || TargetPos > 0 || m_noTerminals.Count() == 0)
         return;
     const TNoTerminal *start = m_noTerminals.GetItem(0);
     if (start->ReverseScanning)
         return;
+    if (!m_givenNode) {
+        m_givenNode.reset(TNoTerminalNode::NewOffTree(nullptr));
+        m_givenNode->Nodes.m_scanBegun = true; // DropNodes tells it so
+    }
     // An element of the start rule's own sequence is never matched again once the sequence has
     // gone past it: only a failure of the whole rule (a syntax error) would drop what it took.
     // The iterations a repetition there accepted are so final, and so are those of a repetition
