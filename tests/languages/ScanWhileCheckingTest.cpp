@@ -221,9 +221,13 @@ TEST(ScanWhileChecking, GeneratedMainBlocksCompileToTheSameImage)
         {"one statement", QStringLiteral("{ ShowMessage(1); }")},
         {"empty", QStringLiteral("{ }")},
         {"nested only", QStringLiteral("{ { { ShowMessage(1); } } }")},
+        {"with", QStringLiteral("var o: TComponent;\n{\n  o = nil;\n  with o do { Free; }\n  with o do Free;\n  ShowMessage(1);\n}\n")},
     };
-    for (const auto &c : mrv)
+    for (const auto &c : mrv) {
         ExpectSameAsAfterCheck<TdiMRVScript>(c.source, QString::fromLatin1(c.name));
+        const QByteArray image = ImageOrError<TdiMRVScript>(c.source);
+        EXPECT_FALSE(image.startsWith("error: ")) << c.name << ": " << image.left(300).toStdString();
+    }
     ExpectSameAsAfterCheck<TdiMRVPascalScript>(QStringLiteral("var g;\ng := 1;\nShowMessage(g);\n"), QStringLiteral("pas statements"));
     ExpectSameAsAfterCheck<TdiMRVPascalScript>(QStringLiteral("begin end."), QStringLiteral("pas empty"));
     ExpectSameAsAfterCheck<TdiBasicScript>(QStringLiteral("Sub S(x)\n  ShowMessage(x)\nEnd Sub\nS(1) : S(2)\n"), QStringLiteral("bas after a sub"));
