@@ -9,6 +9,7 @@
 #include "Languages.MRV.h"
 #include "Languages.MRVPascal.h"
 #include "ProcessMemory.h"
+#include "ProgramGenerator.h"
 #include "SanitizerBuild.h"
 
 #include <QDir>
@@ -231,6 +232,22 @@ TEST(ScanWhileChecking, GeneratedMainBlocksCompileToTheSameImage)
     ExpectSameAsAfterCheck<TdiMRVPascalScript>(QStringLiteral("var g;\ng := 1;\nShowMessage(g);\n"), QStringLiteral("pas statements"));
     ExpectSameAsAfterCheck<TdiMRVPascalScript>(QStringLiteral("begin end."), QStringLiteral("pas empty"));
     ExpectSameAsAfterCheck<TdiBasicScript>(QStringLiteral("Sub S(x)\n  ShowMessage(x)\nEnd Sub\nS(1) : S(2)\n"), QStringLiteral("bas after a sub"));
+}
+
+// The random programs of the differential tests (routines, and a main block of branches, case,
+// loops left by break, continue and exit, try-except and try-finally) compile to the same image.
+TEST(ScanWhileChecking, GeneratedProgramsCompileToTheSameImage)
+{
+    for (std::uint64_t seed = 1; seed <= 200; ++seed) {
+        const gen::Program p = gen::Generate(seed);
+        const QString what = QStringLiteral("seed %1").arg(seed);
+        ExpectSameAsAfterCheck<TdiMRVScript>(QString::fromStdString(gen::Print(p, gen::Dialect::Mirovan)), what);
+        ExpectSameAsAfterCheck<TdiMRVPascalScript>(QString::fromStdString(gen::Print(p, gen::Dialect::Pascal)), what);
+        ExpectSameAsAfterCheck<TdiBasicScript>(QString::fromStdString(gen::Print(p, gen::Dialect::Basic)), what);
+    }
+    // They compile (no error text compared equal by accident).
+    const QByteArray image = ImageOrError<TdiMRVPascalScript>(QString::fromStdString(gen::Print(gen::Generate(7), gen::Dialect::Pascal)));
+    EXPECT_FALSE(image.startsWith("error: ")) << image.left(300).toStdString();
 }
 
 // Every script fixture of tests/scripts compiles to the same image, or fails with the same error
