@@ -284,7 +284,7 @@ has_mode() {
 # Mirovan unit of 3 MB take turns. coldproject compiles a project of 50, 200 and 1,000 units of
 # about 400 lines each in one fresh scripter, as the host does: lines/s should not fall as the
 # project grows.
-cold_line='%-19s %7s %9s %10s %10s %8s %9s %8s %10s %9s %9s\n'
+cold_line='%-20s %7s %9s %10s %10s %8s %9s %8s %10s %9s %9s\n'
 cold_head() {
   echo "cold compile: one compile in a fresh process (median of $rounds processes); peak and held: KB of"
   echo "resident memory the compile added at its peak and still holds once done"
@@ -302,18 +302,21 @@ if want coldcompile; then
   else
     specs=()
     for dia in mrv pas bas; do specs+=("$dia=$(q "$engine" coldcompile "$dia" 10000)"); done
-    # One large unit: a Mirovan unit of 3 MB (15,000 routines).
+    # One large unit: a Mirovan unit of 3 MB (15,000 routines), and one of 3 MB that is all one
+    # main block.
     specs+=("3MB=$(q "$engine" coldcompile mrv 120000)")
+    specs+=("3MBmain=$(q "$engine" coldcompile mrv 84000 main)")
     turns coldcompile "*" "$rounds" "${specs[@]}"
-    for dia in mrv pas bas 3MB; do
+    for dia in mrv pas bas 3MB 3MBmain; do
       [[ "$(med coldcompile "$dia" lines)" != "-" ]] || fail "coldcompile $dia printed no 'lines:'"
     done
     if ((check_only)); then
-      echo "ok  coldcompile: the three dialects and the 3 MB unit compiled"
+      echo "ok  coldcompile: the three dialects and the 3 MB units compiled"
     else
       cold_head; cold_shown=1
       for dia in mrv pas bas; do cold_row "coldcompile $dia" coldcompile "$dia"; done
       cold_row "coldcompile 3MB mrv" coldcompile 3MB
+      cold_row "coldcompile 3MB main" coldcompile 3MBmain
     fi
   fi
 fi

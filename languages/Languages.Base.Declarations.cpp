@@ -49,6 +49,12 @@ void TdiDialectScript::LoadGrammar(const diparser::BuiltGrammar &grammar)
     FRules.CaseBranch = ruleOf("case_branch");
     FRules.ArgList = ruleOf("arg_list");
     FRules.Expression = ruleOf("expression");
+    // The main block's statements are scanned as the check takes them: the main routine's
+    // generators read the node's start only, a block has none, and a statement's generators
+    // read nothing outside the statement.
+    for (const int rule : {FRules.Main, ruleOf("block")})
+        if (rule >= 0)
+            Parser().NoTerminals().GetItem(rule)->ScannedAsTaken = true;
 }
 
 void TdiDialectScript::BindGenerators(const TRuleBinding *table, int count)

@@ -19,6 +19,8 @@
 //                                          creation, outside the timer), "peak" (KB of resident
 //                                          memory the compile added at its peak) and "held" (KB
 //                                          it still holds once done)
+//   bench_engine coldcompile DIALECT LINES main  the same for a unit that is one main block of
+//                                          LINES lines, no routine
 //   bench_engine coldproject [UNITS] [LINES]  a project of UNITS units (50) of about LINES
 //                                          lines each (400), the three dialects in turn, added
 //                                          to one fresh scripter and compiled through the main
@@ -202,6 +204,61 @@ QString GeneratedUnit(const QString &dialect, int wantedLines)
     return src;
 }
 
+// The same kinds of statement as one large main block, with its locals declared before it: a
+// unit that is all script and no routine.
+QString GeneratedMainBlock(const QString &dialect, int wantedLines)
+{
+    QString src;
+    int lines = 0;
+    auto add = [&](const QString &line) {
+        src += line;
+        src += QLatin1Char('\n');
+        ++lines;
+    };
+    if (dialect == QLatin1String("mrv")) {
+        add(QStringLiteral("var i, s, t;"));
+        add(QStringLiteral("{"));
+        add(QStringLiteral("  s = 0; t = 0;"));
+        for (int n = 0; lines < wantedLines - 1; ++n) {
+            add(QStringLiteral("  s = s + %1 * t - (s div 2);").arg(n));
+            add(QStringLiteral("  if (s > t) { s = s - 1; } else { t = t + 1; }"));
+            add(QStringLiteral("  for i = 0 to 3 { s = s + i * 2; } // sum"));
+            add(QStringLiteral("  while (i < 5) { i = i + 1; }"));
+            add(QStringLiteral("  Counter.Bump(s mod 3);"));
+            add(QStringLiteral("  t = t + Length('line ' + IntToStr(i));"));
+        }
+        add(QStringLiteral("}"));
+    } else if (dialect == QLatin1String("pas")) {
+        add(QStringLiteral("var i, s, t;"));
+        add(QStringLiteral("begin"));
+        add(QStringLiteral("  s := 0; t := 0;"));
+        for (int n = 0; lines < wantedLines - 1; ++n) {
+            add(QStringLiteral("  s := s + %1 * t - (s div 2);").arg(n));
+            add(QStringLiteral("  if s > t then s := s - 1 else t := t + 1;"));
+            add(QStringLiteral("  for i := 0 to 3 do s := s + i * 2; // sum"));
+            add(QStringLiteral("  while i < 5 do i := i + 1;"));
+            add(QStringLiteral("  Counter.Bump(s mod 3);"));
+            add(QStringLiteral("  t := t + Length('line ' + IntToStr(i));"));
+        }
+        add(QStringLiteral("end."));
+    } else {
+        add(QStringLiteral("Dim i, s, t"));
+        add(QStringLiteral("s = 0"));
+        for (int n = 0; lines < wantedLines; ++n) {
+            add(QStringLiteral("s = s + %1 * t - (s Mod 2)").arg(n));
+            add(QStringLiteral("If s > t Then"));
+            add(QStringLiteral("  s = s - 1"));
+            add(QStringLiteral("End If"));
+            add(QStringLiteral("For i = 0 To 3 ' sum"));
+            add(QStringLiteral("  s = s + i * 2"));
+            add(QStringLiteral("Next"));
+            add(QStringLiteral("Counter.Bump(s Mod 3)"));
+            add(QStringLiteral("t = t + Length(\"line \" & IntToStr(i))"));
+        }
+    }
+    return src;
+}
+
 int CompileUnit(const QString &dialect, int wantedLines)
 {
     const TdiScriptClass scriptClass = ScriptClassOfExtension(dialect);
@@ -253,14 +310,14 @@ long ResidentKb(const char *field)
 // One compile in a process that has compiled nothing yet: whatever the engine builds on first
 // use is inside the timer. The scripter (and the first unit's parser) is made before it; its
 // cost is printed apart as "setup".
-int ColdCompileUnit(const QString &dialect, int wantedLines)
+int ColdCompileUnit(const QString &dialect, int wantedLines, bool mainBlock)
 {
     const TdiScriptClass scriptClass = ScriptClassOfExtension(dialect);
     if (!scriptClass) {
         std::fprintf(stderr, "bench_engine: unknown dialect '%s'\n", qPrintable(dialect));
         return 2;
     }
-    const QString source = GeneratedUnit(dialect, wantedLines);
+    const QString source = mainBlock ? GeneratedMainBlock(dialect, wantedLines) : GeneratedUnit(dialect, wantedLines);
     const long lines = long(source.count(QLatin1Char('\n')));
     const long bytes = long(source.toUtf8().size());
 
@@ -429,6 +486,7 @@ void PrintUsage(FILE *out)
                "       bench_engine register [CLASSES] [MEMBERS]\n"
                "       bench_engine compile mrv|pas|bas [LINES]\n"
                "       bench_engine coldcompile mrv|pas|bas [LINES]\n"
+               "       bench_engine coldcompile mrv|pas|bas LINES main\n"
                "       bench_engine coldproject [UNITS] [LINES]\n",
                out);
 }
@@ -452,7 +510,9 @@ int main(int argc, char **argv)
         if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "compile") == 0)
             return CompileUnit(QString::fromLocal8Bit(argv[2]), argc == 4 ? std::atoi(argv[3]) : 10000);
         if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "coldcompile") == 0)
-            return ColdCompileUnit(QString::fromLocal8Bit(argv[2]), argc == 4 ? std::atoi(argv[3]) : 10000);
+            return ColdCompileUnit(QString::fromLocal8Bit(argv[2]), argc == 4 ? std::atoi(argv[3]) : 10000, false);
+        if (argc == 5 && std::strcmp(argv[1], "coldcompile") == 0 && std::strcmp(argv[4], "main") == 0)
+            return ColdCompileUnit(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), true);
         if (argc >= 2 && argc <= 4 && std::strcmp(argv[1], "coldproject") == 0)
             return ColdProject(argc >= 3 ? std::atoi(argv[2]) : 50, argc == 4 ? std::atoi(argv[3]) : 400);
     } catch (const Exception &e) {

@@ -3,6 +3,7 @@
 
 #include "diParser.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -103,6 +104,113 @@ TEST_F(ParserTree, ScanRunsHandlersInOrderReversedAndPruned)
     };
     p.ScanSyntaxTree();
     EXPECT_EQ(trace.join(u' '), QStringLiteral("+a=b@1 -a=b@3 +c=d@5 -d@7 -c@5 -c=d@7"));
+}
+
+// The children of a rule marked ScannedAsTaken are scanned as a repetition takes them, before
+// the rest of the node is matched: the handlers run as a scan after the check runs them, and the
+// node keeps only what was taken since. A node the check takes back after its scan began
+// (the text matched another way) makes ScanSyntaxTree refuse to scan: the caller checks again.
+TEST(ParserEarlyScan, MarkedRulesAreScannedAsTheirChildrenAreTaken)
+{
+    struct Scan {
+        QStringList trace;
+        int longest = 0; // the most siblings in the tree a statement's scan saw
+        bool scanned = false;
+        bool disable = false; // <m> disables branching
+    };
+    const QString grammar = QStringLiteral(
+        "<p>:[(<d> )]<m>\n<m>:{<b> . |<b> |(<s> )}\n<b>:\"{\" [({<b>|<s>} )]\"}\"\n<s>:@=@;\n<d>:#");
+    auto run = [&](const QString &input, bool early, bool disable = false) {
+        TdiSyntaxParser p;
+        p.Comments.Clear();
+        p.SetGrammarText(grammar);
+        Scan scan;
+        for (int r = 0; r < p.NoTerminals().Count(); ++r) {
+            p.NoTerminals()[r]->AssignNodeScanningEvents(
+                [&, r](TNoTerminalNode *n) {
+                    scan.trace << QStringLiteral("+%1@%2").arg(n->NoTerminal()->IdS).arg(p.ScanningInputPos());
+                    if (r == 1)
+                        p.DisableBranching = disable;
+                },
+                [&](TNoTerminalNode *n) {
+                    scan.trace << QStringLiteral("-%1@%2").arg(n->InputToken().trimmed()).arg(p.ScanningInputPos());
+                    if (n->NoTerminal()->IdS != u"s")
+                        return;
+                    // The siblings still in the tree (those given back leave a stand-in).
+                    int held = 0;
+                    for (int i = 0; i < n->OwnerNodes()->Count(); ++i)
+                        held += n->OwnerNodes()->GetItem(i)->InputInitialPos > 0;
+                    scan.longest = std::max(scan.longest, held);
+                });
+        }
+        p.NoTerminals()[1]->ScannedAsTaken = true;
+        p.NoTerminals()[2]->ScannedAsTaken = true;
+        p.ScanWhileChecking = early;
+        p.SetStringsText(input);
+        EXPECT_EQ(p.CheckLanguage().Result, srCorrect) << input.toStdString();
+        scan.scanned = p.ScanSyntaxTree();
+        return scan;
+    };
+    QString many = QStringLiteral("{");
+    for (int i = 0; i < 50; ++i)
+        many += QStringLiteral(" a=b;");
+    many += QStringLiteral(" {c=d;} e=f;}.");
+    for (const QString &input : {QStringLiteral("1 2 {a=b; {c=d; {}} e=f;}."), QStringLiteral("a=b; c=d;"),
+                                 QStringLiteral("{ {a=b;} }."), many}) {
+        for (bool disable : {false, true}) {
+            const Scan late = run(input, false, disable);
+            const Scan early = run(input, true, disable);
+            EXPECT_TRUE(early.scanned) << input.toStdString();
+            EXPECT_EQ(early.trace, late.trace) << input.toStdString();
+        }
+    }
+    EXPECT_EQ(run(many, false).longest, 52);
+    EXPECT_EQ(run(many, true).longest, 1);
+
+    // Without the dot, the first form takes the block, fails after it and drops it.
+    const QString noDot = QStringLiteral("{a=b; {c=d;} e=f;}");
+    const Scan withdrawn = run(noDot, true);
+    EXPECT_FALSE(withdrawn.scanned);
+    EXPECT_FALSE(withdrawn.trace.isEmpty()); // the scan had begun
+    const Scan late = run(noDot, false);
+    EXPECT_TRUE(late.scanned);
+    EXPECT_EQ(late.trace.join(u' '),
+              QStringLiteral("+p@1 +m@1 +b@1 +s@2 -a=b;@5 +b@7 +s@8 -c=d;@11 -{c=d;}@12 +s@14 -e=f;@17 "
+                             "-{a=b; {c=d;} e=f;}@18 -{a=b; {c=d;} e=f;}@19 -{a=b; {c=d;} e=f;}@19"));
+}
+
+// A failure of a handler while the check runs is held: the check goes on, and ScanSyntaxTree
+// raises it, unless the scan was taken back.
+TEST(ParserEarlyScan, AHandlersFailureIsRaisedAfterTheCheck)
+{
+    TdiSyntaxParser p;
+    p.Comments.Clear();
+    p.SetGrammarText(QStringLiteral("<p>:<m>\n<m>:{<b> . |<b> }\n<b>:\"{\" [(<s> )]\"}\"\n<s>:@=@;"));
+    int scans = 0;
+    p.NoTerminals()[3]->OnAfterNodeScan = [&](TNoTerminalNode *n) {
+        ++scans;
+        if (n->InputToken().startsWith(u'x'))
+            throw Exception(QStringLiteral("no x"));
+    };
+    p.NoTerminals()[1]->ScannedAsTaken = true;
+    p.NoTerminals()[2]->ScannedAsTaken = true;
+    p.ScanWhileChecking = true;
+    p.SetStringsText(QStringLiteral("{a=b; x=y; c=d;}."));
+    ASSERT_EQ(p.CheckLanguage().Result, srCorrect);
+    EXPECT_EQ(scans, 2); // none after the failure
+    try {
+        p.ScanSyntaxTree();
+        ADD_FAILURE() << "the held failure was not raised";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message, QStringLiteral("no x"));
+    }
+    // Taken back: the failure may come from a scan of what the text is not.
+    p.SetStringsText(QStringLiteral("{a=b; x=y; c=d;}"));
+    ASSERT_EQ(p.CheckLanguage().Result, srCorrect);
+    EXPECT_FALSE(p.ScanSyntaxTree());
+    // A syntax error after the failure is the check's verdict.
+    p.SetStringsText(QStringLiteral("{a=b; x=y; c=d;"));
+    EXPECT_NE(p.CheckLanguage().Result, srCorrect);
 }
 
 TEST_F(ParserTree, FindNodeByPosition)

@@ -90,35 +90,47 @@ void TdiDirova::InternalCompile(bool silent)
     FCompiling = true;
     FSilentCompiling = silent;
 
-    // A unit's routines are scanned as soon as the parser has taken them, so that the tree
-    // holds one routine at a time; a silent compile goes on after errors and scans after the
-    // check, as before.
-    FParser->ScanWhileChecking = !silent && ScansWhileChecking();
-    FEarlyCompileError.reset();
-    TParsingResults result;
-    try {
-        result = FParser->CheckLanguage();
-    } catch (const ESourceNestedTooDeeply &e) {
-        // A compile error like any other (unit prefix, position, OnCompileError); a silent
-        // compile stops here, as the syntax tree is incomplete.
-        int row = 0;
-        int col = 0;
-        GetRowColFromSource(e.Position, row, col);
-        CompileErrorAt(e.Message, row, col);
-        return;
-    }
-    if (result.Result != srCorrect) {
-        int row = 0;
-        int col = 0;
-        GetRowColFromSource(result.MaxInputPos - 1, row, col);
-        CompileErrorAt(QStringLiteral("Syntax error"), row, col); // raises unless silent
-    }
-    try {
-        FParser->ScanSyntaxTree();
-    } catch (const TEarlyCompileErrorRaised &) {
-        const TEarlyCompileError error = *FEarlyCompileError;
+    // A unit's routines and its main block's statements are scanned as soon as the parser has
+    // taken them, so that the tree holds one of them at a time; a silent compile goes on after
+    // errors and scans after the check, as before.
+    bool scanWhileChecking = !silent && ScansWhileChecking();
+    for (;;) {
+        FParser->ScanWhileChecking = scanWhileChecking;
         FEarlyCompileError.reset();
-        CompileErrorAt(error.message, error.row, error.col);
+        TParsingResults result;
+        try {
+            result = FParser->CheckLanguage();
+        } catch (const ESourceNestedTooDeeply &e) {
+            // A compile error like any other (unit prefix, position, OnCompileError); a silent
+            // compile stops here, as the syntax tree is incomplete.
+            int row = 0;
+            int col = 0;
+            GetRowColFromSource(e.Position, row, col);
+            CompileErrorAt(e.Message, row, col);
+            return;
+        }
+        if (result.Result != srCorrect) {
+            int row = 0;
+            int col = 0;
+            GetRowColFromSource(result.MaxInputPos - 1, row, col);
+            CompileErrorAt(QStringLiteral("Syntax error"), row, col); // raises unless silent
+        }
+        bool scanned = true;
+        try {
+            scanned = FParser->ScanSyntaxTree();
+        } catch (const TEarlyCompileErrorRaised &) {
+            const TEarlyCompileError error = *FEarlyCompileError;
+            FEarlyCompileError.reset();
+            CompileErrorAt(error.message, error.row, error.col);
+        }
+        if (scanned)
+            break;
+        // The check took back a construct the scan had begun: what the scan made is dropped and
+        // the text checked again, then scanned whole.
+        scanWhileChecking = false;
+        Clear();
+        FCompiling = true;
+        FSilentCompiling = silent;
     }
     FParser->ReleaseTree(); // the code is made; the next unit's check reuses the nodes
     ResolveCallLabels();

@@ -210,6 +210,13 @@ void TdiSyntaxParser::DropNodes(TNoTerminalNodes *nodes, int keep)
 {
     while (nodes->Count() > keep) {
         TNoTerminalNode *node = nodes->PopLast();
+        if (node->Nodes.m_scanBegun) { // a node whose scan began, or one the scan was given
+            WithdrawEarlyScan();
+            if (node == m_givenNode.get()) {
+                --nodes->m_given;
+                continue;
+            }
+        }
         node->m_owner = nullptr;
         if (OnRefuseNode) {
             try {
@@ -760,8 +767,8 @@ bool TdiSyntaxParser::MatchSyntax(TNoTerminalNodes *nodes, const TNoTerminal *ru
                 // An iteration that took nothing would take nothing for ever: the repetition ends.
                 const bool progressed = sub.inputPos != pos || Mark() != iterationMark;
                 pos = sub.inputPos;
-                if (EarlyScanBody(rule, e.arg, nodes))
-                    ScanEarly();
+                if (m_earlyScan && EarlyScanAt(rule, e.arg, nodes))
+                    ScanEarly(nodes);
                 if (!progressed || (TargetPos > 0 && Exhausted(pos, state)))
                     break;
             }
@@ -876,14 +883,20 @@ void TdiSyntaxParser::PrepareEarlyScan()
     m_earlyScan = false;
     m_earlyRule = nullptr;
     m_earlyBodies.clear();
-    m_rootScanBegun = false;
-    m_rootBranching = true;
+    m_scanBegun.clear();
     m_scanFailure = nullptr;
+    m_scanWithdrawn = false;
+    m_root->Nodes.m_scanBegun = false;
+    m_root->Nodes.m_given = 0;
     if (!ScanWhileChecking || OnNewNode || OnRefuseNode || TargetPos > 0 || m_noTerminals.Count() == 0)
         return;
     const TNoTerminal *start = m_noTerminals.GetItem(0);
     if (start->ReverseScanning)
         return;
+    if (!m_givenNode) {
+        m_givenNode.reset(TNoTerminalNode::NewOffTree(nullptr));
+        m_givenNode->Nodes.m_scanBegun = true; // DropNodes tells it so
+    }
     // An element of the start rule's own sequence is never matched again once the sequence has
     // gone past it: only a failure of the whole rule (a syntax error) would drop what it took.
     // The iterations a repetition there accepted are so final, and so are those of a repetition
@@ -901,43 +914,117 @@ void TdiSyntaxParser::PrepareEarlyScan()
         }
     }
     m_earlyRule = start;
-    m_earlyScan = !m_earlyBodies.empty();
+    // The children of the rules marked ScannedAsTaken are not final when taken: a later
+    // failure may still drop them, and the check watches for that (WithdrawEarlyScan).
+    bool marked = false;
+    for (int i = 1; i < m_noTerminals.Count() && !marked; ++i)
+        marked = m_noTerminals.GetItem(i)->ScannedAsTaken;
+    m_earlyScan = !m_earlyBodies.empty() || marked;
 }
 
-// A repetition of the start rule accepted an iteration: every node of the root so far is final.
-// They are scanned as ScanSyntaxTree would scan them (the root's before-handler first), and
-// their nodes serve the rest of the check.
-void TdiSyntaxParser::ScanEarly()
+// A repetition accepted an iteration in a list that may be scanned as taken (the root's, or
+// that of a node whose rule and whose ancestors' rules are marked ScannedAsTaken). The scan
+// goes down the path from the root to the list's node, as ScanSyntaxTree would: at each node
+// the children before the next one on the path (all of the list's node's) are scanned and
+// their nodes serve the rest of the check; the next node's scan is begun (its before-handler).
+// A node whose scan had begun and that the check has left since is finished first.
+void TdiSyntaxParser::ScanEarly(const TNoTerminalNodes *nodes)
 {
     if (m_savedInputs.Count() > 0 || m_includes.Count() > 0)
         return; // an included buffer: the scan waits for the whole tree
-    TNoTerminalNodes &nodes = m_root->Nodes;
-    if (!m_scanFailure) {
-        const int scanningInputPos = m_scanningInputPos;
+    std::vector<TNoTerminalNode *> &path = m_scanPath;
+    path.clear();
+    TNoTerminalNode *root = m_root.get();
+    for (TNoTerminalNode *n = nodes->Node; n != root; n = n->ParentNode()) {
+        const TNoTerminal *rule = n ? m_noTerminals.GetItem(n->NoTerminalIndex) : nullptr;
+        if (!rule || !rule->ScannedAsTaken || rule->ReverseScanning)
+            return;
+        path.push_back(n);
+    }
+    path.push_back(root);
+    std::reverse(path.begin(), path.end());
+
+    const int scanningInputPos = m_scanningInputPos;
+    if (m_scanBegun.empty())
+        BeginEarlyScan(root, true);
+    for (std::size_t level = 0; level < path.size(); ++level) {
+        TNoTerminalNodes &children = path[level]->Nodes;
+        // The next node on the path is being matched: it is its parent's last child.
+        TNoTerminalNode *next = level + 1 < path.size() ? path[level + 1] : nullptr;
+        const int done = children.Count() - (next ? 1 : 0);
+        for (int i = children.m_given; i < done; ++i)
+            ScanEarlyChild(children.m_items[i], level);
+        GiveBack(children, done);
+        if (next && (m_scanBegun.size() <= level + 1 || m_scanBegun[level + 1].node != next)) {
+            m_scanBegun.resize(level + 1);
+            BeginEarlyScan(next, m_scanBegun[level].branching);
+        }
+    }
+    m_scanningInputPos = scanningInputPos;
+}
+
+// Runs the node's before-handler (unless the scan above it does not branch, or failed) and
+// records that its scan has begun.
+void TdiSyntaxParser::BeginEarlyScan(TNoTerminalNode *node, bool scanning)
+{
+    bool branching = false;
+    if (scanning && !m_scanFailure) {
         try {
-            if (!m_rootScanBegun) {
-                m_rootScanBegun = true;
-                DisableBranching = false;
-                const TNoTerminal *rule = m_noTerminals.GetItem(m_root->NoTerminalIndex);
-                if (rule->OnBeforeNodeScan) {
-                    m_scanningInputPos = m_root->InputInitialPos;
-                    rule->OnBeforeNodeScan(m_root.get());
-                }
-                m_rootBranching = !DisableBranching;
+            DisableBranching = false;
+            const TNoTerminal *rule = m_noTerminals.GetItem(node->NoTerminalIndex);
+            if (rule->OnBeforeNodeScan) {
+                m_scanningInputPos = node->InputInitialPos;
+                rule->OnBeforeNodeScan(node);
             }
-            if (m_rootBranching)
-                for (int i = 0; i < nodes.Count(); ++i)
-                    ScanNode(nodes.GetItem(i));
+            branching = !DisableBranching;
         } catch (...) {
             // Raised by ScanSyntaxTree, after the check's own verdict: a syntax error anywhere
             // in the text comes first, as it did when the scan began after the check.
             m_scanFailure = std::current_exception();
         }
-        m_scanningInputPos = scanningInputPos;
     }
-    while (nodes.Count() > 0) {
-        TNoTerminalNode *node = nodes.PopLast();
+    m_scanBegun.push_back({node, branching});
+    node->Nodes.m_scanBegun = true;
+}
+
+// Scans a child of the node whose scan began at level: whole, or the rest of it when its own
+// scan had begun (the check has left it since).
+void TdiSyntaxParser::ScanEarlyChild(TNoTerminalNode *node, std::size_t level)
+{
+    const bool begun = level + 1 < m_scanBegun.size() && m_scanBegun[level + 1].node == node;
+    if (m_scanBegun[level].branching && !m_scanFailure) {
+        try {
+            if (begun)
+                ContinueScan(level + 1);
+            else
+                ScanNode(node);
+        } catch (...) {
+            m_scanFailure = std::current_exception();
+        }
+    }
+    if (begun)
+        m_scanBegun.resize(level + 1);
+}
+
+// The children the scan took, the first count of the list, serve the rest of the check; a
+// stand-in keeps the place of each in the list, so that the matcher's counts of the list stay
+// true, and tells DropNodes that the scan was given it.
+void TdiSyntaxParser::GiveBack(TNoTerminalNodes &nodes, int count)
+{
+    for (int i = nodes.m_given; i < count; ++i) {
+        TNoTerminalNode *node = nodes.m_items[i];
         node->m_owner = nullptr;
         Recycle(node);
+        nodes.m_items[i] = m_givenNode.get();
     }
+    nodes.m_given = std::max(nodes.m_given, count);
+}
+
+// The check dropped a node whose scan had begun, or children the scan had been given: the
+// text matched another way than the scan saw it. The early scans end, and ScanSyntaxTree
+// tells the caller to check and scan again.
+void TdiSyntaxParser::WithdrawEarlyScan()
+{
+    m_scanWithdrawn = true;
+    m_earlyScan = false;
 }

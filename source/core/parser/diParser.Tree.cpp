@@ -9,26 +9,50 @@
 
 bool TdiSyntaxParser::ScanSyntaxTree()
 {
+    if (m_scanWithdrawn) {
+        // What the scan was given while the check ran is not what the check found at its end.
+        m_scanWithdrawn = false;
+        m_scanFailure = nullptr;
+        m_scanBegun.clear();
+        return false;
+    }
     if (m_scanFailure) {
-        m_rootScanBegun = false;
+        m_scanBegun.clear();
         std::rethrow_exception(std::exchange(m_scanFailure, nullptr));
     }
-    if (!m_rootScanBegun) {
+    if (m_scanBegun.empty()) {
         ScanNode(m_root.get());
         return true;
     }
-    // The check scanned the root's first children already (ScanWhileChecking): the rest.
-    m_rootScanBegun = false;
-    TNoTerminalNode *root = m_root.get();
-    if (m_rootBranching)
-        for (int i = 0; i < root->Nodes.Count(); ++i)
-            ScanNode(root->Nodes.GetItem(i));
-    const TNoTerminal *rule = m_noTerminals.GetItem(root->NoTerminalIndex);
-    if (rule->OnAfterNodeScan) {
-        m_scanningInputPos = root->InputFinalPos();
-        rule->OnAfterNodeScan(root);
-    }
+    // The check began the scan (ScanWhileChecking): the rest of it.
+    struct Done {
+        std::vector<ScanBegun> &begun;
+        ~Done() { begun.clear(); }
+    } done{m_scanBegun};
+    ContinueScan(0);
     return true;
+}
+
+// The rest of the scan of the node whose scan began at depth: its children still in the tree
+// (the one whose scan began too continued likewise) and its after-handler.
+void TdiSyntaxParser::ContinueScan(std::size_t depth)
+{
+    const ScanBegun begun = m_scanBegun[depth];
+    TNoTerminalNode *node = begun.node;
+    if (begun.branching) {
+        for (int i = node->Nodes.m_given; i < node->Nodes.Count(); ++i) {
+            TNoTerminalNode *child = node->Nodes.GetItem(i);
+            if (depth + 1 < m_scanBegun.size() && m_scanBegun[depth + 1].node == child)
+                ContinueScan(depth + 1);
+            else
+                ScanNode(child);
+        }
+    }
+    const TNoTerminal *rule = m_noTerminals.GetItem(node->NoTerminalIndex);
+    if (rule->OnAfterNodeScan) {
+        m_scanningInputPos = node->InputFinalPos();
+        rule->OnAfterNodeScan(node);
+    }
 }
 
 void TdiSyntaxParser::ScanNode(TNoTerminalNode *node)

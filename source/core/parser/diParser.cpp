@@ -419,8 +419,11 @@ void TdiSyntaxParser::Recycle(TNoTerminalNode *node)
         return;
     }
     TNoTerminalNodes &children = node->Nodes;
-    while (children.m_count > 0)
+    while (children.m_count > children.m_given)
         Recycle(children.PopLast());
+    children.m_count = 0; // and the stand-ins of those given to the scan
+    children.m_scanBegun = false;
+    children.m_given = 0;
     node->m_owner = nullptr;
     node->diSyntaxParser = nullptr;
     node->m_nextSpare = m_spareNodes;
@@ -429,8 +432,12 @@ void TdiSyntaxParser::Recycle(TNoTerminalNode *node)
 
 void TdiSyntaxParser::ReleaseNodes()
 {
-    if (m_root)
+    m_scanBegun.clear();
+    if (m_root) {
         m_root->Nodes.m_count = 0; // the nodes end with the arena, unvisited
+        m_root->Nodes.m_scanBegun = false;
+        m_root->Nodes.m_given = 0;
+    }
     m_spareNodes = nullptr;
     m_nodes.Release();
 }

@@ -80,6 +80,13 @@ public:
     TAcceptCharProc OnAcceptCharacter;
     TNodeStringChangeProc OnNodeStringChange;
     bool ReverseScanning = false;
+    // A check that scans while it checks (TdiSyntaxParser::ScanWhileChecking) may scan the
+    // children of this rule's nodes as soon as a repetition of its body has taken them, before
+    // the rest of the node is matched, and give their nodes back: the node's generators read
+    // nothing of it before its end but its start and none of its children after, and a child's
+    // generators nothing outside the child. Only a node whose ancestors' rules all allow it is
+    // scanned so.
+    bool ScannedAsTaken = false;
 
     // Body in compiled form: rule references replaced by "<index>".
     const QString &Syntax() const { return m_syntax; }
@@ -202,6 +209,11 @@ private:
     int m_count = 0;
     int m_capacity = kInline;
     bool m_onHeap = false;
+    // While the check runs: the owner's scan has begun (its children are scanned as they are
+    // taken), and how many children, the first ones, went to the scan (a stand-in keeps each
+    // one's place).
+    bool m_scanBegun = false;
+    int m_given = 0;
     TNoTerminalNode *m_inline[kInline];
 };
 
@@ -404,14 +416,20 @@ public:
     // A check may hand the constructs of the start rule's repetitions (a unit's routines) to
     // the scan as soon as the repetition has moved past them, and give their nodes back for the
     // rest of the check: the tree of a large unit then holds one routine at a time instead of
-    // all of them. The scan runs in the order ScanSyntaxTree would run it, and ScanSyntaxTree
-    // scans what is left. A failure of the scan ends the early scans and is held: a syntax
-    // error of the check still comes first, and ScanSyntaxTree raises the held failure. Only a
-    // check with no node watchers, no target position and no included buffer scans early.
-    // Set before CheckLanguage; nothing may read the tree but the scan.
+    // all of them. The same goes for the children a repetition of a rule marked ScannedAsTaken
+    // took (the statements of a main block), the scan of the node itself begun before them.
+    // The scan runs in the order ScanSyntaxTree would run it, and ScanSyntaxTree scans what is
+    // left. A failure of the scan ends the early scans and is held: a syntax error of the check
+    // still comes first, and ScanSyntaxTree raises the held failure. Only a check with no node
+    // watchers, no target position and no included buffer scans early. Set before
+    // CheckLanguage; nothing may read the tree but the scan.
     bool ScanWhileChecking = false;
 
     // -- walking the tree
+    // Calls the scan handlers over the tree of the last check. False, scanning nothing, when
+    // that check scanned early and then took back a construct it had handed to the scan (the
+    // text matched another way): the scan so far was premature, and only a new check that does
+    // not scan while checking makes the right one.
     bool ScanSyntaxTree();
     void ScanNode(TNoTerminalNode *node);
     int ScanningInputPos() const { return m_scanningInputPos; }
@@ -542,23 +560,35 @@ private:
 
     // Scanning while checking (see ScanWhileChecking): the bodies of the start rule whose
     // accepted iterations are final once taken (a repetition in its top sequence, alone or as
-    // an optional part's only element), whether the running check scans early, whether the
-    // scan of the root has begun (its before-handler ran; branching: its children are
-    // scanned), and the failure the early scan held.
+    // an optional part's only element), whether the running check scans early, the nodes
+    // whose scan has begun (the root first, each the child of the one before; branching: the
+    // before-handler ran and left the children to be scanned), the failure the early scan
+    // held, and whether the check took back something the scan had been given.
     void PrepareEarlyScan();
-    bool EarlyScanBody(const TNoTerminal *rule, int bodyId, const TNoTerminalNodes *nodes) const
+    bool EarlyScanAt(const TNoTerminal *rule, int bodyId, const TNoTerminalNodes *nodes) const
     {
-        return m_earlyScan && nodes == &m_root->Nodes && rule == m_earlyRule &&
-               std::find(m_earlyBodies.begin(), m_earlyBodies.end(), bodyId) != m_earlyBodies.end();
+        if (nodes != &m_root->Nodes)
+            return rule->ScannedAsTaken;
+        return rule == m_earlyRule && std::find(m_earlyBodies.begin(), m_earlyBodies.end(), bodyId) != m_earlyBodies.end();
     }
-    void ScanEarly();
-    void ScanRest();
+    void ScanEarly(const TNoTerminalNodes *nodes);
+    void BeginEarlyScan(TNoTerminalNode *node, bool scanning);
+    void ScanEarlyChild(TNoTerminalNode *node, std::size_t level);
+    void ContinueScan(std::size_t depth);
+    void GiveBack(TNoTerminalNodes &nodes, int count);
+    void WithdrawEarlyScan();
+    struct ScanBegun {
+        TNoTerminalNode *node;
+        bool branching;
+    };
     bool m_earlyScan = false;
     const TNoTerminal *m_earlyRule = nullptr;
     std::vector<int> m_earlyBodies;
-    bool m_rootScanBegun = false;
-    bool m_rootBranching = true;
+    std::vector<ScanBegun> m_scanBegun;
+    std::vector<TNoTerminalNode *> m_scanPath; // kept for the next early scan
+    std::unique_ptr<TNoTerminalNode> m_givenNode; // the stand-in of the children given to the scan
     std::exception_ptr m_scanFailure;
+    bool m_scanWithdrawn = false;
 
     TNoTerminalNode *NewRoot();
     // The tree's nodes come from m_nodes; nodes refused by backtracking are kept for reuse by
