@@ -715,6 +715,41 @@ inline unsigned SlotOf(const TSimplifiedCode *code, int base)
     return unsigned(code->vInteger + (local ? base : 0));
 }
 
+// The group of the body "w = w op (a op K)" of the counting loop that begins at code (an
+// fgCountedChain), for its two operators.
+std::uint8_t CountedChainBodyGroup(const TSimplifiedCode *code)
+{
+    const TSimplifiedCode *const inner = code->Next->Next->Next, *const outer = inner->Next;
+    return std::uint8_t(fgChainSelfConstOperators + 5 * PlaceIn(kArithmeticOperators, inner->OpCode) +
+                        PlaceIn(kArithmeticOperators, outer->OpCode));
+}
+
+// The counted runners are called through the three functions below, which take six arguments
+// at most and are never cloned with their arguments split up (noipa): a call from the machine's
+// loop that passes an argument on the stack moves the stack pointer around it, and the loop then
+// keeps a frame pointer, whose register its stack top needs on every push and pop.
+//
+// The counting loop whose body "w = w op (a op K)" (fgCountedChain) begins at code, run by
+// RunCountedChain in a frame at base with room slots free above the stack's top; Body where a
+// pass is the body's group's (no room, a slot outside the slots in use, or a value the runner
+// does not take). Every slot is checked once: no handler runs meanwhile, so the stack and its
+// slots in use stay as they are. Out of the machine's loop, as CountedIndexStoreAt.
+[[gnu::noipa]] TCountedEnd CountedChainAt(const TSimplifiedCode *code, Variant *stack, int base, unsigned inUse,
+                                          std::ptrdiff_t room, int &countdown)
+{
+    const TSimplifiedCode *const a = code->Next, *const constant = a->Next, *const inner = constant->Next;
+    const TSimplifiedCode *const outer = inner->Next, *const step = code->Target();
+    const TForStep loop(step);
+    const unsigned target = SlotOf(code, base), from = SlotOf(a, base);
+    const unsigned variable = SlotOf(loop.push, base), stop = SlotOf(loop.stop, base);
+    if (room < 3 || target >= inUse || from >= inUse || variable >= inUse || stop >= inUse) [[unlikely]]
+        return TCountedEnd::Body;
+    const auto &runners = loop.compare->OpCode == inOperLE ? kCountedChainUp : kCountedChainDown;
+    const int place = 5 * PlaceIn(kArithmeticOperators, inner->OpCode) + PlaceIn(kArithmeticOperators, outer->OpCode);
+    return runners[std::size_t(place)](stack[target], stack[from], constant->valueInt64, stack[variable],
+                                       step->valueInt64, stack[stop], countdown);
+}
+
 // The group of the "w = w op a[k]" that begins at code, for its operator.
 std::uint8_t IndexOperandGroup(const TSimplifiedCode *code)
 {
@@ -726,8 +761,8 @@ std::uint8_t IndexOperandGroup(const TSimplifiedCode *code)
 // where its first pass is the body's group's (no room, or a slot outside the slots in use).
 // Every slot is checked once: no handler runs meanwhile, so the stack and its slots in use stay
 // as they are. Out of the machine's loop, which it would only make longer.
-[[gnu::noinline]] TCountedEnd CountedIndexStoreAt(const TSimplifiedCode *code, Variant *stack, int base, unsigned inUse,
-                                                  std::ptrdiff_t room, int &countdown)
+[[gnu::noipa]] TCountedEnd CountedIndexStoreAt(const TSimplifiedCode *code, Variant *stack, int base, unsigned inUse,
+                                               std::ptrdiff_t room, int &countdown)
 {
     const TSimplifiedCode *const key = code->Next, *const store = key->Next, *const step = store->Next;
     const TForStep loop(step);
@@ -741,8 +776,8 @@ std::uint8_t IndexOperandGroup(const TSimplifiedCode *code)
 
 // The same for the body "w = w op a[k]" (fgCountedIndexOperandStore), run by
 // RunCountedIndexOperand.
-[[gnu::noinline]] TCountedEnd CountedIndexOperandAt(const TSimplifiedCode *code, Variant *stack, int base,
-                                                    unsigned inUse, std::ptrdiff_t room, int &countdown)
+[[gnu::noipa]] TCountedEnd CountedIndexOperandAt(const TSimplifiedCode *code, Variant *stack, int base,
+                                                 unsigned inUse, std::ptrdiff_t room, int &countdown)
 {
     const TSimplifiedCode *const key = code->Next, *const indexed = key->Next, *const op = indexed->Next;
     const TSimplifiedCode *const step = op->Next->Next;
@@ -1612,41 +1647,16 @@ index_store: {
     VD_LEAVE_GROUP(store);
 }
 
-counted_chain: {
-    // A counting loop whose body is "w = w op (a op K)": the two groups run pass after pass in
-    // RunCountedChain, which gives control back where one of them would hand over. Every slot is
-    // checked once: no handler runs meanwhile, so the stack and its slots in use stay as they are.
-    const pSimplifiedCode a = code->Next, constant = a->Next, inner = constant->Next, outer = inner->Next;
-    const int place = 5 * PlaceIn(kArithmeticOperators, inner->OpCode) + PlaceIn(kArithmeticOperators, outer->OpCode);
-    if constexpr (Ranged)
-        goto *kGroups[fgChainSelfConstOperators + place]; // the body alone: a range checks every part
-    const pSimplifiedCode step = code->Target();
-    const TForStep loop(step);
-    auto slotOf = [base](const TSimplifiedCode *push) {
-        return unsigned(push->vInteger + (push->OpCode == inPushVar ? base : 0));
-    };
-    const unsigned target = slotOf(code), from = slotOf(a), variable = slotOf(loop.push), stop = slotOf(loop.stop);
-    if (stackEnd - sp < 3 || target >= inUse || from >= inUse || variable >= inUse || stop >= inUse) [[unlikely]]
-        goto *kGroups[fgChainSelfConstOperators + place];
-    const auto &runners = loop.compare->OpCode == inOperLE ? kCountedChainUp : kCountedChainDown;
-    switch (runners[std::size_t(place)](stack[target], stack[from], constant->valueInt64, stack[variable],
-                                        step->valueInt64, stack[stop], FWatchCountdown)) {
-    case TCountedEnd::Passed:
-        code = loop.test;
-        VD_NEXT(code->Target());
-    case TCountedEnd::Body:
-        goto group_fail;
-    case TCountedEnd::Step:
-        code = step;
-        goto unfused_PushInteger;
-    case TCountedEnd::Stop:
-        code = loop.store; // the loop's head has run: the variable holds the sum
-        if (FWatchCountdown < 0) // the pass ended for the run watch: the next one counts it
-            VD_WATCH_COUNT();
-        VD_GO_ON();
+counted_chain:
+    // A counting loop whose body is "w = w op (a op K)": body and step run pass after pass out of
+    // line (see CountedChainAt). A pass it leaves to the body's group runs through that group,
+    // which takes every way it would.
+    if constexpr (!Ranged) {
+        countedEnd = CountedChainAt(code, stack, base, inUse, stackEnd - sp, FWatchCountdown);
+        if (countedEnd != TCountedEnd::Body)
+            goto counted_end;
     }
-    __builtin_unreachable();
-}
+    goto *kGroups[CountedChainBodyGroup(code)]; // a range runs the body alone: it checks every part
 
     // "w = w op a[k]" where w and the element are Integer or Int64 values and k an Integer (or an
     // Int64 that fits) inside a one-dimensional array: the result goes straight into w, as the
