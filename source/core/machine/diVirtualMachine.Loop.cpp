@@ -63,6 +63,15 @@ inline bool IntegerOperand(const Variant &a, std::int64_t &x, bool &is32)
     return true;
 }
 
+// Whether value surely owns nothing: a number or a lent text, the kinds the slots above the
+// stack's top most often keep from the calls before. Inline, unlike IsPlain in the loop, and
+// without IsPlain's longer way for a lent text; false for the rarer plain kinds.
+[[gnu::always_inline]] inline bool OwnsNothingQuick(const Variant &value)
+{
+    const TVarType t = value.VType();
+    return t == varLentText || (t <= varUInt64 && t != varOleStr);
+}
+
 // Both operands Integer or Int64; both32 tells whether both are Integer.
 inline bool IntegerOperands(const Variant &a, const Variant &b, std::int64_t &x, std::int64_t &y, bool &both32)
 {
@@ -1929,12 +1938,19 @@ lent_argument: {
     if (index >= inUse || sp == stackEnd)
         goto op_Other;
     Variant &source = stack[index];
-    if (source.VType() == varUString)
+    if (source.IsLentText()) {
+        // A lent text owns nothing: where the slot's value owns nothing either (a number, or
+        // the lent text this push left there on the call before, whose kind the quick test of
+        // plain kinds does not take), the bits are copied.
+        if (OwnsNothingQuick(*sp)) [[likely]]
+            ::new (sp) Variant(source);
+        else
+            sp->LendText(source.RefTarget());
+    } else if (source.VType() == varUString) {
         sp->LendText(&source);
-    else if (source.IsLentText())
-        sp->LendText(source.RefTarget());
-    else
+    } else {
         *sp = source.Deref();
+    }
     ++sp;
     VD_GO_ON();
 }
@@ -2344,10 +2360,11 @@ op_Call:
         goto integer_call;
 plain_call: {
     const pSimplifiedCode target = code->Target();
-    const int level = FDebugStackLevel;
     if (Ranged || !target)
         goto op_Other;
     VD_WATCH_COUNT(); // a call counts for the run watch as a jump back does
+    // (Read again after the cold call below, so that the level is not kept across calls.)
+    int level = FDebugStackLevel;
     // The table grows up to kMaxNesting frames: a level beyond it is the handler's (which
     // refuses it), and only a level past the table's end needs the tests of the two. Calls that
     // leave this loop (the handlers, natives that run script) raise the level without a frame
@@ -2360,6 +2377,7 @@ plain_call: {
         FStackTop = int(sp - stack); // so that running out of memory names this call
         FCurrentInstruction = code;
         GrowInlineFrames(level);
+        level = FDebugStackLevel;
         at = reinterpret_cast<std::uintptr_t>(FInlineFrames.data() + level);
     }
     TInlineFrame *const frame = reinterpret_cast<TInlineFrame *>(at);
