@@ -2411,8 +2411,8 @@ plain_call: {
         // The Prepare of the Result and the locals (binding checked its count).
         const int count = target->vInteger;
         if (stackEnd - sp >= count) [[likely]] {
-            // (A pointer of the loop's own: the loop's sp lives in memory, and the loop would
-            // load and store it on every pass.)
+            // (A pointer of its own: the stack top is set once, whether or not the loop keeps
+            // it in a register.)
             Variant *slot = sp;
             sp += count;
             do
