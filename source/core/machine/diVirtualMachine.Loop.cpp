@@ -63,6 +63,15 @@ inline bool IntegerOperand(const Variant &a, std::int64_t &x, bool &is32)
     return true;
 }
 
+// Whether value surely owns nothing: a number or a lent text, the kinds the slots above the
+// stack's top most often keep from the calls before. Inline, unlike IsPlain in the loop, and
+// without IsPlain's longer way for a lent text; false for the rarer plain kinds.
+[[gnu::always_inline]] inline bool OwnsNothingQuick(const Variant &value)
+{
+    const TVarType t = value.VType();
+    return t == varLentText || (t <= varUInt64 && t != varOleStr);
+}
+
 // Both operands Integer or Int64; both32 tells whether both are Integer.
 inline bool IntegerOperands(const Variant &a, const Variant &b, std::int64_t &x, std::int64_t &y, bool &both32)
 {
@@ -715,6 +724,41 @@ inline unsigned SlotOf(const TSimplifiedCode *code, int base)
     return unsigned(code->vInteger + (local ? base : 0));
 }
 
+// The group of the body "w = w op (a op K)" of the counting loop that begins at code (an
+// fgCountedChain), for its two operators.
+std::uint8_t CountedChainBodyGroup(const TSimplifiedCode *code)
+{
+    const TSimplifiedCode *const inner = code->Next->Next->Next, *const outer = inner->Next;
+    return std::uint8_t(fgChainSelfConstOperators + 5 * PlaceIn(kArithmeticOperators, inner->OpCode) +
+                        PlaceIn(kArithmeticOperators, outer->OpCode));
+}
+
+// The counted runners are called through the three functions below, which take six arguments
+// at most and are never cloned with their arguments split up (noipa): a call from the machine's
+// loop that passes an argument on the stack moves the stack pointer around it, and the loop then
+// keeps a frame pointer, whose register its stack top needs on every push and pop.
+//
+// The counting loop whose body "w = w op (a op K)" (fgCountedChain) begins at code, run by
+// RunCountedChain in a frame at base with room slots free above the stack's top; Body where a
+// pass is the body's group's (no room, a slot outside the slots in use, or a value the runner
+// does not take). Every slot is checked once: no handler runs meanwhile, so the stack and its
+// slots in use stay as they are. Out of the machine's loop, as CountedIndexStoreAt.
+[[gnu::noipa]] TCountedEnd CountedChainAt(const TSimplifiedCode *code, Variant *stack, int base, unsigned inUse,
+                                          std::ptrdiff_t room, int &countdown)
+{
+    const TSimplifiedCode *const a = code->Next, *const constant = a->Next, *const inner = constant->Next;
+    const TSimplifiedCode *const outer = inner->Next, *const step = code->Target();
+    const TForStep loop(step);
+    const unsigned target = SlotOf(code, base), from = SlotOf(a, base);
+    const unsigned variable = SlotOf(loop.push, base), stop = SlotOf(loop.stop, base);
+    if (room < 3 || target >= inUse || from >= inUse || variable >= inUse || stop >= inUse) [[unlikely]]
+        return TCountedEnd::Body;
+    const auto &runners = loop.compare->OpCode == inOperLE ? kCountedChainUp : kCountedChainDown;
+    const int place = 5 * PlaceIn(kArithmeticOperators, inner->OpCode) + PlaceIn(kArithmeticOperators, outer->OpCode);
+    return runners[std::size_t(place)](stack[target], stack[from], constant->valueInt64, stack[variable],
+                                       step->valueInt64, stack[stop], countdown);
+}
+
 // The group of the "w = w op a[k]" that begins at code, for its operator.
 std::uint8_t IndexOperandGroup(const TSimplifiedCode *code)
 {
@@ -726,8 +770,8 @@ std::uint8_t IndexOperandGroup(const TSimplifiedCode *code)
 // where its first pass is the body's group's (no room, or a slot outside the slots in use).
 // Every slot is checked once: no handler runs meanwhile, so the stack and its slots in use stay
 // as they are. Out of the machine's loop, which it would only make longer.
-[[gnu::noinline]] TCountedEnd CountedIndexStoreAt(const TSimplifiedCode *code, Variant *stack, int base, unsigned inUse,
-                                                  std::ptrdiff_t room, int &countdown)
+[[gnu::noipa]] TCountedEnd CountedIndexStoreAt(const TSimplifiedCode *code, Variant *stack, int base, unsigned inUse,
+                                               std::ptrdiff_t room, int &countdown)
 {
     const TSimplifiedCode *const key = code->Next, *const store = key->Next, *const step = store->Next;
     const TForStep loop(step);
@@ -741,8 +785,8 @@ std::uint8_t IndexOperandGroup(const TSimplifiedCode *code)
 
 // The same for the body "w = w op a[k]" (fgCountedIndexOperandStore), run by
 // RunCountedIndexOperand.
-[[gnu::noinline]] TCountedEnd CountedIndexOperandAt(const TSimplifiedCode *code, Variant *stack, int base,
-                                                    unsigned inUse, std::ptrdiff_t room, int &countdown)
+[[gnu::noipa]] TCountedEnd CountedIndexOperandAt(const TSimplifiedCode *code, Variant *stack, int base,
+                                                 unsigned inUse, std::ptrdiff_t room, int &countdown)
 {
     const TSimplifiedCode *const key = code->Next, *const indexed = key->Next, *const op = indexed->Next;
     const TSimplifiedCode *const step = op->Next->Next;
@@ -1612,41 +1656,16 @@ index_store: {
     VD_LEAVE_GROUP(store);
 }
 
-counted_chain: {
-    // A counting loop whose body is "w = w op (a op K)": the two groups run pass after pass in
-    // RunCountedChain, which gives control back where one of them would hand over. Every slot is
-    // checked once: no handler runs meanwhile, so the stack and its slots in use stay as they are.
-    const pSimplifiedCode a = code->Next, constant = a->Next, inner = constant->Next, outer = inner->Next;
-    const int place = 5 * PlaceIn(kArithmeticOperators, inner->OpCode) + PlaceIn(kArithmeticOperators, outer->OpCode);
-    if constexpr (Ranged)
-        goto *kGroups[fgChainSelfConstOperators + place]; // the body alone: a range checks every part
-    const pSimplifiedCode step = code->Target();
-    const TForStep loop(step);
-    auto slotOf = [base](const TSimplifiedCode *push) {
-        return unsigned(push->vInteger + (push->OpCode == inPushVar ? base : 0));
-    };
-    const unsigned target = slotOf(code), from = slotOf(a), variable = slotOf(loop.push), stop = slotOf(loop.stop);
-    if (stackEnd - sp < 3 || target >= inUse || from >= inUse || variable >= inUse || stop >= inUse) [[unlikely]]
-        goto *kGroups[fgChainSelfConstOperators + place];
-    const auto &runners = loop.compare->OpCode == inOperLE ? kCountedChainUp : kCountedChainDown;
-    switch (runners[std::size_t(place)](stack[target], stack[from], constant->valueInt64, stack[variable],
-                                        step->valueInt64, stack[stop], FWatchCountdown)) {
-    case TCountedEnd::Passed:
-        code = loop.test;
-        VD_NEXT(code->Target());
-    case TCountedEnd::Body:
-        goto group_fail;
-    case TCountedEnd::Step:
-        code = step;
-        goto unfused_PushInteger;
-    case TCountedEnd::Stop:
-        code = loop.store; // the loop's head has run: the variable holds the sum
-        if (FWatchCountdown < 0) // the pass ended for the run watch: the next one counts it
-            VD_WATCH_COUNT();
-        VD_GO_ON();
+counted_chain:
+    // A counting loop whose body is "w = w op (a op K)": body and step run pass after pass out of
+    // line (see CountedChainAt). A pass it leaves to the body's group runs through that group,
+    // which takes every way it would.
+    if constexpr (!Ranged) {
+        countedEnd = CountedChainAt(code, stack, base, inUse, stackEnd - sp, FWatchCountdown);
+        if (countedEnd != TCountedEnd::Body)
+            goto counted_end;
     }
-    __builtin_unreachable();
-}
+    goto *kGroups[CountedChainBodyGroup(code)]; // a range runs the body alone: it checks every part
 
     // "w = w op a[k]" where w and the element are Integer or Int64 values and k an Integer (or an
     // Int64 that fits) inside a one-dimensional array: the result goes straight into w, as the
@@ -1919,12 +1938,19 @@ lent_argument: {
     if (index >= inUse || sp == stackEnd)
         goto op_Other;
     Variant &source = stack[index];
-    if (source.VType() == varUString)
+    if (source.IsLentText()) {
+        // A lent text owns nothing: where the slot's value owns nothing either (a number, or
+        // the lent text this push left there on the call before, whose kind the quick test of
+        // plain kinds does not take), the bits are copied.
+        if (OwnsNothingQuick(*sp)) [[likely]]
+            ::new (sp) Variant(source);
+        else
+            sp->LendText(source.RefTarget());
+    } else if (source.VType() == varUString) {
         sp->LendText(&source);
-    else if (source.IsLentText())
-        sp->LendText(source.RefTarget());
-    else
+    } else {
         *sp = source.Deref();
+    }
     ++sp;
     VD_GO_ON();
 }
@@ -2334,10 +2360,11 @@ op_Call:
         goto integer_call;
 plain_call: {
     const pSimplifiedCode target = code->Target();
-    const int level = FDebugStackLevel;
     if (Ranged || !target)
         goto op_Other;
     VD_WATCH_COUNT(); // a call counts for the run watch as a jump back does
+    // (Read again after the cold call below, so that the level is not kept across calls.)
+    int level = FDebugStackLevel;
     // The table grows up to kMaxNesting frames: a level beyond it is the handler's (which
     // refuses it), and only a level past the table's end needs the tests of the two. Calls that
     // leave this loop (the handlers, natives that run script) raise the level without a frame
@@ -2350,6 +2377,7 @@ plain_call: {
         FStackTop = int(sp - stack); // so that running out of memory names this call
         FCurrentInstruction = code;
         GrowInlineFrames(level);
+        level = FDebugStackLevel;
         at = reinterpret_cast<std::uintptr_t>(FInlineFrames.data() + level);
     }
     TInlineFrame *const frame = reinterpret_cast<TInlineFrame *>(at);
@@ -2383,8 +2411,8 @@ plain_call: {
         // The Prepare of the Result and the locals (binding checked its count).
         const int count = target->vInteger;
         if (stackEnd - sp >= count) [[likely]] {
-            // (A pointer of the loop's own: the loop's sp lives in memory, and the loop would
-            // load and store it on every pass.)
+            // (A pointer of its own: the stack top is set once, whether or not the loop keeps
+            // it in a register.)
             Variant *slot = sp;
             sp += count;
             do
