@@ -583,6 +583,30 @@ TEST(FastLoop, TestOfAnOperationOnAVariable)
                      "Do\n  i = i + 1\n  s = s & i\nLoop While i * 3 < 20\nShowMessage(s)", "1234567");
 }
 
+// "if (n < K)" on a routine's own parameter or local jumps forward without asking which frame
+// the variable lies in: every comparison on both sides of the constant, a parameter passed by
+// reference, values of other kinds and the ends of the 64-bit range give what the instructions
+// one by one give.
+TEST(FastLoop, TestOfALocalAgainstAConstant)
+{
+    const TOutcomeCase cases[] = {
+        {"function F(n) var s; { s = ''; if (n == 3) s = s + 'e'; if (n <> 3) s = s + 'n'; if (n < 3) s = s + 'l'; "
+         "if (n > 3) s = s + 'g'; if (n <= 3) s = s + 'L'; if (n >= 3) s = s + 'G'; Result = s; } "
+         "{ Result = F(2) + F(3) + F(4) + F(-3); }",
+         " => UnicodeString UnicodeString:nlLeLGngGnlL"},
+        {"function F(n) { if (n < 2) Result = n; else Result = F(n - 1) + F(n - 2); } { Result = F(15); }",
+         " => Int64 610"},
+        {"void T(var n) { if (n > 0) n = n - 1; else n = 'z'; } var v; { v = 1; T(v); T(v); Result = v; }",
+         " => UnicodeString UnicodeString:z"},
+        {"function F(n) var k; { k = n; if (k == 2) Result = 'two'; else Result = 'other'; } "
+         "{ ShowMessage(F(2.0)); ShowMessage(F('2')); ShowMessage(F(Null)); Result = F(2.5); }", nullptr},
+        {"function F(n) { Result = 0; if (n > 9223372036854775806) Result = 1; if (n < -9223372036854775807) "
+         "Result = Result + 2; } { Result = F(9223372036854775807) * 10 + F(-9223372036854775807 - 1); }",
+         " => Int64 12"},
+    };
+    ExpectOutcomes(cases);
+}
+
 // "w = v op (a op b) op c" puts the three operators' result straight into w; an overflow at any
 // of them, a value of another kind or a division by zero runs the instructions one by one.
 TEST(FastLoop, StoredChainOfThreeOperators)

@@ -215,7 +215,12 @@ enum TFusedGroup : std::uint8_t {
     // the constant's push and the operator would. One copy for each of the two operators.
     fgHeldPropertyReadAdd,
     fgHeldPropertyReadSub,
-    fgGroupsEnd,
+    // The fgPairJumpConstOperators copies again where the variable is a local (or a parameter)
+    // and the jump goes forward ("if (n < 2)" in a routine): the slot is found without asking
+    // which frame it lies in, and the jump neither counts for the run watch nor tests its target,
+    // which binding found. Same order.
+    fgPairJumpLocalForwardOperators,
+    fgGroupsEnd = fgPairJumpLocalForwardOperators + 6,
 };
 constexpr std::uint8_t kFirstCheckingGroup = fgReturn;
 // The most slots a Prepare that a call runs itself (fgCallPreparedLocals) fills.
@@ -303,6 +308,8 @@ std::uint8_t BaseGroup(std::uint8_t group)
         return fgIndexOperandStore;
     if (group >= fgOperationJumpOperators && group < fgChainTail)
         return fgOperationJump;
+    if (group >= fgPairJumpLocalForwardOperators && group < fgGroupsEnd)
+        return fgPairJump;
     if (group == fgCountedIndexStore)
         return fgIndexStore;
     if (group == fgCountedIndexOperandStore)
@@ -918,8 +925,13 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
                                                      !IsConstantOperandFor(code->Next, op->OpCode)
                                                  ? op->OpCode
                                                  : OppositeComparison(op->OpCode);
-                return GroupCopy(fgPairJump, fgPairJumpOperators, fgPairJumpConstOperators, compare, code,
-                                 code->Next, true);
+                const std::uint8_t group = GroupCopy(fgPairJump, fgPairJumpOperators, fgPairJumpConstOperators,
+                                                     compare, code, code->Next, true);
+                const TSimplifiedCode *to = after->Target();
+                if (group >= fgPairJumpConstOperators && group < fgPairStoreConstOperators &&
+                    code->OpCode == inPushVar && to && to->Dummy > after->Dummy)
+                    return std::uint8_t(fgPairJumpLocalForwardOperators + (group - fgPairJumpConstOperators));
+                return group;
             }
             return fgPair;
         }
@@ -1127,6 +1139,8 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         &&held_property_write,
         &&held_property_read_add,
         &&held_property_read_sub,
+        &&pair_jump_local_forward_0, &&pair_jump_local_forward_1, &&pair_jump_local_forward_2,
+        &&pair_jump_local_forward_3, &&pair_jump_local_forward_4, &&pair_jump_local_forward_5,
     };
     static_assert(kFirstCheckingGroup == 3 && std::size(kGroups) == fgGroupsEnd && fgGroupsEnd <= 256);
 
@@ -1548,6 +1562,34 @@ fuse_pair: {
     VD_PAIR_JUMP_ALL(pair_jump_const_, true)
 #undef VD_PAIR_JUMP_ALL
 #undef VD_PAIR_JUMP
+
+    // The same with a constant where the variable is a local and the jump goes forward (see
+    // fgPairJumpLocalForwardOperators); a ranged run takes the general way, which checks its range.
+#define VD_PAIR_JUMP_LOCAL_FORWARD(i, compareOp)                                                         \
+    pair_jump_local_forward_##i: {                                                                      \
+        if constexpr (Ranged) {                                                                         \
+            goto *kGroups[fgPairJumpConstOperators + (i)];                                              \
+        } else {                                                                                        \
+            const unsigned index = unsigned(code->vInteger + base);                                     \
+            std::int64_t av;                                                                            \
+            bool a32;                                                                                   \
+            if (stackEnd - sp < 2 || index >= inUse || !IntegerOperandOf(stack[index], av, a32)) [[unlikely]] \
+                goto group_fail;                                                                        \
+            if (!IntegerComparison(compareOp, av, code->Next->valueInt64)) {                            \
+                code = code->Target2()->Target();                                                       \
+                goto *kGroups[code->Fused];                                                             \
+            }                                                                                           \
+            code = code->Target();                                                                      \
+            goto *kGroups[code->Fused];                                                                 \
+        }                                                                                               \
+    }
+    VD_PAIR_JUMP_LOCAL_FORWARD(0, inOperEqual)
+    VD_PAIR_JUMP_LOCAL_FORWARD(1, inOperNE)
+    VD_PAIR_JUMP_LOCAL_FORWARD(2, inOperLess)
+    VD_PAIR_JUMP_LOCAL_FORWARD(3, inOperGreater)
+    VD_PAIR_JUMP_LOCAL_FORWARD(4, inOperLE)
+    VD_PAIR_JUMP_LOCAL_FORWARD(5, inOperGE)
+#undef VD_PAIR_JUMP_LOCAL_FORWARD
 
     // "w = a op b" on Integer and Int64 values: the result goes straight into w.
 #define VD_PAIR_STORE(label, arithmeticOp, constB, self)                                                \
