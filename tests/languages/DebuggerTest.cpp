@@ -343,6 +343,47 @@ TEST(Debugger, BreakpointOnTheLaterPartsOfATestOrAChainOfThreeOperators)
     }
 }
 
+TEST(Debugger, BreakpointOnTheReturnAfterAStoredCallResult)
+{
+    // "result := F(k) + F(k - 1)" as the routine's last statement returns the sum in one step
+    // with the routine's end ("Push result; Ret"); a break on the push or on the Ret must be hit
+    // by every call all the same, and the step comes back when the break goes.
+    const char *const program = "function F(n);\n"                                      // 1
+                                "var k; begin\n"                                        // 2
+                                "  if n < 2 then result := n\n"                         // 3
+                                "  else begin k := n - 1; result := F(k) + F(k - 1) end\n" // 4
+                                "end;\n"                                                // 5
+                                "begin\n  ShowMessage(F(6));\nend.";                   // 6-8
+    for (const bool onRet : {false, true}) {
+        Debugged d{QString::fromLatin1(program)};
+        TdiVirtualMachine &m = d.Machine();
+        pSimplifiedCode output = nullptr, push = nullptr;
+        for (pSimplifiedCode code = d.Script().FirstInstruction(); code && code->Next; code = code->Next) {
+            if (code->OpCode == inPushOutput && code->Next->OpCode == inOperAdd && !output)
+                output = code;
+            if (code->Next->OpCode == inRet && !push)
+                push = code;
+        }
+        ASSERT_TRUE(output && push);
+        const pSimplifiedCode member = onRet ? push->Next : push;
+        const std::uint8_t fused = output->Fused;
+        EXPECT_NE(fused, 0);
+        EXPECT_EQ(d.RunCompiled(), QStringList({"8"}));
+        EXPECT_TRUE(d.stops.empty());
+
+        EXPECT_FALSE(m.DebugToggleBreakPoint(member));
+        EXPECT_EQ(output->Fused, 0);
+        EXPECT_EQ(d.RunCompiled(), QStringList({"8"}));
+        EXPECT_EQ(d.stops.size(), 25u) << onRet; // every call of F
+
+        EXPECT_TRUE(m.DebugToggleBreakPoint(member));
+        EXPECT_EQ(output->Fused, fused);
+        d.stops.clear();
+        EXPECT_EQ(d.RunCompiled(), QStringList({"8"}));
+        EXPECT_TRUE(d.stops.empty());
+    }
+}
+
 TEST(Debugger, BreakpointOnTheLaterPartsOfALoopOfOneStoredOperatorChain)
 {
     // "b := b + i mod 7" runs as one step from its first push to its store, and a counting loop

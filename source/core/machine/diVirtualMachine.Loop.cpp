@@ -144,8 +144,13 @@ enum TFusedGroup : std::uint8_t {
     // "w = x op F(...)": "PushOutput k; <operator>; Store w" with the operator's left operand on
     // the stack (often a call's result before it), one copy for each of kArithmeticOperators.
     fgOutputStoreOperators = fgPairStoreSelfConstOperators + 5,
+    // The same again where the routine returns the stored variable at once ("Result = F(..) +
+    // F(..)" as its last statement, the store followed by an fgReturn "Push w; Ret"): the result
+    // of an inline call comes back through the store and the return in one step. The group takes
+    // in the push and the Ret, so that a breakpoint on either unbinds it. Same order.
+    fgOutputStoreReturnOperators = fgOutputStoreOperators + 5,
     // "a[k] = v": a push of v and a push of k that an indexed store of one index follows.
-    fgIndexStore = fgOutputStoreOperators + 5,
+    fgIndexStore = fgOutputStoreReturnOperators + 5,
     // A counting loop whose body is one "w = w op (a op K)" (an fgChainSelfConstOperators group
     // with a variable stop): the group at the body's first instruction runs the body and the
     // step pass after pass without leaving (see RunCountedChain).
@@ -876,8 +881,14 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
     if (code->OpCode == inPushOutput && code->Next && IsBinaryOperator(code->Next->OpCode)) {
         const TSimplifiedCode *store = code->Next->Next;
         const int place = PlaceIn(kArithmeticOperators, code->Next->OpCode);
-        if (place >= 0 && store && (store->OpCode == inStoreVar || store->OpCode == inStoreGlobalVar))
-            return std::uint8_t(fgOutputStoreOperators + place);
+        if (place >= 0 && store && (store->OpCode == inStoreVar || store->OpCode == inStoreGlobalVar)) {
+            // the store followed by "Push w; Ret" of the variable it writes (an fgReturn)
+            const TSimplifiedCode *const push = store->Next;
+            const bool returns = push && push->vInteger == store->vInteger &&
+                                 (push->OpCode == inPushVar) == (store->OpCode == inStoreVar) &&
+                                 FusedGroupAt(push) == fgReturn;
+            return std::uint8_t((returns ? fgOutputStoreReturnOperators : fgOutputStoreOperators) + place);
+        }
         return fgOperand;
     }
     if (code->OpCode == inCall) {
@@ -967,6 +978,10 @@ bool GroupIncludes(const TSimplifiedCode *code, std::uint8_t group, const TSimpl
             step = step->Next;
         return GroupIncludes(code, BaseGroup(group), member) ||
                (IsPushOfInteger(step) && GroupIncludes(step, fgForStep, member));
+    }
+    if (group >= fgOutputStoreReturnOperators && group < fgIndexStore) {
+        const TSimplifiedCode *const push = code->Next->Next->Next; // "Push w; Ret" after the store
+        return member == push || member == push->Next || GroupIncludes(code, fgOutputStore, member);
     }
     if (BaseGroup(group) == fgForStep) {
         const TForStep step(code);
@@ -1112,6 +1127,7 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         &&pair_store_self_const_0, &&pair_store_self_const_1, &&pair_store_self_const_2, &&pair_store_self_const_3,
         &&pair_store_self_const_4,
         &&output_store_0, &&output_store_1, &&output_store_2, &&output_store_3, &&output_store_4,
+        &&output_store_0, &&output_store_1, &&output_store_2, &&output_store_3, &&output_store_4, // the returns
         &&index_store,
         &&counted_chain,
         &&by_opcode, // fgIndexOperandStore
@@ -2047,11 +2063,13 @@ return_into: __attribute__((unused)); // only a run without a range returns inli
         ++sp;
         VD_GO_ON_TO_GROUP();
     }
-    if (unsigned(code->Fused - fgOutputStoreOperators) < std::size(kArithmeticOperators)) {
-        static const void *const kReturnIntoStore[] = {&&return_into_store_0, &&return_into_store_1,
-                                                      &&return_into_store_2, &&return_into_store_3,
-                                                      &&return_into_store_4};
-        static_assert(std::size(kReturnIntoStore) == std::size(kArithmeticOperators));
+    if (unsigned(code->Fused - fgOutputStoreOperators) < unsigned(fgIndexStore - fgOutputStoreOperators)) {
+        static const void *const kReturnIntoStore[] = {
+            &&return_into_store_0,        &&return_into_store_1,        &&return_into_store_2,
+            &&return_into_store_3,        &&return_into_store_4,        &&return_into_store_return_0,
+            &&return_into_store_return_1, &&return_into_store_return_2, &&return_into_store_return_3,
+            &&return_into_store_return_4};
+        static_assert(std::size(kReturnIntoStore) == fgIndexStore - fgOutputStoreOperators);
         goto *kReturnIntoStore[code->Fused - fgOutputStoreOperators];
     }
 return_into_slot: __attribute__((unused));
@@ -2060,7 +2078,7 @@ return_into_slot: __attribute__((unused));
 
     // "w = x op F(...)" (code the PushOutput) on the integer an inline call returned: as the
     // group's own copy below does with the value read from the output slot.
-#define VD_RETURN_INTO_STORE(label, arithmeticOp)                                                       \
+#define VD_RETURN_INTO_STORE(label, arithmeticOp, returns)                                             \
     label: __attribute__((unused)); {                                                                   \
         const pSimplifiedCode store = code->Target2();                                                  \
         std::int64_t av, result;                                                                        \
@@ -2074,9 +2092,10 @@ return_into_slot: __attribute__((unused));
         --sp;                                                                                           \
         SetIntegerResult(stack[target], result, result32);                                              \
         /* "Result = F(...) + F(...)" as the routine's last statement: it returns the sum at once */ \
+        /* (binding found it for the returns copies; the others ask) */                                 \
         const pSimplifiedCode after = code->Target();                                                   \
-        if (after->Fused == fgReturn && after->vInteger == store->vInteger &&                           \
-            (after->OpCode == inPushVar) == (store->OpCode == inStoreVar)) {                            \
+        if ((returns) || (after->Fused == fgReturn && after->vInteger == store->vInteger &&             \
+                          (after->OpCode == inPushVar) == (store->OpCode == inStoreVar))) {             \
             lhs = &stack[target];                                                                       \
             newTop = sp;                                                                                \
             code = after;                                                                               \
@@ -2085,11 +2104,15 @@ return_into_slot: __attribute__((unused));
         }                                                                                               \
         VD_LEAVE_GROUP(store);                                                                          \
     }
-    VD_RETURN_INTO_STORE(return_into_store_0, inOperAdd)
-    VD_RETURN_INTO_STORE(return_into_store_1, inOperSub)
-    VD_RETURN_INTO_STORE(return_into_store_2, inOperMul)
-    VD_RETURN_INTO_STORE(return_into_store_3, inOperDiv)
-    VD_RETURN_INTO_STORE(return_into_store_4, inOperMod)
+#define VD_RETURN_INTO_STORE_ALL(prefix, returns)                                                       \
+    VD_RETURN_INTO_STORE(prefix##0, inOperAdd, returns)                                                 \
+    VD_RETURN_INTO_STORE(prefix##1, inOperSub, returns)                                                 \
+    VD_RETURN_INTO_STORE(prefix##2, inOperMul, returns)                                                 \
+    VD_RETURN_INTO_STORE(prefix##3, inOperDiv, returns)                                                 \
+    VD_RETURN_INTO_STORE(prefix##4, inOperMod, returns)
+    VD_RETURN_INTO_STORE_ALL(return_into_store_, false)
+    VD_RETURN_INTO_STORE_ALL(return_into_store_return_, true)
+#undef VD_RETURN_INTO_STORE_ALL
 #undef VD_RETURN_INTO_STORE
 
 copy_return: {
