@@ -21,37 +21,27 @@
 
 namespace {
 
-// The dialect as it compiled before: the whole text checked, then scanned.
-template <typename TScript>
-class TScannedAfterCheck : public TScript {
+// The dialect scanning while it checks whatever its text holds (Scans), or as it compiled
+// before: the whole text checked, then scanned.
+template <typename TScript, bool Scans>
+class TScanChoice : public TScript {
 public:
     using TScript::TScript;
     static TdiScriptClass ScriptClass()
     {
         return [](TdiDirovas *collection) -> std::unique_ptr<TdiDirova> {
-            return std::make_unique<TScannedAfterCheck>(collection);
+            return std::make_unique<TScanChoice>(collection);
         };
     }
 
 protected:
-    bool ScansWhileChecking() const override { return false; }
+    bool ScansWhileChecking() const override { return Scans; }
 };
 
-// The dialect scanning while it checks, whatever its text holds.
 template <typename TScript>
-class TScannedWhileChecking : public TScript {
-public:
-    using TScript::TScript;
-    static TdiScriptClass ScriptClass()
-    {
-        return [](TdiDirovas *collection) -> std::unique_ptr<TdiDirova> {
-            return std::make_unique<TScannedWhileChecking>(collection);
-        };
-    }
-
-protected:
-    bool ScansWhileChecking() const override { return true; }
-};
+using TScannedAfterCheck = TScanChoice<TScript, false>;
+template <typename TScript>
+using TScannedWhileChecking = TScanChoice<TScript, true>;
 
 // The image a compile of source writes, or the compile error's text.
 template <typename TScript>
