@@ -876,12 +876,11 @@ public:
     }
 };
 
-// Inline calls made deep under natives that ran script find their frames past the end of the
-// (still small or empty) frame table, and every level returns where it came from.
+// Inline calls made deep under natives that ran script take the frame records of the levels
+// those raised, and every level returns where it came from.
 TEST(FastLoop, InlineCallsDeepUnderNativesThatRunScript)
 {
-    TDialectHost<TdiMRVScript, TReenteringMachine> host;
-    const QString source = QStringLiteral(
+    const QString routines = QStringLiteral(
         "var depth, total;\n"
         "function Leaf(n) { Result = n + 1; }\n"
         "function Down {\n"
@@ -889,9 +888,19 @@ TEST(FastLoop, InlineCallsDeepUnderNativesThatRunScript)
         "  if (depth < 190) ShowMessage('down'); else total = Leaf(depth);\n"
         "  total = total + Leaf(0);\n"
         "}\n"
-        "{ depth = 0; total = 0; Down(); Result = total; }\n");
-    EXPECT_EQ(VariantDebugText(host.Evaluate(source)), QStringLiteral("381"));
+        "function Twice(n) { Result = Leaf(n) + Leaf(n); }\n");
+    TDialectHost<TdiMRVScript, TReenteringMachine> host;
+    EXPECT_EQ(VariantDebugText(host.Evaluate(routines + QStringLiteral("{ depth = 0; total = 0; Down(); Result = total; }"))),
+              QStringLiteral("381"));
     EXPECT_EQ(host.Shown.size(), 189);
+
+    // The first inline calls are made under a native: the table of frames is made there, and
+    // the loop that ran the native finds it for its own calls and returns afterwards.
+    TDialectHost<TdiMRVScript, TReenteringMachine> later;
+    EXPECT_EQ(VariantDebugText(later.Evaluate(
+                  routines + QStringLiteral("{ depth = 0; total = 0; ShowMessage('down'); Result = total * 1000 + Twice(5); }"))),
+              QStringLiteral("381012"));
+    EXPECT_EQ(later.Shown.size(), 190);
 }
 
 // The pushes of arguments that their calls lend to the routine (the text neither copied nor

@@ -26,9 +26,6 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #include <iterator>
 #include <utility>
 
@@ -256,16 +253,10 @@ namespace {
 constexpr TInstruction kArithmeticOperators[] = {inOperAdd, inOperSub, inOperMul, inOperDiv, inOperMod};
 constexpr TInstruction kComparisons[] = {inOperEqual, inOperNE, inOperLess, inOperGreater, inOperLE, inOperGE};
 
-// Writes a frame's four bases (stack, input, output, input offset) at to in one store of 16
-// bytes.
-inline void StoreFrameBases(void *to, int stackBase, int inputBase, int outputBase, int inputOffset)
+// Two 32-bit fields that lie side by side, as one 64-bit word (the first in its low half).
+inline std::uint64_t FieldPair(int low, int high)
 {
-#ifdef __SSE2__
-    _mm_storeu_si128(static_cast<__m128i *>(to), _mm_set_epi32(inputOffset, outputBase, inputBase, stackBase));
-#else
-    const int bases[4] = {stackBase, inputBase, outputBase, inputOffset};
-    std::memcpy(to, bases, sizeof bases);
-#endif
+    return std::uint64_t(std::uint32_t(low)) | std::uint64_t(std::uint32_t(high)) << 32;
 }
 
 // op's place in list, -1 when it is not there.
@@ -1161,11 +1152,12 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
     static_assert(kFirstCheckingGroup == 3 && std::size(kGroups) == fgGroupsEnd && fgGroupsEnd <= 256);
 
     // The running frame's four bases (FStackBase, FInputBase, FOutputBase, FInputOffset) lie side
-    // by side, as the first four fields of an inline frame's record do: a call and a return copy
-    // them in one move.
+    // by side, as the first four fields of an inline frame's record do, in two pairs: a call and
+    // a return move each pair in one 8-byte load or store, and read each pair as it was written
+    // (a load that spans two stores still on their way to memory waits for both to land, which
+    // the calls of a recursion would run into at every level).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-    constexpr std::size_t kFrameBasesSize = 4 * sizeof(int);
     static_assert(offsetof(TdiVirtualMachine, FInputBase) == offsetof(TdiVirtualMachine, FStackBase) + sizeof(int) &&
                   offsetof(TdiVirtualMachine, FOutputBase) == offsetof(TdiVirtualMachine, FStackBase) + 2 * sizeof(int) &&
                   offsetof(TdiVirtualMachine, FInputOffset) == offsetof(TdiVirtualMachine, FStackBase) + 3 * sizeof(int));
@@ -1266,22 +1258,34 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
     // instruction after the call; otherwise nothing changes.
 #define VD_RETURN_TO_CALLER(onReturn)                                                                   \
     do {                                                                                                \
-        const int level = FDebugStackLevel;                                                             \
-        if (level > entryLevel && !FHalted) [[likely]] {                                                \
-            const TInlineFrame &frame = FInlineFrames.data()[level - 1];                                \
-            const int argCount = frame.argCount;                                                        \
-            const int top = frame.top;                                                                  \
+        if (callFrame > entryFrame && !FHalted) [[likely]] {                                            \
+            const TInlineFrame &frame = reinterpret_cast<const TInlineFrame *>(callFrame)[-1];          \
             next = frame.next;                                                                          \
-            if (argCount <= top && next) [[likely]] {                                                   \
-                FDebugStackLevel = level - 1;                                                           \
+            if (next) [[likely]] {                                                                      \
+                callFrame -= sizeof(TInlineFrame);                                                      \
+                --FDebugStackLevel;                                                                     \
                 FPrepareInstruction = frame.prepare;                                                    \
-                std::memcpy(frameBases, &frame.stackBase, kFrameBasesSize);                             \
+                /* the arguments go: the stack ends where they began (the call checked that) */        \
+                sp = stack + FInputBase;                                                                \
+                std::memcpy(frameBases, &frame.stackBase, 8);                                           \
+                std::memcpy(frameBases + 8, &frame.outputBase, 8);                                      \
                 base = frame.stackBase;                                                                 \
-                sp = stack + (top - argCount);                                                          \
                 code = next;                                                                            \
                 onReturn;                                                                               \
             }                                                                                           \
         }                                                                                               \
+    } while (0)
+    // The record the next inline call fills (the one of the level FDebugStackLevel), the one of the
+    // run's first level (a return finds its caller's record in this loop only above it) and the
+    // table's end. Numbers, not pointers: the table is made at the first inline call, which works
+    // the three out again (so does every call that finds callFrame at framesEnd); until then they
+    // compare as the levels do.
+#define VD_FIND_FRAMES()                                                                                \
+    do {                                                                                                \
+        const auto table = reinterpret_cast<std::uintptr_t>(FInlineFrames.get());                      \
+        callFrame = table + std::uintptr_t(unsigned(FDebugStackLevel)) * sizeof(TInlineFrame);          \
+        entryFrame = table + std::uintptr_t(unsigned(entryLevel)) * sizeof(TInlineFrame);              \
+        framesEnd = table ? table + kMaxNesting * sizeof(TInlineFrame) : 0;                             \
     } while (0)
 
     if constexpr (Ranged) {
@@ -1294,6 +1298,9 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
     }
     // The calls this loop makes itself (see op_Call) are the levels above entryLevel.
     const int entryLevel = FDebugStackLevel;
+    std::uintptr_t callFrame = 0, entryFrame = 0, framesEnd = 0;
+    if constexpr (!Ranged)
+        VD_FIND_FRAMES();
     try {
     goto *kLabels[code->OpCode];
 
@@ -2428,40 +2435,43 @@ plain_call: {
     if (Ranged || !target)
         goto op_Other;
     VD_WATCH_COUNT(); // a call counts for the run watch as a jump back does
-    // (Read again after the cold call below, so that the level is not kept across calls.)
-    int level = FDebugStackLevel;
-    // The table grows up to kMaxNesting frames: a level beyond it is the handler's (which
-    // refuses it), and only a level past the table's end needs the tests of the two. Calls that
-    // leave this loop (the handlers, natives that run script) raise the level without a frame
-    // here, so the level may lie well past the end, and the table may still be empty.
-    // (The address is worked out as a number: the table's data may be null.)
-    std::uintptr_t at = reinterpret_cast<std::uintptr_t>(FInlineFrames.data()) + std::uintptr_t(level) * sizeof(TInlineFrame);
-    if (at >= reinterpret_cast<std::uintptr_t>(FInlineFrames.data() + FInlineFrames.size())) [[unlikely]] {
-        if (level >= kMaxNesting)
+    if (callFrame >= framesEnd) [[unlikely]] {
+        // A level beyond the table is the handler's (which refuses it). Calls that leave this
+        // loop (the handlers, natives that run script) raise the level without a record here.
+        if (FDebugStackLevel >= kMaxNesting)
             goto op_Other;
-        FStackTop = int(sp - stack); // so that running out of memory names this call
-        FCurrentInstruction = code;
-        GrowInlineFrames(level);
-        level = FDebugStackLevel;
-        at = reinterpret_cast<std::uintptr_t>(FInlineFrames.data() + level);
+        if (!FInlineFrames) {
+            FStackTop = int(sp - stack); // so that running out of memory names this call
+            FCurrentInstruction = code;
+            MakeInlineFrames();
+        }
+        VD_FIND_FRAMES();
     }
-    TInlineFrame *const frame = reinterpret_cast<TInlineFrame *>(at);
+    TInlineFrame *const frame = reinterpret_cast<TInlineFrame *>(callFrame);
     const int top = int(sp - stack);
-    const int argCount = code->vByte;
-    // The four bases (stack, input, output, input offset) lie side by side in the machine as in
-    // the record. Each side is written in one store of 16 bytes and read back either whole from
-    // that one store (the return) or field by field: a load of 16 bytes that spans several
-    // smaller stores still on their way to memory waits for all of them to land (the calls of a
-    // recursion run into that at every level). The record's output base is the callee's, which
-    // the caller's push of the output reads after the return.
+    // The callee's input base: where its arguments begin, and where the stack ends after the
+    // return. A call that would take more than the stack holds is the handler's, which refuses it
+    // after the routine ran, as DoCall does.
+    const int input = top - code->vByte;
+    if (input < 0) [[unlikely]]
+        goto op_Other;
+    // The record keeps the caller's stack and input bases as they lie in the machine, and the
+    // callee's output base beside the caller's input offset: the caller's push of the output
+    // reads it after the return. Each pair is one 8-byte store (see frameBases).
     const int output = top + target->vInteger;
-    StoreFrameBases(&frame->stackBase, FStackBase, FInputBase, output, FInputOffset);
-    StoreFrameBases(frameBases, top, top - argCount, output, 0);
+    std::uint64_t callerBases;
+    std::memcpy(&callerBases, frameBases, 8);
+    std::memcpy(&frame->stackBase, &callerBases, 8);
+    const std::uint64_t outputPair = FieldPair(output, FInputOffset);
+    std::memcpy(&frame->outputBase, &outputPair, 8);
+    const std::uint64_t calleeBases = FieldPair(top, input), calleeOutput = FieldPair(output, 0);
+    std::memcpy(frameBases, &calleeBases, 8);
+    std::memcpy(frameBases + 8, &calleeOutput, 8);
     frame->top = top;
-    frame->argCount = argCount;
     frame->prepare = FPrepareInstruction;
     frame->next = code->Next;
-    FDebugStackLevel = level + 1;
+    callFrame += sizeof(TInlineFrame);
+    ++FDebugStackLevel;
     base = top;
     // The routine's Prepare of its Result alone (the most common) runs here, as op_Prepare runs
     // it, and control goes straight to the routine's first statement.
@@ -2579,10 +2589,11 @@ counted_end: __attribute__((unused)); // a ranged run runs no counting loop in o
 call_return: __attribute__((unused)); // a ranged run makes no inline calls
     {
         // The routine of the innermost inline call has ended; FStackTop is where it left the stack.
-        const TInlineFrame &frame = FInlineFrames[std::size_t(FDebugStackLevel - 1)];
-        const int argCount = frame.argCount;
-        LeaveCallFrame(frame);
-        Drop(argCount);
+        // The arguments go as DoCall drops them: the stack ends where they began.
+        const int input = FInputBase;
+        LeaveCallFrame(FInlineFrames[std::size_t(FDebugStackLevel - 1)]);
+        FStackTop = input;
+        callFrame -= sizeof(TInlineFrame);
         goto after_inline_call; // the call instruction has run
     }
 
@@ -2728,6 +2739,7 @@ finished:
     }
 
 #undef VD_RETURN_TO_CALLER
+#undef VD_FIND_FRAMES
 #undef VD_WATCH_BACK
 #undef VD_WATCH_COUNT
 #undef VD_LEAVE_GROUP

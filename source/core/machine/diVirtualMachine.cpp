@@ -429,10 +429,11 @@ int TdiVirtualMachine::InternalExecute(int argCount)
     return LeaveFrame(saved);
 }
 
-void TdiVirtualMachine::GrowInlineFrames(int level)
+void TdiVirtualMachine::MakeInlineFrames()
 {
-    const std::size_t wanted = std::max<std::size_t>({FInlineFrames.size() * 2, 64, std::size_t(level) + 1});
-    FInlineFrames.resize(std::min<std::size_t>(wanted, kMaxNesting));
+    // (Left uninitialised: a record is written before it is read, and the pages of the levels
+    // never reached cost nothing.)
+    FInlineFrames.reset(new TInlineFrame[kMaxNesting]);
 }
 
 // An exception leaves the execution loop that made inline calls: each of their frames is left

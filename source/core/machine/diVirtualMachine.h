@@ -471,14 +471,17 @@ private:
     // changes, by nesting level (left with LeaveCallFrame). The native-call registers (the
     // argument, index and output-argument bases) are not kept: every native call sets them
     // before its handler reads them, and a handler that runs script in between goes through
-    // InternalExecute or Run, which keep them for it. No call changes FOutputOffset.
+    // InternalExecute or Run, which keep them for it. No call changes FOutputOffset. The stack top
+    // after the return is the callee's input base (only a call and its return change that); top,
+    // the caller's stack top with the arguments, is what an exception's way out leaves.
     struct TInlineFrame {
-        int stackBase, inputBase, outputBase, inputOffset, top, argCount;
+        int stackBase, inputBase, outputBase, inputOffset, top;
         pSimplifiedCode prepare, next;
     };
-    std::vector<TInlineFrame> FInlineFrames;
-    // Makes room for a frame at level (below kMaxNesting).
-    void GrowInlineFrames(int level);
+    // The records by level, kMaxNesting of them, made at the first inline call; they never move,
+    // so that the execution loop keeps pointers into them across handlers that run script.
+    std::unique_ptr<TInlineFrame[]> FInlineFrames;
+    void MakeInlineFrames();
     [[noreturn]] void UnwindInlineFrames(int entryLevel);
     // Where a ranged run stops: at stop or stop2, or outside the list positions low .. high - 1.
     struct TRunRange {
