@@ -69,6 +69,11 @@ inline bool IntegerOperand(const Variant &a, std::int64_t &x, bool &is32)
     return t == varLentText || (t <= varUInt64 && t != varOleStr);
 }
 
+// The kinds that own something (the OLE string, the other texts, an array) each have one of these
+// bits: a kind with none of them owns nothing. (So may others: a lent text, a Boolean.)
+constexpr unsigned kMayOwnBits = varOleStr | varString | varArray;
+static_assert((varUString & kMayOwnBits) != 0);
+
 // Both operands Integer or Int64; both32 tells whether both are Integer.
 inline bool IntegerOperands(const Variant &a, const Variant &b, std::int64_t &x, std::int64_t &y, bool &both32)
 {
@@ -2490,9 +2495,17 @@ plain_call: {
             // it in a register.)
             Variant *slot = sp;
             sp += count;
-            do
-                slot->SetNull();
-            while (++slot != sp);
+            // The Result and one local, the most common: one test of both old occupants' kinds
+            // most often finds that neither owns anything (they are what the calls before left).
+            if (count == 2 && (((slot[0].VType() | slot[1].VType()) & kMayOwnBits) == 0 ||
+                               (OwnsNothingQuick(slot[0]) && OwnsNothingQuick(slot[1])))) {
+                ::new (slot) Variant(Variant::Null());
+                ::new (slot + 1) Variant(Variant::Null());
+            } else {
+                do
+                    slot->SetNull();
+                while (++slot != sp);
+            }
             FPrepareInstruction = target;
             code = target->Next;
             goto *kGroups[code->Fused];
