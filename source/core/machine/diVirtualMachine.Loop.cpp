@@ -2071,7 +2071,14 @@ return_into: __attribute__((unused)); // only a run without a range returns inli
     if (code->Fused == fgOutputPush) {
         if (newTop != stack + unsigned(FOutputBase + code->vInteger)) [[unlikely]]
             goto return_into_slot;
-        *sp = *lhs;
+        if (sp->IsPlain()) [[likely]] { // *sp = *lhs, which owns nothing
+            if (lhs->VType() == varInteger)
+                sp->SetPlainInteger(std::int32_t(lhs->RawInt64()));
+            else
+                sp->SetPlainInt64(lhs->RawInt64());
+        } else {
+            *sp = *lhs;
+        }
         ++sp;
         VD_GO_ON_TO_GROUP();
     }
@@ -2488,24 +2495,32 @@ plain_call: {
         goto *kGroups[code->Fused];
     }
     if (code->Fused == fgCallPreparedLocals) {
-        // The Prepare of the Result and the locals (binding checked its count).
+        // The Prepare of the Result and the locals (binding checked its count). (A pointer of its
+        // own: the stack top is set once, whether or not the loop keeps it in a register.)
         const int count = target->vInteger;
-        if (stackEnd - sp >= count) [[likely]] {
-            // (A pointer of its own: the stack top is set once, whether or not the loop keeps
-            // it in a register.)
-            Variant *slot = sp;
-            sp += count;
+        Variant *slot = sp;
+        const std::uintptr_t room = reinterpret_cast<std::uintptr_t>(stackEnd) - reinterpret_cast<std::uintptr_t>(sp);
+        if (count == 2 && room >= 2 * sizeof(Variant)) [[likely]] {
             // The Result and one local, the most common: one test of both old occupants' kinds
             // most often finds that neither owns anything (they are what the calls before left).
-            if (count == 2 && (((slot[0].VType() | slot[1].VType()) & kMayOwnBits) == 0 ||
-                               (OwnsNothingQuick(slot[0]) && OwnsNothingQuick(slot[1])))) {
+            sp += 2;
+            if (((slot[0].VType() | slot[1].VType()) & kMayOwnBits) == 0 ||
+                (OwnsNothingQuick(slot[0]) && OwnsNothingQuick(slot[1]))) [[likely]] {
                 ::new (slot) Variant(Variant::Null());
                 ::new (slot + 1) Variant(Variant::Null());
             } else {
-                do
-                    slot->SetNull();
-                while (++slot != sp);
+                slot[0].SetNull();
+                slot[1].SetNull();
             }
+            FPrepareInstruction = target;
+            code = target->Next;
+            goto *kGroups[code->Fused];
+        }
+        if (room >= std::size_t(count) * sizeof(Variant)) [[likely]] {
+            sp += count;
+            do
+                slot->SetNull();
+            while (++slot != sp);
             FPrepareInstruction = target;
             code = target->Next;
             goto *kGroups[code->Fused];
