@@ -2080,7 +2080,8 @@ return_into: __attribute__((unused)); // only a run without a range returns inli
             *sp = *lhs;
         }
         ++sp;
-        VD_GO_ON_TO_GROUP();
+        code = code->Next; // binding bound the push for one that has an instruction after it
+        goto *kGroups[code->Fused];
     }
     if (unsigned(code->Fused - fgOutputStoreOperators) < unsigned(fgIndexStore - fgOutputStoreOperators)) {
         static const void *const kReturnIntoStore[] = {
@@ -2498,25 +2499,25 @@ plain_call: {
         // The Prepare of the Result and the locals (binding checked its count). (A pointer of its
         // own: the stack top is set once, whether or not the loop keeps it in a register.)
         const int count = target->vInteger;
-        Variant *slot = sp;
         const std::uintptr_t room = reinterpret_cast<std::uintptr_t>(stackEnd) - reinterpret_cast<std::uintptr_t>(sp);
         if (count == 2 && room >= 2 * sizeof(Variant)) [[likely]] {
             // The Result and one local, the most common: one test of both old occupants' kinds
             // most often finds that neither owns anything (they are what the calls before left).
-            sp += 2;
-            if (((slot[0].VType() | slot[1].VType()) & kMayOwnBits) == 0 ||
-                (OwnsNothingQuick(slot[0]) && OwnsNothingQuick(slot[1]))) [[likely]] {
-                ::new (slot) Variant(Variant::Null());
-                ::new (slot + 1) Variant(Variant::Null());
+            if (((sp[0].VType() | sp[1].VType()) & kMayOwnBits) == 0 ||
+                (OwnsNothingQuick(sp[0]) && OwnsNothingQuick(sp[1]))) [[likely]] {
+                ::new (sp) Variant(Variant::Null());
+                ::new (sp + 1) Variant(Variant::Null());
             } else {
-                slot[0].SetNull();
-                slot[1].SetNull();
+                sp[0].SetNull();
+                sp[1].SetNull();
             }
+            sp += 2;
             FPrepareInstruction = target;
             code = target->Next;
             goto *kGroups[code->Fused];
         }
         if (room >= std::size_t(count) * sizeof(Variant)) [[likely]] {
+            Variant *slot = sp;
             sp += count;
             do
                 slot->SetNull();
