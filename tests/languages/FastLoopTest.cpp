@@ -412,6 +412,25 @@ void ExpectOutcomes(const TOutcomeCase (&cases)[N])
     }
 }
 
+// A call's set-up of its routine's Result and local writes over what the calls before left in
+// those slots: a text and an array, which it releases, a Boolean, which owns nothing but is no
+// number, and numbers.
+TEST(FastLoop, ResultAndLocalOverWhatTheCallsBeforeLeft)
+{
+#define VD_ROUTINES                                                                                   \
+    "function T(s) var u; { u = s + s; Result = u; } function N(n) var k; { k = n + 1; Result = k; } " \
+    "function A var a; { a = VarArrayCreate([0, 2], 12); a[1] = 7; Result = a; } "                     \
+    "function B(n) var k; { k = n > 1; Result = k; } var v; "
+    const TOutcomeCase cases[] = {
+        {VD_ROUTINES "{ Result = Length(T('ab')) * 100 + N(1) + Length(T('cd')) * 10 + N(2); }", " => Int64 445"},
+        {VD_ROUTINES "{ v = A(); Result = v[1] + N(5); }", " => Int64 13"},
+        {VD_ROUTINES "{ v = B(3); Result = N(7); }", " => Int64 8"},
+        {VD_ROUTINES "{ v = B(0); v = Length(T('x') + 'y') + N(1); Result = v; }", " => Int64 5"},
+    };
+#undef VD_ROUTINES
+    ExpectOutcomes(cases);
+}
+
 // A counting loop whose body is one "w = w op (a op K)" runs its passes inline in one piece; each
 // way out of it (a value of another kind, an overflow in the body or in the step, a stop that is
 // no integer) must leave what the instructions one by one leave.
