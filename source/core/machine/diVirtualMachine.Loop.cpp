@@ -23,6 +23,7 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -261,6 +262,7 @@ constexpr TInstruction kComparisons[] = {inOperEqual, inOperNE, inOperLess, inOp
 // Two 32-bit fields that lie side by side, as one 64-bit word (the first in its low half).
 inline std::uint64_t FieldPair(int low, int high)
 {
+    static_assert(std::endian::native == std::endian::little, "the first field is the word's low half");
     return std::uint64_t(std::uint32_t(low)) | std::uint64_t(std::uint32_t(high)) << 32;
 }
 
