@@ -46,9 +46,16 @@ inline bool IntegerOperand(const Variant &a, std::int64_t &x, bool &is32)
 
 // IntegerOperand of the value slot holds, read through one level of reference. The kind is
 // tested first: an Integer or Int64 is no reference, so the common case makes one test less.
+// An Int64 (what constants and most arithmetic give) is asked for first, by itself: left to
+// itself, GCC orders the two tests differently from one version of the loop to the next.
 [[gnu::always_inline]] inline bool IntegerOperandOf(const Variant &slot, std::int64_t &x, bool &is32)
 {
     TVarType t = slot.VType();
+    if (t == varInt64) [[likely]] {
+        x = slot.RawInt64();
+        is32 = false;
+        return true;
+    }
     const Variant *value = &slot;
     if (t != varInteger && t != varInt64) [[unlikely]] {
         if (!slot.IsByRef())
