@@ -71,12 +71,13 @@ inline bool IntegerOperand(const Variant &a, std::int64_t &x, bool &is32)
 }
 
 // Whether value surely owns nothing: a number or a lent text, the kinds the slots above the
-// stack's top most often keep from the calls before. Inline, unlike IsPlain in the loop, and
-// without IsPlain's longer way for a lent text; false for the rarer plain kinds.
+// stack's top most often keep from the calls before (numbers the more often: they are asked
+// for first). Inline, unlike IsPlain in the loop, and without IsPlain's longer way for a lent
+// text; false for the rarer plain kinds.
 [[gnu::always_inline]] inline bool OwnsNothingQuick(const Variant &value)
 {
     const TVarType t = value.VType();
-    return t == varLentText || (t <= varUInt64 && t != varOleStr);
+    return t <= varUInt64 ? t != varOleStr : t == varLentText;
 }
 
 // Both operands Integer or Int64; both32 tells whether both are Integer.
@@ -2003,7 +2004,8 @@ lent_argument: {
     if (index >= inUse || sp == stackEnd)
         goto op_Other;
     Variant &source = stack[index];
-    if (source.IsLentText()) {
+    const TVarType t = source.VType();
+    if (t == varLentText) {
         // A lent text owns nothing: where the slot's value owns nothing either (a number, or
         // the lent text this push left there on the call before, whose kind the quick test of
         // plain kinds does not take), the bits are copied.
@@ -2011,13 +2013,20 @@ lent_argument: {
             ::new (sp) Variant(source);
         else
             sp->LendText(source.RefTarget());
-    } else if (source.VType() == varUString) {
+    } else if ((t == varInt64 || t == varInteger) && OwnsNothingQuick(*sp)) [[likely]] {
+        // A number (the other common argument) the same way, without the general copy's tests
+        // of both kinds and of a reference.
+        ::new (sp) Variant(source);
+    } else if (t == varUString) {
         sp->LendText(&source);
     } else {
         *sp = source.Deref();
     }
     ++sp;
-    VD_GO_ON();
+    if constexpr (Ranged)
+        VD_GO_ON();
+    code = code->Next; // binding found the call after the push: the list goes on
+    goto *kLabels[code->OpCode];
 }
 
 op_PushGlobalVar:
