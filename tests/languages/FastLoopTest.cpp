@@ -626,6 +626,49 @@ TEST(FastLoop, TestOfALocalAgainstAConstant)
     ExpectOutcomes(cases);
 }
 
+// "k = n op K" and "n op K" as an argument, on a routine's own parameters and locals, find their
+// slots without asking which frame they lie in: every operator, a parameter passed by reference,
+// values of other kinds and an overflow give what the instructions one by one give; and a
+// recursion that runs into the stack's end stops where the instructions one by one stop, whichever
+// of the tests, stores and pushes that stand for two pushes the end falls on.
+TEST(FastLoop, StoreAndPushOfALocalWithAConstant)
+{
+    const TOutcomeCase cases[] = {
+        {"function G(a, b, c, d, e) { Result = a * 10000 + b * 1000 + c * 100 + d * 10 + e; } "
+         "function F(n) var k, s; { k = n + 1; s = k; k = n - 1; s = s * 100 + k; k = n * 3; s = s * 100 + k; "
+         "k = n div 4; s = s * 100 + k; k = n mod 4; Result = s * 100 + k + G(n + 1, n - 1, n * 3, n div 4, n mod 4); } "
+         "{ Result = F(7) + F(-7); }",
+         nullptr},
+        {"void T(var n) var k; { k = n - 1; n = k * 2; } function F(var n) { Result = n * 2 + 1; } "
+         "var v; { v = 5; T(v); T(v); ShowMessage(v); Result = F(v); }",
+         "14 => Int64 29"},
+        {"function F(n) var k; { k = n - 1; Result = k; } function G(n) { Result = F(n + 1); } "
+         "{ ShowMessage(F(2.5)); ShowMessage(F('6')); ShowMessage(G(Null)); ShowMessage(F('x' + 'y')); Result = G(2.5); }",
+         nullptr},
+        {"function F(n) var k; { k = n + 1; Result = k; } function G(n) { Result = F(n * 2); } "
+         "{ ShowMessage(F(9223372036854775807)); Result = G(9223372036854775807); }",
+         nullptr},
+    };
+    ExpectOutcomes(cases);
+    // The stack's end falls on a different instruction for each number of globals before it.
+    const char *const bodies[] = {
+        "if (n == -1) ShowMessage(s); if (n < 0) Result = 0; else { k = n - 1; Result = D(k, s) + D(k - 9, s); }",
+        "k = n - 1; if (k < 0) Result = 0; else Result = D(k, s) + 1;",
+        "Result = D(n - 1, s) + 1;",
+    };
+    for (const char *body : bodies)
+        for (int globals = 1; globals <= 8; ++globals) {
+            QString names = QStringLiteral("g0");
+            for (int i = 1; i < globals; ++i)
+                names += QStringLiteral(", g%1").arg(i);
+            const QString source = QStringLiteral("var %1; function D(n, s) var k; { %2 } { Result = D(100000, 'deep'); }")
+                                       .arg(names, QString::fromUtf8(body));
+            const QString fast = Outcome(source, false);
+            EXPECT_TRUE(fast.contains(QStringLiteral("Stack overflow"))) << qPrintable(fast);
+            EXPECT_EQ(fast, Outcome(source, true)) << qPrintable(source);
+        }
+}
+
 // "w = v op (a op b) op c" puts the three operators' result straight into w; an overflow at any
 // of them, a value of another kind or a division by zero runs the instructions one by one.
 TEST(FastLoop, StoredChainOfThreeOperators)

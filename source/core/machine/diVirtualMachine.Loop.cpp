@@ -44,9 +44,16 @@ inline bool IntegerOperand(const Variant &a, std::int64_t &x, bool &is32)
 
 // IntegerOperand of the value slot holds, read through one level of reference. The kind is
 // tested first: an Integer or Int64 is no reference, so the common case makes one test less.
+// An Int64 (what constants and most arithmetic give) is asked for first, by itself: left to
+// itself, GCC orders the two tests differently from one version of the loop to the next.
 [[gnu::always_inline]] inline bool IntegerOperandOf(const Variant &slot, std::int64_t &x, bool &is32)
 {
     TVarType t = slot.VType();
+    if (t == varInt64) [[likely]] {
+        x = slot.RawInt64();
+        is32 = false;
+        return true;
+    }
     const Variant *value = &slot;
     if (t != varInteger && t != varInt64) [[unlikely]] {
         if (!slot.IsByRef())
@@ -62,12 +69,13 @@ inline bool IntegerOperand(const Variant &a, std::int64_t &x, bool &is32)
 }
 
 // Whether value surely owns nothing: a number or a lent text, the kinds the slots above the
-// stack's top most often keep from the calls before. Inline, unlike IsPlain in the loop, and
-// without IsPlain's longer way for a lent text; false for the rarer plain kinds.
+// stack's top most often keep from the calls before (numbers the more often: they are asked
+// for first). Inline, unlike IsPlain in the loop, and without IsPlain's longer way for a lent
+// text; false for the rarer plain kinds.
 [[gnu::always_inline]] inline bool OwnsNothingQuick(const Variant &value)
 {
     const TVarType t = value.VType();
-    return t == varLentText || (t <= varUInt64 && t != varOleStr);
+    return t <= varUInt64 ? t != varOleStr : t == varLentText;
 }
 
 // The kinds that own something (the OLE string, the other texts, an array) each have one of these
@@ -228,7 +236,12 @@ enum TFusedGroup : std::uint8_t {
     // which frame it lies in, and the jump neither counts for the run watch nor tests its target,
     // which binding found. Same order.
     fgPairJumpLocalForwardOperators,
-    fgGroupsEnd = fgPairJumpLocalForwardOperators + 6,
+    // The fgPairStoreConstOperators and fgPairPushConstOperators copies again where the variable
+    // (and the store's) is a local or a parameter ("k = n - 1", "Walk(k - 1)" in a routine): the
+    // slots are found without asking which frame they lie in. Same order.
+    fgPairStoreLocalConstOperators = fgPairJumpLocalForwardOperators + 6,
+    fgPairPushLocalConstOperators = fgPairStoreLocalConstOperators + 5,
+    fgGroupsEnd = fgPairPushLocalConstOperators + 5,
 };
 constexpr std::uint8_t kFirstCheckingGroup = fgReturn;
 // The most slots a Prepare that a call runs itself (fgCallPreparedLocals) fills.
@@ -311,8 +324,12 @@ std::uint8_t BaseGroup(std::uint8_t group)
         return fgIndexOperandStore;
     if (group >= fgOperationJumpOperators && group < fgChainTail)
         return fgOperationJump;
-    if (group >= fgPairJumpLocalForwardOperators && group < fgGroupsEnd)
+    if (group >= fgPairJumpLocalForwardOperators && group < fgPairStoreLocalConstOperators)
         return fgPairJump;
+    if (group >= fgPairStoreLocalConstOperators && group < fgPairPushLocalConstOperators)
+        return fgPairStore;
+    if (group >= fgPairPushLocalConstOperators && group < fgGroupsEnd)
+        return fgPairPush;
     if (group == fgCountedIndexStore)
         return fgIndexStore;
     if (group == fgCountedIndexOperandStore)
@@ -944,17 +961,27 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
             }
             return fgPair;
         }
-        if (after && (after->OpCode == inStoreVar || after->OpCode == inStoreGlobalVar))
-            return GroupCopy(fgPairStore, fgPairStoreOperators,
-                             StoresInto(code, after) ? fgPairStoreSelfConstOperators : fgPairStoreConstOperators,
-                             op->OpCode, code, code->Next, false);
+        if (after && (after->OpCode == inStoreVar || after->OpCode == inStoreGlobalVar)) {
+            const std::uint8_t group =
+                GroupCopy(fgPairStore, fgPairStoreOperators,
+                          StoresInto(code, after) ? fgPairStoreSelfConstOperators : fgPairStoreConstOperators,
+                          op->OpCode, code, code->Next, false);
+            if (group >= fgPairStoreConstOperators && group < fgPairPushConstOperators &&
+                code->OpCode == inPushVar && after->OpCode == inStoreVar)
+                return std::uint8_t(fgPairStoreLocalConstOperators + (group - fgPairStoreConstOperators));
+            return group;
+        }
         if (IsPushOfInteger(after)) {
             if (const std::uint8_t group = OperationJumpGroup(code))
                 return group;
         }
-        return after && IsBinaryOperator(after->OpCode)
-                   ? std::uint8_t(fgPair)
-                   : GroupCopy(fgPairPush, fgPairPushOperators, fgPairPushConstOperators, op->OpCode, code, code->Next, false);
+        if (after && IsBinaryOperator(after->OpCode))
+            return fgPair;
+        const std::uint8_t group =
+            GroupCopy(fgPairPush, fgPairPushOperators, fgPairPushConstOperators, op->OpCode, code, code->Next, false);
+        if (group >= fgPairPushConstOperators && group < fgChainSelfConstOperators && code->OpCode == inPushVar)
+            return std::uint8_t(fgPairPushLocalConstOperators + (group - fgPairPushConstOperators));
+        return group;
     }
     if (IsBinaryOperator(code->Next->OpCode))
         return fgOperand;
@@ -1056,6 +1083,11 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
     // the two are read again after each.
     unsigned inUse = unsigned(FStackLimit);
     Variant *stackEnd = stack + inUse;
+    // A stack top below which two pushes surely fit (at most stackEnd less one): the hottest
+    // groups that stand for two pushes compare with it alone, and only where it is reached
+    // compare with stackEnd and move it up to there (VD_NO_ROOM_FOR_TWO). The slots in use only
+    // grow, so a mark left behind by a handler that took more into use is never too high.
+    Variant *pairEnd = stack;
     Variant *sp = stack + FStackTop;
     int base = FStackBase; // the frame base, as a slot number
     pSimplifiedCode code = start;
@@ -1155,6 +1187,10 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         &&held_property_read_sub,
         &&pair_jump_local_forward_0, &&pair_jump_local_forward_1, &&pair_jump_local_forward_2,
         &&pair_jump_local_forward_3, &&pair_jump_local_forward_4, &&pair_jump_local_forward_5,
+        &&pair_store_local_const_0, &&pair_store_local_const_1, &&pair_store_local_const_2,
+        &&pair_store_local_const_3, &&pair_store_local_const_4,
+        &&pair_push_local_const_0, &&pair_push_local_const_1, &&pair_push_local_const_2,
+        &&pair_push_local_const_3, &&pair_push_local_const_4,
     };
     static_assert(kFirstCheckingGroup == 3 && std::size(kGroups) == fgGroupsEnd && fgGroupsEnd <= 256);
 
@@ -1259,6 +1295,9 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
             goto *kGroups[code->Fused];                                                                 \
         }                                                                                               \
     } while (0)
+
+    // Whether two pushes would not fit at sp (the room a group that stands for them needs).
+#define VD_NO_ROOM_FOR_TWO() (sp >= pairEnd && (stackEnd - sp < 2 || (pairEnd = stackEnd - 1, false)))
 
     // The Ret of an inline call (code): when the routine was called by this loop and may go on,
     // the caller's frame comes back (the arguments dropped) and onReturn runs with code at the
@@ -1603,7 +1642,7 @@ fuse_pair: {
             const unsigned index = unsigned(code->vInteger + base);                                     \
             std::int64_t av;                                                                            \
             bool a32;                                                                                   \
-            if (stackEnd - sp < 2 || index >= inUse || !IntegerOperandOf(stack[index], av, a32)) [[unlikely]] \
+            if (VD_NO_ROOM_FOR_TWO() || index >= inUse || !IntegerOperandOf(stack[index], av, a32)) [[unlikely]] \
                 goto group_fail;                                                                        \
             if (!IntegerComparison(compareOp, av, code->Next->valueInt64)) {                            \
                 code = code->Target2()->Target();                                                       \
@@ -1681,6 +1720,45 @@ fuse_pair: {
     VD_PAIR_ARITHMETIC_ALL(VD_PAIR_PUSH, pair_push_const_, true)
 #undef VD_PAIR_ARITHMETIC_ALL
 #undef VD_PAIR_PUSH
+
+    // The copies for a constant again where the variables are a routine's own (see
+    // fgPairStoreLocalConstOperators); a ranged run takes the general way, which checks its range.
+#define VD_PAIR_LOCAL_CONST(label, arithmeticOp, i, store)                                             \
+    label: {                                                                                            \
+        if constexpr (Ranged) {                                                                         \
+            goto *kGroups[((store) ? fgPairStoreConstOperators : fgPairPushConstOperators) + (i)];      \
+        } else {                                                                                        \
+            const unsigned index = unsigned(base + code->vInteger);                                     \
+            std::int64_t av, bv, result;                                                                \
+            bool a32, b32, result32;                                                                    \
+            const unsigned to = (store) ? unsigned(base + code->Target2()->vInteger) : 0;               \
+            if (VD_NO_ROOM_FOR_TWO() || index >= inUse || ((store) && to >= inUse) ||                   \
+                !IntegerOperandOf(stack[index], av, a32) ||                                             \
+                !ReadSecondOperand<true>(arithmeticOp, code->Next, stack, inUse, base, bv, b32) ||      \
+                !IntegerArithmetic(arithmeticOp, av, bv, a32 && b32, result, result32)) [[unlikely]]    \
+                goto group_fail;                                                                        \
+            SetIntegerResult((store) ? stack[to] : *sp, result, result32);                              \
+            if (!(store))                                                                               \
+                ++sp;                                                                                   \
+            code = code->Target();                                                                      \
+            goto *kGroups[code->Fused];                                                                 \
+        }                                                                                               \
+    }
+#define VD_PAIR_STORE_LOCAL_CONST(label, arithmeticOp, i) VD_PAIR_LOCAL_CONST(label, arithmeticOp, i, true)
+#define VD_PAIR_PUSH_LOCAL_CONST(label, arithmeticOp, i) VD_PAIR_LOCAL_CONST(label, arithmeticOp, i, false)
+    VD_PAIR_STORE_LOCAL_CONST(pair_store_local_const_0, inOperAdd, 0)
+    VD_PAIR_STORE_LOCAL_CONST(pair_store_local_const_1, inOperSub, 1)
+    VD_PAIR_STORE_LOCAL_CONST(pair_store_local_const_2, inOperMul, 2)
+    VD_PAIR_STORE_LOCAL_CONST(pair_store_local_const_3, inOperDiv, 3)
+    VD_PAIR_STORE_LOCAL_CONST(pair_store_local_const_4, inOperMod, 4)
+    VD_PAIR_PUSH_LOCAL_CONST(pair_push_local_const_0, inOperAdd, 0)
+    VD_PAIR_PUSH_LOCAL_CONST(pair_push_local_const_1, inOperSub, 1)
+    VD_PAIR_PUSH_LOCAL_CONST(pair_push_local_const_2, inOperMul, 2)
+    VD_PAIR_PUSH_LOCAL_CONST(pair_push_local_const_3, inOperDiv, 3)
+    VD_PAIR_PUSH_LOCAL_CONST(pair_push_local_const_4, inOperMod, 4)
+#undef VD_PAIR_PUSH_LOCAL_CONST
+#undef VD_PAIR_STORE_LOCAL_CONST
+#undef VD_PAIR_LOCAL_CONST
 
     // "w = x op F(...)" on Integer and Int64 values: the operator takes the routine's result
     // where it lies, as the fused PushOutput below does, and the result goes straight into w.
@@ -2010,7 +2088,8 @@ lent_argument: {
     if (index >= inUse || sp == stackEnd)
         goto op_Other;
     Variant &source = stack[index];
-    if (source.IsLentText()) {
+    const TVarType t = source.VType();
+    if (t == varLentText) {
         // A lent text owns nothing: where the slot's value owns nothing either (a number, or
         // the lent text this push left there on the call before, whose kind the quick test of
         // plain kinds does not take), the bits are copied.
@@ -2018,13 +2097,20 @@ lent_argument: {
             ::new (sp) Variant(source);
         else
             sp->LendText(source.RefTarget());
-    } else if (source.VType() == varUString) {
+    } else if ((t == varInt64 || t == varInteger) && OwnsNothingQuick(*sp)) [[likely]] {
+        // A number (the other common argument) the same way, without the general copy's tests
+        // of both kinds and of a reference.
+        ::new (sp) Variant(source);
+    } else if (t == varUString) {
         sp->LendText(&source);
     } else {
         *sp = source.Deref();
     }
     ++sp;
-    VD_GO_ON();
+    if constexpr (Ranged)
+        VD_GO_ON();
+    code = code->Next; // binding found the call after the push: the list goes on
+    goto *kLabels[code->OpCode];
 }
 
 op_PushGlobalVar:
@@ -2146,11 +2232,17 @@ copy_return: {
     const unsigned to = unsigned(base + code->vInteger2);
     if (from >= inUse || to >= inUse || sp == stackEnd) [[unlikely]]
         goto op_CopyVar;
-    const Variant &value = stack[from].Deref();
-    const TVarType t = value.VType();
-    if (t != varInt64 && t != varInteger) [[unlikely]]
-        goto op_CopyVar;
-    stack[to] = value;
+    // An Int64 is asked for first, by itself, as IntegerOperandOf does.
+    const Variant *value = &stack[from];
+    if (value->VType() == varInt64) [[likely]] {
+        stack[to].SetInt64(value->RawInt64());
+    } else {
+        value = &value->Deref();
+        const TVarType t = value->VType();
+        if (t != varInt64 && t != varInteger) [[unlikely]]
+            goto op_CopyVar;
+        stack[to] = *value;
+    }
     if constexpr (!Ranged) {
         lhs = &stack[to]; // the result
         newTop = sp;      // the slot the return group's push fills
