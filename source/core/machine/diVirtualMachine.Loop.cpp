@@ -1171,13 +1171,13 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         &&operation_jump_3_2, &&operation_jump_3_3, &&operation_jump_3_4, &&operation_jump_3_5, &&operation_jump_4_0,
         &&operation_jump_4_1, &&operation_jump_4_2, &&operation_jump_4_3, &&operation_jump_4_4, &&operation_jump_4_5,
         &&chain_tail,
-        &&op_Call, // fgCall
-        &&op_Call, // fgCallPrepared
+        &&plain_call, // fgCall
+        &&plain_call, // fgCallPrepared
         &&unfused_PushOutput, // fgOutputPush
         &&copy_return,
         &&by_opcode, // fgIntegerRoutine
         &&integer_call,
-        &&op_Call, // fgCallPreparedLocals
+        &&plain_call, // fgCallPreparedLocals
         &&lent_argument,
         &&counted_index_store,
         &&counted_index_operand_store,
@@ -2110,7 +2110,7 @@ lent_argument: {
     if constexpr (Ranged)
         VD_GO_ON();
     code = code->Next; // binding found the call after the push: the list goes on
-    goto *kLabels[code->OpCode];
+    goto *kGroups[code->Fused]; // often another lent argument, or the call
 }
 
 op_PushGlobalVar:
