@@ -431,6 +431,32 @@ TEST(FastLoop, ResultAndLocalOverWhatTheCallsBeforeLeft)
     ExpectOutcomes(cases);
 }
 
+// "Result = v" as a routine's last statement hands the caller v itself when v is an integer
+// (Integer or Int64): the caller pushes it, takes it into "w = x op F(...)" or returns it in
+// turn, and the Result variable keeps what it held before (a text here). A reference, a value of
+// another kind and the main block's own Result go the ordinary way.
+TEST(FastLoop, ResultOfAnIntegerVariableReturnedFromIt)
+{
+    const TOutcomeCase cases[] = {
+        {"function F(n) { if (n < 2) Result = n; else Result = F(n - 1) + F(n - 2); } "
+         "{ ShowMessage(F(10 mod 11)); ShowMessage(F(10)); Result = F(15 mod 16) * 1000 + F(1 mod 2); }",
+         "55|55 => Int64 610001"},
+        {"function F(n) { Result = 'was'; if (n < 2) { Result = n; exit; } Result = F(n - 1) * 10 + F(0); } "
+         "var t; { t = F(4); ShowMessage(t); Result = t div 100 + F(2 mod 3); }",
+         "1000 => Int64 20"},
+        {"function F(var n) { if (n > 0) { Result = n; exit; } Result = -1; } function G(n) { Result = F(n) + 1; } "
+         "var v; { v = 4; ShowMessage(F(v) * 100 + G(3)); v = 7 mod 8; Result = F(v) + G(2.5); }",
+         "404 => Double Double:10.5"},
+        {"function F(n) { if (n < 2) Result = n; else Result = F(n - 1) + F(n - 2); } "
+         "{ ShowMessage(F(1.5)); ShowMessage(F('1')); ShowMessage(F(2147483647 mod 2147483648 - 2147483646)); "
+         "Result = F(1); }",
+         "1.5|1|1 => Int64 1"},
+        {"function F(n) { if (n < 2) { Result = n; exit; } Result = n; } var a; { a = F(1) + F(5); Result = a; exit; }",
+         " => Int64 6"},
+    };
+    ExpectOutcomes(cases);
+}
+
 // A counting loop whose body is one "w = w op (a op K)" runs its passes inline in one piece; each
 // way out of it (a value of another kind, an overflow in the body or in the step, a stop that is
 // no integer) must leave what the instructions one by one leave.

@@ -2153,7 +2153,7 @@ return_group: {
 }
 
 return_into: __attribute__((unused)); // only a run without a range returns inline
-    // An inline call returned the Integer or Int64 in *lhs (the routine's Result, above the
+    // An inline call returned the Integer or Int64 in *lhs (a variable of the routine, above the
     // caller's stack top now, as is newTop, the slot the result was to be pushed into); code
     // is the instruction after the call.
     if (code->Fused == fgOutputPush) {
@@ -2232,21 +2232,30 @@ copy_return: {
     const unsigned to = unsigned(base + code->vInteger2);
     if (from >= inUse || to >= inUse || sp == stackEnd) [[unlikely]]
         goto op_CopyVar;
-    // An Int64 is asked for first, by itself, as IntegerOperandOf does.
     const Variant *value = &stack[from];
-    if (value->VType() == varInt64) [[likely]] {
-        stack[to].SetInt64(value->RawInt64());
+    const TVarType t = value->VType();
+    if (t == varInt64 || t == varInteger) [[likely]] {
+        // An inline return hands the caller v's own slot: once the routine has returned, w
+        // lies above the caller's stack top (as v does) and nothing reads it, so the value is
+        // written only where the caller takes it. A run that stays in the routine (halted, or
+        // at the run's first level) stores it in w.
+        if constexpr (!Ranged) {
+            lhs = &stack[from]; // the result
+            newTop = sp;        // the slot the return group's push fills
+            VD_RETURN_TO_CALLER(goto return_into);
+        }
+        stack[to] = *value;
     } else {
         value = &value->Deref();
-        const TVarType t = value->VType();
-        if (t != varInt64 && t != varInteger) [[unlikely]]
+        const TVarType r = value->VType();
+        if (r != varInt64 && r != varInteger) [[unlikely]]
             goto op_CopyVar;
         stack[to] = *value;
-    }
-    if constexpr (!Ranged) {
-        lhs = &stack[to]; // the result
-        newTop = sp;      // the slot the return group's push fills
-        VD_RETURN_TO_CALLER(goto return_into);
+        if constexpr (!Ranged) {
+            lhs = &stack[to];
+            newTop = sp;
+            VD_RETURN_TO_CALLER(goto return_into);
+        }
     }
     code = code->Next; // the jump
     VD_NEXT_TO_GROUP(code->Target());
