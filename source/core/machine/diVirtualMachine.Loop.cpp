@@ -2155,8 +2155,32 @@ return_group: {
 return_into: __attribute__((unused)); // only a run without a range returns inline
     // An inline call returned the Integer or Int64 in *lhs (a variable of the routine, above the
     // caller's stack top now, as is newTop, the slot the result was to be pushed into); code
-    // is the instruction after the call.
-    if (code->Fused == fgOutputPush) {
+    // is the instruction after the call. One jump on its group finds where the caller takes
+    // the result.
+    {
+        // By group, in kGroups' order: 125 before the output stores, the 10 output stores (the
+        // plain copies, then those that return), 42 up to fgOutputPush, it, and 27 after it.
+#define VD_SLOT1 &&return_into_slot
+#define VD_SLOT5 VD_SLOT1, VD_SLOT1, VD_SLOT1, VD_SLOT1, VD_SLOT1
+#define VD_SLOT25 VD_SLOT5, VD_SLOT5, VD_SLOT5, VD_SLOT5, VD_SLOT5
+        static const void *const kReturnInto[] = {
+            VD_SLOT25, VD_SLOT25, VD_SLOT25, VD_SLOT25, VD_SLOT25,
+            &&return_into_store_0, &&return_into_store_1, &&return_into_store_2, &&return_into_store_3,
+            &&return_into_store_4, &&return_into_store_return_0, &&return_into_store_return_1,
+            &&return_into_store_return_2, &&return_into_store_return_3, &&return_into_store_return_4,
+            VD_SLOT25, VD_SLOT5, VD_SLOT5, VD_SLOT5, VD_SLOT1, VD_SLOT1,
+            &&return_into_push,
+            VD_SLOT25, VD_SLOT1, VD_SLOT1,
+        };
+#undef VD_SLOT25
+#undef VD_SLOT5
+#undef VD_SLOT1
+        static_assert(fgOutputStoreOperators == 125 && fgIndexStore == 135 && fgOutputPush == 177 &&
+                      std::size(kReturnInto) == fgGroupsEnd);
+        goto *kReturnInto[code->Fused];
+    }
+return_into_push: __attribute__((unused));
+    {
         if (newTop != stack + unsigned(FOutputBase + code->vInteger)) [[unlikely]]
             goto return_into_slot;
         if (sp->IsPlain()) [[likely]] { // *sp = *lhs, which owns nothing
@@ -2170,15 +2194,6 @@ return_into: __attribute__((unused)); // only a run without a range returns inli
         ++sp;
         code = code->Next; // binding bound the push for one that has an instruction after it
         goto *kGroups[code->Fused];
-    }
-    if (unsigned(code->Fused - fgOutputStoreOperators) < unsigned(fgIndexStore - fgOutputStoreOperators)) {
-        static const void *const kReturnIntoStore[] = {
-            &&return_into_store_0,        &&return_into_store_1,        &&return_into_store_2,
-            &&return_into_store_3,        &&return_into_store_4,        &&return_into_store_return_0,
-            &&return_into_store_return_1, &&return_into_store_return_2, &&return_into_store_return_3,
-            &&return_into_store_return_4};
-        static_assert(std::size(kReturnIntoStore) == fgIndexStore - fgOutputStoreOperators);
-        goto *kReturnIntoStore[code->Fused - fgOutputStoreOperators];
     }
 return_into_slot: __attribute__((unused));
     *newTop = *lhs;
