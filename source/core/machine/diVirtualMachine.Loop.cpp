@@ -1313,9 +1313,11 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
                 FPrepareInstruction = frame.prepare;                                                    \
                 /* the arguments go: the stack ends where they began (the call checked that) */        \
                 sp = stack + FInputBase;                                                                \
-                std::memcpy(frameBases, &frame.stackBase, 8);                                           \
+                std::uint64_t bases; /* the stack base in its low half (little-endian) */               \
+                std::memcpy(&bases, &frame.stackBase, 8);                                               \
+                std::memcpy(frameBases, &bases, 8);                                                     \
                 std::memcpy(frameBases + 8, &frame.outputBase, 8);                                      \
-                base = frame.stackBase;                                                                 \
+                base = int(std::uint32_t(bases));                                                       \
                 code = next;                                                                            \
                 onReturn;                                                                               \
             }                                                                                           \
