@@ -451,6 +451,10 @@ TEST(FastLoop, ResultOfAnIntegerVariableReturnedFromIt)
          "{ ShowMessage(F(1.5)); ShowMessage(F('1')); ShowMessage(F(2147483647 mod 2147483648 - 2147483646)); "
          "Result = F(1); }",
          "1.5|1|1 => Int64 1"},
+        {"function F(n) { Result = 'x'; if (n < 2) { Result = n; exit; } Result = F(n - 1) + F(n - 2); } "
+         "function G(n) var k; { if (n < 2) { Result = n; exit; } k = n - 1; Result = G(k) * G(k) + 1; } "
+         "{ ShowMessage(F(12 mod 13) * 10 + F(12)); ShowMessage(G(2 mod 3) + G(5)); Result = G(8 mod 9); }",
+         "1584|679 => Double Double:4.41278877459062E22"},
         {"function F(n) { if (n < 2) { Result = n; exit; } Result = n; } var a; { a = F(1) + F(5); Result = a; exit; }",
          " => Int64 6"},
     };

@@ -155,10 +155,11 @@ enum TFusedGroup : std::uint8_t {
     // "w = x op F(...)": "PushOutput k; <operator>; Store w" with the operator's left operand on
     // the stack (often a call's result before it), one copy for each of kArithmeticOperators.
     fgOutputStoreOperators = fgPairStoreSelfConstOperators + 5,
-    // The same again where the routine returns the stored variable at once ("Result = F(..) +
-    // F(..)" as its last statement, the store followed by an fgReturn "Push w; Ret"): the result
-    // of an inline call comes back through the store and the return in one step. The group takes
-    // in the push and the Ret, so that a breakpoint on either unbinds it. Same order.
+    // The same again where the routine returns the stored variable, one of its own, at once
+    // ("Result = F(..) + F(..)" as its last statement, the store followed by an fgReturn "Push w;
+    // Ret"): the result of an inline call comes back through the store and the return in one
+    // step. The group takes in the push and the Ret, so that a breakpoint on either unbinds it.
+    // Same order.
     fgOutputStoreReturnOperators = fgOutputStoreOperators + 5,
     // "a[k] = v": a push of v and a push of k that an indexed store of one index follows.
     fgIndexStore = fgOutputStoreReturnOperators + 5,
@@ -897,11 +898,10 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
         const TSimplifiedCode *store = code->Next->Next;
         const int place = PlaceIn(kArithmeticOperators, code->Next->OpCode);
         if (place >= 0 && store && (store->OpCode == inStoreVar || store->OpCode == inStoreGlobalVar)) {
-            // the store followed by "Push w; Ret" of the variable it writes (an fgReturn)
+            // the store into a variable of the routine followed by "Push w; Ret" of it (an fgReturn)
             const TSimplifiedCode *const push = store->Next;
-            const bool returns = push && push->vInteger == store->vInteger &&
-                                 (push->OpCode == inPushVar) == (store->OpCode == inStoreVar) &&
-                                 FusedGroupAt(push) == fgReturn;
+            const bool returns = push && push->vInteger == store->vInteger && store->OpCode == inStoreVar &&
+                                 push->OpCode == inPushVar && FusedGroupAt(push) == fgReturn;
             return std::uint8_t((returns ? fgOutputStoreReturnOperators : fgOutputStoreOperators) + place);
         }
         return fgOperand;
@@ -2215,10 +2215,28 @@ return_into_slot: __attribute__((unused));
                                result32)) [[unlikely]]                                                  \
             goto return_into_slot;                                                                      \
         --sp;                                                                                           \
+        const pSimplifiedCode after = code->Target();                                                   \
+        if constexpr (returns) {                                                                        \
+            /* w is the routine's own (binding binds these copies only then): an inline return */       \
+            /* hands the caller the sum in the slot of x, which held a number, and leaves w as */       \
+            /* copy_return leaves it */                                                                 \
+            const TVarType t = sp->VType();                                                             \
+            if (t == varInt64 || t == varInteger) [[likely]] {                                          \
+                if (result32)                                                                           \
+                    sp->SetPlainInteger(std::int32_t(result));                                          \
+                else                                                                                    \
+                    sp->SetPlainInt64(result);                                                          \
+                lhs = sp;                                                                               \
+                newTop = sp;                                                                            \
+                code = after;                                                                           \
+                VD_RETURN_TO_CALLER(goto return_into);                                                  \
+                SetIntegerResult(stack[target], result, result32);                                      \
+                goto return_group;                                                                      \
+            }                                                                                           \
+        }                                                                                               \
         SetIntegerResult(stack[target], result, result32);                                              \
         /* "Result = F(...) + F(...)" as the routine's last statement: it returns the sum at once */ \
         /* (binding found it for the returns copies; the others ask) */                                 \
-        const pSimplifiedCode after = code->Target();                                                   \
         if ((returns) || (after->Fused == fgReturn && after->vInteger == store->vInteger &&             \
                           (after->OpCode == inPushVar) == (store->OpCode == inStoreVar))) {             \
             lhs = &stack[target];                                                                       \
