@@ -384,6 +384,53 @@ TEST(Debugger, BreakpointOnTheReturnAfterAStoredCallResult)
     }
 }
 
+TEST(Debugger, BreakpointOnALentArgumentOrItsCall)
+{
+    // The lent pushes right before a call go on to the call in one step ("F(k, s)": both pushes
+    // and the call); a break on the second push or on the call must be hit by every pass, the
+    // pushes still lend their values one by one meanwhile, and the step comes back when the break
+    // goes. (F's Prepare fills two slots: the groups are the ones that go to that call's entry.)
+    const char *const program = "function F(n, s);\n"                                           // 1
+                                "var k; begin\n"                                                // 2
+                                "  if n < 2 then result := Length(s) + n\n"                     // 3
+                                "  else begin k := n - 1; result := F(k, s) + F(k - 1, s) end\n" // 4
+                                "end;\n"                                                        // 5
+                                "var t; begin\n  t := 'ab' + 'c';\n  ShowMessage(F(6, t));\nend."; // 6-9
+    for (const int part : {1, 2, 3}) { // the second push, the call, the later call
+        Debugged d{QString::fromLatin1(program)};
+        TdiVirtualMachine &m = d.Machine();
+        pSimplifiedCode first = d.Script().FirstInstruction();
+        while (first && first->Fused != TdiVirtualMachine::kLentPairCallTwoGroup)
+            first = first->Next;
+        ASSERT_TRUE(first && first->Next->Next->OpCode == inCall);
+        pSimplifiedCode later = first->Next->Next->Next;
+        while (later && later->OpCode != inCall)
+            later = later->Next;
+        ASSERT_TRUE(later);
+        const pSimplifiedCode member = part == 1 ? first->Next : part == 2 ? first->Next->Next : later;
+        EXPECT_EQ(first->Next->Fused, TdiVirtualMachine::kLentCallTwoGroup);
+        EXPECT_EQ(d.RunCompiled(), QStringList({"47"}));
+        EXPECT_TRUE(d.stops.empty());
+
+        EXPECT_FALSE(m.DebugToggleBreakPoint(member));
+        EXPECT_EQ(first->Fused, part == 3 ? TdiVirtualMachine::kLentPairCallTwoGroup : TdiVirtualMachine::kLentArgumentGroup);
+        EXPECT_EQ(d.RunCompiled(), QStringList({"47"}));
+        EXPECT_EQ(d.stops.size(), 12u) << part; // every call of F that calls on
+
+        EXPECT_TRUE(m.DebugToggleBreakPoint(member));
+        if (part == 1) { // a push that held a break is no longer lent (as any lent push)
+            EXPECT_EQ(first->Fused, TdiVirtualMachine::kLentArgumentGroup);
+            EXPECT_EQ(first->Next->Fused, 0);
+        } else {
+            EXPECT_EQ(first->Fused, TdiVirtualMachine::kLentPairCallTwoGroup);
+            EXPECT_EQ(first->Next->Fused, TdiVirtualMachine::kLentCallTwoGroup);
+        }
+        d.stops.clear();
+        EXPECT_EQ(d.RunCompiled(), QStringList({"47"}));
+        EXPECT_TRUE(d.stops.empty());
+    }
+}
+
 TEST(Debugger, BreakpointOnTheLaterPartsOfALoopOfOneStoredOperatorChain)
 {
     // "b := b + i mod 7" runs as one step from its first push to its store, and a counting loop
@@ -683,7 +730,7 @@ TEST(Debugger, InProcessCodeChangesALentParameterNotTheCallersText)
                               "end."));
     const pSimplifiedCode push = FirstOf(d.Script(), 9, inPushVar);
     ASSERT_NE(push, nullptr);
-    EXPECT_EQ(push->Fused, TdiVirtualMachine::kLentArgumentGroup);
+    EXPECT_EQ(push->Fused, TdiVirtualMachine::kLentCallGroup); // lent, and on to the call at once
     d.BreakOnLine(3);
     bool lent = false;
     d.policy = [&](TdiVirtualMachine &m, const Stop &) {

@@ -1005,7 +1005,10 @@ int LentArguments(const QString &source)
     host.Unit().VirtualMachine()->SolveAbsoluteAddressing();
     int lent = 0;
     for (pSimplifiedCode code = host.Unit().FirstInstruction(); code; code = code->Next)
-        lent += code->Fused == TdiVirtualMachine::kLentArgumentGroup;
+        for (const std::uint8_t group :
+             {TdiVirtualMachine::kLentArgumentGroup, TdiVirtualMachine::kLentCallGroup, TdiVirtualMachine::kLentPairCallGroup,
+              TdiVirtualMachine::kLentCallTwoGroup, TdiVirtualMachine::kLentPairCallTwoGroup})
+            lent += code->Fused == group;
     return lent;
 }
 

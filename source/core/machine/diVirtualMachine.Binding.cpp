@@ -323,8 +323,10 @@ void TdiVirtualMachine::SolveAbsoluteAddressing()
     for (int i = 0; i < count; ++i)
         BindFusedGroup(table[std::size_t(i)]);
     BindIntegerRoutines(integerRoutines, calls);
-    if (!calls.empty())
+    if (!calls.empty()) {
         LentArguments(table, count);
+        BindLentCalls(FScript->FirstInstruction());
+    }
     FScript->SetAddressesSolved(true);
     FFastSolving = true;
 }

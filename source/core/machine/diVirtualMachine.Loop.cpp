@@ -78,6 +78,18 @@ inline bool IntegerOperand(const Variant &a, std::int64_t &x, bool &is32)
     return t <= varUInt64 ? t != varOleStr : t == varLentText;
 }
 
+// A lent argument's push where it takes the quick way (see lent_argument): a lent text or a
+// number (a value that owns nothing) into a slot whose value owns nothing either, by its bits.
+// Answers false, with nothing written, for anything else.
+[[gnu::always_inline]] inline bool LendQuick(Variant &slot, const Variant &source)
+{
+    const TVarType t = source.VType();
+    if ((t != varLentText && t != varInt64 && t != varInteger) || !OwnsNothingQuick(slot))
+        return false;
+    ::new (&slot) Variant(source);
+    return true;
+}
+
 // The kinds that own something (the OLE string, the other texts, an array) each have one of these
 // bits: a kind with none of them owns nothing. (So may others: a lent text, a Boolean.)
 constexpr unsigned kMayOwnBits = varOleStr | varString | varArray;
@@ -242,7 +254,20 @@ enum TFusedGroup : std::uint8_t {
     // slots are found without asking which frame they lie in. Same order.
     fgPairStoreLocalConstOperators = fgPairJumpLocalForwardOperators + 6,
     fgPairPushLocalConstOperators = fgPairStoreLocalConstOperators + 5,
-    fgGroupsEnd = fgPairPushLocalConstOperators + 5,
+    // fgLentArgument again where the push is the call's last argument (fgLentCall) or the last
+    // but one, whose last is lent too (fgLentPairCall), and the call is an fgCall,
+    // fgCallPrepared or fgCallPreparedLocals: the pushes take their room at once, and control
+    // goes on to the call's entry without the dispatch. The group takes the call in (and the
+    // second push), so a breakpoint on either leaves the pushes lent one by one (LentCallGroup).
+    fgLentCall = fgPairPushLocalConstOperators + 5,
+    fgLentPairCall,
+    // fgCallPreparedLocals where the Prepare fills two slots (the Result and one local, the most
+    // common): the call has an entry of its own that asks no more which Prepare it runs. The
+    // fgLentCall groups again before such a call, which go on to that entry.
+    fgCallPreparedTwo,
+    fgLentCallTwo,
+    fgLentPairCallTwo,
+    fgGroupsEnd,
 };
 constexpr std::uint8_t kFirstCheckingGroup = fgReturn;
 // The most slots a Prepare that a call runs itself (fgCallPreparedLocals) fills.
@@ -266,6 +291,10 @@ void TdiVirtualMachine::SetHostPropertyHandlers(const TdiHostPropertyHandlers &h
 const std::uint8_t TdiVirtualMachine::kIntegerRoutineGroup = fgIntegerRoutine;
 const std::uint8_t TdiVirtualMachine::kIntegerCallGroup = fgIntegerCall;
 const std::uint8_t TdiVirtualMachine::kLentArgumentGroup = fgLentArgument;
+const std::uint8_t TdiVirtualMachine::kLentCallGroup = fgLentCall;
+const std::uint8_t TdiVirtualMachine::kLentPairCallGroup = fgLentPairCall;
+const std::uint8_t TdiVirtualMachine::kLentCallTwoGroup = fgLentCallTwo;
+const std::uint8_t TdiVirtualMachine::kLentPairCallTwoGroup = fgLentPairCallTwo;
 
 namespace {
 
@@ -329,8 +358,12 @@ std::uint8_t BaseGroup(std::uint8_t group)
         return fgPairJump;
     if (group >= fgPairStoreLocalConstOperators && group < fgPairPushLocalConstOperators)
         return fgPairStore;
-    if (group >= fgPairPushLocalConstOperators && group < fgGroupsEnd)
+    if (group >= fgPairPushLocalConstOperators && group < fgLentCall)
         return fgPairPush;
+    if (group == fgCallPreparedTwo)
+        return fgCallPreparedLocals;
+    if (group == fgLentCallTwo || group == fgLentPairCallTwo)
+        return group == fgLentCallTwo ? fgLentCall : fgLentPairCall;
     if (group == fgCountedIndexStore)
         return fgIndexStore;
     if (group == fgCountedIndexOperandStore)
@@ -914,6 +947,8 @@ std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
             return fgCall;
         if (target->vInteger == 1)
             return fgCallPrepared;
+        if (target->vInteger == 2)
+            return fgCallPreparedTwo;
         return target->vInteger > 1 && target->vInteger <= kCallPreparedSlots ? std::uint8_t(fgCallPreparedLocals)
                                                                                : std::uint8_t(fgCall);
     }
@@ -1033,6 +1068,8 @@ bool GroupIncludes(const TSimplifiedCode *code, std::uint8_t group, const TSimpl
             return true;
         [[fallthrough]];
     case fgCall: case fgOutputPush: case fgLentArgument: length = 1; break;
+    case fgLentCall: length = 2; break;
+    case fgLentPairCall: length = 3; break;
     case fgIntegerRoutine: case fgIntegerCall: return true;
     case fgHeldPropertyWrite: length = 3; break;
     case fgHeldPropertyRead: length = 4; break;
@@ -1051,11 +1088,44 @@ bool GroupIncludes(const TSimplifiedCode *code, std::uint8_t group, const TSimpl
 
 } // namespace
 
+std::uint8_t TdiVirtualMachine::LentCallGroup(const TSimplifiedCode *code)
+{
+    const auto isLent = [](const TSimplifiedCode *push) {
+        return push && (push->Fused == fgLentArgument || BaseGroup(push->Fused) == fgLentCall ||
+                        BaseGroup(push->Fused) == fgLentPairCall);
+    };
+    const auto isCall = [](const TSimplifiedCode *call) {
+        return call && call->OpCode == inCall && call->Target() &&
+               (call->Fused == fgCall || call->Fused == fgCallPrepared || call->Fused == fgCallPreparedLocals ||
+                call->Fused == fgCallPreparedTwo);
+    };
+    if (!isLent(code))
+        return code->Fused;
+    const TSimplifiedCode *const call = isCall(code->Next) ? code->Next
+                                        : isLent(code->Next) && isCall(code->Next->Next) ? code->Next->Next
+                                                                                          : nullptr;
+    if (!call)
+        return fgLentArgument;
+    const bool two = call->Fused == fgCallPreparedTwo;
+    if (call == code->Next)
+        return two ? fgLentCallTwo : fgLentCall;
+    return two ? fgLentPairCallTwo : fgLentPairCall;
+}
+
+void TdiVirtualMachine::BindLentCalls(pSimplifiedCode first)
+{
+    for (pSimplifiedCode code = first; code; code = code->Next)
+        code->Fused = LentCallGroup(code);
+}
+
 void TdiVirtualMachine::UnfuseGroupsWith(pSimplifiedCode first, const TSimplifiedCode *member)
 {
     for (pSimplifiedCode code = first; code; code = code->Next)
         if (code->Fused != fgNone && GroupIncludes(code, code->Fused, member))
-            code->Fused = fgNone;
+            // A push whose call (or whose next push) is patched stays lent on its own.
+            code->Fused = (BaseGroup(code->Fused) == fgLentCall || BaseGroup(code->Fused) == fgLentPairCall) && code != member
+                              ? std::uint8_t(fgLentArgument)
+                              : std::uint8_t(fgNone);
 }
 
 void TdiVirtualMachine::BindGroupsWith(pSimplifiedCode first, const TSimplifiedCode *member)
@@ -1065,6 +1135,7 @@ void TdiVirtualMachine::BindGroupsWith(pSimplifiedCode first, const TSimplifiedC
         if (group != fgNone && GroupIncludes(code, group, member))
             BindFusedGroup(code);
     }
+    BindLentCalls(first);
 }
 
 // Runs from start until the routine ends (or, for a range, until control reaches a stop or
@@ -1191,6 +1262,11 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         &&pair_store_local_const_3, &&pair_store_local_const_4,
         &&pair_push_local_const_0, &&pair_push_local_const_1, &&pair_push_local_const_2,
         &&pair_push_local_const_3, &&pair_push_local_const_4,
+        &&lent_call,
+        &&lent_pair_call,
+        &&call_two,
+        &&lent_call_two,
+        &&lent_pair_call_two,
     };
     static_assert(kFirstCheckingGroup == 3 && std::size(kGroups) == fgGroupsEnd && fgGroupsEnd <= 256);
 
@@ -2115,6 +2191,49 @@ lent_argument: {
     goto *kGroups[code->Fused]; // often another lent argument, or the call
 }
 
+    // The call's last argument, lent (a lent text or a number over a slot that owns nothing), and
+    // on to the call's entry (see fgLentCall); anything else is lent_argument's.
+#define VD_LENT_CALL(entry)                                                                             \
+    do {                                                                                                \
+        if constexpr (Ranged)                                                                           \
+            goto lent_argument;                                                                         \
+        const unsigned index = unsigned(base + code->vInteger);                                         \
+        if (index >= inUse || sp == stackEnd || !LendQuick(*sp, stack[index])) [[unlikely]]             \
+            goto lent_argument;                                                                         \
+        ++sp;                                                                                           \
+        code = code->Next;                                                                              \
+        goto entry;                                                                                     \
+    } while (0)
+    // The call's last two arguments the same way, with one test of the room for both.
+#define VD_LENT_PAIR_CALL(entry)                                                                        \
+    do {                                                                                                \
+        if constexpr (Ranged)                                                                           \
+            goto lent_argument;                                                                         \
+        const pSimplifiedCode second = code->Next;                                                      \
+        const unsigned index = unsigned(base + code->vInteger), index2 = unsigned(base + second->vInteger); \
+        if (index >= inUse || index2 >= inUse || stackEnd - sp < 2 || !LendQuick(sp[0], stack[index]))  \
+            [[unlikely]]                                                                                \
+            goto lent_argument; /* the first push one by one, on to the second's group */               \
+        if (!LendQuick(sp[1], stack[index2])) [[unlikely]] {                                            \
+            ++sp;                                                                                       \
+            code = second;                                                                              \
+            goto lent_argument;                                                                         \
+        }                                                                                               \
+        sp += 2;                                                                                        \
+        code = second->Next;                                                                            \
+        goto entry;                                                                                     \
+    } while (0)
+lent_call:
+    VD_LENT_CALL(plain_call);
+lent_pair_call:
+    VD_LENT_PAIR_CALL(plain_call);
+lent_call_two:
+    VD_LENT_CALL(call_two);
+lent_pair_call_two:
+    VD_LENT_PAIR_CALL(call_two);
+#undef VD_LENT_CALL
+#undef VD_LENT_PAIR_CALL
+
 op_PushGlobalVar:
     if (code->Fused >= kFirstCheckingGroup)
         goto *kGroups[code->Fused];
@@ -2578,52 +2697,58 @@ op_TestIfTrue: {
     // A ranged run keeps to its range: its calls go to the handler. The machine's stack top and
     // current instruction are not written on the way in or back: nothing reads them before
     // control leaves the loop's own code, and every way out (a handler, finished) writes both.
+#define VD_ENTER_CALL()                                                                                 \
+    do {                                                                                                \
+        VD_WATCH_COUNT(); /* a call counts for the run watch as a jump back does */                     \
+        if (callFrame >= framesEnd) [[unlikely]] {                                                      \
+            /* A level beyond the table is the handler's (which refuses it). Calls that leave this */   \
+            /* loop (the handlers, natives that run script) raise the level without a record here. */   \
+            if (FDebugStackLevel >= kMaxNesting)                                                        \
+                goto op_Other;                                                                          \
+            if (!FInlineFrames) {                                                                       \
+                FStackTop = int(sp - stack); /* so that running out of memory names this call */        \
+                FCurrentInstruction = code;                                                             \
+                MakeInlineFrames();                                                                     \
+            }                                                                                           \
+            VD_FIND_FRAMES();                                                                           \
+        }                                                                                               \
+        TInlineFrame *const frame = reinterpret_cast<TInlineFrame *>(callFrame);                        \
+        const int top = int(sp - stack);                                                                \
+        /* The callee's input base: where its arguments begin, and where the stack ends after the */    \
+        /* return. A call that would take more than the stack holds is the handler's, which refuses it */ \
+        /* after the routine ran, as DoCall does. */                                                    \
+        const int input = top - code->vByte;                                                            \
+        if (input < 0) [[unlikely]]                                                                     \
+            goto op_Other;                                                                              \
+        /* The record keeps the caller's stack and input bases as they lie in the machine, and the */   \
+        /* callee's output base beside the caller's input offset: the caller's push of the output */    \
+        /* reads it after the return. Each pair is one 8-byte store (see frameBases). */                \
+        const int output = top + target->vInteger;                                                      \
+        std::uint64_t callerBases;                                                                      \
+        std::memcpy(&callerBases, frameBases, 8);                                                       \
+        std::memcpy(&frame->stackBase, &callerBases, 8);                                                \
+        const std::uint64_t outputPair = FieldPair(output, FInputOffset);                               \
+        std::memcpy(&frame->outputBase, &outputPair, 8);                                                \
+        const std::uint64_t calleeBases = FieldPair(top, input), calleeOutput = FieldPair(output, 0);   \
+        std::memcpy(frameBases, &calleeBases, 8);                                                       \
+        std::memcpy(frameBases + 8, &calleeOutput, 8);                                                  \
+        frame->top = top;                                                                               \
+        frame->prepare = FPrepareInstruction;                                                           \
+        frame->next = code->Next;                                                                       \
+        callFrame += sizeof(TInlineFrame);                                                              \
+        ++FDebugStackLevel;                                                                             \
+        base = top;                                                                                     \
+    } while (0)
 op_Call:
-    if (code->Fused == fgIntegerCall)
-        goto integer_call;
+    // (fgIntegerCall, fgCallPreparedLocals and fgCallPreparedTwo: the call groups that want more
+    // than plain_call's first way)
+    if (code->Fused >= fgIntegerCall)
+        goto *kGroups[code->Fused];
 plain_call: {
     const pSimplifiedCode target = code->Target();
     if (Ranged || !target)
         goto op_Other;
-    VD_WATCH_COUNT(); // a call counts for the run watch as a jump back does
-    if (callFrame >= framesEnd) [[unlikely]] {
-        // A level beyond the table is the handler's (which refuses it). Calls that leave this
-        // loop (the handlers, natives that run script) raise the level without a record here.
-        if (FDebugStackLevel >= kMaxNesting)
-            goto op_Other;
-        if (!FInlineFrames) {
-            FStackTop = int(sp - stack); // so that running out of memory names this call
-            FCurrentInstruction = code;
-            MakeInlineFrames();
-        }
-        VD_FIND_FRAMES();
-    }
-    TInlineFrame *const frame = reinterpret_cast<TInlineFrame *>(callFrame);
-    const int top = int(sp - stack);
-    // The callee's input base: where its arguments begin, and where the stack ends after the
-    // return. A call that would take more than the stack holds is the handler's, which refuses it
-    // after the routine ran, as DoCall does.
-    const int input = top - code->vByte;
-    if (input < 0) [[unlikely]]
-        goto op_Other;
-    // The record keeps the caller's stack and input bases as they lie in the machine, and the
-    // callee's output base beside the caller's input offset: the caller's push of the output
-    // reads it after the return. Each pair is one 8-byte store (see frameBases).
-    const int output = top + target->vInteger;
-    std::uint64_t callerBases;
-    std::memcpy(&callerBases, frameBases, 8);
-    std::memcpy(&frame->stackBase, &callerBases, 8);
-    const std::uint64_t outputPair = FieldPair(output, FInputOffset);
-    std::memcpy(&frame->outputBase, &outputPair, 8);
-    const std::uint64_t calleeBases = FieldPair(top, input), calleeOutput = FieldPair(output, 0);
-    std::memcpy(frameBases, &calleeBases, 8);
-    std::memcpy(frameBases + 8, &calleeOutput, 8);
-    frame->top = top;
-    frame->prepare = FPrepareInstruction;
-    frame->next = code->Next;
-    callFrame += sizeof(TInlineFrame);
-    ++FDebugStackLevel;
-    base = top;
+    VD_ENTER_CALL();
     // The routine's Prepare of its Result alone (the most common) runs here, as op_Prepare runs
     // it, and control goes straight to the routine's first statement.
     if (code->Fused == fgCallPrepared && sp != stackEnd) [[likely]] {
@@ -2633,27 +2758,11 @@ plain_call: {
         code = target->Next;
         goto *kGroups[code->Fused];
     }
-    if (code->Fused == fgCallPreparedLocals) {
+    if (code->Fused == fgCallPreparedLocals || code->Fused == fgCallPreparedTwo) {
         // The Prepare of the Result and the locals (binding checked its count). (A pointer of its
         // own: the stack top is set once, whether or not the loop keeps it in a register.)
         const int count = target->vInteger;
         const std::uintptr_t room = reinterpret_cast<std::uintptr_t>(stackEnd) - reinterpret_cast<std::uintptr_t>(sp);
-        if (count == 2 && room >= 2 * sizeof(Variant)) [[likely]] {
-            // The Result and one local, the most common: one test of both old occupants' kinds
-            // most often finds that neither owns anything (they are what the calls before left).
-            if (((sp[0].VType() | sp[1].VType()) & kMayOwnBits) == 0 ||
-                (OwnsNothingQuick(sp[0]) && OwnsNothingQuick(sp[1]))) [[likely]] {
-                ::new (sp) Variant(Variant::Null());
-                ::new (sp + 1) Variant(Variant::Null());
-            } else {
-                sp[0].SetNull();
-                sp[1].SetNull();
-            }
-            sp += 2;
-            FPrepareInstruction = target;
-            code = target->Next;
-            goto *kGroups[code->Fused];
-        }
         if (room >= std::size_t(count) * sizeof(Variant)) [[likely]] {
             Variant *slot = sp;
             sp += count;
@@ -2668,6 +2777,35 @@ plain_call: {
     code = target;
     goto *kLabels[code->OpCode];
 }
+
+call_two: {
+    // fgCallPreparedTwo: the call, and the Prepare of the Result and one local (binding found
+    // the target and the count).
+    if constexpr (Ranged)
+        goto op_Other;
+    const pSimplifiedCode target = code->Target();
+    VD_ENTER_CALL();
+    const std::uintptr_t room = reinterpret_cast<std::uintptr_t>(stackEnd) - reinterpret_cast<std::uintptr_t>(sp);
+    if (room >= 2 * sizeof(Variant)) [[likely]] {
+        // The Result and one local, the most common: one test of both old occupants' kinds
+        // most often finds that neither owns anything (they are what the calls before left).
+        if (((sp[0].VType() | sp[1].VType()) & kMayOwnBits) == 0 ||
+            (OwnsNothingQuick(sp[0]) && OwnsNothingQuick(sp[1]))) [[likely]] {
+            ::new (sp) Variant(Variant::Null());
+            ::new (sp + 1) Variant(Variant::Null());
+        } else {
+            sp[0].SetNull();
+            sp[1].SetNull();
+        }
+        sp += 2;
+        FPrepareInstruction = target;
+        code = target->Next;
+        goto *kGroups[code->Fused];
+    }
+    code = target; // no room: the Prepare itself raises the overflow
+    goto *kLabels[code->OpCode];
+}
+#undef VD_ENTER_CALL
 
 integer_call:
     // A routine of integers alone: the integer tier runs it, and the call leaves the stack and

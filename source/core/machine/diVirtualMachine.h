@@ -130,12 +130,17 @@ public:
     TGenericProc ComputeProc(TInstruction op) const { return FComputeProcs[op]; }
     // The group binding gives the Prepare of a routine that the integer tier runs, and the calls
     // of it that go there (see RunIntegerRoutine); and the push of an argument that a call lends
-    // to its routine (see varLentText).
-    static const std::uint8_t kIntegerRoutineGroup, kIntegerCallGroup, kLentArgumentGroup;
+    // to its routine (see varLentText), and the same right before the call, or the last but one
+    // (they go on to the call at once; the Two groups where the routine's Prepare fills two slots).
+    static const std::uint8_t kIntegerRoutineGroup, kIntegerCallGroup, kLentArgumentGroup, kLentCallGroup,
+        kLentPairCallGroup, kLentCallTwoGroup, kLentPairCallTwoGroup;
     // Instruction patching: clear the run-in-one-step groups that include member before it is
     // patched, and bind them again after it is restored.
     static void UnfuseGroupsWith(pSimplifiedCode first, const TSimplifiedCode *member);
     static void BindGroupsWith(pSimplifiedCode first, const TSimplifiedCode *member);
+    // Gives the lent arguments' pushes right before their call (or the last two) the groups that
+    // go on to the call at once (after binding, and again after a patch is restored).
+    static void BindLentCalls(pSimplifiedCode first);
 
     // A member handler whose answer is a host object held in a value its data names (an object
     // the host added by name). valueOf answers where that value lies; it lives as long as the
@@ -521,6 +526,7 @@ private:
     // The group of instructions beginning at code that the loop runs in one step (a
     // TFusedGroup value, 0 for none); binding keeps it in the instruction's Fused.
     static std::uint8_t FusedGroupAt(const TSimplifiedCode *code);
+    static std::uint8_t LentCallGroup(const TSimplifiedCode *code);
     // Sets code's Fused and whatever else the loop keeps for its group.
     static void BindFusedGroup(TSimplifiedCode *code);
     void RunLoop();
