@@ -2280,7 +2280,7 @@ return_into: __attribute__((unused)); // only a run without a range returns inli
     // the result.
     {
         // By group, in kGroups' order: 125 before the output stores, the 10 output stores (the
-        // plain copies, then those that return), 42 up to fgOutputPush, it, and 27 after it.
+        // plain copies, then those that return), 42 up to fgOutputPush, it, and 32 after it.
 #define VD_SLOT1 &&return_into_slot
 #define VD_SLOT5 VD_SLOT1, VD_SLOT1, VD_SLOT1, VD_SLOT1, VD_SLOT1
 #define VD_SLOT25 VD_SLOT5, VD_SLOT5, VD_SLOT5, VD_SLOT5, VD_SLOT5
@@ -2291,7 +2291,7 @@ return_into: __attribute__((unused)); // only a run without a range returns inli
             &&return_into_store_return_2, &&return_into_store_return_3, &&return_into_store_return_4,
             VD_SLOT25, VD_SLOT5, VD_SLOT5, VD_SLOT5, VD_SLOT1, VD_SLOT1,
             &&return_into_push,
-            VD_SLOT25, VD_SLOT1, VD_SLOT1,
+            VD_SLOT25, VD_SLOT5, VD_SLOT1, VD_SLOT1,
         };
 #undef VD_SLOT25
 #undef VD_SLOT5
