@@ -2166,23 +2166,17 @@ lent_argument: {
     if (index >= inUse || sp == stackEnd)
         goto op_Other;
     Variant &source = stack[index];
-    const TVarType t = source.VType();
-    if (t == varLentText) {
-        // A lent text owns nothing: where the slot's value owns nothing either (a number, or
-        // the lent text this push left there on the call before, whose kind the quick test of
-        // plain kinds does not take), the bits are copied.
-        if (OwnsNothingQuick(*sp)) [[likely]]
-            ::new (sp) Variant(source);
-        else
+    // A lent text or a number (the common arguments) over a slot that owns nothing (a number, or
+    // the lent text this push left there on the call before) is copied by its bits, without the
+    // general copy's tests of both kinds and of a reference.
+    if (!LendQuick(*sp, source)) [[unlikely]] {
+        const TVarType t = source.VType();
+        if (t == varLentText)
             sp->LendText(source.RefTarget());
-    } else if ((t == varInt64 || t == varInteger) && OwnsNothingQuick(*sp)) [[likely]] {
-        // A number (the other common argument) the same way, without the general copy's tests
-        // of both kinds and of a reference.
-        ::new (sp) Variant(source);
-    } else if (t == varUString) {
-        sp->LendText(&source);
-    } else {
-        *sp = source.Deref();
+        else if (t == varUString)
+            sp->LendText(&source);
+        else
+            *sp = source.Deref();
     }
     ++sp;
     if constexpr (Ranged)
