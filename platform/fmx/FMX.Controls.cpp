@@ -415,7 +415,7 @@ void TControl::PositionChanged()
 void TControl::AskParentToRealign()
 {
     if (Parent() && (m_align != TAlignLayout::None || Parent()->PlacesEveryChild()))
-        Parent()->Realign();
+        Parent()->RealignForChild();
 }
 
 void TControl::SetAlign(TAlignLayout align)
@@ -424,7 +424,7 @@ void TControl::SetAlign(TAlignLayout align)
         return;
     m_align = align;
     if (Parent())
-        Parent()->Realign();
+        Parent()->RealignForChild();
 }
 
 void TControl::SetAnchors(TAnchors anchors)
@@ -857,6 +857,8 @@ private:
 // it, its parent's own drawing and the form's background stay out of the picture.
 TBitmap *TControl::MakeScreenshot()
 {
+    RunHeldLayouts();
+    CatchUpLayout();
     auto *bitmap = new TBitmap(std::max(1, int(std::ceil(m_width))), std::max(1, int(std::ceil(m_height))));
     QPainter painter(&bitmap->ImageForWriting());
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);

@@ -317,6 +317,7 @@ protected:
     void LeavingParent() override;
     void StackIndexChanged(int index) override;
     void DoRealign() override;
+    bool PlacesChildrenOnly() const override { return true; }
     void BeforeDestruction() override;
 
     // A state that animation triggers watch changed ("IsMouseOver", "IsPressed", "IsFocused").

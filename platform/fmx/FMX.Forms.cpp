@@ -273,6 +273,15 @@ protected:
             m_form->WindowCloseRequested();
     }
 
+    // The layouts a lazy form holds back run before it is drawn (they usually ran already, on
+    // the turn of the event loop that comes before the paint).
+    void paintEvent(QPaintEvent *e) override
+    {
+        if (m_form)
+            GuardedCall([] { TFmxObject::RunHeldLayouts(); });
+        QGraphicsView::paintEvent(e);
+    }
+
     void resizeEvent(QResizeEvent *e) override
     {
         QGraphicsView::resizeEvent(e);
@@ -955,6 +964,7 @@ bool TCommonCustomForm::HandleKeyRelease(QKeyEvent *event)
 
 QImage TCommonCustomForm::MakeScreenshot()
 {
+    RunHeldLayouts();
     QImage image(std::max(1, m_clientWidth), std::max(1, m_clientHeight), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);

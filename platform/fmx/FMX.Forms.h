@@ -196,6 +196,7 @@ protected:
     friend class TApplication;
 
     void DoRealign() override;
+    bool PlacesChildrenOnly() const override { return true; }
     void BeforeDestruction() override;
     virtual void DoShow();
     virtual void DoHide();

@@ -33,6 +33,7 @@ public:
 protected:
     void GeometryChanged() override;
     void DoRealign() override;
+    bool PlacesChildrenOnly() const override { return false; }
 
 private:
     void UpdateScale();
@@ -70,6 +71,7 @@ public:
 
 protected:
     void DoRealign() override;
+    bool PlacesChildrenOnly() const override { return false; }
 
 private:
     TFlowJustify m_justify = TFlowJustify::Left;
@@ -100,6 +102,7 @@ public:
 
 protected:
     void DoRealign() override;
+    bool PlacesChildrenOnly() const override { return false; }
 
 private:
     float m_itemWidth = 64;
@@ -124,6 +127,7 @@ public:
 
 protected:
     void DoRealign() override;
+    bool PlacesChildrenOnly() const override { return false; }
     void ChildrenChanged() override;
     void ChildOrderChanged() override;
 
@@ -190,6 +194,7 @@ protected:
     virtual bool ScrollsVertically() const { return true; }
     virtual void CalcContentBounds(TRectF &bounds);
     void DoRealign() override;
+    bool PlacesChildrenOnly() const override { return false; }
     void GeometryChanged() override;
     void Paint(QPainter &painter) override;
     friend class TScrollBarsItem;

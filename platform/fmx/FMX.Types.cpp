@@ -2,7 +2,9 @@
 
 #include "System.EventRaising.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QPointer>
 
 #include <algorithm>
 #include <iterator>
@@ -184,7 +186,7 @@ void TFmxObject::SetIndex(int index)
         list[std::size_t(i)]->StackIndexChanged(i);
     m_parent->ChildOrderChanged();
     if (TakesPartInAlign() || m_parent->PlacesEveryChild())
-        m_parent->Realign();
+        m_parent->RealignForChild();
 }
 
 void TFmxObject::BringToFront()
@@ -231,7 +233,7 @@ void TFmxObject::InsertObject(int index, TFmxObject *child)
     child->ParentChanged();
     ChildrenChanged();
     if (child->TakesPartInAlign() || PlacesEveryChild())
-        Realign();
+        RealignForChild();
 }
 
 void TFmxObject::RemoveObject(TFmxObject *child)
@@ -255,7 +257,7 @@ void TFmxObject::RemoveObject(TFmxObject *child)
     if (!IsDestroying()) {
         ChildrenChanged();
         if (child->TakesPartInAlign() || PlacesEveryChild())
-            Realign();
+            RealignForChild();
     }
 }
 
@@ -312,7 +314,85 @@ void TFmxObject::Realign()
         bool &flag;
         ~Reset() { flag = false; }
     } reset{m_aligning};
+    s_childrenAligned += m_children.size();
     DoRealign();
+}
+
+namespace {
+
+// The objects whose layout waits under a lazy form (the UI lives on the main thread), and
+// whether a run of them is queued on the event loop.
+std::vector<QPointer<TFmxObject>> s_heldLayouts;
+bool s_heldLayoutsQueued = false;
+
+void QueueHeldLayouts()
+{
+    if (s_heldLayoutsQueued || s_heldLayouts.empty() || !QCoreApplication::instance())
+        return;
+    s_heldLayoutsQueued = true;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { GuardedCall([] { TFmxObject::RunHeldLayouts(); }); },
+                              Qt::QueuedConnection);
+}
+
+} // namespace
+
+void TFmxObject::RealignForChild()
+{
+    if (m_aligning || IsDestroying())
+        return;
+    if (IsUpdating()) {
+        m_needsRealign = true;
+        return;
+    }
+    const TFmxObject *top = this;
+    while (top->m_parent)
+        top = top->m_parent;
+    if (!top->m_laysOutLazily || !PlacesChildrenOnly() || !QCoreApplication::instance()) {
+        Realign();
+        return;
+    }
+    m_needsRealign = true;
+    if (m_layoutHeld)
+        return;
+    m_layoutHeld = true;
+    s_heldLayouts.emplace_back(this);
+    QueueHeldLayouts();
+}
+
+void TFmxObject::RunHeldLayouts()
+{
+    s_heldLayoutsQueued = false;
+    // A pass may hold further layouts (a handler resizing a control): they run in the next
+    // round, and what still waits after a few rounds on the next turn of the event loop.
+    for (int round = 0; round < 4 && !s_heldLayouts.empty(); ++round) {
+        std::vector<QPointer<TFmxObject>> held;
+        held.swap(s_heldLayouts);
+        std::size_t next = 0;
+        // A handler's error leaves the pass: what was not yet run waits on.
+        struct KeepTheRest {
+            std::vector<QPointer<TFmxObject>> &held;
+            std::size_t &next;
+            ~KeepTheRest()
+            {
+                if (next < held.size()) {
+                    s_heldLayouts.insert(s_heldLayouts.end(), held.begin() + std::ptrdiff_t(next), held.end());
+                    QueueHeldLayouts();
+                }
+            }
+        } keep{held, next};
+        while (next < held.size()) {
+            const QPointer<TFmxObject> object = held[next++];
+            if (!object)
+                continue;
+            object->m_layoutHeld = false;
+            if (!object->m_needsRealign || object->IsUpdating())
+                continue;
+            object->CatchUpLayout();
+            if (object)
+                object->Realign();
+        }
+    }
+    QueueHeldLayouts();
 }
 
 void TFmxObject::CatchUpLayout() const
@@ -329,6 +409,7 @@ void TFmxObject::CatchUpLayout() const
         bool &flag;
         ~Reset() { flag = false; }
     } reset{parent->m_aligning};
+    s_childrenAligned += parent->m_children.size();
     parent->DoRealign();
 }
 

@@ -425,6 +425,20 @@ public:
 
     // Lays the children out again now (or at EndUpdate when updating).
     void Realign();
+    // Lays the children out again for a change of a child: one came, went or moved in the
+    // order, or changed its alignment, size or visibility. Under a form that lays out lazily,
+    // a pass that places the children only (PlacesChildrenOnly) waits until a size or position
+    // is read (CatchUpLayout), the form paints or takes a picture, or the event loop turns
+    // (RunHeldLayouts), so a script adding thousands of aligned controls to a shown form lays
+    // them out once, not once for each.
+    void RealignForChild();
+    // Set on a form: its children's changes are laid out lazily (the forms scripts make).
+    void SetLaysOutLazily(bool lazy) { m_laysOutLazily = lazy; }
+    // Runs now every layout a lazy form holds back, the parents' first.
+    static void RunHeldLayouts();
+    // How many children the alignment passes of this process went through (the work a test of
+    // scale counts).
+    static std::uint64_t ChildrenAligned() { return s_childrenAligned; }
     // Runs now the layouts an update holds back on the way down from the top of the tree to
     // this object, so that its place and size read as the alignment gives them (the children of
     // a form not yet shown, whose update the first show ends). For what scripts read; the
@@ -459,6 +473,10 @@ protected:
     virtual void ChildrenChanged() {}
     virtual void ChildOrderChanged() {}
     virtual void DoRealign() {}
+    // True when laying the children out changes only their places and sizes, nothing this
+    // object reports of itself (its size, its content's size): such a pass may wait until a
+    // child's geometry is read. A class whose pass sizes itself or its content says false.
+    virtual bool PlacesChildrenOnly() const { return false; }
 
 private:
     void AddToUpdate(int delta);
@@ -474,6 +492,9 @@ private:
     int m_updating = 0;
     bool m_needsRealign = false;
     bool m_aligning = false;
+    static inline std::uint64_t s_childrenAligned = 0;
+    bool m_laysOutLazily = false;
+    bool m_layoutHeld = false; // in the list RunHeldLayouts runs
     bool m_stacksChildren = true;
 };
 

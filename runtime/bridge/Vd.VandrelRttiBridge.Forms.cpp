@@ -376,6 +376,7 @@ void TVdFormBridge::FormCreateProc(void *, TdiVirtualMachine *machine)
         form->SetClientSize(707, 760);
         form->SetPosition(TFormPosition::ScreenCenter);
         form->BeginUpdate(); // the first show ends it
+        form->SetLaysOutLazily(true); // a script adding many aligned controls lays them out once
 
         EnsureSafeAreaSpacer(form);
 

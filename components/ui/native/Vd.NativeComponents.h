@@ -726,6 +726,7 @@ public:
 
 protected:
     void DoRealign() override;
+    bool PlacesChildrenOnly() const override { return false; }
     void Resize() override;
 
 private:
@@ -749,6 +750,7 @@ public:
 
 protected:
     void DoRealign() override;
+    bool PlacesChildrenOnly() const override { return !FAutoResizeSelected; }
 
 private:
     TVdAutoResizeDirection FAutoResize = TVdAutoResizeDirection::ardNone;
