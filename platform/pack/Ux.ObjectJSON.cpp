@@ -9,6 +9,9 @@
 #include <QLoggingCategory>
 #include <QMetaProperty>
 
+#include <cmath>
+#include <cstdint>
+
 Q_LOGGING_CATEGORY(lcPack, "vd.pack")
 
 namespace {
@@ -67,8 +70,8 @@ std::unique_ptr<TJSONValue> WriteValue(const QMetaProperty &p, const QVariant &v
             return std::make_unique<TJSONString>(dynamic_cast<const TComponent *>(sub)->GetName());
         return Write(sub, {});
     }
-    if (type == QMetaType::fromType<TAlphaColor>())
-        return std::make_unique<TJSONNumber>(qint64(v.value<TAlphaColor>().Value));
+    if (type == QMetaType::fromType<TAlphaColor>()) // the signed word scripts read (clRed -65536)
+        return std::make_unique<TJSONNumber>(qint64(std::int32_t(v.value<TAlphaColor>().Value)));
     switch (type.id()) {
     case QMetaType::Bool:
         return std::make_unique<TJSONBool>(v.toBool());
@@ -141,9 +144,14 @@ void ReadValue(QObject *object, const QMetaProperty &p, const TJSONValue &value)
         return;
     }
     if (type == QMetaType::fromType<TAlphaColor>()) {
+        // The signed word, or the unsigned one that texts written before hold: both are the
+        // same 32 bits. A number outside both or with a fraction is no colour.
         if (!value.IsNumber())
             WrongKind(name);
-        p.write(object, QVariant::fromValue(TAlphaColor(std::uint32_t(value.AsInt64()))));
+        const double number = value.AsDouble();
+        if (!(number >= double(INT32_MIN) && number <= double(UINT32_MAX)) || number != std::floor(number))
+            WrongKind(name);
+        p.write(object, QVariant::fromValue(TAlphaColor(std::uint32_t(std::int64_t(number)))));
         return;
     }
     switch (type.id()) {

@@ -4,10 +4,12 @@
 //
 // The format: one JSON object per persistent object, members named after the properties in
 // declaration order. Booleans, numbers and texts are JSON values of their kind; enumerations
-// are their names and sets the names joined with "|"; colours are numbers ($AARRGGBB). A
-// property that holds a sub-object the object owns (a font, a brush...) is a nested object; one
-// that refers to a component (a control, a form) is that component's name, or null, and is not
-// restored on reading: references are wired by code, not by text. Events are not written.
+// are their names and sets the names joined with "|"; colours are the ARGB word as a signed
+// number, as scripts read colours (clRed is -65536), and read back in the unsigned spelling
+// too. A property that holds a sub-object the object owns (a font, a brush...) is a nested
+// object; one that refers to a component (a control, a form) is that component's name, or
+// null, and is not restored on reading: references are wired by code, not by text. Events are
+// not written.
 
 #include <QString>
 #include <QStringList>

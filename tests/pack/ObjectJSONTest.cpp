@@ -22,7 +22,8 @@ TEST(ObjectJSON, PropertiesRoundTripThroughText)
     const QString json = TUxObjectJSON::ToJSON(&source, {"name", "Tag"});
     EXPECT_TRUE(json.contains("\"Align\":\"Client\"")) << json.toStdString();
     EXPECT_TRUE(json.contains("\"Corners\":\"TopLeft|BottomRight\""));
-    EXPECT_TRUE(json.contains("\"Fill\":{\"Kind\":\"Solid\",\"Color\":4281558681}")) << "a nested object, the colour a number";
+    EXPECT_TRUE(json.contains("\"Fill\":{\"Kind\":\"Solid\",\"Color\":-13408615}"))
+        << "a nested object, the colour the signed word scripts read";
     EXPECT_FALSE(json.contains("\"Name\"")) << "excluded";
     EXPECT_FALSE(json.contains("OnClick")) << "events are not written";
 
@@ -54,6 +55,9 @@ TEST(ObjectJSON, BadInputRaisesAndFilesRoundTrip)
     EXPECT_THROW(TUxObjectJSON::FromJSON(&r, "[1,2]"), EConvertError);
     EXPECT_THROW(TUxObjectJSON::FromJSON(&r, "{\"Width\":\"wide\"}"), EConvertError);
     EXPECT_THROW(TUxObjectJSON::FromJSON(&r, "{\"Align\":\"Sideways\"}"), EConvertError);
+    for (const char *colour : {"4294967296", "-2147483649", "1e300", "0.5", "\"red\""})
+        EXPECT_THROW(TUxObjectJSON::FromJSON(&r, QStringLiteral("{\"Fill\":{\"Color\":%1}}").arg(colour)), EConvertError)
+            << colour;
     TUxObjectJSON::FromJSON(&r, "{\"NoSuchThing\":1,\"width\":33}");
     EXPECT_EQ(r.GetWidth(), 33) << "unknown names skipped, names ignore case";
 
