@@ -68,14 +68,20 @@ inline bool IntegerOperand(const Variant &a, std::int64_t &x, bool &is32)
     return true;
 }
 
-// Whether value surely owns nothing: a number or a lent text, the kinds the slots above the
-// stack's top most often keep from the calls before (numbers the more often: they are asked
-// for first). Inline, unlike IsPlain in the loop, and without IsPlain's longer way for a lent
-// text; false for the rarer plain kinds.
+// The kinds that own something (the OLE string, the other texts, an array) each have one of these
+// bits: a kind with none of them owns nothing. (So may others: a lent text, a Boolean.)
+constexpr unsigned kMayOwnBits = varOleStr | varString | varArray;
+static_assert((varUString & kMayOwnBits) != 0);
+
+// Whether value surely owns nothing: a kind without kMayOwnBits (a number, Null, a reference)
+// or a lent text, the kinds the slots above the stack's top most often keep from the calls
+// before. One bits test takes the numbers, and the lent text costs one comparison more, near
+// by (IsPlain's kind tests put it out of line, two taken jumps away). False for the rarer
+// kinds that own nothing too (a Boolean).
 [[gnu::always_inline]] inline bool OwnsNothingQuick(const Variant &value)
 {
     const TVarType t = value.VType();
-    return t <= varUInt64 ? t != varOleStr : t == varLentText;
+    return (t & kMayOwnBits) == 0 || t == varLentText;
 }
 
 // A lent argument's push where it takes the quick way (see lent_argument): a lent text or a
@@ -86,14 +92,9 @@ inline bool IntegerOperand(const Variant &a, std::int64_t &x, bool &is32)
     const TVarType t = source.VType();
     if ((t != varLentText && t != varInt64 && t != varInteger) || !OwnsNothingQuick(slot))
         return false;
-    ::new (&slot) Variant(source);
+    slot.SetPlainCopy(source);
     return true;
 }
-
-// The kinds that own something (the OLE string, the other texts, an array) each have one of these
-// bits: a kind with none of them owns nothing. (So may others: a lent text, a Boolean.)
-constexpr unsigned kMayOwnBits = varOleStr | varString | varArray;
-static_assert((varUString & kMayOwnBits) != 0);
 
 // Both operands Integer or Int64; both32 tells whether both are Integer.
 inline bool IntegerOperands(const Variant &a, const Variant &b, std::int64_t &x, std::int64_t &y, bool &both32)
@@ -605,6 +606,22 @@ const TSimplifiedCode *ChainStore(const TSimplifiedCode *push)
         slot.SetInteger(std::int32_t(value));
     else
         slot.SetInt64(value);
+}
+
+// SetIntegerResult where the slot most often holds a number or the lent text that a call's
+// argument left there (the slots above the stack's top, a routine's locals): both are
+// overwritten in place on the straight path. (Not in SetIntegerResult itself: in every group
+// that writes a result it moves the loop's register allocation, for the worse.)
+[[gnu::always_inline]] inline void SetIntegerResultOverLent(Variant &slot, std::int64_t value, bool is32)
+{
+    if (OwnsNothingQuick(slot)) [[likely]] {
+        if (is32)
+            slot.SetPlainInteger(std::int32_t(value));
+        else
+            slot.SetPlainInt64(value);
+    } else {
+        SetIntegerResult(slot, value, is32);
+    }
 }
 
 // ReadOperand of an operand that binding found to be a push of a variable where Variable is set
@@ -1815,7 +1832,7 @@ fuse_pair: {
                 !ReadSecondOperand<true>(arithmeticOp, code->Next, stack, inUse, base, bv, b32) ||      \
                 !IntegerArithmetic(arithmeticOp, av, bv, a32 && b32, result, result32)) [[unlikely]]    \
                 goto group_fail;                                                                        \
-            SetIntegerResult((store) ? stack[to] : *sp, result, result32);                              \
+            SetIntegerResultOverLent((store) ? stack[to] : *sp, result, result32);                      \
             if (!(store))                                                                               \
                 ++sp;                                                                                   \
             code = code->Target();                                                                      \
