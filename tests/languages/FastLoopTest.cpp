@@ -652,6 +652,13 @@ TEST(FastLoop, TestOfALocalAgainstAConstant)
         {"function F(n) { Result = 0; if (n > 9223372036854775806) Result = 1; if (n < -9223372036854775807) "
          "Result = Result + 2; } { Result = F(9223372036854775807) * 10 + F(-9223372036854775807 - 1); }",
          " => Int64 12"},
+        // in a try block, which runs as a range: the jumps taken and not, and a recursion through it
+        {"function F(n) var s; { s = ''; try if (n == 3) s = s + 'e'; if (n < 3) s = s + 'l'; "
+         "if (n >= 3) s = s + 'G'; finally s = s + '.'; } Result = s; } { Result = F(2) + F(3) + F(4); }",
+         " => UnicodeString UnicodeString:l.eG.G."},
+        {"function F(n) { try if (n < 2) Result = n; else Result = F(n - 1) + F(n - 2); except Result = -1; } } "
+         "{ Result = F(12) * 10 + F('x'); }",
+         " => Int64 1439"},
     };
     ExpectOutcomes(cases);
 }

@@ -917,6 +917,11 @@ void TdiVirtualMachine::BindFusedGroup(TSimplifiedCode *code)
     }
     code->SetTarget(last->Next);
     code->SetTarget2(const_cast<pSimplifiedCode>(last));
+    // The forward test of a routine's own variable keeps where its jump goes instead: the loop
+    // then reaches it with one load (a ranged run, which needs the jump itself, finds it after
+    // the comparison).
+    if (code->Fused >= fgPairJumpLocalForwardOperators && code->Fused < fgPairStoreLocalConstOperators)
+        code->SetTarget2(last->Target());
 }
 
 std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
@@ -1695,7 +1700,9 @@ fuse_pair: {
     // "if (a < b)": the comparison of two Integer or Int64 values jumps without the Boolean.
 #define VD_PAIR_JUMP(label, compareOp, constB)                                                          \
     label: {                                                                                            \
-        const pSimplifiedCode second = code->Next, compare = second->Next, jump = code->Target2();       \
+        /* (a ranged run of a forward test of a local comes here too: see BindFusedGroup) */          \
+        const pSimplifiedCode second = code->Next, compare = second->Next,                              \
+                              jump = Ranged ? compare->Next : code->Target2();                           \
         if constexpr (Ranged) {                                                                         \
             if (stops(second) || stops(compare) || stops(jump))                                         \
                 goto group_fail;                                                                        \
@@ -1740,7 +1747,7 @@ fuse_pair: {
             if (VD_NO_ROOM_FOR_TWO() || index >= inUse || !IntegerOperandOf(stack[index], av, a32)) [[unlikely]] \
                 goto group_fail;                                                                        \
             if (!IntegerComparison(compareOp, av, code->Next->valueInt64)) {                            \
-                code = code->Target2()->Target();                                                       \
+                code = code->Target2(); /* the jump's target (see BindFusedGroup) */                    \
                 goto *kGroups[code->Fused];                                                             \
             }                                                                                           \
             code = code->Target();                                                                      \
@@ -2394,21 +2401,23 @@ copy_return: {
     if constexpr (Ranged)
         goto op_CopyVar;
     const unsigned from = unsigned(base + code->vInteger);
-    const unsigned to = unsigned(base + code->vInteger2);
-    if (from >= inUse || to >= inUse || sp == stackEnd) [[unlikely]]
+    if (from >= inUse || sp == stackEnd) [[unlikely]]
         goto op_CopyVar;
     const Variant *value = &stack[from];
     const TVarType t = value->VType();
     if (t == varInt64 || t == varInteger) [[likely]] {
         // An inline return hands the caller v's own slot: once the routine has returned, w
         // lies above the caller's stack top (as v does) and nothing reads it, so the value is
-        // written only where the caller takes it. A run that stays in the routine (halted, or
-        // at the run's first level) stores it in w.
-        if constexpr (!Ranged) {
-            lhs = &stack[from]; // the result
-            newTop = sp;        // the slot the return group's push fills
-            VD_RETURN_TO_CALLER(goto return_into);
-        }
+        // written only where the caller takes it, and w's slot is not even looked at. A run
+        // that stays in the routine (halted, or at the run's first level) stores it in w.
+        lhs = &stack[from]; // the result
+        newTop = sp;        // the slot the return group's push fills
+        VD_RETURN_TO_CALLER(goto return_into);
+    }
+    const unsigned to = unsigned(base + code->vInteger2);
+    if (to >= inUse) [[unlikely]]
+        goto op_CopyVar;
+    if (t == varInt64 || t == varInteger) {
         stack[to] = *value;
     } else {
         value = &value->Deref();
@@ -2416,11 +2425,9 @@ copy_return: {
         if (r != varInt64 && r != varInteger) [[unlikely]]
             goto op_CopyVar;
         stack[to] = *value;
-        if constexpr (!Ranged) {
-            lhs = &stack[to];
-            newTop = sp;
-            VD_RETURN_TO_CALLER(goto return_into);
-        }
+        lhs = &stack[to];
+        newTop = sp;
+        VD_RETURN_TO_CALLER(goto return_into);
     }
     code = code->Next; // the jump
     VD_NEXT_TO_GROUP(code->Target());
