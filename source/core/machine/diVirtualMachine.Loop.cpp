@@ -85,12 +85,14 @@ static_assert((varUString & kMayOwnBits) != 0);
 }
 
 // A lent argument's push where it takes the quick way (see lent_argument): a lent text or a
-// number (a value that owns nothing) into a slot whose value owns nothing either, by its bits.
-// Answers false, with nothing written, for anything else.
+// value of a kind that owns nothing and is no reference (a number, Null) into a slot whose
+// value owns nothing either, by its bits; the same bits test as OwnsNothingQuick's, with the
+// reference bit, keeps both kinds on the straight path. Answers false, with nothing written,
+// for anything else (a Boolean among them: it reads as itself but has a bit of kMayOwnBits).
 [[gnu::always_inline]] inline bool LendQuick(Variant &slot, const Variant &source)
 {
     const TVarType t = source.VType();
-    if ((t != varLentText && t != varInt64 && t != varInteger) || !OwnsNothingQuick(slot))
+    if (((t & (kMayOwnBits | varByRef)) != 0 && t != varLentText) || !OwnsNothingQuick(slot))
         return false;
     slot.SetPlainCopy(source);
     return true;
@@ -1395,7 +1397,7 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
     } while (0)
 
     // Whether two pushes would not fit at sp (the room a group that stands for them needs).
-#define VD_NO_ROOM_FOR_TWO() (sp >= pairEnd && (stackEnd - sp < 2 || (pairEnd = stackEnd - 1, false)))
+#define VD_NO_ROOM_FOR_TWO() (__builtin_expect(sp >= pairEnd, 0) && (stackEnd - sp < 2 || (pairEnd = stackEnd - 1, false)))
 
     // The Ret of an inline call (code): when the routine was called by this loop and may go on,
     // the caller's frame comes back (the arguments dropped) and onReturn runs with code at the
@@ -2190,9 +2192,9 @@ lent_argument: {
     if (index >= inUse || sp == stackEnd)
         goto op_Other;
     Variant &source = stack[index];
-    // A lent text or a number (the common arguments) over a slot that owns nothing (a number, or
-    // the lent text this push left there on the call before) is copied by its bits, without the
-    // general copy's tests of both kinds and of a reference.
+    // A lent text or a number (the common arguments, LendQuick's) over a slot that owns nothing
+    // (a number, or the lent text this push left there on the call before) is copied by its
+    // bits, without the general copy's tests of both kinds and of a reference.
     if (!LendQuick(*sp, source)) [[unlikely]] {
         const TVarType t = source.VType();
         if (t == varLentText)
@@ -2322,11 +2324,8 @@ return_into_push: __attribute__((unused));
     {
         if (newTop != stack + unsigned(FOutputBase + code->vInteger)) [[unlikely]]
             goto return_into_slot;
-        if (sp->IsPlain()) [[likely]] { // *sp = *lhs, which owns nothing
-            if (lhs->VType() == varInteger)
-                sp->SetPlainInteger(std::int32_t(lhs->RawInt64()));
-            else
-                sp->SetPlainInt64(lhs->RawInt64());
+        if (sp->IsPlain()) [[likely]] { // *sp = *lhs, which owns nothing: its bits, whichever kind
+            sp->SetPlainCopy(*lhs);
         } else {
             *sp = *lhs;
         }
@@ -2345,7 +2344,9 @@ return_into_slot: __attribute__((unused));
         const pSimplifiedCode store = code->Target2();                                                  \
         std::int64_t av, result;                                                                        \
         bool a32, result32;                                                                             \
-        const unsigned target = unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0));   \
+        /* (the returns copies store into a variable of the routine's own: see FusedGroupAt) */     \
+        const unsigned target =                                                                         \
+            unsigned(store->vInteger + ((returns) || store->OpCode == inStoreVar ? base : 0));          \
         if (newTop != stack + unsigned(FOutputBase + code->vInteger) || target >= inUse || sp == stack || \
             !IntegerOperandOf(sp[-1], av, a32) ||                                                       \
             !IntegerArithmetic(arithmeticOp, av, lhs->RawInt64(), a32 && lhs->VType() == varInteger, result, \
