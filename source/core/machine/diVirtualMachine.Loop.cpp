@@ -2231,7 +2231,7 @@ lent_argument: {
             goto lent_argument;                                                                         \
         const pSimplifiedCode second = code->Next;                                                      \
         const unsigned index = unsigned(base + code->vInteger), index2 = unsigned(base + second->vInteger); \
-        if (index >= inUse || index2 >= inUse || stackEnd - sp < 2 || !LendQuick(sp[0], stack[index]))  \
+        if (index >= inUse || index2 >= inUse || VD_NO_ROOM_FOR_TWO() || !LendQuick(sp[0], stack[index])) \
             [[unlikely]]                                                                                \
             goto lent_argument; /* the first push one by one, on to the second's group */               \
         if (!LendQuick(sp[1], stack[index2])) [[unlikely]] {                                            \
