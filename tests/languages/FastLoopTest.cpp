@@ -652,6 +652,13 @@ TEST(FastLoop, TestOfALocalAgainstAConstant)
         {"function F(n) { Result = 0; if (n > 9223372036854775806) Result = 1; if (n < -9223372036854775807) "
          "Result = Result + 2; } { Result = F(9223372036854775807) * 10 + F(-9223372036854775807 - 1); }",
          " => Int64 12"},
+        // in a try block, which runs as a range: the jumps taken and not, and a recursion through it
+        {"function F(n) var s; { s = ''; try if (n == 3) s = s + 'e'; if (n < 3) s = s + 'l'; "
+         "if (n >= 3) s = s + 'G'; finally s = s + '.'; } Result = s; } { Result = F(2) + F(3) + F(4); }",
+         " => UnicodeString UnicodeString:l.eG.G."},
+        {"function F(n) { try if (n < 2) Result = n; else Result = F(n - 1) + F(n - 2); except Result = -1; } } "
+         "{ Result = F(12) * 10 + F('x'); }",
+         " => Int64 1439"},
     };
     ExpectOutcomes(cases);
 }
@@ -1049,6 +1056,12 @@ TEST(FastLoop, LentTextArguments)
         // Not text: numbers, arrays and Null pass as before.
         {"function P(a, b) { Result = a + b; } function F var x, y; { x = 2; y = 3.5; Result = P(x, y); } { Result = F(); }",
          " => Double Double:5.5"},
+        // Any kind that owns nothing and is no reference goes on by its bits, over what the calls
+        // before left; a Boolean and a variable passed by reference take the way of before.
+        {"function P(a, b) { Result = a; if (b) Result = Result * 2; } function R(var v) { Result = P(v, True) + P(v, False); }"
+         " function F var x, y, z; { x = 2.5; y = Null; z = True; ShowMessage(P(y, False) == Null);"
+         " ShowMessage(P(y, z) == Null); Result = P(x, z) + R(x) + P(7, z) + R(x) + P(2.5, False); } { Result = F(); }",
+         "True|True => Double Double:36.5"},
     };
     ExpectOutcomes(cases);
     // t twice, s twice, and k in Walk(k, s) (a number, which the push leaves as it is)

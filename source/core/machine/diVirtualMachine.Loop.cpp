@@ -68,32 +68,35 @@ inline bool IntegerOperand(const Variant &a, std::int64_t &x, bool &is32)
     return true;
 }
 
-// Whether value surely owns nothing: a number or a lent text, the kinds the slots above the
-// stack's top most often keep from the calls before (numbers the more often: they are asked
-// for first). Inline, unlike IsPlain in the loop, and without IsPlain's longer way for a lent
-// text; false for the rarer plain kinds.
-[[gnu::always_inline]] inline bool OwnsNothingQuick(const Variant &value)
-{
-    const TVarType t = value.VType();
-    return t <= varUInt64 ? t != varOleStr : t == varLentText;
-}
-
-// A lent argument's push where it takes the quick way (see lent_argument): a lent text or a
-// number (a value that owns nothing) into a slot whose value owns nothing either, by its bits.
-// Answers false, with nothing written, for anything else.
-[[gnu::always_inline]] inline bool LendQuick(Variant &slot, const Variant &source)
-{
-    const TVarType t = source.VType();
-    if ((t != varLentText && t != varInt64 && t != varInteger) || !OwnsNothingQuick(slot))
-        return false;
-    ::new (&slot) Variant(source);
-    return true;
-}
-
 // The kinds that own something (the OLE string, the other texts, an array) each have one of these
 // bits: a kind with none of them owns nothing. (So may others: a lent text, a Boolean.)
 constexpr unsigned kMayOwnBits = varOleStr | varString | varArray;
 static_assert((varUString & kMayOwnBits) != 0);
+
+// Whether value surely owns nothing: a kind without kMayOwnBits (a number, Null, a reference)
+// or a lent text, the kinds the slots above the stack's top most often keep from the calls
+// before. One bits test takes the numbers, and the lent text costs one comparison more, near
+// by (IsPlain's kind tests put it out of line, two taken jumps away). False for the rarer
+// kinds that own nothing too (a Boolean).
+[[gnu::always_inline]] inline bool OwnsNothingQuick(const Variant &value)
+{
+    const TVarType t = value.VType();
+    return (t & kMayOwnBits) == 0 || t == varLentText;
+}
+
+// A lent argument's push where it takes the quick way (see lent_argument): a lent text or a
+// value of a kind that owns nothing and is no reference (a number, Null) into a slot whose
+// value owns nothing either, by its bits; the same bits test as OwnsNothingQuick's, with the
+// reference bit, keeps both kinds on the straight path. Answers false, with nothing written,
+// for anything else (a Boolean among them: it reads as itself but has a bit of kMayOwnBits).
+[[gnu::always_inline]] inline bool LendQuick(Variant &slot, const Variant &source)
+{
+    const TVarType t = source.VType();
+    if (((t & (kMayOwnBits | varByRef)) != 0 && t != varLentText) || !OwnsNothingQuick(slot))
+        return false;
+    slot.SetPlainCopy(source);
+    return true;
+}
 
 // Both operands Integer or Int64; both32 tells whether both are Integer.
 inline bool IntegerOperands(const Variant &a, const Variant &b, std::int64_t &x, std::int64_t &y, bool &both32)
@@ -607,6 +610,22 @@ const TSimplifiedCode *ChainStore(const TSimplifiedCode *push)
         slot.SetInt64(value);
 }
 
+// SetIntegerResult where the slot most often holds a number or the lent text that a call's
+// argument left there (the slots above the stack's top, a routine's locals): both are
+// overwritten in place on the straight path. (Not in SetIntegerResult itself: in every group
+// that writes a result it moves the loop's register allocation, for the worse.)
+[[gnu::always_inline]] inline void SetIntegerResultOverLent(Variant &slot, std::int64_t value, bool is32)
+{
+    if (OwnsNothingQuick(slot)) [[likely]] {
+        if (is32)
+            slot.SetPlainInteger(std::int32_t(value));
+        else
+            slot.SetPlainInt64(value);
+    } else {
+        SetIntegerResult(slot, value, is32);
+    }
+}
+
 // ReadOperand of an operand that binding found to be a push of a variable where Variable is set
 // (the copies for a constant second operand have variables before it).
 template <bool Variable>
@@ -900,6 +919,11 @@ void TdiVirtualMachine::BindFusedGroup(TSimplifiedCode *code)
     }
     code->SetTarget(last->Next);
     code->SetTarget2(const_cast<pSimplifiedCode>(last));
+    // The forward test of a routine's own variable keeps where its jump goes instead: the loop
+    // then reaches it with one load (a ranged run, which needs the jump itself, finds it after
+    // the comparison).
+    if (code->Fused >= fgPairJumpLocalForwardOperators && code->Fused < fgPairStoreLocalConstOperators)
+        code->SetTarget2(last->Target());
 }
 
 std::uint8_t TdiVirtualMachine::FusedGroupAt(const TSimplifiedCode *code)
@@ -1373,7 +1397,7 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
     } while (0)
 
     // Whether two pushes would not fit at sp (the room a group that stands for them needs).
-#define VD_NO_ROOM_FOR_TWO() (sp >= pairEnd && (stackEnd - sp < 2 || (pairEnd = stackEnd - 1, false)))
+#define VD_NO_ROOM_FOR_TWO() (__builtin_expect(sp >= pairEnd, 0) && (stackEnd - sp < 2 || (pairEnd = stackEnd - 1, false)))
 
     // The Ret of an inline call (code): when the routine was called by this loop and may go on,
     // the caller's frame comes back (the arguments dropped) and onReturn runs with code at the
@@ -1678,7 +1702,9 @@ fuse_pair: {
     // "if (a < b)": the comparison of two Integer or Int64 values jumps without the Boolean.
 #define VD_PAIR_JUMP(label, compareOp, constB)                                                          \
     label: {                                                                                            \
-        const pSimplifiedCode second = code->Next, compare = second->Next, jump = code->Target2();       \
+        /* (a ranged run of a forward test of a local comes here too: see BindFusedGroup) */          \
+        const pSimplifiedCode second = code->Next, compare = second->Next,                              \
+                              jump = Ranged ? compare->Next : code->Target2();                           \
         if constexpr (Ranged) {                                                                         \
             if (stops(second) || stops(compare) || stops(jump))                                         \
                 goto group_fail;                                                                        \
@@ -1723,7 +1749,7 @@ fuse_pair: {
             if (VD_NO_ROOM_FOR_TWO() || index >= inUse || !IntegerOperandOf(stack[index], av, a32)) [[unlikely]] \
                 goto group_fail;                                                                        \
             if (!IntegerComparison(compareOp, av, code->Next->valueInt64)) {                            \
-                code = code->Target2()->Target();                                                       \
+                code = code->Target2(); /* the jump's target (see BindFusedGroup) */                    \
                 goto *kGroups[code->Fused];                                                             \
             }                                                                                           \
             code = code->Target();                                                                      \
@@ -1815,7 +1841,7 @@ fuse_pair: {
                 !ReadSecondOperand<true>(arithmeticOp, code->Next, stack, inUse, base, bv, b32) ||      \
                 !IntegerArithmetic(arithmeticOp, av, bv, a32 && b32, result, result32)) [[unlikely]]    \
                 goto group_fail;                                                                        \
-            SetIntegerResult((store) ? stack[to] : *sp, result, result32);                              \
+            SetIntegerResultOverLent((store) ? stack[to] : *sp, result, result32);                      \
             if (!(store))                                                                               \
                 ++sp;                                                                                   \
             code = code->Target();                                                                      \
@@ -2166,9 +2192,9 @@ lent_argument: {
     if (index >= inUse || sp == stackEnd)
         goto op_Other;
     Variant &source = stack[index];
-    // A lent text or a number (the common arguments) over a slot that owns nothing (a number, or
-    // the lent text this push left there on the call before) is copied by its bits, without the
-    // general copy's tests of both kinds and of a reference.
+    // A lent text or a number (the common arguments, LendQuick's) over a slot that owns nothing
+    // (a number, or the lent text this push left there on the call before) is copied by its
+    // bits, without the general copy's tests of both kinds and of a reference.
     if (!LendQuick(*sp, source)) [[unlikely]] {
         const TVarType t = source.VType();
         if (t == varLentText)
@@ -2205,7 +2231,7 @@ lent_argument: {
             goto lent_argument;                                                                         \
         const pSimplifiedCode second = code->Next;                                                      \
         const unsigned index = unsigned(base + code->vInteger), index2 = unsigned(base + second->vInteger); \
-        if (index >= inUse || index2 >= inUse || stackEnd - sp < 2 || !LendQuick(sp[0], stack[index]))  \
+        if (index >= inUse || index2 >= inUse || VD_NO_ROOM_FOR_TWO() || !LendQuick(sp[0], stack[index])) \
             [[unlikely]]                                                                                \
             goto lent_argument; /* the first push one by one, on to the second's group */               \
         if (!LendQuick(sp[1], stack[index2])) [[unlikely]] {                                            \
@@ -2298,11 +2324,8 @@ return_into_push: __attribute__((unused));
     {
         if (newTop != stack + unsigned(FOutputBase + code->vInteger)) [[unlikely]]
             goto return_into_slot;
-        if (sp->IsPlain()) [[likely]] { // *sp = *lhs, which owns nothing
-            if (lhs->VType() == varInteger)
-                sp->SetPlainInteger(std::int32_t(lhs->RawInt64()));
-            else
-                sp->SetPlainInt64(lhs->RawInt64());
+        if (sp->IsPlain()) [[likely]] { // *sp = *lhs, which owns nothing: its bits, whichever kind
+            sp->SetPlainCopy(*lhs);
         } else {
             *sp = *lhs;
         }
@@ -2321,7 +2344,9 @@ return_into_slot: __attribute__((unused));
         const pSimplifiedCode store = code->Target2();                                                  \
         std::int64_t av, result;                                                                        \
         bool a32, result32;                                                                             \
-        const unsigned target = unsigned(store->vInteger + (store->OpCode == inStoreVar ? base : 0));   \
+        /* (the returns copies store into a variable of the routine's own: see FusedGroupAt) */     \
+        const unsigned target =                                                                         \
+            unsigned(store->vInteger + ((returns) || store->OpCode == inStoreVar ? base : 0));          \
         if (newTop != stack + unsigned(FOutputBase + code->vInteger) || target >= inUse || sp == stack || \
             !IntegerOperandOf(sp[-1], av, a32) ||                                                       \
             !IntegerArithmetic(arithmeticOp, av, lhs->RawInt64(), a32 && lhs->VType() == varInteger, result, \
@@ -2377,21 +2402,23 @@ copy_return: {
     if constexpr (Ranged)
         goto op_CopyVar;
     const unsigned from = unsigned(base + code->vInteger);
-    const unsigned to = unsigned(base + code->vInteger2);
-    if (from >= inUse || to >= inUse || sp == stackEnd) [[unlikely]]
+    if (from >= inUse || sp == stackEnd) [[unlikely]]
         goto op_CopyVar;
     const Variant *value = &stack[from];
     const TVarType t = value->VType();
     if (t == varInt64 || t == varInteger) [[likely]] {
         // An inline return hands the caller v's own slot: once the routine has returned, w
         // lies above the caller's stack top (as v does) and nothing reads it, so the value is
-        // written only where the caller takes it. A run that stays in the routine (halted, or
-        // at the run's first level) stores it in w.
-        if constexpr (!Ranged) {
-            lhs = &stack[from]; // the result
-            newTop = sp;        // the slot the return group's push fills
-            VD_RETURN_TO_CALLER(goto return_into);
-        }
+        // written only where the caller takes it, and w's slot is not even looked at. A run
+        // that stays in the routine (halted, or at the run's first level) stores it in w.
+        lhs = &stack[from]; // the result
+        newTop = sp;        // the slot the return group's push fills
+        VD_RETURN_TO_CALLER(goto return_into);
+    }
+    const unsigned to = unsigned(base + code->vInteger2);
+    if (to >= inUse) [[unlikely]]
+        goto op_CopyVar;
+    if (t == varInt64 || t == varInteger) {
         stack[to] = *value;
     } else {
         value = &value->Deref();
@@ -2399,11 +2426,9 @@ copy_return: {
         if (r != varInt64 && r != varInteger) [[unlikely]]
             goto op_CopyVar;
         stack[to] = *value;
-        if constexpr (!Ranged) {
-            lhs = &stack[to];
-            newTop = sp;
-            VD_RETURN_TO_CALLER(goto return_into);
-        }
+        lhs = &stack[to];
+        newTop = sp;
+        VD_RETURN_TO_CALLER(goto return_into);
     }
     code = code->Next; // the jump
     VD_NEXT_TO_GROUP(code->Target());

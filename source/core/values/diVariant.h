@@ -190,6 +190,9 @@ public:
     // SetInt64 on a value that owns nothing (IsPlain), where the caller has just seen its kind.
     void SetPlainInt64(std::int64_t v) noexcept { m_type = varInt64; m_u.i64 = v; }
     void SetPlainInteger(std::int32_t v) noexcept { m_type = varInteger; m_u.i64 = v; }
+    // A copy of other, which owns nothing (IsPlain, a lent text among them), over a value that owns
+    // nothing either, where the caller has seen both kinds: its bits (see PlainPayload).
+    void SetPlainCopy(const Variant &other) noexcept { m_type = other.m_type; m_u.i64 = other.m_u.i64; }
     // Whether the value owns nothing (a number, Boolean, empty, Null or reference): copying it
     // is copying its bits.
     bool IsPlain() const noexcept { return !IsManaged(m_type); }
