@@ -1380,7 +1380,8 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
     // instruction after the call; otherwise nothing changes.
 #define VD_RETURN_TO_CALLER(onReturn)                                                                   \
     do {                                                                                                \
-        if (callFrame > entryFrame && !FHalted) [[likely]] {                                            \
+        if (!FHalted) [[likely]] {                                                                      \
+            /* (at the run's first level the record below it, whose next is nil) */                   \
             const TInlineFrame &frame = reinterpret_cast<const TInlineFrame *>(callFrame)[-1];          \
             next = frame.next;                                                                          \
             if (next) [[likely]] {                                                                      \
@@ -1399,18 +1400,6 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
             }                                                                                           \
         }                                                                                               \
     } while (0)
-    // The record the next inline call fills (the one of the level FDebugStackLevel), the one of the
-    // run's first level (a return finds its caller's record in this loop only above it) and the
-    // table's end. Numbers, not pointers: the table is made at the first inline call, which works
-    // the three out again (so does every call that finds callFrame at framesEnd); until then they
-    // compare as the levels do.
-#define VD_FIND_FRAMES()                                                                                \
-    do {                                                                                                \
-        const auto table = reinterpret_cast<std::uintptr_t>(FInlineFrames.get());                      \
-        callFrame = table + std::uintptr_t(unsigned(FDebugStackLevel)) * sizeof(TInlineFrame);          \
-        entryFrame = table + std::uintptr_t(unsigned(entryLevel)) * sizeof(TInlineFrame);              \
-        framesEnd = table ? table + kMaxNesting * sizeof(TInlineFrame) : 0;                             \
-    } while (0)
 
     if constexpr (Ranged) {
         if (stops(code)) {
@@ -1420,12 +1409,38 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
     } else if (!code) {
         return false;
     }
-    // The calls this loop makes itself (see op_Call) are the levels above entryLevel.
+    // The calls this loop makes itself (see op_Call) are the levels above entryLevel. callFrame is
+    // the record the next of them fills (the one of the level FDebugStackLevel), framesEnd the
+    // table's end (a level beyond it is the handler's, which refuses it). The record below
+    // entryLevel is borrowed as the end of this loop's own calls: its next is nil while the loop
+    // runs, so that a return at the run's first level finds no caller without a test of its own.
+    // It is given back on every way out (what an outer loop or a frame below keeps there is read
+    // only after that), and a loop run under a handler of this one borrows its own in turn.
+    struct TBorrowedRecord {
+        TInlineFrame *record = nullptr;
+        pSimplifiedCode next = nullptr;
+        ~TBorrowedRecord()
+        {
+            if (record)
+                record->next = next;
+        }
+    } borrowed;
     const int entryLevel = FDebugStackLevel;
-    std::uintptr_t callFrame = 0, entryFrame = 0, framesEnd = 0;
-    if constexpr (!Ranged)
-        VD_FIND_FRAMES();
+    std::uintptr_t callFrame = 0, framesEnd = 0;
     try {
+    if constexpr (!Ranged) {
+        if (!FInlineFrames) [[unlikely]] {
+            FStackTop = int(sp - stack); // so that running out of memory names this instruction
+            FCurrentInstruction = code;
+            MakeInlineFrames();
+        }
+        TInlineFrame *const table = InlineFrames();
+        callFrame = reinterpret_cast<std::uintptr_t>(table + entryLevel);
+        framesEnd = reinterpret_cast<std::uintptr_t>(table + kMaxNesting);
+        borrowed.record = table + (entryLevel - 1);
+        borrowed.next = borrowed.record->next;
+        borrowed.record->next = nullptr;
+    }
     goto *kLabels[code->OpCode];
 
 by_opcode:
@@ -2694,18 +2709,9 @@ op_TestIfTrue: {
 #define VD_ENTER_CALL()                                                                                 \
     do {                                                                                                \
         VD_WATCH_COUNT(); /* a call counts for the run watch as a jump back does */                     \
-        if (callFrame >= framesEnd) [[unlikely]] {                                                      \
-            /* A level beyond the table is the handler's (which refuses it). Calls that leave this */   \
-            /* loop (the handlers, natives that run script) raise the level without a record here. */   \
-            if (FDebugStackLevel >= kMaxNesting)                                                        \
-                goto op_Other;                                                                          \
-            if (!FInlineFrames) {                                                                       \
-                FStackTop = int(sp - stack); /* so that running out of memory names this call */        \
-                FCurrentInstruction = code;                                                             \
-                MakeInlineFrames();                                                                     \
-            }                                                                                           \
-            VD_FIND_FRAMES();                                                                           \
-        }                                                                                               \
+        /* a level beyond the table: the handler refuses it */                                         \
+        if (callFrame >= framesEnd) [[unlikely]]                                                        \
+            goto op_Other;                                                                              \
         TInlineFrame *const frame = reinterpret_cast<TInlineFrame *>(callFrame);                        \
         const int top = int(sp - stack);                                                                \
         /* The callee's input base: where its arguments begin, and where the stack ends after the */    \
@@ -2726,7 +2732,6 @@ op_TestIfTrue: {
         const std::uint64_t calleeBases = FieldPair(top, input), calleeOutput = FieldPair(output, 0);   \
         std::memcpy(frameBases, &calleeBases, 8);                                                       \
         std::memcpy(frameBases + 8, &calleeOutput, 8);                                                  \
-        frame->top = top;                                                                               \
         frame->prepare = FPrepareInstruction;                                                           \
         frame->next = code->Next;                                                                       \
         callFrame += sizeof(TInlineFrame);                                                              \
@@ -2890,7 +2895,7 @@ call_return: __attribute__((unused)); // a ranged run makes no inline calls
         // The routine of the innermost inline call has ended; FStackTop is where it left the stack.
         // The arguments go as DoCall drops them: the stack ends where they began.
         const int input = FInputBase;
-        LeaveCallFrame(FInlineFrames[std::size_t(FDebugStackLevel - 1)]);
+        LeaveCallFrame(InlineFrames()[FDebugStackLevel - 1]);
         FStackTop = input;
         callFrame -= sizeof(TInlineFrame);
         goto after_inline_call; // the call instruction has run
@@ -3038,7 +3043,6 @@ finished:
     }
 
 #undef VD_RETURN_TO_CALLER
-#undef VD_FIND_FRAMES
 #undef VD_WATCH_BACK
 #undef VD_WATCH_COUNT
 #undef VD_LEAVE_GROUP

@@ -433,7 +433,7 @@ void TdiVirtualMachine::MakeInlineFrames()
 {
     // (Left uninitialised: a record is written before it is read, and the pages of the levels
     // never reached cost nothing.)
-    FInlineFrames.reset(new TInlineFrame[kMaxNesting]);
+    FInlineFrames.reset(new TInlineFrame[kMaxNesting + 1]);
 }
 
 // An exception leaves the execution loop that made inline calls: each of their frames is left
@@ -448,7 +448,7 @@ void TdiVirtualMachine::UnwindInlineFrames(int entryLevel)
     } catch (...) {
     }
     while (FDebugStackLevel > entryLevel) {
-        LeaveCallFrame(FInlineFrames[std::size_t(FDebugStackLevel - 1)]);
+        LeaveCallFrame(InlineFrames()[FDebugStackLevel - 1]);
         try {
             std::rethrow_exception(error);
         } catch (const Exception &e) {

@@ -453,7 +453,10 @@ private:
             FNextInstruction = frame.next;
         --FDebugStackLevel;
         FPrepareInstruction = frame.prepare;
-        FStackTop = frame.top;
+        if constexpr (requires { frame.top; })
+            FStackTop = frame.top;
+        else
+            FStackTop = FStackBase; // an inline call's frame began at its caller's stack top
         FStackBase = frame.stackBase;
         FInputBase = frame.inputBase;
         FOutputBase = frame.outputBase;
@@ -477,15 +480,19 @@ private:
     // argument, index and output-argument bases) are not kept: every native call sets them
     // before its handler reads them, and a handler that runs script in between goes through
     // InternalExecute or Run, which keep them for it. No call changes FOutputOffset. The stack top
-    // after the return is the callee's input base (only a call and its return change that); top,
-    // the caller's stack top with the arguments, is what an exception's way out leaves.
+    // after the return is the callee's input base (only a call and its return change that); the
+    // caller's stack top with the arguments, what an exception's way out leaves, is the callee's
+    // stack base (which only a call and its return change either).
     struct TInlineFrame {
-        int stackBase, inputBase, outputBase, inputOffset, top;
+        int stackBase, inputBase, outputBase, inputOffset;
         pSimplifiedCode prepare, next;
     };
-    // The records by level, kMaxNesting of them, made at the first inline call; they never move,
-    // so that the execution loop keeps pointers into them across handlers that run script.
+    // The records by level (InlineFrames()[level]), kMaxNesting of them, after one more that an
+    // execution loop borrows as the end of its own calls (the record below its first level, which
+    // it gives back on every way out); made at the first run of the loop, they never move, so that
+    // the loop keeps pointers into them across handlers that run script.
     std::unique_ptr<TInlineFrame[]> FInlineFrames;
+    TInlineFrame *InlineFrames() const { return FInlineFrames.get() + 1; }
     void MakeInlineFrames();
     [[noreturn]] void UnwindInlineFrames(int entryLevel);
     // Where a ranged run stops: at stop or stop2, or outside the list positions low .. high - 1.
