@@ -1343,6 +1343,8 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
             FCurrentInstruction = code;                                                                 \
             FNextInstruction = back;                                                                    \
             WatchExpired();                                                                             \
+            if (!Ranged && FHalted) /* stopped from the watch's question */                             \
+                goto halted;                                                                            \
             inUse = unsigned(FStackLimit);                                                              \
             stackEnd = stack + inUse;                                                                   \
         }                                                                                               \
@@ -1354,6 +1356,8 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
             FStackTop = int(sp - stack);                                                                \
             FCurrentInstruction = FNextInstruction = code;                                              \
             WatchExpired();                                                                             \
+            if (!Ranged && FHalted) /* stopped from the watch's question */                             \
+                goto halted;                                                                            \
             inUse = unsigned(FStackLimit);                                                              \
             stackEnd = stack + inUse;                                                                   \
         }                                                                                               \
@@ -1375,29 +1379,30 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
     // Whether two pushes would not fit at sp (the room a group that stands for them needs).
 #define VD_NO_ROOM_FOR_TWO() (sp >= pairEnd && (stackEnd - sp < 2 || (pairEnd = stackEnd - 1, false)))
 
-    // The Ret of an inline call (code): when the routine was called by this loop and may go on,
-    // the caller's frame comes back (the arguments dropped) and onReturn runs with code at the
-    // instruction after the call; otherwise nothing changes.
+    // The Ret of an inline call (code): when the routine was called by this loop, the caller's
+    // frame comes back (the arguments dropped) and onReturn runs with code at the instruction
+    // after the call; otherwise nothing changes. At the run's first level the record below it
+    // has no next (see borrowed). A halted run stays in the routine, as it would in a loop of
+    // its own: the halt comes from a handler, which comes back with no next instruction and
+    // leaves the loop, or from the watch's question, which leaves it at once (halted); a loop
+    // that starts halted (a routine that a finally part calls) makes no inline calls.
 #define VD_RETURN_TO_CALLER(onReturn)                                                                   \
     do {                                                                                                \
-        if (!FHalted) [[likely]] {                                                                      \
-            /* (at the run's first level the record below it, whose next is nil) */                   \
-            const TInlineFrame &frame = reinterpret_cast<const TInlineFrame *>(callFrame)[-1];          \
-            next = frame.next;                                                                          \
-            if (next) [[likely]] {                                                                      \
-                callFrame -= sizeof(TInlineFrame);                                                      \
-                --FDebugStackLevel;                                                                     \
-                FPrepareInstruction = frame.prepare;                                                    \
-                /* the arguments go: the stack ends where they began (the call checked that) */        \
-                sp = stack + FInputBase;                                                                \
-                std::uint64_t bases; /* the stack base in its low half (little-endian) */               \
-                std::memcpy(&bases, &frame.stackBase, 8);                                               \
-                std::memcpy(frameBases, &bases, 8);                                                     \
-                std::memcpy(frameBases + 8, &frame.outputBase, 8);                                      \
-                base = int(std::uint32_t(bases));                                                       \
-                code = next;                                                                            \
-                onReturn;                                                                               \
-            }                                                                                           \
+        const TInlineFrame &frame = reinterpret_cast<const TInlineFrame *>(callFrame)[-1];              \
+        next = frame.next;                                                                              \
+        if (next) [[likely]] {                                                                          \
+            callFrame -= sizeof(TInlineFrame);                                                          \
+            --FDebugStackLevel;                                                                         \
+            FPrepareInstruction = frame.prepare;                                                        \
+            /* the arguments go: the stack ends where they began (the call checked that) */            \
+            sp = stack + FInputBase;                                                                    \
+            std::uint64_t bases; /* the stack base in its low half (little-endian) */                   \
+            std::memcpy(&bases, &frame.stackBase, 8);                                                   \
+            std::memcpy(frameBases, &bases, 8);                                                         \
+            std::memcpy(frameBases + 8, &frame.outputBase, 8);                                          \
+            base = int(std::uint32_t(bases));                                                           \
+            code = next;                                                                                \
+            onReturn;                                                                                   \
         }                                                                                               \
     } while (0)
 
@@ -1411,7 +1416,8 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
     }
     // The calls this loop makes itself (see op_Call) are the levels above entryLevel. callFrame is
     // the record the next of them fills (the one of the level FDebugStackLevel), framesEnd the
-    // table's end (a level beyond it is the handler's, which refuses it). The record below
+    // table's end (a level beyond it is the handler's, which refuses it; a run that starts halted
+    // leaves every call to the handler). The record below
     // entryLevel is borrowed as the end of this loop's own calls: its next is nil while the loop
     // runs, so that a return at the run's first level finds no caller without a test of its own.
     // It is given back on every way out (what an outer loop or a frame below keeps there is read
@@ -1436,7 +1442,7 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         }
         TInlineFrame *const table = InlineFrames();
         callFrame = reinterpret_cast<std::uintptr_t>(table + entryLevel);
-        framesEnd = reinterpret_cast<std::uintptr_t>(table + kMaxNesting);
+        framesEnd = FHalted ? callFrame : reinterpret_cast<std::uintptr_t>(table + kMaxNesting);
         borrowed.record = table + (entryLevel - 1);
         borrowed.next = borrowed.record->next;
         borrowed.record->next = nullptr;
@@ -2709,7 +2715,7 @@ op_TestIfTrue: {
 #define VD_ENTER_CALL()                                                                                 \
     do {                                                                                                \
         VD_WATCH_COUNT(); /* a call counts for the run watch as a jump back does */                     \
-        /* a level beyond the table: the handler refuses it */                                         \
+        /* a level beyond the table (the handler refuses it), or any call of a halted run */           \
         if (callFrame >= framesEnd) [[unlikely]]                                                        \
             goto op_Other;                                                                              \
         TInlineFrame *const frame = reinterpret_cast<TInlineFrame *>(callFrame);                        \
@@ -3024,6 +3030,8 @@ op_Ret:
     VD_HELD_PROPERTY(held_property_write, true, inPrepare)
 #undef VD_HELD_PROPERTY
 
+halted: __attribute__((unused)); // only a run without a range makes inline calls
+    next = nullptr;
 finished:
     // An inline instruction (code) ran and control cannot go on to next.
     FStackTop = int(sp - stack);
