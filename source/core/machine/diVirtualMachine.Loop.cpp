@@ -1392,7 +1392,6 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         next = frame.next;                                                                              \
         if (next) [[likely]] {                                                                          \
             callFrame -= sizeof(TInlineFrame);                                                          \
-            --FDebugStackLevel;                                                                         \
             FPrepareInstruction = frame.prepare;                                                        \
             /* the arguments go: the stack ends where they began (the call checked that) */            \
             sp = stack + FInputBase;                                                                    \
@@ -1415,7 +1414,7 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         return false;
     }
     // The calls this loop makes itself (see op_Call) are the levels above entryLevel. callFrame is
-    // the record the next of them fills (the one of the level FDebugStackLevel), framesEnd the
+    // the record the next of them fills, which is how the machine keeps the level, framesEnd the
     // table's end (a level beyond it is the handler's, which refuses it; a run that starts halted
     // leaves every call to the handler). The record below
     // entryLevel is borrowed as the end of this loop's own calls: its next is nil while the loop
@@ -1431,8 +1430,9 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
                 record->next = next;
         }
     } borrowed;
-    const int entryLevel = FDebugStackLevel;
-    std::uintptr_t callFrame = 0, framesEnd = 0;
+    const int entryLevel = Level();
+    std::uintptr_t &callFrame = FLevelRecord;
+    std::uintptr_t framesEnd = 0;
     try {
     if constexpr (!Ranged) {
         if (!FInlineFrames) [[unlikely]] {
@@ -1441,7 +1441,6 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
             MakeInlineFrames();
         }
         TInlineFrame *const table = InlineFrames();
-        callFrame = reinterpret_cast<std::uintptr_t>(table + entryLevel);
         framesEnd = FHalted ? callFrame : reinterpret_cast<std::uintptr_t>(table + kMaxNesting);
         borrowed.record = table + (entryLevel - 1);
         borrowed.next = borrowed.record->next;
@@ -1538,7 +1537,7 @@ after_inline_call: // an inline call's routine has ended: only handlers take slo
             return true;
         } else {
             FCurrentInstruction = FNextInstruction;
-            if (FDebugStackLevel == entryLevel)
+            if (Level() == entryLevel)
                 return true;
             // The rest of the called routine runs one step at a time, as its own loop would.
             RunLoop();
@@ -1554,7 +1553,7 @@ after_inline_call: // an inline call's routine has ended: only handlers take slo
         // FCurrentInstruction stays as the handler left it: nil after a halt.
         if constexpr (!Ranged) {
             FCurrentInstruction = nullptr;
-            if (FDebugStackLevel > entryLevel)
+            if (Level() > entryLevel)
                 goto call_return;
         }
         return false;
@@ -2741,7 +2740,6 @@ op_TestIfTrue: {
         frame->prepare = FPrepareInstruction;                                                           \
         frame->next = code->Next;                                                                       \
         callFrame += sizeof(TInlineFrame);                                                              \
-        ++FDebugStackLevel;                                                                             \
         base = top;                                                                                     \
     } while (0)
 op_Call:
@@ -2901,9 +2899,8 @@ call_return: __attribute__((unused)); // a ranged run makes no inline calls
         // The routine of the innermost inline call has ended; FStackTop is where it left the stack.
         // The arguments go as DoCall drops them: the stack ends where they began.
         const int input = FInputBase;
-        LeaveCallFrame(InlineFrames()[FDebugStackLevel - 1]);
+        LeaveCallFrame(InlineFrames()[Level() - 1]);
         FStackTop = input;
-        callFrame -= sizeof(TInlineFrame);
         goto after_inline_call; // the call instruction has run
     }
 
@@ -3040,7 +3037,7 @@ finished:
         FNextInstruction = next;
     } else {
         FCurrentInstruction = FNextInstruction = nullptr;
-        if (FDebugStackLevel > entryLevel)
+        if (Level() > entryLevel)
             goto call_return;
     }
     return false;

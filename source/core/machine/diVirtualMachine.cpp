@@ -85,7 +85,7 @@ TdiVirtualMachine::~TdiVirtualMachine()
 void TdiVirtualMachine::Clear()
 {
     FBreakPoints->Clear();
-    FDebugStackLevel = 0;
+    SetLevel(0);
     FRunning = false;
     // Every instruction pointer goes: the unit frees or replaces its code after clearing its
     // machine, and a failed run leaves them on the instruction that failed.
@@ -396,7 +396,7 @@ void TdiVirtualMachine::DoRunningChanged()
 
 int TdiVirtualMachine::InternalExecute(int argCount)
 {
-    if (FDebugStackLevel >= kMaxNesting)
+    if (Level() >= kMaxNesting)
         StackOverflow();
     CheckNativeStack();
     const TSavedFrame saved{FStackBase, FInputBase, FOutputBase, FInputOffset, FOutputOffset,
@@ -405,7 +405,7 @@ int TdiVirtualMachine::InternalExecute(int argCount)
 
     FInputBase = saved.top - argCount;
     FInputOffset = 0;
-    ++FDebugStackLevel;
+    FLevelRecord += sizeof(TInlineFrame);
     FStackBase = saved.top;
 
     try {
@@ -433,7 +433,9 @@ void TdiVirtualMachine::MakeInlineFrames()
 {
     // (Left uninitialised: a record is written before it is read, and the pages of the levels
     // never reached cost nothing.)
+    const int level = Level();
     FInlineFrames.reset(new TInlineFrame[kMaxNesting + 1]);
+    SetLevel(level);
 }
 
 // An exception leaves the execution loop that made inline calls: each of their frames is left
@@ -447,8 +449,8 @@ void TdiVirtualMachine::UnwindInlineFrames(int entryLevel)
         error = std::make_exception_ptr(EOutOfMemory(QStringLiteral("Out of memory")));
     } catch (...) {
     }
-    while (FDebugStackLevel > entryLevel) {
-        LeaveCallFrame(InlineFrames()[FDebugStackLevel - 1]);
+    while (Level() > entryLevel) {
+        LeaveCallFrame(InlineFrames()[Level() - 1]);
         try {
             std::rethrow_exception(error);
         } catch (const Exception &e) {

@@ -183,7 +183,7 @@ public:
     pSimplifiedCode NextInstruction() const { return FNextInstruction; }
     void SetNextInstruction(pSimplifiedCode code) { FNextInstruction = code; }
     bool Initialized() const { return FInitialized; }
-    int DebugStackLevel() const { return FDebugStackLevel; }
+    int DebugStackLevel() const { return Level(); }
     int StackTop() const { return FStackTop; }
     int StackBase() const { return FStackBase; }
     int OutputBase() const { return FOutputBase; }
@@ -333,7 +333,13 @@ protected:
     int FAutoPauseCurLine = 0;
     Variant FTempStack[kTempStackSize];
     int FTempStackTop = 0;
-    int FDebugStackLevel = 0;
+    // The nesting level, kept as the place of its record in FInlineFrames (the one the next inline
+    // call fills), so that the execution loop's pointer to that record is the level itself: the
+    // loop's calls and returns move it and nothing else. Until the table is made, the records
+    // are counted from 0.
+    std::uintptr_t FLevelRecord = 0;
+    int Level() const { return int((FLevelRecord - FramesBase()) / sizeof(TInlineFrame)); }
+    void SetLevel(int level) { FLevelRecord = FramesBase() + std::uintptr_t(unsigned(level)) * sizeof(TInlineFrame); }
     int FMaxPauseStackLevel = 0;
     QString FTempCurrentPropertyName;
     std::unique_ptr<TdiDirovaBreakPoints> FBreakPoints;
@@ -451,7 +457,7 @@ private:
     {
         if (!FHalted)
             FNextInstruction = frame.next;
-        --FDebugStackLevel;
+        FLevelRecord -= sizeof(TInlineFrame);
         FPrepareInstruction = frame.prepare;
         if constexpr (requires { frame.top; })
             FStackTop = frame.top;
@@ -493,6 +499,7 @@ private:
     // the loop keeps pointers into them across handlers that run script.
     std::unique_ptr<TInlineFrame[]> FInlineFrames;
     TInlineFrame *InlineFrames() const { return FInlineFrames.get() + 1; }
+    std::uintptr_t FramesBase() const { return FInlineFrames ? reinterpret_cast<std::uintptr_t>(InlineFrames()) : 0; }
     void MakeInlineFrames();
     [[noreturn]] void UnwindInlineFrames(int entryLevel);
     // Where a ranged run stops: at stop or stop2, or outside the list positions low .. high - 1.
