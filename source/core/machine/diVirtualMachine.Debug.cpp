@@ -167,7 +167,7 @@ void TdiVirtualMachine::ExecuteDebugCode(pSimplifiedCode first, int reserved, in
         std::int64_t klass;
     };
     const TSaved saved{FPaused, FCallExecHookEvent, FAutoPause, FCurrentInstruction, FNextInstruction,
-                       FPrepareInstruction, FStopInstruction, FStackTop, FStackBase, FInputBase, FOutputBase,
+                       PrepareInstruction(), FStopInstruction, FStackTop, FStackBase, FInputBase, FOutputBase,
                        FInputOffset, FOutputOffset, FCurrentInputArgBase, FCurrentArrayIndexBase,
                        FCurrentOutputArgIndex, Level(), FTempStackTop, FInTryExcept, FIndexBase,
                        FCurrentObject, FCurrentClass};
@@ -187,7 +187,6 @@ void TdiVirtualMachine::ExecuteDebugCode(pSimplifiedCode first, int reserved, in
         FAutoPause = saved.autoPause;
         FCurrentInstruction = saved.current;
         FNextInstruction = saved.next;
-        FPrepareInstruction = saved.prepare;
         FStopInstruction = saved.stop;
         FStackTop = saved.stackTop;
         FStackBase = saved.stackBase;
@@ -199,6 +198,8 @@ void TdiVirtualMachine::ExecuteDebugCode(pSimplifiedCode first, int reserved, in
         FCurrentArrayIndexBase = saved.indexBase;
         FCurrentOutputArgIndex = saved.outputArgIndex;
         SetLevel(saved.debugLevel);
+        if (FInlineFrames)
+            SetPrepare(saved.prepare);
         FTempStackTop = saved.tempTop;
         FInTryExcept = saved.inTryExcept;
         FIndexBase = saved.indexBase2;

@@ -1386,13 +1386,17 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
     // its own: the halt comes from a handler, which comes back with no next instruction and
     // leaves the loop, or from the watch's question, which leaves it at once (halted); a loop
     // that starts halted (a routine that a finally part calls) makes no inline calls.
+    // The Prepare of the running routine, kept in the record below its level (see
+    // PrepareInstruction()), and its caller's: an inline call sets the first, its return only
+    // moves the level.
+#define VD_RUNNING_PREPARE (reinterpret_cast<TInlineFrame *>(callFrame)[-1].prepare)
+#define VD_CALLERS_PREPARE (reinterpret_cast<TInlineFrame *>(callFrame)[-2].prepare)
 #define VD_RETURN_TO_CALLER(onReturn)                                                                   \
     do {                                                                                                \
         const TInlineFrame &frame = reinterpret_cast<const TInlineFrame *>(callFrame)[-1];              \
         next = frame.next;                                                                              \
         if (next) [[likely]] {                                                                          \
             callFrame -= sizeof(TInlineFrame);                                                          \
-            FPrepareInstruction = frame.prepare;                                                        \
             /* the arguments go: the stack ends where they began (the call checked that) */            \
             sp = stack + FInputBase;                                                                    \
             std::uint64_t bases; /* the stack base in its low half (little-endian) */                   \
@@ -2082,8 +2086,12 @@ append: {
                 slot->SetNull();                                                                        \
             sp += count;                                                                                \
         }                                                                                               \
-        if (local)                                                                                      \
-            FPrepareInstruction = code;                                                                 \
+        if (local) {                                                                                    \
+            if constexpr (Ranged)                                                                       \
+                SetPrepare(code);                                                                       \
+            else                                                                                        \
+                VD_RUNNING_PREPARE = code;                                                              \
+        }                                                                                               \
         VD_GO_ON_TO_GROUP(); /* a routine's first statement */                                          \
     }
     VD_PREPARE(Prepare, true)
@@ -2737,9 +2745,9 @@ op_TestIfTrue: {
         const std::uint64_t calleeBases = FieldPair(top, input), calleeOutput = FieldPair(output, 0);   \
         std::memcpy(frameBases, &calleeBases, 8);                                                       \
         std::memcpy(frameBases + 8, &calleeOutput, 8);                                                  \
-        frame->prepare = FPrepareInstruction;                                                           \
-        frame->next = code->Next;                                                                       \
-        callFrame += sizeof(TInlineFrame);                                                              \
+        frame->prepare = target; /* the callee's, once its Prepare ran: the ways that run it */        \
+        frame->next = code->Next; /* later set it to the caller's until then */                       \
+        callFrame = reinterpret_cast<std::uintptr_t>(frame + 1);                                        \
         base = top;                                                                                     \
     } while (0)
 op_Call:
@@ -2757,7 +2765,6 @@ plain_call: {
     if (code->Fused == fgCallPrepared && sp != stackEnd) [[likely]] {
         sp->SetNull();
         ++sp;
-        FPrepareInstruction = target;
         code = target->Next;
         goto *kGroups[code->Fused];
     }
@@ -2772,11 +2779,11 @@ plain_call: {
             do
                 slot->SetNull();
             while (++slot != sp);
-            FPrepareInstruction = target;
             code = target->Next;
             goto *kGroups[code->Fused];
         }
     }
+    VD_RUNNING_PREPARE = VD_CALLERS_PREPARE; // until the routine's Prepare runs
     code = target;
     goto *kLabels[code->OpCode];
 }
@@ -2801,10 +2808,10 @@ call_two: {
             sp[1].SetNull();
         }
         sp += 2;
-        FPrepareInstruction = target;
         code = target->Next;
         goto *kGroups[code->Fused];
     }
+    VD_RUNNING_PREPARE = VD_CALLERS_PREPARE; // until the Prepare runs
     code = target; // no room: the Prepare itself raises the overflow
     goto *kLabels[code->OpCode];
 }
@@ -3048,6 +3055,8 @@ finished:
     }
 
 #undef VD_RETURN_TO_CALLER
+#undef VD_RUNNING_PREPARE
+#undef VD_CALLERS_PREPARE
 #undef VD_WATCH_BACK
 #undef VD_WATCH_COUNT
 #undef VD_LEAVE_GROUP

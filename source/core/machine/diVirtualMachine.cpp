@@ -89,7 +89,9 @@ void TdiVirtualMachine::Clear()
     FRunning = false;
     // Every instruction pointer goes: the unit frees or replaces its code after clearing its
     // machine, and a failed run leaves them on the instruction that failed.
-    FCurrentInstruction = FNextInstruction = FPrepareInstruction = FStopInstruction = nullptr;
+    FCurrentInstruction = FNextInstruction = FStopInstruction = nullptr;
+    if (FInlineFrames)
+        SetPrepare(nullptr);
     FMainBegin = nullptr;
     FInitialized = false;
     FInTryExcept = 0;
@@ -206,7 +208,7 @@ Variant TdiVirtualMachine::Run(const QString &label, Variant *args, int count, b
     const int savedOutputBase = FOutputBase;
     const int savedOutputArgIndex = FCurrentOutputArgIndex;
     const bool anyRunning = FRunning || FScript->IsAnyScriptRunning();
-    const bool reentrant = FPrepareInstruction != nullptr;
+    const bool reentrant = PrepareInstruction() != nullptr;
     FRunning = true;
     void *previousScript = FScript->SwapCurrentScript(FScript->ScriptIdentity());
     int savedTop = FStackTop;
@@ -306,7 +308,7 @@ pSimplifiedCode TdiVirtualMachine::EntryPoint(const QString &label)
 void TdiVirtualMachine::InitializeGlobals(bool callBeforeExecute)
 {
     EnsureStack();
-    if (!FScript->IsCompiled() || FPrepareInstruction)
+    if (!FScript->IsCompiled() || PrepareInstruction())
         return;
     if (callBeforeExecute)
         FScript->DoBeforeExecute(*this, QString());
@@ -401,11 +403,15 @@ int TdiVirtualMachine::InternalExecute(int argCount)
     CheckNativeStack();
     const TSavedFrame saved{FStackBase, FInputBase, FOutputBase, FInputOffset, FOutputOffset,
                             FCurrentInputArgBase, FCurrentArrayIndexBase, FCurrentOutputArgIndex,
-                            FStackTop, FPrepareInstruction, FNextInstruction};
+                            FStackTop, FNextInstruction};
+    if (!FInlineFrames)
+        MakeInlineFrames();
+    const pSimplifiedCode prepare = PrepareInstruction(); // the caller's until the routine's Prepare runs
 
     FInputBase = saved.top - argCount;
     FInputOffset = 0;
     FLevelRecord += sizeof(TInlineFrame);
+    SetPrepare(prepare);
     FStackBase = saved.top;
 
     try {
@@ -436,6 +442,8 @@ void TdiVirtualMachine::MakeInlineFrames()
     const int level = Level();
     FInlineFrames.reset(new TInlineFrame[kMaxNesting + 1]);
     SetLevel(level);
+    for (int i = 0; i <= level && i <= kMaxNesting; ++i) // no level has run a Prepare yet
+        FInlineFrames[std::size_t(i)].prepare = nullptr;
 }
 
 // An exception leaves the execution loop that made inline calls: each of their frames is left

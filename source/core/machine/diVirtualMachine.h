@@ -179,7 +179,12 @@ public:
     bool CallExecHookEvent() const { return FCallExecHookEvent; }
     void SetCallExecHookEvent(bool value) { FCallExecHookEvent = value; }
     pSimplifiedCode CurrentInstruction() const { return FCurrentInstruction; }
-    pSimplifiedCode PrepareInstruction() const { return FPrepareInstruction; }
+    // The Prepare of the running routine: kept in the record below the level (see FLevelRecord),
+    // nil before the machine first runs.
+    pSimplifiedCode PrepareInstruction() const
+    {
+        return FInlineFrames ? reinterpret_cast<const TInlineFrame *>(FLevelRecord)[-1].prepare : nullptr;
+    }
     pSimplifiedCode NextInstruction() const { return FNextInstruction; }
     void SetNextInstruction(pSimplifiedCode code) { FNextInstruction = code; }
     bool Initialized() const { return FInitialized; }
@@ -308,7 +313,6 @@ protected:
     int FLastExceptionCol = 0;
     int FLastExceptionHelpContext = 0;
     QString FLastExceptionClassName;
-    pSimplifiedCode FPrepareInstruction = nullptr;
     bool FHalted = false;
     bool FRunning = false;
     // Backward jumps and calls left before the run watch looks at the clock (diRunWatch.h).
@@ -448,7 +452,7 @@ private:
     struct TSavedFrame {
         int stackBase, inputBase, outputBase, inputOffset, outputOffset;
         int argBase, indexBase, outputArgIndex, top;
-        pSimplifiedCode prepare, next;
+        pSimplifiedCode next;
     };
     // Puts back the part of a call's frame state that every call changes (TSavedFrame or
     // TInlineFrame below).
@@ -457,8 +461,7 @@ private:
     {
         if (!FHalted)
             FNextInstruction = frame.next;
-        FLevelRecord -= sizeof(TInlineFrame);
-        FPrepareInstruction = frame.prepare;
+        FLevelRecord -= sizeof(TInlineFrame); // (and the caller's Prepare with the level)
         if constexpr (requires { frame.top; })
             FStackTop = frame.top;
         else
@@ -489,6 +492,8 @@ private:
     // after the return is the callee's input base (only a call and its return change that); the
     // caller's stack top with the arguments, what an exception's way out leaves, is the callee's
     // stack base (which only a call and its return change either).
+    // prepare is the Prepare of the level above the record (the callee's, once it ran), for every
+    // level, also one that InternalExecute raised: PrepareInstruction() reads it.
     struct TInlineFrame {
         int stackBase, inputBase, outputBase, inputOffset;
         pSimplifiedCode prepare, next;
@@ -499,6 +504,12 @@ private:
     // the loop keeps pointers into them across handlers that run script.
     std::unique_ptr<TInlineFrame[]> FInlineFrames;
     TInlineFrame *InlineFrames() const { return FInlineFrames.get() + 1; }
+    void SetPrepare(pSimplifiedCode prepare)
+    {
+        if (!FInlineFrames)
+            MakeInlineFrames();
+        reinterpret_cast<TInlineFrame *>(FLevelRecord)[-1].prepare = prepare;
+    }
     std::uintptr_t FramesBase() const { return FInlineFrames ? reinterpret_cast<std::uintptr_t>(InlineFrames()) : 0; }
     void MakeInlineFrames();
     [[noreturn]] void UnwindInlineFrames(int entryLevel);
