@@ -500,7 +500,7 @@ private:
     };
     // The records by level (InlineFrames()[level]), kMaxNesting of them, after one more that an
     // execution loop borrows as the end of its own calls (the record below its first level, which
-    // it gives back on every way out); made at the first run of the loop, they never move, so that
+    // it gives back on every way out); made at a machine's first run, they never move, so that
     // the loop keeps pointers into them across handlers that run script.
     std::unique_ptr<TInlineFrame[]> FInlineFrames;
     TInlineFrame *InlineFrames() const { return FInlineFrames.get() + 1; }
