@@ -14,10 +14,10 @@
 namespace {
 
 // What a run gave: every shown text, then the result's kind and value, or the error's text.
-template <typename TScript = TdiMRVScript>
+template <typename TScript = TdiMRVScript, typename TMachine = TShowingMachine>
 QString Outcome(const QString &source, bool stepping)
 {
-    TDialectHost<TScript> host;
+    TDialectHost<TScript, TMachine> host;
     QString text;
     int steps = 0;
     try {
@@ -1000,6 +1000,54 @@ TEST(FastLoop, InlineCallsDeepUnderNativesThatRunScript)
                   routines + QStringLiteral("{ depth = 0; total = 0; ShowMessage('down'); Result = total * 1000 + Twice(5); }"))),
               QStringLiteral("381012"));
     EXPECT_EQ(later.Shown.size(), 190);
+}
+
+// A machine whose ShowMessage('halt') halts the run.
+class THaltingMachine : public TShowingMachine {
+public:
+    using TShowingMachine::TShowingMachine;
+    void ShowMessageHook(const QString &msg) override
+    {
+        TShowingMachine::ShowMessageHook(msg);
+        if (msg == QLatin1String("halt"))
+            Halt();
+    }
+};
+
+// A halt deep in inline calls ends the run at once: no caller goes on after its call, the
+// finally parts around run, and a routine a finally part calls meanwhile ends as it would under
+// the handlers. The next run of the same machine makes its inline calls again.
+TEST(FastLoop, HaltInsideInlineCalls)
+{
+    const QString routines = QStringLiteral(
+        "var trail;\n"
+        "function Leaf(n) { Result = n + 1; }\n"
+        "function Twice(n) { trail = trail + 't'; Result = Leaf(n) + Leaf(n); trail = trail + 'T'; }\n"
+        "function Down(n) {\n"
+        "  if (n == 0) { ShowMessage('halt'); trail = trail + 'x'; exit; }\n"
+        "  Result = Leaf(Down(n - 1));\n"
+        "  trail = trail + 'r';\n"
+        "}\n");
+    const QStringList bodies = {
+        QStringLiteral("{ trail = ''; Down(6); ShowMessage('after ' + trail); }"),
+        QStringLiteral("{ trail = ''; try Down(6); finally ShowMessage('finally ' + trail); } ShowMessage('after'); }"),
+        QStringLiteral("{ trail = ''; try Down(3); finally Twice(2); ShowMessage('finally ' + trail); } ShowMessage('after'); }"),
+    };
+    const auto outcome = Outcome<TdiMRVScript, THaltingMachine>;
+    for (const QString &body : bodies) {
+        const QString fast = outcome(routines + body, false);
+        EXPECT_EQ(fast, outcome(routines + body, true)) << qPrintable(body);
+        EXPECT_FALSE(fast.contains(QStringLiteral("after"))) << qPrintable(body) << " " << qPrintable(fast);
+    }
+    const QString finallyPart = outcome(routines + bodies[1], false);
+    EXPECT_TRUE(finallyPart.startsWith(QStringLiteral("halt|finally  => "))) << qPrintable(finallyPart);
+
+    // The halt ends with its run: the machine runs again, inline calls and all.
+    TDialectHost<TdiMRVScript, THaltingMachine> host;
+    EXPECT_TRUE(host.Evaluate(routines + bodies[0]).IsNull());
+    EXPECT_EQ(host.Shown, QStringList{QStringLiteral("halt")});
+    EXPECT_EQ(VariantDebugText(host.Evaluate(routines + QStringLiteral("{ trail = ''; Result = Twice(Leaf(2)) * 10 + Length(trail); }"))),
+              QStringLiteral("82"));
 }
 
 // The pushes of arguments that their calls lend to the routine (the text neither copied nor

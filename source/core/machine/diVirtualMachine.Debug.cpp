@@ -34,7 +34,7 @@ void TdiVirtualMachine::SetPaused(bool value)
 // After an instruction, in every loop while a step flag is set.
 void TdiVirtualMachine::DebugStep()
 {
-    if (FAutoPause && DebugExecutionLine() != FAutoPauseCurLine && FMaxPauseStackLevel >= FDebugStackLevel) {
+    if (FAutoPause && DebugExecutionLine() != FAutoPauseCurLine && FMaxPauseStackLevel >= Level()) {
         FAutoPause = false;
         SetPaused(true);
     }
@@ -100,12 +100,12 @@ void TdiVirtualMachine::DebugTraceIntoLine()
 
 void TdiVirtualMachine::DebugStepOverLine()
 {
-    StartLineStep(FDebugStackLevel);
+    StartLineStep(Level());
 }
 
 void TdiVirtualMachine::DebugRunUntilReturn()
 {
-    StartLineStep(FDebugStackLevel - 1);
+    StartLineStep(Level() - 1);
 }
 
 void TdiVirtualMachine::DebugRunToPoint(pSimplifiedCode instruction)
@@ -167,9 +167,9 @@ void TdiVirtualMachine::ExecuteDebugCode(pSimplifiedCode first, int reserved, in
         std::int64_t klass;
     };
     const TSaved saved{FPaused, FCallExecHookEvent, FAutoPause, FCurrentInstruction, FNextInstruction,
-                       FPrepareInstruction, FStopInstruction, FStackTop, FStackBase, FInputBase, FOutputBase,
+                       PrepareInstruction(), FStopInstruction, FStackTop, FStackBase, FInputBase, FOutputBase,
                        FInputOffset, FOutputOffset, FCurrentInputArgBase, FCurrentArrayIndexBase,
-                       FCurrentOutputArgIndex, FDebugStackLevel, FTempStackTop, FInTryExcept, FIndexBase,
+                       FCurrentOutputArgIndex, Level(), FTempStackTop, FInTryExcept, FIndexBase,
                        FCurrentObject, FCurrentClass};
     const bool outputInStack = unsigned(FOutputBase) < unsigned(kStackSize);
     const Variant result = outputInStack ? Slot(FOutputBase) : Variant();
@@ -187,7 +187,6 @@ void TdiVirtualMachine::ExecuteDebugCode(pSimplifiedCode first, int reserved, in
         FAutoPause = saved.autoPause;
         FCurrentInstruction = saved.current;
         FNextInstruction = saved.next;
-        FPrepareInstruction = saved.prepare;
         FStopInstruction = saved.stop;
         FStackTop = saved.stackTop;
         FStackBase = saved.stackBase;
@@ -198,7 +197,9 @@ void TdiVirtualMachine::ExecuteDebugCode(pSimplifiedCode first, int reserved, in
         FCurrentInputArgBase = saved.argBase;
         FCurrentArrayIndexBase = saved.indexBase;
         FCurrentOutputArgIndex = saved.outputArgIndex;
-        FDebugStackLevel = saved.debugLevel;
+        SetLevel(saved.debugLevel);
+        if (FInlineFrames)
+            SetPrepare(saved.prepare);
         FTempStackTop = saved.tempTop;
         FInTryExcept = saved.inTryExcept;
         FIndexBase = saved.indexBase2;

@@ -54,7 +54,7 @@ void TdiVirtualMachine::ReserveSlots(int count)
 void TdiVirtualMachine::DoPrepare()
 {
     ReserveSlots(FCurrentInstruction->vInteger);
-    FPrepareInstruction = FCurrentInstruction;
+    SetPrepare(FCurrentInstruction);
 }
 
 void TdiVirtualMachine::DoGlobalPrepare()

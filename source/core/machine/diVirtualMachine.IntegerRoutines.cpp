@@ -493,7 +493,7 @@ TdiVirtualMachine::TIntegerRun TdiVirtualMachine::RunIntegerRoutine(const TSimpl
                                                                     std::int64_t &value, bool &is32)
 {
     const int argCount = call->vByte;
-    const int levels = kMaxNesting - 1 - FDebugStackLevel; // the frames the nesting leaves
+    const int levels = kMaxNesting - 1 - Level(); // the frames the nesting leaves
     const auto *code = static_cast<const TIntegerCode *>(FScript->BoundCode().get());
     const auto *routine = reinterpret_cast<const TIntegerRoutine *>(call->Target()->vPointer);
     if (!code || !routine || argCount > top || levels < 1 || top + routine->room > kStackSize)

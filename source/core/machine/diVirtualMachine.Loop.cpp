@@ -1367,6 +1367,8 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
             FCurrentInstruction = code;                                                                 \
             FNextInstruction = back;                                                                    \
             WatchExpired();                                                                             \
+            if (!Ranged && FHalted) /* stopped from the watch's question */                             \
+                goto halted;                                                                            \
             inUse = unsigned(FStackLimit);                                                              \
             stackEnd = stack + inUse;                                                                   \
         }                                                                                               \
@@ -1378,6 +1380,8 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
             FStackTop = int(sp - stack);                                                                \
             FCurrentInstruction = FNextInstruction = code;                                              \
             WatchExpired();                                                                             \
+            if (!Ranged && FHalted) /* stopped from the watch's question */                             \
+                goto halted;                                                                            \
             inUse = unsigned(FStackLimit);                                                              \
             stackEnd = stack + inUse;                                                                   \
         }                                                                                               \
@@ -1399,41 +1403,34 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
     // Whether two pushes would not fit at sp (the room a group that stands for them needs).
 #define VD_NO_ROOM_FOR_TWO() (__builtin_expect(sp >= pairEnd, 0) && (stackEnd - sp < 2 || (pairEnd = stackEnd - 1, false)))
 
-    // The Ret of an inline call (code): when the routine was called by this loop and may go on,
-    // the caller's frame comes back (the arguments dropped) and onReturn runs with code at the
-    // instruction after the call; otherwise nothing changes.
+    // The Ret of an inline call (code): when the routine was called by this loop, the caller's
+    // frame comes back (the arguments dropped) and onReturn runs with code at the instruction
+    // after the call; otherwise nothing changes. At the run's first level the record below it
+    // has no next (see borrowed). A halted run stays in the routine, as it would in a loop of
+    // its own: the halt comes from a handler, which comes back with no next instruction and
+    // leaves the loop, or from the watch's question, which leaves it at once (halted); a loop
+    // that starts halted (a routine that a finally part calls) makes no inline calls.
+    // The Prepare of the running routine, kept in the record below its level (see
+    // PrepareInstruction()), and its caller's: an inline call sets the first, its return only
+    // moves the level.
+#define VD_RUNNING_PREPARE (reinterpret_cast<TInlineFrame *>(callFrame)[-1].prepare)
+#define VD_CALLERS_PREPARE (reinterpret_cast<TInlineFrame *>(callFrame)[-2].prepare)
 #define VD_RETURN_TO_CALLER(onReturn)                                                                   \
     do {                                                                                                \
-        if (callFrame > entryFrame && !FHalted) [[likely]] {                                            \
-            const TInlineFrame &frame = reinterpret_cast<const TInlineFrame *>(callFrame)[-1];          \
-            next = frame.next;                                                                          \
-            if (next) [[likely]] {                                                                      \
-                callFrame -= sizeof(TInlineFrame);                                                      \
-                --FDebugStackLevel;                                                                     \
-                FPrepareInstruction = frame.prepare;                                                    \
-                /* the arguments go: the stack ends where they began (the call checked that) */        \
-                sp = stack + FInputBase;                                                                \
-                std::uint64_t bases; /* the stack base in its low half (little-endian) */               \
-                std::memcpy(&bases, &frame.stackBase, 8);                                               \
-                std::memcpy(frameBases, &bases, 8);                                                     \
-                std::memcpy(frameBases + 8, &frame.outputBase, 8);                                      \
-                base = int(std::uint32_t(bases));                                                       \
-                code = next;                                                                            \
-                onReturn;                                                                               \
-            }                                                                                           \
+        const TInlineFrame &frame = reinterpret_cast<const TInlineFrame *>(callFrame)[-1];              \
+        next = frame.next;                                                                              \
+        if (next) [[likely]] {                                                                          \
+            callFrame -= sizeof(TInlineFrame);                                                          \
+            /* the arguments go: the stack ends where they began (the call checked that) */            \
+            sp = stack + FInputBase;                                                                    \
+            std::uint64_t bases; /* the stack base in its low half (little-endian) */                   \
+            std::memcpy(&bases, &frame.stackBase, 8);                                                   \
+            std::memcpy(frameBases, &bases, 8);                                                         \
+            std::memcpy(frameBases + 8, &frame.outputBase, 8);                                          \
+            base = int(std::uint32_t(bases));                                                           \
+            code = next;                                                                                \
+            onReturn;                                                                                   \
         }                                                                                               \
-    } while (0)
-    // The record the next inline call fills (the one of the level FDebugStackLevel), the one of the
-    // run's first level (a return finds its caller's record in this loop only above it) and the
-    // table's end. Numbers, not pointers: the table is made at the first inline call, which works
-    // the three out again (so does every call that finds callFrame at framesEnd); until then they
-    // compare as the levels do.
-#define VD_FIND_FRAMES()                                                                                \
-    do {                                                                                                \
-        const auto table = reinterpret_cast<std::uintptr_t>(FInlineFrames.get());                      \
-        callFrame = table + std::uintptr_t(unsigned(FDebugStackLevel)) * sizeof(TInlineFrame);          \
-        entryFrame = table + std::uintptr_t(unsigned(entryLevel)) * sizeof(TInlineFrame);              \
-        framesEnd = table ? table + kMaxNesting * sizeof(TInlineFrame) : 0;                             \
     } while (0)
 
     if constexpr (Ranged) {
@@ -1444,12 +1441,39 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
     } else if (!code) {
         return false;
     }
-    // The calls this loop makes itself (see op_Call) are the levels above entryLevel.
-    const int entryLevel = FDebugStackLevel;
-    std::uintptr_t callFrame = 0, entryFrame = 0, framesEnd = 0;
-    if constexpr (!Ranged)
-        VD_FIND_FRAMES();
+    // The calls this loop makes itself (see op_Call) are the levels above entryLevel. callFrame is
+    // the record the next of them fills, which is how the machine keeps the level, framesEnd the
+    // table's end (a level beyond it is the handler's, which refuses it; a run that starts halted
+    // leaves every call to the handler). The record below
+    // entryLevel is borrowed as the end of this loop's own calls: its next is nil while the loop
+    // runs, so that a return at the run's first level finds no caller without a test of its own.
+    // It is given back on every way out (what an outer loop or a frame below keeps there is read
+    // only after that), and a loop run under a handler of this one borrows its own in turn.
+    struct TBorrowedRecord {
+        TInlineFrame *record = nullptr;
+        pSimplifiedCode next = nullptr;
+        ~TBorrowedRecord()
+        {
+            if (record)
+                record->next = next;
+        }
+    } borrowed;
+    const int entryLevel = Level();
+    std::uintptr_t &callFrame = FLevelRecord;
+    std::uintptr_t framesEnd = 0;
     try {
+    if constexpr (!Ranged) {
+        if (!FInlineFrames) [[unlikely]] {
+            FStackTop = int(sp - stack); // so that running out of memory names this instruction
+            FCurrentInstruction = code;
+            MakeInlineFrames();
+        }
+        TInlineFrame *const table = InlineFrames();
+        framesEnd = FHalted ? callFrame : reinterpret_cast<std::uintptr_t>(table + kMaxNesting);
+        borrowed.record = table + (entryLevel - 1);
+        borrowed.next = borrowed.record->next;
+        borrowed.record->next = nullptr;
+    }
     goto *kLabels[code->OpCode];
 
 by_opcode:
@@ -1541,7 +1565,7 @@ after_inline_call: // an inline call's routine has ended: only handlers take slo
             return true;
         } else {
             FCurrentInstruction = FNextInstruction;
-            if (FDebugStackLevel == entryLevel)
+            if (Level() == entryLevel)
                 return true;
             // The rest of the called routine runs one step at a time, as its own loop would.
             RunLoop();
@@ -1557,7 +1581,7 @@ after_inline_call: // an inline call's routine has ended: only handlers take slo
         // FCurrentInstruction stays as the handler left it: nil after a halt.
         if constexpr (!Ranged) {
             FCurrentInstruction = nullptr;
-            if (FDebugStackLevel > entryLevel)
+            if (Level() > entryLevel)
                 goto call_return;
         }
         return false;
@@ -2088,8 +2112,12 @@ append: {
                 slot->SetNull();                                                                        \
             sp += count;                                                                                \
         }                                                                                               \
-        if (local)                                                                                      \
-            FPrepareInstruction = code;                                                                 \
+        if (local) {                                                                                    \
+            if constexpr (Ranged)                                                                       \
+                SetPrepare(code);                                                                       \
+            else                                                                                        \
+                VD_RUNNING_PREPARE = code;                                                              \
+        }                                                                                               \
         VD_GO_ON_TO_GROUP(); /* a routine's first statement */                                          \
     }
     VD_PREPARE(Prepare, true)
@@ -2719,18 +2747,9 @@ op_TestIfTrue: {
 #define VD_ENTER_CALL()                                                                                 \
     do {                                                                                                \
         VD_WATCH_COUNT(); /* a call counts for the run watch as a jump back does */                     \
-        if (callFrame >= framesEnd) [[unlikely]] {                                                      \
-            /* A level beyond the table is the handler's (which refuses it). Calls that leave this */   \
-            /* loop (the handlers, natives that run script) raise the level without a record here. */   \
-            if (FDebugStackLevel >= kMaxNesting)                                                        \
-                goto op_Other;                                                                          \
-            if (!FInlineFrames) {                                                                       \
-                FStackTop = int(sp - stack); /* so that running out of memory names this call */        \
-                FCurrentInstruction = code;                                                             \
-                MakeInlineFrames();                                                                     \
-            }                                                                                           \
-            VD_FIND_FRAMES();                                                                           \
-        }                                                                                               \
+        /* a level beyond the table (the handler refuses it), or any call of a halted run */           \
+        if (callFrame >= framesEnd) [[unlikely]]                                                        \
+            goto op_Other;                                                                              \
         TInlineFrame *const frame = reinterpret_cast<TInlineFrame *>(callFrame);                        \
         const int top = int(sp - stack);                                                                \
         /* The callee's input base: where its arguments begin, and where the stack ends after the */    \
@@ -2751,11 +2770,9 @@ op_TestIfTrue: {
         const std::uint64_t calleeBases = FieldPair(top, input), calleeOutput = FieldPair(output, 0);   \
         std::memcpy(frameBases, &calleeBases, 8);                                                       \
         std::memcpy(frameBases + 8, &calleeOutput, 8);                                                  \
-        frame->top = top;                                                                               \
-        frame->prepare = FPrepareInstruction;                                                           \
-        frame->next = code->Next;                                                                       \
-        callFrame += sizeof(TInlineFrame);                                                              \
-        ++FDebugStackLevel;                                                                             \
+        frame->prepare = target; /* the callee's, once its Prepare ran: the ways that run it */        \
+        frame->next = code->Next; /* later set it to the caller's until then */                       \
+        callFrame = reinterpret_cast<std::uintptr_t>(frame + 1);                                        \
         base = top;                                                                                     \
     } while (0)
 op_Call:
@@ -2773,7 +2790,6 @@ plain_call: {
     if (code->Fused == fgCallPrepared && sp != stackEnd) [[likely]] {
         sp->SetNull();
         ++sp;
-        FPrepareInstruction = target;
         code = target->Next;
         goto *kGroups[code->Fused];
     }
@@ -2788,11 +2804,11 @@ plain_call: {
             do
                 slot->SetNull();
             while (++slot != sp);
-            FPrepareInstruction = target;
             code = target->Next;
             goto *kGroups[code->Fused];
         }
     }
+    VD_RUNNING_PREPARE = VD_CALLERS_PREPARE; // until the routine's Prepare runs
     code = target;
     goto *kLabels[code->OpCode];
 }
@@ -2817,10 +2833,10 @@ call_two: {
             sp[1].SetNull();
         }
         sp += 2;
-        FPrepareInstruction = target;
         code = target->Next;
         goto *kGroups[code->Fused];
     }
+    VD_RUNNING_PREPARE = VD_CALLERS_PREPARE; // until the Prepare runs
     code = target; // no room: the Prepare itself raises the overflow
     goto *kLabels[code->OpCode];
 }
@@ -2915,9 +2931,8 @@ call_return: __attribute__((unused)); // a ranged run makes no inline calls
         // The routine of the innermost inline call has ended; FStackTop is where it left the stack.
         // The arguments go as DoCall drops them: the stack ends where they began.
         const int input = FInputBase;
-        LeaveCallFrame(FInlineFrames[std::size_t(FDebugStackLevel - 1)]);
+        LeaveCallFrame(InlineFrames()[Level() - 1]);
         FStackTop = input;
-        callFrame -= sizeof(TInlineFrame);
         goto after_inline_call; // the call instruction has run
     }
 
@@ -3044,6 +3059,8 @@ op_Ret:
     VD_HELD_PROPERTY(held_property_write, true, inPrepare)
 #undef VD_HELD_PROPERTY
 
+halted: __attribute__((unused)); // only a run without a range makes inline calls
+    next = nullptr;
 finished:
     // An inline instruction (code) ran and control cannot go on to next.
     FStackTop = int(sp - stack);
@@ -3052,7 +3069,7 @@ finished:
         FNextInstruction = next;
     } else {
         FCurrentInstruction = FNextInstruction = nullptr;
-        if (FDebugStackLevel > entryLevel)
+        if (Level() > entryLevel)
             goto call_return;
     }
     return false;
@@ -3063,7 +3080,8 @@ finished:
     }
 
 #undef VD_RETURN_TO_CALLER
-#undef VD_FIND_FRAMES
+#undef VD_RUNNING_PREPARE
+#undef VD_CALLERS_PREPARE
 #undef VD_WATCH_BACK
 #undef VD_WATCH_COUNT
 #undef VD_LEAVE_GROUP

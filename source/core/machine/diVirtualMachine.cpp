@@ -85,11 +85,13 @@ TdiVirtualMachine::~TdiVirtualMachine()
 void TdiVirtualMachine::Clear()
 {
     FBreakPoints->Clear();
-    FDebugStackLevel = 0;
+    SetLevel(0);
     FRunning = false;
     // Every instruction pointer goes: the unit frees or replaces its code after clearing its
     // machine, and a failed run leaves them on the instruction that failed.
-    FCurrentInstruction = FNextInstruction = FPrepareInstruction = FStopInstruction = nullptr;
+    FCurrentInstruction = FNextInstruction = FStopInstruction = nullptr;
+    if (FInlineFrames)
+        SetPrepare(nullptr);
     FMainBegin = nullptr;
     FInitialized = false;
     FInTryExcept = 0;
@@ -206,7 +208,7 @@ Variant TdiVirtualMachine::Run(const QString &label, Variant *args, int count, b
     const int savedOutputBase = FOutputBase;
     const int savedOutputArgIndex = FCurrentOutputArgIndex;
     const bool anyRunning = FRunning || FScript->IsAnyScriptRunning();
-    const bool reentrant = FPrepareInstruction != nullptr;
+    const bool reentrant = PrepareInstruction() != nullptr;
     FRunning = true;
     void *previousScript = FScript->SwapCurrentScript(FScript->ScriptIdentity());
     int savedTop = FStackTop;
@@ -306,7 +308,7 @@ pSimplifiedCode TdiVirtualMachine::EntryPoint(const QString &label)
 void TdiVirtualMachine::InitializeGlobals(bool callBeforeExecute)
 {
     EnsureStack();
-    if (!FScript->IsCompiled() || FPrepareInstruction)
+    if (!FScript->IsCompiled() || PrepareInstruction())
         return;
     if (callBeforeExecute)
         FScript->DoBeforeExecute(*this, QString());
@@ -396,16 +398,20 @@ void TdiVirtualMachine::DoRunningChanged()
 
 int TdiVirtualMachine::InternalExecute(int argCount)
 {
-    if (FDebugStackLevel >= kMaxNesting)
+    if (Level() >= kMaxNesting)
         StackOverflow();
     CheckNativeStack();
     const TSavedFrame saved{FStackBase, FInputBase, FOutputBase, FInputOffset, FOutputOffset,
                             FCurrentInputArgBase, FCurrentArrayIndexBase, FCurrentOutputArgIndex,
-                            FStackTop, FPrepareInstruction, FNextInstruction};
+                            FStackTop, FNextInstruction};
+    if (!FInlineFrames)
+        MakeInlineFrames();
+    const pSimplifiedCode prepare = PrepareInstruction(); // the caller's until the routine's Prepare runs
 
     FInputBase = saved.top - argCount;
     FInputOffset = 0;
-    ++FDebugStackLevel;
+    FLevelRecord += sizeof(TInlineFrame);
+    SetPrepare(prepare);
     FStackBase = saved.top;
 
     try {
@@ -433,7 +439,11 @@ void TdiVirtualMachine::MakeInlineFrames()
 {
     // (Left uninitialised: a record is written before it is read, and the pages of the levels
     // never reached cost nothing.)
-    FInlineFrames.reset(new TInlineFrame[kMaxNesting]);
+    const int level = Level();
+    FInlineFrames.reset(new TInlineFrame[kMaxNesting + 1]);
+    SetLevel(level);
+    for (int i = 0; i <= level && i <= kMaxNesting; ++i) // no level has run a Prepare yet
+        FInlineFrames[std::size_t(i)].prepare = nullptr;
 }
 
 // An exception leaves the execution loop that made inline calls: each of their frames is left
@@ -447,8 +457,8 @@ void TdiVirtualMachine::UnwindInlineFrames(int entryLevel)
         error = std::make_exception_ptr(EOutOfMemory(QStringLiteral("Out of memory")));
     } catch (...) {
     }
-    while (FDebugStackLevel > entryLevel) {
-        LeaveCallFrame(FInlineFrames[std::size_t(FDebugStackLevel - 1)]);
+    while (Level() > entryLevel) {
+        LeaveCallFrame(InlineFrames()[Level() - 1]);
         try {
             std::rethrow_exception(error);
         } catch (const Exception &e) {

@@ -179,11 +179,16 @@ public:
     bool CallExecHookEvent() const { return FCallExecHookEvent; }
     void SetCallExecHookEvent(bool value) { FCallExecHookEvent = value; }
     pSimplifiedCode CurrentInstruction() const { return FCurrentInstruction; }
-    pSimplifiedCode PrepareInstruction() const { return FPrepareInstruction; }
+    // The Prepare of the running routine: kept in the record below the level (see FLevelRecord),
+    // nil before the machine first runs.
+    pSimplifiedCode PrepareInstruction() const
+    {
+        return FInlineFrames ? reinterpret_cast<const TInlineFrame *>(FLevelRecord)[-1].prepare : nullptr;
+    }
     pSimplifiedCode NextInstruction() const { return FNextInstruction; }
     void SetNextInstruction(pSimplifiedCode code) { FNextInstruction = code; }
     bool Initialized() const { return FInitialized; }
-    int DebugStackLevel() const { return FDebugStackLevel; }
+    int DebugStackLevel() const { return Level(); }
     int StackTop() const { return FStackTop; }
     int StackBase() const { return FStackBase; }
     int OutputBase() const { return FOutputBase; }
@@ -308,7 +313,6 @@ protected:
     int FLastExceptionCol = 0;
     int FLastExceptionHelpContext = 0;
     QString FLastExceptionClassName;
-    pSimplifiedCode FPrepareInstruction = nullptr;
     bool FHalted = false;
     bool FRunning = false;
     // Backward jumps and calls left before the run watch looks at the clock (diRunWatch.h).
@@ -333,7 +337,13 @@ protected:
     int FAutoPauseCurLine = 0;
     Variant FTempStack[kTempStackSize];
     int FTempStackTop = 0;
-    int FDebugStackLevel = 0;
+    // The nesting level, kept as the place of its record in FInlineFrames (the one the next inline
+    // call fills), so that the execution loop's pointer to that record is the level itself: the
+    // loop's calls and returns move it and nothing else. Until the table is made, the records
+    // are counted from 0.
+    std::uintptr_t FLevelRecord = 0;
+    int Level() const { return int((FLevelRecord - FramesBase()) / sizeof(TInlineFrame)); }
+    void SetLevel(int level) { FLevelRecord = FramesBase() + std::uintptr_t(unsigned(level)) * sizeof(TInlineFrame); }
     int FMaxPauseStackLevel = 0;
     QString FTempCurrentPropertyName;
     std::unique_ptr<TdiDirovaBreakPoints> FBreakPoints;
@@ -442,7 +452,7 @@ private:
     struct TSavedFrame {
         int stackBase, inputBase, outputBase, inputOffset, outputOffset;
         int argBase, indexBase, outputArgIndex, top;
-        pSimplifiedCode prepare, next;
+        pSimplifiedCode next;
     };
     // Puts back the part of a call's frame state that every call changes (TSavedFrame or
     // TInlineFrame below).
@@ -451,9 +461,11 @@ private:
     {
         if (!FHalted)
             FNextInstruction = frame.next;
-        --FDebugStackLevel;
-        FPrepareInstruction = frame.prepare;
-        FStackTop = frame.top;
+        FLevelRecord -= sizeof(TInlineFrame); // (and the caller's Prepare with the level)
+        if constexpr (requires { frame.top; })
+            FStackTop = frame.top;
+        else
+            FStackTop = FStackBase; // an inline call's frame began at its caller's stack top
         FStackBase = frame.stackBase;
         FInputBase = frame.inputBase;
         FOutputBase = frame.outputBase;
@@ -477,15 +489,28 @@ private:
     // argument, index and output-argument bases) are not kept: every native call sets them
     // before its handler reads them, and a handler that runs script in between goes through
     // InternalExecute or Run, which keep them for it. No call changes FOutputOffset. The stack top
-    // after the return is the callee's input base (only a call and its return change that); top,
-    // the caller's stack top with the arguments, is what an exception's way out leaves.
+    // after the return is the callee's input base (only a call and its return change that); the
+    // caller's stack top with the arguments, what an exception's way out leaves, is the callee's
+    // stack base (which only a call and its return change either).
+    // prepare is the Prepare of the level above the record (the callee's, once it ran), for every
+    // level, also one that InternalExecute raised: PrepareInstruction() reads it.
     struct TInlineFrame {
-        int stackBase, inputBase, outputBase, inputOffset, top;
+        int stackBase, inputBase, outputBase, inputOffset;
         pSimplifiedCode prepare, next;
     };
-    // The records by level, kMaxNesting of them, made at the first inline call; they never move,
-    // so that the execution loop keeps pointers into them across handlers that run script.
+    // The records by level (InlineFrames()[level]), kMaxNesting of them, after one more that an
+    // execution loop borrows as the end of its own calls (the record below its first level, which
+    // it gives back on every way out); made at a machine's first run, they never move, so that
+    // the loop keeps pointers into them across handlers that run script.
     std::unique_ptr<TInlineFrame[]> FInlineFrames;
+    TInlineFrame *InlineFrames() const { return FInlineFrames.get() + 1; }
+    void SetPrepare(pSimplifiedCode prepare)
+    {
+        if (!FInlineFrames)
+            MakeInlineFrames();
+        reinterpret_cast<TInlineFrame *>(FLevelRecord)[-1].prepare = prepare;
+    }
+    std::uintptr_t FramesBase() const { return FInlineFrames ? reinterpret_cast<std::uintptr_t>(InlineFrames()) : 0; }
     void MakeInlineFrames();
     [[noreturn]] void UnwindInlineFrames(int entryLevel);
     // Where a ranged run stops: at stop or stop2, or outside the list positions low .. high - 1.
