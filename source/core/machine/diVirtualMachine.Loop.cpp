@@ -1293,6 +1293,27 @@ __attribute__((optimize("no-tree-slp-vectorize"))) bool TdiVirtualMachine::RunFa
         &&lent_pair_call_two,
     };
     static_assert(kFirstCheckingGroup == 3 && std::size(kGroups) == fgGroupsEnd && fgGroupsEnd <= 256);
+    // Where an inline call's integer result goes in the caller (see return_group), by the group
+    // of the instruction after the call, in kGroups' order: 125 before the output stores, the 10 output stores (the
+    // plain copies, then those that return), 42 up to fgOutputPush, it, and 32 after it.
+#define VD_SLOT1 &&return_into_slot
+#define VD_SLOT5 VD_SLOT1, VD_SLOT1, VD_SLOT1, VD_SLOT1, VD_SLOT1
+#define VD_SLOT25 VD_SLOT5, VD_SLOT5, VD_SLOT5, VD_SLOT5, VD_SLOT5
+    static const void *const kReturnInto[] = {
+        VD_SLOT25, VD_SLOT25, VD_SLOT25, VD_SLOT25, VD_SLOT25,
+        &&return_into_store_0, &&return_into_store_1, &&return_into_store_2, &&return_into_store_3,
+        &&return_into_store_4, &&return_into_store_return_0, &&return_into_store_return_1,
+        &&return_into_store_return_2, &&return_into_store_return_3, &&return_into_store_return_4,
+        VD_SLOT25, VD_SLOT5, VD_SLOT5, VD_SLOT5, VD_SLOT1, VD_SLOT1,
+        &&return_into_push,
+        VD_SLOT25, VD_SLOT5, VD_SLOT1, VD_SLOT1,
+    };
+#undef VD_SLOT25
+#undef VD_SLOT5
+#undef VD_SLOT1
+    static_assert(fgOutputStoreOperators == 125 && fgIndexStore == 135 && fgOutputPush == 177 &&
+                  std::size(kReturnInto) == fgGroupsEnd);
+#define VD_RETURN_INTO() goto *kReturnInto[code->Fused]
 
     // The running frame's four bases (FStackBase, FInputBase, FOutputBase, FInputOffset) lie side
     // by side, as the first four fields of an inline frame's record do, in two pairs: a call and
@@ -2310,7 +2331,7 @@ return_group: {
         if (t == varInt64 || t == varInteger) [[likely]] {
             lhs = &stack[index]; // the result
             newTop = sp;         // the slot the push fills
-            VD_RETURN_TO_CALLER(goto return_into);
+            VD_RETURN_TO_CALLER(VD_RETURN_INTO());
         }
     }
     *sp = stack[index].Deref();
@@ -2321,33 +2342,10 @@ return_group: {
     goto op_Ret;
 }
 
-return_into: __attribute__((unused)); // only a run without a range returns inline
-    // An inline call returned the Integer or Int64 in *lhs (a variable of the routine, above the
-    // caller's stack top now, as is newTop, the slot the result was to be pushed into); code
-    // is the instruction after the call. One jump on its group finds where the caller takes
-    // the result.
-    {
-        // By group, in kGroups' order: 125 before the output stores, the 10 output stores (the
-        // plain copies, then those that return), 42 up to fgOutputPush, it, and 32 after it.
-#define VD_SLOT1 &&return_into_slot
-#define VD_SLOT5 VD_SLOT1, VD_SLOT1, VD_SLOT1, VD_SLOT1, VD_SLOT1
-#define VD_SLOT25 VD_SLOT5, VD_SLOT5, VD_SLOT5, VD_SLOT5, VD_SLOT5
-        static const void *const kReturnInto[] = {
-            VD_SLOT25, VD_SLOT25, VD_SLOT25, VD_SLOT25, VD_SLOT25,
-            &&return_into_store_0, &&return_into_store_1, &&return_into_store_2, &&return_into_store_3,
-            &&return_into_store_4, &&return_into_store_return_0, &&return_into_store_return_1,
-            &&return_into_store_return_2, &&return_into_store_return_3, &&return_into_store_return_4,
-            VD_SLOT25, VD_SLOT5, VD_SLOT5, VD_SLOT5, VD_SLOT1, VD_SLOT1,
-            &&return_into_push,
-            VD_SLOT25, VD_SLOT5, VD_SLOT1, VD_SLOT1,
-        };
-#undef VD_SLOT25
-#undef VD_SLOT5
-#undef VD_SLOT1
-        static_assert(fgOutputStoreOperators == 125 && fgIndexStore == 135 && fgOutputPush == 177 &&
-                      std::size(kReturnInto) == fgGroupsEnd);
-        goto *kReturnInto[code->Fused];
-    }
+    // Where an inline call returned the Integer or Int64 in *lhs (a variable of the routine,
+    // above the caller's stack top now, as is newTop, the slot the result was to be pushed into);
+    // code is the instruction after the call. Each return finds its way here with a jump of
+    // its own through kReturnInto (VD_RETURN_INTO), not through a shared one.
 return_into_push: __attribute__((unused));
     {
         if (newTop != stack + unsigned(FOutputBase + code->vInteger)) [[unlikely]]
@@ -2395,7 +2393,7 @@ return_into_slot: __attribute__((unused));
                 lhs = sp;                                                                               \
                 newTop = sp;                                                                            \
                 code = after;                                                                           \
-                VD_RETURN_TO_CALLER(goto return_into);                                                  \
+                VD_RETURN_TO_CALLER(VD_RETURN_INTO());                                                  \
                 SetIntegerResult(stack[target], result, result32);                                      \
                 goto return_group;                                                                      \
             }                                                                                           \
@@ -2408,7 +2406,7 @@ return_into_slot: __attribute__((unused));
             lhs = &stack[target];                                                                       \
             newTop = sp;                                                                                \
             code = after;                                                                               \
-            VD_RETURN_TO_CALLER(goto return_into);                                                      \
+            VD_RETURN_TO_CALLER(VD_RETURN_INTO());                                                      \
             goto return_group;                                                                          \
         }                                                                                               \
         VD_LEAVE_GROUP(store);                                                                          \
@@ -2441,7 +2439,7 @@ copy_return: {
         // that stays in the routine (halted, or at the run's first level) stores it in w.
         lhs = &stack[from]; // the result
         newTop = sp;        // the slot the return group's push fills
-        VD_RETURN_TO_CALLER(goto return_into);
+        VD_RETURN_TO_CALLER(VD_RETURN_INTO());
     }
     const unsigned to = unsigned(base + code->vInteger2);
     if (to >= inUse) [[unlikely]]
@@ -2456,7 +2454,7 @@ copy_return: {
         stack[to] = *value;
         lhs = &stack[to];
         newTop = sp;
-        VD_RETURN_TO_CALLER(goto return_into);
+        VD_RETURN_TO_CALLER(VD_RETURN_INTO());
     }
     code = code->Next; // the jump
     VD_NEXT_TO_GROUP(code->Target());
@@ -3080,6 +3078,7 @@ finished:
     }
 
 #undef VD_RETURN_TO_CALLER
+#undef VD_RETURN_INTO
 #undef VD_RUNNING_PREPARE
 #undef VD_CALLERS_PREPARE
 #undef VD_WATCH_BACK
