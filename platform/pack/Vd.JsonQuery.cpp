@@ -57,7 +57,7 @@ bool SameAsKey(const QString &name, const std::string &key)
     } else if (std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         return false;
     }
-    return name == QString::fromStdString(key);
+    return name == TJSONValue::TextOf(key);
 }
 
 // The column kind a value asks for; ftUnknown for null.
@@ -139,7 +139,7 @@ public:
     bool string(json::string_t &v)
     {
         TJsonCell cell = Cell(TJsonCell::Text);
-        cell.text = QString::fromUtf8(v.data(), qsizetype(v.size()));
+        cell.text = TJSONValue::TextOf(v);
         return Scalar(std::move(cell));
     }
     bool binary(json::binary_t &) { return false; }
@@ -157,7 +157,7 @@ public:
             if (m_depth == 1 && m_rowsDepth < 0 && !m_dataSeen)
                 m_dataKey = k == "data";
         } else {
-            m_nestedKey = QString::fromStdString(k);
+            m_nestedKey = TJSONValue::TextOf(k);
         }
         return true;
     }
@@ -219,7 +219,7 @@ private:
             m_exact = true;
             return guess;
         }
-        QString name = QString::fromStdString(key);
+        QString name = TJSONValue::TextOf(key);
         const QString folded = name.toCaseFolded();
         const quint32 hash = quint32(qHash(folded));
         std::size_t at = FoldedSlot(folded, hash);
@@ -773,7 +773,8 @@ void TVdJsonQuery::UpdateDataset()
         reader = std::make_unique<TJsonRowsReader>(text.size());
         reader->Expect(FirstRowMembers(text));
         bool ok = false;
-        {
+        // A NUL is no JSON (the parser would take it for the end: TJSONValue::HoldsNul).
+        if (!text.contains(QChar(u'\0'))) {
             auto slices = std::make_unique<TUtf8Slices>(text);
             ok = parse(slices->begin(), slices->end(), *reader);
         }

@@ -2,6 +2,7 @@
 
 #include "System.SysUtils.h"
 
+#include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <nlohmann/json.hpp>
@@ -409,8 +410,7 @@ struct TJSONNodes {
     {
         if (v.m_form == Long)
             return *Ptr<QString>(v);
-        const std::string_view u = Utf8(v);
-        return QString::fromUtf8(u.data(), qsizetype(u.size()));
+        return TJSONValue::TextOf(Utf8(v));
     }
     static bool Utf8Is(std::string_view u, const QString &name)
     {
@@ -425,7 +425,7 @@ struct TJSONNodes {
         }
         if (i == u.size())
             return qsizetype(i) == n;
-        return QString::fromUtf8(u.data(), qsizetype(u.size())) == name;
+        return TJSONValue::TextOf(u) == name;
     }
     static bool TextIs(const TJSONValue &v, const QString &name)
     {
@@ -983,7 +983,7 @@ bool TJSONPair::NameIs(const QString &name) const
 
 QString TJSONMember::JsonString() const
 {
-    return m_text ? *m_text : QString::fromUtf8(m_utf8, qsizetype(m_size));
+    return m_text ? *m_text : TJSONValue::TextOf(std::string_view(m_utf8, m_size));
 }
 
 bool TJSONMember::NameIs(const QString &name) const
@@ -1189,7 +1189,7 @@ std::unique_ptr<TJSONValue> TJSONValue::Clone() const
 void TJSONNodes::WriteUtf8(std::string_view u, QString &out, bool asciiOnly)
 {
     if (!std::all_of(u.begin(), u.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        TJSONValue::WriteString(QString::fromUtf8(u.data(), qsizetype(u.size())), out, asciiOnly);
+        TJSONValue::WriteString(TJSONValue::TextOf(u), out, asciiOnly);
         return;
     }
     // ASCII: runs that need no escape go in whole.
@@ -1736,6 +1736,11 @@ QString TJSONValue::ParseErrorText(ParseError error)
 
 std::unique_ptr<TJSONValue> TJSONValue::ParseJSONValue(const QByteArray &utf8, ParseError *error)
 {
+    if (HoldsNul(std::string_view(utf8.constData(), size_t(utf8.size())))) {
+        if (error)
+            *error = ParseError::Syntax;
+        return nullptr;
+    }
     auto builder = std::make_unique<DomBuilder>(size_t(utf8.size()));
     bool ok = SaxParse(utf8, *builder);
     if (!ok && builder->overflow) {
@@ -1777,6 +1782,15 @@ void TJSONValue::ReleaseFreedMemory()
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
+}
+
+QString TJSONValue::TextOf(std::string_view utf8)
+{
+    static constexpr char kMark[] = "\xEF\xBB\xBF";
+    if (utf8.size() < 3 || std::memcmp(utf8.data(), kMark, 3) != 0)
+        return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
 }
 
 QByteArray TJSONValue::Utf8Of(QStringView text)

@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -68,7 +69,8 @@ public:
     std::unique_ptr<TJSONValue> Clone() const;
 
     // Parses JSON text; nullptr when it is not exactly one JSON value (white space around it
-    // is allowed). Containers nested deeper than MaxDepth and texts of more than MaxNodes values
+    // is allowed, and a byte-order mark before it; a NUL anywhere outside a string's escapes is
+    // not). Containers nested deeper than MaxDepth and texts of more than MaxNodes values
     // (every scalar and container counts one) are refused; error, when given, tells why a parse
     // failed. A number keeps its text: "-0", "1.50" or one beyond the range of a double reads
     // back as written.
@@ -118,6 +120,14 @@ public:
     // The UTF-8 every JSON reader reads a text as: half a surrogate pair (in text a script made;
     // the escape "\ud800" is the parser's to refuse) becomes U+FFFD.
     static QByteArray Utf8Of(QStringView text);
+    // The text of UTF-8 read from JSON (a string, a member name). QString::fromUtf8 drops a
+    // U+FEFF at the start as a byte-order mark; inside a JSON text it is a character like any
+    // other, and a name or string that begins with it is not the one without it.
+    static QString TextOf(std::string_view utf8);
+    // The parser takes a NUL byte outside a string for the end of the text and would read what
+    // follows as nothing: a text holding one (raw; the escape "\u0000" is a character) is no
+    // JSON in any reader.
+    static bool HoldsNul(std::string_view utf8) { return !utf8.empty() && std::memchr(utf8.data(), 0, utf8.size()); }
 
     // The parser refuses a number that a double cannot hold ("1e400"). Such numbers are found
     // (outside strings, in text order), replaced by "0" padded with spaces to their length, and

@@ -12,6 +12,8 @@
 
 #include <httplib.h>
 
+#include <mutex>
+#include <string>
 #include <thread>
 
 namespace {
@@ -27,6 +29,10 @@ public:
         m_server.Get("/text", [](const httplib::Request &, httplib::Response &res) {
             res.set_content("<p>not json</p>", "text/html");
         });
+        m_server.Get("/raw", [this](const httplib::Request &, httplib::Response &res) {
+            const std::lock_guard<std::mutex> lock(m_rawLock);
+            res.set_content(m_raw, "application/json");
+        });
         m_server.set_keep_alive_max_count(1); // a kept connection would hold the server's stop
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
@@ -39,8 +45,16 @@ public:
         m_thread.join();
     }
     QString Base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    // The bytes "/raw" answers from now on.
+    void SetRaw(const QByteArray &bytes)
+    {
+        const std::lock_guard<std::mutex> lock(m_rawLock);
+        m_raw.assign(bytes.constData(), size_t(bytes.size()));
+    }
 
 private:
+    std::mutex m_rawLock;
+    std::string m_raw;
     httplib::Server m_server;
     int m_port = 0;
     std::thread m_thread;
@@ -213,6 +227,8 @@ begin
   Other.Free;
   P := Order.RemovePair('items');
   Emit(P.JsonString.Value + ' ' + IntToStr(Items.Count) + ' ' + Order.ToJSON);
+  try Items.Add('gone'); except Emit(LastExceptionMessage); end;
+  Items := TJSONArray(P.JsonValue);
   Items.Add('more');
   Emit(P.ToJSON);
   V := Items.Remove(0);
@@ -243,7 +259,8 @@ end.)"));
         "The JSON value already belongs to another JSON value (add its Clone instead)",
         "A JSON value cannot be added to its own document",
         "A JSON value cannot be added to its own document",
-        R"(items 2 {"id":7})",
+        R"(items 0 {"id":7})", // a face of the removed value shows nothing, as after Remove
+        "The JSON value is no longer part of its document",
         R"("items":[{"sku":"A-1","qty":2},{"sku":"B-2"},"more"])",
         R"({"sku":"A-1","qty":2} null)",
         "True",
@@ -270,17 +287,20 @@ TEST(FrameworkJSONFaces, RemovedValuesGoToTheirNewOwnerAndFacesOutliveNothing)
     EXPECT_EQ(object->GetValue(QStringLiteral("a")), a); // one face per value
     EXPECT_EQ(b->Value(), "1");
 
-    // The removed pair is the caller's, with the faces of what it holds.
+    // The removed pair is the caller's, with the faces of what it holds; the removed value's
+    // own face shows nothing, as after Remove.
     std::unique_ptr<TVdJSONPairFace> pair(object->RemovePair(QStringLiteral("a")));
     ASSERT_TRUE(pair);
-    EXPECT_EQ(pair->JsonValue(), a);
+    EXPECT_NE(pair->JsonValue(), a);
+    EXPECT_TRUE(a->Null());
+    EXPECT_EQ(pair->JsonValue()->ToJSON(), R"({"b":1})");
     EXPECT_EQ(b->Value(), "1");
     EXPECT_EQ(pair->ToJSON(), R"("a":{"b":1})");
     EXPECT_EQ(object->RemovePair(QStringLiteral("a")), nullptr);
-    QPointer<TVdJSONFace> aLeft(a), bLeft(b);
+    QPointer<TVdJSONFace> bLeft(b);
     pair.reset();
-    EXPECT_TRUE(aLeft.isNull());
     EXPECT_TRUE(bLeft.isNull());
+    EXPECT_EQ(a->ToJSON(), "null");
 
     auto *c = dynamic_cast<TVdJSONArrayFace *>(object->GetValue(QStringLiteral("c")));
     ASSERT_TRUE(c);
@@ -439,6 +459,250 @@ begin
 end.)"));
     const QString read = QStringLiteral("a") + QChar(0xFFFD) + QStringLiteral("b");
     EXPECT_EQ(out, QStringList({read, read, read}));
+}
+
+// A text as a Pascal expression: printable ASCII inside quotes, every other character as #code.
+QString PascalText(QStringView text)
+{
+    QString out;
+    bool quoted = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 32 && u < 127) {
+            if (!quoted)
+                out += QLatin1Char('\'');
+            quoted = true;
+            out += c;
+            if (c == QLatin1Char('\''))
+                out += c;
+        } else {
+            if (quoted)
+                out += QLatin1Char('\'');
+            quoted = false;
+            out += QLatin1Char('#') + QString::number(u);
+        }
+    }
+    if (quoted)
+        out += QLatin1Char('\'');
+    return out.isEmpty() ? QStringLiteral("''") : out;
+}
+
+// Characters above 127 as the \u escapes ToJSON writes.
+QString Escaped(const QString &text)
+{
+    QString out;
+    for (const QChar c : text)
+        out += c.unicode() > 127 ? QStringLiteral("\\u") + QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0') : QString(c);
+    return out;
+}
+
+// Exactly one JSON value, read to the character. A U+FEFF inside the text, raw or escaped, at
+// the start, in the middle or at the end of a string or a member name, is a character like any
+// other: "\ufeffk" is not "k". Only one before the whole text is a byte-order mark and skipped.
+// A NUL is a character only as the escape "\u0000"; a raw one, like anything but white space
+// after the value, refuses the text. Every reader reads the same: the framework's parser, the
+// legacy library, the JSON data set, a REST reply and the chart (which reads points: one here).
+TEST_F(FrameworkJSONTest, EveryReaderKeepsAMarkInsideTheTextAndRefusesAnythingAfterTheValue)
+{
+    using namespace std::string_view_literals;
+    const struct {
+        const char *What;
+        std::u16string_view Text;
+        std::u16string_view Read; // as ToJSON writes it; empty: refused
+        std::u16string_view K;    // the first row's member "k"
+    } cases[] = {
+        {"a raw mark starting a string", u"[{\"n\":1,\"k\":\"\uFEFFab\"}]"sv, u"[{\"n\":1,\"k\":\"\\uFEFFab\"}]", u"\uFEFFab"},
+        {"an escaped mark starting a string", u"[{\"n\":1,\"k\":\"\\ufeffab\"}]"sv, u"[{\"n\":1,\"k\":\"\\uFEFFab\"}]", u"\uFEFFab"},
+        {"marks in the middle and at the end", u"[{\"n\":1,\"k\":\"a\uFEFFb\\uFEFF\"}]"sv, u"[{\"n\":1,\"k\":\"a\\uFEFFb\\uFEFF\"}]", u"a\uFEFFb\uFEFF"},
+        {"two marks, then a mark alone", u"[{\"n\":1,\"k\":\"\uFEFF\\ufeffx\",\"s\":\"\uFEFF\"}]"sv, u"[{\"n\":1,\"k\":\"\\uFEFF\\uFEFFx\",\"s\":\"\\uFEFF\"}]", u"\uFEFF\uFEFFx"},
+        {"a raw mark starting a name beside the name without",  u"[{\"n\":1,\"\uFEFFk\":\"1\",\"k\":\"2\"}]"sv, u"[{\"n\":1,\"\\uFEFFk\":\"1\",\"k\":\"2\"}]", u"2"},
+        {"an escaped mark starting a name", u"[{\"n\":1,\"\\ufeffk\":\"1\",\"k\":\"2\"}]"sv, u"[{\"n\":1,\"\\uFEFFk\":\"1\",\"k\":\"2\"}]", u"2"},
+        {"marks ending and inside names, a name that is a mark", u"[{\"n\":1,\"k\uFEFF\":\"1\",\"k\\ufeffk\":\"2\",\"\uFEFF\":\"3\",\"k\":\"4\"}]"sv, u"[{\"n\":1,\"k\\uFEFF\":\"1\",\"k\\uFEFFk\":\"2\",\"\\uFEFF\":\"3\",\"k\":\"4\"}]", u"4"},
+        {"a mark before the whole text", u"\uFEFF[{\"n\":1,\"k\":\"a\"}]"sv, u"[{\"n\":1,\"k\":\"a\"}]", u"a"},
+        {"two marks before the text", u"\uFEFF\uFEFF[{\"n\":1,\"k\":\"a\"}]"sv, {}, {}},
+        {"a mark after white space before the text", u" \uFEFF[{\"n\":1,\"k\":\"a\"}]"sv, {}, {}},
+        {"a mark after the text", u"[{\"n\":1,\"k\":\"a\"}]\uFEFF"sv, {}, {}},
+        {"escaped NULs in a string and a name", u"[{\"n\":1,\"k\":\"a\\u0000b\",\"\\u0000k\":\"c\"}]"sv, u"[{\"n\":1,\"k\":\"a\\u0000b\",\"\\u0000k\":\"c\"}]", u"a\0b"sv},
+        {"a NUL, then a second value", u"[{\"n\":1,\"k\":\"a\"}]\0[{\"n\":2}]"sv, {}, {}},
+        {"a NUL, then garbage", u"[{\"n\":1,\"k\":\"a\"}]\0garbage"sv, {}, {}},
+        {"a NUL at the end", u"[{\"n\":1,\"k\":\"a\"}]\0"sv, {}, {}},
+        {"a NUL between white space at the end", u"[{\"n\":1,\"k\":\"a\"}] \0 "sv, {}, {}},
+        {"a NUL before the text", u"\0[{\"n\":1,\"k\":\"a\"}]"sv, {}, {}},
+        {"a raw NUL inside a string", u"[{\"n\":1,\"k\":\"a\0b\"}]"sv, {}, {}},
+        {"a raw NUL inside a name", u"[{\"n\":1,\"\0k\":\"a\"}]"sv, {}, {}},
+        {"white space after the text", u"[{\"n\":1,\"k\":\"a\"}] \r\n\t "sv, u"[{\"n\":1,\"k\":\"a\"}]", u"a"},
+        {"a letter after the text", u"[{\"n\":1,\"k\":\"a\"}] x"sv, {}, {}},
+        {"a second value after the text", u"[{\"n\":1,\"k\":\"a\"}][{\"n\":2}]"sv, {}, {}},
+    };
+    TJsonService service;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString text = QStringView(c.Text).toString();
+        service.SetRaw(TJSONValue::Utf8Of(text));
+        const QStringList out = Run(QStringLiteral(R"(var F, S, P, L, V, W, Q, R, C;
+begin
+  S := %1;
+  P := TJSONObject.ParseJSONValue(S);
+  if P = nil then
+    Emit('nil')
+  else
+  begin
+    Emit(P.ToJSON);
+    Emit(P.Get(0).GetValue('k').Value);
+    P.Free;
+  end;
+  try
+    L := TVDJSONArray.CreateFromJSON(S);
+    Emit(L.ToJSONString);
+    V := L.GetItem(0);
+    W := V.GetValueByPath('k');
+    Emit(W.AsString);
+    W.Free;
+    V.Free;
+    L.Free;
+  except
+    Emit(LastExceptionMessage);
+  end;
+  Emit(TVDJSON.IsValidJSON(S));
+  try
+    Q := TVdJsonQuery.CreateFromJSON(S);
+    Emit(Q.GetJSONString);
+    Emit(Q.FieldByName('k').AsString);
+    Q.Free;
+  except
+    Emit(LastExceptionMessage);
+  end;
+  F := TForm.Create(nil);
+  R := F.NewRest('Api');
+  R.BaseURL := '%2';
+  R.Resource := 'raw';
+  try
+    R.Execute;
+    Emit(R.JSONResponse.ToJSON);
+    Emit(R.JSONResponse.Get(0).GetValue('k').Value);
+  except
+    Emit(LastExceptionMessage);
+  end;
+  R.Free;
+  C := F.AddNewChart(F, 'C1', '');
+  try
+    C.vdLoadDataFromJSONStr(S);
+    Emit(C.Series.Items(0).PointCount);
+  except
+    Emit(LastExceptionMessage);
+  end;
+  F.Free;
+end.)")
+                                        .arg(PascalText(text), service.Base()));
+        QStringList expected;
+        if (!c.Read.empty()) {
+            const QString read = QStringView(c.Read).toString(), k = QStringView(c.K).toString();
+            expected = {read, k, read, k, "True", read, k, read, k, "1"};
+        } else {
+            expected = {"nil", "Invalid JSON array", "False", "The text is not valid JSON",
+                        "Error executing request: The text is not valid JSON",
+                        QStringLiteral("vdLoadDataFromJSONStr: geçersiz JSON verisi.")};
+        }
+        QStringList shown = out;
+        if (!c.Read.empty() && shown.size() > 2)
+            shown[2] = Escaped(shown[2]); // the legacy library writes characters above 127 as they are
+        EXPECT_EQ(shown, expected) << out.join('\n').toStdString();
+    }
+}
+
+// The faces of a removed value read alike, whether RemovePair or Remove took it out and
+// whether the tree was read from text or built by the script: a face reached before reads as
+// JSON null, what the removal hands back holds the value, and faces inside it move along.
+TEST_F(FrameworkJSONTest, FacesOfRemovedValuesReadAsNullAlike)
+{
+    const struct {
+        const char *What;
+        const char *Build; // makes O: {"a":{"b":1},"c":[{"d":2}]}
+    } trees[] = {
+        {"read from text", R"(O := TJSONObject.ParseJSONValue('{"a":{"b":1},"c":[{"d":2}]}');)"},
+        {"built by the script", "O := TJSONObject.Create;\n"
+                                "  O.AddPair('a', TJSONObject.Create.AddPair('b', 1));\n"
+                                "  O.AddPair('c', TJSONArray.Create.Add(TJSONObject.Create.AddPair('d', 2)));"},
+    };
+    for (const auto &t : trees) {
+        SCOPED_TRACE(t.What);
+        const QStringList out = Run(QStringLiteral(R"(var O, A, B, E, D, P, V;
+begin
+  %1
+  A := O.GetValue('a');
+  B := A.GetValue('b');
+  E := O.GetValue('c').Get(0);
+  D := E.GetValue('d');
+  P := O.RemovePair('a');
+  Emit(A.Null);
+  Emit(A.ToJSON);
+  Emit(P.ToJSON);
+  Emit(P.JsonValue.ToJSON);
+  Emit(B.Value);
+  V := O.GetValue('c').Remove(0);
+  Emit(E.Null);
+  Emit(E.ToJSON);
+  Emit(V.ToJSON);
+  Emit(D.Value);
+  Emit(O.ToJSON);
+  P.Free;
+  V.Free;
+  O.Free;
+end.)")
+                                        .arg(QString::fromUtf8(t.Build)));
+        EXPECT_EQ(out, QStringList({"True", "null", R"("a":{"b":1})", R"({"b":1})", "1", "True", "null",
+                                    R"({"d":2})", "2", R"({"c":[]})"}))
+            << out.join('\n').toStdString();
+    }
+}
+
+// The chart keeps a mark in the names and texts it reads (its value member, its labels, the
+// member named in its errors) and gives the depth cap's reason for text nested too deep, which
+// leaves the points it had.
+TEST_F(FrameworkJSONTest, TheChartReadsMarksToTheCharacterAndGivesTheDepthCapsReason)
+{
+    const QString deepest = QString(TJSONValue::MaxDepth, QLatin1Char('[')) + QString(TJSONValue::MaxDepth, QLatin1Char(']'));
+    const QString tooDeep = QLatin1Char('[') + deepest + QLatin1Char(']');
+    const QString tooDeepObjects = QStringLiteral("{\"a\":").repeated(TJSONValue::MaxDepth + 1) + QStringLiteral("1") + QString(TJSONValue::MaxDepth + 1, QLatin1Char('}'));
+    const QString mark(QChar(0xFEFF));
+    const auto text = [](const char16_t *t) { return QStringView(t).toString(); }; // fromUtf16 would drop a leading mark
+    const QString notNumber = QStringLiteral("vdLoadDataFromJSONStr: \"%1\" alanı sayısal değil (öğe %2).");
+    const QString deeper = QStringLiteral("vdLoadDataFromJSONStr: JSON nesting is deeper than 1000 levels");
+    const struct {
+        const char *What;
+        QString ValueMember, Json;
+        QStringList Read; // the error, then the points as label=value
+    } cases[] = {
+        {"the first numeric member is the marked one", {}, text(u"{\"data\":[{\"\uFEFFv\":1,\"v\":2,\"s\":\"\uFEFFa\"}]}"), {mark + "a=1"}},
+        {"the member named without the mark", "v", text(u"{\"data\":[{\"\uFEFFv\":1,\"v\":2,\"s\":\"\uFEFFa\"}]}"), {mark + "a=2"}},
+        {"the member named with the mark", mark + "v", text(u"{\"data\":[{\"\uFEFFv\":1,\"v\":2,\"s\":\"\\ufeffa\"}]}"), {mark + "a=1"}},
+        {"a marked number text is no number", "v", text(u"[{\"v\":\"\uFEFF12\"}]"), {notNumber.arg("v").arg(0)}},
+        {"the error names the marked member", {}, text(u"[{\"\uFEFFv\":1},{\"v\":2}]"), {notNumber.arg(mark + "v").arg(1), "1=1"}},
+        {"1,000 levels are read", {}, deepest, {QStringLiteral("vdLoadDataFromJSONStr: desteklenmeyen öğe türü (öğe 0).")}},
+        {"1,001 levels of arrays leave the points", {}, tooDeep, {deeper, "1=7"}},
+        {"1,001 levels of objects leave the points", {}, tooDeepObjects, {deeper, "1=7"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const QStringList out = Run(QStringLiteral(R"(var F, C, I;
+begin
+  F := TForm.Create(nil);
+  C := F.AddNewChart(F, 'C1', '');
+  C.vdLoadDataFromJSONStr('[7]');
+  C.ChartItemsValue := %1;
+  C.XAxisText := 's';
+  try
+    C.vdLoadDataFromJSONStr(%2);
+  except
+    Emit(LastExceptionMessage);
+  end;
+  for I := 0 to C.Series.Items(0).PointCount - 1 do
+    Emit(C.Series.Items(0).Points(I).XValueText + '=' + FloatToStr(C.Series.Items(0).Points(I).YValue));
+  F.Free;
+end.)")
+                                        .arg(PascalText(c.ValueMember), PascalText(c.Json)));
+        EXPECT_EQ(out, c.Read) << out.join('\n').toStdString();
+    }
 }
 
 } // namespace

@@ -547,15 +547,11 @@ TVdJSONPairFace *TVdJSONObjectFace::RemovePair(const QString &AName)
     pair->FName = AName;
     auto tree = std::make_shared<TVdJSONTree>();
     tree->Owner = pair.get();
-    FTree->Move(gone, tree, true);
+    // As with an array's Remove, a face of the removed value shows nothing from now on; the
+    // pair's JsonValue is a face of its own.
+    FTree->Move(gone, tree, false);
     tree->Owned = o->RemovePair(AName);
-    // A value read from text comes out in a node of its own: its face follows it there.
-    TJSONValue *node = tree->Owned.get();
-    if (node != gone)
-        if (QPointer<TVdJSONFace> face = tree->Faces.take(gone)) {
-            face->FNode = node;
-            tree->Faces.insert(node, face);
-        }
+    TJSONValue *node = tree->Owned.get(); // gone itself, or a node of its own (read from text)
     pair->Show(std::move(tree), node);
     return ForCaller(std::move(pair));
 }

@@ -42,7 +42,8 @@ public:
     static constexpr int MaxDepth = TJSONValue::MaxDepth;
 
     TChartJsonReader(const QString &valueMember, const QString &labelMember, qint64 textBytes)
-        : m_valueMember(valueMember.toStdString()), m_valueName(valueMember), m_labelMember(labelMember.toStdString()),
+        : m_valueMember(TJSONValue::Utf8Of(valueMember).toStdString()), m_valueName(valueMember),
+          m_labelMember(TJSONValue::Utf8Of(labelMember).toStdString()),
           m_budget(TJSONValue::MemoryBudget(textBytes))
     {
     }
@@ -176,7 +177,7 @@ private:
             for (const TMember &m : m_members)
                 if (m.kind == TMember::Number) {
                     m_valueMember = m.key;
-                    m_valueName = QString::fromStdString(m.key);
+                    m_valueName = TJSONValue::TextOf(m.key);
                     break;
                 }
             if (m_valueMember.empty())
@@ -188,16 +189,16 @@ private:
         if (value && value->kind == TMember::Number)
             number = value->number, ok = true;
         else if (value && value->kind == TMember::String)
-            number = QString::fromStdString(value->text).toDouble(&ok);
+            number = TJSONValue::TextOf(value->text).toDouble(&ok);
         if (!ok || !std::isfinite(number))
             return Fail(QStringLiteral("\"%1\" alanı sayısal değil (öğe %2).").arg(m_valueName).arg(index));
         QString label = QString::number(index + 1);
         if (!m_labelMember.empty())
             if (const TMember *m = Find(m_labelMember))
-                label = QString::fromStdString(m->text);
+                label = TJSONValue::TextOf(m->text);
         TAlphaColor color;
         if (const TMember *m = Find(kColor))
-            color = TVdChart::ColorByName(QString::fromStdString(m->text));
+            color = TVdChart::ColorByName(TJSONValue::TextOf(m->text));
         AddPoint(number, std::move(label), color);
     }
 
@@ -334,10 +335,11 @@ void TVdChart::ReplaceSeries(std::vector<TUxChartPointData> &&points, const QStr
 
 void TVdChart::vdLoadDataFromJSONStr(const QString &json)
 {
-    const QByteArray utf8 = json.toUtf8();
+    const QByteArray utf8 = TJSONValue::Utf8Of(json);
     auto reading = std::make_unique<TChartJsonReader>(FChartItemsValue.trimmed(), FXAxisText.trimmed(), utf8.size());
     TChartJsonReader &reader = *reading;
-    const bool parsed = nlohmann::json::sax_parse(utf8.constBegin(), utf8.constEnd(), &reader);
+    const bool parsed = !TJSONValue::HoldsNul(std::string_view(utf8.constData(), size_t(utf8.size())))
+                        && nlohmann::json::sax_parse(utf8.constBegin(), utf8.constEnd(), &reader);
     if (reader.TooCostly || reader.TooLarge) {
         const bool tooLarge = reader.TooLarge;
         reading.reset();
@@ -345,7 +347,9 @@ void TVdChart::vdLoadDataFromJSONStr(const QString &json)
             TJSONValue::ReleaseFreedMemory();
         JsonError(TJSONValue::ParseErrorText(tooLarge ? TJSONValue::ParseError::TooLarge : TJSONValue::ParseError::TooCostly));
     }
-    if (!parsed || reader.TooDeep)
+    if (reader.TooDeep)
+        JsonError(TJSONValue::ParseErrorText(TJSONValue::ParseError::TooDeep));
+    if (!parsed)
         JsonError(QStringLiteral("geçersiz JSON verisi."));
     if (!reader.PointsFound)
         JsonError(QStringLiteral("kök değer bir dizi veya data dizisi olmalıdır."));
