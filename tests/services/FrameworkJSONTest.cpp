@@ -1,7 +1,9 @@
 // The framework's JSON classes as scripts see them: the REST client's JSONResponse read from a
 // script through TJSONObject/TJSONArray/TJSONValue, trees a script makes and frees, containers
 // adopting what they are given, removed values handed to their new owner, the response's faces
-// going at the next execution, and the canvas's JSON stream members.
+// going at the next execution, the canvas's JSON stream members, and every JSON reader (the
+// framework's, the legacy library, the data set, a REST reply, the chart) reading one value to
+// the character.
 
 #include "LegacyScriptHost.h"
 #include "Vd.JsonQuery.h"
