@@ -7,8 +7,9 @@
 //
 //   bench_host_close_time [routines[xunits] ...]   (default 20000 60000x2 200000x2)
 //
-// Each row: the routines and units, the open (fetch, compile, run) in ms, the close in ms, and
-// the resident set (MB) before the open, at the open's end and after the close once the event
+// Each row: the routines and units, the open (fetch, compile, run) in ms, the close in ms (wall
+// time, and the main thread's processor time, which a loaded machine changes less), and the
+// resident set (MB) before the open, at the open's end and after the close once the event
 // loop has had its turn and the runner handed the closed project's memory back.
 
 #include "PlatformStandIn.h"
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -45,6 +47,13 @@ QString LibrarySource(int unit, int count)
     for (int r = 0; r < count; ++r)
         s += QStringLiteral("function U%1F%2(a);\nbegin\n  Result := a + %2;\nend;\n\n").arg(unit).arg(r);
     return s + QStringLiteral("begin\nend.\n");
+}
+
+double ThreadMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 double ResidentMb()
@@ -134,8 +143,8 @@ int main(int argc, char **argv)
     };
 
     TProjectRunner &runner = ProjectRunner();
-    const auto openRunClose = [&](const QString &guid, qint64 &openMs, qint64 &closeMs, double &before, double &open,
-                                  double &after) {
+    const auto openRunClose = [&](const QString &guid, qint64 &openMs, qint64 &closeMs, double &closeCpuMs,
+                                  double &before, double &open, double &after) {
         Turn(200);
         before = ResidentMb();
         bool opened = false;
@@ -154,7 +163,9 @@ int main(int argc, char **argv)
         Turn(200);
         open = ResidentMb();
         clock.restart();
+        const double cpu = ThreadMs();
         runner.CloseProject();
+        closeCpuMs = ThreadMs() - cpu;
         closeMs = clock.elapsed();
         Turn(TProjectRunner::MemoryReleaseDelayMs + 500);
         after = ResidentMb();
@@ -163,19 +174,19 @@ int main(int argc, char **argv)
 
     seed(QStringLiteral("P0"), {1, 1});
     qint64 openMs = 0, closeMs = 0;
-    double before = 0, open = 0, after = 0;
+    double closeCpuMs = 0, before = 0, open = 0, after = 0;
     // A one-routine project first: the engine's one-time set-up is no cost of a close.
-    if (!openRunClose(QStringLiteral("P0"), openMs, closeMs, before, open, after))
+    if (!openRunClose(QStringLiteral("P0"), openMs, closeMs, closeCpuMs, before, open, after))
         return 1;
-    std::printf("routines   units   open ms   close ms   MB before   MB open   MB after the close\n");
+    std::printf("routines   units   open ms   close ms (cpu)   MB before   MB open   MB after the close\n");
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const QString guid = QStringLiteral("P%1").arg(i + 1);
         seed(guid, rows[i]);
-        if (!openRunClose(guid, openMs, closeMs, before, open, after))
+        if (!openRunClose(guid, openMs, closeMs, closeCpuMs, before, open, after))
             return 1;
-        std::printf("%8d   %5d   %7lld   %8lld   %9.1f   %7.1f   %7.1f (%+.1f)\n", rows[i].Routines, rows[i].Units,
-                    static_cast<long long>(openMs), static_cast<long long>(closeMs), before, open, after,
-                    after - before);
+        std::printf("%8d   %5d   %7lld   %8lld (%5.0f)   %9.1f   %7.1f   %7.1f (%+.1f)\n", rows[i].Routines,
+                    rows[i].Units, static_cast<long long>(openMs), static_cast<long long>(closeMs), closeCpuMs, before,
+                    open, after, after - before);
         std::fflush(stdout);
     }
     runner.Shutdown();

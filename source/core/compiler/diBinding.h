@@ -20,7 +20,6 @@ class TdiVirtualMachine;
 // 15 to bits 48-62. Words of smaller positions keep their upper half zero, as the words of every
 // stored image do, so an image reads the same whichever side of the limit it was written on.
 namespace memberword {
-constexpr int kMaxMember = 0x7FFFFFFF;
 constexpr int kMaxClass = 0x3FFFFFFF;
 
 constexpr std::int64_t Make(int kind, int member, int classIndex)
