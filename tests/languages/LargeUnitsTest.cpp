@@ -110,23 +110,18 @@ TEST(LargeUnits, EveryRoutineOfAUsedUnitIsCalledWhateverItsPosition)
 // routine does.
 TEST(LargeUnits, TheLastRoutineOfALargeUnitIsCheckedAsAnyOther)
 {
+    TLargeUnitHost host(kLargeUnitDialects[0], kLargeUnitDialects[1], 33000);
     for (const TLargeUnitDialect &main : kLargeUnitDialects) {
         SCOPED_TRACE(main.Name);
-        TLargeUnitHost host(main, kLargeUnitDialects[1], 40000);
-        QString error;
-        try {
-            host.Host->Run(main.Main({QStringLiteral("F40000(1)")}));
-        } catch (const Exception &e) {
-            error = e.Message;
-        }
-        EXPECT_TRUE(error.contains(QStringLiteral("F40000"))) << error.toStdString();
-        error.clear();
-        try {
-            host.Host->Run(main.Main({QStringLiteral("F39999(1, 2)")}));
-        } catch (const Exception &e) {
-            error = e.Message;
-        }
-        EXPECT_TRUE(error.contains(QStringLiteral("Too many parameters for method 'F39999'"))) << error.toStdString();
+        // A caller of each dialect beside the one unit.
+        TdiDirova *caller = host.Host->Scripter->AddScriptOfClass(main.ScriptClass(), QString());
+        caller->SetUnitName(QStringLiteral("Caller") + QLatin1String(main.Name));
+        host.Host->Scripter->SetCurrentScript(caller);
+        const QString beyond = host.Host->RunErrorOf(main.Main({QStringLiteral("F33000(1)")}));
+        EXPECT_TRUE(beyond.contains(QStringLiteral("F33000"))) << beyond.toStdString();
+        const QString extra = host.Host->RunErrorOf(main.Main({QStringLiteral("F32999(1, 2)")}));
+        EXPECT_TRUE(extra.contains(QStringLiteral("Too many parameters for method 'F32999'"))) << extra.toStdString();
+        EXPECT_EQ(host.Host->Run(main.Main({QStringLiteral("F32999(1)")})), QStringList{QStringLiteral("33000")});
     }
 }
 
@@ -135,10 +130,10 @@ TEST(LargeUnits, TheLastRoutineOfALargeUnitIsCheckedAsAnyOther)
 TEST(LargeUnits, LateCallsAndStoredImagesReachRoutinesBeyondTheFirst32768)
 {
     const TLargeUnitDialect &pascal = kLargeUnitDialects[1];
-    TLargeUnitHost host(kLargeUnitDialects[0], pascal, 40000);
-    const QString main = QStringLiteral("uses Big;\nvar o;\n{\n  o = Big;\n  ShowMessage(o.F39999(1));\n"
-                                        "  ShowMessage(o.F3(1));\n  ShowMessage(F39998(1));\n}\n");
-    const QStringList expected = {QStringLiteral("40000"), QStringLiteral("4"), QStringLiteral("39999")};
+    TLargeUnitHost host(kLargeUnitDialects[0], pascal, 33000);
+    const QString main = QStringLiteral("uses Big;\nvar o;\n{\n  o = Big;\n  ShowMessage(o.F32999(1));\n"
+                                        "  ShowMessage(o.F3(1));\n  ShowMessage(F32998(1));\n}\n");
+    const QStringList expected = {QStringLiteral("33000"), QStringLiteral("4"), QStringLiteral("32999")};
     EXPECT_EQ(host.Host->Run(main), expected);
     const QByteArray image = host.Main->SaveCodeToStream();
     host.Main->LoadCodeFromStream(image);
@@ -146,8 +141,8 @@ TEST(LargeUnits, LateCallsAndStoredImagesReachRoutinesBeyondTheFirst32768)
     host.Host->Scripter->Execute();
     EXPECT_EQ(host.Host->Shown, expected);
     // The unit's instance has no routine of a name it lacks.
-    EXPECT_TRUE(host.Host->RunErrorOf(QStringLiteral("uses Big;\nvar o;\n{\n  o = Big;\n  o.F40000(1);\n}\n"))
-                    .contains(QStringLiteral("Unknown method: 'F40000'")));
+    EXPECT_TRUE(host.Host->RunErrorOf(QStringLiteral("uses Big;\nvar o;\n{\n  o = Big;\n  o.F33000(1);\n}\n"))
+                    .contains(QStringLiteral("Unknown method: 'F33000'")));
 }
 
 namespace {
