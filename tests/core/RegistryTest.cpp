@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -618,8 +620,21 @@ TEST_F(Registry, MemberLookupsAgreeWithAPlainScanThroughAddsRenamesAndRemovals)
     auto pick = [&] { return pool[qsizetype(next(std::uint32_t(pool.size())))]; };
     TdiMethods &methods = k->Methods();
     for (int step = 0; step < 300; ++step) {
-        const std::uint32_t what = methods.Count() == 0 ? 0 : next(7);
-        if (what <= 3)
+        const std::uint32_t what = methods.Count() == 0 ? 0 : next(9);
+        std::vector<TdiMethod *> some;
+        if (what == 7) { // several at once, from anywhere, one of them named twice
+            for (int i = 0; i < methods.Count(); ++i)
+                if (next(3) == 0)
+                    some.push_back(methods.Items(i));
+            if (!some.empty())
+                some.push_back(some.front());
+        } else if (what == 8) { // several from the end: the index follows without a rebuild
+            for (int i = methods.Count() - 1 - int(next(4)); i < methods.Count(); ++i)
+                some.push_back(methods.Items(std::max(i, 0)));
+        }
+        if (what >= 7)
+            methods.RemoveEach(some);
+        else if (what <= 3)
             k->AddMethod(pick(), 0, tkNone, nullptr, Handler(&dummy), next(2) == 0);
         else if (what == 4)
             methods.Items(int(next(std::uint32_t(methods.Count()))))->SetName(pick());
@@ -627,6 +642,8 @@ TEST_F(Registry, MemberLookupsAgreeWithAPlainScanThroughAddsRenamesAndRemovals)
             methods.Remove(methods.Items(int(next(std::uint32_t(methods.Count())))));
         else // the last one leaves: the index follows without a rebuild
             methods.Remove(methods.Items(methods.Count() - 1));
+        for (int i = 0; i < methods.Count(); ++i)
+            ASSERT_EQ(methods.Items(i)->Index(), i) << step;
         for (const QString &probe : pool) {
             int last = -1, lastClass = -1;
             for (int i = 0; i < methods.Count(); ++i) {

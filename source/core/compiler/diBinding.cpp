@@ -6,6 +6,7 @@
 #include "diDirova.h"
 #include "diDirova.ScriptBased.h"
 #include "diErrors.h"
+#include "diLibrary.h"
 #include "diRttiDefine.h"
 #include "diScripter.h"
 #include "diVirtualMachine.h"
@@ -71,12 +72,16 @@ void CallMethod(TdiVirtualMachine &machine, const TdiMethod &method, const QStri
     method.Proc(&machine);
 }
 
-// A script-based object or form goes by its unit's script class, any other object by its own.
+// A script-based object or form goes by its unit's script class, a unit's own instance by the
+// class its routines and globals were registered in, any other object by its own.
 TdiClass *ClassForLateBinding(TdiVirtualMachine &machine)
 {
     TdiCustomScripter *scripter = ScripterOf(machine);
     if (!scripter)
         return nullptr;
+    if (auto *unit = CachedCast<TdiDirovaBasedLibrary>(machine.CurrentObject());
+        unit && unit->Scripter() == scripter && scripter->Classes().Contains(unit->FNewClass))
+        return unit->FNewClass;
     if (TdiDirova *runScript = RunScriptOf(machine.CurrentObject())) {
         if (TdiClass *c = scripter->ClassByName(runScript->ScriptInfo().ScriptClassName))
             return c;
@@ -445,10 +450,10 @@ void TdiCustomScripter::BindMember(TdiVirtualMachine &machine, TSimplifiedCode &
         return;
     }
 
-    const int memberIndex = int((word >> 2) & 0x7FFF);
+    const int memberIndex = memberword::Member(word);
     bool byIndex = !checkNames && !late;
     if (code.OpCode == inCallProc) {
-        const int classIndex = int((word >> 17) & 0x7FFF);
+        const int classIndex = memberword::Class(word);
         // A unit's own internal class is named after that unit's internal object, so its name
         // never matches across units: it is always this unit's own. Its members are still
         // checked by name in loaded code, where another unit may have added them in another

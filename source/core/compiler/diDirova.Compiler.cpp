@@ -2,6 +2,7 @@
 
 #include "diDirova.h"
 
+#include "diBinding.h"
 #include "diBulkMemory.h"
 #include "diErrors.h"
 #include "diScripter.h"
@@ -567,14 +568,14 @@ void TdiDirova::RecordMember(int kind, int memberIndex, const TdiClass *owner, T
         return;
     }
     const int classIndex = owner->Index();
-    if (memberIndex > 0x7FFF || classIndex < 0 || classIndex > 0x7FFF) {
-        // The binding word holds 15 bits of each: a member beyond them is found by its name
-        // when the call runs, like a member the compiler did not know.
+    if (classIndex < 0 || classIndex > memberword::kMaxClass) {
+        // A class outside the registry's positions is found by the member's name when the call
+        // runs, like a member the compiler did not know.
         code->vSave2 = kind;
         code->vString2.clear();
         return;
     }
-    code->vSave2 = std::int64_t(kind) + 4 * std::int64_t(memberIndex) + std::int64_t(classIndex) * (std::int64_t(1) << 17);
+    code->vSave2 = memberword::Make(kind, memberIndex, classIndex);
     code->vString2 = owner->Name();
 }
 

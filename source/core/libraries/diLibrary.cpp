@@ -149,18 +149,35 @@ void TdiDirovaBasedLibrary::DefineGlobal(TdiVariableInfo *variable)
     FPropList.push_back(property);
 }
 
+namespace {
+
+TdiMethods &MembersOf(TdiClass &c, const TdiMethod *) { return c.Methods(); }
+TdiProperties &MembersOf(TdiClass &c, const TdiProperty *) { return c.Properties(); }
+
+// Each class's members of the list leave it at once (all of them are the unit's class's):
+// one by one, a unit of many routines took time in the square of their number to close.
+template <typename Member>
+void RemoveFromTheirClasses(std::vector<Member *> &members)
+{
+    std::size_t from = 0;
+    while (from < members.size()) {
+        TdiClass *owner = members[from]->diClass();
+        std::size_t to = from + 1;
+        while (to < members.size() && members[to]->diClass() == owner)
+            ++to;
+        if (owner)
+            MembersOf(*owner, members[from]).RemoveEach(std::span<Member *const>(members.data() + from, to - from));
+        from = to;
+    }
+    members.clear();
+}
+
+} // namespace
+
 void TdiDirovaBasedLibrary::Finalize()
 {
-    for (TdiMethod *method : FMethodList) {
-        if (TdiClass *owner = method->diClass())
-            owner->Methods().Remove(method);
-    }
-    for (TdiProperty *property : FPropList) {
-        if (TdiClass *owner = property->diClass())
-            owner->Properties().Remove(property);
-    }
-    FMethodList.clear();
-    FPropList.clear();
+    RemoveFromTheirClasses(FMethodList);
+    RemoveFromTheirClasses(FPropList);
 }
 
 TdiDirova *TdiDirovaBasedLibrary::GetTargetScript(TdiVirtualMachine *machine)

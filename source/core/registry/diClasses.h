@@ -33,6 +33,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -228,6 +229,12 @@ public:
         BeforeChange();
         m_list.Remove(method);
     }
+    // Frees those of the given members that are in the list, in one pass.
+    void RemoveEach(std::span<TdiMethod *const> members)
+    {
+        BeforeChange();
+        m_list.RemoveEach(members);
+    }
     void Clear()
     {
         BeforeChange();
@@ -357,6 +364,12 @@ public:
     {
         BeforeChange();
         m_list.Remove(property);
+    }
+    // Frees those of the given members that are in the list, in one pass.
+    void RemoveEach(std::span<TdiProperty *const> members)
+    {
+        BeforeChange();
+        m_list.RemoveEach(members);
     }
     void Clear()
     {
@@ -703,8 +716,11 @@ public:
     }
     void AllMemberNamesChanged()
     {
-        if (m_watchingNames)
-            m_allNamesChangedAt = MemberGeneration();
+        if (!m_watchingNames)
+            return;
+        m_allNamesChangedAt = MemberGeneration();
+        // Every name changed now, none later: what each name remembered says no more.
+        m_nameChangedAt.clear();
     }
     static void MemberNameChangedIn(const TdiClass *c, QStringView name, bool all = false)
     {

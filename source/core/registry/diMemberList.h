@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 // Goes up whenever a member list of any registry changes (a member added, removed or renamed, or
@@ -94,6 +95,55 @@ public:
             Position(reinterpret_cast<T *>(m_slots[std::size_t(i)])) = i;
         m_owner->MemberNameChanged(item->Name());
         delete item;
+    }
+
+    // Frees those of items that are in the list, in one pass: removed one by one, each would move
+    // the positions of every member after it, which made a unit of many routines slow to close.
+    void RemoveEach(std::span<T *const> items)
+    {
+        MembersChanged();
+        std::vector<bool> gone(m_slots.size());
+        std::vector<T *> doomed;
+        int lowest = Count();
+        for (T *item : items) {
+            const int pos = PositionOf(item);
+            if (pos < 0 || gone[std::size_t(pos)])
+                continue;
+            gone[std::size_t(pos)] = true;
+            doomed.push_back(item);
+            lowest = std::min(lowest, pos);
+        }
+        if (doomed.empty())
+            return;
+        if (doomed.size() == 1) {
+            Remove(doomed.front());
+            return;
+        }
+        DetachHeirs();
+        TakeAllCopies();
+        const int count = Count();
+        // Members leaving from the end move no position: the index only forgets them.
+        const bool tail = !m_dirty && int(doomed.size()) == count - lowest;
+        int kept = lowest;
+        for (int i = lowest; i < count; ++i) {
+            const std::uintptr_t slot = m_slots[std::size_t(i)];
+            if (gone[std::size_t(i)]) {
+                if (tail)
+                    m_index.Remove(Peek(i)->Name(), i);
+                continue;
+            }
+            m_slots[std::size_t(kept)] = slot;
+            if (slot)
+                Position(reinterpret_cast<T *>(slot)) = kept;
+            ++kept;
+        }
+        m_slots.resize(std::size_t(kept));
+        if (!tail)
+            m_dirty = true;
+        // Told once: a name per member would be remembered by the registry for good.
+        m_owner->AllMemberNamesChanged();
+        for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
+            delete *it;
     }
 
     void Clear()
