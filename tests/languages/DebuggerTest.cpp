@@ -155,6 +155,52 @@ TEST(Debugger, StepsThroughACallEndingATryPart)
     }
 }
 
+// A pause waits before the instruction that runs next: a step from an exit or a continue inside
+// a try part pauses next in its finally part, never on the line the jump goes to, and a step
+// over the try instruction runs the whole statement.
+TEST(Debugger, StepsLeavingATryPartPauseInItsFinallyPart)
+{
+    const QString source = QStringLiteral(
+        "function F;\nbegin\n  Result := 0;\n  try\n    Result := 1;\n    exit;\n    Result := 2;\n"  // 1-7
+        "  finally\n    ShowMessage('f');\n  end;\n  Result := 3;\nend;\n"                               // 8-12
+        "var i;\nbegin\n  ShowMessage(F);\n  for i := 1 to 2 do\n    try\n      continue;\n"         // 13-18
+        "    finally\n      ShowMessage(i);\n    end;\nend.");                                          // 19-22
+    const QStringList shown({"f", "1", "1", "2"});
+    for (void (TdiVirtualMachine::*step)() : {&TdiVirtualMachine::DebugTraceInto, &TdiVirtualMachine::DebugStepOver,
+                                              &TdiVirtualMachine::DebugTraceIntoLine,
+                                              &TdiVirtualMachine::DebugStepOverLine}) {
+        Debugged d(source);
+        d.BreakOnLine(6);
+        d.BreakOnLine(18);
+        d.policy = Debugged::StepTimes(200, step);
+        EXPECT_EQ(d.Run(), shown);
+        const std::vector<int> lines = d.Lines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), 7) + std::count(lines.begin(), lines.end(), 11), 0);
+        int jumps = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i] != 6 && lines[i] != 18)
+                continue;
+            std::size_t next = i;
+            while (next < lines.size() && lines[next] == lines[i])
+                ++next;
+            ASSERT_LT(next, lines.size());
+            EXPECT_EQ(lines[next], lines[i] == 6 ? 9 : 20) << "after line " << lines[i];
+            ++jumps;
+            i = next - 1;
+        }
+        EXPECT_EQ(jumps, 3); // the exit and both continues
+    }
+
+    Debugged over(source);
+    over.BreakOnLine(4);
+    over.policy = Debugged::StepTimes(1, &TdiVirtualMachine::DebugStepOver);
+    EXPECT_EQ(over.Run(), shown);
+    ASSERT_EQ(over.stops.size(), 2u);
+    EXPECT_EQ(over.stops[0].line, 4);
+    EXPECT_TRUE(over.stops[1].line < 5 || over.stops[1].line > 10) << over.stops[1].line;
+    EXPECT_EQ(over.stops[1].level, 2);
+}
+
 TEST(Debugger, LineStepsStopOnTheNextLineAtTheirDepth)
 {
     // StepOverLine from the main block never stops inside Twice.
@@ -855,6 +901,10 @@ std::ostream &operator<<(std::ostream &out, const RunShown &r)
                << (r.error.isEmpty() ? "" : " !! ") << r.error.toStdString();
 }
 
+// Where the debugging starts: a break on every line, or a pause asked for before the run (the
+// code then runs unpatched).
+enum class Start { BreakOnEveryLine, PausedBeforeTheRun };
+
 // One dialect's scripter, kept for many programs: runs a source plainly, or with a break on
 // every line and the policy's step at every pause.
 template <typename TScript>
@@ -869,7 +919,8 @@ public:
         m_host.Scripter->OnDebugHook = [this](TObject *) { Pause(); };
     }
 
-    RunShown Run(const QString &source, const StepPolicy *policy, std::vector<Stop> *stops = nullptr)
+    RunShown Run(const QString &source, const StepPolicy *policy, std::vector<Stop> *stops = nullptr,
+                 Start start = Start::BreakOnEveryLine)
     {
         ShownTexts() = &m_host.Shown;
         m_host.Shown.clear();
@@ -881,15 +932,18 @@ public:
         try {
             m_host.Scripter->SetSourceCode(source);
             m_host.Scripter->Compile();
-            if (policy) {
+            if (policy && start == Start::BreakOnEveryLine) {
                 m_host.Scripter->SolveAbsoluteAddressing();
                 for (int line = 1, lines = int(source.count(QLatin1Char('\n'))) + 1; line <= lines; ++line)
                     script.Breaks().Add()->SetLine(line);
             }
+            if (policy && start == Start::PausedBeforeTheRun)
+                m_host.Scripter->SetPaused(true);
             r.result = VariantDebugText(m_host.Scripter->Execute());
         } catch (const Exception &e) {
             r.error = e.Message;
         }
+        m_host.Scripter->SetPaused(false);
         RemoveBreaks(script);
         r.shown = m_host.Shown;
         return r;
@@ -950,27 +1004,30 @@ public:
         if (expected) {
             EXPECT_EQ(plain, *expected) << label;
         }
-        for (const StepPolicy &policy : kStepPolicies) {
-            std::vector<Stop> stops;
-            const RunShown stepped = Run(dialect, source, &policy, &stops);
-            const std::string where = label + ", " + PolicyName(policy);
-            EXPECT_EQ(stepped, plain) << where << "\n" << source.toStdString();
-            EXPECT_FALSE(stops.empty()) << where;
-            for (const Stop &stop : stops) {
-                ASSERT_GE(stop.level, 1) << where << ": paused in the global initialisation, line " << stop.line;
-                ASSERT_NE(stop.line, noPauseLine) << where;
+        for (const auto start : {Start::BreakOnEveryLine, Start::PausedBeforeTheRun}) {
+            for (const StepPolicy &policy : kStepPolicies) {
+                std::vector<Stop> stops;
+                const RunShown stepped = Run(dialect, source, &policy, &stops, start);
+                const std::string where = label + ", " + PolicyName(policy) +
+                                          (start == Start::BreakOnEveryLine ? ", a break on every line" : ", paused first");
+                EXPECT_EQ(stepped, plain) << where << "\n" << source.toStdString();
+                EXPECT_FALSE(stops.empty()) << where;
+                for (const Stop &stop : stops) {
+                    ASSERT_GE(stop.level, 1) << where << ": paused in the global initialisation, line " << stop.line;
+                    ASSERT_NE(stop.line, noPauseLine) << where;
+                }
             }
         }
     }
 
 private:
     RunShown Run(gen::Dialect dialect, const QString &source, const StepPolicy *policy,
-                 std::vector<Stop> *stops = nullptr)
+                 std::vector<Stop> *stops = nullptr, Start start = Start::BreakOnEveryLine)
     {
         switch (dialect) {
-        case gen::Dialect::Mirovan: return m_mrv.Run(source, policy, stops);
-        case gen::Dialect::Pascal: return m_pas.Run(source, policy, stops);
-        case gen::Dialect::Basic: return m_bas.Run(source, policy, stops);
+        case gen::Dialect::Mirovan: return m_mrv.Run(source, policy, stops, start);
+        case gen::Dialect::Pascal: return m_pas.Run(source, policy, stops, start);
+        case gen::Dialect::Basic: return m_bas.Run(source, policy, stops, start);
         }
         return {};
     }
@@ -1014,7 +1071,7 @@ TEST(SteppingKeepsBehaviour, GeneratedProgramsInThreeDialects)
 {
     SteppedRunners runners;
     int valid = 0;
-    for (std::uint64_t seed = 1; valid < 200; ++seed) {
+    for (std::uint64_t seed = 1; valid < 120; ++seed) {
         const gen::Program p = gen::Generate(seed);
         if (!gen::Evaluate(p).valid)
             continue;

@@ -383,6 +383,7 @@ void TdiVirtualMachine::Halt()
     FNextInstruction = nullptr;
     FHalted = FRunning;
     FPaused = false;
+    FAutoPause = false; // the finally parts a halt still runs take no pending step
 }
 
 void TdiVirtualMachine::SetRunning(bool value)
