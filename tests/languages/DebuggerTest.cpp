@@ -2,8 +2,16 @@
 // from the scripter's debug hook, which the paused machine calls until it may go on.
 
 #include "DialectHost.h"
+#include "Languages.Basic.h"
+#include "Languages.MRV.h"
 #include "Languages.MRVPascal.h"
+#include "ProgramGenerator.h"
+#include "diConvert.h"
 #include "diDebugger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +153,52 @@ TEST(Debugger, StepsThroughACallEndingATryPart)
         EXPECT_EQ(d.Run(), QStringList({"a", "f", "c", "end"}));
         EXPECT_GT(d.stops.size(), 1u);
     }
+}
+
+// A pause waits before the instruction that runs next: a step from an exit or a continue inside
+// a try part pauses next in its finally part, never on the line the jump goes to, and a step
+// over the try instruction runs the whole statement.
+TEST(Debugger, StepsLeavingATryPartPauseInItsFinallyPart)
+{
+    const QString source = QStringLiteral(
+        "function F;\nbegin\n  Result := 0;\n  try\n    Result := 1;\n    exit;\n    Result := 2;\n"  // 1-7
+        "  finally\n    ShowMessage('f');\n  end;\n  Result := 3;\nend;\n"                               // 8-12
+        "var i;\nbegin\n  ShowMessage(F);\n  for i := 1 to 2 do\n    try\n      continue;\n"         // 13-18
+        "    finally\n      ShowMessage(i);\n    end;\nend.");                                          // 19-22
+    const QStringList shown({"f", "1", "1", "2"});
+    for (void (TdiVirtualMachine::*step)() : {&TdiVirtualMachine::DebugTraceInto, &TdiVirtualMachine::DebugStepOver,
+                                              &TdiVirtualMachine::DebugTraceIntoLine,
+                                              &TdiVirtualMachine::DebugStepOverLine}) {
+        Debugged d(source);
+        d.BreakOnLine(6);
+        d.BreakOnLine(18);
+        d.policy = Debugged::StepTimes(200, step);
+        EXPECT_EQ(d.Run(), shown);
+        const std::vector<int> lines = d.Lines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), 7) + std::count(lines.begin(), lines.end(), 11), 0);
+        int jumps = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i] != 6 && lines[i] != 18)
+                continue;
+            std::size_t next = i;
+            while (next < lines.size() && lines[next] == lines[i])
+                ++next;
+            ASSERT_LT(next, lines.size());
+            EXPECT_EQ(lines[next], lines[i] == 6 ? 9 : 20) << "after line " << lines[i];
+            ++jumps;
+            i = next - 1;
+        }
+        EXPECT_EQ(jumps, 3); // the exit and both continues
+    }
+
+    Debugged over(source);
+    over.BreakOnLine(4);
+    over.policy = Debugged::StepTimes(1, &TdiVirtualMachine::DebugStepOver);
+    EXPECT_EQ(over.Run(), shown);
+    ASSERT_EQ(over.stops.size(), 2u);
+    EXPECT_EQ(over.stops[0].line, 4);
+    EXPECT_TRUE(over.stops[1].line < 5 || over.stops[1].line > 10) << over.stops[1].line;
+    EXPECT_EQ(over.stops[1].level, 2);
 }
 
 TEST(Debugger, LineStepsStopOnTheNextLineAtTheirDepth)
@@ -809,6 +863,280 @@ TEST(Debugger, BreakInAUnitNotYetRunPausesWhenItFirstRuns)
     EXPECT_EQ(lines, std::vector<int>({3}));
     EXPECT_EQ(lib->Breaks().Items(0)->BreakList().size(), 1u);
     EXPECT_EQ(lib->CodeStream(), image);
+}
+
+// --- Stepping never changes what a program does --------------------------------------------------
+
+// What a debugger does at each pause.
+enum class StepPolicy { TraceInto, StepOver, TraceIntoLine, StepOverLine, RunUntilReturn, Continue, Mixed };
+constexpr StepPolicy kStepPolicies[] = {StepPolicy::TraceInto,      StepPolicy::StepOver, StepPolicy::TraceIntoLine,
+                                        StepPolicy::StepOverLine,   StepPolicy::RunUntilReturn,
+                                        StepPolicy::Continue,       StepPolicy::Mixed};
+
+const char *PolicyName(StepPolicy policy)
+{
+    switch (policy) {
+    case StepPolicy::TraceInto: return "trace into";
+    case StepPolicy::StepOver: return "step over";
+    case StepPolicy::TraceIntoLine: return "trace into line";
+    case StepPolicy::StepOverLine: return "step over line";
+    case StepPolicy::RunUntilReturn: return "run until return";
+    case StepPolicy::Continue: return "continue";
+    case StepPolicy::Mixed: return "every step in turn";
+    }
+    return "";
+}
+
+// What a run shows: its messages, its result (kind and value) or its error.
+struct RunShown {
+    QStringList shown;
+    QString result;
+    QString error;
+    bool operator==(const RunShown &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const RunShown &r)
+{
+    return out << r.shown.join(QLatin1Char('|')).toStdString() << " -> " << r.result.toStdString()
+               << (r.error.isEmpty() ? "" : " !! ") << r.error.toStdString();
+}
+
+// Where the debugging starts: a break on every line, or a pause asked for before the run (the
+// code then runs unpatched).
+enum class Start { BreakOnEveryLine, PausedBeforeTheRun };
+
+// One dialect's scripter, kept for many programs: runs a source plainly, or with a break on
+// every line and the policy's step at every pause.
+template <typename TScript>
+class SteppedRunner {
+public:
+    // Pauses beyond which a run goes on without breaks (a long loop stepped instruction by
+    // instruction would take long for nothing new).
+    static constexpr int kMaxPauses = 4000;
+
+    SteppedRunner()
+    {
+        m_host.Scripter->OnDebugHook = [this](TObject *) { Pause(); };
+    }
+
+    RunShown Run(const QString &source, const StepPolicy *policy, std::vector<Stop> *stops = nullptr,
+                 Start start = Start::BreakOnEveryLine)
+    {
+        ShownTexts() = &m_host.Shown;
+        m_host.Shown.clear();
+        m_policy = policy;
+        m_pauses = 0;
+        m_stops = stops;
+        RunShown r;
+        TdiDirova &script = *m_host.Scripter->CurrentScript();
+        try {
+            m_host.Scripter->SetSourceCode(source);
+            m_host.Scripter->Compile();
+            if (policy && start == Start::BreakOnEveryLine) {
+                m_host.Scripter->SolveAbsoluteAddressing();
+                for (int line = 1, lines = int(source.count(QLatin1Char('\n'))) + 1; line <= lines; ++line)
+                    script.Breaks().Add()->SetLine(line);
+            }
+            if (policy && start == Start::PausedBeforeTheRun)
+                m_host.Scripter->SetPaused(true);
+            r.result = VariantDebugText(m_host.Scripter->Execute());
+        } catch (const Exception &e) {
+            r.error = e.Message;
+        }
+        m_host.Scripter->SetPaused(false);
+        RemoveBreaks(script);
+        r.shown = m_host.Shown;
+        return r;
+    }
+
+private:
+    static void RemoveBreaks(TdiDirova &script)
+    {
+        while (script.Breaks().Count() > 0)
+            script.Breaks().Delete(script.Breaks().Items(0));
+    }
+
+    void Pause()
+    {
+        TdiVirtualMachine &m = *m_host.Scripter->CurrentMachine();
+        if (!m_policy) {
+            m.SetPaused(false);
+            return;
+        }
+        if (m_stops) {
+            const pSimplifiedCode entry = m.PrepareInstruction();
+            m_stops->push_back({entry ? entry->vString : QString(), m.DebugExecutionLine(), m.DebugStackLevel()});
+        }
+        if (++m_pauses > kMaxPauses) {
+            RemoveBreaks(*m_host.Scripter->CurrentScript());
+            m.SetPaused(false);
+            return;
+        }
+        StepPolicy policy = *m_policy;
+        if (policy == StepPolicy::Mixed)
+            policy = kStepPolicies[m_pauses % (std::size(kStepPolicies) - 1)];
+        switch (policy) {
+        case StepPolicy::TraceInto: m.DebugTraceInto(); break;
+        case StepPolicy::StepOver: m.DebugStepOver(); break;
+        case StepPolicy::TraceIntoLine: m.DebugTraceIntoLine(); break;
+        case StepPolicy::StepOverLine: m.DebugStepOverLine(); break;
+        case StepPolicy::RunUntilReturn: m.DebugRunUntilReturn(); break;
+        case StepPolicy::Continue:
+        case StepPolicy::Mixed: m.SetPaused(false); break;
+        }
+    }
+
+    TDialectHost<TScript> m_host;
+    const StepPolicy *m_policy = nullptr;
+    int m_pauses = 0;
+    std::vector<Stop> *m_stops = nullptr;
+};
+
+// The three dialects' runners; each source is run plainly first, then under every policy.
+class SteppedRunners {
+public:
+    // Failures name the source's label, the dialect and the policy. Every run pauses, and
+    // never in the global initialisation (level 0) nor on a line of noPauseLine.
+    void ExpectSameUnderEveryPolicy(const std::string &label, gen::Dialect dialect, const QString &source,
+                                    const RunShown *expected = nullptr, int noPauseLine = 0)
+    {
+        const RunShown plain = Run(dialect, source, nullptr);
+        if (expected) {
+            EXPECT_EQ(plain, *expected) << label;
+        }
+        for (const auto start : {Start::BreakOnEveryLine, Start::PausedBeforeTheRun}) {
+            for (const StepPolicy &policy : kStepPolicies) {
+                std::vector<Stop> stops;
+                const RunShown stepped = Run(dialect, source, &policy, &stops, start);
+                const std::string where = label + ", " + PolicyName(policy) +
+                                          (start == Start::BreakOnEveryLine ? ", a break on every line" : ", paused first");
+                EXPECT_EQ(stepped, plain) << where << "\n" << source.toStdString();
+                EXPECT_FALSE(stops.empty()) << where;
+                for (const Stop &stop : stops) {
+                    ASSERT_GE(stop.level, 1) << where << ": paused in the global initialisation, line " << stop.line;
+                    ASSERT_NE(stop.line, noPauseLine) << where;
+                }
+            }
+        }
+    }
+
+private:
+    RunShown Run(gen::Dialect dialect, const QString &source, const StepPolicy *policy,
+                 std::vector<Stop> *stops = nullptr, Start start = Start::BreakOnEveryLine)
+    {
+        switch (dialect) {
+        case gen::Dialect::Mirovan: return m_mrv.Run(source, policy, stops, start);
+        case gen::Dialect::Pascal: return m_pas.Run(source, policy, stops, start);
+        case gen::Dialect::Basic: return m_bas.Run(source, policy, stops, start);
+        }
+        return {};
+    }
+
+    SteppedRunner<TdiMRVScript> m_mrv;
+    SteppedRunner<TdiMRVPascalScript> m_pas;
+    SteppedRunner<TdiBasicScript> m_bas;
+};
+
+QString ScriptFixture(const QString &name)
+{
+    QFile file(QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../scripts/") + name));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Exit, break and continue out of try parts and out of finally parts, a call whose routine ends
+// in a try statement made inside another one, an exception through a finally part: the output
+// and the result are the plain run's under every way of stepping.
+TEST(SteppingKeepsBehaviour, TryPartsLeftByJumpsInThreeDialects)
+{
+    SteppedRunners runners;
+    const struct {
+        gen::Dialect dialect;
+        const char *file;
+    } fixtures[] = {{gen::Dialect::Mirovan, "mrv/finally_jumps"},
+                    {gen::Dialect::Pascal, "pas/finally_jumps"},
+                    {gen::Dialect::Basic, "bas/finally_jumps"}};
+    for (const auto &f : fixtures) {
+        const QString name = QString::fromLatin1(f.file);
+        const QString source = ScriptFixture(name + QStringLiteral(".") + name.left(3));
+        ASSERT_FALSE(source.isEmpty()) << f.file;
+        RunShown expected;
+        expected.shown = ScriptFixture(name + QStringLiteral(".out")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        expected.result = QStringLiteral("Null");
+        runners.ExpectSameUnderEveryPolicy(f.file, f.dialect, source, &expected);
+    }
+}
+
+// The generated programs (as scripts/fuzz.sh programs runs them) under every way of stepping.
+TEST(SteppingKeepsBehaviour, GeneratedProgramsInThreeDialects)
+{
+    SteppedRunners runners;
+    int valid = 0;
+    for (std::uint64_t seed = 1; valid < 120; ++seed) {
+        const gen::Program p = gen::Generate(seed);
+        if (!gen::Evaluate(p).valid)
+            continue;
+        ++valid;
+        for (const gen::Dialect d : {gen::Dialect::Mirovan, gen::Dialect::Pascal, gen::Dialect::Basic}) {
+            if (d == gen::Dialect::Basic && p.usesContinue)
+                continue; // Basic has no continue
+            runners.ExpectSameUnderEveryPolicy("seed " + std::to_string(seed), d,
+                                               QString::fromStdString(gen::Print(p, d)));
+        }
+    }
+}
+
+
+// A global's initialiser runs in the global initialisation, before the main block: a break on
+// its line never pauses there, whatever step is taken afterwards, and a pause asked for before
+// the run waits for the main block.
+TEST(SteppingKeepsBehaviour, BreakOnAGlobalsInitialiserNeverPausesTheInitialisation)
+{
+    const struct {
+        gen::Dialect dialect;
+        const char *source;
+    } cases[] = {
+        {gen::Dialect::Basic, "Dim g = 7\nDim h = 5\nSub S\n  ShowMessage(g & h)\nEnd Sub\nh = h + 1\nS\n"},
+        {gen::Dialect::Pascal,
+         "const g = 7;\nvar h;\nprocedure S;\nbegin\n  ShowMessage(IntToStr(g) + IntToStr(h));\nend;\n"
+         "begin\n  h := 6;\n  S;\nend."},
+        {gen::Dialect::Mirovan,
+         "const g = 7;\nvar h;\nvoid S\n{\n  ShowMessage(IntToStr(g) + IntToStr(h));\n}\n{\n  h = 6;\n  S;\n}\n"},
+    };
+    SteppedRunners runners;
+    for (const auto &c : cases) {
+        const QString source = QString::fromLatin1(c.source);
+        RunShown expected;
+        expected.shown = QStringList({"76"});
+        expected.result = QStringLiteral("Null");
+        // Every line has a break; line 1's only code is the initialiser's.
+        runners.ExpectSameUnderEveryPolicy(c.source, c.dialect, source, &expected, 1);
+    }
+
+    // Before the run, paused: the initialiser's code runs, then the main block waits.
+    TDialectHost<TdiBasicScript> host;
+    host.Scripter->SetSourceCode(QString::fromLatin1(cases[0].source));
+    host.Scripter->Compile();
+    const TSimplifiedCode *code = host.Unit().FirstInstruction();
+    while (code && code->OpCode != inPrepare && InstructionRow(code) != 0)
+        code = code->Next;
+    ASSERT_TRUE(code && code->OpCode != inPrepare) << "line 1's code belongs to the global initialisation";
+    std::vector<Stop> stops;
+    host.Scripter->OnDebugHook = [&](TObject *) {
+        TdiVirtualMachine &m = *host.Scripter->CurrentMachine();
+        stops.push_back({QString(), m.DebugExecutionLine(), m.DebugStackLevel()});
+        m.DebugTraceInto();
+    };
+    host.Unit().Breaks().Add()->SetLine(1);
+    host.Scripter->SetPaused(true);
+    host.Shown.clear();
+    EXPECT_EQ(VariantDebugText(host.Scripter->Execute()), QStringLiteral("Null"));
+    EXPECT_EQ(host.Shown, QStringList({"76"}));
+    ASSERT_FALSE(stops.empty());
+    EXPECT_EQ(stops.front().level, 1);
+    EXPECT_EQ(stops.front().line, 6); // h = h + 1
+    for (const Stop &stop : stops)
+        EXPECT_GE(stop.level, 1) << stop.line;
+    EXPECT_FALSE(host.Scripter->Paused());
 }
 
 } // namespace

@@ -34,14 +34,56 @@ void TdiVirtualMachine::SetPaused(bool value)
 // After an instruction, in every loop while a step flag is set.
 void TdiVirtualMachine::DebugStep()
 {
-    if (FAutoPause && DebugExecutionLine() != FAutoPauseCurLine && FMaxPauseStackLevel >= Level()) {
-        FAutoPause = false;
-        SetPaused(true);
+    DebugPausePoint();
+    if (FCallExecHookEvent && OnExecHook)
+        OnExecHook(this);
+}
+
+bool TdiVirtualMachine::LeavesActiveRange(const TSimplifiedCode *next) const
+{
+    if (!next)
+        return true;
+    // A part of an outer level does not concern a routine called from it.
+    const TActiveRange *active = FActiveRange;
+    if (!active || active->level != Level())
+        return false;
+    const TRunRange &range = *active->range;
+    return next == range.stop || next == range.stop2 || next->Dummy < range.low || next->Dummy >= range.high;
+}
+
+// Every pause waits before the instruction that really runs next. Where the loop is about to
+// leave a try statement's part (a jump out of it, the end of the routine, the part's own end),
+// the next instruction is not that one: the finally part, or the part around, runs first. So
+// nothing is decided there; the step and the pause carry over to the next point, the first
+// instruction of the finally part or the one after the try statement.
+void TdiVirtualMachine::DebugPausePoint()
+{
+    if ((!FPaused && !FAutoPause) || LeavesActiveRange(FNextInstruction))
+        return;
+    if (FAutoPause) {
+        const int level = Level();
+        switch (FPendingStep) {
+        case psLine:
+            if (DebugExecutionLine() != FAutoPauseCurLine && FMaxPauseStackLevel >= level) {
+                FAutoPause = false;
+                SetPaused(true);
+            }
+            break;
+        case psTraceInto:
+            // The machine was never said to be unpaused: it goes on being paused.
+            FAutoPause = false;
+            FPaused = true;
+            break;
+        case psStepOver:
+            if (level < FMaxPauseStackLevel || (level == FMaxPauseStackLevel && RangeDepth() <= FMaxPauseRangeDepth)) {
+                FAutoPause = false;
+                SetPaused(true);
+            }
+            break;
+        }
     }
     if (FPaused)
         PausedHook();
-    if (FCallExecHookEvent && OnExecHook)
-        OnExecHook(this);
 }
 
 int TdiVirtualMachine::DebugExecutionLine() const
@@ -50,18 +92,31 @@ int TdiVirtualMachine::DebugExecutionLine() const
 }
 
 // --- Stepping ------------------------------------------------------------------------------------
+//
+// A step never runs an instruction itself: it says where the next pause is and lets the loop
+// that waits in PausedHook go on. Only the loops run code, with their checks of where a try
+// statement's part ends and of the inline calls' frames, so a stepped run does exactly what a
+// plain one does.
+
+void TdiVirtualMachine::StartStep(TPendingStep kind, int maxLevel)
+{
+    FAutoPause = true;
+    FPendingStep = kind;
+    FAutoPauseCurLine = DebugExecutionLine();
+    FMaxPauseStackLevel = maxLevel;
+    FMaxPauseRangeDepth = RangeDepth();
+}
 
 void TdiVirtualMachine::DebugTraceInto()
 {
     if (FPaused) {
-        // Runs the next instruction here, still paused: a script call it makes pauses after
-        // the called routine's first instruction.
-        FCurrentInstruction = FNextInstruction;
-        if (!FCurrentInstruction) {
+        if (!FNextInstruction) {
             SetPaused(false);
         } else {
-            FNextInstruction = FCurrentInstruction->Next;
-            FCurrentInstruction->Compute(this);
+            // The next instruction runs, still paused as far as anybody is told: a script call
+            // it makes pauses after the called routine's first instruction.
+            StartStep(psTraceInto, INT_MAX);
+            FPaused = false;
         }
     }
     CallSingleDebugHook();
@@ -71,13 +126,10 @@ void TdiVirtualMachine::DebugStepOver()
 {
     if (FPaused) {
         SetPaused(false);
-        FCurrentInstruction = FNextInstruction;
-        if (FCurrentInstruction) {
-            // Not paused: a script call runs to its end unless a breakpoint stops it.
-            FNextInstruction = FCurrentInstruction->Next;
-            FCurrentInstruction->Compute(this);
-            SetPaused(true);
-        }
+        // Not paused: a script call, or a try statement, runs to its end unless a breakpoint
+        // stops it; then the machine pauses again.
+        if (FNextInstruction)
+            StartStep(psStepOver, Level());
     }
     CallSingleDebugHook();
 }
@@ -85,9 +137,7 @@ void TdiVirtualMachine::DebugStepOver()
 void TdiVirtualMachine::StartLineStep(int maxLevel)
 {
     if (FPaused) {
-        FAutoPause = true;
-        FAutoPauseCurLine = DebugExecutionLine();
-        FMaxPauseStackLevel = maxLevel;
+        StartStep(psLine, maxLevel);
         FPaused = false; // the step ends the pause without telling anybody: it pauses again soon
     }
     CallSingleDebugHook();
@@ -165,12 +215,15 @@ void TdiVirtualMachine::ExecuteDebugCode(pSimplifiedCode first, int reserved, in
         int argBase, indexBase, outputArgIndex, debugLevel, tempTop, inTryExcept, indexBase2;
         TObject *object;
         std::int64_t klass;
+        TPendingStep pendingStep;
+        int pauseLine, maxPauseLevel, maxPauseRangeDepth;
     };
     const TSaved saved{FPaused, FCallExecHookEvent, FAutoPause, FCurrentInstruction, FNextInstruction,
                        PrepareInstruction(), FStopInstruction, FStackTop, FStackBase, FInputBase, FOutputBase,
                        FInputOffset, FOutputOffset, FCurrentInputArgBase, FCurrentArrayIndexBase,
                        FCurrentOutputArgIndex, Level(), FTempStackTop, FInTryExcept, FIndexBase,
-                       FCurrentObject, FCurrentClass};
+                       FCurrentObject, FCurrentClass, FPendingStep, FAutoPauseCurLine, FMaxPauseStackLevel,
+                       FMaxPauseRangeDepth};
     const bool outputInStack = unsigned(FOutputBase) < unsigned(kStackSize);
     const Variant result = outputInStack ? Slot(FOutputBase) : Variant();
     globalLow = std::max(globalLow, 0);
@@ -185,6 +238,10 @@ void TdiVirtualMachine::ExecuteDebugCode(pSimplifiedCode first, int reserved, in
         FPaused = saved.paused;
         FCallExecHookEvent = saved.callExecHook;
         FAutoPause = saved.autoPause;
+        FPendingStep = saved.pendingStep;
+        FAutoPauseCurLine = saved.pauseLine;
+        FMaxPauseStackLevel = saved.maxPauseLevel;
+        FMaxPauseRangeDepth = saved.maxPauseRangeDepth;
         FCurrentInstruction = saved.current;
         FNextInstruction = saved.next;
         FStopInstruction = saved.stop;

@@ -3113,6 +3113,15 @@ void TdiVirtualMachine::RunLoop()
 void TdiVirtualMachine::RunRange(pSimplifiedCode stop, pSimplifiedCode stop2, int low, int high)
 {
     const TRunRange range{stop, stop2, low, high};
+    const TActiveRange active{&range, FActiveRange, Level(), RangeDepth() + 1};
+    struct TScope {
+        TdiVirtualMachine &machine;
+        const TActiveRange *outer;
+        ~TScope() { machine.FActiveRange = outer; }
+    } scope{*this, FActiveRange};
+    FActiveRange = &active;
+    if (FStepFlags != 0) [[unlikely]]
+        DebugPausePoint(); // a step may end before the part's first instruction
     for (;;) {
         if (FStepFlags == 0) [[likely]] {
             if (!RunFast<true>(FNextInstruction, range))

@@ -232,8 +232,10 @@ Variant TdiVirtualMachine::Run(const QString &label, Variant *args, int count, b
             FRunning = false;
             DoRunningChanged();
         }
-        if (!anyRunning)
+        if (!anyRunning) {
             FPaused = false;
+            FAutoPause = false; // no step outlives the run it was taken in
+        }
         FScript->SwapCurrentScript(previousScript);
         // A top-level run always ends the halt it may have started, also when the unwinding
         // failed: otherwise the machine would refuse every later run.
@@ -321,13 +323,20 @@ void TdiVirtualMachine::InitializeGlobals(bool callBeforeExecute)
     FStackTop = 0;
     pSimplifiedCode code = FScript->FirstInstruction();
     try {
-        // The same steps as any other code: a step budget, the exec hook and Halt reach
-        // the global initialisation too (a stored image may hold a loop there).
+        // No frame, no pause and no step: a breakpoint on an initialiser's line is passed by
+        // (its instruction's Next is the original's copy) and waits for a later run of that
+        // line's code, if any. The step budget, the exec hook and Halt reach the global
+        // initialisation as any other code (a stored image may hold a loop there).
         while (code && code->OpCode != inPrepare) {
+            if (code->OpCode == inBreakPoint) {
+                code = code->Next;
+                continue;
+            }
             FCurrentInstruction = code;
             FNextInstruction = code->Next;
             code->Compute.Code(code->Compute.Data, this);
-            AfterStep();
+            if (FCallExecHookEvent && OnExecHook)
+                OnExecHook(this);
             code = FNextInstruction;
         }
         if (FHalted) {
@@ -374,6 +383,7 @@ void TdiVirtualMachine::Halt()
     FNextInstruction = nullptr;
     FHalted = FRunning;
     FPaused = false;
+    FAutoPause = false; // the finally parts a halt still runs take no pending step
 }
 
 void TdiVirtualMachine::SetRunning(bool value)

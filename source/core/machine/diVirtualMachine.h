@@ -23,6 +23,7 @@
 #include "diVariant.h"
 
 #include <QString>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -345,6 +346,12 @@ protected:
     int Level() const { return int((FLevelRecord - FramesBase()) / sizeof(TInlineFrame)); }
     void SetLevel(int level) { FLevelRecord = FramesBase() + std::uintptr_t(unsigned(level)) * sizeof(TInlineFrame); }
     int FMaxPauseStackLevel = 0;
+    // What the pending step (FAutoPause) waits for: another line (the line steps), or the next
+    // instruction to run at a nesting level of at most FMaxPauseStackLevel and, at that level,
+    // inside at most FMaxPauseRangeDepth parts of try statements (trace into, step over).
+    enum TPendingStep : std::uint8_t { psLine, psTraceInto, psStepOver };
+    TPendingStep FPendingStep = psLine;
+    int FMaxPauseRangeDepth = INT_MAX;
     QString FTempCurrentPropertyName;
     std::unique_ptr<TdiDirovaBreakPoints> FBreakPoints;
     std::unique_ptr<TdiMachineAttachment> FDebugWatches;
@@ -438,6 +445,11 @@ private:
             DebugStep();
     }
     void DebugStep();
+    // The pause part of DebugStep: a pending step that ends before FNextInstruction, and the
+    // pause. Neither happens where that instruction is not what runs next (there is none, or it
+    // lies outside the try statement's part being run). RunRange asks it alone before a part's
+    // first instruction too.
+    void DebugPausePoint();
     // The watch's count ran out at FCurrentInstruction with FStackTop the stack's top: the
     // watch runs as a native call would (a run of this machine meanwhile starts above the top).
     [[gnu::noinline, gnu::cold]] void WatchExpired();
@@ -449,6 +461,7 @@ private:
     }
     // Starts a line step that may pause at loop nesting maxLevel or less.
     void StartLineStep(int maxLevel);
+    void StartStep(TPendingStep kind, int maxLevel);
     struct TSavedFrame {
         int stackBase, inputBase, outputBase, inputOffset, outputOffset;
         int argBase, indexBase, outputArgIndex, top;
@@ -519,6 +532,17 @@ private:
         int low = 0, high = 0;
     };
     template <bool Ranged> bool RunFast(pSimplifiedCode start, const TRunRange &range);
+    // The try statement's part a ranged run goes through (RunRange), innermost first: the
+    // debugger pauses only before an instruction the run will really take.
+    struct TActiveRange {
+        const TRunRange *range;
+        const TActiveRange *outer;
+        int level; // the nesting level the part runs at
+        int depth; // parts running, at every level, this one included
+    };
+    const TActiveRange *FActiveRange = nullptr;
+    int RangeDepth() const { return FActiveRange ? FActiveRange->depth : 0; }
+    bool LeavesActiveRange(const TSimplifiedCode *next) const;
 
     // --- Routines of integers (diVirtualMachine.IntegerRoutines.cpp) ----------------------------
     // A routine whose code computes with integer values alone (its parameters, its locals, integer
