@@ -531,4 +531,30 @@ end.)");
                              "-- close", "BeforeClose 1", "AfterClose 0"}));
 }
 
+// A handler may free the data set that raises its event, in any of its events: the data set
+// finishes the operation whole, and the script meets it as gone afterwards.
+TEST_F(EventAdapters, AHandlerMayFreeTheDataSetThatRaisesAnyOfItsEvents)
+{
+    const QStringList events = {"BeforeOpen",   "AfterOpen",   "BeforeClose",  "AfterClose",  "BeforeInsert",
+                                "AfterInsert",  "BeforeEdit",  "AfterEdit",    "BeforePost",  "AfterPost",
+                                "BeforeCancel", "AfterCancel", "BeforeDelete", "AfterDelete", "BeforeScroll",
+                                "AfterScroll",  "BeforeRefresh", "AfterRefresh", "OnNewRecord"};
+    QString unit = QStringLiteral("var T, Freed;\nprocedure Gone(DataSet);\nbegin\n  if not Freed then\n  begin\n"
+                                  "    Freed := True;\n    DataSet.Free;\n  end;\nend;\n"
+                                  "procedure Exercise;\nbegin\n  try\n"
+                                  "    T.CreateDataSet; T.Append; T.FieldByName('N').AsInteger := 1; T.Post;\n"
+                                  "    T.Append; T.Cancel; T.Edit; T.Post; T.Insert; T.FieldByName('N').AsInteger := 2; T.Post;\n"
+                                  "    T.First; T.Next; T.Refresh; T.Delete; T.Close;\n"
+                                  "  except\n  end;\nend;\nbegin\n");
+    QStringList expected;
+    for (const QString &e : events) {
+        unit += QStringLiteral("  Freed := False;\n  T := TFDMemTable.Create(nil);\n  T.FieldDefs.Add('N', ftInteger);\n"
+                               "  T.%1 := 'Gone';\n  Exercise;\n  if Freed then Emit('%1 freed') else Emit('%1 kept');\n")
+                    .arg(e);
+        expected << e + QStringLiteral(" freed");
+    }
+    unit += QStringLiteral("end.\n");
+    EXPECT_EQ(Run(unit), expected);
+}
+
 } // namespace
