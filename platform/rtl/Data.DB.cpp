@@ -858,7 +858,9 @@ void TDataSet::Refilter()
 void TDataSet::Refresh()
 {
     CheckActive();
+    m_beforeRefresh(this);
     Refilter();
+    m_afterRefresh(this);
 }
 
 TDataSet::~TDataSet()
@@ -879,6 +881,7 @@ void TDataSet::SetActive(bool active)
     if (active == Active())
         return;
     if (active) {
+        m_beforeOpen(this);
         InternalPrepare();
         m_fields.clear();
         m_fields.resize(std::size_t(m_fieldDefs.Count())); // each made when first asked for
@@ -902,7 +905,10 @@ void TDataSet::SetActive(bool active)
         Notify(TDataEvent::deUpdateState);
         Notify(TDataEvent::deDataSetChange);
         m_afterOpen(this);
+        if (Active() && m_pos >= 0) // the handler may have closed it again
+            m_afterScroll(this);
     } else {
+        m_beforeClose(this);
         m_state = TDataSetState::dsInactive;
         m_buffer.clear();
         m_modified = false;
@@ -912,6 +918,7 @@ void TDataSet::SetActive(bool active)
         m_bof = m_eof = true;
         Notify(TDataEvent::deUpdateState);
         Notify(TDataEvent::deDataSetChange);
+        m_afterClose(this);
     }
 }
 
@@ -1032,6 +1039,7 @@ void TDataSet::Resync()
 void TDataSet::First()
 {
     CheckBrowseMode();
+    m_beforeScroll(this);
     MoveTo(StoredCount() > 0 ? 0 : -1);
     m_bof = true;
     m_eof = StoredCount() == 0;
@@ -1040,6 +1048,7 @@ void TDataSet::First()
 void TDataSet::Last()
 {
     CheckBrowseMode();
+    m_beforeScroll(this);
     MoveTo(StoredCount() - 1);
     m_eof = true;
     m_bof = StoredCount() == 0;
@@ -1048,6 +1057,7 @@ void TDataSet::Last()
 void TDataSet::Next()
 {
     CheckBrowseMode();
+    m_beforeScroll(this);
     if (m_pos + 1 < StoredCount()) {
         MoveTo(m_pos + 1);
         m_bof = m_eof = false;
@@ -1059,6 +1069,7 @@ void TDataSet::Next()
 void TDataSet::Prior()
 {
     CheckBrowseMode();
+    m_beforeScroll(this);
     if (m_pos > 0) {
         MoveTo(m_pos - 1);
         m_bof = m_eof = false;
@@ -1070,6 +1081,7 @@ void TDataSet::Prior()
 int TDataSet::MoveBy(int distance)
 {
     CheckBrowseMode();
+    m_beforeScroll(this);
     const int count = StoredCount();
     if (count == 0)
         return 0;
@@ -1095,6 +1107,7 @@ void TDataSet::SetRecNo(int recNo)
     CheckBrowseMode();
     if (recNo < 1 || recNo > StoredCount())
         throw EDatabaseError(QStringLiteral("Record number %1 out of range").arg(recNo));
+    m_beforeScroll(this);
     MoveTo(recNo - 1);
     m_bof = m_eof = false;
 }
@@ -1131,16 +1144,23 @@ void TDataSet::BeginEdit(TDataSetState state, int insertAt)
 
 void TDataSet::Insert()
 {
-    CheckBrowseMode();
-    m_buffer.assign(m_fields.size(), QVariant());
-    BeginEdit(TDataSetState::dsInsert, std::max(m_pos, 0));
+    BeginInsert(false);
 }
 
 void TDataSet::Append()
 {
+    BeginInsert(true);
+}
+
+void TDataSet::BeginInsert(bool atEnd)
+{
     CheckBrowseMode();
+    m_beforeInsert(this);
+    m_beforeScroll(this);
     m_buffer.assign(m_fields.size(), QVariant());
-    BeginEdit(TDataSetState::dsInsert, StoredCount());
+    BeginEdit(TDataSetState::dsInsert, atEnd ? StoredCount() : std::max(m_pos, 0));
+    m_afterInsert(this);
+    m_afterScroll(this);
 }
 
 void TDataSet::Edit()
@@ -1152,10 +1172,12 @@ void TDataSet::Edit()
         Append();
         return;
     }
+    m_beforeEdit(this);
     m_buffer.resize(m_fields.size());
     for (std::size_t i = 0; i < m_fields.size(); ++i)
         m_buffer[i] = StoredValue(m_pos, int(i));
     BeginEdit(TDataSetState::dsEdit, m_pos);
+    m_afterEdit(this);
 }
 
 void TDataSet::Post()
@@ -1195,6 +1217,20 @@ void TDataSet::Cancel()
 {
     if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
         return;
+    const bool inserting = m_state == TDataSetState::dsInsert;
+    m_beforeCancel(this);
+    if (inserting)
+        m_beforeScroll(this);
+    DropEdit();
+    m_afterCancel(this);
+    if (inserting)
+        m_afterScroll(this);
+}
+
+void TDataSet::DropEdit()
+{
+    if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
+        return;
     m_buffer.clear();
     m_modified = false;
     SetState(TDataSetState::dsBrowse);
@@ -1210,9 +1246,11 @@ void TDataSet::Delete()
         Cancel();
         return;
     }
-    Cancel();
     if (StoredCount() == 0)
         throw EDatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    m_beforeDelete(this);
+    m_beforeScroll(this);
+    DropEdit(); // the record goes, with the changes made to it
     WriteDelete(m_pos);
     StoreDelete(m_pos);
     const int count = StoredCount();
@@ -1220,6 +1258,8 @@ void TDataSet::Delete()
     m_bof = m_pos <= 0;
     m_eof = count == 0;
     Notify(TDataEvent::deDataSetChange);
+    m_afterDelete(this);
+    m_afterScroll(this);
 }
 
 void TDataSet::AppendRecord(const QVariantList &values)
@@ -1301,6 +1341,7 @@ void TDataSet::GotoBookmark(const TBookmark &bookmark)
         throw EDatabaseError(QStringLiteral("Record not found"));
     quint64 id = 0;
     std::memcpy(&id, bookmark.constData(), sizeof id);
+    m_beforeScroll(this);
     MoveTo(PositionOfId(id));
     m_bof = m_eof = false;
 }
@@ -1392,6 +1433,7 @@ bool TDataSet::Locate(const QString &keyFields, const QVariant &keyValues, TLoca
     const int pos = FindKeys(keyFields, keyValues, options);
     if (pos < 0)
         return false;
+    m_beforeScroll(this);
     MoveTo(pos);
     m_bof = m_eof = false;
     return true;

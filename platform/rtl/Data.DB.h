@@ -435,11 +435,33 @@ class TDataSet : public TComponent {
     Q_PROPERTY(TFields *Fields READ FieldsObject)
     Q_PROPERTY(QString Filter READ Filter WRITE SetFilter)
     Q_PROPERTY(bool Filtered READ Filtered WRITE SetFiltered)
-    Q_PROPERTY(TDataSetNotifyEvent AfterOpen READ AfterOpen WRITE SetAfterOpen)
-    Q_PROPERTY(TDataSetNotifyEvent BeforePost READ BeforePost WRITE SetBeforePost)
-    Q_PROPERTY(TDataSetNotifyEvent AfterPost READ AfterPost WRITE SetAfterPost)
-    Q_PROPERTY(TDataSetNotifyEvent AfterScroll READ AfterScroll WRITE SetAfterScroll)
-    Q_PROPERTY(TDataSetNotifyEvent OnNewRecord READ OnNewRecord WRITE SetOnNewRecord)
+    // The data set's own events, each with the data set as its one argument. In the order they
+    // run: Open (BeforeOpen, AfterOpen, AfterScroll when there is a record), Close (BeforeClose,
+    // AfterClose), Insert and Append (BeforeInsert, BeforeScroll, OnNewRecord, AfterInsert,
+    // AfterScroll), Edit (BeforeEdit, AfterEdit), Post (BeforePost, AfterPost), Cancel
+    // (BeforeCancel, AfterCancel; BeforeScroll and AfterScroll around it for a new record),
+    // Delete (BeforeDelete, BeforeScroll, AfterDelete, AfterScroll), moving (BeforeScroll, then
+    // AfterScroll when the cursor went to another record) and Refresh (BeforeRefresh,
+    // AfterRefresh). A Before handler that raises stops the operation: nothing changes.
+    Q_PROPERTY(TDataSetNotifyEvent BeforeOpen MEMBER m_beforeOpen)
+    Q_PROPERTY(TDataSetNotifyEvent AfterOpen MEMBER m_afterOpen)
+    Q_PROPERTY(TDataSetNotifyEvent BeforeClose MEMBER m_beforeClose)
+    Q_PROPERTY(TDataSetNotifyEvent AfterClose MEMBER m_afterClose)
+    Q_PROPERTY(TDataSetNotifyEvent BeforeInsert MEMBER m_beforeInsert)
+    Q_PROPERTY(TDataSetNotifyEvent AfterInsert MEMBER m_afterInsert)
+    Q_PROPERTY(TDataSetNotifyEvent BeforeEdit MEMBER m_beforeEdit)
+    Q_PROPERTY(TDataSetNotifyEvent AfterEdit MEMBER m_afterEdit)
+    Q_PROPERTY(TDataSetNotifyEvent BeforePost MEMBER m_beforePost)
+    Q_PROPERTY(TDataSetNotifyEvent AfterPost MEMBER m_afterPost)
+    Q_PROPERTY(TDataSetNotifyEvent BeforeCancel MEMBER m_beforeCancel)
+    Q_PROPERTY(TDataSetNotifyEvent AfterCancel MEMBER m_afterCancel)
+    Q_PROPERTY(TDataSetNotifyEvent BeforeDelete MEMBER m_beforeDelete)
+    Q_PROPERTY(TDataSetNotifyEvent AfterDelete MEMBER m_afterDelete)
+    Q_PROPERTY(TDataSetNotifyEvent BeforeScroll MEMBER m_beforeScroll)
+    Q_PROPERTY(TDataSetNotifyEvent AfterScroll MEMBER m_afterScroll)
+    Q_PROPERTY(TDataSetNotifyEvent BeforeRefresh MEMBER m_beforeRefresh)
+    Q_PROPERTY(TDataSetNotifyEvent AfterRefresh MEMBER m_afterRefresh)
+    Q_PROPERTY(TDataSetNotifyEvent OnNewRecord MEMBER m_onNewRecord)
 
 public:
     explicit TDataSet(TComponent *owner = nullptr);
@@ -539,17 +561,6 @@ public:
     // Nothing to free here: a bookmark is a value.
     Q_INVOKABLE void FreeBookmark(const TBookmark &bookmark) const { (void)bookmark; }
 
-    TDataSetNotifyEvent AfterOpen() const { return m_afterOpen; }
-    void SetAfterOpen(TDataSetNotifyEvent e) { m_afterOpen = e; }
-    TDataSetNotifyEvent BeforePost() const { return m_beforePost; }
-    void SetBeforePost(TDataSetNotifyEvent e) { m_beforePost = e; }
-    TDataSetNotifyEvent AfterPost() const { return m_afterPost; }
-    void SetAfterPost(TDataSetNotifyEvent e) { m_afterPost = e; }
-    TDataSetNotifyEvent AfterScroll() const { return m_afterScroll; }
-    void SetAfterScroll(TDataSetNotifyEvent e) { m_afterScroll = e; }
-    TDataSetNotifyEvent OnNewRecord() const { return m_onNewRecord; }
-    void SetOnNewRecord(TDataSetNotifyEvent e) { m_onNewRecord = e; }
-
 protected:
     // Storage, supplied by the subclass. Positions are 0-based.
     // Runs first on opening, before the fields are made from FieldDefs: a data set whose
@@ -618,6 +629,9 @@ private:
     void MoveTo(int pos);
     void Notify(TDataEvent event, TField *field = nullptr);
     void BeginEdit(TDataSetState state, int insertAt);
+    void BeginInsert(bool atEnd);
+    // Leaves edit or insert without the changes, telling no Cancel handler.
+    void DropEdit();
 
     void Refilter();
 
@@ -645,7 +659,9 @@ private:
     int m_disableCount = 0;
     bool m_changedWhileDisabled = false;
     bool m_stateChangedWhileDisabled = false;
-    TDataSetNotifyEvent m_afterOpen, m_beforePost, m_afterPost, m_afterScroll, m_onNewRecord;
+    TDataSetNotifyEvent m_beforeOpen, m_afterOpen, m_beforeClose, m_afterClose, m_beforeInsert, m_afterInsert,
+        m_beforeEdit, m_afterEdit, m_beforePost, m_afterPost, m_beforeCancel, m_afterCancel, m_beforeDelete,
+        m_afterDelete, m_beforeScroll, m_afterScroll, m_beforeRefresh, m_afterRefresh, m_onNewRecord;
 };
 
 // Registers the layer's event types with the meta-type system (idempotent).

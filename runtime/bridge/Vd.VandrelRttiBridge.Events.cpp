@@ -265,8 +265,9 @@ bool SelectedCell(TObject *sender, int &column, int &row)
 
 namespace {
 
-// The engine's dispatcher for an event type E (a TEvent<Args...>): the routine gets the event's
-// arguments and what it assigns to var parameters is written back.
+// The engine's dispatcher for an event type E (a TEvent<Args...>), made from E's own parameter
+// list: the routine gets the event's arguments (the first as many as it declares) and what it
+// assigns to var parameters is written back.
 template <typename E, typename... Args>
 void AddScriptEventAdapterOf(TEvent<Args...> *)
 {
@@ -274,10 +275,10 @@ void AddScriptEventAdapterOf(TEvent<Args...> *)
                          TdiEventDispatcherOf<Args...>::MethodCode(), true);
 }
 
-template <typename E>
-void AddScriptEventAdapter()
+template <typename... E>
+void AddScriptEventAdapters()
 {
-    AddScriptEventAdapterOf<E>(static_cast<E *>(nullptr));
+    (AddScriptEventAdapterOf<E>(static_cast<E *>(nullptr)), ...);
 }
 
 } // namespace
@@ -288,33 +289,19 @@ void RegisterScriptEventTypes()
         qRegisterMetaType<TCellClick>("TCellClick");
         qRegisterMetaType<TVDOnMessage>("TVDOnMessage");
         qRegisterMetaType<TGetQRCodeEvent>("TGetQRCodeEvent");
-        // Event properties of every event type the libraries declare are events to the broker,
-        // which binds by property: read, each gives the handler it holds (or the empty text).
-        for (QMetaType type :
-             {QMetaType::fromType<TCellClick>(), QMetaType::fromType<TVDOnMessage>(),
-              QMetaType::fromType<TGetQRCodeEvent>(), QMetaType::fromType<TListViewItemEvent>(),
-              QMetaType::fromType<TSensorChoosingEvent>(), QMetaType::fromType<TGestureEvent>(),
-              QMetaType::fromType<TPaintEvent>(), QMetaType::fromType<TOnDidFinishTaking>(),
-              QMetaType::fromType<TWebBrowserShouldStartLoadWithRequest>(),
-              QMetaType::fromType<TOnCalcContentBoundsEvent>(), QMetaType::fromType<TSafeAreaChangedEvent>(),
-              QMetaType::fromType<TVirtualKeyboardEvent>(), QMetaType::fromType<TDataSetNotifyEvent>(),
-              QMetaType::fromType<TDataChangeEvent>(), QMetaType::fromType<TUxPageChangeEvent>(),
-              QMetaType::fromType<TUxPageBeforeChangeEvent>(), QMetaType::fromType<TUxGridCellEvent>(),
-              QMetaType::fromType<TUxAnchorClickEvent>()})
-            RegisterMethodType(type);
-        // Events scripts assign routines to whose var parameters flow back: the wheel's Handled,
-        // the focus's ACanFocus and the edit's Text.
-        AddScriptEventAdapter<TMouseWheelEvent>();
-        AddScriptEventAdapter<TCanFocusEvent>();
-        AddScriptEventAdapter<TValidateTextEvent>();
-        // The item of a list view, the column and row of a grid's cell, the gesture's Handled
-        // and the canvas being painted on. A record argument (the gesture's information, the
-        // painted rectangle) reaches the routine as Null; OnCalcContentBounds, which exists to
-        // change its record, has no adapter.
-        AddScriptEventAdapter<TListViewItemEvent>();
-        AddScriptEventAdapter<TCellClick>();
-        AddScriptEventAdapter<TGestureEvent>();
-        AddScriptEventAdapter<TPaintEvent>();
+        // Every event type the libraries publish beside the run-time library's own (which the
+        // engine serves from the start), so that any event property takes a routine by name.
+        // The registry's event test binds every writable event property of every class: a type
+        // missing here fails it. OnCalcContentBounds (TOnCalcContentBoundsEvent) is left out on
+        // purpose: its routine could not change the record it is given, which is all the event
+        // is for.
+        AddScriptEventAdapters<TMouseWheelEvent, TCanFocusEvent, TValidateTextEvent, TListViewItemEvent, TCellClick,
+                               TGestureEvent, TPaintEvent, TVDOnMessage, TGetQRCodeEvent, TSensorChoosingEvent,
+                               TOnDidFinishTaking, TWebBrowserShouldStartLoadWithRequest, TSafeAreaChangedEvent,
+                               TVirtualKeyboardEvent, TDataSetNotifyEvent, TDataChangeEvent, TUxPageChangeEvent,
+                               TUxPageBeforeChangeEvent, TUxGridCellEvent, TUxAnchorClickEvent>();
+        // Read, its property gives the handler it holds (or the empty text) like any other.
+        RegisterMethodType(QMetaType::fromType<TOnCalcContentBoundsEvent>());
         return true;
     }();
     (void)done;

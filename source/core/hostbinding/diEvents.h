@@ -157,6 +157,14 @@ private:
 namespace dievents_detail {
 
 template <typename T>
+struct IsObjectList : std::false_type {};
+template <typename T>
+struct IsObjectList<std::vector<T *>> : std::is_base_of<TObject, T> {};
+
+// An event's argument as the routine receives it: objects as references, a list of objects as
+// an array of them, sets and enumerations as integers. A record (a rectangle, a gesture's
+// information) is Null: the routine reads what it needs from the sender instead.
+template <typename T>
 Variant ToVariant(const T &value)
 {
     using U = std::remove_cv_t<T>;
@@ -176,7 +184,12 @@ Variant ToVariant(const T &value)
         return Variant(static_cast<long long>(value));
     else if constexpr (std::is_pointer_v<U> && std::is_base_of_v<TObject, std::remove_pointer_t<U>>)
         return ObjectToVariant(value);
-    else
+    else if constexpr (IsObjectList<U>::value) {
+        Variant array = Variant::Array(0, std::int32_t(value.size()) - 1);
+        for (std::size_t i = 0; i < value.size(); ++i)
+            array.ArraySetItem(std::int32_t(i), ObjectToVariant(value[i]));
+        return array;
+    } else
         return Variant::Null();
 }
 

@@ -270,11 +270,15 @@ Variant TdiVirtualMachine::Run(const QString &label, Variant *args, int count, b
         } else {
             if (entry->OpCode != inPrepare)
                 RuntimeError(QStringLiteral("Invalid subroutine call. Entry point should be a \"Prepare\" instruction"));
+            // A routine takes the first inputs, as many as it declares (sender first): the frame
+            // is the top of the stack, so inputs past its parameters are never pushed. Missing
+            // inputs are Null rather than whatever lies below the frame.
+            const int params = label.isEmpty() ? -1 : FScript->ParameterCount(label);
+            const int given = params >= 0 ? std::min(count, params) : count;
             int pushed = 0;
-            for (; pushed < count; ++pushed)
+            for (; pushed < given; ++pushed)
                 Push(byName && FScript->IsVarParameter(label, pushed) ? VariantByRef(&args[pushed]) : args[pushed]);
-            // Missing inputs are Null rather than whatever lies below the frame.
-            for (const int params = FScript->ParameterCount(label); pushed < params; ++pushed)
+            for (; pushed < params; ++pushed)
                 Push(Variant::Null());
             const int frameBase = FStackTop;
             FCurrentInstruction = entry;
