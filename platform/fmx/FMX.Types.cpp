@@ -387,7 +387,7 @@ void TFmxObject::RunHeldLayouts()
             object->m_layoutHeld = false;
             if (!object->m_needsRealign || object->IsUpdating())
                 continue;
-            object->CatchUpLayout();
+            object->CatchUpParents();
             if (object)
                 object->Realign();
         }
@@ -395,12 +395,34 @@ void TFmxObject::RunHeldLayouts()
     QueueHeldLayouts();
 }
 
-void TFmxObject::CatchUpLayout() const
+void TFmxObject::CatchUpLayout(const char *member) const
+{
+    const TFmxObject *waiting = m_parent;
+    while (waiting && !waiting->m_needsRealign)
+        waiting = waiting->m_parent;
+    if (!waiting)
+        return; // the common read: nothing waits on the way down
+    auto *self = const_cast<TFmxObject *>(this);
+    const QPointer<TFmxObject> alive(self);
+    {
+        const TRaisingEvent reading(self);
+        CatchUpParents();
+    }
+    if (!alive)
+        RaiseGoneDuringRead(member);
+}
+
+void TFmxObject::RaiseGoneDuringRead(const char *member)
+{
+    throw EInvalidPointer(QStringLiteral("%1: the value is not a live object").arg(QLatin1String(member)));
+}
+
+void TFmxObject::CatchUpParents() const
 {
     TFmxObject *parent = m_parent;
     if (!parent)
         return;
-    parent->CatchUpLayout();
+    parent->CatchUpParents();
     if (!parent->m_needsRealign || parent->m_aligning || parent->IsDestroying())
         return;
     parent->m_needsRealign = false;

@@ -2,12 +2,14 @@
 // whole batch, not once for each (the passes are counted, not timed), and they stand where the
 // alignment puts them after a turn of the event loop, before the window paints, with nothing
 // read by the script. A container freed or a handler raising while its layout waits harms
-// nothing else.
+// nothing else, and a read that runs a waiting layout never goes on with an object a handler
+// freed meanwhile.
 
 #include "CollectedRuns.h"
 
 #include "FMX.Controls.h"
 #include "FMX.Forms.h"
+#include "System.EventRaising.h"
 
 #include <QCoreApplication>
 #include <QGraphicsItem>
@@ -125,6 +127,165 @@ TEST_F(ShownFormLayout, AContainerFreedOrAHandlerRaisingWhileItsLayoutWaitsHarms
     for (int i = 0; i < 30; i += 3)
         EXPECT_EQ(qobject_cast<const TControl *>(box->ChildList()[std::size_t(i)])->BoundsRect(), Expected(i, 30))
             << "child " << i;
+}
+
+// A form whose layout waits: a top and a left bar were just hidden, so the panel P under them
+// grows to the whole client area when the form's pass runs. In P, the layout Q holds C1 (alLeft,
+// 20 wide), C2 (alLeft, 40 wide) and C0 (alClient, the control read; Q owns it). An OnResize the
+// pass raises (on P, before Q's pass; or on C1, in Q's pass before C2 and C0 are placed) frees
+// something; then the script reads C0's geometry, which runs the pass.
+QString ReadWhileAHandlerFrees(const QString &raiser, const QString &frees, const QString &read)
+{
+    return QStringLiteral("var F, T, L, P, Q, C0, C1, C2, Done;\n"
+                          "\n"
+                          "procedure Frees(Sender: TObject);\n"
+                          "begin\n"
+                          "  if Done then Exit;\n"
+                          "  Done := True;\n"
+                          "  %2;\n"
+                          "end;\n"
+                          "\n"
+                          "function Gone(X): String;\n"
+                          "begin\n"
+                          "  try\n"
+                          "    Result := FloatToStr(X.Tag);\n"
+                          "    Result := 'live';\n"
+                          "  except\n"
+                          "    Result := 'gone';\n"
+                          "  end;\n"
+                          "end;\n"
+                          "\n"
+                          "function RectText(R): String;\n"
+                          "begin\n"
+                          "  Result := FloatToStr(R.Left) + ',' + FloatToStr(R.Top) + ' ' + FloatToStr(R.Right) + ',' +\n"
+                          "    FloatToStr(R.Bottom);\n"
+                          "end;\n"
+                          "\n"
+                          "function PointText(Pt): String;\n"
+                          "begin\n"
+                          "  Result := FloatToStr(Pt.X) + ',' + FloatToStr(Pt.Y);\n"
+                          "end;\n"
+                          "\n"
+                          "function Picture(X): String;\n"
+                          "var B;\n"
+                          "begin\n"
+                          "  B := X.MakeScreenshot;\n"
+                          "  Result := IntToStr(B.Width) + 'x' + IntToStr(B.Height);\n"
+                          "  B.Free;\n"
+                          "end;\n"
+                          "\n"
+                          "function Place(X): String;\n"
+                          "begin\n"
+                          "  Result := FloatToStr(X.Position.X) + ',' + FloatToStr(X.Position.Y) + ' ' + FloatToStr(X.Width) + 'x' +\n"
+                          "    FloatToStr(X.Height);\n"
+                          "end;\n"
+                          "\n"
+                          "function Bar(Align): TPanel;\n"
+                          "begin\n"
+                          "  Result := TPanel.Create(F);\n"
+                          "  Result.Parent := F;\n"
+                          "  Result.Align := Align;\n"
+                          "  Result.Width := 50;\n"
+                          "  Result.Height := 50;\n"
+                          "end;\n"
+                          "\n"
+                          "begin\n"
+                          "  Done := False;\n"
+                          "  F := TForm.Create(nil);\n"
+                          "  F.SetBounds(0, 0, 400, 300);\n"
+                          "  F.Show;\n"
+                          "  T := Bar(alTop);\n"
+                          "  L := Bar(alLeft);\n"
+                          "  P := Bar(alClient);\n"
+                          "  Q := TLayout.Create(F);\n"
+                          "  Q.Parent := P;\n"
+                          "  Q.Align := alClient;\n"
+                          "  C1 := TPanel.Create(F);\n"
+                          "  C1.Parent := Q;\n"
+                          "  C1.Align := alLeft;\n"
+                          "  C1.Width := 20;\n"
+                          "  C2 := TPanel.Create(F);\n"
+                          "  C2.Parent := Q;\n"
+                          "  C2.Align := alLeft;\n"
+                          "  C2.Width := 40;\n"
+                          "  C0 := TPanel.Create(Q);\n"
+                          "  C0.Parent := Q;\n"
+                          "  C0.Align := alClient;\n"
+                          "  ShowMessage('before ' + Place(C0) + ' in ' + Place(P));\n"
+                          "  T.Visible := False;\n"
+                          "  L.Visible := False;\n"
+                          "  %1.OnResize := 'Frees';\n"
+                          "  try\n"
+                          "    ShowMessage(%3);\n"
+                          "  except\n"
+                          "    ShowMessage(LastExceptionMessage);\n"
+                          "  end;\n"
+                          "  ShowMessage(Gone(C0) + ' ' + Gone(Q) + ' ' + Gone(C2) + ' ' + Gone(P) + ' ' + Gone(F));\n"
+                          "  if Gone(F) = 'live' then\n"
+                          "    F.Free;\n"
+                          "end.\n")
+        .arg(raiser, frees, read);
+}
+
+TEST_F(ShownFormLayout, AReadRunningAWaitingLayoutNeverGoesOnWithAnObjectAHandlerFreed)
+{
+    // Every geometry read that runs the waiting layout, and what it reads once the pass has put
+    // P over the form's whole client area (400 x 248, below the form's own 52 pixels) and C0 at
+    // (60, 0) in it, or at (20, 0) once C2 is gone. Before the pass C0 lies at (110, 102).
+    const struct {
+        const char *read;
+        const char *atSixty;
+        const char *atTwenty;
+    } reads[] = {
+        {"FloatToStr(C0.Width)", "340", "380"},
+        {"FloatToStr(C0.Height)", "248", "248"},
+        {"FloatToStr(C0.Position.X)", "60", "20"},
+        {"FloatToStr(C0.Position.Y)", "0", "0"},
+        {"FloatToStr(C0.Size.Width)", "340", "380"},
+        {"FloatToStr(C0.Size.Height)", "248", "248"},
+        {"RectText(C0.BoundsRect)", "60,0 400,248", "20,0 400,248"},
+        {"RectText(C0.AbsoluteRect)", "60,52 400,300", "20,52 400,300"},
+        {"RectText(C0.LocalRect)", "0,0 340,248", "0,0 380,248"},
+        {"PointText(C0.LocalToAbsolute(PointF(1, 2)))", "61,54", "21,54"},
+        {"PointText(C0.AbsoluteToLocal(PointF(61, 54)))", "1,2", "41,2"},
+        {"BoolToStr(C0.PointInObject(61, 54))", "True", "True"},
+        {"Picture(C0)", "340x248", "380x248"},
+    };
+    // What the handler frees, and what reads as gone right after the read (C0, Q, C2, P, F).
+    // A free the script asks for waits while the read runs; one that does not wait (an owner
+    // destroying its components) makes the read raise instead of going on with the object.
+    const struct {
+        const char *frees;
+        const char *goneAfter;
+        bool atTwenty;
+        bool raises;
+    } victims[] = {
+        {"C0.Free", "gone live live live live", false, false},
+        {"Q.Free", "live gone live live live", false, false},
+        {"C2.Free", "live live gone live live", true, false},
+        {"F.Free", "live live live live gone", false, false},
+        {"Q.DestroyComponents", "gone live live live live", false, true},
+    };
+    for (const char *raiser : {"P", "C1"}) {
+        for (const auto &v : victims) {
+            for (const auto &r : reads) {
+                SCOPED_TRACE(std::string(raiser) + "'s OnResize: " + v.frees + "; " + r.read);
+                const QString error = host.RunAlone(ReadWhileAHandlerFrees(raiser, v.frees, r.read));
+                ASSERT_EQ(error, QString()) << host.shown.join('\n').toStdString();
+                ASSERT_EQ(host.shown.size(), 3) << host.shown.join('\n').toStdString();
+                EXPECT_EQ(host.shown[0], "before 60,0 290x198 in 50,102 350x198");
+                if (v.raises)
+                    EXPECT_TRUE(host.shown[1].contains(": the value is not a live object")) << host.shown[1].toStdString();
+                else
+                    EXPECT_EQ(host.shown[1], v.atTwenty ? r.atTwenty : r.atSixty);
+                EXPECT_EQ(host.shown[2], v.goneAfter);
+                // The waiting frees are carried out when the event loop turns.
+                ProcessDeferred();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                EXPECT_EQ(DeferredFreeCount(), 0u);
+            }
+        }
+    }
 }
 
 } // namespace
