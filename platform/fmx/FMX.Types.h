@@ -489,6 +489,8 @@ private:
     void Detach();
     // The passes CatchUpLayout runs, the top's first.
     void CatchUpParents() const;
+    // One alignment pass of the children (Realign's, or one that waited).
+    void RunPass();
 
     TFmxObject *m_parent = nullptr;
     std::vector<TFmxObject *> m_children;
@@ -500,6 +502,7 @@ private:
     int m_updating = 0;
     bool m_needsRealign = false;
     bool m_aligning = false;
+    bool m_childLeftDuringPass = false; // a handler took a child away while the pass ran
     static inline std::uint64_t s_childrenAligned = 0;
     bool m_laysOutLazily = false;
     bool m_layoutHeld = false; // in the list RunHeldLayouts runs
