@@ -10,6 +10,8 @@
 
 #include "FMX.Controls.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 namespace {
@@ -167,22 +169,26 @@ void TControl::ApplyAnchors(QSizeF lastSize, QSizeF size)
 void AlignChildControls(const TFmxObject &parent, QSizeF size, const TBounds &padding, QSizeF &lastSize)
 {
     static const TAnchors kDefaultAnchors = TAnchorKind::akLeft | TAnchorKind::akTop;
-    std::vector<TControl *> aligned, anchored;
+    // Each placing raises the control's OnResize, whose handler may free or move away a
+    // sibling still to be placed: such a one is passed over.
+    std::vector<QPointer<TControl>> aligned, anchored;
     for (TFmxObject *child : parent.ChildList()) {
         auto *c = qobject_cast<TControl *>(child);
         if (!c)
             continue;
         if (c->GetAlign() != TAlignLayout::None) {
             if (c->GetVisible())
-                aligned.push_back(c);
+                aligned.emplace_back(c);
         } else if (c->GetAnchors() != kDefaultAnchors) {
-            anchored.push_back(c); // hidden ones too: they keep their distances for later
+            anchored.emplace_back(c); // hidden ones too: they keep their distances for later
         }
     }
+    const auto stays = [&parent](const QPointer<TControl> &c) { return c && c->Parent() == &parent; };
     const QSizeF previous = lastSize;
     lastSize = size;
-    for (TControl *c : anchored)
-        c->ApplyAnchors(previous, size);
+    for (const QPointer<TControl> &c : anchored)
+        if (stays(c))
+            c->ApplyAnchors(previous, size);
     if (aligned.empty())
         return;
 
@@ -195,14 +201,14 @@ void AlignChildControls(const TFmxObject &parent, QSizeF size, const TBounds &pa
         TAlignLayout::MostTop, TAlignLayout::MostBottom, TAlignLayout::MostLeft, TAlignLayout::MostRight,
         TAlignLayout::Top,     TAlignLayout::Bottom,     TAlignLayout::Left,     TAlignLayout::Right};
     for (TAlignLayout kind : edgeOrder)
-        for (TControl *c : aligned)
-            if (c->GetAlign() == kind)
+        for (const QPointer<TControl> &c : aligned)
+            if (stays(c) && c->GetAlign() == kind)
                 Apply(*c, TakeEdge(kind, free, *c));
 
     QSizeF scale(1, 1);
     if (previous.width() > 0 && previous.height() > 0)
         scale = QSizeF(size.width() / previous.width(), size.height() / previous.height());
-    for (TControl *c : aligned)
-        if (!IsEdge(c->GetAlign()))
+    for (const QPointer<TControl> &c : aligned)
+        if (stays(c) && !IsEdge(c->GetAlign()))
             Apply(*c, PlaceInside(c->GetAlign(), free, whole, *c, scale));
 }

@@ -3,6 +3,7 @@
 #include "FMX.Ani.h"
 #include "FMX.Forms.h"
 #include "FMX.Platform.h"
+#include "System.EventRaising.h"
 
 #include <QCursor>
 #include <QGraphicsItem>
@@ -241,12 +242,13 @@ QRectF TControl::BoundsRect() const
 
 TRectF TControl::GetAbsoluteRect() const
 {
-    CatchUpLayout();
+    CatchUpLayout("AbsoluteRect");
     return TRectF(AbsoluteTransform().mapRect(LocalRect()));
 }
 
 bool TControl::PointInObject(float x, float y) const
 {
+    CatchUpLayout("PointInObject");
     return LocalRect().contains(AbsoluteToLocal(QPointF(x, y)));
 }
 
@@ -857,8 +859,14 @@ private:
 // it, its parent's own drawing and the form's background stay out of the picture.
 TBitmap *TControl::MakeScreenshot()
 {
+    // The waiting passes raise events, and so may the painting: a handler freeing this control
+    // (or its parents) frees it once the picture is taken.
+    const QPointer<TControl> alive(this);
+    const TRaisingEvent taking(this);
     RunHeldLayouts();
-    CatchUpLayout();
+    if (!alive)
+        RaiseGoneDuringRead("MakeScreenshot");
+    CatchUpLayout("MakeScreenshot");
     auto *bitmap = new TBitmap(std::max(1, int(std::ceil(m_width))), std::max(1, int(std::ceil(m_height))));
     QPainter painter(&bitmap->ImageForWriting());
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);

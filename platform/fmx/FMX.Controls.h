@@ -121,21 +121,29 @@ public:
     QRectF BoundsRect() const; // in the parent's coordinates
     QRectF LocalRect() const { return QRectF(0, 0, m_width, m_height); }
     // Geometry as scripts read it: the layout an update holds back is caught up first.
-    TPosition *LaidOutPosition() const { CatchUpLayout(); return m_position; }
-    float LaidOutWidth() const { CatchUpLayout(); return GetWidth(); }
-    float LaidOutHeight() const { CatchUpLayout(); return GetHeight(); }
-    TRectF LaidOutBoundsRect() const { CatchUpLayout(); return GetBoundsRect(); }
+    TPosition *LaidOutPosition() const { CatchUpLayout("Position"); return m_position; }
+    float LaidOutWidth() const { CatchUpLayout("Width"); return GetWidth(); }
+    float LaidOutHeight() const { CatchUpLayout("Height"); return GetHeight(); }
+    TRectF LaidOutBoundsRect() const { CatchUpLayout("BoundsRect"); return GetBoundsRect(); }
     // The same as records, for scripts.
     TRectF GetBoundsRect() const { return TRectF(BoundsRect()); }
     void SetBoundsRect(const TRectF &r) { SetBounds(r.Left, r.Top, r.Width(), r.Height()); }
-    TRectF GetLocalRect() const { return TRectF(LocalRect()); }
+    TRectF GetLocalRect() const { CatchUpLayout("LocalRect"); return TRectF(LocalRect()); }
     // The control's box in its form's client coordinates (its bounding box when turned).
     TRectF GetAbsoluteRect() const;
     // Maps between this control's coordinates and its form's client coordinates.
     QPointF LocalToAbsolute(QPointF p) const;
     QPointF AbsoluteToLocal(QPointF p) const;
-    Q_INVOKABLE TPointF LocalToAbsolute(const TPointF &p) const { return TPointF(LocalToAbsolute(p.ToQPointF())); }
-    Q_INVOKABLE TPointF AbsoluteToLocal(const TPointF &p) const { return TPointF(AbsoluteToLocal(p.ToQPointF())); }
+    Q_INVOKABLE TPointF LocalToAbsolute(const TPointF &p) const
+    {
+        CatchUpLayout("LocalToAbsolute");
+        return TPointF(LocalToAbsolute(p.ToQPointF()));
+    }
+    Q_INVOKABLE TPointF AbsoluteToLocal(const TPointF &p) const
+    {
+        CatchUpLayout("AbsoluteToLocal");
+        return TPointF(AbsoluteToLocal(p.ToQPointF()));
+    }
     // True when the point (in the form's client coordinates) lies on the control.
     Q_INVOKABLE bool PointInObject(float x, float y) const;
 

@@ -256,8 +256,11 @@ void TFmxObject::RemoveObject(TFmxObject *child)
     child->ParentChanged();
     if (!IsDestroying()) {
         ChildrenChanged();
-        if (child->TakesPartInAlign() || PlacesEveryChild())
+        if (child->TakesPartInAlign() || PlacesEveryChild()) {
+            if (m_aligning)
+                m_childLeftDuringPass = true;
             RealignForChild();
+        }
     }
 }
 
@@ -308,14 +311,29 @@ void TFmxObject::Realign()
         m_needsRealign = true;
         return;
     }
-    m_needsRealign = false;
-    m_aligning = true;
-    struct Reset {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{m_aligning};
-    s_childrenAligned += m_children.size();
-    DoRealign();
+    RunPass();
+}
+
+void TFmxObject::RunPass()
+{
+    // A handler freeing or taking away a child the pass had placed has the others close the
+    // gap at once; a few times at the most, as a handler may take one away on every pass.
+    for (int pass = 0; pass < 4; ++pass) {
+        m_needsRealign = false;
+        m_childLeftDuringPass = false;
+        {
+            m_aligning = true;
+            struct Reset {
+                bool &flag;
+                ~Reset() { flag = false; }
+            } reset{m_aligning};
+            s_childrenAligned += m_children.size();
+            DoRealign();
+        }
+        if (!m_childLeftDuringPass || IsDestroying())
+            return;
+    }
+    m_childLeftDuringPass = false;
 }
 
 namespace {
@@ -387,7 +405,7 @@ void TFmxObject::RunHeldLayouts()
             object->m_layoutHeld = false;
             if (!object->m_needsRealign || object->IsUpdating())
                 continue;
-            object->CatchUpLayout();
+            object->CatchUpParents();
             if (object)
                 object->Realign();
         }
@@ -395,22 +413,37 @@ void TFmxObject::RunHeldLayouts()
     QueueHeldLayouts();
 }
 
-void TFmxObject::CatchUpLayout() const
+void TFmxObject::CatchUpLayout(const char *member) const
+{
+    const TFmxObject *waiting = m_parent;
+    while (waiting && !waiting->m_needsRealign)
+        waiting = waiting->m_parent;
+    if (!waiting)
+        return; // the common read: nothing waits on the way down
+    auto *self = const_cast<TFmxObject *>(this);
+    const QPointer<TFmxObject> alive(self);
+    {
+        const TRaisingEvent reading(self);
+        CatchUpParents();
+    }
+    if (!alive)
+        RaiseGoneDuringRead(member);
+}
+
+void TFmxObject::RaiseGoneDuringRead(const char *member)
+{
+    throw EInvalidPointer(QStringLiteral("%1: the value is not a live object").arg(QLatin1String(member)));
+}
+
+void TFmxObject::CatchUpParents() const
 {
     TFmxObject *parent = m_parent;
     if (!parent)
         return;
-    parent->CatchUpLayout();
+    parent->CatchUpParents();
     if (!parent->m_needsRealign || parent->m_aligning || parent->IsDestroying())
         return;
-    parent->m_needsRealign = false;
-    parent->m_aligning = true;
-    struct Reset {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{parent->m_aligning};
-    s_childrenAligned += parent->m_children.size();
-    parent->DoRealign();
+    parent->RunPass();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -441,9 +441,15 @@ public:
     static std::uint64_t ChildrenAligned() { return s_childrenAligned; }
     // Runs now the layouts an update holds back on the way down from the top of the tree to
     // this object, so that its place and size read as the alignment gives them (the children of
-    // a form not yet shown, whose update the first show ends). For what scripts read; the
-    // update keeps building the tree linear.
-    void CatchUpLayout() const;
+    // a form not yet shown, whose update the first show ends). For what scripts read (member
+    // names the read); the update keeps building the tree linear.
+    // The passes raise events (OnResize). While they run, this object counts as raising, and so
+    // does what would take it along when freed (its parents and owners), so a handler's free of
+    // any of them waits until the read has returned. Should the object go all the same (a free
+    // that does not wait), the read raises rather than go on with it.
+    void CatchUpLayout(const char *member) const;
+    // The error of a read whose object a handler freed while the read ran.
+    [[noreturn]] static void RaiseGoneDuringRead(const char *member);
 
     // The form at the top of the tree, nullptr when the object is not on one.
     IRoot *Root() const;
@@ -481,6 +487,10 @@ protected:
 private:
     void AddToUpdate(int delta);
     void Detach();
+    // The passes CatchUpLayout runs, the top's first.
+    void CatchUpParents() const;
+    // One alignment pass of the children (Realign's, or one that waited).
+    void RunPass();
 
     TFmxObject *m_parent = nullptr;
     std::vector<TFmxObject *> m_children;
@@ -492,6 +502,7 @@ private:
     int m_updating = 0;
     bool m_needsRealign = false;
     bool m_aligning = false;
+    bool m_childLeftDuringPass = false; // a handler took a child away while the pass ran
     static inline std::uint64_t s_childrenAligned = 0;
     bool m_laysOutLazily = false;
     bool m_layoutHeld = false; // in the list RunHeldLayouts runs

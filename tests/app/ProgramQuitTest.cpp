@@ -165,7 +165,7 @@ void SendWindowSystemClose(QWidget *window)
     const auto atom = [c](const char *name) {
         xcb_intern_atom_reply_t *reply =
             xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
-        const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(reply);
         return a;
     };
@@ -398,8 +398,9 @@ TEST_F(ProgramQuitTest, AScriptsRequestToASilentServerHoldsNeitherTheWindowNorAC
         ASSERT_GE(closedAt, 0);
         EXPECT_LT((closeTheProgram ? endedAt : backAt) - closedAt, way == TWay::FormFreedFirst ? 2100 : 2000)
             << "the close waited for the silent server";
-        if (closeTheProgram)
+        if (closeTheProgram) {
             EXPECT_FALSE(form->GetVisible());
+        }
         EXPECT_FALSE(ProjectRunner().IsRunning());
         EXPECT_FALSE(ProjectRunner().IsScriptBusy());
         EXPECT_FALSE(form->Overlays()->ProjectErrorCard()) << "the abandoned request showed an error";

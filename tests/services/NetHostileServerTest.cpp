@@ -775,8 +775,11 @@ TEST_F(NetworkScript, RepliesWithinTheCapsAreReadWholeByEveryReader)
     };
     const auto row = [](qint64 i) {
         std::string text = "[";
-        for (int k = 0; k < 100; ++k)
-            text += (k ? "," : "") + std::to_string((i + k) % 100);
+        for (int k = 0; k < 100; ++k) {
+            if (k)
+                text += ',';
+            text += std::to_string((i + k) % 100);
+        }
         return text + "]";
     };
     const struct {

@@ -2,12 +2,14 @@
 // whole batch, not once for each (the passes are counted, not timed), and they stand where the
 // alignment puts them after a turn of the event loop, before the window paints, with nothing
 // read by the script. A container freed or a handler raising while its layout waits harms
-// nothing else.
+// nothing else, and a read that runs a waiting layout never goes on with an object a handler
+// freed meanwhile.
 
 #include "CollectedRuns.h"
 
 #include "FMX.Controls.h"
 #include "FMX.Forms.h"
+#include "System.EventRaising.h"
 
 #include <QCoreApplication>
 #include <QGraphicsItem>
@@ -125,6 +127,186 @@ TEST_F(ShownFormLayout, AContainerFreedOrAHandlerRaisingWhileItsLayoutWaitsHarms
     for (int i = 0; i < 30; i += 3)
         EXPECT_EQ(qobject_cast<const TControl *>(box->ChildList()[std::size_t(i)])->BoundsRect(), Expected(i, 30))
             << "child " << i;
+}
+
+// A form whose layout waits: a top and a left bar were just hidden, so the panel P under them
+// grows to the whole client area when the form's pass runs. In P, the layout Q holds C1 and C2
+// (alLeft, 20 and 40 wide), C3 (alRight, 10 wide) and C0 (alClient, the control read; Q owns
+// it), placed in that order. An OnResize the pass raises (on P, before Q's pass; or on C2, in
+// Q's pass after C1 and before C3 and C0) frees something; then the script reads C0's geometry,
+// which runs the pass.
+QString ReadWhileAHandlerFrees(const QString &raiser, const QString &frees, const QString &read)
+{
+    return QStringLiteral("var F, T, L, P, Q, C0, C1, C2, C3, Done;\n"
+                          "\n"
+                          "procedure Frees(Sender: TObject);\n"
+                          "begin\n"
+                          "  if Done then Exit;\n"
+                          "  Done := True;\n"
+                          "  %2;\n"
+                          "end;\n"
+                          "\n"
+                          "function Gone(X): String;\n"
+                          "begin\n"
+                          "  try\n"
+                          "    Result := FloatToStr(X.Tag);\n"
+                          "    Result := 'live';\n"
+                          "  except\n"
+                          "    Result := 'gone';\n"
+                          "  end;\n"
+                          "end;\n"
+                          "\n"
+                          "function RectText(R): String;\n"
+                          "begin\n"
+                          "  Result := FloatToStr(R.Left) + ',' + FloatToStr(R.Top) + ' ' + FloatToStr(R.Right) + ',' +\n"
+                          "    FloatToStr(R.Bottom);\n"
+                          "end;\n"
+                          "\n"
+                          "function PointText(Pt): String;\n"
+                          "begin\n"
+                          "  Result := FloatToStr(Pt.X) + ',' + FloatToStr(Pt.Y);\n"
+                          "end;\n"
+                          "\n"
+                          "function Picture(X): String;\n"
+                          "var B;\n"
+                          "begin\n"
+                          "  B := X.MakeScreenshot;\n"
+                          "  Result := IntToStr(B.Width) + 'x' + IntToStr(B.Height);\n"
+                          "  B.Free;\n"
+                          "end;\n"
+                          "\n"
+                          "function Place(X): String;\n"
+                          "begin\n"
+                          "  Result := FloatToStr(X.Position.X) + ',' + FloatToStr(X.Position.Y) + ' ' + FloatToStr(X.Width) + 'x' +\n"
+                          "    FloatToStr(X.Height);\n"
+                          "end;\n"
+                          "\n"
+                          "function Bar(Align): TPanel;\n"
+                          "begin\n"
+                          "  Result := TPanel.Create(F);\n"
+                          "  Result.Parent := F;\n"
+                          "  Result.Align := Align;\n"
+                          "  Result.Width := 50;\n"
+                          "  Result.Height := 50;\n"
+                          "end;\n"
+                          "\n"
+                          "begin\n"
+                          "  Done := False;\n"
+                          "  F := TForm.Create(nil);\n"
+                          "  F.SetBounds(0, 0, 400, 300);\n"
+                          "  F.Show;\n"
+                          "  T := Bar(alTop);\n"
+                          "  L := Bar(alLeft);\n"
+                          "  P := Bar(alClient);\n"
+                          "  Q := TLayout.Create(F);\n"
+                          "  Q.Parent := P;\n"
+                          "  Q.Align := alClient;\n"
+                          "  C1 := TPanel.Create(F);\n"
+                          "  C1.Parent := Q;\n"
+                          "  C1.Align := alLeft;\n"
+                          "  C1.Width := 20;\n"
+                          "  C2 := TPanel.Create(F);\n"
+                          "  C2.Parent := Q;\n"
+                          "  C2.Align := alLeft;\n"
+                          "  C2.Width := 40;\n"
+                          "  C3 := TPanel.Create(F);\n"
+                          "  C3.Parent := Q;\n"
+                          "  C3.Align := alRight;\n"
+                          "  C3.Width := 10;\n"
+                          "  C0 := TPanel.Create(Q);\n"
+                          "  C0.Parent := Q;\n"
+                          "  C0.Align := alClient;\n"
+                          "  ShowMessage('before ' + Place(C0) + ' in ' + Place(P));\n"
+                          "  T.Visible := False;\n"
+                          "  L.Visible := False;\n"
+                          "  %1.OnResize := 'Frees';\n"
+                          "  try\n"
+                          "    ShowMessage(%3);\n"
+                          "  except\n"
+                          "    ShowMessage(LastExceptionMessage);\n"
+                          "  end;\n"
+                          "  ShowMessage(Gone(C0) + ' ' + Gone(Q) + ' ' + Gone(C1) + ' ' + Gone(C2) + ' ' + Gone(C3) + ' ' + Gone(P) + ' ' +\n"
+                          "    Gone(F));\n"
+                          "  if Gone(F) = 'live' then\n"
+                          "    F.Free;\n"
+                          "end.\n")
+        .arg(raiser, frees, read);
+}
+
+TEST_F(ShownFormLayout, AReadRunningAWaitingLayoutNeverGoesOnWithAnObjectAHandlerFreed)
+{
+    // Every geometry read that runs the waiting layout, the member an error names, and what it
+    // reads once the pass has put P over the form's whole client area (400 x 248, below the
+    // form's own 52 pixels) and C0 at (%1, 0), %2 wide (right edge %3). Before the pass C0 lies
+    // at (110, 102).
+    const struct {
+        const char *read;
+        const char *member;
+        const char *reads;
+    } reads[] = {
+        {"FloatToStr(C0.Width)", "Width", "%2"},
+        {"FloatToStr(C0.Height)", "Height", "248"},
+        {"FloatToStr(C0.Position.X)", "Position", "%1"},
+        {"FloatToStr(C0.Position.Y)", "Position", "0"},
+        {"FloatToStr(C0.Size.Width)", "Width", "%2"},
+        {"FloatToStr(C0.Size.Height)", "Height", "248"},
+        {"RectText(C0.BoundsRect)", "BoundsRect", "%1,0 %3,248"},
+        {"RectText(C0.AbsoluteRect)", "AbsoluteRect", "%1,52 %3,300"},
+        {"RectText(C0.LocalRect)", "LocalRect", "0,0 %2,248"},
+        {"PointText(C0.LocalToAbsolute(PointF(1, 2)))", "LocalToAbsolute", "%4,54"},
+        {"PointText(C0.AbsoluteToLocal(PointF(61, 54)))", "AbsoluteToLocal", "%5,2"},
+        {"BoolToStr(C0.PointInObject(61, 54))", "PointInObject", "True"},
+        {"Picture(C0)", "MakeScreenshot", "%2x248"},
+    };
+    // What the handler frees, what reads as gone right after the read (C0, Q, C1, C2, C3, P, F)
+    // and where C0 then lies. A free the script asks for waits while the read runs, and the
+    // raiser's own stays placed until then; a sibling freed at once leaves its place to C0
+    // (also one the pass had placed already). A free that does not wait (an owner destroying
+    // its components) makes the read raise instead of going on with the object.
+    const struct {
+        const char *frees;
+        const char *object;
+        const char *goneAfter;
+        int x, width;
+        bool raises;
+    } victims[] = {
+        {"C0.Free", "C0", "gone live live live live live live", 60, 330, false},
+        {"Q.Free", "Q", "live gone live live live live live", 60, 330, false},
+        {"C1.Free", "C1", "live live gone live live live live", 40, 350, false},
+        {"C2.Free", "C2", "live live live gone live live live", 20, 370, false},
+        {"C3.Free", "C3", "live live live live gone live live", 60, 340, false},
+        {"F.Free", "F", "live live live live live live gone", 60, 330, false},
+        {"Q.DestroyComponents", "C0", "gone live live live live live live", 0, 0, true},
+    };
+    for (const char *raiser : {"P", "C2"}) {
+        for (const auto &v : victims) {
+            const bool ownFree = qstrcmp(raiser, v.object) == 0;
+            const int x = ownFree ? 60 : v.x, width = ownFree ? 330 : v.width;
+            for (const auto &r : reads) {
+                SCOPED_TRACE(std::string(raiser) + "'s OnResize: " + v.frees + "; " + r.read);
+                const QString error = host.RunAlone(ReadWhileAHandlerFrees(raiser, v.frees, r.read));
+                ASSERT_EQ(error, QString()) << host.shown.join('\n').toStdString();
+                ASSERT_EQ(host.shown.size(), 3) << host.shown.join('\n').toStdString();
+                EXPECT_EQ(host.shown[0], "before 60,0 280x198 in 50,102 350x198");
+                const QString expected = v.raises ? QString::fromLatin1(r.member) + ": the value is not a live object"
+                                                  : QString::fromLatin1(r.reads)
+                                                        .replace("%1", QString::number(x))
+                                                        .replace("%2", QString::number(width))
+                                                        .replace("%3", QString::number(x + width))
+                                                        .replace("%4", QString::number(x + 1))
+                                                        .replace("%5", QString::number(61 - x));
+                if (v.raises)
+                    EXPECT_TRUE(host.shown[1].endsWith(expected)) << host.shown[1].toStdString();
+                else
+                    EXPECT_EQ(host.shown[1], expected);
+                EXPECT_EQ(host.shown[2], v.goneAfter);
+                // The waiting frees are carried out when the event loop turns.
+                ProcessDeferred();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                EXPECT_EQ(DeferredFreeCount(), 0u);
+            }
+        }
+    }
 }
 
 } // namespace
