@@ -21,10 +21,11 @@
 // coldcompile: a Mirovan unit of routines (10,000: about 2.9 MB) added to a prepared runtime and
 // compiled through it in this fresh process, as a project's open does, then run (with "fail",
 // its main block divides by zero) and the runtime freed, as a project's close does, with the
-// memory given back as the program gives it back. Prints "time: <ms>" (the compile), "bytes"
-// (UTF-8 size of the unit), "peak" (KB of resident memory the compile added at its peak),
-// "held" (KB it still holds once compiled) and "after" (KB still held once closed and the
-// memory given back), all against the resident memory of the prepared runtime before the unit.
+// memory given back as the program gives it back. Prints "time: <ms>" (the compile), "lines",
+// "bytes" (UTF-8 size of the unit), "peak" (KB of resident memory the compile added at its
+// peak), "held" (KB it still holds once compiled) and "after" (KB still held once closed and
+// the memory given back), all against the resident memory of the prepared runtime before the
+// unit.
 
 #include "ProcessMemory.h"
 #include "Vd.ComponentFamilies.h"
@@ -203,7 +204,8 @@ int ColdCompile(int routines, bool failing)
     runtime.reset();
     TVdEngineScriptRuntime::GiveMemoryBack();
     const long long after = StatusKb("VmRSS:") - before;
-    std::printf("bytes: %lld\npeak: %lld\nheld: %lld\nafter: %lld\n", static_cast<long long>(source.toUtf8().size()),
+    std::printf("lines: %lld\nbytes: %lld\npeak: %lld\nheld: %lld\nafter: %lld\n",
+                static_cast<long long>(source.count(QLatin1Char('\n'))), static_cast<long long>(source.toUtf8().size()),
                 peak, held, after);
     std::fprintf(stderr, "time: %.3f\n", ms);
     return 0;
