@@ -15,6 +15,10 @@
 
 namespace {
 
+// 2 MB of text; a quarter of a megabyte under the sanitizer, which measures nothing here and
+// runs the compile several times slower.
+constexpr qsizetype kTextBytes = kAddressSanitizerBuild ? 256 * 1024 : 2 * 1024 * 1024;
+
 enum class TEnd { Ran, FailsToRun, FailsToCompile };
 
 struct TCase {
@@ -23,20 +27,19 @@ struct TCase {
     TEnd end;
 };
 
-// About bytes of routines in the case's dialect; the main block shows the last routine's result,
-// divides by zero, or the last routine misses its end.
-QString LargeUnit(const TCase &c, qsizetype bytes)
+// About bytes of routines R0 .. R(count - 1) in one dialect.
+QString Routines(TVdScriptLanguage language, qsizetype bytes, int &count)
 {
     QString s;
     s.reserve(bytes + 4096);
     int n = 0;
     for (; s.size() < bytes; ++n) {
-        if (c.language == slMirovan)
+        if (language == slMirovan)
             s += QStringLiteral("function R%1(a, b)\nvar i, s;\n{\n  s = a + b * %1;\n"
                                 "  for i = 0 to 3 { s = s + i; }\n  if (s > 9) { s = s - 1; }\n"
                                 "  Result = s + Length('r' + IntToStr(i));\n}\n")
                      .arg(n);
-        else if (c.language == slMRVPascal)
+        else if (language == slMRVPascal)
             s += QStringLiteral("function R%1(a, b);\nvar i, s;\nbegin\n  s := a + b * %1;\n"
                                 "  for i := 0 to 3 do s := s + i;\n  if s > 9 then s := s - 1;\n"
                                 "  Result := s + Length('r' + IntToStr(i));\nend;\n")
@@ -46,6 +49,16 @@ QString LargeUnit(const TCase &c, qsizetype bytes)
                                 "    s = s + i\n  Next\n  R%1 = s + Length(\"r\" & IntToStr(i))\nEnd Function\n")
                      .arg(n);
     }
+    count = n;
+    return s;
+}
+
+// About bytes of routines in the case's dialect; the main block shows the last routine's result,
+// divides by zero, or the last routine misses its end.
+QString LargeUnit(const TCase &c, qsizetype bytes)
+{
+    int n = 0;
+    QString s = Routines(c.language, bytes, n);
     const QString last = QStringLiteral("R%1(1, 2)").arg(n - 1);
     const bool fails = c.end == TEnd::FailsToRun;
     if (c.language == slMirovan)
@@ -100,7 +113,7 @@ protected:
 TEST_P(CompileMemory, PeaksNearItsTextAndGivesEverythingBackOnClose)
 {
     const TCase &c = GetParam();
-    const QString source = LargeUnit(c, 2 * 1024 * 1024); // 2 MB of text
+    const QString source = LargeUnit(c, kTextBytes);
     const long long sourceKb = long(source.toUtf8().size() / 1024);
     const long long barePeak = BareCompilePeak(c.language, source);
     auto runtime = TVdEngineScriptRuntime::Create();
@@ -145,3 +158,33 @@ INSTANTIATE_TEST_SUITE_P(Units, CompileMemory,
                                          TCase{"BasicRuns", slBasic, TEnd::Ran},
                                          TCase{"BasicFailsToCompile", slBasic, TEnd::FailsToCompile}),
                          [](const testing::TestParamInfo<TCase> &info) { return std::string(info.param.name); });
+
+// A large unit that a small Main uses: loaded through the uses clause, run, and given back whole
+// once the project closes.
+TEST(CompileMemoryOfUsedUnits, ALargeUnitUsedByMainGoesBackWithTheProject)
+{
+    TPinnedUiLanguage english{English()};
+    TAnsweringDialogs dialogs;
+    int count = 0;
+    const QString library = Routines(slMRVPascal, kTextBytes, count) + QStringLiteral("begin\nend.\n");
+    auto runtime = TVdEngineScriptRuntime::Create();
+    runtime->Prepare();
+    TVdEngineScriptRuntime::GiveMemoryBack();
+    const long long before = StatusKb("VmRSS:");
+    const long long hugeBefore = HugeAdvisedKb(nullptr, 0);
+    runtime->AddUnit(QStringLiteral("Lib"), library, QString());
+    runtime->AddUnit(QStringLiteral("Main"),
+                     QStringLiteral("uses Lib;\nbegin\n  ShowMessage(IntToStr(R%1(1, 2)));\nend.\n").arg(count - 1),
+                     QString());
+    runtime->Compile();
+    runtime->RunUnit(QStringLiteral("Main"));
+    EXPECT_EQ(dialogs.Shown, QStringList({QString::number(2 * (count - 1) + 8)}));
+    runtime->Stop();
+    runtime.reset();
+    TVandrelRttiBridge::ReleaseAll();
+    TVdEngineScriptRuntime::GiveMemoryBack();
+    if (kAddressSanitizerBuild)
+        return;
+    EXPECT_LE(StatusKb("VmRSS:") - before, 10 * 1024) << "KB still held after the close";
+    EXPECT_LE(HugeAdvisedKb(nullptr, 0), hugeBefore) << "KB left advised for huge pages";
+}
