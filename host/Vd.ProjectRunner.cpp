@@ -25,7 +25,6 @@
 #include <limits>
 #include <optional>
 
-
 namespace {
 
 QString Localized(const char *bilingual)

@@ -111,9 +111,9 @@ Variant Variant::Array(std::int32_t low, std::int32_t high)
 
 // A large block asks for its memory in huge pages where the system gives them on request:
 // filling it then takes one page fault per 2 MB instead of one per 4 KB, which otherwise costs
-// as much as the filling itself. The advice goes before the block is freed: the heap may keep
-// the pages and hand their memory back later, and pages still advised would be backed again
-// by the kernel's background collapse while nothing uses them.
+// as much as the filling itself. The advice is taken back (huge false) before the block is
+// freed: the heap may keep the pages and hand their memory back later, and pages still advised
+// would be backed again by the kernel's background collapse while nothing uses them.
 static void AdviseHugePages(const void *block, std::size_t bytes, bool huge = true)
 {
 #ifdef __linux__
