@@ -72,7 +72,8 @@ QString LargeUnit(const TCase &c, qsizetype bytes)
     }
     if (c.end == TEnd::FailsToCompile)
         s.chop(QStringLiteral("End Function\n").size());
-    return s + QStringLiteral("ShowMessage(IntToStr(%1))\n%2").arg(last, fails ? QStringLiteral("ShowMessage(1 \\ 0)\n") : QString());
+    return s + QStringLiteral("ShowMessage(IntToStr(%1))\n%2")
+                   .arg(last, fails ? QStringLiteral("ShowMessage(1 \\ 0)\n") : QString());
 }
 
 // Starts the peak (VmHWM) over from the resident set of now.
@@ -114,8 +115,8 @@ TEST_P(CompileMemory, PeaksNearItsTextAndGivesEverythingBackOnClose)
 {
     const TCase &c = GetParam();
     const QString source = LargeUnit(c, kTextBytes);
-    const long long sourceKb = long(source.toUtf8().size() / 1024);
-    const long long barePeak = BareCompilePeak(c.language, source);
+    const long long sourceKb = static_cast<long long>(source.toUtf8().size() / 1024);
+    const long long barePeak = kAddressSanitizerBuild ? 0 : BareCompilePeak(c.language, source);
     auto runtime = TVdEngineScriptRuntime::Create();
     runtime->Prepare();
     TVdEngineScriptRuntime::GiveMemoryBack();
@@ -145,7 +146,8 @@ TEST_P(CompileMemory, PeaksNearItsTextAndGivesEverythingBackOnClose)
     const long long after = StatusKb("VmRSS:") - before;
     if (kAddressSanitizerBuild)
         return; // the sanitizer's own heap decides what stays resident
-    EXPECT_LE(peak, barePeak + 2 * sourceKb) << "KB at the peak for " << sourceKb << " KB of text, " << barePeak << " KB in a bare compile";
+    EXPECT_LE(peak, barePeak + 2 * sourceKb)
+        << "KB at the peak for " << sourceKb << " KB of text, " << barePeak << " KB in a bare compile";
     EXPECT_LE(after, 10 * 1024) << "KB still held after the close";
     EXPECT_LE(HugeAdvisedKb(nullptr, 0), hugeBefore) << "KB left advised for huge pages";
 }
