@@ -306,10 +306,18 @@ if want coldcompile; then
     # main block.
     specs+=("3MB=$(q "$engine" coldcompile mrv 120000)")
     specs+=("3MBmain=$(q "$engine" coldcompile mrv 84000 main)")
+    # The same kind of unit (10,000 routines, 2.9 MB) through the runtime, as a project's open
+    # compiles it, then closed with the memory given back ("after": KB still held then).
+    runtime_cold=0
+    if [[ -x "$runtime" ]] && grep -q "coldcompile" <<<"$("$runtime" 2>&1 || true)"; then
+      specs+=("runtime=$(q "$runtime" coldcompile 10000)")
+      runtime_cold=1
+    fi
     turns coldcompile "*" "$rounds" "${specs[@]}"
     for dia in mrv pas bas 3MB 3MBmain; do
       [[ "$(med coldcompile "$dia" lines)" != "-" ]] || fail "coldcompile $dia printed no 'lines:'"
     done
+    ((runtime_cold)) && { [[ "$(med coldcompile runtime peak)" != "-" ]] || fail "coldcompile runtime printed no 'peak:'"; }
     if ((check_only)); then
       echo "ok  coldcompile: the three dialects and the 3 MB units compiled"
     else
@@ -317,6 +325,10 @@ if want coldcompile; then
       for dia in mrv pas bas; do cold_row "coldcompile $dia" coldcompile "$dia"; done
       cold_row "coldcompile 3MB mrv" coldcompile 3MB
       cold_row "coldcompile 3MB main" coldcompile 3MBmain
+      if ((runtime_cold)); then
+        cold_row "coldcompile runtime" coldcompile runtime
+        echo "  (runtime: $(med coldcompile runtime after %.0f) KB still held once the project closed and gave its memory back)"
+      fi
     fi
   fi
 fi

@@ -9,12 +9,12 @@
 #include "Vd.AppSession.h"
 #include "Vd.AssetManager.h"
 #include "Vd.CloudDataService.h"
+#include "Vd.EngineScriptRuntime.h"
 #include "Vd.NotificationService.h"
 #include "Vd.ScriptDebugger.h"
 #include "Vd.ServiceWait.h"
 #include "Vd.SessionManager.h"
 #include "Vd.UiLan.h"
-#include "diBulkMemory.h"
 #include "diRunWatch.h"
 
 #include <QCoreApplication>
@@ -24,10 +24,6 @@
 
 #include <limits>
 #include <optional>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -50,10 +46,7 @@ void Queue(QObject *context, std::function<void()> step)
 // would otherwise keep for the rest of the sitting.
 void GiveMemoryBack()
 {
-    dibulk::TrimFree(0); // the compiler's records keep a pool of their own
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
+    TVdEngineScriptRuntime::GiveMemoryBack();
 }
 
 // The text of whatever an open raised.

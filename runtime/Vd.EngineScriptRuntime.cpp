@@ -9,6 +9,7 @@
 #include "Vd.VandrelRttiBridge.h"
 
 #include "FMX.ScripterInit.h"
+#include "diBulkMemory.h"
 #include "diVirtualMachines.h"
 
 #include "System.SysUtils.Format.h"
@@ -17,6 +18,10 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTimer>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -40,9 +45,18 @@ void DeleteWhenIdle(TVdEngineScriptRuntime *runtime)
     delete runtime;
 }
 
+// The unit's text as its parser holds it whole: SourceText() would cut a copy into lines and
+// join them again, megabytes for a large unit. (While a compile stopped inside an included
+// file, the parser's input is that file's.)
+QString UnitInput(const TdiDirova *unit)
+{
+    const TdiSyntaxParser &parser = unit->Parser();
+    return parser.CurrentInclude() ? unit->SourceText() : parser.Input();
+}
+
 bool IsFormOrClassUnit(const TdiDirova *unit)
 {
-    return !Trim(unit->DesignFormResource).isEmpty() || IsClassUnitText(unit->SourceText());
+    return !Trim(unit->DesignFormResource).isEmpty() || IsClassUnitText(UnitInput(unit));
 }
 
 // Where a position text begins after marker in message, and how long it runs (blanks, commas
@@ -137,6 +151,14 @@ void TVdEngineScriptRuntime::Prepare()
     }
 }
 
+void TVdEngineScriptRuntime::GiveMemoryBack()
+{
+    dibulk::ReleaseIdle(); // the compiler's records keep a pool of their own
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 // ---------------------------------------------------------------------------------------------
 // Units
 
@@ -151,7 +173,7 @@ const TdiDirova *TVdEngineScriptRuntime::UnitNamedIn(const QString &message, con
 QString TVdEngineScriptRuntime::WrittenTextOf(const TdiDirova *unit) const
 {
     const auto written = FWrittenTexts.constFind(UpperCase(unit->UnitName()));
-    return written == FWrittenTexts.cend() ? unit->SourceText() : *written;
+    return written == FWrittenTexts.cend() ? UnitInput(unit) : *written;
 }
 
 TdiDirova *TVdEngineScriptRuntime::FindUnit(const QString &unitName) const
@@ -272,7 +294,7 @@ void TVdEngineScriptRuntime::RunUnit(const QString &unitName)
         unit->VirtualMachine()->Execute();
     } catch (const Exception &e) {
         // The machine's stack dump holds host addresses: the caller sees the text the log sees.
-        const QString adjusted = RedactStackDump(AdjustErrorPosition(e.Message, unit->SourceText()));
+        const QString adjusted = RedactStackDump(AdjustErrorPosition(e.Message, UnitInput(unit)));
         if (FDebugger->DebugEnabled()) {
             // Held for the debugger until released; then the caller learns the run failed. The
             // hold may have stopped the runtime: the unit is not touched again.

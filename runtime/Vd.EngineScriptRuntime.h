@@ -61,6 +61,11 @@ public:
 
     TVdScripter *Scripter() const { return FScripter.get(); }
 
+    // Hands the memory a closed project left free back to the system: the engine's free
+    // compile memory and the heap's free pages. A large unit's compile otherwise keeps its
+    // hundreds of megabytes for the rest of the process. Main thread.
+    static void GiveMemoryBack();
+
     // --- The runtime hooks (Vd.EngineScriptRuntime.Hooks.cpp) ---------------------------------
     // "[Script] " + text to the run log.
     void HandleScriptLog(const QString &text);

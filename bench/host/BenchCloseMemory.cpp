@@ -2,7 +2,11 @@
 // unit opens, at its peak while the unit compiles and runs, and once the project has closed and
 // the event loop has had its turn (the closed project's memory handed back).
 //
-//   bench_host_close [megabytes of the unit] [opens]   (default a 3 MB Main, opened twice)
+//   bench_host_close [megabytes of the unit] [opens] [idle seconds]
+//
+// (default a 3 MB Main, opened twice). With idle seconds, the sitting then idles that long with
+// its event loop turning, and prints the resident set every 20 seconds: what the system backs
+// again on its own after the close (a huge page collapsed over released memory) shows there.
 //
 // The project goes the program's way: fetched from the in-process platform stand-in by the
 // process's project runner, compiled and run by its session manager, closed by the runner.
@@ -83,6 +87,7 @@ int main(int argc, char **argv)
 {
     const double megabytes = argc > 1 ? std::max(0.01, std::atof(argv[1])) : 3.0;
     const int opens = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
+    const int idleSeconds = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -165,6 +170,11 @@ int main(int argc, char **argv)
                     before, peak, after, after - before, static_cast<long long>(openMs));
     }
     std::printf("  the sitting: %.1f at the start, %.1f at the end\n", start, ResidentMb());
+    for (int s = 20; s <= idleSeconds; s += 20) {
+        Turn(20 * 1000);
+        std::printf("  idle %d s after the close: %.1f\n", s, ResidentMb());
+        std::fflush(stdout);
+    }
     runner.Shutdown();
     return 0;
 }

@@ -15,8 +15,21 @@
 // factory: a script makes calls controls on one form through the native factory (buttons,
 // edits, labels and panels in turn, each named); prints "time: <ms>", the median of runs of the
 // script's run alone (compiled before, the form freed after).
+//
+//   bench_runtime coldcompile [routines] [fail]
+//
+// coldcompile: a Mirovan unit of routines (10,000: about 2.9 MB) added to a prepared runtime and
+// compiled through it in this fresh process, as a project's open does, then run (with "fail",
+// its main block divides by zero) and the runtime freed, as a project's close does, with the
+// memory given back as the program gives it back. Prints "time: <ms>" (the compile), "lines",
+// "bytes" (UTF-8 size of the unit), "peak" (KB of resident memory the compile added at its
+// peak), "held" (KB it still holds once compiled) and "after" (KB still held once closed and
+// the memory given back), all against the resident memory of the prepared runtime before the
+// unit.
 
+#include "ProcessMemory.h"
 #include "Vd.ComponentFamilies.h"
+#include "Vd.EngineScriptRuntime.h"
 #include "Vd.ScriptRegistry.h"
 #include "Vd.ScriptValidator.h"
 #include "Vd.Scripter.h"
@@ -151,14 +164,63 @@ int Factory(int runs, int calls)
     return 0;
 }
 
+QString RoutinesUnit(int routines, bool failing)
+{
+    QString s;
+    s.reserve(qsizetype(routines) * 300 + 256);
+    s += QStringLiteral("var total;\n");
+    for (int k = 0; k < routines; ++k)
+        s += QStringLiteral("function F%1(a, b)\nvar i, s, t;\n{\n  s = a + b * %1 - (a div 2);\n"
+                            "  if (a > b) { s = s - 1; } else { s = s + 1; }\n"
+                            "  for i = 0 to 10 { s = s + i * 2; } // sum\n"
+                            "  while (i < 20) { i = i + 1; }\n  t = 'routine text ' + IntToStr(s);\n"
+                            "  Result = s + Length('line ' + IntToStr(i)) + Length(t);\n}\n")
+                 .arg(k);
+    s += QStringLiteral("{\n  total = F%1(1, 2);\n%2}\n")
+             .arg(routines - 1)
+             .arg(failing ? QStringLiteral("  total = total div 0;\n") : QString());
+    return s;
+}
+
+int ColdCompile(int routines, bool failing)
+{
+    const QString source = RoutinesUnit(routines, failing);
+    auto runtime = TVdEngineScriptRuntime::Create();
+    runtime->Prepare();
+    const long long before = StatusKb("VmRSS:");
+    std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts over from here
+    const double start = CpuMs();
+    runtime->AddUnit(QStringLiteral("Main"), source, QString());
+    runtime->Compile();
+    const double ms = CpuMs() - start;
+    const long long peak = StatusKb("VmHWM:") - before;
+    const long long held = StatusKb("VmRSS:") - before;
+    try {
+        runtime->RunUnit(QStringLiteral("Main"));
+    } catch (const Exception &) {
+        // the failing run's own end
+    }
+    runtime->Stop();
+    runtime.reset();
+    TVdEngineScriptRuntime::GiveMemoryBack();
+    const long long after = StatusKb("VmRSS:") - before;
+    std::printf("lines: %lld\nbytes: %lld\npeak: %lld\nheld: %lld\nafter: %lld\n",
+                static_cast<long long>(source.count(QLatin1Char('\n'))), static_cast<long long>(source.toUtf8().size()),
+                peak, held, after);
+    std::fprintf(stderr, "time: %.3f\n", ms);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const bool spine = argc >= 2 && std::strcmp(argv[1], "spine") == 0;
     const bool factory = argc >= 2 && std::strcmp(argv[1], "factory") == 0;
-    if (!spine && !factory) {
-        std::fprintf(stderr, "usage: bench_runtime spine [scripters] [classes members] | factory [runs] [calls]\n");
+    const bool cold = argc >= 2 && std::strcmp(argv[1], "coldcompile") == 0;
+    if (!spine && !factory && !cold) {
+        std::fprintf(stderr, "usage: bench_runtime spine [scripters] [classes members] | factory [runs] [calls] | "
+                             "coldcompile [routines] [fail]\n");
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -169,6 +231,9 @@ int main(int argc, char **argv)
     // The program's start-up: the component families fill the registry's slots.
     VdInstallComponentFamilies();
     TVdScriptRegistry::InitializeProcess();
+    if (cold)
+        return ColdCompile(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 10000,
+                           argc >= 4 && std::strcmp(argv[3], "fail") == 0);
     if (factory)
         return Factory(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 11, argc >= 4 ? std::max(1, std::atoi(argv[3])) : 1000);
     if (argc >= 5) {

@@ -86,12 +86,16 @@ QString ReplaceMatches(const QString &text, const QRegularExpression &pattern, B
 {
     QString result;
     qsizetype last = 0;
+    bool matched = false;
     for (auto it = pattern.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         result += QStringView(text).mid(last, m.capturedStart() - last);
         result += replace(m);
         last = m.capturedEnd();
+        matched = true;
     }
+    if (!matched)
+        return text; // shared, not copied: a unit's text runs to megabytes
     result += QStringView(text).mid(last);
     return result;
 }
@@ -350,5 +354,19 @@ QString RewriteUnitDirectives(const QString &source, bool hasDesign, const QStri
 
 bool IsClassUnitText(const QString &rewrittenSource)
 {
-    return UpperCase(rewrittenSource).contains(QLatin1String("$CLASS"));
+    // Read in place: a unit's text runs to megabytes, and an upper-cased copy of it would stay
+    // on the heap's free pages through the compile that follows.
+    static constexpr char16_t kWord[] = u"CLASS";
+    const QChar *c = rewrittenSource.constData();
+    const qsizetype n = rewrittenSource.size();
+    for (qsizetype i = 0; i + 5 < n; ++i) {
+        if (c[i] != u'$')
+            continue;
+        qsizetype k = 0;
+        while (k < 5 && UpCase(c[i + 1 + k]) == kWord[k])
+            ++k;
+        if (k == 5)
+            return true;
+    }
+    return false;
 }

@@ -1,9 +1,13 @@
 // The bulk memory pool: chunks are whole, distinct and reusable across the switch from the first
-// ordinary pages to huge-page blocks. The arena that bumps records out of them: records stay
-// whole across its switch from its first heap block to chunks and to blocks of their own.
+// ordinary pages to huge-page blocks, and memory given back is neither resident nor left advised
+// for huge pages. The arena that bumps records out of them: records stay whole across its switch
+// from its first heap block to chunks and to blocks of their own. The record blocks kept for
+// reuse give their wholly free chunks back when the idle memory is released.
 
+#include "ProcessMemory.h"
 #include "diBulkArena.h"
 #include "diBulkMemory.h"
+#include "diRecordBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +15,9 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,6 +91,90 @@ TEST(BulkMemory, TrimmedChunksServeAgain)
         again.push_back(dibulk::TakeChunk());
     FillAndCheck(again);
     dibulk::GiveChunks(again.data(), again.size());
+}
+
+// Whether the page that holds address is backed (false too where nothing is mapped there).
+bool Resident(const void *address)
+{
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    unsigned char backed = 0;
+    void *start = reinterpret_cast<void *>(reinterpret_cast<std::uintptr_t>(address) & ~(page - 1));
+    return mincore(start, page, &backed) == 0 && (backed & 1);
+}
+
+// Chunks given back go back to the system, and no block keeps the huge-page advice over memory
+// it released: a block whose chunks all went is unmapped, one that keeps a chunk in use is no
+// longer advised. Taken again, the chunks serve whole.
+TEST(BulkMemory, ReleasedChunksAreNeitherResidentNorAdvisedForHugePages)
+{
+    dibulk::ExpectLargeWork();
+    std::vector<void *> chunks;
+    for (int i = 0; i < 100; ++i) // three blocks' worth and more
+        chunks.push_back(dibulk::TakeChunk());
+    FillAndCheck(chunks);
+    // One chunk in the middle stays in use: its block keeps the others' memory mapped.
+    void *held = chunks[50];
+    chunks.erase(chunks.begin() + 50);
+    dibulk::GiveChunks(chunks.data(), chunks.size());
+    dibulk::TrimFree(0);
+    int resident = 0;
+    for (void *chunk : chunks) {
+        resident += Resident(chunk);
+        EXPECT_EQ(HugeAdvisedKb(chunk, dibulk::kChunkSize), 0) << chunk;
+    }
+    EXPECT_EQ(resident, 0);
+    EXPECT_EQ(HugeAdvisedKb(held, dibulk::kChunkSize), 0);
+    EXPECT_TRUE(Resident(held));
+    EXPECT_EQ(static_cast<unsigned char *>(held)[dibulk::kChunkSize - 1], 51); // FillAndCheck's byte
+
+    chunks.clear();
+    chunks.push_back(held);
+    for (int i = 0; i < 100; ++i)
+        chunks.push_back(dibulk::TakeChunk());
+    FillAndCheck(chunks);
+    dibulk::GiveChunks(chunks.data(), chunks.size());
+    dibulk::TrimFree(0);
+}
+
+// A block size no record class uses, so that these blocks are the test's own.
+using TIdleBlocks = TdiRecordBlocks<1000, 8>;
+
+// Record blocks freed for reuse keep their chunks until the idle memory is released; then every
+// chunk whose blocks are all free goes back and is no longer resident, while a chunk with a block
+// in use stays whole. The blocks taken again are whole and distinct.
+TEST(RecordBlocks, ReleasingIdleMemoryGivesBackTheChunksWhoseBlocksAreAllFree)
+{
+    std::vector<unsigned char *> blocks;
+    for (int i = 0; i < 700; ++i) { // about eleven chunks
+        blocks.push_back(static_cast<unsigned char *>(TIdleBlocks::Take()));
+        std::memset(blocks.back(), i % 251 + 1, 1000);
+    }
+    unsigned char *held = blocks[350];
+    for (unsigned char *block : blocks)
+        if (block != held)
+            TIdleBlocks::Give(block);
+    dibulk::ReleaseIdle();
+    int resident = 0;
+    for (unsigned char *block : blocks)
+        resident += block != held && Resident(block) && Resident(block + 999);
+    // The first blocks come from the heap and stay; the held block's chunk stays: at most two
+    // runs of such blocks are still backed.
+    EXPECT_LE(resident, 2 * int(dibulk::kChunkSize / 1000));
+    EXPECT_EQ(held[0], 350 % 251 + 1);
+    EXPECT_EQ(held[999], 350 % 251 + 1);
+
+    std::vector<void *> again;
+    for (int i = 0; i < 700; ++i)
+        again.push_back(TIdleBlocks::Take());
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ(std::adjacent_find(again.begin(), again.end()), again.end());
+    EXPECT_FALSE(std::binary_search(again.begin(), again.end(), static_cast<void *>(held)));
+    for (void *block : again) {
+        std::memset(block, 7, 1000);
+        TIdleBlocks::Give(block);
+    }
+    TIdleBlocks::Give(held);
+    dibulk::ReleaseIdle();
 }
 
 // Records of many sizes and alignments, filled with their own byte: an overlap at any switch

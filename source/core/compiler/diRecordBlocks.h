@@ -5,15 +5,19 @@
 //
 // A record class routes its operator new and delete here. Each thread keeps its own list of
 // free blocks, so taking and giving need no lock; a block given on another thread than the one
-// that took it simply joins that thread's list. Chunks are never given back: a thread that
-// compiled once will compile again. When a thread ends, its free blocks and the untouched rest
-// of its chunk go to a list shared by the process, which the next thread that runs short takes
-// over; blocks given or taken while a thread ends go through that list too. The heap runs are
-// listed there as well, so that nothing the blocks hold is ever lost.
+// that took it simply joins that thread's list. Chunks stay while records come and go (a thread
+// that compiled once will compile again); when the bulk memory is asked to release what is idle
+// (dibulk::ReleaseIdle, once a project has closed), the chunks whose every block is free go
+// back to it. When a thread ends, its free blocks and the untouched rest of its chunk go to a
+// list shared by the process, which the next thread that runs short takes over; blocks given or
+// taken while a thread ends go through that list too. The heap runs are listed there as well,
+// so that nothing the blocks hold is ever lost.
 
 #include "diBulkMemory.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -30,11 +34,11 @@ public:
         if (s.ended) {
             Shared &shared = TheShared();
             std::lock_guard guard(shared.lock);
-            return TakeFrom(shared.blocks);
+            return TakeFrom(shared.blocks, true);
         }
         if (!s.blocks.free && s.blocks.next == s.blocks.end)
             AdoptShared(s.blocks);
-        return TakeFrom(s.blocks);
+        return TakeFrom(s.blocks, false);
     }
 
     static void Give(void *block)
@@ -51,7 +55,76 @@ public:
         Push(s.blocks, block);
     }
 
+    // Hands the chunks whose every block lies free (in the calling thread's list, or in the list
+    // ended threads left) back to the bulk memory. A block free in another running thread's list
+    // keeps its chunk.
+    static void GiveBackFree()
+    {
+        State &s = ThreadState();
+        Shared &shared = TheShared();
+        std::lock_guard guard(shared.lock);
+        std::vector<std::byte *> &chunks = shared.chunks;
+        if (chunks.empty())
+            return;
+        std::sort(chunks.begin(), chunks.end());
+        constexpr std::size_t kNone = ~std::size_t(0);
+        const auto chunkOf = [&chunks](const void *block) {
+            const auto *b = static_cast<const std::byte *>(block);
+            auto at = std::upper_bound(chunks.begin(), chunks.end(), b);
+            if (at == chunks.begin() || b >= *(at - 1) + dibulk::kChunkSize)
+                return kNone;
+            return std::size_t(at - 1 - chunks.begin());
+        };
+        Blocks *lists[2] = {&shared.blocks, s.ended ? nullptr : &s.blocks};
+        std::vector<std::uint32_t> freeBlocks(chunks.size(), 0);
+        for (Blocks *list : lists) {
+            if (!list)
+                continue;
+            for (void *block = list->free; block; block = *static_cast<void **>(block))
+                if (const std::size_t c = chunkOf(block); c != kNone)
+                    ++freeBlocks[c];
+            if (list->next != list->end)
+                if (const std::size_t c = chunkOf(list->next); c != kNone)
+                    freeBlocks[c] += std::uint32_t(std::size_t(list->end - list->next) / kBlockSize);
+        }
+        const auto whole = [&](std::size_t c) { return c != kNone && freeBlocks[c] == kBlocksPerChunk; };
+        if (std::none_of(freeBlocks.begin(), freeBlocks.end(), [](std::uint32_t n) { return n == kBlocksPerChunk; }))
+            return;
+        for (Blocks *list : lists) {
+            if (!list)
+                continue;
+            // The list again in its order, without the blocks of the chunks that go.
+            void *kept = nullptr;
+            void **tail = &kept;
+            for (void *block = list->free; block;) {
+                void *next = *static_cast<void **>(block);
+                if (!whole(chunkOf(block))) {
+                    *tail = block;
+                    tail = static_cast<void **>(block);
+                }
+                block = next;
+            }
+            *tail = nullptr;
+            list->free = kept;
+            if (list->next != list->end && whole(chunkOf(list->next))) {
+                list->next = nullptr;
+                list->end = nullptr;
+            }
+        }
+        std::vector<void *> gone;
+        std::size_t stay = 0;
+        for (std::size_t c = 0; c < chunks.size(); ++c) {
+            if (freeBlocks[c] == kBlocksPerChunk)
+                gone.push_back(chunks[c]);
+            else
+                chunks[stay++] = chunks[c];
+        }
+        chunks.resize(stay);
+        dibulk::GiveChunks(gone.data(), gone.size());
+    }
+
 private:
+    static constexpr std::size_t kBlocksPerChunk = dibulk::kChunkSize / kBlockSize;
     // The first run: one block, or as many as fit in 4 KB.
     static constexpr std::size_t kFirstRun = kBlockSize >= 4096 ? kBlockSize : 4096 / kBlockSize * kBlockSize;
 
@@ -87,6 +160,8 @@ private:
         std::mutex lock;
         Blocks blocks{nullptr, nullptr, nullptr, true}; // takes chunks only, never a heap run
         std::vector<void *> heapRuns; // every first run taken from the heap, kept for good
+        std::vector<std::byte *> chunks; // every chunk taken from the bulk memory and not given back
+        bool holding = false;            // GiveBackFree is known to the bulk memory
     };
 
     static Shared &TheShared()
@@ -118,7 +193,8 @@ private:
         shared.blocks.free = nullptr;
     }
 
-    static void *TakeFrom(Blocks &s)
+    // sharedLocked: the caller holds the shared list's lock.
+    static void *TakeFrom(Blocks &s, bool sharedLocked)
     {
         if (s.free) {
             void *block = s.free;
@@ -136,12 +212,29 @@ private:
                 KeepHeapRun(s.next);
             } else {
                 s.next = static_cast<std::byte *>(dibulk::TakeChunk());
-                s.end = s.next + dibulk::kChunkSize / kBlockSize * kBlockSize;
+                s.end = s.next + kBlocksPerChunk * kBlockSize;
+                if (sharedLocked) {
+                    KeepChunk(s.next);
+                } else {
+                    std::lock_guard guard(TheShared().lock);
+                    KeepChunk(s.next);
+                }
             }
         }
         void *block = s.next;
         s.next += kBlockSize;
         return block;
+    }
+
+    // Under the shared list's lock.
+    static void KeepChunk(std::byte *chunk)
+    {
+        Shared &shared = TheShared();
+        shared.chunks.push_back(chunk);
+        if (!shared.holding) {
+            shared.holding = true;
+            dibulk::AddHolder(&GiveBackFree);
+        }
     }
 
     static void KeepHeapRun(void *run)

@@ -35,4 +35,11 @@ void GiveChunks(void *const *chunks, std::size_t count);
 // is backed again when next written. Safe from any thread.
 void TrimFree(std::size_t keep);
 
+// Records carved from chunks and kept for reuse (TdiRecordBlocks) hold chunks the pool never
+// sees free. A holder registers how it gives its wholly free chunks back (GiveChunk); ReleaseIdle
+// asks every holder, then gives the memory of every free chunk back (TrimFree(0)): what a
+// closed project leaves goes back whole. Call it on the thread that compiles.
+void AddHolder(void (*giveBackFree)());
+void ReleaseIdle();
+
 } // namespace dibulk

@@ -111,22 +111,31 @@ Variant Variant::Array(std::int32_t low, std::int32_t high)
 
 // A large block asks for its memory in huge pages where the system gives them on request:
 // filling it then takes one page fault per 2 MB instead of one per 4 KB, which otherwise costs
-// as much as the filling itself.
-static void AdviseHugePages(const void *block, std::size_t bytes)
+// as much as the filling itself. The advice is taken back (huge false) before the block is
+// freed: the heap may keep the pages and hand their memory back later, and pages still advised
+// would be backed again by the kernel's background collapse while nothing uses them.
+static void AdviseHugePages(const void *block, std::size_t bytes, bool huge = true)
 {
 #ifdef __linux__
     constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
-    if (bytes >= 2 * kHugePage) {
+    if (block && bytes >= 2 * kHugePage) {
         const auto begin = reinterpret_cast<std::uintptr_t>(block);
         const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
         const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
-        if (last > first)
-            madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE); // a hint: failing is harmless
+        if (last > first) // a hint: failing is harmless
+            madvise(reinterpret_cast<void *>(first), last - first, huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
     }
 #else
     (void)block;
     (void)bytes;
+    (void)huge;
 #endif
+}
+
+static void FreeCells(std::uint64_t *cells, std::int32_t count)
+{
+    AdviseHugePages(cells, std::size_t(count) * sizeof(std::uint64_t), false);
+    std::free(cells);
 }
 
 // Room for count elements.
@@ -154,7 +163,8 @@ static std::uint64_t *AllocateCells(std::size_t count, bool zeroed)
 
 VariantArrayData::~VariantArrayData()
 {
-    std::free(Cells);
+    FreeCells(Cells, Count);
+    AdviseHugePages(Items.data(), Items.capacity() * sizeof(Variant), false);
 }
 
 // The kinds a packed cell can hold: those that own nothing and refer to nothing.
@@ -323,7 +333,7 @@ void Variant::UnpackArray()
     for (std::size_t i = 0; i < std::size_t(data->Count); ++i)
         items.push_back(ItemOf(data, i));
     data->Items = std::move(items);
-    std::free(data->Cells);
+    FreeCells(data->Cells, data->Count);
     data->Cells = nullptr;
     data->CellKind = VariantArrayData::kNoCellKind;
 }
