@@ -142,7 +142,6 @@ const TPassed kPassed[] = {
     {u"FieldValues", "indexed by a field name"},
     {u"ParamValues", "indexed by a parameter name"},
     {u"Data", "indexed by a name"},
-    {u"ToStringArray", "the whole array, read without an index"},
     {u"Insert", "an insertion takes 0 to Count"},
     {u"InsertObject", "an insertion takes 0 to Count"},
     {u"PlayGameSound", "plays a sound by its number (no list)"},

@@ -4,7 +4,7 @@
 ' the list's other indexed members, raises out of range; Strings reads empty and writes nothing.
 Dim SL, Owned, Other, F, M
 
-Sub Try2(L, Op, A, B)
+Sub Reorder(L, Op, A, B)
   Try
     If Op = "Move" Then
       L.Move(A, B)
@@ -22,17 +22,17 @@ ShowMessage(IntToStr(Ord(Chr(-1))) & " " & IntToStr(Ord(Chr(65536))) & " " & Int
 
 SL = TStringList.Create
 SL.CommaText = "a,b,c"
-Try2(SL, "Move", 0, 3)
-Try2(SL, "Move", -1, 0)
-Try2(SL, "Move", 3, 3)
-Try2(SL, "Move", 2, 0)
-Try2(SL, "Move", 0, 2)
-Try2(SL, "Exchange", 0, 3)
-Try2(SL, "Exchange", 2147483647, 0)
-Try2(SL, "Exchange", 0, 2)
+Reorder(SL, "Move", 0, 3)
+Reorder(SL, "Move", -1, 0)
+Reorder(SL, "Move", 3, 3)
+Reorder(SL, "Move", 2, 0)
+Reorder(SL, "Move", 0, 2)
+Reorder(SL, "Exchange", 0, 3)
+Reorder(SL, "Exchange", 2147483647, 0)
+Reorder(SL, "Exchange", 0, 2)
 SL.Sorted = True
-Try2(SL, "Move", 0, 2)
-Try2(SL, "Exchange", 0, 5)
+Reorder(SL, "Move", 0, 2)
+Reorder(SL, "Exchange", 0, 5)
 Try
   ShowMessage(SL.Names[3])
 Catch
@@ -48,7 +48,7 @@ Other = TStringList.Create
 Owned.AddObject("x", Other)
 Owned.Add("y")
 Owned.Move(0, 1)
-Try2(Owned, "Move", 1, 2)
+Reorder(Owned, "Move", 1, 2)
 Other.Add("alive")
 If Owned.Objects[1] = Other Then ShowMessage(Owned.CommaText & " kept " & Other[0])
 Owned.Free
@@ -56,7 +56,7 @@ Owned.Free
 F = TForm.Create(Nothing)
 M = TMemo.Create(F)
 M.Lines.CommaText = "p,q"
-Try2(M.Lines, "Move", 0, 2)
-Try2(M.Lines, "Exchange", -1, 1)
-Try2(M.Lines, "Move", 1, 0)
+Reorder(M.Lines, "Move", 0, 2)
+Reorder(M.Lines, "Exchange", -1, 1)
+Reorder(M.Lines, "Move", 1, 0)
 F.Free

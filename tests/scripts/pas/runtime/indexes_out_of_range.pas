@@ -4,7 +4,7 @@
 // the list's other indexed members, raises out of range; Strings reads empty and writes nothing.
 var SL, Owned, Other, F, M;
 
-procedure Try2(L; Op, A, B);
+procedure Reorder(L; Op, A, B);
 begin
   try
     if Op = 'Move' then L.Move(A, B) else L.Exchange(A, B);
@@ -22,17 +22,17 @@ begin
 
   SL := TStringList.Create;
   SL.CommaText := 'a,b,c';
-  Try2(SL, 'Move', 0, 3);
-  Try2(SL, 'Move', -1, 0);
-  Try2(SL, 'Move', 3, 3);
-  Try2(SL, 'Move', 2, 0);
-  Try2(SL, 'Move', 0, 2);
-  Try2(SL, 'Exchange', 0, 3);
-  Try2(SL, 'Exchange', 2147483647, 0);
-  Try2(SL, 'Exchange', 0, 2);
+  Reorder(SL, 'Move', 0, 3);
+  Reorder(SL, 'Move', -1, 0);
+  Reorder(SL, 'Move', 3, 3);
+  Reorder(SL, 'Move', 2, 0);
+  Reorder(SL, 'Move', 0, 2);
+  Reorder(SL, 'Exchange', 0, 3);
+  Reorder(SL, 'Exchange', 2147483647, 0);
+  Reorder(SL, 'Exchange', 0, 2);
   SL.Sorted := True;
-  Try2(SL, 'Move', 0, 2);
-  Try2(SL, 'Exchange', 0, 5);
+  Reorder(SL, 'Move', 0, 2);
+  Reorder(SL, 'Exchange', 0, 5);
   try
     ShowMessage(SL.Names[3]);
   except
@@ -48,7 +48,7 @@ begin
   Owned.AddObject('x', Other);
   Owned.Add('y');
   Owned.Move(0, 1);
-  Try2(Owned, 'Move', 1, 2);
+  Reorder(Owned, 'Move', 1, 2);
   Other.Add('alive');
   if Owned.Objects[1] = Other then ShowMessage(Owned.CommaText + ' kept ' + Other[0]);
   Owned.Free;
@@ -56,8 +56,8 @@ begin
   F := TForm.Create(nil);
   M := TMemo.Create(F);
   M.Lines.CommaText := 'p,q';
-  Try2(M.Lines, 'Move', 0, 2);
-  Try2(M.Lines, 'Exchange', -1, 1);
-  Try2(M.Lines, 'Move', 1, 0);
+  Reorder(M.Lines, 'Move', 0, 2);
+  Reorder(M.Lines, 'Exchange', -1, 1);
+  Reorder(M.Lines, 'Move', 1, 0);
   F.Free;
 end.
