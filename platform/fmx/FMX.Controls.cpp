@@ -321,6 +321,14 @@ int TControl::ControlsCount() const
 
 TControl *TControl::GetControl(int index) const
 {
+    TControl *control = ControlAt(index);
+    if (!control)
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return control;
+}
+
+TControl *TControl::ControlAt(int index) const
+{
     if (index < 0)
         return nullptr;
     for (TFmxObject *child : ChildList())

@@ -48,7 +48,7 @@ private:
 
 class TControl : public TFmxObject {
     Q_OBJECT
-    Q_CLASSINFO("IndexedProperty:Controls", "GetControl,")
+    Q_CLASSINFO("IndexedProperty:Controls", "ControlAt,")
     Q_PROPERTY(TPosition *Position READ LaidOutPosition)
     Q_PROPERTY(float Width READ LaidOutWidth WRITE SetWidth)
     Q_PROPERTY(float Height READ LaidOutHeight WRITE SetHeight)
@@ -217,7 +217,10 @@ public:
 
     // The child controls (non-visual children such as animations are not counted).
     int ControlsCount() const;
-    Q_INVOKABLE TControl *GetControl(int index) const; // nil out of range
+    // The child control at index: GetControl raises EListError out of range, ControlAt (which
+    // the Controls property reads) answers nil there.
+    Q_INVOKABLE TControl *GetControl(int index) const;
+    Q_INVOKABLE TControl *ControlAt(int index) const;
     bool GetCanFocus() const { return m_canFocus; }
     void SetCanFocus(bool canFocus);
     bool IsFocused() const;

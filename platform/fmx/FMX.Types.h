@@ -510,7 +510,8 @@ private:
 };
 
 // A read-only view of an object's children, as the framework's Children property gives it:
-// Count and Items in child order (nil out of range). It follows the object's current children.
+// Count and Items in child order (EListError out of range). It follows the object's current
+// children.
 class TFmxChildrenList : public TPersistent {
     Q_OBJECT
     Q_CLASSINFO("IndexedProperty:Items", "GetItem,")
@@ -522,7 +523,8 @@ public:
     int Count() const { return m_owner ? m_owner->ChildrenCount() : 0; }
     Q_INVOKABLE TFmxObject *GetItem(int index) const
     {
-        return m_owner && index >= 0 && index < Count() ? m_owner->ChildList()[std::size_t(index)] : nullptr;
+        CheckListIndex(index, Count());
+        return m_owner->ChildList()[std::size_t(index)];
     }
 
 private:

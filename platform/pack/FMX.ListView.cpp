@@ -93,7 +93,8 @@ TItemAppearanceObjects::~TItemAppearanceObjects() = default;
 
 TCommonObjectAppearance *TItemAppearanceObjects::Objects(int index) const
 {
-    return index >= 0 && index < ObjectCount() ? m_objects[std::size_t(index)].get() : nullptr;
+    CheckListIndex(index, ObjectCount());
+    return m_objects[std::size_t(index)].get();
 }
 
 TCommonObjectAppearance *TItemAppearanceObjects::FindObject(const QString &name) const

@@ -176,7 +176,7 @@ public:
     TTextObjectAppearance *Text() const { return m_text.get(); }
     TTextObjectAppearance *Detail() const { return m_detail.get(); }
     int ObjectCount() const { return int(m_objects.size()); }
-    Q_INVOKABLE TCommonObjectAppearance *Objects(int index) const;
+    Q_INVOKABLE TCommonObjectAppearance *Objects(int index) const; // raises EListError out of range
     Q_INVOKABLE TCommonObjectAppearance *FindObject(const QString &name) const; // ASCII case ignored
     // Removes the named objects (the main and detail text stay, hidden).
     Q_INVOKABLE void Clear();

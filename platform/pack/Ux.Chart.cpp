@@ -1,6 +1,7 @@
 #include "Ux.Chart.h"
 
 #include "System.SysUtils.Format.h"
+#include "System.SysUtils.h"
 #include "Ux.WheelCatcher.h"
 
 #include <QBarCategoryAxis>
@@ -107,8 +108,7 @@ void TUxChartSerie::SetColor(TAlphaColor c)
 
 TUxChartPoint *TUxChartSerie::Points(int index) const
 {
-    if (index < 0 || index >= PointCount())
-        return nullptr;
+    CheckListIndex(index, PointCount());
     std::unique_ptr<TUxChartPoint> &point = m_points[std::size_t(index)];
     if (!point)
         point = MakeHeld<TUxChartPoint>(const_cast<TUxChartSerie &>(*this), index);
@@ -142,7 +142,8 @@ void TUxChartSerie::ClearPoints()
 
 TUxChartSerie *TUxChartSeries::Items(int index) const
 {
-    return index >= 0 && index < Count() ? m_series[std::size_t(index)].get() : nullptr;
+    CheckListIndex(index, Count());
+    return m_series[std::size_t(index)].get();
 }
 
 TUxChartSerie *TUxChartSeries::Add()
@@ -155,8 +156,7 @@ TUxChartSerie *TUxChartSeries::Add()
 
 void TUxChartSeries::Delete(int index)
 {
-    if (index < 0 || index >= Count())
-        return;
+    CheckListIndex(index, Count());
     m_series.erase(m_series.begin() + index);
     m_chart.Changed();
 }
@@ -286,8 +286,8 @@ void TUxChart::InitSample()
 const TUxChartSerie *TUxChart::SizedPie() const
 {
     for (int i = 0; i < m_series->Count(); ++i)
-        if (m_series->Items(i)->ChartType() == TUxChartSerieType::cstSizedPie)
-            return m_series->Items(i);
+        if (m_series->At(i)->ChartType() == TUxChartSerieType::cstSizedPie)
+            return m_series->At(i);
     return nullptr;
 }
 
@@ -309,7 +309,7 @@ void TUxChart::Rebuild()
     bool pieLegend = false;
     int entries = 0; // of the legend
     for (int i = 0; i < m_series->Count(); ++i) {
-        const TUxChartSerie &serie = *m_series->Items(i);
+        const TUxChartSerie &serie = *m_series->At(i);
         BuildQtSeries(serie, i, categories, hasAxes, entries);
         pieLegend = pieLegend || (serie.ChartType() == TUxChartSerieType::cstPie && serie.ShowInLegend());
     }
@@ -328,9 +328,9 @@ void TUxChart::Rebuild()
             s->attachAxis(y);
         }
         for (int i = 0; i < m_series->Count(); ++i)
-            for (int p = 0; p < m_series->Items(i)->PointCount(); ++p) {
-                low = std::min(low, m_series->Items(i)->PointData(p).Value);
-                high = std::max(high, m_series->Items(i)->PointData(p).Value);
+            for (int p = 0; p < m_series->At(i)->PointCount(); ++p) {
+                low = std::min(low, m_series->At(i)->PointData(p).Value);
+                high = std::max(high, m_series->At(i)->PointData(p).Value);
             }
         y->setRange(low, high > low ? high * 1.05 : low + 1);
         y->applyNiceNumbers();

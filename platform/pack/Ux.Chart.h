@@ -87,7 +87,8 @@ public:
     void SetColor(TAlphaColor c);
 
     int PointCount() const { return int(m_data.size()); }
-    Q_INVOKABLE TUxChartPoint *Points(int index) const; // nullptr out of range
+    // Raises EListError out of range.
+    Q_INVOKABLE TUxChartPoint *Points(int index) const;
     // The point's record, without making its object; index must be in range.
     const TUxChartPointData &PointData(int index) const { return m_data[std::size_t(index)]; }
     Q_INVOKABLE TUxChartPoint *AddPoint(double value, const QString &xValueText = {});
@@ -115,7 +116,12 @@ public:
     explicit TUxChartSeries(TUxChart &chart) : m_chart(chart) {}
 
     int Count() const { return int(m_series.size()); }
-    Q_INVOKABLE TUxChartSerie *Items(int index) const; // nullptr out of range
+    // Items and Delete raise EListError out of range; At answers nullptr there.
+    Q_INVOKABLE TUxChartSerie *Items(int index) const;
+    TUxChartSerie *At(int index) const
+    {
+        return index >= 0 && index < Count() ? m_series[std::size_t(index)].get() : nullptr;
+    }
     Q_INVOKABLE TUxChartSerie *Add();
     Q_INVOKABLE void Delete(int index);
     Q_INVOKABLE void Clear();

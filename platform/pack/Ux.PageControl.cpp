@@ -63,7 +63,8 @@ void TUxPageControlPage::SetEnabled(bool enabled)
 
 TUxPageControlPage *TUxPageControlPages::Items(int index) const
 {
-    return index >= 0 && index < Count() ? m_pages[std::size_t(index)].get() : nullptr;
+    CheckListIndex(index, Count());
+    return m_pages[std::size_t(index)].get();
 }
 
 TUxPageControlPage *TUxPageControlPages::Add()
@@ -78,8 +79,7 @@ TUxPageControlPage *TUxPageControlPages::Add()
 
 void TUxPageControlPages::Delete(int index)
 {
-    if (index < 0 || index >= Count())
-        return;
+    CheckListIndex(index, Count());
     TUxPageControlContainer *active = m_owner.ActiveContainer();
     std::unique_ptr<TUxPageControlPage> page = std::move(m_pages[std::size_t(index)]);
     m_pages.erase(m_pages.begin() + index);
@@ -191,19 +191,19 @@ TUxPageControlContainer *TUxPageControl::AddPage(const QString &text)
 
 TUxPageControlContainer *TUxPageControl::ActiveContainer() const
 {
-    const TUxPageControlPage *page = m_pages->Items(m_activeIndex);
+    const TUxPageControlPage *page = m_pages->At(m_activeIndex);
     return page ? page->Container() : nullptr;
 }
 
 void TUxPageControl::SetActivePageIndex(int index)
 {
-    const TUxPageControlPage *page = m_pages->Items(index);
+    const TUxPageControlPage *page = m_pages->At(index);
     if (index == m_activeIndex || !page || !page->Enabled())
         return;
     bool allow = true;
     const QPointer<TUxPageControl> self(this); // the handler may free the control
     m_onBeforeChangePage(this, m_activeIndex, index, allow);
-    if (!self || !allow || !m_pages->Items(index))
+    if (!self || !allow || !m_pages->At(index))
         return;
     const int previous = m_activeIndex;
     m_activeIndex = index;
@@ -251,12 +251,12 @@ float TUxPageControl::TabWidth(int index) const
     if (m_tabSize->Width() > 0)
         return m_tabSize->Width();
     const QFontMetricsF metrics(m_appearance->Font()->ToQFont());
-    return float(metrics.horizontalAdvance(m_pages->Items(index)->Text()) + 2 * m_appearance->TextSpacing());
+    return float(metrics.horizontalAdvance(m_pages->At(index)->Text()) + 2 * m_appearance->TextSpacing());
 }
 
 QRectF TUxPageControl::TabRect(int index) const
 {
-    if (!m_pages->Items(index))
+    if (!m_pages->At(index))
         return {};
     float x = m_tabSize->Margins()->GetLeft();
     for (int i = 0; i < index; ++i)
@@ -279,7 +279,7 @@ void TUxPageControl::LayoutPages()
 {
     const QRectF page = PageRect();
     for (int i = 0; i < m_pages->Count(); ++i) {
-        TUxPageControlContainer *container = m_pages->Items(i)->Container();
+        TUxPageControlContainer *container = m_pages->At(i)->Container();
         container->SetBounds(float(page.x()), float(page.y()), float(page.width()), float(page.height()));
         container->SetVisible(i == m_activeIndex);
     }
@@ -319,10 +319,10 @@ void TUxPageControl::Paint(QPainter &painter)
         if (active && m_appearance->ActiveFill()->Paints())
             painter.fillRect(tab, m_appearance->ActiveFill()->ToQBrush());
         TAlphaColor ink = active ? m_appearance->ActiveTextColor() : m_appearance->TextColor();
-        if (!m_pages->Items(i)->Enabled())
+        if (!m_pages->At(i)->Enabled())
             ink = TAlphaColor(0xFFB0B0B0);
         painter.setPen(AlphaColorToQColor(ink));
-        painter.drawText(tab, Qt::AlignCenter, m_pages->Items(i)->Text());
+        painter.drawText(tab, Qt::AlignCenter, m_pages->At(i)->Text());
         if (active) {
             const QRectF line = bottom ? QRectF(tab.left(), tab.top(), tab.width(), 3)
                                        : QRectF(tab.left(), tab.bottom() - 3, tab.width(), 3);

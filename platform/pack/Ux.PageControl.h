@@ -63,10 +63,15 @@ public:
     explicit TUxPageControlPages(TUxPageControl &owner) : m_owner(owner) {}
 
     int Count() const { return int(m_pages.size()); }
-    Q_INVOKABLE TUxPageControlPage *Items(int index) const; // nullptr out of range
+    // Raises EListError out of range; At answers nullptr there.
+    Q_INVOKABLE TUxPageControlPage *Items(int index) const;
+    TUxPageControlPage *At(int index) const
+    {
+        return index >= 0 && index < Count() ? m_pages[std::size_t(index)].get() : nullptr;
+    }
     // Adds a page with a new container at the end.
     Q_INVOKABLE TUxPageControlPage *Add();
-    // Removes the page and frees its container; out of range does nothing.
+    // Removes the page and frees its container; raises EListError out of range.
     Q_INVOKABLE void Delete(int index);
     Q_INVOKABLE void Clear();
     int IndexOfContainer(const TUxPageControlContainer *container) const;

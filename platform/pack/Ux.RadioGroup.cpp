@@ -58,7 +58,7 @@ int TUxRadioGroup::AddItem(const QString &text)
 
 QString TUxRadioGroup::Item(int index) const
 {
-    return index >= 0 && index < Count() ? m_items->Get(index) : QString();
+    return m_items->Get(index);
 }
 
 void TUxRadioGroup::ClearItems()

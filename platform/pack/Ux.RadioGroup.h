@@ -51,7 +51,7 @@ public:
     TStringList *Items() const { return m_items; }
     // The new item's index.
     Q_INVOKABLE int AddItem(const QString &text);
-    Q_INVOKABLE QString Item(int index) const; // empty out of range
+    Q_INVOKABLE QString Item(int index) const; // raises EStringListError out of range
     Q_INVOKABLE void ClearItems();
     int Count() const { return m_items->Count(); }
     // -1 for none; an index out of range checks nothing. OnChange follows a change.

@@ -140,6 +140,9 @@ int TStrings::IndexOfObject(const TObject *object) const
 
 void TStrings::Move(int from, int to)
 {
+    // Both places are checked first: a line taken out is never lost to a bad destination.
+    CheckIndex(from);
+    CheckIndex(to);
     if (from == to)
         return;
     const QString s = Get(from);
@@ -150,6 +153,8 @@ void TStrings::Move(int from, int to)
 
 void TStrings::Exchange(int a, int b)
 {
+    CheckIndex(a);
+    CheckIndex(b);
     const QString sa = Get(a), sb = Get(b);
     TObject *oa = GetObject(a), *ob = GetObject(b);
     Put(a, sb);
@@ -299,8 +304,6 @@ QString TStrings::Names(int index) const
 
 QString TStrings::ValueFromIndex(int index) const
 {
-    if (index < 0)
-        return QString();
     const QString s = Get(index);
     const qsizetype p = s.indexOf(NameValueSeparator);
     return p >= 0 ? s.mid(p + 1) : QString();
@@ -347,14 +350,12 @@ QString TStrings::GetKeyName(int index) const
 
 void TStrings::SetValueFromIndex(int index, const QString &value)
 {
-    if (value.isEmpty()) {
-        if (index >= 0)
-            Delete(index);
-        return;
-    }
-    if (index < 0)
-        index = Add(QString());
-    Put(index, Names(index) + NameValueSeparator + value);
+    // Out of range raises, as at every other index of the list, rather than adding a line.
+    CheckIndex(index);
+    if (value.isEmpty())
+        Delete(index);
+    else
+        Put(index, Names(index) + NameValueSeparator + value);
 }
 
 void TStrings::SaveToStream(TStream *stream) const
@@ -408,6 +409,12 @@ TStringList::~TStringList()
     }
 }
 
+void TStringList::CheckUnsorted() const
+{
+    if (m_sorted)
+        throw EStringListError(QStringLiteral("Operation not allowed on sorted list"));
+}
+
 QString TStringList::Get(int index) const
 {
     CheckIndex(index);
@@ -416,8 +423,7 @@ QString TStringList::Get(int index) const
 
 void TStringList::Put(int index, const QString &s)
 {
-    if (m_sorted)
-        throw EStringListError(QStringLiteral("Operation not allowed on sorted list"));
+    CheckUnsorted();
     CheckIndex(index);
     m_items[size_t(index)].text = s;
 }
@@ -442,8 +448,7 @@ void TStringList::Insert(int index, const QString &s)
 
 void TStringList::InsertObject(int index, const QString &s, TObject *object)
 {
-    if (m_sorted)
-        throw EStringListError(QStringLiteral("Operation not allowed on sorted list"));
+    CheckUnsorted();
     if (index < 0 || index > Count())
         throw EStringListError(QStringLiteral("List index out of bounds (%1)").arg(index));
     m_items.insert(m_items.begin() + index, Item{s, object});
@@ -459,6 +464,30 @@ void TStringList::Delete(int index)
             return item.object == gone.object && item.serial == gone.serial;
         }))
         FreeOwned(gone);
+}
+
+void TStringList::Move(int from, int to)
+{
+    CheckIndex(from);
+    CheckIndex(to);
+    if (from == to)
+        return;
+    CheckUnsorted();
+    const auto first = m_items.begin();
+    if (from < to)
+        std::rotate(first + from, first + from + 1, first + to + 1);
+    else
+        std::rotate(first + to, first + from, first + from + 1);
+}
+
+void TStringList::Exchange(int a, int b)
+{
+    CheckIndex(a);
+    CheckIndex(b);
+    if (a == b)
+        return;
+    CheckUnsorted();
+    std::swap(m_items[size_t(a)], m_items[size_t(b)]);
 }
 
 void TStringList::Clear()

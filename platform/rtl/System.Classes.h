@@ -96,8 +96,9 @@ public:
     int IndexOfObject(const TObject *object) const;
     Q_INVOKABLE int IndexOfObject(TObject *object) const { return IndexOfObject(static_cast<const TObject *>(object)); }
     Q_INVOKABLE int IndexOfName(const QString &name) const;
-    Q_INVOKABLE void Move(int from, int to);
-    Q_INVOKABLE void Exchange(int a, int b);
+    // Both indexes are checked before anything changes (EStringListError out of range).
+    Q_INVOKABLE virtual void Move(int from, int to);
+    Q_INVOKABLE virtual void Exchange(int a, int b);
 
     // Lines joined with LineBreak after each (but the last, without TrailingLineBreak); setting
     // splits at CR, LF and CRLF.
@@ -187,6 +188,10 @@ public:
     int IndexOf(const QString &s) const override;
     int Add(const QString &s) override;
     int AddObjectSorted(const QString &s, TObject *object);
+    // In place: a line moved keeps its object (an owning list frees nothing); a sorted list
+    // refuses both, before anything changes.
+    void Move(int from, int to) override;
+    void Exchange(int a, int b) override;
 
     // Binary search in a sorted list: true when found; index is the match or the insert point.
     Q_INVOKABLE bool Find(const QString &s, int &index) const;
@@ -224,6 +229,8 @@ private:
         TObject *object = nullptr;
         std::uint64_t serial = 0;
     };
+    // A sorted list refuses a line put at a place of the caller's (EStringListError).
+    void CheckUnsorted() const;
     // Frees what an owning list lets go of, when it still lives and the script may free it.
     void FreeOwned(const Item &item);
     void FreeOwned(std::vector<Item> &items);

@@ -71,6 +71,14 @@ VD_DECLARE_EXCEPTION(EFCreateError, EStreamError)
 VD_DECLARE_EXCEPTION(EInOutError, Exception)
 VD_DECLARE_EXCEPTION(EOSError, Exception)
 
+// Raises the lists' index error, "List index out of bounds (index)", for a position outside
+// 0 .. count - 1.
+inline void CheckListIndex(int index, int count)
+{
+    if (index < 0 || index >= count)
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+}
+
 // ASCII-only case folding: only a-z / A-Z change.
 QChar UpCase(QChar c);
 QChar LoCase(QChar c);

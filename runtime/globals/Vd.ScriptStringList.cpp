@@ -42,11 +42,11 @@ void ValuesSetProc(void *, M *m)
         list->SetValue(VariantToText(m->GetArrayIndex(0)), m->GetInputArgAsString(0));
 }
 
+// Out of range raises as the list's other indexed members do.
 void NamesGetProc(void *, M *m)
 {
     TStrings *list = List(m);
-    const int index = VariantToInteger(m->GetArrayIndex(0));
-    m->ReturnOutputArg(Variant(list && index >= 0 && index < list->Count() ? list->Names(index) : QString()));
+    m->ReturnOutputArg(Variant(list ? list->Names(VariantToInteger(m->GetArrayIndex(0))) : QString()));
 }
 
 void DelimiterGetProc(void *, M *m)

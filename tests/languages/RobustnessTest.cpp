@@ -103,8 +103,6 @@ TEST(LibraryLimits, OutOfRangeArgumentsAreRefused)
         {"ShowMessage(IncMonth(0, 2147483647))", "Invalid argument to date encode"},
         {"ShowMessage(IncMonth(0, -2147483647))", "Invalid argument to date encode"},
         {"ShowMessage(IncMonth(EncodeDate(9999, 12, 1), 1))", "Invalid argument to date encode"},
-        {"ShowMessage(Chr(70000))", "Overflow while converting"},
-        {"ShowMessage(Chr(-1))", "Overflow while converting"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.call);

@@ -176,7 +176,8 @@ TEST(Chart, ChangesAreGatheredAndSampleDataFills)
     EXPECT_EQ(chart.Chart()->series().size(), 1) << "not rebuilt until the event ends";
     chart.UpdateChart();
     EXPECT_TRUE(chart.Chart()->series().isEmpty());
-    EXPECT_EQ(chart.Series()->Items(0), nullptr);
+    EXPECT_EQ(chart.Series()->At(0), nullptr);
+    EXPECT_THROW(chart.Series()->Items(0), EListError);
 }
 
 } // namespace

@@ -39,7 +39,7 @@ TEST(RadioGroup, AClickChecksOneItemAndTellsOnce)
     EXPECT_EQ(group->ItemAt(40, 5), 0) << "without a title the items move up";
     group->ClearItems();
     EXPECT_EQ(group->ItemIndex(), -1);
-    EXPECT_EQ(group->Item(0), "");
+    EXPECT_THROW(group->Item(0), EStringListError);
 }
 
 TEST(HTMLText, LoadsNothingFromOutsideAndReportsLinks)

@@ -1052,7 +1052,8 @@ TEST(FrameworkMembers, TheMembersActOnTheControls)
     auto *animation = new TFloatAnimation(&form);
     animation->SetParent(label);
     EXPECT_EQ(label->ControlsCount(), 0);
-    EXPECT_EQ(label->GetControl(0), nullptr);
+    EXPECT_EQ(label->ControlAt(0), nullptr);
+    EXPECT_THROW(label->GetControl(0), EListError);
     TObject::Free(&form);
     ProcessDeferred();
 }

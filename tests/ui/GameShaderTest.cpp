@@ -85,7 +85,7 @@ TEST(ShaderEffect, UniformsComeFromTheCompilerAndTheBuilderHoldsTheirValues)
     EXPECT_FALSE(builder.SetUniform("img", 1));
     EXPECT_TRUE(builder.SetChild("img", QImage(2, 2, QImage::Format_ARGB32)));
     EXPECT_FALSE(builder.SetChild("color", QImage(2, 2, QImage::Format_ARGB32)));
-    EXPECT_EQ(builder.UniformName(99), "");
+    EXPECT_THROW(builder.UniformName(99), EListError);
 }
 
 // The script's table: a valid source replaces builder 1; id 3, a syntax error and a while loop

@@ -504,7 +504,8 @@ TVdShaderBuilder::TVdShaderBuilder(std::shared_ptr<const TVdShaderEffect> effect
 QString TVdShaderBuilder::UniformName(int index) const
 {
     const auto &uniforms = FEffect->Uniforms();
-    return index >= 0 && index < int(uniforms.size()) ? uniforms[std::size_t(index)].Name : QString();
+    CheckListIndex(index, int(uniforms.size()));
+    return uniforms[std::size_t(index)].Name;
 }
 
 bool TVdShaderBuilder::SetUniform(const QString &name, double value)

@@ -57,7 +57,7 @@ public:
 
     const TVdShaderEffect &Effect() const { return *FEffect; }
     int UniformCount() const { return int(FEffect->Uniforms().size()); }
-    Q_INVOKABLE QString UniformName(int index) const;
+    Q_INVOKABLE QString UniformName(int index) const; // raises EListError out of range
     // A float or int uniform's first value; False for a name the effect does not have.
     Q_INVOKABLE bool SetUniform(const QString &name, double value);
     // All the values of a uniform (a vector, matrix or array), in order; False for an unknown

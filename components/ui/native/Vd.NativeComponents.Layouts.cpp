@@ -227,14 +227,14 @@ float TVdHorzScrollBox::GetHeight() const
 QString TVdPageControlContainer::GetText() const
 {
     auto *pages = qobject_cast<TVdPageControl *>(PageControl());
-    const TUxPageControlPage *page = pages ? pages->Pages()->Items(PageIndex()) : nullptr;
+    const TUxPageControlPage *page = pages ? pages->Pages()->At(PageIndex()) : nullptr;
     return page ? page->Text() : QString();
 }
 
 void TVdPageControlContainer::SetText(const QString &value)
 {
     auto *pages = qobject_cast<TVdPageControl *>(PageControl());
-    if (TUxPageControlPage *page = pages ? pages->Pages()->Items(PageIndex()) : nullptr)
+    if (TUxPageControlPage *page = pages ? pages->Pages()->At(PageIndex()) : nullptr)
         page->SetText(value);
 }
 

@@ -361,7 +361,7 @@ void TVdNativeFactory::AddNewPageControlContainerProc(void *, TdiVirtualMachine 
     }
     TVdPageControlContainer *container = pages->AddContainer();
     B::SetComponentName(container, VdArgs::Str(m, 1));
-    if (TUxPageControlPage *page = pages->Pages()->Items(pages->Pages()->Count() - 1))
+    if (TUxPageControlPage *page = pages->Pages()->At(pages->Pages()->Count() - 1))
         page->SetText(VdArgs::Str(m, 2));
     AnnounceAndReturn(m, container);
 }

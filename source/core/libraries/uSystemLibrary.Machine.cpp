@@ -302,10 +302,7 @@ void ComponentComponents(M &m)
     TComponent *component = ComponentOf(m, "Components");
     const std::int64_t index = VarToInt64(m.GetArrayIndex(0));
     if (index < 0 || index >= component->ComponentCount())
-        RaiseRuntimeError(QStringLiteral("Components: index %1 is out of bounds (%2 has %3 components)")
-                              .arg(index)
-                              .arg(Described(component))
-                              .arg(component->ComponentCount()));
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
     m.ReturnOutputArg(ObjectToVariant(component->Components(int(index))));
 }
 

@@ -79,14 +79,9 @@ void VarToStr(M &m) { m.ReturnOutputArg(Arg(m, 0)); }
 
 void Chr(M &m)
 {
-    // A code beyond UTF-16's units is refused as the conversions refuse a value too large for
-    // its type, rather than wrapped to an unrelated character.
-    const std::int64_t code = m.GetInputArgAsInt64(0);
-    if (code < 0 || code > 0xFFFF)
-        throw EVariantOverflowError(
-            QStringLiteral("Overflow while converting variant of type (%1) into type (Word)")
-                .arg(VarTypeAsText(m.GetInputArg(0).Deref().VType())));
-    m.ReturnOutputArg(QString(QChar(char16_t(code))));
+    // The UTF-16 unit of the code modulo 65536: Chr(65601) is 'A', Chr(-1) is U+FFFF.
+    const auto code = std::uint64_t(m.GetInputArgAsInt64(0));
+    m.ReturnOutputArg(QString(QChar(char16_t(code & 0xFFFF))));
 }
 
 void Ord(M &m)

@@ -17,13 +17,6 @@
 #include <memory>
 #include <vector>
 
-// Raises the list's index error for a position outside 0 .. count - 1.
-inline void CheckListIndex(int index, int count)
-{
-    if (index < 0 || index >= count)
-        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
-}
-
 // The position an owned list keeps in each of its items.
 class TdiListItem {
 private:
