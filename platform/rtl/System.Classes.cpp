@@ -304,6 +304,9 @@ QString TStrings::Names(int index) const
 
 QString TStrings::ValueFromIndex(int index) const
 {
+    // The framework's answer before the list: an empty value; past its end, Get's error.
+    if (index < 0)
+        return QString();
     const QString s = Get(index);
     const qsizetype p = s.indexOf(NameValueSeparator);
     return p >= 0 ? s.mid(p + 1) : QString();
@@ -350,12 +353,16 @@ QString TStrings::GetKeyName(int index) const
 
 void TStrings::SetValueFromIndex(int index, const QString &value)
 {
-    // Out of range raises, as at every other index of the list, rather than adding a line.
-    CheckIndex(index);
-    if (value.isEmpty())
-        Delete(index);
-    else
-        Put(index, Names(index) + NameValueSeparator + value);
+    // As the framework: before the list a value adds a line with an empty name and an empty one
+    // does nothing; past its end Delete and Put raise the list's error.
+    if (value.isEmpty()) {
+        if (index >= 0)
+            Delete(index);
+        return;
+    }
+    if (index < 0)
+        index = Add(QString());
+    Put(index, Names(index) + NameValueSeparator + value);
 }
 
 void TStrings::SaveToStream(TStream *stream) const

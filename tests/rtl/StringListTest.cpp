@@ -124,11 +124,16 @@ TEST(StringList, PairsKeyNamesAndValueFromIndexWrites)
     EXPECT_EQ(l.GetName(2), "");
     l.SetValueFromIndex(1, "two");
     EXPECT_EQ(l[1], "b=two");
-    EXPECT_THROW(l.SetValueFromIndex(-1, "new"), EStringListError); // out of range, as every index
-    EXPECT_THROW(l.SetValueFromIndex(3, ""), EStringListError);
-    EXPECT_THROW(l.ValueFromIndex(-1), EStringListError);
+    EXPECT_THROW(l.SetValueFromIndex(3, ""), EStringListError); // past the end: the list's error
+    EXPECT_THROW(l.SetValueFromIndex(3, "x"), EStringListError);
+    EXPECT_THROW(l.ValueFromIndex(3), EStringListError);
+    EXPECT_EQ(l.ValueFromIndex(-1), QString()); // before the list: the framework's empty answer
+    l.SetValueFromIndex(-1, ""); // nothing to delete
+    EXPECT_EQ(l.Count(), 3);
+    l.SetValueFromIndex(-1, "new"); // no line: one is added with an empty name
+    EXPECT_EQ(l[3], "=new");
     l.SetValueFromIndex(0, ""); // an empty value deletes the line
-    EXPECT_EQ(l.Count(), 2);
+    EXPECT_EQ(l.Count(), 3);
     EXPECT_EQ(l[0], "b=two");
     l.SetNameValueSeparatorText(":");
     l.AddPair("k", "v");
