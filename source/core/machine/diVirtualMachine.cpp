@@ -361,6 +361,13 @@ void TdiVirtualMachine::WatchExpired()
     FOutputBase = savedOutput;
 }
 
+void TdiVirtualMachine::AttendWatch()
+{
+    TdiRunWatch::ThrowIfStopping();
+    if (TdiRunWatch::TakeCheck())
+        FWatchCountdown = 0;
+}
+
 void TdiVirtualMachine::CheckNotHalting() const
 {
     if (FHalted)
