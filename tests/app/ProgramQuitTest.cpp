@@ -480,8 +480,9 @@ bool PressKey(const char *key)
 // While the stop question is up the member presses the program's window and the project's form
 // (each activated by the window system, the program's window bringing the project's forms
 // forward when no question is up): the question stays above every window of the program and
-// keeps the keyboard, and Escape answers it ("Bekle": the script goes on). On a real X server
-// (ctest: StopQuestionUnderXvfb); the offscreen run skips it.
+// keeps the keyboard, and Escape answers it ("Bekle": the script goes on). On a real X server,
+// without a window manager and with one (ctest: StopQuestionUnderXvfb, and
+// StopQuestionUnderXvfbWithAWindowManager where openbox is installed); the offscreen run skips it.
 TEST_F(ProgramQuitTest, TheStopQuestionStaysInFrontWhateverTheMemberPresses)
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();

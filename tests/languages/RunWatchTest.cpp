@@ -219,4 +219,13 @@ TEST_F(RunWatchTest, ALoopOfNativeCallsThatWaitIsAskedWithinThePeriod)
         EXPECT_LE(askedAfter[0], kPeriodMs + 500) << "asked after a count of turns, not the period";
         EXPECT_LE(ended - askedAfter[0], 200) << "the stop did not end the wait";
     }
+
+    // What held the thread before the run (the host's compile) does not count against it: a
+    // short run of waiting calls right after is not asked.
+    TdiRunWatch::EndStop();
+    askedAfter.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPeriodMs + 100));
+    running.start();
+    EXPECT_EQ((Outcome<TdiMRVScript, THoldingMachine>("{ ShowMessage(1); ShowMessage(2); ShowMessage(3); }")), "");
+    EXPECT_TRUE(askedAfter.isEmpty()) << "asked for the time before the run";
 }

@@ -132,6 +132,12 @@ void TdiRunWatch::NoteLoopTurn()
     Follower().NoteTurn();
 }
 
+void TdiRunWatch::NoteRunStart()
+{
+    if (State().Prompt && OnPromptThread())
+        NoteLoopTurn();
+}
+
 bool TdiRunWatch::Overdue()
 {
     const TWatchState &s = State();

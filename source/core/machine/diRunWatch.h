@@ -55,6 +55,10 @@ public:
     static int PeriodMs();
     // The event loop turned (or the script waited for the member): the period starts again.
     static void NoteLoopTurn();
+    // An outermost run starts on the prompt's thread (the event loop or the host hands the
+    // thread over): the period starts again, so that what the host did before (a compile) is
+    // not counted against the script.
+    static void NoteRunStart();
     // True when a prompt is installed and the loop has not turned for a whole period.
     static bool Overdue();
 
