@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QAbstractButton>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QGraphicsView>
 #include <QMessageBox>
 #include <QPointer>
@@ -28,11 +29,30 @@ QWidget *ProgramWindow()
 // making the box modal in the toolkit's sense: the toolkit drops a window system's close meant
 // for a window a modal box blocks, and a close of the program's window (its frame button, the
 // session ending) must reach it while the stop question is up. A press elsewhere brings the
-// question forward.
+// question forward, and so does another window of the program taking the focus (activated by
+// the window system, or brought forward by the program): the question stays above them all and
+// keeps the keyboard.
 class TQuestionInputHold : public QObject {
 public:
-    explicit TQuestionInputHold(QWidget *question) : m_question(question) { qApp->installEventFilter(this); }
+    explicit TQuestionInputHold(QWidget *question) : m_question(question)
+    {
+        qApp->installEventFilter(this);
+        // After the change under way is done (a form brought forward activates the forms it
+        // brings one after the other).
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *window) {
+            if (window && m_question && window != m_question->windowHandle())
+                QMetaObject::invokeMethod(this, &TQuestionInputHold::BringForward, Qt::QueuedConnection);
+        });
+    }
     ~TQuestionInputHold() override { qApp->removeEventFilter(this); }
+
+    void BringForward()
+    {
+        if (!m_question || !m_question->isVisible())
+            return;
+        m_question->raise();
+        m_question->activateWindow();
+    }
 
 protected:
     bool eventFilter(QObject *target, QEvent *event) override
@@ -42,10 +62,7 @@ protected:
         case QEvent::MouseButtonDblClick:
         case QEvent::TouchBegin:
             if (Outside(target)) {
-                if (m_question) {
-                    m_question->raise();
-                    m_question->activateWindow();
-                }
+                BringForward();
                 return true;
             }
             return false;

@@ -231,13 +231,13 @@ void TFrmMain::RefreshProjects(TObject *)
         });
 }
 
-void TFrmMain::UpdateSearchEditVisibility(TObject *)
+void TFrmMain::UpdateSearchEditReach(TObject *)
 {
     if (!FApps)
         return;
     const bool covered = AnyDialogOpen() || FOverlays->IsServiceLoading() || FOverlays->IsProjectLoading() ||
                          FOverlays->IsProjectRunning();
-    FApps->SetSearchEditNativeVisible(!covered);
+    FApps->SetSearchEditReachable(!covered);
 }
 
 void TFrmMain::HandleOpeningChanged(TObject *)

@@ -114,7 +114,7 @@ void TFrmMain::FormCreate(TObject *)
     FAuth->ApplySafeArea(FSafeAreaInsets);
 
     FOverlays = new TShellOverlays(this);
-    FOverlays->SetOnVisibilityChanged(TNotifyEvent::Bind<&TFrmMain::UpdateSearchEditVisibility>(this));
+    FOverlays->SetOnVisibilityChanged(TNotifyEvent::Bind<&TFrmMain::UpdateSearchEditReach>(this));
 
     FSession = new TProjectSession(this, FOverlays);
     FSession->OnOpeningChanged = TNotifyEvent::Bind<&TFrmMain::HandleOpeningChanged>(this);
@@ -127,14 +127,14 @@ void TFrmMain::FormCreate(TObject *)
     ProjectRunner().OnUnresponsiveEnd = [] { TAppDialogs::Get().EndStopQuestion(); };
 
     FJoin = new TJoinProjectDialog(this);
-    FJoin->OnVisibilityChanged = TNotifyEvent::Bind<&TFrmMain::UpdateSearchEditVisibility>(this);
+    FJoin->OnVisibilityChanged = TNotifyEvent::Bind<&TFrmMain::UpdateSearchEditReach>(this);
     FJoin->OnPrepareClose = TNotifyEvent::Bind<&TFrmMain::HandleJoinPrepareClose>(this);
     FJoin->OnJoined = TJoinJoinedEvent::Bind<&TFrmMain::HandleJoined>(this);
     FLeave = new TLeaveProjectDialog(this);
-    FLeave->OnVisibilityChanged = TNotifyEvent::Bind<&TFrmMain::UpdateSearchEditVisibility>(this);
+    FLeave->OnVisibilityChanged = TNotifyEvent::Bind<&TFrmMain::UpdateSearchEditReach>(this);
     FLeave->OnLeft = TLeaveLeftEvent::Bind<&TFrmMain::HandleLeft>(this);
     FActivation = new TActivationCodeDialog(this);
-    FActivation->OnVisibilityChanged = TNotifyEvent::Bind<&TFrmMain::UpdateSearchEditVisibility>(this);
+    FActivation->OnVisibilityChanged = TNotifyEvent::Bind<&TFrmMain::UpdateSearchEditReach>(this);
 
     BuildAppShell();
     RegisterAppEventHandler();
@@ -370,13 +370,14 @@ void TFrmMain::HandleEnteredBackground(TObject *)
 void TFrmMain::HandleBecameActive(TObject *)
 {
     // The running project's forms stay above the shell: activating the dimmed window (a click
-    // on it) brings them back on top, after the activation under way is done.
+    // on it) brings them back on top, after the activation under way is done. Not while the
+    // stop question is up: it stays above them all, and its own hold brings it forward.
     if (FOverlays && FOverlays->IsProjectRunning()) {
         QPointer<TFrmMain> self(this);
         QMetaObject::invokeMethod(
             qApp,
             [self] {
-                if (self && self->FOverlays && self->GetActive())
+                if (self && self->FOverlays && self->GetActive() && !ProjectRunner().IsAskingUnresponsive())
                     GuardedCall([&] { self->FOverlays->BringProjectForward(self); });
             },
             Qt::QueuedConnection);

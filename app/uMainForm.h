@@ -124,7 +124,7 @@ private:
     void HandleNavigate(TObject *Sender, TNavItem AItem);
     void LogoutClick(TObject *Sender);
     void QuietRequest(TObject *Sender);
-    void UpdateSearchEditVisibility(TObject *Sender);
+    void UpdateSearchEditReach(TObject *Sender);
     void HandleOpeningChanged(TObject *Sender);
     void HandleJoined(TObject *Sender, const QString &AMessage);
     void HandleLeft(TObject *Sender, const QString &AMessage);

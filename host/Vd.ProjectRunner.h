@@ -109,6 +109,8 @@ public:
     // A close while that question is up answers it: the shell takes the question down (its
     // answer then counts for nothing; the close stops the script). Kept across opens.
     TProjectRunnerNotify OnUnresponsiveEnd;
+    // True while OnUnresponsive's question is up.
+    bool IsAskingUnresponsive() const { return FAskingUnresponsive; }
     int UnresponsiveMs = 5000;
 
     // The open project of the process: kept after a close until the next open.

@@ -9,11 +9,10 @@
 #include "Vd.VandrelRttiBridge.h"
 
 #include "FMX.Controls.h"
+#include "diRunWatch.h"
 #include "diVirtualMachine.h"
 
 #include "System.SysUtils.h"
-
-#include <QThread>
 
 namespace {
 
@@ -98,8 +97,9 @@ void TVdEngineScriptRuntime::HandleExposeForm(TComponent *form, const QString &n
 
 void TVdEngineScriptRuntime::HandleSleep(int milliseconds)
 {
-    if (milliseconds >= 1)
-        QThread::msleep(static_cast<unsigned long>(milliseconds));
+    // The window is held while the script sleeps: the stop question comes in time, and a stop
+    // (the question's answer, a close) ends the sleep.
+    TdiRunWatch::Sleep(milliseconds);
 }
 
 void TVdEngineScriptRuntime::HandleVandrelAskAndCall(const QString &askStr, const QString &yesProc, const QString &noProc)

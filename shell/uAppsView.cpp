@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
 
@@ -980,11 +981,14 @@ void TAppsView::SetUser(const QString &AEmail)
     FAvatarText->SetText(AEmail.isEmpty() ? kProductInitial : AEmail.left(1).toUpper());
 }
 
-void TAppsView::SetSearchEditNativeVisible(bool AVisible)
+void TAppsView::SetSearchEditReachable(bool AReachable)
 {
-    if (!AVisible)
+    // The text stays in view under what covers the list; only the focus (and so the keys) is
+    // kept from the field.
+    if (!AReachable)
         LeaveSearch();
-    FSearchEdit->SetVisible(AVisible);
+    FSearchEdit->SetCanFocus(AReachable);
+    FSearchEdit->Editor()->setFocusPolicy(AReachable ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 void TAppsView::SetRefreshEnabled(bool AEnabled)

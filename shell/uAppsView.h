@@ -88,8 +88,9 @@ public:
     void ShowRecent();
     void SetUser(const QString &AEmail);
     void RefreshLayout();
-    // The main form hides the search edit while an overlay or a dialog is up.
-    void SetSearchEditNativeVisible(bool AVisible);
+    // The main form takes the search field out of reach while an overlay or a dialog covers
+    // the list (its text stays in view under the dim).
+    void SetSearchEditReachable(bool AReachable);
     void SetRefreshEnabled(bool AEnabled);
     void SetListEnabled(bool AEnabled);
     bool FavoriteMode() const { return FMode == TAppsMode::amFavorites; }

@@ -25,12 +25,12 @@
 #include "System.IOUtils.h"
 #include "diConvert.h"
 #include "diRegistryTable.h"
+#include "diRunWatch.h"
 #include "diScripter.h"
 #include "diVariant.h"
 #include "diVirtualMachine.h"
 
 #include <QCoreApplication>
-#include <QThread>
 #include <QTimer>
 #include <QFile>
 #include <QMap>
@@ -460,8 +460,8 @@ void SleepAndCallProc(void *, M *m)
         TVandrelRttiBridge::CallRoutineHook(before);
     if (!after.isEmpty())
         CallRoutineLater(timeOut, after);
-    else if (timeOut > 0)
-        QThread::msleep(static_cast<unsigned long>(timeOut));
+    else
+        TdiRunWatch::Sleep(timeOut); // the stop question and a stop reach the wait
 }
 
 void SetAnchorsProc(void *data, M *m)

@@ -5,6 +5,7 @@
 #include "MainFormFixture.h"
 
 #include "FMX.DialogService.h"
+#include "FMX.Edit.h"
 #include "FMX.Forms.h"
 #include "Vd.ProjectRunner.h"
 #include "Vd.VandrelRttiBridge.Forms.h"
@@ -17,14 +18,17 @@
 #include <QElapsedTimer>
 #include <QGraphicsView>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QTimer>
 #include <QWindow>
 
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstdlib>
 #include <netinet/in.h>
@@ -413,4 +417,193 @@ TEST_F(ProgramQuitTest, AScriptsRequestToASilentServerHoldsNeitherTheWindowNorAC
         form.reset();
         QCoreApplication::processEvents();
     }
+}
+
+namespace {
+
+const char kShownFormThatSleeps[] = "var f;\nbegin\n  f := TForm.Create(nil);\n  f.Caption := 'Proje';\n  f.Show;\n"
+                                    "  VandrelLog('looping');\n  while True do\n    VandrelSleep(1);\nend.";
+
+// The window among the root's children that holds `window` (the window itself without a window
+// manager, its frame with one) and its place in the stacking order: higher is nearer the top.
+int StackPlace(xcb_connection_t *c, xcb_window_t window)
+{
+    xcb_window_t root = XCB_NONE, top = window;
+    for (;;) {
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr);
+        if (!tree)
+            return -1;
+        root = tree->root;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == root || parent == XCB_NONE)
+            break;
+        top = parent;
+    }
+    int place = -1;
+    if (xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
+        const xcb_window_t *children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+            if (children[i] == top)
+                place = i;
+        std::free(tree);
+    }
+    return place;
+}
+
+// A point of `window` on the screen that none of `above` covers.
+QPoint UncoveredPoint(const QWidget *window, const QList<const QWidget *> &above)
+{
+    const QRect area = window->frameGeometry().adjusted(8, 8, -8, -8);
+    for (int y = area.top(); y < area.bottom(); y += 10)
+        for (int x = area.left(); x < area.right(); x += 10) {
+            const QPoint p(x, y);
+            if (std::none_of(above.begin(), above.end(), [&](const QWidget *w) { return w->frameGeometry().contains(p); }))
+                return p;
+        }
+    return {-1, -1};
+}
+
+// The member's own input through the X server: a press of the pointer's first button, a key.
+bool Press(QPoint at)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                                         QString::number(at.x()), QString::number(at.y()),
+                                                         QStringLiteral("click"), QStringLiteral("1")}) == 0;
+}
+bool PressKey(const char *key)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)}) == 0;
+}
+
+} // namespace
+
+// While the stop question is up the member presses the program's window and the project's form
+// (each activated by the window system, the program's window bringing the project's forms
+// forward when no question is up): the question stays above every window of the program and
+// keeps the keyboard, and Escape answers it ("Bekle": the script goes on). On a real X server,
+// without a window manager and with one (ctest: StopQuestionUnderXvfb, and
+// StopQuestionUnderXvfbWithAWindowManager where openbox is installed); the offscreen run skips it.
+TEST_F(ProgramQuitTest, TheStopQuestionStaysInFrontWhateverTheMemberPresses)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        GTEST_SKIP() << "needs an X server (StopQuestionUnderXvfb)";
+    xcb_connection_t *c = x11->connection();
+    const auto roundTrips = [c](int count) {
+        for (int i = 0; i < count; ++i) {
+            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+            QCoreApplication::processEvents();
+        }
+    };
+    AddUnit("PROJECT.SCRIPT", "MAIN", "", kShownFormThatSleeps);
+    ProjectRunner().UnresponsiveMs = 300;
+    Start();
+    ASSERT_TRUE(WaitUntil([&] { return AppsShown(); }, 10000));
+    ASSERT_EQ(form->Apps()->Entries().size(), 1u);
+    Application()->SetMainForm(form.get());
+    QWidget *window = form->View()->window();
+    QStringList failures; // what the steps inside the question's loop found
+    bool answered = false;
+    QString answer;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QPointer<QMessageBox> question;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+                question = box;
+        const QList<TCommonCustomForm *> forms = TVdFormBridge::FormNavHistory();
+        if (!question || forms.isEmpty() || !forms.last()->View())
+            return;
+        poll.stop();
+        // From here on inside the question's own loop.
+        QWidget *project = forms.last()->View()->window();
+        const auto inFront = [&](const char *after) {
+            for (int i = 0; i < 200 && question && QGuiApplication::focusWindow() != question->windowHandle(); ++i)
+                roundTrips(1);
+            roundTrips(30); // whatever the press queued has run
+            if (!question) {
+                failures << QStringLiteral("%1: the question went").arg(after);
+                return;
+            }
+            const int mine = StackPlace(c, xcb_window_t(question->winId()));
+            if (QGuiApplication::focusWindow() != question->windowHandle())
+                failures << QStringLiteral("%1: the question lost the keyboard").arg(after);
+            if (mine <= StackPlace(c, xcb_window_t(window->winId())) || mine <= StackPlace(c, xcb_window_t(project->winId())))
+                failures << QStringLiteral("%1: a window stands above the question").arg(after);
+        };
+        inFront("shown");
+        const QList<std::pair<const char *, QWidget *>> presses = {{"the program's window", window},
+                                                                   {"the project's form", project}};
+        for (const auto &[name, target] : presses) {
+            QList<const QWidget *> above{question};
+            if (target == window)
+                above << project;
+            const QPoint at = UncoveredPoint(target, above);
+            if (at.x() < 0 || !Press(at)) {
+                failures << QStringLiteral("no press on %1").arg(QLatin1String(name));
+                continue;
+            }
+            inFront(name);
+        }
+        if (!PressKey("Escape"))
+            failures << QStringLiteral("no key");
+        for (int i = 0; i < 500 && question && question->isVisible(); ++i)
+            roundTrips(1);
+        // The question's loop ends once this step returns: the box has answered and gone.
+        answered = question && !question->isVisible();
+        answer = question && question->clickedButton() ? question->clickedButton()->text() : QString();
+        QTimer::singleShot(0, window, [window] { window->close(); });
+    });
+    poll.start();
+    QTimer::singleShot(0, [&] { form->Session()->Open(form->Apps()->Entries()[0]); });
+    QTimer::singleShot(30000, [] {
+        TdiRunWatch::Stop();
+        TAppDialogs::Get().EndStopQuestion();
+        QCoreApplication::exit(7);
+    });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    poll.stop();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+    EXPECT_TRUE(answered) << "Escape did not answer the question";
+    EXPECT_EQ(answer, QStringLiteral("Bekle"));
+    EXPECT_FALSE(ProjectRunner().IsScriptBusy());
+    EXPECT_FALSE(TdiRunWatch::Stopping());
+    ProjectRunner().UnresponsiveMs = 5000;
+    Application()->SetMainForm(nullptr);
+    form.reset();
+    QCoreApplication::processEvents();
+}
+
+// The list's search text stays in view under the dim while a project runs (with the field out
+// of reach: no focus, so no key), and the field is the member's again once the project closes.
+TEST_F(ProgramQuitTest, TheSearchTextStaysInViewWhileAProjectRuns)
+{
+    AddUnit("PROJECT.SCRIPT", "MAIN", "", "var f;\nbegin\n  f := TForm.Create(nil);\n  f.Show;\nend.");
+    Start();
+    ASSERT_TRUE(WaitUntil([&] { return AppsShown(); }, 10000));
+    ASSERT_EQ(form->Apps()->Entries().size(), 1u);
+    TEdit *search = form->Apps()->SearchEdit();
+    search->SetText(QStringLiteral("Dem"));
+    search->SetFocus(); // the member was typing
+    ASSERT_TRUE(search->IsFocused());
+    form->Session()->Open(form->Apps()->Entries()[0]);
+    ASSERT_TRUE(WaitUntil([&] { return ProjectRunner().IsRunning() && form->Overlays()->IsProjectRunning(); }, 10000));
+    EXPECT_TRUE(search->IsVisibleInTree()) << "the search field is hidden under the dim";
+    EXPECT_EQ(search->GetText(), QStringLiteral("Dem"));
+    EXPECT_FALSE(search->IsFocused());
+    search->SetFocus();
+    EXPECT_FALSE(search->IsFocused()) << "the covered field took the focus";
+    EXPECT_EQ(search->Editor()->focusPolicy(), Qt::NoFocus);
+
+    const QList<TCommonCustomForm *> forms = TVdFormBridge::FormNavHistory();
+    ASSERT_FALSE(forms.isEmpty());
+    forms.last()->Close(); // the member closes the project's form
+    ASSERT_TRUE(WaitUntil([&] { return !ProjectRunner().IsRunning() && !form->Overlays()->IsProjectRunning(); }, 10000));
+    EXPECT_TRUE(search->IsVisibleInTree());
+    EXPECT_EQ(search->GetText(), QStringLiteral("Dem"));
+    search->SetFocus();
+    EXPECT_TRUE(search->IsFocused());
+    EXPECT_NE(search->Editor()->focusPolicy(), Qt::NoFocus);
 }

@@ -12,6 +12,10 @@
 #include "diRunWatch.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGraphicsView>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -30,6 +34,9 @@ const QString kLeavesObjects = QStringLiteral("hf-leaves-objects");
 const QString kEndlessMain = QStringLiteral("hf-endless-main");
 const QString kEndlessClick = QStringLiteral("hf-endless-click");
 const QString kEndlessClickInModal = QStringLiteral("hf-endless-click-modal");
+const QString kSleepingLoop = QStringLiteral("hf-sleeping-loop");
+const QString kLongSleepLoop = QStringLiteral("hf-long-sleep-loop");
+const QString kAlignedAdds = QStringLiteral("hf-aligned-adds");
 
 // The hello form whose first button never gives the loop back.
 const char kEndlessClickCode[] = "//{$FORM TMainForm, MainForm}\n"
@@ -81,6 +88,15 @@ protected:
                        "uses MainForm;\nvar f;\nbegin\n  f := TMainForm.Create(nil);\n  f.ShowModal;\n"
                        "  VandrelLog('after the modal form');\nend.",
                        nullptr, kEndlessClickCode);
+            // Loops whose every turn waits in a native call, on a form on screen.
+            const char *const head = "var f, b;\nbegin\n  f := TForm.Create(nil);\n  f.Show;\n  VandrelLog('looping');\n";
+            AddVariant(d, kSleepingLoop, QByteArray(head).append("  while True do\n    VandrelSleep(1);\nend.").constData());
+            AddVariant(d, kLongSleepLoop,
+                       QByteArray(head).append("  while True do\n    VandrelSleep(60000);\nend.").constData());
+            AddVariant(d, kAlignedAdds, QByteArray(head)
+                                            .append("  while True do begin\n    b := TButton.Create(f);\n"
+                                                    "    b.Parent := f;\n    b.Align := alTop;\n  end;\nend.")
+                                            .constData());
             AddVariant(d, kLeavesObjects,
                        "procedure Tick(Sender);\nbegin\n  VandrelLog('tick');\nend;\n\n"
                        "var f, SL, J, MS, L, T;\nbegin\n  SL := TStringList.Create;\n  J := TJSONObject.Create;\n"
@@ -320,4 +336,76 @@ TEST_F(ProjectClose, AScriptThatNeverGivesTheLoopBackIsStoppedAtTheMembersWord)
     EXPECT_TRUE(asked.isEmpty());
     runner.CloseProject();
     ExpectClosedClean(forms);
+}
+
+// A loop whose every turn waits in a native call (a short sleep, one long sleep, a control added
+// to a growing aligned list) holds the window as a busy loop does: the member is asked within
+// the period of the loop's start (plus a second), not after thousands of turns, and a close of
+// the project's window, sent while the question is up or before it came, lands and ends the
+// project. The documented five seconds once, the other cases with a shorter period.
+TEST_F(ProjectClose, ALoopThatWaitsInNativeCallsIsAskedInTimeAndItsWindowCloses)
+{
+    struct TCase {
+        const char *name;
+        QString project;
+        int periodMs;
+        bool closeBeforeTheQuestion;
+    };
+    const TCase cases[] = {
+        {"a sleep of 1 ms a turn, the documented period", kSleepingLoop, 5000, false},
+        {"a sleep of 1 ms a turn, closed before the question", kSleepingLoop, 400, true},
+        {"one sleep of a minute", kLongSleepLoop, 400, false},
+        {"a control added to an aligned list a turn", kAlignedAdds, 400, false},
+        {"a control added to an aligned list a turn, closed before the question", kAlignedAdds, 400, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        runner.UnresponsiveMs = c.periodMs;
+        log.clear();
+        QElapsedTimer looping;
+        QList<qint64> askedAfter;
+        QPointer<TCommonCustomForm> form;
+        const auto closeTheWindow = [&form] {
+            if (form && form->View())
+                QCoreApplication::postEvent(form->View()->window(), new QCloseEvent); // its ✕, queued
+        };
+        runner.OnUnresponsive = [&](const QString &) {
+            askedAfter << looping.elapsed();
+            // The question's own loop, until the close takes it down.
+            QEventLoop question;
+            runner.OnUnresponsiveEnd = [&question] { question.quit(); };
+            if (!c.closeBeforeTheQuestion)
+                closeTheWindow();
+            QTimer::singleShot(10000, &question, &QEventLoop::quit);
+            question.exec();
+            runner.OnUnresponsiveEnd = nullptr;
+            return false;
+        };
+        runner.OnClosed = [this] { ++closed; };
+        const int closedBefore = closed;
+        runner.OpenProject(
+            kFirm, c.project, c.project, 1,
+            [&](const QString &t) {
+                log << t;
+                if (!t.endsWith(QLatin1String("looping")))
+                    return;
+                looping.start();
+                const QList<TCommonCustomForm *> history = TVdFormBridge::FormNavHistory();
+                form = history.isEmpty() ? nullptr : history.last();
+                if (c.closeBeforeTheQuestion)
+                    closeTheWindow();
+            },
+            [this] { ++opened; }, [this](const QString &t) { errors << t; }, {});
+        ASSERT_TRUE(WaitUntil(
+            [&] { return (closed > closedBefore && !runner.IsScriptBusy() && !runner.IsRunning()) || !errors.isEmpty(); },
+            30000))
+            << log.join('\n').toStdString();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        ASSERT_EQ(askedAfter.size(), 1) << "the close did not answer the question";
+        EXPECT_LE(askedAfter[0], c.periodMs + 1000) << "asked too late";
+        EXPECT_FALSE(runner.IsScriptBusy());
+        EXPECT_FALSE(TdiRunWatch::Stopping());
+        ExpectClosedClean({form});
+    }
+    runner.OnUnresponsive = nullptr;
 }

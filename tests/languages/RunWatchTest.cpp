@@ -11,7 +11,12 @@
 #include "Languages.MRVPascal.h"
 #include "diRunWatch.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -42,10 +47,10 @@ protected:
     }
 
     // Runs source to its end or its stop: "stopped" or the texts it showed.
-    template <typename TScript>
+    template <typename TScript, typename TMachine = TShowingMachine>
     QString Outcome(const QString &source)
     {
-        TDialectHost<TScript> host;
+        TDialectHost<TScript, TMachine> host;
         try {
             host.Run(source);
         } catch (const EdiScriptStopped &) {
@@ -152,4 +157,75 @@ TEST_F(RunWatchTest, AStopHoldsUntilItEnds)
     EXPECT_EQ(Outcome<TdiMRVScript>("{ ShowMessage('no'); }"), "stopped");
     TdiRunWatch::EndStop();
     EXPECT_EQ(Outcome<TdiMRVScript>("{ ShowMessage('yes'); }"), "yes");
+}
+
+namespace {
+
+// Machines whose ShowMessage takes long: a native call that holds the thread for 2 ms, or
+// one that waits a minute as the sleep hooks wait.
+class THoldingMachine : public TShowingMachine {
+public:
+    using TShowingMachine::TShowingMachine;
+    void ShowMessageHook(const QString &) override { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
+};
+class TSleepingMachine : public TShowingMachine {
+public:
+    using TShowingMachine::TShowingMachine;
+    void ShowMessageHook(const QString &) override { TdiRunWatch::Sleep(60000); }
+};
+
+} // namespace
+
+// A count measures turns, not time: a loop whose every turn waits in a native call, or one
+// native call that waits long, is offered within the period (on the system's clock), not after
+// a count of turns; "Durdur" ends a wait at once. A loop without native calls keeps to its count.
+TEST_F(RunWatchTest, ALoopOfNativeCallsThatWaitIsAskedWithinThePeriod)
+{
+    constexpr int kPeriodMs = 300;
+    QElapsedTimer running;
+    QList<qint64> askedAfter;
+    TdiRunWatch::SetClock(nullptr);
+    TdiRunWatch::SetPrompt(
+        [&] {
+            askedAfter << running.elapsed();
+            TdiRunWatch::Stop();
+            return TdiRunWatch::TAnswer::Stop;
+        },
+        kPeriodMs);
+    struct TCase {
+        const char *name;
+        QString (RunWatchTest::*outcome)(const QString &);
+        const char *source;
+    };
+    const TCase cases[] = {
+        {"a native call of 2 ms a turn", &RunWatchTest::Outcome<TdiMRVScript, THoldingMachine>,
+         "{ while (true) ShowMessage('x'); }"},
+        {"Pascal, the call inside a counting loop", &RunWatchTest::Outcome<TdiMRVPascalScript, THoldingMachine>,
+         "var i; begin for i := 1 to 9000000000000000 do ShowMessage(i); end."},
+        {"Basic, a call and a routine a turn", &RunWatchTest::Outcome<TdiBasicScript, THoldingMachine>,
+         "Function F(x)\n  F = x + 1\nEnd Function\nDim i\ni = 0\nDo While True\n  ShowMessage(i)\n  i = F(i)\nLoop"},
+        {"one wait of a minute", &RunWatchTest::Outcome<TdiMRVScript, TSleepingMachine>,
+         "{ ShowMessage('x'); ShowMessage('after'); }"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        askedAfter.clear();
+        TdiRunWatch::EndStop();
+        running.start();
+        EXPECT_EQ((this->*c.outcome)(QString::fromUtf8(c.source)), "stopped");
+        const qint64 ended = running.elapsed();
+        ASSERT_EQ(askedAfter.size(), 1);
+        EXPECT_GE(askedAfter[0], kPeriodMs - 10);
+        EXPECT_LE(askedAfter[0], kPeriodMs + 500) << "asked after a count of turns, not the period";
+        EXPECT_LE(ended - askedAfter[0], 200) << "the stop did not end the wait";
+    }
+
+    // What held the thread before the run (the host's compile) does not count against it: a
+    // short run of waiting calls right after is not asked.
+    TdiRunWatch::EndStop();
+    askedAfter.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPeriodMs + 100));
+    running.start();
+    EXPECT_EQ((Outcome<TdiMRVScript, THoldingMachine>("{ ShowMessage(1); ShowMessage(2); ShowMessage(3); }")), "");
+    EXPECT_TRUE(askedAfter.isEmpty()) << "asked for the time before the run";
 }

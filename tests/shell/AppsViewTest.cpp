@@ -627,8 +627,9 @@ TEST_F(AppsViewTest, TopBarAvatarAndRefresh)
     view->BannerClick(nullptr);
     EXPECT_EQ(statuses, QStringList({"!" + PageNotOpenedMessage()}));
 
-    view->SetSearchEditNativeVisible(false);
-    EXPECT_FALSE(view->SearchEdit()->GetVisible());
+    view->SetSearchEditReachable(false); // covered: the text stays in view, the focus goes
+    EXPECT_TRUE(view->SearchEdit()->GetVisible());
+    EXPECT_FALSE(view->SearchEdit()->GetCanFocus());
     view->SetListEnabled(false);
     EXPECT_FALSE(view->ScrollBox()->GetEnabled());
 }

@@ -1,10 +1,15 @@
 #include "diRunWatch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
+
+using TSteady = std::chrono::steady_clock;
 
 struct TWatchState {
     TdiRunWatch::TPrompt Prompt;
@@ -26,6 +31,72 @@ bool OnPromptThread()
     return State().PromptThread == std::this_thread::get_id();
 }
 
+// The thread that follows the clock while a prompt is installed: it sleeps until a period after
+// the loop's last turn, and asks the machines for a check when the loop has not turned since.
+// Its clock is the system's own (the tests' clock seam moves only when read), and its check only
+// makes a machine read the watch's clock sooner.
+class TClockFollower {
+public:
+    void Watch(int periodMs, void (*check)())
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_periodMs = periodMs;
+            m_check = check;
+        }
+        NoteTurn();
+        if (!m_started) {
+            m_started = true;
+            std::thread([this] { Run(); }).detach();
+        }
+        m_wake.notify_all();
+    }
+    void Unwatch()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_periodMs = 0;
+    }
+    void NoteTurn() { m_lastTurn.store(TSteady::now().time_since_epoch().count(), std::memory_order_relaxed); }
+
+private:
+    void Run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            if (m_periodMs <= 0) {
+                m_wake.wait(lock);
+                continue;
+            }
+            const auto period = std::chrono::milliseconds(m_periodMs);
+            const TSteady::time_point now = TSteady::now();
+            TSteady::time_point next =
+                TSteady::time_point(TSteady::duration(m_lastTurn.load(std::memory_order_relaxed))) + period;
+            if (now >= next) {
+                m_check();
+                // Again a while later, for a check a machine took without asking (the loop
+                // turned meanwhile, or another thread's machine took it).
+                next = now + std::clamp(period / 10, std::chrono::milliseconds(20), std::chrono::milliseconds(250));
+            }
+            m_wake.wait_until(lock, next);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_started = false; // the main thread's alone
+    int m_periodMs = 0; // 0: no prompt, nothing to follow
+    void (*m_check)() = nullptr;
+    std::atomic<TSteady::rep> m_lastTurn{0};
+};
+
+// Never freed: the runner's own end (at the process's end) still unwatches it, and its thread
+// waits without a prompt until the process ends.
+TClockFollower &Follower()
+{
+    static TClockFollower *const follower = new TClockFollower;
+    return *follower;
+}
+
 } // namespace
 
 void TdiRunWatch::SetPrompt(TPrompt prompt, int periodMs)
@@ -34,6 +105,15 @@ void TdiRunWatch::SetPrompt(TPrompt prompt, int periodMs)
     State().PromptThread = std::this_thread::get_id();
     State().PeriodMs = periodMs > 0 ? periodMs : kDefaultPeriodMs;
     NoteLoopTurn();
+    if (State().Prompt)
+        FollowTheClock();
+    else
+        Follower().Unwatch();
+}
+
+void TdiRunWatch::FollowTheClock()
+{
+    Follower().Watch(State().PeriodMs, [] { s_attention.fetch_or(kCheck, std::memory_order_relaxed); });
 }
 
 bool TdiRunWatch::HasPrompt()
@@ -49,6 +129,13 @@ int TdiRunWatch::PeriodMs()
 void TdiRunWatch::NoteLoopTurn()
 {
     State().LastTurnMs = NowMs();
+    Follower().NoteTurn();
+}
+
+void TdiRunWatch::NoteRunStart()
+{
+    if (State().Prompt && OnPromptThread())
+        NoteLoopTurn();
 }
 
 bool TdiRunWatch::Overdue()
@@ -59,42 +146,56 @@ bool TdiRunWatch::Overdue()
 
 void TdiRunWatch::Stop()
 {
-    s_stopping.store(true, std::memory_order_relaxed);
+    s_attention.fetch_or(kStopping, std::memory_order_relaxed);
 }
 
 void TdiRunWatch::EndStop()
 {
-    s_stopping.store(false, std::memory_order_relaxed);
+    s_attention.fetch_and(~kStopping, std::memory_order_relaxed);
     NoteLoopTurn();
 }
 
-std::atomic<bool> TdiRunWatch::s_stopping{false};
+std::atomic<unsigned> TdiRunWatch::s_attention{0};
 
 void TdiRunWatch::ThrowStopped()
 {
     throw EdiScriptStopped();
 }
 
+bool TdiRunWatch::TakeCheck()
+{
+    if ((s_attention.load(std::memory_order_relaxed) & kCheck) == 0 || !OnPromptThread())
+        return false;
+    return (s_attention.fetch_and(~kCheck, std::memory_order_relaxed) & kCheck) != 0;
+}
+
+void TdiRunWatch::AskWhenDue()
+{
+    if (!Overdue())
+        return;
+    TWatchState &s = State();
+    s.Asking = true;
+    TAnswer answer = TAnswer::Wait;
+    try {
+        const TPrompt prompt = s.Prompt; // the prompt may replace itself
+        answer = prompt();
+    } catch (...) {
+        s.Asking = false;
+        throw;
+    }
+    s.Asking = false;
+    NoteLoopTurn(); // "wait" gives the script another whole period
+    if (answer == TAnswer::Stop)
+        Stop();
+}
+
 int TdiRunWatch::Expired()
 {
     ThrowIfStopping();
-    if (Overdue()) {
-        TWatchState &s = State();
-        s.Asking = true;
-        TAnswer answer = TAnswer::Wait;
-        try {
-            const TPrompt prompt = s.Prompt; // the prompt may replace itself
-            answer = prompt();
-        } catch (...) {
-            s.Asking = false;
-            throw;
-        }
-        s.Asking = false;
-        NoteLoopTurn(); // "wait" gives the script another whole period
-        if (answer == TAnswer::Stop)
-            Stop();
-        ThrowIfStopping();
-    }
+    if (OnPromptThread())
+        s_attention.fetch_and(~kCheck, std::memory_order_relaxed); // the clock is read now
+    AskWhenDue();
+    ThrowIfStopping();
     return kStride;
 }
 
@@ -104,12 +205,27 @@ bool TdiRunWatch::ExpiredQuietly()
     return Overdue();
 }
 
+void TdiRunWatch::Sleep(int milliseconds)
+{
+    if (milliseconds <= 0)
+        return;
+    // In slices, so that the question comes in time within a long wait and a stop ends it.
+    constexpr auto kSlice = std::chrono::milliseconds(50);
+    const TSteady::time_point end = TSteady::now() + std::chrono::milliseconds(milliseconds);
+    while (!Stopping()) {
+        const TSteady::time_point now = TSteady::now();
+        if (now >= end)
+            return;
+        std::this_thread::sleep_for(std::min<TSteady::duration>(end - now, kSlice));
+        AskWhenDue();
+    }
+}
+
 std::int64_t TdiRunWatch::NowMs()
 {
     if (State().Clock)
         return State().Clock();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(TSteady::now().time_since_epoch()).count();
 }
 
 void TdiRunWatch::SetClock(std::function<std::int64_t()> clock)

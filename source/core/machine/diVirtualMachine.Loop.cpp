@@ -1578,7 +1578,8 @@ after_handler:
     // The handler may have taken more slots into use.
     inUse = unsigned(FStackLimit);
     stackEnd = stack + inUse;
-    TdiRunWatch::ThrowIfStopping(); // the script was stopped while the handler ran
+    if (TdiRunWatch::Attention()) [[unlikely]] // stopped while the handler ran, or the watch's check
+        AttendWatch();
 after_inline_call: // an inline call's routine has ended: only handlers take slots into use
     if (FStepFlags != 0) [[unlikely]] {
         DebugStep();
@@ -3026,7 +3027,8 @@ op_Ret:
         if (unsigned(FStackLimit) != inUse || FStepFlags != 0 || FStackTop != rest || FStackBase != base || \
             FNextInstruction != after || (!(write) && after->Fused != fgOutputPush)) [[unlikely]]       \
             goto after_handler;                                                                         \
-        TdiRunWatch::ThrowIfStopping(); /* the script was stopped while the meta-call ran */           \
+        if (TdiRunWatch::Attention()) [[unlikely]] /* a stop while the meta-call ran, or a check */     \
+            AttendWatch();                                                                              \
         sp = stack + rest;                                                                              \
         if (!(write)) {                                                                                 \
             /* the PushOutput, as plain_PushOutput runs it */                                          \

@@ -185,6 +185,8 @@ Variant TdiVirtualMachine::Run(const QString &label, Variant *args, int count, b
     FScript->DoBeforeExecute(*this, label);
     CheckNotHalting();
     TdiRunWatch::ThrowIfStopping();
+    if (t_runDepth == 1)
+        TdiRunWatch::NoteRunStart();
     if (!FScript->IsCompiled())
         FScript->Compile();
     FScript->MakeCode();
@@ -372,6 +374,13 @@ void TdiVirtualMachine::WatchExpired()
         throw;
     }
     FOutputBase = savedOutput;
+}
+
+void TdiVirtualMachine::AttendWatch()
+{
+    TdiRunWatch::ThrowIfStopping();
+    if (TdiRunWatch::TakeCheck())
+        FWatchCountdown = 0;
 }
 
 void TdiVirtualMachine::CheckNotHalting() const

@@ -453,6 +453,10 @@ private:
     // The watch's count ran out at FCurrentInstruction with FStackTop the stack's top: the
     // watch runs as a native call would (a run of this machine meanwhile starts above the top).
     [[gnu::noinline, gnu::cold]] void WatchExpired();
+    // After a native call, when the watch wants attention: raises EdiScriptStopped when
+    // stopping; when the watch asks for a check (the call, or the calls before it, held the
+    // loop for a while), the count ends, so that the next backward jump or call reads the clock.
+    [[gnu::noinline, gnu::cold]] void AttendWatch();
     // The count of a backward jump or a call in the handlers' loops.
     void WatchTick()
     {
