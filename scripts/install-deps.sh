@@ -47,6 +47,8 @@ PACKAGES=(
   xvfb xauth xdotool x11-apps imagemagick
   # the window-activation test talks to the X server itself (round trips under xvfb-run)
   libxcb1-dev
+  # a window manager for the stop question's test with one (it activates what is pressed)
+  openbox
   # the toolkit's own texts (standard buttons, context menus) in the interface language
   qt6-translations-l10n
 )
