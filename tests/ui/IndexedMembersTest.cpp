@@ -145,6 +145,11 @@ const TPassed kPassed[] = {
     {u"Insert", "an insertion takes 0 to Count"},
     {u"InsertObject", "an insertion takes 0 to Count"},
     {u"PlayGameSound", "plays a sound by its number (no list)"},
+    // Before the list the framework reads an empty value and a write adds a line: the fixtures
+    // indexes_out_of_range.* show both sides, past the end the list's error.
+    {u"ValueFromIndex", "before the list, the framework's empty value and added line"},
+    {u"GetValueFromIndex", "before the list, the framework's empty value"},
+    {u"SetValueFromIndex", "before the list, the framework's added line"},
 };
 
 // The first argument of a method names an item's position.

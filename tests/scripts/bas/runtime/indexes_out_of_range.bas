@@ -1,7 +1,8 @@
 ' Chr takes the UTF-16 unit of its code modulo 65536. A list's Move and Exchange check both
 ' indexes before they change anything: out of range they raise the list's error and leave the
 ' lines (and an owning list's objects) as they were; a sorted list refuses a move. Names, like
-' the list's other indexed members, raises out of range; Strings reads empty and writes nothing.
+' the list's other indexed members, raises out of range; Strings reads empty and writes nothing;
+' ValueFromIndex before the list reads empty and adds a line on write, past its end raises.
 Dim SL, Owned, Other, F, M
 
 Sub Reorder(L, Op, A, B)
@@ -41,6 +42,13 @@ End Try
 SL.Sorted = False
 SL.Strings[3] = "z"
 ShowMessage("[" & SL.Strings[3] & "] [" & SL.Strings[-1] & "] " & SL.CommaText)
+Try
+  ShowMessage(SL.ValueFromIndex[3])
+Catch
+  ShowMessage("ValueFromIndex: " & LastExceptionClassName & " " & LastExceptionMessage)
+End Try
+SL.ValueFromIndex[-1] = "v"
+ShowMessage("[" & SL.ValueFromIndex[-1] & "] " & SL.CommaText)
 SL.Free
 
 Owned = TStringList.Create(True)
