@@ -272,6 +272,54 @@ TEST_F(MQTTClientTest, BrokerThatGoesAwayIsReportedAndReconnects)
     EXPECT_EQ(r.Messages.first(), QStringLiteral("back/a=again"));
 }
 
+// A Publish that raised because the broker was away sent nothing, at any QoS: not when the
+// script's thread has yet to hear of the loss (publishing in a loop, the main thread's queue not
+// turned), not after the loss was reported, and never later, when the broker is back.
+TEST_F(MQTTClientTest, APublishThatRaisedWhileTheBrokerWasAwayIsNeverDelivered)
+{
+    TvdMQTTClient sender, receiver;
+    Recorder rr;
+    ASSERT_TRUE(ConnectPair(sender, receiver, rr, QStringLiteral("gone"), 2));
+
+    QStringList raised, taken;
+    const auto publish = [&](const QString &payload, int qos) {
+        try {
+            sender.Publish(QStringLiteral("gone/x"), payload, qos, false);
+            taken << payload;
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message, QStringLiteral("MQTT bağlı değil (Publish)."));
+            raised << payload;
+        }
+    };
+    m_broker.Kill();
+    // The main thread still believes the client connected: the worker's own view decides.
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; clock.elapsed() < 3000 && raised.size() < 30; ++i) {
+        publish(QStringLiteral("busy%1-q%2").arg(i).arg(i % 3), i % 3);
+        QThread::msleep(2);
+    }
+    EXPECT_GE(raised.size(), 30) << "a Publish after the broker went away did not raise";
+    ASSERT_TRUE(PumpUntil([&] { return !sender.GetConnected(); }));
+    for (int qos = 0; qos <= 2; ++qos)
+        publish(QStringLiteral("reported-q%1").arg(qos), qos);
+    for (int qos = 0; qos <= 2; ++qos)
+        EXPECT_TRUE(raised.contains(QStringLiteral("reported-q%1").arg(qos))) << qos;
+
+    ASSERT_TRUE(m_broker.Start());
+    ASSERT_TRUE(PumpUntil([&] { return sender.GetConnected() && receiver.GetConnected(); }, 60000));
+    // What the library would resend after the reconnect goes before anything new.
+    ASSERT_TRUE(PumpUntil([&] {
+        if (!rr.Messages.contains(QStringLiteral("gone/x=after")))
+            sender.Publish(QStringLiteral("gone/x"), QStringLiteral("after"), 2, false);
+        QThread::msleep(20);
+        return rr.Messages.contains(QStringLiteral("gone/x=after"));
+    }, 60000));
+    PumpUntil([] { return false; }, 500);
+    for (const QString &message : std::as_const(rr.Messages))
+        EXPECT_FALSE(raised.contains(message.section(QLatin1Char('='), 1))) << qPrintable(message) << " raised, yet arrived";
+}
+
 TEST_F(MQTTClientTest, UnreachableBrokerDoesNotHoldTheWindow)
 {
     TvdMQTTClient client;

@@ -32,6 +32,9 @@ public:
         QList<TPiece> AfterFirstConnack;
         QList<TPiece> AfterLaterConnacks; // every connection after the first
         bool AnswerPings = false;
+        // The connection is closed once its pieces are sent (a piece may stop short of the
+        // length its head announced: the broker goes away in the middle of a packet).
+        bool CloseAfterPieces = false;
         // What to answer a packet received (whole); nothing when empty. An answer goes out at
         // once, so a script with answers sends no pieces (they could be cut in two).
         std::function<QByteArray(const QByteArray &packet)> Answer;
@@ -216,6 +219,8 @@ private:
                 const char *data = nullptr;
                 qint64 size = 0;
                 const bool more = next(data, size);
+                if (!more && m_script.CloseAfterPieces)
+                    break;
                 pollfd p{client, short(POLLIN | (more ? POLLOUT : 0)), 0};
                 if (poll(&p, 1, 50) <= 0)
                     continue;

@@ -307,6 +307,7 @@ TEST_F(MQTTHostileBrokerTest, BrokerSaysWhyItEndsOrRefuses)
         QByteArray Connack, After;
         const char *Error;
         int Connects, Disconnects;
+        bool Closes = false; // the broker closes the connection once After is sent
     } cases[] = {
         {"DISCONNECT with a reason string", accepted, TFakeBroker::Disconnect(0x8E, "kicked by admin"),
          "MQTT: the broker closed the connection (Session taken over, 0x8E): kicked by admin", 1, 1},
@@ -317,10 +318,22 @@ TEST_F(MQTTHostileBrokerTest, BrokerSaysWhyItEndsOrRefuses)
          "MQTT: the broker refused the connection (Not authorized, 0x87): kicked by admin", 0, 1},
         {"SUBACK refusing", accepted, QByteArray::fromHex("9004000100" "87"),
          "MQTT: the broker refused a subscription (Not authorized, 0x87)", 1, 0},
+        // Gone without a word: after a whole packet, and halfway through a PUBLISH large enough
+        // to reach the library as it comes (the library would blame whatever errno held).
+        {"closed after a whole PUBLISH", accepted, TFakeBroker::Publish(QByteArray::fromHex("00"), "x"),
+         "MQTT: The connection was lost.", 1, 1, true},
+        {"closed in the middle of a large PUBLISH", accepted,
+         TFakeBroker::PublishHead(0, 0, 400000) + QByteArray(150000, 'y'),
+         "MQTT: the broker closed the connection in the middle of a packet", 1, 1, true},
+        {"closed in the middle of a QoS 1 PUBLISH", accepted,
+         TFakeBroker::PublishHead(1, 7, 400000) + QByteArray(150000, 'y'),
+         "MQTT: the broker closed the connection in the middle of a packet", 1, 1, true},
     };
     std::vector<std::unique_ptr<TOnFake>> runs;
     for (const auto &c : cases) {
-        runs.push_back(std::make_unique<TOnFake>(TFakeBroker::Script(c.Connack, {{c.After, 0, {}}})));
+        TFakeBroker::TScript script = TFakeBroker::Script(c.Connack, {{c.After, 0, {}}});
+        script.CloseAfterPieces = c.Closes;
+        runs.push_back(std::make_unique<TOnFake>(std::move(script)));
         runs.back()->Client->Connect();
     }
     for (size_t i = 0; i < runs.size(); ++i) {

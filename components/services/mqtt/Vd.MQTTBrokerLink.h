@@ -72,6 +72,9 @@ public:
     // Moves whatever can move without waiting, both ways; answers the state. HeardBroker tells
     // whether the broker sent anything.
     TState Step(bool &heardBroker);
+    // The broker closed the connection and the library has been handed all it sent (and the
+    // end): what the library reads from now on is the end.
+    bool HandedOver() const { return FBrokerClosed && FToLibrary.isEmpty(); }
     // Hands the broker what the library wrote last (its DISCONNECT), waiting at most timeoutMs.
     void Flush(int timeoutMs);
 

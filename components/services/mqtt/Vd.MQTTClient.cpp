@@ -96,6 +96,16 @@ struct TvdMQTTClient::TSession {
     // which the main thread's calls hold while they use it.
     mosquitto *Mosq = nullptr;
     std::mutex MosqMutex;
+    // Whether the library serves a connection the broker accepted: set in OnConnect, cleared as
+    // soon as a call of the worker's loop fails or the connection ends. Guarded by MosqMutex,
+    // which the worker holds around each call into the library: a Publish that finds it set
+    // hands the library a message while the connection stands; one that finds it clear hands
+    // the library nothing (it would keep a QoS 1 or 2 message and send it after the next
+    // connection, though the script was told it was not sent).
+    bool Online = false;
+    // The library kept a message although it answered that it was not connected: the library
+    // client is replaced before the next connection, so that message is never sent.
+    std::atomic<bool> DropHeld{false};
     QByteArray ClientId;
     QByteArray Username, Password;
     bool Credentials = false;
@@ -261,12 +271,44 @@ struct TvdMQTTClient::TSession {
         std::lock_guard lock(ReasonMutex);
         Reason = text;
     }
+    // The system's reason for a failed call (errno read right after it), unless a reason is
+    // known already. The library also answers MOSQ_ERR_ERRNO for an end it met without a
+    // system error (errno 0): its reason comes from what the caller knows, or TakeReason.
+    void NoteErrno(int error)
+    {
+        std::lock_guard lock(ReasonMutex);
+        if (Reason.isEmpty() && error)
+            Reason = QString::fromLocal8Bit(strerror(error));
+    }
     QString TakeReason(int rc)
     {
         std::lock_guard lock(ReasonMutex);
-        QString text = Reason.isEmpty() ? QString::fromUtf8(mosquitto_strerror(rc)) : Reason;
+        // errno is long gone by now: a failure of the system is told by NoteErrno when it happens.
+        QString text = !Reason.isEmpty()                                  ? Reason
+            : rc == MOSQ_ERR_ERRNO || rc == MOSQ_ERR_SUCCESS ? QStringLiteral("the connection to the broker ended")
+                                                             : QString::fromUtf8(mosquitto_strerror(rc));
         Reason.clear();
         return QStringLiteral("MQTT: %1").arg(text);
+    }
+
+    // One call of the worker's loop into the library, under MosqMutex; a failure ends the
+    // connection for Publish at once.
+    template <typename F>
+    int Library(F &&call)
+    {
+        std::lock_guard lock(MosqMutex);
+        const int rc = call();
+        const int error = errno;
+        if (rc == MOSQ_ERR_ERRNO)
+            NoteErrno(error);
+        if (rc != MOSQ_ERR_SUCCESS)
+            Online = false;
+        return rc;
+    }
+    void Offline()
+    {
+        std::lock_guard lock(MosqMutex);
+        Online = false;
     }
 
     bool Stopping()
@@ -292,8 +334,11 @@ struct TvdMQTTClient::TSession {
 
     int ConnectOnce()
     {
-        if (Stale) { // a fresh library client: nothing the broker never released stays
+        const bool dropHeld = DropHeld.exchange(false);
+        if (Stale || dropHeld) { // a fresh library client: nothing the broker never released stays
             Stale = false;
+            if (dropHeld)
+                ConnectionEnded(true);
             std::lock_guard lock(MosqMutex);
             mosquitto_destroy(Mosq);
             Mosq = Make();
@@ -310,7 +355,10 @@ struct TvdMQTTClient::TSession {
         mosquitto_property *props = nullptr;
         mosquitto_property_add_int32(&props, MQTT_PROP_MAXIMUM_PACKET_SIZE, kMaxPacketBytes);
         const int rc = mosquitto_connect_bind_v5(Mosq, Host.constData(), Port, KeepAlive, nullptr, props);
+        const int error = errno;
         mosquitto_property_free_all(&props);
+        if (rc == MOSQ_ERR_ERRNO)
+            NoteErrno(error);
         if (rc != MOSQ_ERR_SUCCESS)
             return rc;
         // The library's CONNECT waits in its queue (it runs threaded): the link takes the
@@ -343,6 +391,7 @@ struct TvdMQTTClient::TSession {
                     Looping = true;
                 }
                 rc = Serve();
+                Offline();
                 std::lock_guard lock(Mutex);
                 Looping = false;
             }
@@ -384,7 +433,7 @@ struct TvdMQTTClient::TSession {
         auto lastHeard = started;
         for (;;) {
             if (Stopping()) {
-                mosquitto_loop_write(Mosq, 1); // the DISCONNECT that End queued
+                Library([&] { return mosquitto_loop_write(Mosq, 1); }); // the DISCONNECT that End queued
                 Link.Flush(kFlushMs);
                 return MOSQ_ERR_SUCCESS;
             }
@@ -396,8 +445,10 @@ struct TvdMQTTClient::TSession {
                              {WakeFd, POLLIN, 0},
                              {brokerEvents ? Link.BrokerSocket() : -1, brokerEvents, 0},
                              {innerEvents ? Link.InnerSocket() : -1, innerEvents, 0}};
-            if (poll(fds, 4, kPollMs) < 0 && errno != EINTR)
+            if (poll(fds, 4, kPollMs) < 0 && errno != EINTR) {
+                NoteErrno(errno);
                 return MOSQ_ERR_ERRNO;
+            }
             if (WakeFd >= 0 && (fds[1].revents & POLLIN)) {
                 quint64 count;
                 [[maybe_unused]] const auto got = read(WakeFd, &count, sizeof count);
@@ -409,7 +460,7 @@ struct TvdMQTTClient::TSession {
                 // The library reads the sound packets before the refused one (a CONNACK).
                 pollfd pending{sock, POLLIN, 0};
                 for (int i = 0; i < 1000 && poll(&pending, 1, 0) > 0 && (pending.revents & POLLIN); ++i)
-                    if (mosquitto_loop_read(Mosq, 1) != MOSQ_ERR_SUCCESS)
+                    if (Library([&] { return mosquitto_loop_read(Mosq, 1); }) != MOSQ_ERR_SUCCESS)
                         break;
                 NoteReason(Link.Reason + QStringLiteral("; the connection was dropped"));
                 return MOSQ_ERR_MALFORMED_PACKET;
@@ -430,13 +481,15 @@ struct TvdMQTTClient::TSession {
             }
             int rc = MOSQ_ERR_SUCCESS;
             if (p.revents & (POLLIN | POLLHUP | POLLERR))
-                rc = mosquitto_loop_read(Mosq, 1);
+                rc = Library([&] { return mosquitto_loop_read(Mosq, 1); });
             if (rc == MOSQ_ERR_SUCCESS && ((fds[0].revents & POLLOUT) || mosquitto_want_write(Mosq))) {
-                rc = mosquitto_loop_write(Mosq, 1);
+                rc = Library([&] { return mosquitto_loop_write(Mosq, 1); });
                 Link.Step(heard);
             }
             if (rc == MOSQ_ERR_SUCCESS)
-                rc = mosquitto_loop_misc(Mosq);
+                rc = Library([&] { return mosquitto_loop_misc(Mosq); });
+            if ((rc == MOSQ_ERR_SUCCESS || rc == MOSQ_ERR_ERRNO) && Link.HandedOver())
+                rc = ReadTheEnd(rc);
             if (rc != MOSQ_ERR_SUCCESS)
                 return Ended(rc);
             // The keep-alive in use is the broker's once its CONNACK set one (none at 0). The
@@ -456,12 +509,37 @@ struct TvdMQTTClient::TSession {
                 NoteReason(unanswered ? QStringLiteral("the broker did not answer a ping within %1 ms").arg(PingTimeoutMs)
                                       : NoConnack());
                 // A lost connection, not a goodbye: the broker still sends the will.
-                mosquitto_disconnect_v5(Mosq, MQTT_RC_DISCONNECT_WITH_WILL_MSG, nullptr);
-                mosquitto_loop_write(Mosq, 1);
+                Offline();
+                Library([&] {
+                    mosquitto_disconnect_v5(Mosq, MQTT_RC_DISCONNECT_WITH_WILL_MSG, nullptr);
+                    return mosquitto_loop_write(Mosq, 1);
+                });
                 Link.Flush(kFlushMs);
                 return MOSQ_ERR_KEEPALIVE;
             }
         }
+    }
+
+    // The broker closed the connection and the library has everything it sent: the library
+    // reads what is left and then the end. A broker that closed in the middle of a packet leaves
+    // the library waiting for the rest (or blaming a stale errno): that is the end too.
+    int ReadTheEnd(int rc)
+    {
+        const int sock = mosquitto_socket(Mosq);
+        pollfd pending{sock, POLLIN, 0};
+        for (int i = 0; rc == MOSQ_ERR_SUCCESS && i < 1000 && sock >= 0 && poll(&pending, 1, 0) > 0
+             && (pending.revents & (POLLIN | POLLHUP));
+             ++i)
+            rc = Library([&] { return mosquitto_loop_read(Mosq, 1); });
+        if (rc == MOSQ_ERR_SUCCESS || rc == MOSQ_ERR_ERRNO) {
+            {
+                std::lock_guard lock(ReasonMutex);
+                Reason = QStringLiteral("the broker closed the connection in the middle of a packet");
+            }
+            Offline();
+            return MOSQ_ERR_CONN_LOST;
+        }
+        return rc;
     }
 
     // A connection that ended (rc): the broker's own DISCONNECT, when it sent one, says why.
@@ -517,6 +595,7 @@ struct TvdMQTTClient::TSession {
         auto *s = static_cast<TSession *>(data);
         s->Acknowledged = true;
         if (rc == 0) {
+            s->Online = true; // the worker holds MosqMutex: this runs inside its loop_read
             // MQTT 5: the broker may set the keep-alive (the library pings by it, or not at all at
             // 0), and names the highest QoS and the largest packet it takes.
             quint16 keepAlive = 0;
@@ -850,12 +929,17 @@ void TvdMQTTClient::PublishBytes(const QString &topic, const QByteArray &payload
                                 .arg(kQueueMessages)
                                 .arg(kQueueBytes / (1024 * 1024)));
     }
-    int rc;
+    int rc = MOSQ_ERR_NO_CONN;
     int mid = 0;
     {
+        // Not while the connection is down (or coming back): a message taken then would be sent
+        // after the reconnect, though this call says it was not sent.
         std::lock_guard lock(session.MosqMutex);
-        rc = mosquitto_publish_v5(session.Mosq, &mid, name.constData(), static_cast<int>(payload.size()),
-                                  payload.constData(), qos, retain, nullptr);
+        if (session.Online)
+            rc = mosquitto_publish_v5(session.Mosq, &mid, name.constData(), static_cast<int>(payload.size()),
+                                      payload.constData(), qos, retain, nullptr);
+        if (rc == MOSQ_ERR_NO_CONN && qos > 0 && mid != 0)
+            session.DropHeld = true;
     }
     if (rc == MOSQ_ERR_SUCCESS)
         session.Queued(mid, cost, qos);
