@@ -227,6 +227,7 @@ void TFrmMain::RefreshProjects(TObject *)
             self->FServiceLoadingSuppressed = true;
             self->FOverlays->HideServiceLoading();
             self->FApps->SetRefreshEnabled(true);
+            self->FApps->SetListFailed(message);
             self->ShowShellStatus(self, message, true);
         });
 }

@@ -382,7 +382,7 @@ Outcome Perform(THTTPClient &client, const ApiRequest &r)
         if (resp.StatusCode >= 200 && resp.StatusCode <= 299) {
             o.Ok = true;
             if (!resp.Content.trimmed().isEmpty())
-                o.Value = TJSONValue::ParseJSONValue(resp.Content);
+                o.Value = TApiReply::ReadBody(resp.Content);
         } else {
             o.Message = resp.ContentAsString();
         }

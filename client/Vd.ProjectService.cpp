@@ -18,6 +18,13 @@ QString FirstOf(const TJSONObject &o, std::initializer_list<const char *> names)
     return {};
 }
 
+// A text the shell shows: cut to the length a person is shown (not logged: a list may hold
+// thousands).
+QString Shown(const TJSONObject &o, std::initializer_list<const char *> names)
+{
+    return TApiReply::ShownText(FirstOf(o, names), false);
+}
+
 bool Flag(const TJSONObject &o, const char *name)
 {
     const TJSONValue *v = o.GetValue(QString::fromLatin1(name));
@@ -41,16 +48,22 @@ TDateTime ReadLocalDate(const QString &text)
 
 } // namespace
 
+bool TProjectService::IsProject(const TJSONObject &o)
+{
+    const TJSONValue *id = o.GetValue(QStringLiteral("Project_GUID"));
+    return id && id->IsString() && !Trim(id->Value()).isEmpty();
+}
+
 TMemberProject TProjectService::ReadMemberProject(const TJSONObject &o)
 {
     TMemberProject p;
     p.FirmGuid = FirstOf(o, {"Firm_GUID"});
     p.ProjectGuid = FirstOf(o, {"Project_GUID"});
-    p.FirmActivationCode = FirstOf(o, {"Firm_Activation_Code"});
-    p.ProjectActivationCode = FirstOf(o, {"Project_Activation_Code"});
-    p.ProjectName = FirstOf(o, {"Project_Name"});
+    p.FirmActivationCode = Shown(o, {"Firm_Activation_Code"});
+    p.ProjectActivationCode = Shown(o, {"Project_Activation_Code"});
+    p.ProjectName = Shown(o, {"Project_Name"});
     if (Trim(p.ProjectName).isEmpty())
-        p.ProjectName = FirstOf(o, {"Project_Title"});
+        p.ProjectName = Shown(o, {"Project_Title"});
     p.ProjectMetaFileLink = FirstOf(o, {"ProjectMetaFile_LINK"});
     p.ProjectIconLink = FirstOf(o, {"ProjectIcon_LINK", "ProjectIconLink"});
     p.UserGuid = FirstOf(o, {"RESULT_DATA", "User_GUID", "Member_GUID", "userGuid", "memberGuid"});
@@ -78,10 +91,11 @@ void TProjectService::GetMemberProjects(TMemberProjectsSuccess onSuccess, TProje
             }
             QList<TMemberProject> projects;
             projects.reserve(rows->Count());
-            // An element that is not an object (a number, a text, null) is no project: it is
-            // skipped rather than shown as a blank card.
+            // An element that is not an object (a number, a text, null), or an object without a
+            // project id, is no project: it is skipped rather than shown as a card that opens
+            // nothing.
             for (int i = 0; i < rows->Count(); ++i)
-                if (const TJSONObject *o = rows->Items(i)->AsObject())
+                if (const TJSONObject *o = rows->Items(i)->AsObject(); o && IsProject(*o))
                     projects.append(ReadMemberProject(*o));
             if (onSuccess)
                 onSuccess(projects);

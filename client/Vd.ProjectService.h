@@ -36,5 +36,8 @@ public:
     static void ToggleFavorite(const QString &projectGuid, bool isFavorite, TProjectSuccess onSuccess,
                                TProjectError onError);
 
+    // One element of the list; the texts the shell shows are cut to TApiReply::ShownText.
     static TMemberProject ReadMemberProject(const TJSONObject &o);
+    // Whether an element names a project: its "Project_GUID" is a text with more than blanks.
+    static bool IsProject(const TJSONObject &o);
 };

@@ -11,20 +11,26 @@ QString Field(const TJSONObject &o, const char *name)
     return o.GetString(QString::fromLatin1(name));
 }
 
+// A field the profile page shows: cut to the length a person is shown.
+QString Shown(const TJSONObject &o, const char *name)
+{
+    return TApiReply::ShownText(Field(o, name));
+}
+
 TMemberProfile ReadProfile(const TJSONObject &o)
 {
     TMemberProfile p;
     p.SessionGuid = Field(o, "sessionGuid");
     p.MemberProjectGuid = Field(o, "memberProjectGUID");
     p.MemberId = Field(o, "memberId");
-    p.MemberStatus = Field(o, "memberStatus");
-    p.DisplayName = Field(o, "displayName");
-    p.UserName = Field(o, "userName");
-    p.Name = Field(o, "name");
-    p.Surname = Field(o, "surname");
-    p.MemberPoint = Trim(Field(o, "memberPoint"));
-    p.MemberBiography = Field(o, "memberBiography");
-    p.MemberWebsite = Field(o, "memberWebsite");
+    p.MemberStatus = Shown(o, "memberStatus");
+    p.DisplayName = Shown(o, "displayName");
+    p.UserName = Shown(o, "userName");
+    p.Name = Shown(o, "name");
+    p.Surname = Shown(o, "surname");
+    p.MemberPoint = TApiReply::ShownText(Trim(Field(o, "memberPoint")));
+    p.MemberBiography = Shown(o, "memberBiography");
+    p.MemberWebsite = Shown(o, "memberWebsite");
     return p;
 }
 

@@ -259,6 +259,8 @@ void TProjectRunner::WatchScripts()
     });
     TdiRunWatch::SetPrompt(
         [this] {
+            if (OnLongRun)
+                OnLongRun();
             if (!OnUnresponsive)
                 return TdiRunWatch::TAnswer::Wait;
             bool stop = false;

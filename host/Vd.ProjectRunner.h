@@ -109,6 +109,9 @@ public:
     // A close while that question is up answers it: the shell takes the question down (its
     // answer then counts for nothing; the close stops the script). Kept across opens.
     TProjectRunnerNotify OnUnresponsiveEnd;
+    // Before that question: the script has kept the event loop for UnresponsiveMs, so the project
+    // runs (its main block too, before any form), whether or not anyone asks. Kept across opens.
+    TProjectRunnerNotify OnLongRun;
     // True while OnUnresponsive's question is up.
     bool IsAskingUnresponsive() const { return FAskingUnresponsive; }
     int UnresponsiveMs = 5000;

@@ -108,6 +108,14 @@ QString Utf8(const char *text)
 const QString kProductInitial = QStringLiteral("V");
 
 
+// The height a wrapping label takes at a width to show all its lines (at least one line).
+float WrappedHeight(TLabel *label, float width)
+{
+    const QFont font = label->TextSettings()->Font()->ToQFont();
+    const QRectF lines = QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, label->GetText());
+    return std::max(22.0f, float(std::ceil(lines.height()) + 2));
+}
+
 QString LowerForUser(const QString &text)
 {
     return QLocale().toLower(text);
@@ -304,6 +312,9 @@ void TAppsView::BuildEmptyState()
                               ShellColors::Ink, true, TTextAlign::Center, 16);
     FEmptyText = CreateLabel(this, FEmptyBox, QString(), TRectF(0, 122, 240, 144), kMuted, false, TTextAlign::Center,
                              12.5f);
+    FRetryButton = CreateSecondaryButton(this, FEmptyBox, RetryCaption(), TRectF(0, 0, 160, 44),
+                                         TNotifyEvent::Bind<&TAppsView::RefreshClick>(this));
+    FRetryButton->SetVisible(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -504,9 +515,20 @@ void TAppsView::SetProjects(const QList<TMemberProject> &AProjects)
     FShown.assign(FEntries.size(), 1);
     FShown.shrink_to_fit();
     FTileOfEntry.assign(FEntries.size(), -1);
+    FListState = TListState::Loaded;
+    FListError.clear();
     RenderList();
     if (wasLong)
         GiveMemoryBack();
+}
+
+void TAppsView::SetListFailed(const QString &AMessage)
+{
+    if (!FEntries.empty())
+        return; // the list shown stays; the main form reports the failure in its banner
+    FListState = TListState::Failed;
+    FListError = AMessage;
+    RenderList();
 }
 
 void TAppsView::Forget()
@@ -515,6 +537,8 @@ void TAppsView::Forget()
     FFavoriteBusy = false;
     FSearchEdit->SetText(QString());
     SetProjects({});
+    FListState = TListState::Waiting;
+    RenderList();
     FScroll->ScrollToTop();
 }
 
@@ -539,10 +563,20 @@ void TAppsView::RenderList()
     FHeadline->SetText(Utf8(texts.Headline));
     FGreeting->SetText(Utf8(texts.Greeting));
     FSectionTitle->SetText(Utf8(texts.Section));
-    FCountText->SetText(QString::number(shown) + QStringLiteral(" uygulama"));
+    // A list that did not come has no count.
+    FCountText->SetText(FListState == TListState::Failed && FEntries.empty()
+                            ? QString()
+                            : QString::number(shown) + QStringLiteral(" uygulama"));
     FBanner->SetVisible(FMode == TAppsMode::amAll && query.isEmpty() && !FEntries.empty());
-    FEmptyBox->SetVisible(shown == 0);
-    FEmptyText->SetText(FEntries.empty() ? QStringLiteral("Henüz kayıtlı bir projen yok.") : Utf8(texts.NoneShown));
+    // Before the first list nothing is said; a failed list says so, never that there is none.
+    const bool failed = FListState == TListState::Failed && FEntries.empty();
+    FEmptyBox->SetVisible(shown == 0 && (FListState != TListState::Waiting || !FEntries.empty()));
+    FEmptyTitle->SetText(failed ? ListFailedTitle() : QStringLiteral("Sonuç bulunamadı"));
+    FEmptyText->SetText(failed              ? FListError
+                        : FEntries.empty() ? QStringLiteral("Henüz kayıtlı bir projen yok.")
+                                           : Utf8(texts.NoneShown));
+    FEmptyText->TextSettings()->SetWordWrap(failed);
+    FRetryButton->SetVisible(failed);
     RefreshLayout();
 }
 
@@ -644,11 +678,19 @@ void TAppsView::RefreshLayout()
     y += float(FRowCount) * FRowPitch + FExpandedExtra;
 
     if (FEmptyBox->GetVisible()) {
-        FEmptyBox->SetBounds(0, y, pw, 190);
         FEmptyDisc->Position()->SetX((pw - FEmptyDisc->GetWidth()) / 2);
         FEmptyTitle->SetBounds(0, 96, pw, 24);
-        FEmptyText->SetBounds(0, 122, pw, 22);
-        y += 200;
+        float boxHeight = 190;
+        if (FRetryButton->GetVisible()) { // the failure's text wraps, the retry below it
+            const float textHeight = WrappedHeight(FEmptyText, pw);
+            FEmptyText->SetBounds(0, 122, pw, textHeight);
+            FRetryButton->SetBounds((pw - 160) / 2, 122 + textHeight + 14, 160, 44);
+            boxHeight = 122 + textHeight + 14 + 44 + 8;
+        } else {
+            FEmptyText->SetBounds(0, 122, pw, 22);
+        }
+        FEmptyBox->SetBounds(0, y, pw, boxHeight);
+        y += boxHeight + 10;
     }
     y += 48;
     FCanvas->SetBounds(left, 0, pw, y);

@@ -81,6 +81,13 @@ public:
     static QString DocumentationUrl();
 
     void SetProjects(const QList<TMemberProject> &AProjects);
+    // The list could not be fetched (no connection, a server fault, a reply that cannot be
+    // read). With no list shown yet, the page shows the failure and a retry in the place of
+    // the empty state; a list shown before stays.
+    void SetListFailed(const QString &AMessage);
+    // The texts of the failed list's card.
+    static QString ListFailedTitle() { return QStringLiteral("Projeler yüklenemedi"); }
+    static QString RetryCaption() { return QStringLiteral("Tekrar dene"); }
     // A sign-out: no cards, no search text, and a favourite reply still on its way is dropped.
     void Forget();
     void ShowApplications();
@@ -149,6 +156,7 @@ public:
     TLayout *EmptyBox() const { return FEmptyBox; }
     TLabel *EmptyTitle() const { return FEmptyTitle; }
     TLabel *EmptyText() const { return FEmptyText; }
+    TRectangle *RetryButton() const { return FRetryButton; }
 
 private:
     void BuildBar();
@@ -212,6 +220,12 @@ private:
     TPath *FEmptyIcon = nullptr;
     TLabel *FEmptyTitle = nullptr;
     TLabel *FEmptyText = nullptr;
+    TRectangle *FRetryButton = nullptr;
+    // Whether a list has come: before the first one (and after a sign-out) the page shows no
+    // empty state; a failed request with no list shown shows the failure instead.
+    enum class TListState { Waiting, Loaded, Failed };
+    TListState FListState = TListState::Waiting;
+    QString FListError;
     std::vector<TAppEntry> FEntries;
     std::vector<unsigned char> FShown; // per entry: passes the filter
     std::deque<TAppTile> FTiles;

@@ -236,14 +236,17 @@ void TProjectSession::StartProject(const TAppEntry &AEntry, int AMemberProfile, 
     // After a logout the project may still report (its close can be deferred): none of it
     // reaches the next member's screen.
     const quint64 generation = FGeneration;
-    // A message the script shows while it starts (before any form) means it runs: the spinner
-    // gives way to the running overlay.
-    TDialogService::BeforeShow = [self, generation](const QString &) {
+    // A message the script shows while it starts (before any form), or a main block that runs
+    // long enough to be asked about, means it runs: the spinner gives way to the running
+    // overlay, so nothing animates under the message or the stop question.
+    const auto runs = [self, generation] {
         if (self && self->IsCurrent(generation) && self->FOverlays->IsProjectLoading()) {
             self->FOverlays->HideProjectLoading();
             self->FOverlays->ShowProjectRunning();
         }
     };
+    TDialogService::BeforeShow = [runs](const QString &) { runs(); };
+    runner.OnLongRun = runs;
     runner.OpenProject(
         AEntry.FirmGuid, AEntry.ProjectGuid, title, AMemberProfile,
         [self, generation](const QString &text) {

@@ -13,6 +13,8 @@
 #include "uAppDialogs.h"
 #include "uGlobalExceptionHandler.h"
 #include "uProgram.h"
+#include "SanitizerBuild.h"
+#include "uAppsView.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
@@ -22,6 +24,8 @@
 #include <QDir>
 #include <QApplication>
 #include <QEvent>
+#include <QElapsedTimer>
+#include <QGraphicsView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -65,6 +69,93 @@ TEST_F(MainFormTest, RememberedTokenOpensTheAppsListAndLoadsProjects)
     EXPECT_EQ(form->Apps()->Entries()[0].Title, "Demo");
     EXPECT_EQ(server.CountRequests(QStringLiteral("Projects/Mobile/MemberProjects")), 1);
     EXPECT_EQ(server.CountRequests(QStringLiteral("Auth/GetMemberProfile")), 1);
+}
+
+// A list that fails at start-up (a server fault, a reply that cannot be read, a refusal) shows
+// its failure and a retry where the empty state stands, never "no projects" nor a count; before
+// the list comes nothing is said. The retry brings the list.
+TEST_F(MainFormTest, AFailedListAtStartUpShowsItsFailureAndARetry)
+{
+    RememberMember(QStringLiteral("kept@vandrel.app"));
+    AddProject(QStringLiteral("kept@vandrel.app"));
+    const struct {
+        const char *What;
+        Reply Answer;
+        const char *Text;
+    } cases[] = {
+        {"a server fault", Reply{500, R"({"message":"Bakımdayız"})"}, "Bakımdayız"},
+        {"a reply that is no JSON", Reply{200, "<html>"}, "Proje listesi alınamadı."},
+        {"a refusal", Reply{200, R"({"status":false})"}, "Proje listesi alınamadı."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        server.Script("POST", "Projects/Mobile/MemberProjects", c.Answer);
+        form = std::make_unique<TFrmMain>();
+        form->Show();
+        TAppsView *apps = form->Apps();
+        EXPECT_FALSE(apps->EmptyBox()->GetVisible()) << "no list yet, and the page says there is none";
+        Settle();
+        ASSERT_TRUE(AppsShown());
+        EXPECT_TRUE(apps->Entries().empty());
+        EXPECT_TRUE(apps->EmptyBox()->GetVisible());
+        EXPECT_EQ(apps->EmptyTitle()->GetText(), TAppsView::ListFailedTitle());
+        EXPECT_EQ(apps->EmptyText()->GetText(), QString::fromUtf8(c.Text));
+        EXPECT_TRUE(apps->RetryButton()->GetVisible());
+        EXPECT_EQ(apps->CountText()->GetText(), QString());
+        EXPECT_EQ(form->AppStatusLabel()->GetText(), QString::fromUtf8(c.Text));
+        // Shown whole inside the page, below the search box.
+        EXPECT_GE(apps->RetryButton()->LocalToAbsolute(TPointF(0, 0)).Y, apps->EmptyText()->LocalToAbsolute(TPointF(0, 0)).Y + apps->EmptyText()->GetHeight());
+
+        server.Unscript("POST", "Projects/Mobile/MemberProjects");
+        apps->RefreshClick(apps->RetryButton());
+        Settle();
+        ASSERT_EQ(apps->Entries().size(), 1u);
+        EXPECT_FALSE(apps->EmptyBox()->GetVisible());
+        EXPECT_FALSE(apps->RetryButton()->GetVisible());
+        EXPECT_EQ(apps->CountText()->GetText(), QStringLiteral("1 uygulama"));
+        form.reset();
+    }
+}
+
+// A hostile list at start-up: elements that name no project, a name of 10 MB, half a surrogate
+// pair and a byte that is not UTF-8 in names among sound projects. Every project is shown (no
+// card without a name or a project, no empty state), and the window paints at once, the first
+// time and again.
+TEST_F(MainFormTest, AHostileListShowsItsProjectsAndPaintsAtOnce)
+{
+    RememberMember(QStringLiteral("kept@vandrel.app"));
+    const QByteArray body = R"({"status":true,"data":[{},{"Project_GUID":null,"Project_Name":"null"},
+        {"Project_GUID":{},"Project_Name":"object"},{"Project_GUID":"","Project_Name":"empty"},
+        {"Firm_GUID":"F1","Project_GUID":"P1","Project_Name":"Demo"},
+        {"Firm_GUID":"F1","Project_GUID":"P2","Project_Name":")" + QByteArray(10 * 1024 * 1024, 'a') + R"("},
+        {"Firm_GUID":"F1","Project_GUID":"P3","Project_Name":"Yarım \ud800 ad"},
+        {"Firm_GUID":"F1","Project_GUID":"P4","Project_Name":"Bozuk )" + QByteArray("\xC3") + R"( bayt"}]})";
+    server.Script("POST", "Projects/Mobile/MemberProjects", Reply{200, body});
+    Start();
+    ASSERT_TRUE(AppsShown());
+    TAppsView *apps = form->Apps();
+    ASSERT_EQ(apps->Entries().size(), 4u);
+    const QStringList titles = {QStringLiteral("Demo"), QString(399, 'a') + QChar(0x2026),
+                                QStringLiteral("Yarım \uFFFD ad"), QStringLiteral("Bozuk \uFFFD bayt")};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(apps->Entries()[size_t(i)].Title, titles[i]);
+        EXPECT_EQ(apps->Entries()[size_t(i)].ProjectGuid, QStringLiteral("P%1").arg(i + 1));
+    }
+    EXPECT_FALSE(apps->EmptyBox()->GetVisible());
+    EXPECT_EQ(apps->CountText()->GetText(), QStringLiteral("4 uygulama"));
+
+    const qint64 limitMs = kAddressSanitizerBuild ? 500 : 100;
+    QGraphicsView *view = form->View();
+    QElapsedTimer clock;
+    clock.start();
+    view->grab(); // the first paint of the list
+    EXPECT_LT(clock.elapsed(), limitMs);
+    const TAppTile *tile = apps->TileOf(1);
+    ASSERT_TRUE(tile);
+    tile->Card->SetOpacity(0.9f); // what a hover does to a card
+    clock.restart();
+    view->grab();
+    EXPECT_LT(clock.elapsed(), limitMs);
 }
 
 TEST_F(MainFormTest, BottomBarMovesBetweenTheViewsAndOpensTheJoinDialog)

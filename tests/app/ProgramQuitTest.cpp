@@ -5,6 +5,7 @@
 #include "MainFormFixture.h"
 
 #include "FMX.DialogService.h"
+#include "FMX.Ani.h"
 #include "FMX.Edit.h"
 #include "FMX.Forms.h"
 #include "Vd.ProjectRunner.h"
@@ -22,6 +23,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QThread>
+#include <QAbstractButton>
 #include <QTimer>
 #include <QWindow>
 
@@ -574,6 +578,67 @@ TEST_F(ProgramQuitTest, TheStopQuestionStaysInFrontWhateverTheMemberPresses)
     Application()->SetMainForm(nullptr);
     form.reset();
     QCoreApplication::processEvents();
+}
+
+// A main block that runs long, opened from the list: the stop question comes over the running
+// pill, not over the preparing card, and while the question waits for the member nothing
+// animates under it and nothing repaints the program's window. "Durdur" ends the project.
+TEST_F(ProgramQuitTest, UnderTheStopQuestionOfALongMainBlockTheWindowIdles)
+{
+    AddUnit("PROJECT.SCRIPT", "MAIN", "", "var i;\nbegin\n  i := 0;\n  while True do\n    i := i + 1;\nend.");
+    ProjectRunner().UnresponsiveMs = 300;
+    Start();
+    ASSERT_TRUE(WaitUntil([&] { return AppsShown(); }, 10000));
+    ASSERT_EQ(form->Apps()->Entries().size(), 1u);
+    Application()->SetMainForm(form.get());
+    // Animations run as they do for the member (a spinner turns until it goes).
+    TAnimation::SetFinishAtOnce(false);
+    const auto atOnceAgain = qScopeGuard([] { TAnimation::SetFinishAtOnce(true); });
+    PaintCounter paints;
+    form->View()->viewport()->installEventFilter(&paints);
+    bool asked = false, loadingUnder = true, runningUnder = false;
+    int paintsWhileUp = -1;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QMessageBox *question = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+                question = box;
+        if (!question)
+            return;
+        poll.stop();
+        // From here on inside the question's own loop.
+        asked = true;
+        loadingUnder = form->Overlays()->IsProjectLoading();
+        runningUnder = form->Overlays()->IsProjectRunning();
+        const auto turn = [](int ms) {
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < ms) {
+                QCoreApplication::processEvents();
+                QThread::msleep(5);
+            }
+        };
+        turn(300); // what the change of overlays asked to paint
+        paints.Paints = 0;
+        turn(1000);
+        paintsWhileUp = paints.Paints;
+        for (QAbstractButton *button : question->buttons())
+            if (button->text() == QStringLiteral("Durdur"))
+                button->click();
+    });
+    poll.start();
+    form->Session()->Open(form->Apps()->Entries()[0]);
+    EXPECT_TRUE(WaitUntil([&] { return asked; }, 20000)) << "the question never came";
+    ASSERT_TRUE(WaitUntil([&] { return !ProjectRunner().IsScriptBusy() && !ProjectRunner().IsRunning(); }, 20000));
+    poll.stop();
+    EXPECT_FALSE(loadingUnder) << "the preparing card stayed under the question";
+    EXPECT_TRUE(runningUnder) << "the running pill did not show";
+    EXPECT_EQ(paintsWhileUp, 0) << "the window repainted while the question waited";
+    EXPECT_TRUE(WaitUntil([&] { return !form->Overlays()->IsProjectRunning() && !form->Overlays()->IsProjectLoading(); }));
+    EXPECT_EQ(form->AppStatusLabel()->GetText(), QStringLiteral("Projeden çıkıldı."));
+    ProjectRunner().UnresponsiveMs = 5000;
 }
 
 // The list's search text stays in view under the dim while a project runs (with the field out

@@ -4,6 +4,7 @@
 #include "System.JSON.h"
 #include "uAuthService.h"
 #include "uMemberService.h"
+#include "Vd.ApiReply.h"
 #include "Vd.ProjectJoinService.h"
 #include "Vd.ProjectService.h"
 
@@ -61,6 +62,25 @@ protected:
         return body;
     }
     QStringList notices;
+
+    // The member's project list as the service reads the reply given for it.
+    QList<TMemberProject> ProjectsFor(const QByteArray &reply)
+    {
+        TAppSession::SetSessionToken("t");
+        TApiClient::TrustCurrentToken();
+        server.Script("POST", "Projects/Mobile/MemberProjects", Reply{200, reply});
+        QList<TMemberProject> list;
+        Callbacks cb;
+        TProjectService::GetMemberProjects(
+            [&, r = cb.Result](const QList<TMemberProject> &l) {
+                list = l;
+                *r = {true, true, {}};
+            },
+            cb.Error());
+        EXPECT_TRUE(cb.Wait());
+        EXPECT_TRUE(cb.Result->Ok) << qPrintable(cb.Result->Text);
+        return list;
+    }
 };
 
 QString JwtWithPayload(const QByteArray &payload)
@@ -398,22 +418,11 @@ TEST_F(AccountServices, DeleteAccountTexts)
 
 TEST_F(AccountServices, ProjectListRecords)
 {
-    TAppSession::SetSessionToken("t");
-    TApiClient::TrustCurrentToken();
-    server.Script("POST", "Projects/Mobile/MemberProjects", Reply{200, R"({"status":true,"data":[
+    const QList<TMemberProject> list = ProjectsFor(R"({"status":true,"data":[
         {"Firm_GUID":"f1","Project_GUID":"p1","Project_Name":"  ","Project_Title":"Başlık","RESULT_DATA":"",
          "User_GUID":"u","Member_Profile":3,"Is_Favorite":true,"Last_Access_Date":"2026-03-01T10:30:00"},
         7, "x", null, [], true,
-        {"Project_Name":"İkinci","ProjectIconLink":"icon","Member_GUID":"m","Last_Access_Date":"not a date"}]})"});
-    QList<TMemberProject> list;
-    Callbacks cb;
-    TProjectService::GetMemberProjects(
-        [&, r = cb.Result](const QList<TMemberProject> &l) {
-            list = l;
-            *r = {true, true, {}};
-        },
-        cb.Error());
-    ASSERT_TRUE(cb.Wait());
+        {"Project_GUID":"p2","Project_Name":"İkinci","ProjectIconLink":"icon","Member_GUID":"m","Last_Access_Date":"not a date"}]})");
     ASSERT_EQ(list.size(), 2) << "what is not an object is no project";
     EXPECT_EQ(list[0].ProjectName, "Başlık");
     EXPECT_EQ(list[0].UserGuid, ""); // present but empty ends the search
@@ -430,6 +439,43 @@ TEST_F(AccountServices, ProjectListRecords)
     auto row = TJSONObject::ParseObject(R"({"Last_Access_Date":"2026-03-01T10:30:00Z"})");
     const QDateTime utc(QDate(2026, 3, 1), QTime(10, 30), Qt::UTC);
     EXPECT_EQ(TProjectService::ReadMemberProject(*row).LastAccess, QDateTimeToDateTime(utc.toLocalTime()));
+}
+
+// A hostile list: elements that name no project, a name of 10 MB, and names that cannot be read
+// whole. Every project that can be shown is, its texts cut to what a person is shown and what
+// cannot be read replaced by U+FFFD; nothing else of the list is lost.
+TEST_F(AccountServices, ProjectListKeepsEveryProjectItCanShow)
+{
+    const QByteArray huge(10 * 1024 * 1024, 'a');
+    const QByteArray body = R"({"status":true,"data":[{},
+        {"Project_GUID":null,"Project_Name":"null"},{"Project_GUID":true,"Project_Name":"true"},
+        {"Project_GUID":{},"Project_Name":"object"},{"Project_GUID":[],"Project_Name":"array"},
+        {"Project_GUID":"","Project_Name":"empty"},{"Project_GUID":"  ","Project_Name":"blank"},
+        {"Project_GUID":7,"Project_Name":"number"},{"Project_Name":"none"},
+        {"Project_GUID":"p1","Project_Name":")" + huge + R"(","Firm_Activation_Code":")" + QByteArray(500, 'K') + R"("},
+        {"Project_GUID":"p2","Project_Name":"Ad\ud800 yarım"},
+        {"Project_GUID":"p3","Project_Name":"Bozuk )" + QByteArray("\xFF") + R"( bayt"},
+        {"Project_GUID":"p4","Project_Name":"\udc00 düşük, \ud83d\ude00 tam, yol \\ud800"}]})";
+    const QList<TMemberProject> list = ProjectsFor(body);
+    ASSERT_EQ(list.size(), 4) << "an element without a project id is no project";
+    QStringList ids;
+    for (const TMemberProject &p : list)
+        ids << p.ProjectGuid;
+    EXPECT_EQ(ids, QStringList({"p1", "p2", "p3", "p4"}));
+    EXPECT_EQ(list[0].ProjectName, QString(399, 'a') + QChar(0x2026));
+    EXPECT_EQ(list[0].FirmActivationCode, QString(399, 'K') + QChar(0x2026));
+    EXPECT_EQ(list[1].ProjectName, QStringLiteral("Ad\uFFFD yarım"));
+    EXPECT_EQ(list[2].ProjectName, QStringLiteral("Bozuk \uFFFD bayt"));
+    EXPECT_EQ(list[3].ProjectName, QStringLiteral("\uFFFD düşük, \U0001F600 tam, yol \\ud800"));
+}
+
+// A text cut for a person never ends in half a surrogate pair.
+TEST(ApiReply, ShownTextKeepsPairsWhole)
+{
+    const QString emoji = QStringLiteral("\U0001F600");
+    EXPECT_EQ(TApiReply::ShownText(QString(398, 'a') + emoji + emoji, false), QString(398, 'a') + QChar(0x2026));
+    EXPECT_EQ(TApiReply::ShownText(QString(397, 'a') + emoji + emoji, false), QString(397, 'a') + emoji + QChar(0x2026));
+    EXPECT_EQ(TApiReply::ShownText(QString(398, 'a') + emoji, false), QString(398, 'a') + emoji);
 }
 
 TEST_F(AccountServices, FavouritesJoinAndLeave)
