@@ -13,6 +13,7 @@
 #include "diRunWatch.h"
 #include "uAppDialogs.h"
 #include "uProgram.h"
+#include "SanitizerBuild.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -38,6 +39,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -309,6 +311,14 @@ private:
     int m_port = 0;
     QList<int> m_taken;
 };
+
+// The processor time of the whole process so far, in milliseconds.
+qint64 ProcessCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 class PaintCounter : public QObject {
 public:
@@ -598,6 +608,7 @@ TEST_F(ProgramQuitTest, UnderTheStopQuestionOfALongMainBlockTheWindowIdles)
     form->View()->viewport()->installEventFilter(&paints);
     bool asked = false, loadingUnder = true, runningUnder = false;
     int paintsWhileUp = -1;
+    qint64 cpuWhileUp = -1;
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -622,7 +633,9 @@ TEST_F(ProgramQuitTest, UnderTheStopQuestionOfALongMainBlockTheWindowIdles)
         };
         turn(300); // what the change of overlays asked to paint
         paints.Paints = 0;
+        const qint64 cpuBefore = ProcessCpuMs();
         turn(1000);
+        cpuWhileUp = ProcessCpuMs() - cpuBefore;
         paintsWhileUp = paints.Paints;
         for (QAbstractButton *button : question->buttons())
             if (button->text() == QStringLiteral("Durdur"))
@@ -636,6 +649,10 @@ TEST_F(ProgramQuitTest, UnderTheStopQuestionOfALongMainBlockTheWindowIdles)
     EXPECT_FALSE(loadingUnder) << "the preparing card stayed under the question";
     EXPECT_TRUE(runningUnder) << "the running pill did not show";
     EXPECT_EQ(paintsWhileUp, 0) << "the window repainted while the question waited";
+    // The program idles: the process's time over that second is the test's own polling (a
+    // turn every 5 ms) and the run watch's heartbeat, a few per cent of one core.
+    EXPECT_GE(cpuWhileUp, 0);
+    EXPECT_LT(cpuWhileUp, kAddressSanitizerBuild ? 400 : 150) << "ms of processor time in one second";
     EXPECT_TRUE(WaitUntil([&] { return !form->Overlays()->IsProjectRunning() && !form->Overlays()->IsProjectLoading(); }));
     EXPECT_EQ(form->AppStatusLabel()->GetText(), QStringLiteral("Projeden çıkıldı."));
     ProjectRunner().UnresponsiveMs = 5000;

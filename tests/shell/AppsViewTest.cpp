@@ -232,6 +232,48 @@ TEST_F(AppsViewTest, AnEmptyListSaysSoInEveryMode)
     EXPECT_EQ(view->EmptyText()->GetText(), "Henüz son kullanılan projen yok.");
 }
 
+// Before a list comes the page says nothing; a failed request with no list shown says it failed
+// and offers a retry (the refresh's event) in every mode; a list shown before stays when a
+// later request fails; a sign-out forgets the failure.
+TEST_F(AppsViewTest, AFailedListSaysSoAndOffersARetryButKeepsAListShown)
+{
+    EventCounter refresh;
+    view->OnRefresh = refresh.Event();
+    EXPECT_FALSE(view->EmptyBox()->GetVisible()) << "no list yet";
+    EXPECT_FALSE(view->RetryButton()->GetVisible());
+
+    view->SetListFailed(QStringLiteral("Sunucuya bağlanılamadı. Bağlantınızı kontrol edin."));
+    TAppsView *const v = view;
+    const std::function<void()> modes[] = {[v] { v->ShowApplications(); }, [v] { v->ShowFavorites(); },
+                                           [v] { v->ShowRecent(); }};
+    for (const auto &show : modes) {
+        show();
+        EXPECT_TRUE(view->EmptyBox()->GetVisible());
+        EXPECT_EQ(view->EmptyTitle()->GetText(), TAppsView::ListFailedTitle());
+        EXPECT_EQ(view->EmptyText()->GetText(), "Sunucuya bağlanılamadı. Bağlantınızı kontrol edin.");
+        EXPECT_TRUE(view->RetryButton()->GetVisible());
+        EXPECT_EQ(view->CountText()->GetText(), QString());
+    }
+    GrabForm(*host, "apps-list-failed");
+    view->RefreshClick(view->RetryButton());
+    EXPECT_EQ(refresh.Count, 1);
+
+    Load();
+    EXPECT_EQ(view->Entries().size(), std::size(kProjects));
+    view->SetListFailed(QStringLiteral("Proje listesi alınamadı."));
+    view->ShowApplications();
+    EXPECT_EQ(view->Entries().size(), std::size(kProjects)) << "the list shown went";
+    EXPECT_FALSE(view->EmptyBox()->GetVisible());
+    EXPECT_EQ(view->CountText()->GetText(), QStringLiteral("%1 uygulama").arg(std::size(kProjects)));
+
+    view->Forget();
+    EXPECT_FALSE(view->EmptyBox()->GetVisible()) << "a sign-out left the failure or an empty state";
+    view->SetProjects({});
+    EXPECT_EQ(view->EmptyTitle()->GetText(), "Sonuç bulunamadı");
+    EXPECT_EQ(view->EmptyText()->GetText(), "Henüz kayıtlı bir projen yok.");
+    EXPECT_FALSE(view->RetryButton()->GetVisible());
+}
+
 TEST_F(AppsViewTest, UnfavouritingUnderFavouritesRemovesTheCardOnlyAfterTheReply)
 {
     Load();
