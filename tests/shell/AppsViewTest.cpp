@@ -56,6 +56,14 @@ protected:
             throw std::runtime_error("no card in view for " + title.toStdString());
         return *tile;
     }
+    // Runs check in each of the three modes, switched to as the bottom bar does.
+    void InEveryMode(const std::function<void()> &check)
+    {
+        for (const auto show : {&TAppsView::ShowApplications, &TAppsView::ShowFavorites, &TAppsView::ShowRecent}) {
+            (view->*show)();
+            check();
+        }
+    }
     QStringList Shown() const
     {
         QStringList titles;
@@ -210,16 +218,12 @@ TEST_F(AppsViewTest, ModesFilterAndTheRecentTabSortsByLastUse)
 TEST_F(AppsViewTest, AnEmptyListSaysSoInEveryMode)
 {
     view->SetProjects({});
-    TAppsView *const v = view;
-    const std::function<void()> modes[] = {[v] { v->ShowApplications(); }, [v] { v->ShowFavorites(); },
-                                           [v] { v->ShowRecent(); }};
-    for (const auto &show : modes) {
-        show();
+    InEveryMode([&] {
         EXPECT_TRUE(view->EmptyBox()->GetVisible());
         EXPECT_EQ(view->EmptyText()->GetText(), "Henüz kayıtlı bir projen yok.");
         EXPECT_EQ(view->CountText()->GetText(), "0 uygulama");
         EXPECT_FALSE(view->Banner()->GetVisible());
-    }
+    });
     // With projects but none that fits the tab, the tab says what is missing.
     server.With([](TStandInData &d) {
         for (auto &m : d.Memberships)
@@ -243,17 +247,13 @@ TEST_F(AppsViewTest, AFailedListSaysSoAndOffersARetryButKeepsAListShown)
     EXPECT_FALSE(view->RetryButton()->GetVisible());
 
     view->SetListFailed(QStringLiteral("Sunucuya bağlanılamadı. Bağlantınızı kontrol edin."));
-    TAppsView *const v = view;
-    const std::function<void()> modes[] = {[v] { v->ShowApplications(); }, [v] { v->ShowFavorites(); },
-                                           [v] { v->ShowRecent(); }};
-    for (const auto &show : modes) {
-        show();
+    InEveryMode([&] {
         EXPECT_TRUE(view->EmptyBox()->GetVisible());
         EXPECT_EQ(view->EmptyTitle()->GetText(), TAppsView::ListFailedTitle());
         EXPECT_EQ(view->EmptyText()->GetText(), "Sunucuya bağlanılamadı. Bağlantınızı kontrol edin.");
         EXPECT_TRUE(view->RetryButton()->GetVisible());
         EXPECT_EQ(view->CountText()->GetText(), QString());
-    }
+    });
     GrabForm(*host, "apps-list-failed");
     view->RefreshClick(view->RetryButton());
     EXPECT_EQ(refresh.Count, 1);
