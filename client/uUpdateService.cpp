@@ -2,6 +2,7 @@
 
 #include "System.JSON.h"
 #include "System.Net.HttpClient.h"
+#include "Vd.ApiReply.h"
 #include "Vd.AppConfig.h"
 #include "Vd.UrlOpener.h"
 #include "Vd.Workers.h"
@@ -163,10 +164,11 @@ TUpdateInfo TUpdateService::ParseUpdateReply(const QByteArray &body)
         return {};
     TUpdateInfo info;
     info.UpdateRequired = true;
-    info.Title = Trim(data->GetString(QStringLiteral("title")));
+    // Shown on the update screen: cut to what a person is shown.
+    info.Title = TApiReply::ShownText(Trim(data->GetString(QStringLiteral("title"))));
     if (info.Title.isEmpty())
         info.Title = kDefaultTitle;
-    info.Message = Trim(data->GetString(QStringLiteral("message")));
+    info.Message = TApiReply::ShownText(Trim(data->GetString(QStringLiteral("message"))));
     if (info.Message.isEmpty())
         info.Message = kDefaultMessage;
     const QString store = Trim(data->GetString(QStringLiteral("storeUrl")));

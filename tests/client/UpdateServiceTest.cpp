@@ -137,6 +137,13 @@ TEST_F(UpdateService, ParsingTheReply)
         EXPECT_EQ(info.UpdateRequired, c.required) << c.body;
         EXPECT_EQ(info.StoreUrl, c.storeUrl) << c.body;
     }
+    // The update screen's texts are cut to what a person is shown.
+    const QByteArray longText(100000, 'u');
+    const TUpdateInfo cut = TUpdateService::ParseUpdateReply(
+        R"({"status":true,"data":{"platform":"MacOS","isUpdateRequired":true,"title":")" + longText +
+        R"(","message":")" + longText + R"("}})");
+    EXPECT_EQ(cut.Title, QString(399, 'u') + QChar(0x2026));
+    EXPECT_EQ(cut.Message, QString(399, 'u') + QChar(0x2026));
     // JSON that is not an object fails the check (and the check answers "no update").
     EXPECT_THROW(TUpdateService::ParseUpdateReply("[1]"), Exception);
     server.Script("POST", "Projects/VersControl", Reply{200, "[1]"});
