@@ -86,6 +86,9 @@ TEST_F(MainFormTest, AFailedListAtStartUpShowsItsFailureAndARetry)
         {"a server fault", Reply{500, R"({"message":"Bakımdayız"})"}, "Bakımdayız"},
         {"a reply that is no JSON", Reply{200, "<html>"}, "Proje listesi alınamadı."},
         {"a refusal", Reply{200, R"({"status":false})"}, "Proje listesi alınamadı."},
+        // Cut off by the client (status 0, as when no answer comes).
+        {"a reply past the client's bound", Reply{200, QByteArray(17 * 1024 * 1024, ' ')},
+         "Sunucunun yanıtı çok büyük; istek tamamlanamadı."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
