@@ -563,14 +563,12 @@ void TAppsView::RenderList()
     FHeadline->SetText(Utf8(texts.Headline));
     FGreeting->SetText(Utf8(texts.Greeting));
     FSectionTitle->SetText(Utf8(texts.Section));
-    // A list that did not come has no count.
-    FCountText->SetText(FListState == TListState::Failed && FEntries.empty()
-                            ? QString()
-                            : QString::number(shown) + QStringLiteral(" uygulama"));
-    FBanner->SetVisible(FMode == TAppsMode::amAll && query.isEmpty() && !FEntries.empty());
-    // Before the first list nothing is said; a failed list says so, never that there is none.
+    // Before the first list nothing is said; a failed list says so (and has no count), never
+    // that there is none.
     const bool failed = FListState == TListState::Failed && FEntries.empty();
-    FEmptyBox->SetVisible(shown == 0 && (FListState != TListState::Waiting || !FEntries.empty()));
+    FCountText->SetText(failed ? QString() : QString::number(shown) + QStringLiteral(" uygulama"));
+    FBanner->SetVisible(FMode == TAppsMode::amAll && query.isEmpty() && !FEntries.empty());
+    FEmptyBox->SetVisible(shown == 0 && FListState != TListState::Waiting);
     FEmptyTitle->SetText(failed ? ListFailedTitle() : QStringLiteral("Sonuç bulunamadı"));
     FEmptyText->SetText(failed              ? FListError
                         : FEntries.empty() ? QStringLiteral("Henüz kayıtlı bir projen yok.")
