@@ -191,7 +191,7 @@ const TdiConstantRow kFrameworkConstants[] = {
 // PointF(X, Y): a TPointF record, as the framework's routine of that name gives it.
 void PointFProc(void *, TdiVirtualMachine *machine)
 {
-    const TPointF point(float(machine->GetInputArgAsFloat(0)), float(machine->GetInputArgAsFloat(1)));
+    const TPointF point(float(machine->GetInputArgAsHostFloat(0)), float(machine->GetInputArgAsHostFloat(1)));
     auto *script = dynamic_cast<TdiDirova *>(machine->Script());
     machine->ReturnOutputArg(ScrValueOf(script ? script->Scripter() : nullptr, QVariant::fromValue(point)));
 }

@@ -653,6 +653,15 @@ void TCommonCustomForm::Close()
     // The handlers may free the form (a script freeing Self): check after each.
     QPointer<TCommonCustomForm> self(this);
     m_closing = true;
+    // A handler that fails leaves the form closable again.
+    struct TClosingReset {
+        QPointer<TCommonCustomForm> &Form;
+        ~TClosingReset()
+        {
+            if (Form)
+                Form->m_closing = false;
+        }
+    } reset{self};
     const bool canClose = CloseQuery();
     TCloseAction action = TCloseAction::caHide;
     if (self && canClose)

@@ -321,7 +321,7 @@ void TVdFormBridge::SetFormColorProc(void *, TdiVirtualMachine *machine)
     if (!form || Trim(colorText).isEmpty())
         return;
     const QString borderText = count > 1 ? machine->GetInputArgAsString(1) : QString();
-    const int kind = count > 2 ? machine->GetInputArgAsInteger(2) : 0;
+    const int kind = count > 2 ? machine->GetInputArgAsHostInteger(2) : 0;
     const TAlphaColor first = ColorFromText(colorText, kDefaultFormColor);
     const TAlphaColor second = ColorFromText(borderText, first);
 

@@ -678,7 +678,7 @@ void TVdEventBridge::AddNewEventProc(void *, TdiVirtualMachine *machine)
     RegisterScriptEventTypes();
     TCommonCustomForm *form = CurrentForm(machine);
     TObject *control = TVandrelRttiBridge::InputObject(machine, 0);
-    const int kind = machine->InputArgCount() > 1 ? machine->GetInputArgAsInteger(1) : -1;
+    const int kind = machine->InputArgCount() > 1 ? machine->GetInputArgAsHostInteger(1) : -1;
     QString procName = machine->InputArgCount() > 2 ? TVandrelRttiBridge::InputString(machine, 2) : QString();
     const bool inlineCode = IsInlineCode(procName);
     if (!inlineCode)

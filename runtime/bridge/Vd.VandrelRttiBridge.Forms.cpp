@@ -94,12 +94,12 @@ QString ArgText(TdiVirtualMachine *machine, int index)
 
 int ArgInt(TdiVirtualMachine *machine, int index)
 {
-    return index < machine->InputArgCount() ? machine->GetInputArgAsInteger(index) : 0;
+    return index < machine->InputArgCount() ? machine->GetInputArgAsHostInteger(index) : 0;
 }
 
 double ArgFloat(TdiVirtualMachine *machine, int index)
 {
-    return index < machine->InputArgCount() ? machine->GetInputArgAsFloat(index) : 0.0;
+    return index < machine->InputArgCount() ? machine->GetInputArgAsHostFloat(index) : 0.0;
 }
 
 void ReturnObject(TdiVirtualMachine *machine, const TObject *object)

@@ -97,50 +97,18 @@ bool RunFormMember(TCommonCustomForm *form, const QString &name)
     return false;
 }
 
-// A text in the platform's integer syntax ("$" marks hex, "0x" too) as a 64-bit number.
-bool ReadInt64(const QString &text, qint64 &out)
-{
-    const QString t = Trim(text);
-    bool ok = false;
-    if (t.startsWith(u'$'))
-        out = qint64(t.mid(1).toULongLong(&ok, 16));
-    else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        out = qint64(t.mid(2).toULongLong(&ok, 16));
-    else
-        out = t.toLongLong(&ok, 10);
-    return ok && !t.isEmpty();
-}
-
-// "#RRGGBB" is opaque, "#AARRGGBB" keeps its alpha: "#" becomes "$FF" and the colour is the
-// low 32 bits of the number, as the form chrome reads colours.
+// "#RRGGBB" is opaque, "#AARRGGBB" keeps its alpha, as the form chrome reads colours; any other
+// value is a colour as the host's colour properties take it (a whole number of 32 bits, signed
+// or not).
 TAlphaColor ColorOf(const Variant &value)
 {
-    QString text = Trim(VarToStr(value));
-    if (text.startsWith(u'#'))
-        text = QStringLiteral("$FF") + text.mid(1);
-    qint64 number = 0;
-    if (!ReadInt64(text, number))
-        number = VarToInt32(value);
-    return TAlphaColor(std::uint32_t(std::uint64_t(number)));
-}
-
-QVariant OrdinalOf(QMetaType type, int ordinal)
-{
-    QVariant out(type);
-    WriteOrdinal(out.data(), std::uint32_t(ordinal), int(type.sizeOf()));
-    return out;
-}
-
-bool IsIntegerType(QMetaType type)
-{
-    switch (type.id()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::SChar: case QMetaType::UChar: case QMetaType::Char: case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
+    const Variant &v = value.Deref();
+    if (v.IsText() && Trim(v.RawText()).startsWith(u'#')) {
+        const QString digits = Trim(v.RawText()).mid(1);
+        const Variant number((digits.size() > 6 ? QStringLiteral("$") : QStringLiteral("$FF")) + digits);
+        return TAlphaColor(std::uint32_t(HostToOrdinal(number, kHostColor)));
     }
+    return TAlphaColor(std::uint32_t(HostToOrdinal(v, kHostColor)));
 }
 
 } // namespace
@@ -153,34 +121,10 @@ QVariant TVandrelRttiBridge::VariantToPropertyValue(const Variant &value, QMetaT
         return QVariant::fromValue(ColorOf(value));
     if (IsBooleanType(type))
         return QVariant(VarToBool(value));
-    if (IsIntegerType(type)) {
-        if (type.sizeOf() <= 4)
-            return ScrOrdinalValue(VarToInt64(value), value.Deref().VType(), type);
-        QVariant out(qlonglong(VarToInt64(value)));
-        out.convert(type);
-        return out;
-    }
-    if (type.flags().testFlag(QMetaType::IsEnumeration) && !IsSetType(type)) {
-        const QMetaEnum e = EnumOfType(type);
-        bool ok = false;
-        const int byName = e.isValid() && VariantIsString(value)
-                               ? e.keyToValue(Trim(VarToStr(value)).toLatin1().constData(), &ok)
-                               : 0;
-        return OrdinalOf(type, ok ? byName : VarToInt32(value));
-    }
-    switch (type.id()) {
-    case QMetaType::Double: return QVariant(VariantToFloatStrict(value));
-    case QMetaType::Float: return QVariant(float(VariantToFloatStrict(value)));
-    case QMetaType::QString: return QVariant(VarToStr(value));
-    case QMetaType::LongLong: return QVariant(qlonglong(VariantToInt64(value)));
-    case QMetaType::ULongLong: return QVariant(qulonglong(VariantToInt64(value)));
-    default: break;
-    }
-    // Sets, records, objects and the rest: the general conversion.
-    QVariant out = VariantToQVariant(value);
-    if (out.metaType() != type && !out.convert(type))
-        throw EConvertError(QStringLiteral("Invalid variant type conversion"));
-    return out;
+    if (type.id() == QMetaType::QString)
+        return QVariant(VarToStr(value));
+    // Numbers, enumerations, sets, records, objects and the rest: the host's one conversion.
+    return ScrPrepareValue(nullptr, type, value);
 }
 
 void TVandrelRttiBridge::RTMethodProc(void *, TdiVirtualMachine *machine)
@@ -240,5 +184,12 @@ void TVandrelRttiBridge::RTSetPropertyProc(void *, TdiVirtualMachine *machine)
         return;
     if (!p.isWritable())
         throw Exception(QStringLiteral("Property %1 is read-only").arg(QString::fromLatin1(p.name())));
-    p.write(q, VariantToPropertyValue(machine->GetInputArg(2), p.metaType()));
+    QVariant v;
+    try {
+        v = VariantToPropertyValue(machine->GetInputArg(2), p.metaType());
+    } catch (EdiHostValueError &e) {
+        e.NameMember(QString::fromLatin1(p.name()));
+        throw;
+    }
+    p.write(q, v);
 }

@@ -51,7 +51,7 @@ void TVandrelRttiBridge::StringListCapacityGetProc(void *, TdiVirtualMachine *ma
 void TVandrelRttiBridge::StringListCapacitySetProc(void *, TdiVirtualMachine *machine)
 {
     if (TStringList *list = CurrentStringList(machine)) {
-        const int capacity = machine->GetInputArgAsInteger(0);
+        const int capacity = machine->GetInputArgAsHostInteger(0);
         if (capacity > 0)
             CheckBlockSize(std::int64_t(capacity) * std::int64_t(sizeof(QString) + sizeof(void *)));
         list->SetCapacity(capacity);
@@ -109,13 +109,13 @@ void TVandrelRttiBridge::StringsAddProc(void *, TdiVirtualMachine *machine)
 void TVandrelRttiBridge::StringListInsertProc(void *, TdiVirtualMachine *machine)
 {
     if (TStrings *list = CurrentStrings(machine))
-        list->Insert(machine->GetInputArgAsInteger(0), InputString(machine, 1));
+        list->Insert(machine->GetInputArgAsHostInteger(0), InputString(machine, 1));
 }
 
 void TVandrelRttiBridge::StringsDeleteProc(void *, TdiVirtualMachine *machine)
 {
     if (TStrings *list = CurrentStrings(machine))
-        list->Delete(machine->GetInputArgAsInteger(0));
+        list->Delete(machine->GetInputArgAsHostInteger(0));
 }
 
 void TVandrelRttiBridge::StringsClearProc(void *, TdiVirtualMachine *machine)

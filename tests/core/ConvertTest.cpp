@@ -59,6 +59,74 @@ TEST(ConvertTest, TextReadsAsItsNumericPrefixAndStrictlyOnlyWhenAsked)
     EXPECT_EQ(VariantToUInt64(Variant("18446744073709551615")), 18446744073709551615ull);
 }
 
+// The host boundary: a whole number text or a number within the type's range is taken, anything
+// else raises the host errors (EConvertError for another kind, ERangeError past the range), which
+// a member names once.
+TEST(ConvertTest, HostNumbersTakeWholeNumbersWithinTheirRangeOnly)
+{
+    const struct {
+        Variant Value;
+        const TdiHostRange *Range;
+        const char *Expected; // the number, or the error's class and message
+    } cases[] = {
+        {Variant("7"), &kHostInteger, "7"},
+        {Variant(" 12,5 "), &kHostInteger, "12"},
+        {Variant("$FF"), &kHostByte, "255"},
+        {Variant(2.5), &kHostInteger, "2"},
+        {Variant(true), &kHostWord, "1"},
+        {Variant::Null(), &kHostInteger, "0"},
+        {Variant(qint64(4294901760)), &kHostColor, "4294901760"},
+        {Variant(-65536), &kHostColor, "-65536"},
+        {Variant("wide"), &kHostInteger, "EConvertError 'wide' is not a number"},
+        {Variant("12abc"), &kHostInt64, "EConvertError '12abc' is not a number"},
+        {Variant(""), &kHostInteger, "EConvertError '' is not a number"},
+        {Variant(qint64(4294967296)), &kHostInteger, "ERangeError 4294967296 is out of range for Integer"},
+        {Variant(qint64(4294967296)), &kHostColor, "ERangeError 4294967296 is out of range for TAlphaColor"},
+        {Variant(qint64(-2147483649)), &kHostColor, "ERangeError -2147483649 is out of range for TAlphaColor"},
+        {Variant(70000), &kHostWord, "ERangeError 70000 is out of range for Word"},
+        {Variant(-5), &kHostWord, "ERangeError -5 is out of range for Word"},
+        {Variant("4294967296"), &kHostInteger, "ERangeError '4294967296' is out of range for Integer"},
+        {Variant(1e30), &kHostInt64, "ERangeError 1E30 is out of range for Int64"},
+        {Variant(std::nan("")), &kHostInteger, "ERangeError NAN is out of range for Integer"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(VariantDebugText(c.Value).toStdString());
+        QString got;
+        try {
+            got = QString::number(HostToOrdinal(c.Value, *c.Range));
+        } catch (const Exception &e) {
+            got = QLatin1String(e.ClassName()) + u' ' + e.Message;
+        }
+        EXPECT_EQ(got, QString::fromLatin1(c.Expected));
+    }
+    // Floats, characters, Booleans.
+    EXPECT_DOUBLE_EQ(HostToFloat(Variant(" 3,7 ")), 3.7);
+    EXPECT_THROW(HostToFloat(Variant("3.7x")), EdiHostConvertError);
+    EXPECT_THROW(HostToSingle(Variant(1e300)), EdiHostRangeError);
+    EXPECT_EQ(HostToChar(Variant("z")), u'z');
+    EXPECT_EQ(HostToChar(Variant("")), u'\0');
+    EXPECT_EQ(HostToChar(Variant(65)), u'A');
+    EXPECT_THROW(HostToChar(Variant("zz")), EdiHostConvertError);
+    EXPECT_THROW(HostToChar(Variant(70000)), EdiHostRangeError);
+    EXPECT_TRUE(HostToBoolean(Variant(" True ")));
+    EXPECT_THROW(HostToBoolean(Variant("no")), EdiHostConvertError);
+    EXPECT_EQ(HostToUInt64(Variant("18446744073709551615")), 18446744073709551615ull);
+    EXPECT_THROW(HostToUInt64(Variant(-1)), EdiHostRangeError);
+
+    // A member names a refusal once: the innermost member keeps its name.
+    try {
+        try {
+            HostToOrdinal(Variant("wide"), kHostInteger);
+        } catch (EdiHostValueError &e) {
+            e.NameMember(QStringLiteral("Width"));
+            e.NameMember(QStringLiteral("Outer"));
+            throw;
+        }
+    } catch (const EConvertError &e) {
+        EXPECT_EQ(e.Message, QStringLiteral("Width: 'wide' is not a number"));
+    }
+}
+
 TEST(ConvertTest, TruthValues)
 {
     struct Case { Variant Value; bool Expected; } cases[] = {

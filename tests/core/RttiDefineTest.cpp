@@ -300,13 +300,16 @@ TEST(RttiTest, GenericHandlersInvokeReadWriteAndWriteBack)
     EXPECT_EQ(Failure([&] { construct(2, " PushInteger v=1\n PushInteger v=2\n"); }),
               QStringLiteral("Class TRttiKinds has no constructor that takes 2 argument(s)"));
 
-    // Booleans from numbers; enumerations by ordinal only; class references return nothing.
+    // Booleans from numbers; enumerations by ordinal or name, as their properties take them, and
+    // nothing else; class references return nothing.
     TMemberCall isOn(MethodProc(c, "IsOn"));
     EXPECT_EQ(Text(isOn.Call(&w, "IsOn", true, 1, " PushInteger v=0\n")), QStringLiteral("Boolean:False"));
     EXPECT_EQ(Text(isOn.Call(&w, "IsOn", true, 1, " PushInteger v=5\n")), QStringLiteral("Boolean:True"));
     TMemberCall shade(MethodProc(c, "ShadeOrdinal"));
     EXPECT_EQ(Text(shade.Call(&w, "ShadeOrdinal", true, 1, " PushInteger v=1\n")), QStringLiteral("Integer:1"));
-    EXPECT_NE(Failure([&] { shade.Call(&w, "ShadeOrdinal", true, 1, " PushString s=shDark\n"); }), QStringLiteral("(no error)"));
+    EXPECT_EQ(Text(shade.Call(&w, "ShadeOrdinal", true, 1, " PushString s=shDark\n")), QStringLiteral("Integer:1"));
+    EXPECT_TRUE(Failure([&] { shade.Call(&w, "ShadeOrdinal", true, 1, " PushInteger v=2\n"); })
+                    .startsWith(QStringLiteral("ShadeOrdinal, shade: 2 is not a value of TShade when evaluating")));
     EXPECT_TRUE(TMemberCall(MethodProc(c, "Kind")).Call(&w, "Kind", true, 0).IsNull());
 
     // Properties, indexed properties and fields.

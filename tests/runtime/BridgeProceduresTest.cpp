@@ -217,9 +217,9 @@ TEST_F(BridgeProcedures, LateBoundWritesConvertToThePropertyType)
     EXPECT_TRUE(Failure(QStringLiteral("vdRTSetProperty(P, 'Count', 'seven');")).size() > 0);
     // A text that is no number, or a number the property cannot hold, is refused; nothing changes.
     EXPECT_TRUE(Failure(QStringLiteral("vdRTSetProperty(P, 'Ratio', '0.75abc');"))
-                    .contains(QStringLiteral("Could not convert variant of type (UnicodeString) into type (Double)")));
+                    .contains(QStringLiteral("Ratio: '0.75abc' is not a number")));
     EXPECT_TRUE(Failure(QStringLiteral("vdRTSetProperty(P, 'Count', 3000000000);"))
-                    .contains(QStringLiteral("Overflow while converting variant of type (Int64) into type (Integer)")));
+                    .contains(QStringLiteral("Count: 3000000000 is out of range for Integer")));
     EXPECT_DOUBLE_EQ(probe->m_ratio, 0.5);
     Run(QStringLiteral("vdRTSetProperty(P, 'Ratio', ' 0,25 '); Probe(vdRTGetProperty(P, 'Count'));"));
     EXPECT_DOUBLE_EQ(probe->m_ratio, 0.25);

@@ -81,13 +81,13 @@ TEST(NumberReading, TypedArraysRefuseElementsOutsideTheirRange)
     const struct {
         const char *Array, *Value, *Error;
     } refused[] = {
-        {"TVdArrayInteger", "3000000000", "Overflow while converting variant of type (Int64) into type (Integer)"},
-        {"TVdArrayInteger", "-2147483649", "Overflow while converting variant of type (Int64) into type (Integer)"},
-        {"TVdArrayInteger", "'abc'", "Could not convert variant of type (UnicodeString) into type (Int64)"},
-        {"TVdArrayWord", "70000", "Overflow while converting variant of type (Int64) into type (Word)"},
-        {"TVdArrayWord", "-1", "Overflow while converting variant of type (Int64) into type (Word)"},
-        {"TVdArrayWord", "'1x'", "Could not convert variant of type (UnicodeString) into type (Int64)"},
-        {"TVdArrayDouble", "'abc'", "Could not convert variant of type (UnicodeString) into type (Double)"},
+        {"TVdArrayInteger", "3000000000", "Add, item: 3000000000 is out of range for Integer"},
+        {"TVdArrayInteger", "-2147483649", "Add, item: -2147483649 is out of range for Integer"},
+        {"TVdArrayInteger", "'abc'", "Add, item: 'abc' is not a number"},
+        {"TVdArrayWord", "70000", "Add, item: 70000 is out of range for Word"},
+        {"TVdArrayWord", "-1", "Add, item: -1 is out of range for Word"},
+        {"TVdArrayWord", "'1x'", "Add, item: '1x' is not a number"},
+        {"TVdArrayDouble", "'abc'", "Add, item: 'abc' is not a number"},
     };
     for (const auto &c : refused) {
         SCOPED_TRACE(std::string(c.Array) + ".Add(" + c.Value + ")");

@@ -222,7 +222,7 @@ void ATypeGetProc(void *, TdiVirtualMachine *m)
 void ATypeSetProc(void *, TdiVirtualMachine *m)
 {
     if (TVDAES *self = Self(m))
-        self->SetAType(m->GetInputArgAsInteger(0));
+        self->SetAType(m->GetInputArgAsHostInteger(0));
 }
 
 void IVModeGetProc(void *, TdiVirtualMachine *m)
@@ -234,7 +234,7 @@ void IVModeGetProc(void *, TdiVirtualMachine *m)
 void IVModeSetProc(void *, TdiVirtualMachine *m)
 {
     if (TVDAES *self = Self(m))
-        self->SetScriptIVMode(m->GetInputArgAsInteger(0));
+        self->SetScriptIVMode(m->GetInputArgAsHostInteger(0));
 }
 
 void PaddingModeGetProc(void *, TdiVirtualMachine *m)
@@ -246,7 +246,7 @@ void PaddingModeGetProc(void *, TdiVirtualMachine *m)
 void PaddingModeSetProc(void *, TdiVirtualMachine *m)
 {
     if (TVDAES *self = Self(m))
-        self->SetPaddingMode(m->GetInputArgAsInteger(0));
+        self->SetPaddingMode(m->GetInputArgAsHostInteger(0));
 }
 
 void EncryptProc(void *, TdiVirtualMachine *m)

@@ -95,7 +95,7 @@ void F::MqttDisconnectProc(void *, M *m)
 void F::MqttSubscribeProc(void *, M *m)
 {
     if (auto *c = Self<TvdMQTTClient>(m))
-        c->Subscribe(TVandrelRttiBridge::InputString(m, 0), m->GetInputArgAsInteger(1));
+        c->Subscribe(TVandrelRttiBridge::InputString(m, 0), m->GetInputArgAsHostInteger(1));
 }
 
 void F::MqttUnsubscribeProc(void *, M *m)
@@ -108,7 +108,7 @@ void F::MqttPublishProc(void *, M *m)
 {
     if (auto *c = Self<TvdMQTTClient>(m))
         c->Publish(TVandrelRttiBridge::InputString(m, 0), TVandrelRttiBridge::InputString(m, 1),
-                   m->GetInputArgAsInteger(2), false);
+                   m->GetInputArgAsHostInteger(2), false);
 }
 
 void F::MqttSendProc(void *, M *m)
@@ -117,7 +117,7 @@ void F::MqttSendProc(void *, M *m)
     if (!c)
         return;
     const int count = m->InputArgCount();
-    c->Send(TVandrelRttiBridge::InputString(m, 0), count > 1 ? m->GetInputArgAsInteger(1) : 0,
+    c->Send(TVandrelRttiBridge::InputString(m, 0), count > 1 ? m->GetInputArgAsHostInteger(1) : 0,
             count > 2 && m->GetInputArgAsBoolean(2));
 }
 

@@ -35,7 +35,7 @@ void MotionActiveSetProc(void *, TdiVirtualMachine *machine)
 
 TVdPermissionKind PermissionKindArg(TdiVirtualMachine *machine, int index)
 {
-    const std::int32_t kind = machine->GetInputArgAsInteger(index);
+    const std::int32_t kind = machine->GetInputArgAsHostInteger(index);
     if (kind < int(TVdPermissionKind::Location) || kind > int(TVdPermissionKind::Contacts))
         machine->RuntimeError(QStringLiteral("Unknown permission kind: %1").arg(kind) + machine->SourcePositionSuffix());
     return TVdPermissionKind(kind);

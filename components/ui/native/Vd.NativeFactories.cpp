@@ -491,7 +491,7 @@ void TVdNativeFactory::GridLayoutItemHeightGetProc(void *, TdiVirtualMachine *m)
 void TVdNativeFactory::GridLayoutItemHeightSetProc(void *, TdiVirtualMachine *m)
 {
     if (auto *grid = Self<TVDGridLayout>(m))
-        grid->SetItemHeight(float(m->GetInputArgAsFloat(0)));
+        grid->SetItemHeight(float(m->GetInputArgAsHostFloat(0)));
 }
 
 void TVdNativeFactory::GridLayoutItemWidthGetProc(void *, TdiVirtualMachine *m)
@@ -503,7 +503,7 @@ void TVdNativeFactory::GridLayoutItemWidthGetProc(void *, TdiVirtualMachine *m)
 void TVdNativeFactory::GridLayoutItemWidthSetProc(void *, TdiVirtualMachine *m)
 {
     if (auto *grid = Self<TVDGridLayout>(m))
-        grid->SetItemWidth(float(m->GetInputArgAsFloat(0)));
+        grid->SetItemWidth(float(m->GetInputArgAsHostFloat(0)));
 }
 
 void TVdNativeFactory::ControlClickProc(void *, TdiVirtualMachine *m)

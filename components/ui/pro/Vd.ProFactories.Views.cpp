@@ -206,7 +206,7 @@ void TVdProFactory::ProGridColumnWidthsGetProc(void *, TdiVirtualMachine *m)
 void TVdProFactory::ProGridColumnWidthsSetProc(void *, TdiVirtualMachine *m)
 {
     if (auto *grid = Self<TVDProGrid>(m))
-        grid->SetColumnWidth(Index(m, 0), float(m->GetInputArgAsFloat(0)));
+        grid->SetColumnWidth(Index(m, 0), float(m->GetInputArgAsHostFloat(0)));
 }
 
 void TVdProFactory::ProGridRowHeightsGetProc(void *, TdiVirtualMachine *m)
@@ -218,7 +218,7 @@ void TVdProFactory::ProGridRowHeightsGetProc(void *, TdiVirtualMachine *m)
 void TVdProFactory::ProGridRowHeightsSetProc(void *, TdiVirtualMachine *m)
 {
     if (auto *grid = Self<TVDProGrid>(m))
-        grid->SetRowHeights(Index(m, 0), float(m->GetInputArgAsFloat(0)));
+        grid->SetRowHeights(Index(m, 0), float(m->GetInputArgAsHostFloat(0)));
 }
 
 void TVdProFactory::ProGridHorzAlignmentsGetProc(void *, TdiVirtualMachine *m)
@@ -230,7 +230,7 @@ void TVdProFactory::ProGridHorzAlignmentsGetProc(void *, TdiVirtualMachine *m)
 void TVdProFactory::ProGridHorzAlignmentsSetProc(void *, TdiVirtualMachine *m)
 {
     if (auto *grid = Self<TVDProGrid>(m))
-        grid->SetHorzAlignments(Index(m, 0), Index(m, 1), AlignOf(m->GetInputArgAsInt64(0)));
+        grid->SetHorzAlignments(Index(m, 0), Index(m, 1), AlignOf(m->GetInputArgAsHostOrdinal(0, kHostInt64)));
 }
 
 void TVdProFactory::ProGridVertAlignmentsGetProc(void *, TdiVirtualMachine *m)
@@ -242,7 +242,7 @@ void TVdProFactory::ProGridVertAlignmentsGetProc(void *, TdiVirtualMachine *m)
 void TVdProFactory::ProGridVertAlignmentsSetProc(void *, TdiVirtualMachine *m)
 {
     if (auto *grid = Self<TVDProGrid>(m))
-        grid->SetVertAlignments(Index(m, 0), Index(m, 1), AlignOf(m->GetInputArgAsInt64(0)));
+        grid->SetVertAlignments(Index(m, 0), Index(m, 1), AlignOf(m->GetInputArgAsHostOrdinal(0, kHostInt64)));
 }
 
 void TVdProFactory::ProGridFontSizesGetProc(void *, TdiVirtualMachine *m)
@@ -254,7 +254,7 @@ void TVdProFactory::ProGridFontSizesGetProc(void *, TdiVirtualMachine *m)
 void TVdProFactory::ProGridFontSizesSetProc(void *, TdiVirtualMachine *m)
 {
     if (auto *grid = Self<TVDProGrid>(m))
-        grid->SetFontSizes(Index(m, 0), Index(m, 1), float(m->GetInputArgAsFloat(0)));
+        grid->SetFontSizes(Index(m, 0), Index(m, 1), float(m->GetInputArgAsHostFloat(0)));
 }
 
 void TVdProFactory::ProGridFontStylesGetProc(void *, TdiVirtualMachine *m)
@@ -290,7 +290,7 @@ void TVdProFactory::ProGridColorsGetProc(void *, TdiVirtualMachine *m)
 void TVdProFactory::ProGridColorsSetProc(void *, TdiVirtualMachine *m)
 {
     if (auto *grid = Self<TVDProGrid>(m))
-        grid->SetCellColor(Index(m, 0), Index(m, 1), TAlphaColor(quint32(m->GetInputArgAsInt64(0))));
+        grid->SetCellColor(Index(m, 0), Index(m, 1), TAlphaColor(quint32(m->GetInputArgAsHostOrdinal(0, kHostColor))));
 }
 
 void TVdProFactory::ProGridFontColorsGetProc(void *, TdiVirtualMachine *m)
@@ -302,7 +302,7 @@ void TVdProFactory::ProGridFontColorsGetProc(void *, TdiVirtualMachine *m)
 void TVdProFactory::ProGridFontColorsSetProc(void *, TdiVirtualMachine *m)
 {
     if (auto *grid = Self<TVDProGrid>(m))
-        grid->SetCellFontColor(Index(m, 0), Index(m, 1), TAlphaColor(quint32(m->GetInputArgAsInt64(0))));
+        grid->SetCellFontColor(Index(m, 0), Index(m, 1), TAlphaColor(quint32(m->GetInputArgAsHostOrdinal(0, kHostColor))));
 }
 
 void TVdProFactory::ProGridRowCountGetProc(void *, TdiVirtualMachine *m)
@@ -314,7 +314,7 @@ void TVdProFactory::ProGridRowCountGetProc(void *, TdiVirtualMachine *m)
 void TVdProFactory::ProGridRowCountSetProc(void *, TdiVirtualMachine *m)
 {
     if (auto *grid = Self<TVDProGrid>(m))
-        grid->SetRowCount(int(m->GetInputArgAsInt64(0)));
+        grid->SetRowCount(m->GetInputArgAsHostInteger(0));
 }
 
 void TVdProFactory::ProGridColumnCountGetProc(void *, TdiVirtualMachine *m)
@@ -326,7 +326,7 @@ void TVdProFactory::ProGridColumnCountGetProc(void *, TdiVirtualMachine *m)
 void TVdProFactory::ProGridColumnCountSetProc(void *, TdiVirtualMachine *m)
 {
     if (auto *grid = Self<TVDProGrid>(m))
-        grid->SetColumnCount(int(m->GetInputArgAsInt64(0)));
+        grid->SetColumnCount(m->GetInputArgAsHostInteger(0));
 }
 
 void TVdProFactory::ProGridAutoSizeColumnsProc(void *, TdiVirtualMachine *m)
@@ -334,8 +334,8 @@ void TVdProFactory::ProGridAutoSizeColumnsProc(void *, TdiVirtualMachine *m)
     auto *grid = Self<TVDProGrid>(m);
     if (!grid)
         return;
-    const bool accurate = m->InputArgCount() == 0 || m->GetInputArgAsInteger(0) != 0;
-    const int padding = m->InputArgCount() >= 2 ? m->GetInputArgAsInteger(1) : 5;
+    const bool accurate = m->InputArgCount() == 0 || m->GetInputArgAsHostInteger(0) != 0;
+    const int padding = m->InputArgCount() >= 2 ? m->GetInputArgAsHostInteger(1) : 5;
     grid->AutoSizeColumns(accurate, padding);
 }
 

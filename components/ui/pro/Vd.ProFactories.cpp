@@ -205,7 +205,7 @@ void TVdProFactory::ProComboBoxItemsGetProc(void *, TdiVirtualMachine *m)
 {
     // The index comes as the first array index of Items[i] (or as an argument).
     const auto *combo = Self<TVDProComboBox>(m);
-    const qint64 index = m->InputArgCount() > 0 ? m->GetInputArgAsInt64(0) : m->GetArrayIndexAsInteger(0);
+    const qint64 index = m->InputArgCount() > 0 ? m->GetInputArgAsHostOrdinal(0, kHostInt64) : m->GetArrayIndexAsInteger(0);
     const bool inRange = index >= INT_MIN && index <= INT_MAX;
     m->ReturnOutputArg(Variant(combo && inRange ? combo->ItemByIndex(int(index)) : QString()));
 }

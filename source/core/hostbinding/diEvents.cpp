@@ -6,6 +6,7 @@
 #include <System.EventRaising.h>
 #include <System.SysUtils.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -209,6 +210,51 @@ bool TdiEventDispatcher::QueryExecute()
     if (FBroker && FBroker->OnExecuteEvent)
         FBroker->OnExecuteEvent(this, execute);
     return execute;
+}
+
+// The parameter names of the event types whose routines write parameters back; any other
+// parameter is named by its position.
+QString TdiEventDispatcher::ArgumentName(const QMetaProperty &event, std::size_t index)
+{
+    static const struct {
+        const char *Type;
+        const char *Names;
+    } kNames[] = {
+        {"TKeyEvent", "Sender,Key,KeyChar,Shift"},
+        {"TCloseEvent", "Sender,Action"},
+        {"TCloseQueryEvent", "Sender,CanClose"},
+        {"TGestureEvent", "Sender,EventInfo,Handled"},
+        {"TMouseWheelEvent", "Sender,Shift,WheelDelta,Handled"},
+        {"TCanFocusEvent", "Sender,ACanFocus"},
+        {"TValidateTextEvent", "Sender,Text"},
+    };
+    const QByteArray type = event.isValid() ? QByteArray(event.metaType().name()) : QByteArray();
+    QString param = QStringLiteral("argument %1").arg(index + 1);
+    for (const auto &row : kNames) {
+        if (type == row.Type) {
+            const QList<QByteArray> names = QByteArray(row.Names).split(',');
+            if (index < std::size_t(names.size()))
+                param = QString::fromLatin1(names.at(qsizetype(index)));
+        }
+    }
+    const QString name = event.isValid() ? QString::fromLatin1(event.name()) : QString();
+    return name.isEmpty() ? param : name + QStringLiteral(", ") + param;
+}
+
+std::int32_t dievents_detail::EnumElementOf(const Variant &value, const TdiHostRange &range)
+{
+    const Variant &v = value.Deref();
+    const bool whole = !(v.BaseType() == varSingle || v.BaseType() == varDouble || v.BaseType() == varCurrency) ||
+                       HostToFloat(v) == std::nearbyint(HostToFloat(v));
+    if (v.IsText() && !v.RawText().trimmed().isEmpty()) {
+        qint64 number = 0;
+        if (!TryStrToInt64(v.RawText(), number))
+            RaiseHostKindError(v, QStringLiteral("a value of %1").arg(QLatin1String(range.Name)));
+    }
+    const std::int64_t ordinal = whole ? HostToOrdinal(v, kHostInt64) : range.High + 1;
+    if (ordinal < range.Low || ordinal > range.High)
+        throw EdiHostRangeError(QStringLiteral("%1 is not a value of %2").arg(HostValueText(v), QLatin1String(range.Name)));
+    return std::int32_t(ordinal);
 }
 
 bool TdiEventDispatcher::Unset()

@@ -18,6 +18,7 @@
 //   list (never a host address); the text read back from an event property is that label.
 
 #include "diConvert.h"
+#include "diConvertStrict.h"
 #include "diVariant.h"
 
 #include <System.Classes.h>
@@ -30,6 +31,7 @@
 #include <QString>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -131,6 +133,9 @@ public:
 
     // False when the broker's OnExecuteEvent says the routine must not run.
     bool QueryExecute();
+    // How a refusal of what a routine wrote to argument index of the event names it:
+    // "OnKeyDown, Key".
+    static QString ArgumentName(const QMetaProperty &event, std::size_t index);
     // Gives the event back: the dispatcher leaves the chain and is freed.
     bool Unset();
 
@@ -193,22 +198,64 @@ Variant ToVariant(const T &value)
         return Variant::Null();
 }
 
+// The elements of an enumeration an event passes by reference, from the first to the last; the
+// type's own range for one not listed.
+template <typename E>
+constexpr TdiHostRange EnumRangeOf()
+{
+    using N = std::underlying_type_t<E>;
+    return {std::int64_t(std::numeric_limits<N>::min()), std::int64_t(std::numeric_limits<N>::max()), "an enumeration"};
+}
+template <>
+constexpr TdiHostRange EnumRangeOf<TCloseAction>()
+{
+    return {std::int64_t(TCloseAction::caNone), std::int64_t(TCloseAction::caMinimize), "TCloseAction"};
+}
+
+// An element of the enumeration: its ordinal, a whole number within the range.
+std::int32_t EnumElementOf(const Variant &v, const TdiHostRange &range);
+
+// What the routine wrote to a var parameter, taken as a host property takes a value: a text only
+// when it is a number as a whole, a value only within the type's range, an enumeration only its
+// elements; anything else raises.
 template <typename T>
 void FromVariant(const Variant &v, T &target)
 {
     using U = std::remove_cv_t<T>;
     if constexpr (std::is_same_v<U, bool>)
-        target = VariantToInteger(v) != 0;
+        target = HostToBoolean(v);
     else if constexpr (std::is_same_v<U, QChar>)
-        target = QChar(VariantIsString(v) ? VariantToWideChar(v) : char16_t(VariantToInteger(v)));
+        target = QChar(HostToChar(v));
     else if constexpr (std::is_same_v<U, QString>)
         target = VariantToText(v);
     else if constexpr (std::is_enum_v<U>)
-        target = U(VariantToInteger(v));
+        target = U(EnumElementOf(v, EnumRangeOf<U>()));
+    else if constexpr (std::is_same_v<U, float>)
+        target = HostToSingle(v);
     else if constexpr (std::is_floating_point_v<U>)
-        target = U(VariantToFloat(v));
-    else if constexpr (std::is_integral_v<U>)
-        target = U(VariantToInt64Rounded(v));
+        target = U(HostToFloat(v));
+    else if constexpr (std::is_integral_v<U>) {
+        static constexpr TdiHostRange range{std::int64_t(std::numeric_limits<U>::min()),
+                                            std::int64_t(std::min<std::uint64_t>(std::numeric_limits<U>::max(), INT64_MAX)),
+                                            sizeof(U) == 2 && std::is_unsigned_v<U> ? "Word"
+                                            : sizeof(U) == 1 && std::is_unsigned_v<U> ? "Byte"
+                                            : sizeof(U) == 4 && std::is_signed_v<U> ? "Integer"
+                                            : sizeof(U) == 4 ? "LongWord" : sizeof(U) == 8 ? "Int64"
+                                            : sizeof(U) == 2 ? "Smallint" : "ShortInt"};
+        target = U(HostToOrdinal(v, range));
+    }
+}
+
+// Whether the routine's value for a var parameter converts (nothing is written).
+template <typename A>
+void CheckBack(const Variant &slot)
+{
+    if constexpr (std::is_lvalue_reference_v<A> && !std::is_const_v<std::remove_reference_t<A>>) {
+        std::remove_cvref_t<A> probe{};
+        FromVariant(slot, probe);
+    } else {
+        (void)slot;
+    }
 }
 
 template <typename A>
@@ -250,6 +297,7 @@ public:
             return;
         // The routine may unset this very dispatcher: what runs after it is copied first.
         const TMethod after = AfterCall;
+        const QMetaProperty event = PropInfo;
         if (MethodSet(BeforeCall))
             Event::FromMethod(BeforeCall)(args...);
         std::vector<Variant> values(sizeof...(Args));
@@ -258,6 +306,16 @@ public:
         std::size_t i = 0;
         (recs.push_back(dievents_detail::MakeArg<Args>(args, values[i++])), ...);
         Raise(recs);
+        // The var parameters take what the routine wrote all or none: a value one refuses raises
+        // as the routine's own error would, naming the parameter, and the host's variables keep
+        // what they held.
+        i = 0;
+        try {
+            (dievents_detail::CheckBack<Args>(values[i++]), ...);
+        } catch (EdiHostValueError &e) {
+            e.NameMember(ArgumentName(event, i - 1));
+            throw;
+        }
         i = 0;
         (dievents_detail::WriteBack<Args>(args, values[i++]), ...);
         if (MethodSet(after))

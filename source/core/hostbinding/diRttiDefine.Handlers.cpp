@@ -5,6 +5,7 @@
 #include "diRttiDefine.h"
 
 #include "diConvert.h"
+#include "diConvertStrict.h"
 #include "diCrossCast.h"
 #include "diErrors.h"
 #include "diHostProperty.h"
@@ -410,12 +411,38 @@ const TRttiMethod *ChooseOverload(TdiVirtualMachine *m, const std::vector<TRttiM
     });
 }
 
+// "Member, Param" for the refusal of an argument: the parameter's own name, else its position.
+QString ArgumentName(const QString &member, const TRttiMethod &method, std::size_t i)
+{
+    const QByteArray &param = i < method.Params.size() ? method.Params[i].Name : QByteArray();
+    return member + QStringLiteral(", ") +
+           (param.isEmpty() ? QStringLiteral("argument %1").arg(i + 1) : QString::fromLatin1(param));
+}
+
+// A value prepared for the member name: what it refuses raises naming the member.
+template <typename Prepare>
+QVariant PrepareFor(const QString &name, Prepare &&prepare)
+{
+    try {
+        return prepare();
+    } catch (EdiHostValueError &e) {
+        e.NameMember(name);
+        throw;
+    }
+}
+
 std::vector<QVariant> PrepareArguments(TdiRegistryHost *host, TdiVirtualMachine *m, const TRttiMethod &method)
 {
     std::vector<QVariant> args;
     args.reserve(method.Params.size());
-    for (std::size_t i = 0; i < method.Params.size(); ++i)
-        args.push_back(ScrPrepareValue(host, method.Params[i].Type, m->GetInputArg(int(i))));
+    for (std::size_t i = 0; i < method.Params.size(); ++i) {
+        try {
+            args.push_back(ScrPrepareValue(host, method.Params[i].Type, m->GetInputArg(int(i))));
+        } catch (EdiHostValueError &e) {
+            e.NameMember(ArgumentName(method.Name, method, i));
+            throw;
+        }
+    }
     return args;
 }
 
@@ -456,17 +483,10 @@ void WriteProperty(TdiVirtualMachine *m, const QMetaProperty &p, QObject *q, con
         m->RuntimeError(QStringLiteral("Property '%1' cannot be written").arg(QString::fromLatin1(p.name())));
 }
 
-// A Boolean as an element of the Boolean enumeration: its names, or an ordinal.
+// A Boolean: its names, or a number.
 bool BooleanOf(const Variant &arg)
 {
-    if (VariantIsString(arg)) {
-        const QString text = VariantToText(arg).trimmed();
-        if (SameText(text, QStringLiteral("True")))
-            return true;
-        if (SameText(text, QStringLiteral("False")))
-            return false;
-    }
-    return VariantToEnumValue(arg, nullptr) != 0;
+    return HostToBoolean(arg);
 }
 
 TGenericRecordWrapper *CurrentWrapper(TdiVirtualMachine *m)
@@ -515,50 +535,44 @@ void TdiRttiHandlers::PublishedGetProc(void *data, TdiVirtualMachine *m)
     }
 }
 
+static void PublishedSet(TdiProperty *prop, TdiVirtualMachine *m);
+
+// A value the property refuses raises naming it.
 void TdiRttiHandlers::PublishedSetProc(void *data, TdiVirtualMachine *m)
 {
     auto *prop = static_cast<TdiProperty *>(data);
+    try {
+        PublishedSet(prop, m);
+    } catch (EdiHostValueError &e) {
+        e.NameMember(prop->Name());
+        throw;
+    }
+}
+
+static void PublishedSet(TdiProperty *prop, TdiVirtualMachine *m)
+{
     QObject *q = RequireObject(m, prop->Name());
     const QMetaProperty &info = prop->PropInfo();
     const QMetaType type = info.metaType();
     switch (prop->DataType) {
-    case tkInteger:
-        WriteProperty(m, info, q, QVariant(m->GetInputArgAsInteger(0)));
-        return;
-    case tkChar: case tkWChar: {
-        const Variant arg = m->GetInputArg(0);
-        const char16_t c = VariantIsString(arg) ? VariantToWideChar(arg) : char16_t(VariantToInteger(arg));
-        WriteProperty(m, info, q, QVariant(QChar(c)));
-        return;
-    }
-    case tkEnumeration: {
-        const Variant arg = m->GetInputArg(0);
+    case tkEnumeration:
         if (IsBooleanType(type)) {
-            WriteProperty(m, info, q, QVariant(BooleanOf(arg)));
+            WriteProperty(m, info, q, QVariant(BooleanOf(m->GetInputArg(0))));
             return;
         }
-        const QMetaEnum e = info.enumerator();
-        const std::int32_t ordinal = VariantToEnumValue(arg, e.isValid() ? &e : nullptr);
-        WriteProperty(m, info, q, ScrPrepareValue(nullptr, type, Variant(ordinal)));
-        return;
-    }
-    case tkSet: {
-        const QMetaEnum e = info.enumerator();
-        WriteProperty(m, info, q, ScrPrepareValue(nullptr, type, Variant(VariantToSet(m->GetInputArg(0), e.isValid() ? &e : nullptr))));
-        return;
-    }
-    case tkFloat:
-        WriteProperty(m, info, q, QVariant(m->GetInputArgAsFloat(0)));
+        [[fallthrough]];
+    case tkInteger: case tkChar: case tkWChar: case tkSet: case tkFloat:
+        // The one conversion of the host's numbers: ordinals within their type, elements of
+        // their enumeration, a text only when it is a number (or a name) as a whole.
+        WriteProperty(m, info, q, ScrPrepareValue(nullptr, type, m->GetInputArg(0)));
         return;
     case tkString: case tkLString: case tkUString: case tkWString:
         WriteProperty(m, info, q, QVariant(m->GetInputArgAsString(0)));
         return;
-    case tkClass:
-        WriteProperty(m, info, q, ScrPrepareValue(nullptr, type, ObjectToVariant(m->GetInputArgAsObject(0))));
-        return;
     case tkVariant:
         WriteProperty(m, info, q, VariantToQVariant(m->GetInputArg(0)));
         return;
+    case tkClass:
     case tkInt64: // 64-bit integers and the value types that travel as one (colours)
         WriteProperty(m, info, q, ScrPrepareValue(nullptr, type, m->GetInputArg(0)));
         return;
@@ -601,7 +615,12 @@ void TdiRttiHandlers::GenericMethodProc(void *data, TdiVirtualMachine *m)
         std::array<void *, 9> argv{};
         argv[0] = shape.Result == ptVoid ? nullptr : values[0].Prepare(shape.Result);
         for (std::size_t i = 0; i < count; ++i) {
-            ScrPreparePlain(shape.Params[i], m->GetInputArg(int(i)), values[i + 1]);
+            try {
+                ScrPreparePlain(shape.Params[i], m->GetInputArg(int(i)), values[i + 1]);
+            } catch (EdiHostValueError &e) {
+                e.NameMember(ArgumentName(name, method, i));
+                throw;
+            }
             argv[i + 1] = values[i + 1].Data();
         }
         QMetaObject::metacall(q, QMetaObject::InvokeMetaMethod, shape.MethodIndex, argv.data());
@@ -712,7 +731,13 @@ static bool PlainIntegerArgument(const Variant *arg, TdiPlainType type, qint64 &
 static void WritePlainProperty(TdiVirtualMachine *m, QObject *q, const TPropertyPlan &plan, const QString *name)
 {
     TdiPlainValue value;
-    ScrPreparePlain(plan.Plain, m->GetInputArg(0), value);
+    try {
+        ScrPreparePlain(plan.Plain, m->GetInputArg(0), value);
+    } catch (EdiHostValueError &e) {
+        QString holder;
+        e.NameMember(name ? *name : PropertyNameRef(m, holder));
+        throw;
+    }
     int status = -1;
     int flags = 0;
     void *argv[] = {value.Data(), nullptr, &status, &flags};
@@ -778,7 +803,7 @@ void TdiRttiHandlers::GenericPropertySetProc(void *data, TdiVirtualMachine *m)
         host->TranslateMethodSetter(m, m->CurrentObject(), p, m->GetInputArg(0));
         return;
     }
-    WriteProperty(m, p, q, ScrPrepareValue(host, p.metaType(), m->GetInputArg(0)));
+    WriteProperty(m, p, q, PrepareFor(name, [&] { return ScrPrepareValue(host, p.metaType(), m->GetInputArg(0)); }));
 }
 
 static TRttiIndexedProperty RequireIndexed(TdiVirtualMachine *m, QObject *q, const QString &name)
@@ -790,11 +815,11 @@ static TRttiIndexedProperty RequireIndexed(TdiVirtualMachine *m, QObject *q, con
 }
 
 static std::vector<QVariant> PrepareIndexes(TdiRegistryHost *host, TdiVirtualMachine *m, const TRttiMethod &accessor,
-                                            int count)
+                                            int count, const QString &name)
 {
     std::vector<QVariant> args;
     for (int i = 0; i < count; ++i)
-        args.push_back(ScrPrepareValue(host, accessor.Params[std::size_t(i)].Type, m->GetArrayIndex(i)));
+        args.push_back(PrepareFor(name, [&] { return ScrPrepareValue(host, accessor.Params[std::size_t(i)].Type, m->GetArrayIndex(i)); }));
     return args;
 }
 
@@ -810,7 +835,7 @@ void TdiRttiHandlers::GenericIndexedGetProc(void *data, TdiVirtualMachine *m)
     }
     if (!ip.HasRead())
         m->RuntimeError(QStringLiteral("Could not find getter or setter for indexed property."));
-    std::vector<QVariant> args = PrepareIndexes(host, m, ip.Read, ip.Read.ParamCount());
+    std::vector<QVariant> args = PrepareIndexes(host, m, ip.Read, ip.Read.ParamCount(), name);
     m->ReturnOutputArg(ScrValueOf(host, RttiInvoke(ip.Read, q, args)));
 }
 
@@ -825,8 +850,8 @@ void TdiRttiHandlers::GenericIndexedSetProc(void *data, TdiVirtualMachine *m)
     if (!ip.HasWrite() || ip.Write.Params.empty())
         m->RuntimeError(QStringLiteral("Could not find getter or setter for indexed property."));
     const int indexCount = ip.Write.ParamCount() - 1;
-    std::vector<QVariant> args = PrepareIndexes(host, m, ip.Write, indexCount);
-    args.push_back(ScrPrepareValue(host, ip.Write.Params.back().Type, m->GetInputArg(0)));
+    std::vector<QVariant> args = PrepareIndexes(host, m, ip.Write, indexCount, name);
+    args.push_back(PrepareFor(name, [&] { return ScrPrepareValue(host, ip.Write.Params.back().Type, m->GetInputArg(0)); }));
     RttiInvoke(ip.Write, q, args);
 }
 
@@ -842,7 +867,7 @@ void TdiRttiHandlers::GenericFieldSetProc(void *data, TdiVirtualMachine *m)
     const QString name = m->CurrentPropertyName();
     QObject *q = RequireObject(m, name);
     const QMetaProperty p = RequireProperty(m, q->metaObject(), name, true);
-    WriteProperty(m, p, q, ScrPrepareValue(HostOf(data), p.metaType(), m->GetInputArg(0)));
+    WriteProperty(m, p, q, PrepareFor(name, [&] { return ScrPrepareValue(HostOf(data), p.metaType(), m->GetInputArg(0)); }));
 }
 
 // --- Records -------------------------------------------------------------------------------------
@@ -864,7 +889,9 @@ void TdiRttiHandlers::RecordFieldSetProc(void *data, TdiVirtualMachine *m)
         return;
     const QMetaProperty p = CachedProperty(wrapper->RecordMeta(), m->CurrentPropertyName(), false);
     if (p.isValid())
-        p.writeOnGadget(wrapper->Rec(), ScrPrepareValue(HostOf(data), p.metaType(), m->GetInputArg(0)));
+        p.writeOnGadget(wrapper->Rec(), PrepareFor(QString::fromLatin1(p.name()), [&] {
+                            return ScrPrepareValue(HostOf(data), p.metaType(), m->GetInputArg(0));
+                        }));
 }
 
 void TdiRttiHandlers::RecordMethodProc(void *data, TdiVirtualMachine *m)

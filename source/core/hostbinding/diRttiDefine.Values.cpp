@@ -56,9 +56,31 @@ bool TdiRecordWrappers::Free(TObject *object)
 
 // --- Script value to host value ------------------------------------------------------------------
 
-[[noreturn]] static void InvalidCast()
+// The name of the type of a parameter or property, as scripts know it.
+static QString TypeNameOf(QMetaType target)
 {
-    throw EConvertError(QStringLiteral("Invalid class typecast"));
+    if (const QMetaObject *mo = target.metaObject())
+        return QString::fromLatin1(mo->className());
+    if (!target.isValid())
+        return QStringLiteral("a value of a known type");
+    QString name = QString::fromLatin1(target.name());
+    name.remove(u'*');
+    return name.trimmed();
+}
+
+// A value as a refusal shows it: an object by its class, anything else as it reads.
+static QString ShownValue(const Variant &v)
+{
+    if (VariantIsOrdinal(v) && v.VType() != varBoolean)
+        if (const TObject *object = VariantToObject(v))
+            return object->ClassName();
+    return HostValueText(v);
+}
+
+// A value of another kind than the parameter or property takes: "X is not a TControl".
+[[noreturn]] static void InvalidCast(const Variant &v, QMetaType target)
+{
+    throw EdiHostConvertError(QStringLiteral("%1 is not a %2").arg(ShownValue(v), TypeNameOf(target)));
 }
 
 QVariant VariantToQVariant(const Variant &value)
@@ -96,20 +118,31 @@ static bool IsNonZero(const Variant &v)
     if (VariantIsOrdinal(v))
         return VariantToInt64(v) != 0;
     if (v.IsText())
-        return VarToBool(v);
+        return HostToBoolean(v);
     return VarToDouble(v) != 0;
 }
 
 // Host properties and arguments of number types take a text only when it is a number as a whole
-// (the first comma a decimal point); the engine's own numeric family reads texts leniently.
+// (the first comma a decimal point) and a value only within their type's range
+// (diConvertStrict.h); the engine's own numeric family reads texts leniently.
 static std::int64_t HostInt64(const Variant &v)
 {
-    return VariantToInt64RoundedStrict(v);
+    return HostToOrdinal(v, kHostInt64);
 }
 
-static double HostFloat(const Variant &v)
+// The range of an integer type of 32 bits or fewer.
+static const TdiHostRange &RangeOfType(QMetaType target)
 {
-    return VariantToFloatStrict(v);
+    static constexpr TdiHostRange kChar{INT8_MIN, UINT8_MAX, "Byte"}; // signed or not by platform
+    switch (target.id()) {
+    case QMetaType::UInt: return kHostLongWord;
+    case QMetaType::Short: return kHostSmallint;
+    case QMetaType::UShort: return kHostWord;
+    case QMetaType::SChar: return kHostShortInt;
+    case QMetaType::UChar: return kHostByte;
+    case QMetaType::Char: return kChar;
+    default: return kHostInteger;
+    }
 }
 
 // --- The library's own value types ----------------------------------------------------------------
@@ -134,7 +167,7 @@ Variant ReadColor(const void *data)
 
 void WriteColor(const Variant &value, void *data)
 {
-    static_cast<TAlphaColor *>(data)->Value = std::uint32_t(VariantToInt64Rounded(value));
+    static_cast<TAlphaColor *>(data)->Value = std::uint32_t(HostToOrdinal(value, kHostColor));
 }
 
 // A plain object reference travels as the object's reference, nil as 0.
@@ -165,9 +198,9 @@ void WriteShiftState(const Variant &value, void *data)
             return;
         }
     }
-    const std::int32_t bits = (v.IsEmpty() || v.IsNull()) ? 0 : VariantToSet(v, nullptr);
+    const std::int32_t bits = (v.IsEmpty() || v.IsNull()) ? 0 : HostToSet(v, nullptr);
     if (bits < 0 || bits > 0xFFFF)
-        throw EConvertError(QStringLiteral("%1 is not a shift state").arg(bits));
+        throw EdiHostRangeError(QStringLiteral("%1 is not a shift state").arg(bits));
     static_cast<TShiftState *>(data)->Bits = std::uint16_t(bits);
 }
 
@@ -220,23 +253,19 @@ static const QMetaEnum &CachedEnumOfType(QMetaType target)
     return lastEnum;
 }
 
-// An enumeration takes only its own values: the host indexes tables by them.
-static void CheckEnumValue(QMetaType target, std::int64_t ordinal)
+// An enumeration takes only its own values, by name or ordinal: the host indexes tables by them.
+static std::int32_t EnumValue(QMetaType target, const Variant &v)
 {
-    const QMetaEnum &lastEnum = CachedEnumOfType(target);
-    if (lastEnum.isValid() && !lastEnum.isFlag() &&
-        (ordinal < INT32_MIN || ordinal > INT32_MAX || !lastEnum.valueToKey(int(ordinal))))
-        throw ERangeError(QStringLiteral("%1 is not a value of %2").arg(ordinal).arg(QString::fromLatin1(lastEnum.name())));
+    const QMetaEnum &e = CachedEnumOfType(target);
+    return e.isValid() && e.isFlag() ? HostToSet(v, &e) : HostToEnum(v, e);
 }
 
 static QVariant ObjectValue(QMetaType target, const Variant &v)
 {
     TObject *object = (v.IsEmpty() || v.IsNull()) ? nullptr : VariantToObject(v);
     QObject *q = dynamic_cast<QObject *>(object);
-    if (object && !q)
-        InvalidCast();
-    if (q && target.metaObject() && !q->metaObject()->inherits(target.metaObject()))
-        InvalidCast();
+    if ((object && !q) || (q && target.metaObject() && !q->metaObject()->inherits(target.metaObject())))
+        InvalidCast(v, target);
     // moc puts QObject first among the bases, so the object pointer is the class pointer.
     QVariant r(target);
     *static_cast<QObject **>(r.data()) = q;
@@ -252,7 +281,7 @@ static QVariant ListValue(TdiRegistryHost *host, QMetaType target, const Variant
             items.append(element.id() == QMetaType::QVariant ? VariantToQVariant(v.ArrayItem(i))
                                                               : ScrPrepareValue(host, element, v.ArrayItem(i)));
     } else if (!v.IsEmpty() && !v.IsNull()) {
-        InvalidCast();
+        throw EdiHostConvertError(QStringLiteral("%1 is not an array").arg(ShownValue(v)));
     }
     if (target.id() == QMetaType::QVariantList)
         return items;
@@ -265,7 +294,7 @@ static QVariant ListValue(TdiRegistryHost *host, QMetaType target, const Variant
     }
     QSequentialIterable it = r.view<QSequentialIterable>();
     if (!it.metaContainer().canAddValue())
-        InvalidCast();
+        InvalidCast(v, target);
     for (const QVariant &item : items)
         it.addValue(item);
     return r;
@@ -275,7 +304,7 @@ QVariant ScrPrepareValue(TdiRegistryHost *host, QMetaType target, const Variant 
 {
     const Variant &v = value.Deref();
     if (!target.isValid())
-        InvalidCast();
+        InvalidCast(v, target);
     if (const TValueTypeRow *row = ValueTypeRow(target)) {
         QVariant r(target);
         row->Write(v, r.data());
@@ -286,18 +315,17 @@ QVariant ScrPrepareValue(TdiRegistryHost *host, QMetaType target, const Variant 
     case tkEnumeration:
         if (IsBooleanType(target))
             return QVariant(IsNonZero(v));
-        CheckEnumValue(target, VariantToInt64(v));
-        return OrdinalValue(target, VariantToInt64(v));
+        return OrdinalValue(target, EnumValue(target, v));
     case tkRecord: {
         auto *wrapper = VariantIsOrdinal(v) ? dynamic_cast<TGenericRecordWrapper *>(VariantToObject(v)) : nullptr;
         if (wrapper && wrapper->RecordType() == target)
             return wrapper->Value();
-        InvalidCast();
+        InvalidCast(v, target);
     }
     case tkSet: {
         // An element list ([loCaseInsensitive], []) or a mask, as a set property takes it.
         const QMetaEnum &elements = CachedEnumOfType(target);
-        return OrdinalValue(target, VariantToSet(v, elements.isValid() ? &elements : nullptr));
+        return OrdinalValue(target, HostToSet(v, elements.isValid() ? &elements : nullptr));
     }
     case tkVariant: {
         // nil (the only value of the byte kind a script makes) is no value, not the number 0: a
@@ -310,13 +338,18 @@ QVariant ScrPrepareValue(TdiRegistryHost *host, QMetaType target, const Variant 
     case tkLString: return QVariant(VariantToText(v).toLatin1());
     case tkWChar:
         if (target.id() == QMetaType::Char16)
-            return QVariant::fromValue(VariantIsString(v) ? VariantToWideChar(v) : char16_t(VariantToInteger(v)));
-        return QVariant(QChar(VariantIsString(v) ? VariantToWideChar(v) : char16_t(VariantToInteger(v))));
-    case tkInteger: return ScrOrdinalValue(HostInt64(v), v.VType(), target);
+            return QVariant::fromValue(HostToChar(v));
+        return QVariant(QChar(HostToChar(v)));
+    case tkInteger: {
+        QVariant r(target);
+        const std::int64_t i = HostToOrdinal(v, RangeOfType(target));
+        WriteOrdinal(r.data(), std::uint32_t(i), int(std::min<qsizetype>(target.sizeOf(), 4)));
+        return r;
+    }
     case tkInt64:
         if (target.id() == QMetaType::ULongLong || target.id() == QMetaType::ULong) {
             QVariant r(target);
-            *static_cast<std::uint64_t *>(r.data()) = VariantToUInt64(v);
+            *static_cast<std::uint64_t *>(r.data()) = HostToUInt64(v);
             return r;
         } else {
             QVariant r(target);
@@ -324,9 +357,11 @@ QVariant ScrPrepareValue(TdiRegistryHost *host, QMetaType target, const Variant 
             return r;
         }
     case tkFloat: {
-        QVariant r(HostFloat(v));
+        if (target.id() == QMetaType::Float)
+            return QVariant(HostToSingle(v));
+        QVariant r(HostToFloat(v));
         if (r.metaType() != target && !r.convert(target))
-            InvalidCast();
+            InvalidCast(v, target);
         return r;
     }
     default: break;
@@ -339,28 +374,15 @@ QVariant ScrPrepareValue(TdiRegistryHost *host, QMetaType target, const Variant 
     }
     QVariant r = VariantToQVariant(v);
     if (r.metaType() != target && !r.convert(target))
-        InvalidCast();
+        InvalidCast(v, target);
     return r;
 }
 
-QVariant ScrOrdinalValue(std::int64_t value, TVarType from, QMetaType target)
+QVariant ScrOrdinalValue(std::int64_t value, TVarType, QMetaType target)
 {
-    struct Range {
-        std::int64_t Low, High;
-        const char *Name;
-    };
-    Range range{INT32_MIN, INT32_MAX, "Integer"};
-    switch (target.id()) {
-    case QMetaType::UInt: range = {0, UINT32_MAX, "LongWord"}; break;
-    case QMetaType::Short: range = {INT16_MIN, INT16_MAX, "Smallint"}; break;
-    case QMetaType::UShort: range = {0, UINT16_MAX, "Word"}; break;
-    case QMetaType::SChar: range = {INT8_MIN, INT8_MAX, "ShortInt"}; break;
-    case QMetaType::UChar: range = {0, UINT8_MAX, "Byte"}; break;
-    case QMetaType::Char: range = {INT8_MIN, UINT8_MAX, "Byte"}; break; // signed or not by platform
-    default: break;
-    }
+    const TdiHostRange &range = RangeOfType(target);
     if (value < range.Low || value > range.High)
-        RaiseVariantOverflow(from, range.Name);
+        RaiseHostRangeError(Variant(static_cast<long long>(value)), range.Name);
     QVariant r(target);
     WriteOrdinal(r.data(), std::uint32_t(value), int(std::min<qsizetype>(target.sizeOf(), 4)));
     return r;
@@ -388,15 +410,9 @@ void ScrPreparePlain(TdiPlainType type, const Variant &value, TdiPlainValue &int
     const Variant &v = value.Deref();
     void *data = into.Prepare(type);
     switch (type) {
-    case ptInt: {
-        const std::int64_t i = HostInt64(v); // as the general path: then the range
-        if (i < INT32_MIN || i > INT32_MAX)
-            RaiseVariantOverflow(v.VType(), "Integer");
-        *static_cast<int *>(data) = int(i);
-        return;
-    }
+    case ptInt: *static_cast<int *>(data) = HostToInteger(v); return;
     case ptInt64: *static_cast<qint64 *>(data) = HostInt64(v); return;
-    case ptDouble: *static_cast<double *>(data) = HostFloat(v); return;
+    case ptDouble: *static_cast<double *>(data) = HostToFloat(v); return;
     case ptBool: *static_cast<bool *>(data) = IsNonZero(v); return;
     case ptString: *static_cast<QString *>(data) = VariantToText(v); return;
     default: RaiseScripterFatal(QStringLiteral("Not a plain value type"));

@@ -30,6 +30,36 @@ char16_t TdiVirtualMachine::GetInputArgAsChar(int index) const { return ConvertI
 char16_t TdiVirtualMachine::GetInputArgAsWideChar(int index) const { return ConvertInputArg(SuppliedInputArg(index), VariantToWideChar); }
 TObject *TdiVirtualMachine::GetInputArgAsObject(int index) const { return ConvertInputArg(SuppliedInputArg(index), VariantToObject); }
 
+// A host reader's conversion; what it refuses raises naming the member.
+template <typename Convert>
+static auto ConvertHostArg(const TdiVirtualMachine &m, int index, const Variant *arg, Convert &&convert)
+{
+    try {
+        return convert(arg ? *arg : Variant());
+    } catch (EdiHostValueError &e) {
+        e.NameMember(m.InputArgMemberName(index));
+        throw;
+    }
+}
+
+std::int64_t TdiVirtualMachine::GetInputArgAsHostOrdinal(int index, const TdiHostRange &range) const
+{
+    return ConvertHostArg(*this, index, SuppliedInputArg(index), [&](const Variant &v) { return HostToOrdinal(v, range); });
+}
+
+double TdiVirtualMachine::GetInputArgAsHostFloat(int index) const
+{
+    return ConvertHostArg(*this, index, SuppliedInputArg(index), [](const Variant &v) { return HostToFloat(v); });
+}
+
+QString TdiVirtualMachine::InputArgMemberName(int index) const
+{
+    const QString method = CurrentMethodName();
+    if (method.isEmpty())
+        return CurrentPropertyName();
+    return InputArgCount() > 1 ? QStringLiteral("%1, argument %2").arg(method).arg(index + 1) : method;
+}
+
 Variant TdiVirtualMachine::GetArrayIndex(int dim) const
 {
     const int slot = FCurrentArrayIndexBase + dim;

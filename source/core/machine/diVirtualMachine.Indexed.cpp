@@ -7,6 +7,7 @@
 #include "diVirtualMachine.h"
 
 #include "diConvert.h"
+#include "System.Object.h"
 
 #include <QVarLengthArray>
 
@@ -21,6 +22,19 @@ const Variant &TdiVirtualMachine::IndexValue(int d) const
 namespace {
 
 using TIndices = QVarLengthArray<std::int32_t, 8>;
+
+// A value indexed that is neither array nor text nor an object with a default property: a
+// variable that names no object (nil, or an object freed since) is told so, anything else is no
+// array.
+[[noreturn]] void NotIndexable(TdiVirtualMachine &m, const Variant &v)
+{
+    const bool nil = v.VType() == varByte && v.RawInt64() == 0;
+    const bool handle = (v.VType() == varInt64 || v.VType() == varInteger) && v.RawInt64() >= kObjectHandleMark &&
+                        v.RawInt64() < 2 * kObjectHandleMark && !VariantToObject(v);
+    if (nil || handle)
+        m.RuntimeError(QStringLiteral("Object or Record required to access the default property"));
+    m.RuntimeError(QStringLiteral("Variable is not an array"));
+}
 
 } // namespace
 
@@ -88,7 +102,7 @@ Variant TdiVirtualMachine::ReadIndexedValue(const Variant &value, int firstIndex
         const int used = firstIndex + taken;
         return used <= count ? ReadIndexedValue(result, used, count) : result;
     }
-    RuntimeError(QStringLiteral("Variable is not an array"));
+    NotIndexable(*this, v);
 }
 
 // An object whose class has a default property with a getter: obj[i] reads it, on the path the
@@ -210,7 +224,7 @@ void TdiVirtualMachine::WriteIndexedValue(Variant &targetSlot, int firstIndex, c
             return;
         }
     }
-    RuntimeError(QStringLiteral("Variable is not an array"));
+    NotIndexable(*this, target);
 }
 
 // The index values of a member call lie at FCurrentArrayIndexBase, vInteger1 of them.

@@ -17,6 +17,7 @@
 #include "diBreakPoints.h"
 #include "diCode.h"
 #include "diConvert.h"
+#include "diConvertStrict.h"
 #include "diErrors.h"
 #include "diMachineHost.h"
 #include "diRunWatch.h"
@@ -225,6 +226,16 @@ public:
     char16_t GetInputArgAsChar(int index) const;
     char16_t GetInputArgAsWideChar(int index) const;
     TObject *GetInputArgAsObject(int index) const;
+    // The readers of host members' number arguments: the host boundary's one conversion
+    // (diConvertStrict.h), a text only when it is a number as a whole, a value only within the
+    // type's range; what they refuse raises naming the running member ("Width: 'wide' is not a
+    // number"). The engine's own routines read with the lenient family above.
+    std::int32_t GetInputArgAsHostInteger(int index) const;
+    std::int64_t GetInputArgAsHostOrdinal(int index, const TdiHostRange &range) const;
+    double GetInputArgAsHostFloat(int index) const;
+    // The running member as a refusal of argument index names it: the property, the method, or
+    // the method and the argument's position when it takes several.
+    QString InputArgMemberName(int index) const;
     Variant GetArrayIndex(int dim) const;
     std::int32_t GetArrayIndexAsInteger(int dim) const;
     QString GetArrayIndexAsString(int dim) const;
@@ -697,6 +708,14 @@ inline std::int32_t TdiVirtualMachine::GetInputArgAsInteger(int index) const
     if (arg->VType() == varInteger) [[likely]]
         return std::int32_t(arg->RawInt64());
     return VariantToInteger(*arg);
+}
+
+inline std::int32_t TdiVirtualMachine::GetInputArgAsHostInteger(int index) const
+{
+    const Variant *arg = SuppliedInputArg(index);
+    if (arg && arg->VType() == varInteger) [[likely]]
+        return std::int32_t(arg->RawInt64());
+    return std::int32_t(GetInputArgAsHostOrdinal(index, kHostInteger));
 }
 
 inline Variant &TdiVirtualMachine::ResultSlot()

@@ -281,6 +281,219 @@ double VariantToFloatStrict(const Variant &v)
     return VariantToFloat(value);
 }
 
+// --- The host boundary ---------------------------------------------------------------------------
+
+void EdiHostValueError::NameMember(const QString &member)
+{
+    if (FNamed || member.isEmpty())
+        return;
+    FNamed = true;
+    QString &text = MessageText();
+    text = member + QStringLiteral(": ") + text;
+}
+
+QString HostValueText(const Variant &value)
+{
+    const Variant &v = Value(value);
+    if (v.IsText()) {
+        const QString &text = v.RawText();
+        return u'\'' + (text.size() > 40 ? text.left(40) + QStringLiteral("...") : text) + u'\'';
+    }
+    if (v.IsArray())
+        return QStringLiteral("an array");
+    if (v.IsEmpty() || v.IsNull())
+        return QStringLiteral("nothing");
+    try {
+        return VarToStr(v);
+    } catch (...) {
+        return QStringLiteral("a value");
+    }
+}
+
+void RaiseHostKindError(const Variant &v, const QString &what)
+{
+    throw EdiHostConvertError(QStringLiteral("%1 is not %2").arg(HostValueText(v), what));
+}
+
+void RaiseHostRangeError(const Variant &v, const char *typeName)
+{
+    throw EdiHostRangeError(QStringLiteral("%1 is out of range for %2").arg(HostValueText(v), QLatin1String(typeName)));
+}
+
+namespace {
+
+[[noreturn]] void NotANumber(const Variant &v)
+{
+    RaiseHostKindError(v, QStringLiteral("a number"));
+}
+
+// A float rounded half to even, within the range.
+std::int64_t HostRounded(const Variant &v, double d, const TdiHostRange &range)
+{
+    if (std::isnan(d) || !(std::fabs(d) < 9223372036854775808.0))
+        RaiseHostRangeError(v, range.Name);
+    const std::int64_t i = RoundHalfEven(d);
+    if (i < range.Low || i > range.High)
+        RaiseHostRangeError(v, range.Name);
+    return i;
+}
+
+// A text read as a host number: a whole integer exactly, else a number text as a whole.
+bool HostNumberOfText(const QString &text, qint64 &exact, double &d)
+{
+    if (TryStrToInt64(text, exact))
+        return true;
+    exact = 0;
+    if (!ReadNumberText(text, d))
+        NotANumber(Variant(text));
+    return false;
+}
+
+} // namespace
+
+std::int64_t HostToOrdinal(const Variant &value, const TdiHostRange &range)
+{
+    const Variant &v = Value(value);
+    switch (FamilyOf(v.VType())) {
+    case fInteger: {
+        const __int128 i = IntegerOf(v);
+        if (i < range.Low || i > range.High)
+            RaiseHostRangeError(v, range.Name);
+        return std::int64_t(i);
+    }
+    case fFloat: return HostRounded(v, FloatOf(v), range);
+    case fText: {
+        qint64 exact = 0;
+        double d = 0;
+        if (!HostNumberOfText(v.RawText(), exact, d))
+            return HostRounded(v, d, range);
+        if (exact < range.Low || exact > range.High)
+            RaiseHostRangeError(v, range.Name);
+        return exact;
+    }
+    case fBoolean: return v.RawBool() ? 1 : 0;
+    case fZero: return 0;
+    default:
+        if (v.IsEmpty())
+            return 0;
+        NotANumber(v);
+    }
+}
+
+std::uint64_t HostToUInt64(const Variant &value)
+{
+    const Variant &v = Value(value);
+    if (FamilyOf(v.VType()) == fText) {
+        bool whole = false; // beyond Int64: still exact
+        const qulonglong big = Trim(v.RawText()).toULongLong(&whole, 10);
+        if (whole)
+            return big;
+    }
+    if (FamilyOf(v.VType()) == fInteger) {
+        const __int128 i = IntegerOf(v);
+        if (i < 0)
+            RaiseHostRangeError(v, "UInt64");
+        return std::uint64_t(i);
+    }
+    const std::int64_t i = HostToOrdinal(v, kHostInt64);
+    if (i < 0)
+        RaiseHostRangeError(v, "UInt64");
+    return std::uint64_t(i);
+}
+
+double HostToFloat(const Variant &value)
+{
+    const Variant &v = Value(value);
+    switch (FamilyOf(v.VType())) {
+    case fInteger: return double(IntegerOf(v));
+    case fFloat: return FloatOf(v);
+    case fText: {
+        double d = 0;
+        if (!ReadNumberText(v.RawText(), d))
+            NotANumber(v);
+        return d;
+    }
+    case fBoolean: return v.RawBool() ? 1.0 : 0.0;
+    case fZero: return 0.0;
+    default:
+        if (v.IsEmpty())
+            return 0.0;
+        NotANumber(v);
+    }
+}
+
+float HostToSingle(const Variant &value)
+{
+    const double d = HostToFloat(value);
+    if (std::isfinite(d) && std::fabs(d) > double(std::numeric_limits<float>::max()))
+        RaiseHostRangeError(value, "Single");
+    return float(d);
+}
+
+bool HostToBoolean(const Variant &value)
+{
+    const Variant &v = Value(value);
+    if (v.IsText() || v.IsArray()) {
+        try {
+            return VariantToBoolean(v);
+        } catch (const EVariantError &) {
+            RaiseHostKindError(v, QStringLiteral("a Boolean"));
+        }
+    }
+    return VariantToBoolean(v);
+}
+
+char16_t HostToChar(const Variant &value)
+{
+    const Variant &v = Value(value);
+    if (v.IsText()) {
+        const QString &text = v.RawText();
+        if (text.size() > 1)
+            RaiseHostKindError(v, QStringLiteral("a character"));
+        return text.isEmpty() ? u'\0' : char16_t(text.at(0).unicode());
+    }
+    if (FamilyOf(v.VType()) == fFloat && std::nearbyint(FloatOf(v)) != FloatOf(v))
+        RaiseHostKindError(v, QStringLiteral("a character"));
+    return char16_t(HostToOrdinal(v, TdiHostRange{0, 0xFFFF, "Char"}));
+}
+
+std::int32_t HostToEnum(const Variant &value, const QMetaEnum &e)
+{
+    const Variant &v = Value(value);
+    const char *typeName = e.isValid() ? (e.enumName() ? e.enumName() : e.name()) : "an enumeration";
+    std::int64_t ordinal = 0;
+    if (v.IsText()) {
+        ordinal = e.isValid() && v.RawText().size() < 256 ? LookupEnumName(v.RawText(), e) : -1;
+        if (ordinal < 0)
+            throw EdiHostConvertError(QStringLiteral("%1 is not a value of %2").arg(HostValueText(v), QLatin1String(typeName)));
+        return std::int32_t(ordinal);
+    }
+    if (FamilyOf(v.VType()) == fFloat && std::nearbyint(FloatOf(v)) != FloatOf(v))
+        throw EdiHostRangeError(QStringLiteral("%1 is not a value of %2").arg(HostValueText(v), QLatin1String(typeName)));
+    ordinal = HostToOrdinal(v, kHostInt64);
+    if (e.isValid() && (ordinal < INT32_MIN || ordinal > INT32_MAX || !e.valueToKey(int(ordinal))))
+        throw EdiHostRangeError(QStringLiteral("%1 is not a value of %2").arg(HostValueText(v), QLatin1String(typeName)));
+    if (!e.isValid() && (ordinal < INT32_MIN || ordinal > INT32_MAX))
+        RaiseHostRangeError(v, "Integer");
+    return std::int32_t(ordinal);
+}
+
+std::int32_t HostToSet(const Variant &value, const QMetaEnum *elementType)
+{
+    const Variant &v = Value(value);
+    if (v.IsArray() || v.IsText()) {
+        try {
+            return VariantToSet(v, elementType);
+        } catch (const EConvertError &e) {
+            throw EdiHostConvertError(e.Message);
+        } catch (const EVariantError &) {
+            RaiseHostKindError(v, QStringLiteral("a set"));
+        }
+    }
+    static constexpr TdiHostRange kMask{INT32_MIN, UINT32_MAX, "a set of 32 elements"};
+    return std::int32_t(std::uint32_t(HostToOrdinal(v, kMask)));
+}
+
 bool VariantToBoolean(const Variant &v)
 {
     const Variant &value = Value(v);
