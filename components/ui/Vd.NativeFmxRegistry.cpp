@@ -186,6 +186,10 @@ const TdiConstantRow kFrameworkConstants[] = {
     {u"ecLowerCase", int(Fmx::TEditCharCase::ecLowerCase)},
     // The element of TCanvas.FillText's Flags (a set: [ftRightToLeft]).
     {u"ftRightToLeft", 0},
+    // The buttons of MouseDown and MouseUp (TMouseButton).
+    {u"mbLeft", int(TMouseButton::mbLeft)},
+    {u"mbRight", int(TMouseButton::mbRight)},
+    {u"mbMiddle", int(TMouseButton::mbMiddle)},
 };
 
 // PointF(X, Y): a TPointF record, as the framework's routine of that name gives it.

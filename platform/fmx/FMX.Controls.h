@@ -252,6 +252,14 @@ public:
     QGraphicsItem *Item() const;
     QGraphicsItem *ChildHostItem() const override;
 
+    // Mouse entry points, called by the control's item with local coordinates once it took the
+    // press (focus and the pressed state are the item's; a click is raised on a release inside):
+    // OnMouseDown, OnMouseMove, OnMouseUp and the control's own reaction. A script that calls
+    // them raises the same, without a click.
+    Q_INVOKABLE virtual void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y);
+    Q_INVOKABLE virtual void MouseMove(TShiftState Shift, float X, float Y);
+    Q_INVOKABLE virtual void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y);
+
     // Keyboard entry points, called by the form for the focused control.
     virtual void KeyDown(Word &key, QChar &keyChar, TShiftState shift);
     virtual void KeyUp(Word &key, QChar &keyChar, TShiftState shift);
@@ -307,9 +315,6 @@ protected:
     // Draws the control in local coordinates (0, 0, Width, Height).
     virtual void Paint(QPainter &painter);
     virtual void Resize();
-    virtual void MouseDown(TMouseButton button, TShiftState shift, float x, float y);
-    virtual void MouseMove(TShiftState shift, float x, float y);
-    virtual void MouseUp(TMouseButton button, TShiftState shift, float x, float y);
     // The wheel turned over the control (delta in eighths of a degree, 120 a notch): OnMouseWheel
     // first; a control that scrolls calls this, then scrolls unless handled is set and sets it
     // when it scrolled. Left unhandled, the wheel goes to the control below.

@@ -38,6 +38,8 @@
 #include <QGraphicsView>
 #include <QHash>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScopeGuard>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -234,11 +236,14 @@ protected:
             switch (e->type()) {
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonDblClick:
-                if (HeldByModal(true))
+                if (HeldByModal(true) || !m_form->RaiseMouseEvent(*static_cast<QMouseEvent *>(e)))
                     return true;
                 break;
             case QEvent::MouseButtonRelease:
             case QEvent::MouseMove:
+                if (HeldByModal(false) || !m_form->RaiseMouseEvent(*static_cast<QMouseEvent *>(e)))
+                    return true;
+                break;
             case QEvent::Wheel:
             case QEvent::TouchBegin:
             case QEvent::TouchUpdate:
@@ -890,6 +895,77 @@ void TCommonCustomForm::FocusNext(bool backward)
         }
         index = (index + (backward ? n - 1 : 1)) % n;
     }
+}
+
+bool TCommonCustomForm::RaiseMouseEvent(const QMouseEvent &event)
+{
+    const QEvent::Type type = event.type();
+    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    const bool assigned = type == QEvent::MouseMove ? m_onMouseMove.Assigned()
+                          : press                  ? m_onMouseDown.Assigned()
+                                                   : m_onMouseUp.Assigned();
+    if (!assigned)
+        return true;
+    TShiftState shift = ShiftStateFromQt(event.modifiers(), event.buttons());
+    if (type == QEvent::MouseButtonDblClick)
+        shift.Include(TShiftStateItem::ssDouble);
+    const float x = float(event.position().x()), y = float(event.position().y());
+    QPointer<TCommonCustomForm> self(this);
+    GuardedCall([&] {
+        if (type == QEvent::MouseMove)
+            m_onMouseMove(this, shift, x, y);
+        else
+            (press ? m_onMouseDown : m_onMouseUp)(this, MouseButtonFromQt(event.button()), shift, x, y);
+    });
+    return self && !self->IsDestroying() && !IsFreeDeferred(self);
+}
+
+namespace {
+int g_sendingMouse = 0; // presses a script's call is delivering (main thread only)
+}
+
+void TCommonCustomForm::SendMouse(QEvent::Type type, TMouseButton button, TShiftState shift, float x, float y)
+{
+    if (g_sendingMouse > 0)
+        throw EInvalidOperation(QStringLiteral("%1: the form is handling a mouse event already")
+                                    .arg(QLatin1String(type == QEvent::MouseMove            ? "MouseMove"
+                                                       : type == QEvent::MouseButtonRelease ? "MouseUp"
+                                                                                            : "MouseDown")));
+    QWidget *viewport = m_view->viewport();
+    Qt::MouseButtons held;
+    if (shift.Contains(TShiftStateItem::ssLeft))
+        held |= Qt::LeftButton;
+    if (shift.Contains(TShiftStateItem::ssRight))
+        held |= Qt::RightButton;
+    if (shift.Contains(TShiftStateItem::ssMiddle))
+        held |= Qt::MiddleButton;
+    const Qt::MouseButton which = type == QEvent::MouseMove ? Qt::NoButton : QtMouseButton(button);
+    if (type == QEvent::MouseButtonRelease)
+        held &= ~which;
+    else
+        held |= which;
+    const QPointF at(x, y);
+    QMouseEvent event(type, at, viewport->mapToGlobal(at), which, held, ModifiersFromShiftState(shift));
+    ++g_sendingMouse;
+    const auto done = qScopeGuard([] { --g_sendingMouse; });
+    QCoreApplication::sendEvent(viewport, &event); // the form may be gone after it
+}
+
+void TCommonCustomForm::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y)
+{
+    const bool second = Shift.Contains(TShiftStateItem::ssDouble);
+    Shift.Exclude(TShiftStateItem::ssDouble);
+    SendMouse(second ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, Button, Shift, X, Y);
+}
+
+void TCommonCustomForm::MouseMove(TShiftState Shift, float X, float Y)
+{
+    SendMouse(QEvent::MouseMove, TMouseButton::mbLeft, Shift, X, Y);
+}
+
+void TCommonCustomForm::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y)
+{
+    SendMouse(QEvent::MouseButtonRelease, Button, Shift, X, Y);
 }
 
 // Each handler may free the form: check before going on.

@@ -13,6 +13,7 @@
 #include "FMX.Controls.h"
 #include "FMX.Types.h"
 
+#include <QEvent>
 #include <QImage>
 #include <QPointer>
 
@@ -20,6 +21,7 @@ class QEventLoop;
 class QGraphicsScene;
 class QGraphicsView;
 class QKeyEvent;
+class QMouseEvent;
 class TFormRootItem;
 class TFormView;
 
@@ -57,6 +59,9 @@ class TCommonCustomForm : public TFmxObject, public IRoot {
     Q_PROPERTY(TCloseQueryEvent OnCloseQuery READ GetOnCloseQuery WRITE SetOnCloseQuery)
     Q_PROPERTY(TKeyEvent OnKeyDown READ GetOnKeyDown WRITE SetOnKeyDown)
     Q_PROPERTY(TKeyEvent OnKeyUp READ GetOnKeyUp WRITE SetOnKeyUp)
+    Q_PROPERTY(TMouseEvent OnMouseDown MEMBER m_onMouseDown)
+    Q_PROPERTY(TMouseMoveEvent OnMouseMove MEMBER m_onMouseMove)
+    Q_PROPERTY(TMouseEvent OnMouseUp MEMBER m_onMouseUp)
     Q_PROPERTY(TGestureEvent OnGesture READ GetOnGesture WRITE SetOnGesture)
     Q_PROPERTY(TNotifyEvent OnDestroy READ GetOnDestroy WRITE SetOnDestroy)
 
@@ -129,6 +134,17 @@ public:
     virtual void KeyUp(Word &key, QChar &keyChar, TShiftState shift);
     // Moves the focus to the next (or previous) control that takes it with Tab.
     void FocusNext(bool backward);
+
+    // Mouse entry points: the window's press, move and release at X, Y of the client area. The
+    // form's OnMouseDown, OnMouseMove or OnMouseUp runs first (for every press of the window,
+    // over a control or not), then the control under the point takes it as a press of the user
+    // (focus, pressed state, its own events; a release over the control pressed clicks it).
+    // ssDouble in Shift makes a press the second of a double click. A handler's error goes to
+    // the event exception handler, as for the user's press; a call made while a called press
+    // is being handled raises EInvalidOperation.
+    Q_INVOKABLE void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y);
+    Q_INVOKABLE void MouseMove(TShiftState Shift, float X, float Y);
+    Q_INVOKABLE void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y);
 
     // The window, for embedding and for tests (grabbing, sending input).
     QGraphicsView *View() const;
@@ -207,6 +223,11 @@ protected:
 
     // The window's own input: returns true when the key was used up.
     bool HandleKeyPress(QKeyEvent *event);
+    // Raises the form's own event of a mouse press, move or release; false when its handler
+    // let go of the form (the press goes no further).
+    bool RaiseMouseEvent(const QMouseEvent &event);
+    // Makes a press, move or release of the window at the point of the client area.
+    void SendMouse(QEvent::Type type, TMouseButton button, TShiftState shift, float x, float y);
     bool HandleKeyRelease(QKeyEvent *event);
     // The user closes the window with its frame button.
     void WindowCloseRequested();
@@ -251,6 +272,8 @@ private:
     TCloseEvent m_onClose;
     TCloseQueryEvent m_onCloseQuery;
     TKeyEvent m_onKeyDown, m_onKeyUp;
+    TMouseEvent m_onMouseDown, m_onMouseUp;
+    TMouseMoveEvent m_onMouseMove;
     TGestureEvent m_onGesture;
     TSafeAreaChangedEvent m_onSafeAreaChanged;
     TVirtualKeyboardEvent m_onVirtualKeyboardShown, m_onVirtualKeyboardHidden;

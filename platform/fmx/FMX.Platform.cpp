@@ -111,6 +111,19 @@ TMouseButton MouseButtonFromQt(Qt::MouseButton button)
     }
 }
 
+Qt::MouseButton QtMouseButton(TMouseButton button)
+{
+    switch (button) {
+    case TMouseButton::mbRight:
+        return Qt::RightButton;
+    case TMouseButton::mbMiddle:
+        return Qt::MiddleButton;
+    case TMouseButton::mbLeft:
+        break;
+    }
+    return Qt::LeftButton;
+}
+
 Qt::CursorShape CursorShapeFromCursor(TCursor cursor)
 {
     switch (cursor) {

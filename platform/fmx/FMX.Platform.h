@@ -26,4 +26,5 @@ TShiftState ShiftStateFromQt(Qt::KeyboardModifiers modifiers, Qt::MouseButtons b
 int QtKeyFromKeyInput(Word key, QChar keyChar);
 Qt::KeyboardModifiers ModifiersFromShiftState(TShiftState shift);
 TMouseButton MouseButtonFromQt(Qt::MouseButton button);
+Qt::MouseButton QtMouseButton(TMouseButton button);
 Qt::CursorShape CursorShapeFromCursor(TCursor cursor);

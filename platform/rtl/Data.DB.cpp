@@ -502,6 +502,11 @@ QVariant TField::Value() const
     return m_dataSet->ActiveValue(m_index);
 }
 
+QVariant TField::OldValue() const
+{
+    return m_dataSet->StoredActiveValue(m_index);
+}
+
 QVariant TField::Coerce(const QVariant &value) const
 {
     if (value.isNull() || !value.isValid())
@@ -880,6 +885,8 @@ void TDataSet::SetActive(bool active)
 {
     if (active == Active())
         return;
+    if (m_calculating) // closing would free the fields the calculation was raised for
+        throw EDatabaseError(QStringLiteral("Cannot open or close a dataset while its OnCalcFields runs"));
     if (active) {
         m_beforeOpen(this);
         InternalPrepare();
@@ -1121,8 +1128,17 @@ const QVariant &TDataSet::ActiveValue(int field) const
     return StoredValue(m_pos, field);
 }
 
+const QVariant &TDataSet::StoredActiveValue(int field) const
+{
+    if (m_state == TDataSetState::dsInactive || m_state == TDataSetState::dsInsert || m_pos < 0 || m_pos >= StoredCount())
+        return NullValue();
+    return StoredValue(m_pos, field);
+}
+
 void TDataSet::SetFieldValue(TField &field, QVariant &&value)
 {
+    if (m_calculating)
+        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field.FieldName()));
     if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
         throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
     m_buffer[std::size_t(field.Index())] = std::move(value);
@@ -1283,8 +1299,41 @@ void TDataSet::SetState(TDataSetState state)
     Notify(TDataEvent::deUpdateState);
 }
 
+void TDataSet::CalculateFields(TDataEvent event)
+{
+    if (!m_onCalcFields || m_calculating || !Active() || IsDestroying())
+        return;
+    const bool editing = m_state == TDataSetState::dsEdit || m_state == TDataSetState::dsInsert;
+    switch (event) {
+    case TDataEvent::deFieldChange:
+        if (!m_autoCalcFields)
+            return;
+        break;
+    case TDataEvent::deRecordChange:
+        if (m_state == TDataSetState::dsInsert) // the blank record an Insert begins
+            return;
+        break;
+    case TDataEvent::deDataSetChange:
+    case TDataEvent::deDataSetScroll:
+        break;
+    case TDataEvent::deUpdateState:
+        return;
+    }
+    if (!editing && (m_pos < 0 || m_pos >= StoredCount()))
+        return;
+    m_calculating = true; // the handler's free of the data set waits for the event to return
+    try {
+        m_onCalcFields(this);
+    } catch (...) {
+        m_calculating = false;
+        throw;
+    }
+    m_calculating = false;
+}
+
 void TDataSet::Notify(TDataEvent event, TField *field)
 {
+    CalculateFields(event);
     if (m_disableCount > 0) {
         if (event == TDataEvent::deUpdateState)
             m_stateChangedWhileDisabled = true;

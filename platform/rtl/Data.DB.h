@@ -149,6 +149,8 @@ class TField : public TComponent {
     Q_PROPERTY(QVariant AsVariant READ Value WRITE SetValue)
     Q_PROPERTY(QString DisplayName READ DisplayLabel)
     Q_PROPERTY(int FieldNo READ FieldNo)
+    Q_PROPERTY(QVariant OldValue READ OldValue)
+    Q_PROPERTY(TDataSet *DataSet READ DataSet)
 
 public:
     TField(TDataSet *dataSet, const TFieldDef &def, int index);
@@ -180,6 +182,9 @@ public:
     void SetValue(const QVariant &value);
     bool IsNull() const { return Value().isNull(); }
     Q_INVOKABLE void Clear() { SetValue(QVariant()); }
+    // The value before the current edit: the record as stored while it is edited, Null for a
+    // record being inserted; outside an edit the value itself.
+    QVariant OldValue() const;
 
     QString AsString() const;
     // What AsString, AsLargeInt, AsFloat and AsBoolean read from a value of a field of this kind,
@@ -462,6 +467,15 @@ class TDataSet : public TComponent {
     Q_PROPERTY(TDataSetNotifyEvent BeforeRefresh MEMBER m_beforeRefresh)
     Q_PROPERTY(TDataSetNotifyEvent AfterRefresh MEMBER m_afterRefresh)
     Q_PROPERTY(TDataSetNotifyEvent OnNewRecord MEMBER m_onNewRecord)
+    // OnCalcFields: the record under the cursor was read anew (opened, scrolled to, edit begun,
+    // posted, cancelled, deleted, refreshed, the controls enabled again) and, while
+    // AutoCalcFields holds, one of its fields changed during an edit or insert. It runs before
+    // the After event of the operation and before the controls hear of the change, not for the
+    // blank record an Insert begins, never while it runs already (what the handler reads or
+    // moves raises no second one). The handler can neither write the fields (the data set has no
+    // calculated fields; it computes what it shows elsewhere) nor open or close the data set.
+    Q_PROPERTY(TDataSetNotifyEvent OnCalcFields MEMBER m_onCalcFields)
+    Q_PROPERTY(bool AutoCalcFields MEMBER m_autoCalcFields)
 
 public:
     explicit TDataSet(TComponent *owner = nullptr);
@@ -623,7 +637,11 @@ private:
     friend class TFieldDefs;
 
     const QVariant &ActiveValue(int field) const;
+    // The field's value in the stored record under the cursor (Null while inserting).
+    const QVariant &StoredActiveValue(int field) const;
     void SetFieldValue(TField &field, QVariant &&value);
+    // Raises OnCalcFields when the event read the current record anew (see OnCalcFields).
+    void CalculateFields(TDataEvent event);
     void CheckActive() const;
     void SetState(TDataSetState state);
     void MoveTo(int pos);
@@ -662,6 +680,9 @@ private:
     TDataSetNotifyEvent m_beforeOpen, m_afterOpen, m_beforeClose, m_afterClose, m_beforeInsert, m_afterInsert,
         m_beforeEdit, m_afterEdit, m_beforePost, m_afterPost, m_beforeCancel, m_afterCancel, m_beforeDelete,
         m_afterDelete, m_beforeScroll, m_afterScroll, m_beforeRefresh, m_afterRefresh, m_onNewRecord;
+    TDataSetNotifyEvent m_onCalcFields;
+    bool m_autoCalcFields = true;
+    bool m_calculating = false;
 };
 
 // Registers the layer's event types with the meta-type system (idempotent).

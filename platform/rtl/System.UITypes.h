@@ -139,7 +139,13 @@ private:
     constexpr void Put(TShiftStateItem item, bool on) { on ? Include(item) : Exclude(item); }
 };
 
+namespace UITypes {
+Q_NAMESPACE
+// Scripts pass a button by its ordinal (mbLeft, mbRight, mbMiddle).
 enum class TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };
+Q_ENUM_NS(TMouseButton)
+} // namespace UITypes
+using UITypes::TMouseButton;
 
 enum class TCloseAction : std::uint8_t { caNone, caHide, caFree, caMinimize };
 
