@@ -207,9 +207,12 @@ protected:
     {
         if (!m_form)
             return QGraphicsView::event(e);
-        if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && HeldByModal(false))
+        if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease || e->type() == QEvent::InputMethod) &&
+            HeldByModal(false))
             return true;
         switch (e->type()) {
+        case QEvent::InputMethod:
+            return CommitInput(static_cast<QInputMethodEvent *>(e));
         case QEvent::KeyPress:
             m_form->HandleKeyPress(static_cast<QKeyEvent *>(e));
             return true; // Tab never reaches Qt's own focus chain
@@ -257,6 +260,20 @@ protected:
             }
         }
         return QGraphicsView::viewportEvent(e);
+    }
+
+    // An input method's committed text is typed as keys are: what the form's and the focused
+    // control's key handlers leave of it goes on to the editor (the composition shows as it is).
+    bool CommitInput(QInputMethodEvent *e)
+    {
+        if (e->commitString().isEmpty())
+            return QGraphicsView::event(e);
+        const QString kept = m_form->FilterCommittedText(e->commitString());
+        if (!m_form)
+            return true;
+        QInputMethodEvent filtered(e->preeditString(), e->attributes());
+        filtered.setCommitString(kept, e->replacementStart(), e->replacementLength());
+        return QGraphicsView::event(&filtered);
     }
 
     // A modal form shown after this one holds its input; a press brings the modal form forward.
@@ -973,6 +990,9 @@ void TCommonCustomForm::KeyDown(Word &Key, QChar &KeyChar, TShiftState Shift)
 {
     // The window's key press is this call's own; a KeyDown a handler calls makes its own.
     QKeyEvent *pressed = std::exchange(m_keyEvent, nullptr);
+    QString *committed = std::exchange(m_committedText, nullptr);
+    const Word pressedKey = Key;
+    const QChar pressedChar = KeyChar;
     const bool tab = Key == vkTab;
     QPointer<TCommonCustomForm> self(this);
     m_onKeyDown(this, Key, KeyChar, Shift);
@@ -998,18 +1018,30 @@ void TCommonCustomForm::KeyDown(Word &Key, QChar &KeyChar, TShiftState Shift)
         Key = 0;
         FocusNext(Shift.Contains(TShiftStateItem::ssShift));
     }
-    // What is left goes to the focused control's editor: the window's own key press, or one made
-    // of what the handlers left.
+    // What is left goes to the focused control's editor: the window's own key press as the
+    // handlers left it, else one made of what they left (a cleared KeyChar types nothing, another
+    // one types itself, a cleared Key leaves the key's own action out).
     const bool leftOver = !tab && (Key != 0 || !KeyChar.isNull());
-    if (pressed) {
-        m_keyUsed = !leftOver || (m_focused && m_focused->ForwardKey(pressed));
+    if (committed) {
+        if (leftOver && !KeyChar.isNull())
+            committed->append(KeyChar);
         return;
     }
-    if (leftOver && m_focused) {
-        QKeyEvent made(QEvent::KeyPress, QtKeyFromKeyInput(Key, KeyChar), ModifiersFromShiftState(Shift),
-                       KeyChar.isNull() ? QString() : QString(KeyChar));
-        m_focused->ForwardKey(&made);
+    if (!leftOver || !m_focused) {
+        if (pressed)
+            m_keyUsed = !leftOver;
+        return;
     }
+    if (pressed && Key == pressedKey && KeyChar == pressedChar) {
+        m_keyUsed = m_focused->ForwardKey(pressed);
+        return;
+    }
+    const Qt::KeyboardModifiers modifiers = pressed ? pressed->modifiers() : ModifiersFromShiftState(Shift);
+    QKeyEvent made(QEvent::KeyPress, QtKeyFromKeyInput(Key, KeyChar), modifiers,
+                   KeyChar.isNull() ? QString() : QString(KeyChar));
+    const bool used = m_focused->ForwardKey(&made);
+    if (pressed)
+        m_keyUsed = used;
 }
 
 void TCommonCustomForm::KeyUp(Word &key, QChar &keyChar, TShiftState shift)
@@ -1033,6 +1065,30 @@ bool TCommonCustomForm::HandleKeyPress(QKeyEvent *event)
         return true;
     m_keyEvent = nullptr;
     return m_keyUsed;
+}
+
+QString TCommonCustomForm::FilterCommittedText(const QString &text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    QPointer<TCommonCustomForm> self(this);
+    const TShiftState shift = ShiftStateFromQt(QGuiApplication::keyboardModifiers());
+    for (const QChar c : text) {
+        if (!c.isPrint()) { // half of a pair or a control character: no key carries it
+            kept.append(c);
+            continue;
+        }
+        Word key = 0;
+        QChar keyChar = c;
+        QString left;
+        m_committedText = &left;
+        GuardedCall([&] { KeyDown(key, keyChar, shift); });
+        if (!self)
+            return QString();
+        m_committedText = nullptr;
+        kept.append(left);
+    }
+    return kept;
 }
 
 bool TCommonCustomForm::HandleKeyRelease(QKeyEvent *event)

@@ -229,6 +229,9 @@ protected:
     // Makes a press, move or release of the window at the point of the client area.
     void SendMouse(QEvent::Type type, TMouseButton button, TShiftState shift, float x, float y);
     bool HandleKeyRelease(QKeyEvent *event);
+    // Text an input method commits: each character goes through KeyDown as a key press of that
+    // character, and what the handlers leave is returned (a character is dropped or replaced).
+    QString FilterCommittedText(const QString &text);
     // The user closes the window with its frame button.
     void WindowCloseRequested();
 
@@ -261,6 +264,8 @@ private:
     // The key press being handled by the window (its editor gets it when it is left over).
     QKeyEvent *m_keyEvent = nullptr;
     bool m_keyUsed = false;
+    // The committed text being filtered: KeyDown adds the character the handlers leave to it.
+    QString *m_committedText = nullptr;
     TControl *m_focused = nullptr;
     TModalResult m_modalResult = mrNone;
     QEventLoop *m_modalLoop = nullptr;

@@ -1,9 +1,30 @@
 #include "FMX.Grid.h"
 #include "FMX.Styles.h"
 
+#include "System.SysUtils.h"
+
 #include <QPainter>
 
 #include <algorithm>
+#include <limits>
+
+namespace GridLimits {
+
+void CheckGrowth(const char *grid, int columns, int rows)
+{
+    if (columns <= kMaxColumns && rows <= kMaxRows && qint64(columns) * qint64(rows) <= kMaxCells)
+        return;
+    throw ERangeError(QStringLiteral("%1: %2 sütun x %3 satır izin verilen boyutu aşıyor (en çok %4 sütun, "
+                                     "%5 satır, %6 hücre)")
+                          .arg(QLatin1String(grid))
+                          .arg(columns)
+                          .arg(rows)
+                          .arg(kMaxColumns)
+                          .arg(kMaxRows)
+                          .arg(kMaxCells));
+}
+
+} // namespace GridLimits
 
 void TColumn::SetHeader(const QString &header)
 {
@@ -104,9 +125,23 @@ QString TStringGrid::Cells(int column, int row) const
 
 void TStringGrid::SetCells(int column, int row, const QString &text)
 {
-    const TColumn *c = Columns(column);
-    if (!c || row < 0 || row >= m_rowCount)
-        return;
+    if (column < 0 || row < 0)
+        throw EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
+    std::vector<TColumn *> columns = ColumnList();
+    if (column >= int(columns.size()) || row >= m_rowCount) {
+        // The count that reaches an index, held at the top of the range (past every limit anyway).
+        const auto through = [](int i) { return i < std::numeric_limits<int>::max() ? i + 1 : i; };
+        GridLimits::CheckGrowth("TStringGrid", std::max(int(columns.size()), through(column)),
+                                std::max(m_rowCount, through(row)));
+        while (int(columns.size()) <= column) {
+            auto *added = new TStringColumn(this);
+            added->SetParent(this);
+            columns.push_back(added);
+        }
+        if (row >= m_rowCount)
+            SetRowCount(row + 1);
+    }
+    const TColumn *c = columns[std::size_t(column)];
     auto it = std::find_if(m_cells.begin(), m_cells.end(), [c](const auto &e) { return e.first == c; });
     if (it == m_cells.end())
         it = m_cells.insert(m_cells.end(), {c, QStringList()});

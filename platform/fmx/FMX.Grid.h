@@ -11,6 +11,19 @@
 
 class TColumn;
 
+namespace GridLimits {
+
+// The most a script may grow a grid to: columns, rows and cells (columns x rows).
+constexpr int kMaxColumns = 2000;
+constexpr int kMaxRows = 2000000;
+constexpr qint64 kMaxCells = 20000000;
+
+// Raises ERangeError (its text names the grid, the size asked and the limits) unless a grid of
+// columns x rows stays within the limits.
+void CheckGrowth(const char *grid, int columns, int rows);
+
+} // namespace GridLimits
+
 VD_EVENT_TYPE(TCellClick, TColumn *, int);
 Q_DECLARE_METATYPE(TCellClick)
 
@@ -99,7 +112,8 @@ public:
     float GetRowHeight() const { return m_rowHeight; }
     void SetRowHeight(float height);
 
-    // Empty text outside the grid; writes outside it are ignored.
+    // Empty text outside the grid. A write outside grows the grid to take the cell (columns are
+    // added, the row count rises, within GridLimits); a negative index raises.
     QString Cells(int column, int row) const;
     Q_INVOKABLE QString GetCells(int column, int row) const { return Cells(column, row); }
     Q_INVOKABLE void SetCells(int column, int row, const QString &text);

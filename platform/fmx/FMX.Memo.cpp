@@ -131,7 +131,7 @@ void TMemoLines::FlushPending() const
     m_pendingShown = true;
     const bool wasEmpty = Document()->isEmpty();
     const bool hadLine = m_oneEmptyLine;
-    m_memo.SetText(m_pending.join(QLatin1Char('\n')));
+    m_memo.SetDocumentText(m_pending.join(QLatin1Char('\n')));
     Settle(int(m_pending.size()));
     if (wasEmpty && Document()->isEmpty() && hadLine != m_oneEmptyLine)
         m_memo.ChangedByCode(); // one empty line came or went: the same text, other lines
@@ -283,7 +283,7 @@ void TMemoLines::Clear()
         return;
     }
     m_appended.Clear(); // with lines waiting the document has the first one
-    m_memo.SetText(QString());
+    m_memo.SetDocumentText(QString());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -328,10 +328,20 @@ QString TMemo::GetText() const
 
 void TMemo::SetText(const QString &text)
 {
-    m_lines.m_oneEmptyLine = false; // an empty text is no line
-    if (text == GetText())
-        return;
-    ChangeByCode([&] { SetEditorText(m_editor, text); });
+    // Split as a string list's Text: an empty text is no line, a line break alone one empty line.
+    const QString lines = TextAsLines(text);
+    SetDocumentText(lines, lines.isEmpty() && !text.isEmpty());
+}
+
+void TMemo::SetDocumentText(const QString &text, bool oneEmptyLine)
+{
+    if (text != GetText()) {
+        const QPointer<TMemo> self(this); // the change's handlers may free the memo
+        ChangeByCode([&] { SetEditorText(m_editor, text); });
+        if (!self)
+            return;
+    }
+    m_lines.m_oneEmptyLine = oneEmptyLine; // else an empty text is no line (the change forgot it)
 }
 
 // What code does to the text is no step the user can undo (setting the whole text never was),

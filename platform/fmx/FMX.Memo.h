@@ -208,6 +208,9 @@ private:
     // The events of a change from code that is yet to reach the document.
     void ChangedByCode();
     void CommitCodeChange();
+    // Replaces the document's text as it is (its lines joined with LF); an empty text is no line
+    // unless oneEmptyLine.
+    void SetDocumentText(const QString &text, bool oneEmptyLine = false);
     // Adds text at the end of the document, its events already fired.
     void AppendQuietly(const QString &text);
     void TextEdited();

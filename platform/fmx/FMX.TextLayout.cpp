@@ -47,6 +47,16 @@ qint64 LeastRows(QStringView text, qreal width, qreal narrowest)
     }
 }
 
+QString TextAsLines(const QString &text)
+{
+    QString lines = text;
+    if (lines.contains(QLatin1Char('\r')))
+        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (lines.endsWith(QLatin1Char('\n')))
+        lines.chop(1);
+    return lines;
+}
+
 void SetEditorText(QPlainTextEdit *editor, const QString &text)
 {
     const QTextOption::WrapMode mode = WrapModeForText(text);

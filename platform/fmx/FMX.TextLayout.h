@@ -30,6 +30,11 @@ QTextOption::WrapMode WrapModeForText(QStringView text);
 // narrowest pixels wide; text without wrapping (width <= 0) fills one row per line.
 qint64 LeastRows(QStringView text, qreal width, qreal narrowest);
 
+// A text as a memo's lines take it, split as a string list's Text is: CR, LF and CRLF each end a
+// line (LF in the result), and a final line break ends the last line rather than opening an empty
+// one. A text of one line break alone is one empty line, which the result (empty) cannot tell.
+QString TextAsLines(const QString &text);
+
 // Replaces the editor's text (setPlainText), laid out once.
 void SetEditorText(QPlainTextEdit *editor, const QString &text);
 

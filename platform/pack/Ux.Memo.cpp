@@ -146,10 +146,7 @@ QString TUxMemo::Text() const
 
 void TUxMemo::SetText(const QString &text)
 {
-    QString normal = text;
-    normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (normal.endsWith(QLatin1Char('\n'))) // a final line break ends the last line, it does not open one
-        normal.chop(1);
+    const QString normal = TextAsLines(text);
     m_lines.TextChanged();
     if (normal != Text())
         SetEditorText(m_editor, normal);

@@ -26,12 +26,18 @@ void TStrings::Put(int index, const QString &s)
     InsertObject(index, s, object);
 }
 
-TObject *TStrings::GetObject(int) const
+// A list that keeps no objects: nil on every line, a put kept nowhere; a place outside the lines
+// is the list's index error all the same.
+TObject *TStrings::GetObject(int index) const
 {
+    CheckIndex(index);
     return nullptr;
 }
 
-void TStrings::PutObject(int, TObject *) {}
+void TStrings::PutObject(int index, TObject *)
+{
+    CheckIndex(index);
+}
 
 void TStrings::InsertObject(int index, const QString &s, TObject *object)
 {

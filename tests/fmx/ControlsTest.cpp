@@ -316,7 +316,7 @@ TEST_F(Controls, AMemoGivenATallTextShowsItsScrollBarAtOnceAndKeepsCaretAndScrol
     QCoreApplication::processEvents();
     const int wide = editor->viewport()->width();
     for (const QString &text : {QString(100000, QLatin1Char('a')), QStringLiteral("word ").repeated(20000),
-                                QStringLiteral("line\n").repeated(2000)}) {
+                                QStringLiteral("line\n").repeated(1999) + QStringLiteral("line")}) {
         memo->SetText(text);
         EXPECT_TRUE(editor->verticalScrollBar()->isVisible());
         EXPECT_EQ(editor->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);

@@ -227,13 +227,14 @@ private:
     TStringList *FValues;
 };
 
-// Left/Top as the position; vdSetPosition sets both.
+// Left/Top as the position, the layout held back caught up first as Position is; vdSetPosition
+// sets both.
 #define VD_POSITION_MEMBERS                                                                          \
 public:                                                                                              \
-    Q_INVOKABLE float GetLeft() const { return Position()->GetX(); }                             \
-    Q_INVOKABLE float GetTop() const { return Position()->GetY(); }                              \
-    Q_INVOKABLE void SetLeft(float value) { Position()->SetX(value); }                               \
-    Q_INVOKABLE void SetTop(float value) { Position()->SetY(value); }                                \
+    Q_INVOKABLE float GetLeft() const { return LaidOutPosition()->GetX(); }                          \
+    Q_INVOKABLE float GetTop() const { return LaidOutPosition()->GetY(); }                           \
+    Q_INVOKABLE void SetLeft(float value) { LaidOutPosition()->SetX(value); }                        \
+    Q_INVOKABLE void SetTop(float value) { LaidOutPosition()->SetY(value); }                         \
     Q_INVOKABLE void vdSetPosition(int posLeft, int posTop)                                          \
     {                                                                                                \
         SetLeft(float(posLeft));                                                                     \

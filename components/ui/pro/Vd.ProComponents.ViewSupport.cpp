@@ -96,20 +96,3 @@ QPointF SunAt(QSizeF control, QSizeF sun)
 }
 
 } // namespace VdProPicture
-
-namespace VdProGridLimits {
-
-void CheckGrowth(int columns, int rows)
-{
-    if (columns <= kMaxColumns && rows <= kMaxRows && qint64(columns) * qint64(rows) <= kMaxCells)
-        return;
-    throw ERangeError(QStringLiteral("TVDProGrid: %1 sütun x %2 satır izin verilen boyutu aşıyor (en çok %3 sütun, "
-                                     "%4 satır, %5 hücre)")
-                          .arg(columns)
-                          .arg(rows)
-                          .arg(kMaxColumns)
-                          .arg(kMaxRows)
-                          .arg(kMaxCells));
-}
-
-} // namespace VdProGridLimits

@@ -3,6 +3,7 @@
 // (aspect ratio, centring, placeholder), the web browser's file loading rules (which files, how
 // their bytes become a page) and the size limit of a grid that scripts grow cell by cell.
 
+#include "FMX.Grid.h"
 #include "System.SysUtils.h"
 
 #include <QByteArray>
@@ -46,14 +47,14 @@ QPointF SunAt(QSizeF control, QSizeF sun);
 
 namespace VdProGridLimits {
 
-// The most a script may grow a pro grid to: columns, rows and cells (columns x rows). A data set
-// loaded whole is held to the same bounds.
-constexpr int kMaxColumns = 2000;
-constexpr int kMaxRows = 2000000;
-constexpr qint64 kMaxCells = 20000000;
-
-// Raises ERangeError (its text names the cell and the limits) unless a grid of columns x rows
-// stays within the limits.
-void CheckGrowth(int columns, int rows);
+// The most a script may grow a pro grid to, as any grid (a data set loaded whole is held to the
+// same bounds); CheckGrowth raises ERangeError past them.
+using GridLimits::kMaxCells;
+using GridLimits::kMaxColumns;
+using GridLimits::kMaxRows;
+inline void CheckGrowth(int columns, int rows)
+{
+    GridLimits::CheckGrowth("TVDProGrid", columns, rows);
+}
 
 } // namespace VdProGridLimits

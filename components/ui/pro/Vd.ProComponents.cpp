@@ -326,24 +326,25 @@ void TVdProVisualControl::SetvdProSettings(TVdProSettings *settings)
     FSettings->Assign(settings);
 }
 
+// As Position reads: the layout held back is caught up first.
 float TVdProVisualControl::GetLeft() const
 {
-    return Position()->GetX();
+    return LaidOutPosition()->GetX();
 }
 
 float TVdProVisualControl::GetTop() const
 {
-    return Position()->GetY();
+    return LaidOutPosition()->GetY();
 }
 
 void TVdProVisualControl::SetLeft(float value)
 {
-    Position()->SetX(value);
+    LaidOutPosition()->SetX(value);
 }
 
 void TVdProVisualControl::SetTop(float value)
 {
-    Position()->SetY(value);
+    LaidOutPosition()->SetY(value);
 }
 
 void TVdProVisualControl::vdSetPosition(int posLeft, int posTop)
