@@ -174,14 +174,15 @@ QString AddImplicitUses(const QString &source, const QString &unitName, const TV
     if (added.isEmpty())
         return source;
 
+    // Every line stays where the author wrote it, so that errors name the author's lines: the
+    // names join the end of the list, and a new clause goes before the first line, on it.
     QString result = source;
     if (uses.hasMatch()) {
         // Only the clause whose list was read is completed: a second clause keeps its own list.
-        result.replace(uses.capturedStart(0), uses.capturedLength(0),
-                       QStringLiteral("uses ") + usesList + QLatin1Char(',') + added + QLatin1Char(';'));
+        result.insert(uses.capturedEnd(1), QLatin1Char(',') + added);
         return result;
     }
-    return QStringLiteral("uses ") + added + QStringLiteral(";\n") + result;
+    return QStringLiteral("uses ") + added + QStringLiteral("; ") + result;
 }
 
 QString AddImplicitUses(const QString &source, const QString &unitName, const TVdProject &project)

@@ -151,13 +151,13 @@ const char MRVPascalGrammar[3463] =
     "<as_class>:{@|_}[({@|#|_})]\r\n"
     "<arraydecl>:array \"[\" [ \"0\" \"..\" ] <real> \"]\"[ of <id>]\r\n";
 
-const char BasicGrammar[3784] =
+const char BasicGrammar[3789] =
     "<program>: [({<uses>|<imports>} )] [( {<globaldecl>|<constdecl>})] [( {<subroutine>|<function>})] <main> \r\n"
     "<main>:[( <statement>[ :])]\r\n"
     "<uses>R:uses <id>[( , <id>)][ ;]\r\n"
     "<imports>R:imports <id>[( , <id>)][ ;]\r\n"
     "<subroutine>:[<subvisibility>~ ]sub <label> {<external>|<inputargs>{ <forward>|[( <statement>[ :])] end sub}}\r\n"
-    "<function>:[<subvisibility>~ ]function <label> {<external>[ as <argtype>]|<inputargs>[ as <argtype>]{ <forward>|[( <statement>[ :])] end function}}\r\n"
+    "<function>:[<subvisibility>~ ]function <label> {<external>[ as~ <argtype>]|<inputargs>[ as~ <argtype>]{ <forward>|[( <statement>[ :])] end function}}\r\n"
     "<subvisibility>:{public|private}\r\n"
     "<external>:lib <filename>[ alias <externalName>] [<callingConvention>] <inputargs>\r\n"
     "<filename>:$\r\n"
@@ -165,12 +165,12 @@ const char BasicGrammar[3784] =
     "<callingConvention>:{stdcall|safecall|cdecl|pascal|register}\r\n"
     "<inputargs>:[\"(\" {<byref>|<byval>}[( , {<byref>|<byval>})] \")\"]\r\n"
     "<forward>:forward\r\n"
-    "<byref>:byref~ <id>[ as <argtype>]\r\n"
-    "<byval>:[byval~] <id>[ as <argtype>]\r\n"
+    "<byref>:byref~ <id>[ as~ <argtype>]\r\n"
+    "<byval>:[byval~] <id>[ as~ <argtype>]\r\n"
     "<argtype>:{@|_}[({@|#|_})]\r\n"
     "<vardecl>:dim~ <varlist>[( , <varlist>)]\r\n"
     "<constdecl>:const~ <id> \"=\" <expression>\r\n"
-    "<varlist>:<id>[( , <id>)][ \"as\" <argtype>][ \"=\" <expression>]\r\n"
+    "<varlist>:<id>[( , <id>)][ \"as\"~ <argtype>][ \"=\" <expression>]\r\n"
     "<globaldecl>:<globalvisibility>~ <varlist>[( , <varlist>)]\r\n"
     "<globalvisibility>:{public|private|dim}\r\n"
     "<statement>:{<constdecl>|<vardecl>|<if>|<for>|<do_loop>|<whileend>|<assign>|<try>|<call>|<case>|<exit>|<return>|<with>}\r\n"

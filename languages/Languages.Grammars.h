@@ -7,4 +7,4 @@ extern const char MRVGrammar[3509];
 // Pascal: 73 rules, 3462 characters, CR LF after every line.
 extern const char MRVPascalGrammar[3463];
 // Basic: 81 rules, 3783 characters, CR LF between lines, none after the last.
-extern const char BasicGrammar[3784];
+extern const char BasicGrammar[3789];

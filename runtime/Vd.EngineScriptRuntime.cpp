@@ -203,14 +203,14 @@ void TVdEngineScriptRuntime::AddUnit(const QString &unitName, const QString &sou
         }
         const QString rewritten = RewriteUnitDirectives(source, hasDesign, formClassName, unitName);
         const bool classUnit = IsClassUnitText(rewritten);
-        unit->SetSourceText(rewritten);
+        // The rewriting keeps every line where the author wrote it, but may put a directive
+        // line in front: the unit reports its positions in the author's lines all the same.
+        unit->SetSourceText(rewritten, int(rewritten.count(QLatin1Char('\n')) - source.count(QLatin1Char('\n'))));
         const QString written = UnifyLineBreaks(sourceCode);
-        if (written == source)
+        if (written == rewritten)
             FWrittenTexts.remove(UpperCase(unitName));
         else
-            FWrittenTexts.insert(UpperCase(unitName), RewriteUnitDirectives(written, hasDesign, formClassName, unitName));
-        // The debugger shows the lines the project wrote, not those of the rewritten text.
-        FDebugger->SetLineOffset(unitName, int(rewritten.count(QLatin1Char('\n')) - source.count(QLatin1Char('\n'))));
+            FWrittenTexts.insert(UpperCase(unitName), written);
 
         if (hasDesign || classUnit) {
             if (hasDesign)
@@ -294,11 +294,11 @@ void TVdEngineScriptRuntime::RunUnit(const QString &unitName)
         unit->VirtualMachine()->Execute();
     } catch (const Exception &e) {
         // The machine's stack dump holds host addresses: the caller sees the text the log sees.
-        const QString adjusted = RedactStackDump(AdjustErrorPosition(e.Message, UnitInput(unit)));
+        const QString adjusted = RedactStackDump(AdjustErrorPosition(e.Message, WrittenTextOf(unit)));
         if (FDebugger->DebugEnabled()) {
             // Held for the debugger until released; then the caller learns the run failed. The
             // hold may have stopped the runtime: the unit is not touched again.
-            FDebugger->HandleScriptException(adjusted, unitName);
+            FDebugger->HandleScriptException(adjusted);
             throw Exception(adjusted);
         }
         EmitLog(Localize(QStringLiteral("[Runtime] Error (RunUnit |[Runtime] HATA (RunUnit ")) + unitName +
@@ -329,7 +329,7 @@ void TVdEngineScriptRuntime::RunProc(const QString &procPath)
         unit->VirtualMachine()->ExecuteSubroutine(procPath.mid(dot + 1));
     } catch (const Exception &e) {
         if (FDebugger->DebugEnabled()) {
-            FDebugger->HandleScriptException(e.Message, unitName); // logged there
+            FDebugger->HandleScriptException(e.Message); // logged there
             return;
         }
         EmitLog(Localize(QStringLiteral("[Runtime] Error (RunProc |[Runtime] HATA (RunProc ")) + procPath +

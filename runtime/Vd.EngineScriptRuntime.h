@@ -95,8 +95,8 @@ private:
     TdiDirova *FindUnit(const QString &unitName) const;
     // The unit a compile error's text names ("Unit X: ..."), else fallback.
     const TdiDirova *UnitNamedIn(const QString &message, const TdiDirova *fallback) const;
-    // The unit's text with the lines as the project wrote them (the list-call rewrite undone),
-    // line for line and column for column the text compiled: errors quote their line from it.
+    // The unit's text as the project wrote it (line breaks unified), whose lines and columns the
+    // unit's positions count: errors quote their line from it.
     QString WrittenTextOf(const TdiDirova *unit) const;
 
     std::unique_ptr<TVdScripter> FScripter;

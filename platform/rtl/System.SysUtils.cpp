@@ -277,8 +277,15 @@ qint64 StrToInt64(const QString &s)
     return v;
 }
 
+// As the framework reads an integer, blanks may come before the number and nothing after it
+// (' 42' is 42, '42 ' no integer).
 bool TryStrToInt(const QString &s, int &value)
 {
+    qsizetype first = 0;
+    while (first < s.size() && s[first] == QLatin1Char(' '))
+        ++first;
+    if (first == s.size() || s[first] < QLatin1Char(' ') || s.back() <= QLatin1Char(' '))
+        return false;
     qint64 v = 0;
     if (!TryStrToInt64(s, v))
         return false;

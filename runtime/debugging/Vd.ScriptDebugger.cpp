@@ -34,11 +34,6 @@ QString MessageOf(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
-QString LineKey(const QString &unitName)
-{
-    return Trim(unitName).toUpper();
-}
-
 } // namespace
 
 bool VdPumpEventsOnce()
@@ -127,22 +122,6 @@ void TVdScriptDebugger::InstallPauseHandlers()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Line offsets
-
-void TVdScriptDebugger::SetLineOffset(const QString &unitName, int offset)
-{
-    if (offset == 0)
-        FLineOffsets.remove(LineKey(unitName));
-    else
-        FLineOffsets.insert(LineKey(unitName), offset);
-}
-
-int TVdScriptDebugger::LineOffset(const QString &unitName) const
-{
-    return FLineOffsets.value(LineKey(unitName), 0);
-}
-
-// ---------------------------------------------------------------------------------------------
 // Breakpoints
 
 void TVdScriptDebugger::PrepareDebugInfo()
@@ -218,8 +197,7 @@ void TVdScriptDebugger::SetBreakpoints(const std::vector<TVdBreakpoint> &items)
             continue;
         }
         FScripter->SetCurrentScript(unit);
-        const int offset = LineOffset(unit->UnitName());
-        const int requested = item.Line + offset;
+        const int requested = item.Line;
         const int found = requested > 0 ? ExecutableLineNear(unit->VirtualMachine(), requested) : 0;
         if (found == 0) {
             Log(Format(Localize(QStringLiteral("[Debug] No executable code at %s:%d|"
@@ -232,7 +210,7 @@ void TVdScriptDebugger::SetBreakpoints(const std::vector<TVdBreakpoint> &items)
             if (found != requested)
                 Log(Format(Localize(QStringLiteral("[Debug] Breakpoint moved %s:%d -> %d|"
                                                    "[Debug] Kesme taşındı %s:%d -> %d")),
-                           {item.UnitName, item.Line, found - offset}));
+                           {item.UnitName, item.Line, found}));
         } catch (const std::exception &e) {
             Log(Format(Localize(QStringLiteral("[Debug] Could not set %s:%d (%s)|[Debug] Ayarlanamadı %s:%d (%s)")),
                        {item.UnitName, item.Line, MessageOf(e)}));
@@ -387,9 +365,7 @@ TVdDebugState TVdScriptDebugger::GetDebugState()
                                      ? current->VirtualMachine()
                                      : (debugUnit ? debugUnit->VirtualMachine() : nullptr);
     if (machine) {
-        const int line = std::max(machine->DebugExecutionLine(), 0);
-        const int offset = LineOffset(state.UnitName);
-        state.Line = line > offset ? line - offset : line;
+        state.Line = std::max(machine->DebugExecutionLine(), 0);
     }
 
     if (state.UnitName.isEmpty())
@@ -547,13 +523,11 @@ void TVdScriptDebugger::ReleaseAllHolds()
         debugger->ReleaseHold();
 }
 
-void TVdScriptDebugger::HandleScriptException(const QString &message, const QString &runUnitName)
+void TVdScriptDebugger::HandleScriptException(const QString &message)
 {
     FExceptionText = CompactErrorText(message);
     FExceptionUnit = ErrorUnitOf(message);
-    const int line = ErrorLineOf(message);
-    const int offset = LineOffset(FExceptionUnit.isEmpty() ? runUnitName : FExceptionUnit);
-    FExceptionLine = line > offset ? line - offset : line;
+    FExceptionLine = ErrorLineOf(message);
 
     FExceptionPaused = true;
     FPauseLatched = true;

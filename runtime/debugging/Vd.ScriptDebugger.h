@@ -54,9 +54,6 @@ public:
     void SetOnDebugPaused(TVdDebugPausedEvent handler) { FOnDebugPaused = std::move(handler); }
 
     // --- What the runtime calls ----------------------------------------------------------------
-    // Lines the runtime put in front of the unit's own text (negative: lines it took away).
-    void SetLineOffset(const QString &unitName, int offset);
-    int LineOffset(const QString &unitName) const;
     // Addresses resolved and source positions expanded in every unit, so breakpoints can be
     // placed and a pause can name its line at once. Failures cost only the debugger its lines.
     void PrepareDebugInfo();
@@ -64,9 +61,8 @@ public:
     void BreakpointStopped();
 
     // A run raised while debugging is on: records the error, tells the front end and holds the
-    // run on it until released. runUnitName is the unit that ran, for the line offset when the
-    // message names no unit. Returns when the hold ends.
-    void HandleScriptException(const QString &message, const QString &runUnitName);
+    // run on it until released. Returns when the hold ends.
+    void HandleScriptException(const QString &message);
     // Ends the hold (Stop, a close request); the recorded error stays readable until cleared.
     void ReleaseHold();
     bool Holding() const { return FExceptionPaused; }
@@ -111,7 +107,6 @@ private:
     QString FExceptionText;
     QString FExceptionUnit;
     int FExceptionLine = 0;
-    QHash<QString, int> FLineOffsets; // by upper-cased unit name
 };
 
 // Handles posted events and at most one round of the event loop, waiting up to 0.1 s for one.

@@ -434,9 +434,13 @@ void PartProc(void *, M *m)
 
 constexpr TDateTime kUnixEpoch = 25569; // 1970-01-01 as a day count
 
+// The whole seconds elapsed since the epoch, counted in exact milliseconds: 00:00:01.6 is second
+// 1 and 23:59:59.500 still the day's last second; before the epoch the count goes down, so
+// 23:59:59.500 of 1969-12-31 is second -1.
 void DateTimeToUnixProc(void *, M *m)
 {
-    ReturnInt64(m, std::int64_t(std::round((DateArg(m, 0) - kUnixEpoch) * 86400.0)));
+    const std::int64_t ms = DateTimeToUnixMs(DateArg(m, 0));
+    ReturnInt64(m, ms / kMsPerSecond - (ms % kMsPerSecond < 0 ? 1 : 0));
 }
 
 void UnixToDateTimeProc(void *, M *m)

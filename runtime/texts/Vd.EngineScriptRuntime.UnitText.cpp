@@ -322,6 +322,20 @@ QString FormClassNameOf(const QString &convertedDesign, const QString &unitName)
     return m.hasMatch() ? m.captured(1) : QStringLiteral("T") + unitName;
 }
 
+namespace {
+
+// A directive written over several lines becomes one commented line, followed by the line
+// breaks it took, so that the lines after it stay where the author wrote them.
+QString WithLineBreaksOf(QString directive, const QRegularExpressionMatch &m)
+{
+    const qsizetype lost = m.capturedView(0).count(QLatin1Char('\n')) - directive.count(QLatin1Char('\n'));
+    if (lost > 0)
+        directive += QString(lost, QLatin1Char('\n'));
+    return directive;
+}
+
+} // namespace
+
 QString RewriteUnitDirectives(const QString &source, bool hasDesign, const QString &formClassName,
                               const QString &unitName)
 {
@@ -332,7 +346,7 @@ QString RewriteUnitDirectives(const QString &source, bool hasDesign, const QStri
             CaseInsensitive(R"((?://[ \t]*)?\{\$FORM\s*([^,\}]+?)\s*,\s*([^\}]+?)\s*\})");
         if (formTest.match(result).hasMatch())
             result = ReplaceMatches(result, formDirective, [&](const QRegularExpressionMatch &m) {
-                return QStringLiteral("//{$FORM ") + formClassName + QStringLiteral(", ") + m.captured(2);
+                return WithLineBreaksOf(QStringLiteral("//{$FORM ") + formClassName + QStringLiteral(", ") + m.captured(2), m);
             });
         else
             result = QStringLiteral("//{$FORM ") + formClassName + QStringLiteral(", ") + unitName +
@@ -341,13 +355,13 @@ QString RewriteUnitDirectives(const QString &source, bool hasDesign, const QStri
     static const QRegularExpression bracedClass =
         CaseInsensitive(R"((?://[ \t]*)?\{\$CLASS\s+T\{([A-Za-z_][A-Za-z0-9_]*)\}\s*\}?)");
     result = ReplaceMatches(result, bracedClass, [](const QRegularExpressionMatch &m) {
-        return QStringLiteral("//{$CLASS T") + m.captured(1) + QLatin1Char('}');
+        return WithLineBreaksOf(QStringLiteral("//{$CLASS T") + m.captured(1) + QLatin1Char('}'), m);
     });
     static const QRegularExpression classTest = CaseInsensitive(R"(\{\$CLASS\s)");
     static const QRegularExpression classDirective = CaseInsensitive(R"((?://[ \t]*)?\{\$CLASS\s*([^\}]+?)\s*\})");
     if (classTest.match(result).hasMatch())
         result = ReplaceMatches(result, classDirective, [](const QRegularExpressionMatch &m) {
-            return QStringLiteral("//{$CLASS ") + m.captured(1) + QLatin1Char('}');
+            return WithLineBreaksOf(QStringLiteral("//{$CLASS ") + m.captured(1) + QLatin1Char('}'), m);
         });
     return result;
 }

@@ -30,7 +30,8 @@ QString ConvertDesignEvents(const QString &design, const QString &unitName);
 QString FormClassNameOf(const QString &convertedDesign, const QString &unitName);
 
 // Turns "{$FORM ...}" (design units only; added when missing) and "{$CLASS ...}" into the
-// commented directives "//{$FORM TClass, File" and "//{$CLASS TName}" the dialects read.
+// commented directives "//{$FORM TClass, File" and "//{$CLASS TName}" the dialects read. The
+// author's lines stay where they were: only a missing form directive adds a line, in front.
 QString RewriteUnitDirectives(const QString &source, bool hasDesign, const QString &formClassName,
                               const QString &unitName);
 

@@ -18,7 +18,7 @@ TEST(ConvertTest, VariantToIntegerFollowsTheEngineRules)
 {
     struct Case { Variant Value; std::int32_t Expected; } cases[] = {
         {Variant(2.5), 2}, {Variant(3.5), 4}, {Variant("2,5"), 2}, {Variant("-7.5"), -8},
-        {Variant("1e3"), 1000}, {Variant("  42 "), 42}, {Variant("$FF"), 255}, {Variant(-2147483648.0), INT32_MIN},
+        {Variant("1e3"), 1000}, {Variant("  42 "), 42}, {Variant("$FF"), 0}, {Variant("0x10"), 0}, {Variant(-2147483648.0), INT32_MIN},
         {Variant(true), 1}, {Variant(false), 0}, {Variant::Null(), 0}, {Variant(), 0},
         {Variant(qint64(-5)), -5}, {Variant::CurrencyScaled(25000), 2},
     };
@@ -37,7 +37,7 @@ TEST(ConvertTest, TextReadsAsItsNumericPrefixAndStrictlyOnlyWhenAsked)
         std::int32_t Integer;
     } texts[] = {{"abc", 0, 0},   {"12abc", 12, 12},   {"", 0, 0},    {"   ", 0, 0},    {"1,234.5", 1.234, 1},
                  {"1.2.3", 1.2, 1}, {"e5", 0, 0},       {"--1", 0, 0}, {"  42xyz", 42, 42}, {"12 34", 12, 12},
-                 {"-7.5x", -7.5, -8}};
+                 {"-7.5x", -7.5, -8}, {"$10", 0, 0}, {"0x10", 0, 0}}; // hexadecimal alike in every reader
     for (const auto &t : texts) {
         SCOPED_TRACE(t.Text);
         const Variant v{QString::fromLatin1(t.Text)};

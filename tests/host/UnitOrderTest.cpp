@@ -25,21 +25,23 @@ QStringList Order(const TVdProject &p)
 
 } // namespace
 
+// The clause is completed in place, every line of the unit staying where its author wrote it
+// (errors name the author's lines).
 TEST(UnitOrder, ImplicitUses)
 {
     const TVdProject p = Project({{"Main", "", ""}, {"Tools", "", ""}, {"Lib", "", ""}, {"My.Unit", "", ""}});
     struct Case {
         const char *unit, *source, *result;
     } cases[] = {
-        {"Main", "begin Tools.Run; end.", "uses Tools;\nbegin Tools.Run; end."},
+        {"Main", "begin Tools.Run; end.", "uses Tools; begin Tools.Run; end."}, // on the first line
         {"Main", "uses Lib;\nbegin Tools . Run; end.", "uses Lib,Tools;\nbegin Tools . Run; end."},
-        {"Main", "  uses\n  Lib;\nx := tools.Run;", "uses Lib,Tools;\nx := tools.Run;"},
+        {"Main", "  uses\n  Lib;\nx := tools.Run;", "  uses\n  Lib,Tools;\nx := tools.Run;"}, // lines kept
         {"Main", "uses tools;\nTools.Run;", "uses tools;\nTools.Run;"},             // already listed
         {"Main", "var\n  Tools: TvdUnit;\nTools.Run;", "var\n  Tools: TvdUnit;\nTools.Run;"}, // a variable
         {"Main", "s := 'Tools.Run'; // Tools.Run\n{ Tools.Run }", "s := 'Tools.Run'; // Tools.Run\n{ Tools.Run }"},
         {"Tools", "Tools.Helper;", "Tools.Helper;"}, // never itself
         {"Main", "MyTools.Run;", "MyTools.Run;"},   // a word that only ends with the name
-        {"Main", "My.Unit.Go; Lib.X;", "uses Lib,My.Unit;\nMy.Unit.Go; Lib.X;"},
+        {"Main", "My.Unit.Go; Lib.X;", "uses Lib,My.Unit; My.Unit.Go; Lib.X;"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(AddImplicitUses(c.source, c.unit, p), c.result) << c.source;

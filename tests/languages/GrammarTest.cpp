@@ -60,7 +60,7 @@ const std::vector<Dialect> &Dialects()
          Words({"begin", "end", "var", "try", "except", "finally", "do", "if", "then", "while", "for",
                 "repeat", "until", "case", "with", "not", "and", "or", "xor", "div", "mod", "shl", "shr",
                 "is", "as", "procedure", "function", "program", "to", "step", "const", "forward"})},
-        {"bas", BasicGrammar, &BasicGrammarTables, 3783, 81, 56, u'"',
+        {"bas", BasicGrammar, &BasicGrammarTables, 3788, 81, 56, u'"',
          {{"'", "\n", ""}, {"REM ", "\n", " :\r\n"}, {"#", "\n", " :\r\n"}},
          Words({"sub", "uses", "imports", "function", "end", "if", "then", "else", "elseif", "do", "loop",
                 "until", "for", "to", "while", "step", "next", "select", "case", "with", "dim", "const",

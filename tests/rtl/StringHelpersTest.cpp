@@ -65,7 +65,10 @@ TEST(StringHelpers, OneBasedCopyPosInsertDelete)
 
 TEST(StringHelpers, IntegerConversions)
 {
-    EXPECT_EQ(StrToInt(" 42 "), 42);
+    // Blanks before the number, as the framework reads one; nothing after it.
+    EXPECT_EQ(StrToInt("  42"), 42);
+    for (const char *text : {"42 ", " 42 ", "\t42", "42\n", "", "  ", "- 1"})
+        EXPECT_EQ(StrToIntDef(text, -1), -1) << '"' << text << '"';
     EXPECT_EQ(StrToInt("$FF"), 255);
     EXPECT_EQ(StrToInt("0x10"), 16);
     EXPECT_EQ(StrToInt64("-9223372036854775808"), std::numeric_limits<qint64>::min());

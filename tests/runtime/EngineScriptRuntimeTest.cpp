@@ -7,9 +7,16 @@
 #include "Vd.VandrelRttiBridge.h"
 
 #include "FMX.StdCtrls.h"
+#include "diRunWatch.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -171,6 +178,120 @@ TEST_F(EngineScriptRuntime, RunErrorsAreLoggedAndRaisedWithTheirPosition)
     log.clear();
     runtime->RunUnit(QStringLiteral("Nowhere"));
     EXPECT_EQ(log, QStringList({"[Runtime] Error: unit not found Nowhere"}));
+}
+
+namespace {
+
+// "r,c" of the first "Source position: r,c" in text; empty when there is none.
+QString PositionIn(const QString &text)
+{
+    static const QRegularExpression position(QStringLiteral(R"(Source position: (\d+,\d+))"));
+    return position.match(text).captured(1);
+}
+
+} // namespace
+
+// A form unit without a form directive gets one in front, a class unit's directive (also one
+// written over several lines) is rewritten in place: whatever the runtime does to the text,
+// every position a unit reports is the one its author wrote, the same as the text gives as a
+// plain unit. At compile time, in the main block, in a routine run by name, and in what the
+// script reads of its error.
+TEST_F(EngineScriptRuntime, ErrorsNameTheAuthorsLinesWhateverTheRuntimeAddsToTheText)
+{
+    const struct {
+        const char *name;
+        const char *source;
+        const char *design;
+        const char *run; // a unit or unit.routine; empty: the error is the compile's
+        int line;
+    } cases[] = {
+        {"form unit, compile", "procedure Work;\nvar a;\nbegin\n  a := 1 +;\nend;\nbegin\nend.", kForm2Design, "", 4},
+        {"form unit, main block", "var a;\nbegin\n  a := 1;\n  a := StrToInt('x');\nend.", kForm2Design, "Form2", 4},
+        {"form unit, routine", "procedure Work;\nvar a;\nbegin\n\n  a := StrToInt('x');\nend;\nbegin\nend.",
+         kForm2Design, "Form2.Work", 5},
+        {"form unit with its own directive", "{$FORM TForm2,\n  Form2}\nbegin\n  StrToInt('x');\nend.", kForm2Design,
+         "Form2", 4},
+        {"class unit over two lines, compile", "{$CLASS\n  TShape}\nvar x;\nbegin\n  x := ;\nend.", "", "", 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // What the unit reports, as the runtime's log and the text the run raises hold it.
+        const auto outcome = [&](const char *unitName, const char *design) {
+            runtime = TVdEngineScriptRuntime::Create();
+            runtime->SetLogHandler([this](const QString &line) { log << line; });
+            log.clear();
+            runtime->Prepare();
+            QString raised;
+            try {
+                runtime->AddUnit(QStringLiteral("Main"), QStringLiteral("begin\nend."), QString());
+                runtime->AddUnit(QString::fromLatin1(unitName), QString::fromUtf8(c.source), QString::fromUtf8(design));
+                runtime->Compile();
+                QString run = QString::fromLatin1(c.run);
+                run.replace(QStringLiteral("Form2"), QString::fromLatin1(unitName));
+                if (run.contains(QLatin1Char('.')))
+                    runtime->RunProc(run);
+                else
+                    runtime->RunUnit(run);
+            } catch (const Exception &e) {
+                raised = e.Message;
+            }
+            return log.join(QLatin1Char('\n')) + QLatin1Char('\n') + raised;
+        };
+        const QString hosted = outcome("Form2", c.design);
+        const QString plain = outcome("Plain", "");
+        const QString position = PositionIn(hosted);
+        EXPECT_EQ(position.section(QLatin1Char(','), 0, 0).toInt(), c.line) << qPrintable(hosted);
+        EXPECT_EQ(position, PositionIn(plain)) << qPrintable(plain);
+        if (!*c.run) { // the explanation names and quotes the same line
+            const QString line = QString::number(c.line);
+            EXPECT_TRUE(hosted.contains(QStringLiteral("(Line ") + line + QStringLiteral(", column "))) << qPrintable(hosted);
+            EXPECT_TRUE(hosted.contains(QStringLiteral("  Source line ") + line + QStringLiteral(": x := ;")) ||
+                        hosted.contains(QStringLiteral("  Source line ") + line + QStringLiteral(": a := 1 +;")))
+                << qPrintable(hosted);
+        }
+    }
+
+    // The line a script reads of the error it caught.
+    runtime = TVdEngineScriptRuntime::Create();
+    Load({{"Main", "begin\nend.", ""},
+          {"Form2", "begin\n  try\n    StrToInt('x');\n  except\n    ShowMessage(IntToStr(LastExceptionLine));\n  end;\nend.",
+           kForm2Design}});
+    runtime->RunUnit(QStringLiteral("Form2"));
+    EXPECT_EQ(dialogs.Shown, QStringList({"3"}));
+}
+
+// A stop wakes a sleeping script at once, from any thread: VandrelSleep, Sleep and a
+// SleepAndCall with nothing to call afterwards end within milliseconds of it, not at the end
+// of a slice of their wait.
+TEST_F(EngineScriptRuntime, AStopEndsASleepAtOnce)
+{
+    for (const char *call : {"VandrelSleep(60000)", "Sleep(60000)", "SleepAndCall(60000, '', '')"}) {
+        SCOPED_TRACE(call);
+        runtime = TVdEngineScriptRuntime::Create();
+        const std::string source = std::string("begin\n  ") + call + ";\n  ShowMessage('after');\nend.";
+        Load({{"Main", source.c_str(), ""}});
+        QElapsedTimer clock;
+        clock.start();
+        std::atomic<qint64> stoppedAt{0};
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            stoppedAt = clock.nsecsElapsed();
+            TdiRunWatch::Stop();
+        });
+        bool stopped = false;
+        try {
+            runtime->RunUnit(QStringLiteral("Main"));
+        } catch (const EdiScriptStopped &) {
+            stopped = true;
+        }
+        const qint64 ended = clock.nsecsElapsed();
+        stopper.join();
+        TdiRunWatch::EndStop();
+        EXPECT_TRUE(stopped);
+        EXPECT_GE(ended, 100'000'000) << "the sleep ended before the stop";
+        EXPECT_LT(ended - stoppedAt, 10'000'000) << "the stop ended the sleep after " << (ended - stoppedAt) / 1000 << " us";
+        EXPECT_TRUE(dialogs.Shown.isEmpty());
+    }
 }
 
 TEST_F(EngineScriptRuntime, AdjustErrorPositionMovesOffABlankLine)

@@ -130,8 +130,9 @@ namespace {
 
 // Fixtures that need the project's script API: tests/scripts/<dialect>/runtime/NAME.<dialect>,
 // run by `vdrun --runtime` with NAME.out as the expected standard output; every run succeeds (a
-// fixture prints the errors it provokes and catches). They live apart from the plain runner's
-// fixtures, which run without the project's API.
+// fixture prints the errors it provokes and catches). NAME.fmx beside it is its form design,
+// which makes it a form unit. They live apart from the plain runner's fixtures, which run
+// without the project's API.
 class RuntimeFixtures : public testing::TestWithParam<const char *> {};
 
 TEST_P(RuntimeFixtures, PrintTheirExpectedOutput)
@@ -149,6 +150,10 @@ TEST_P(RuntimeFixtures, PrintTheirExpectedOutput)
         ASSERT_TRUE(temp.isValid());
         const QDir work(temp.path());
         ASSERT_TRUE(QFile::copy(dir.filePath(name), work.filePath(name)));
+        const QString design = QFileInfo(name).completeBaseName() + QStringLiteral(".fmx");
+        if (dir.exists(design)) {
+            ASSERT_TRUE(QFile::copy(dir.filePath(design), work.filePath(design)));
+        }
         QFile expectedFile(dir.filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".out")));
         ASSERT_TRUE(expectedFile.open(QIODevice::ReadOnly)) << "no expected output";
         const QString expected = QString::fromUtf8(expectedFile.readAll());
@@ -200,5 +205,44 @@ TEST(VdrunRuntime, AnErrorInAListAddLineQuotesTheLineAsWritten)
         const QRegularExpressionMatch expected = position.match(reference.Err);
         ASSERT_TRUE(at.hasMatch() && expected.hasMatch()) << qPrintable(run.Err) << qPrintable(reference.Err);
         EXPECT_EQ(at.captured(1), expected.captured(1));
+    }
+}
+
+// A form unit (a design beside it) gets a directive line in front of its text: the errors it
+// does not catch, at compile time and at run time, still name the line and column the author
+// wrote, quote that line and match the same text run as a plain unit.
+TEST(VdrunRuntime, UncaughtErrorsNameTheAuthorsLines)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QDir dir(temp.path());
+    const struct {
+        const char *name;
+        const char *source;
+        const char *quoted;
+    } cases[] = {
+        {"compile", "var a;\nbegin\n  a := 1;\n  a := 1 +;\nend.\n", "Source line 4: a := 1 +;"},
+        {"run", "var a;\nbegin\n  a := 1;\n  a := StrToInt('x');\nend.\n", nullptr},
+    };
+    static const QRegularExpression position(QStringLiteral(R"(Source position: (\d+),(\d+))"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray form = QByteArray("form_") + c.name;
+        Write(dir, (form + ".pas").constData(), c.source);
+        Write(dir, (form + ".fmx").constData(), "object Form1: TForm1\n  Caption = 'x'\nend\n");
+        const QByteArray plain = QByteArray("plain_") + c.name;
+        Write(dir, (plain + ".pas").constData(), c.source);
+
+        const TRun run = RunRuntime(dir, (form + ".pas").constData());
+        const TRun reference = RunRuntime(dir, (plain + ".pas").constData());
+        EXPECT_EQ(run.Code, 1);
+        const QRegularExpressionMatch at = position.match(run.Err);
+        ASSERT_TRUE(at.hasMatch()) << qPrintable(run.Err);
+        EXPECT_EQ(at.captured(1), "4") << qPrintable(run.Err);
+        EXPECT_EQ(at.captured(0), position.match(reference.Err).captured(0)) << qPrintable(reference.Err);
+        if (c.quoted) {
+            EXPECT_TRUE(run.Err.contains(QStringLiteral("(Line 4, column "))) << qPrintable(run.Err);
+            EXPECT_TRUE(run.Err.contains(QString::fromLatin1(c.quoted))) << qPrintable(run.Err);
+        }
     }
 }

@@ -220,6 +220,7 @@ bool TdiDirova::BindingWordOf(const TSimplifiedCode *code, std::int64_t &word) c
 void TdiDirova::GetRowColFromSource(int offset, int &row, int &col) const
 {
     FParser->RowColOf(offset, row, col);
+    row = AuthorRow(row);
 }
 
 void TdiDirova::ExpandDebugInfo(bool requiresCompilation)
@@ -256,7 +257,7 @@ void TdiDirova::ExpandDebugInfo(bool requiresCompilation)
                     ++before;
                 while (before > 0 && lineFeeds[before - 1] >= p)
                     --before;
-                line = 1 + int(before);
+                line = AuthorRow(1 + int(before));
                 col = before == 0 ? p : p - lineFeeds[before - 1];
             }
             code->vDebugInfo = PackDebugInfo(line, col);

@@ -125,11 +125,12 @@ void TdiDirova::SetSourceCode(const TStrings &lines)
     TStringList &own = SourceLines();
     own.Assign(lines);
     FSourceLinesStale = false;
+    FHeadLines = 0;
     FParser->SetStrings(own);
     SourceChanged();
 }
 
-void TdiDirova::SetSourceText(const QString &text)
+void TdiDirova::SetSourceText(const QString &text, int headLines)
 {
     if (FRollingBack || MachineRunning()) {
         TStringList lines;
@@ -141,6 +142,7 @@ void TdiDirova::SetSourceText(const QString &text)
     if (FSourceCode)
         FSourceCode->Clear();
     FSourceLinesStale = true;
+    FHeadLines = headLines > 0 ? headLines : 0;
     FParser->SetStringsText(text);
     SourceChanged();
 }
@@ -220,13 +222,13 @@ void TdiDirova::InstructionRowCol(const TSimplifiedCode *code, int &row, int &co
         row = int(std::uint32_t(code->vDebugInfo) & 0xFFFFF);
         col = int(std::uint32_t(code->vDebugInfo) >> 20);
     } else {
-        FParser->RowColOf(code->vDebugInfo, row, col);
+        PositionToRowCol(code->vDebugInfo, row, col);
     }
 }
 
 void TdiDirova::PositionToRowCol(int position, int &row, int &col) const
 {
-    FParser->RowColOf(position, row, col);
+    GetRowColFromSource(position, row, col);
 }
 
 QString TdiDirova::SourcePositionText(std::int32_t debugInfo) const

@@ -118,7 +118,11 @@ public:
     // refused with EdiDirovaerFatal; otherwise the parser follows it and the unit is cleared.
     const TStrings &SourceCode() const;
     void SetSourceCode(const TStrings &lines);
-    void SetSourceText(const QString &text);
+    // headLines: the lines a host put before the author's text (a directive line of its own).
+    // Every position the unit reports (compile errors, run-time errors, the lines of its code
+    // that a debugger and a script see) counts the author's lines, not those.
+    void SetSourceText(const QString &text, int headLines = 0);
+    int HeadLines() const { return FHeadLines; }
     QString SourceText() const { return SourceCode().GetText(); }
 
     const QString &UnitName() const { return FUnitName; }
@@ -390,6 +394,8 @@ protected:
 
 private:
     void SourceChanged();
+    // A row of the text as parsed, as a row of the author's text (the head lines off).
+    int AuthorRow(int row) const { return row > FHeadLines ? row - FHeadLines : (row > 0 ? 1 : row); }
     void ClearCode();
     void ClearLabels();
     void ClearStacks();
@@ -451,6 +457,7 @@ private:
     bool FSilentCompiled = false;
     bool FSolvedAddressing = false;
     bool FExpandedDebugInfo = false;
+    int FHeadLines = 0;
     std::unique_ptr<TdiUsedUnits> FUsedUnits;
     bool FRollingBack = false;
     bool FSilentCompiling = false;

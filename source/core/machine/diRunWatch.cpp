@@ -97,6 +97,19 @@ TClockFollower &Follower()
     return *follower;
 }
 
+// What a sleep waits on: a stop wakes it at once, from any thread. Never freed either: a sleep
+// on another thread may still wait when the process ends.
+struct TStopSignal {
+    std::mutex Mutex;
+    std::condition_variable Woken;
+};
+
+TStopSignal &StopSignal()
+{
+    static TStopSignal *const signal = new TStopSignal;
+    return *signal;
+}
+
 } // namespace
 
 void TdiRunWatch::SetPrompt(TPrompt prompt, int periodMs)
@@ -147,6 +160,10 @@ bool TdiRunWatch::Overdue()
 void TdiRunWatch::Stop()
 {
     s_attention.fetch_or(kStopping, std::memory_order_relaxed);
+    // Through the sleeps' lock, so that a sleep that has just found no stop is waiting by now
+    // and hears it.
+    { const std::lock_guard lock(StopSignal().Mutex); }
+    StopSignal().Woken.notify_all();
 }
 
 void TdiRunWatch::EndStop()
@@ -209,14 +226,20 @@ void TdiRunWatch::Sleep(int milliseconds)
 {
     if (milliseconds <= 0)
         return;
-    // In slices, so that the question comes in time within a long wait and a stop ends it.
+    // In slices, so that the question comes in time within a long wait; a stop wakes the wait
+    // at once.
     constexpr auto kSlice = std::chrono::milliseconds(50);
     const TSteady::time_point end = TSteady::now() + std::chrono::milliseconds(milliseconds);
+    TStopSignal &signal = StopSignal();
     while (!Stopping()) {
         const TSteady::time_point now = TSteady::now();
         if (now >= end)
             return;
-        std::this_thread::sleep_for(std::min<TSteady::duration>(end - now, kSlice));
+        {
+            std::unique_lock lock(signal.Mutex);
+            if (signal.Woken.wait_until(lock, std::min<TSteady::time_point>(end, now + kSlice), [] { return Stopping(); }))
+                return;
+        }
         AskWhenDue();
     }
 }

@@ -71,7 +71,8 @@ bool ReadNumberText(const QString &raw, double &d)
 }
 
 // The numeric family reads text leniently: a text that is no number as a whole gives the value
-// of its longest numeric prefix, 0 when there is none ('  42xyz' is 42, '' is 0).
+// of its longest decimal prefix, 0 when there is none ('  42xyz' is 42, '' is 0, '$10' is 0),
+// for integers and floats alike.
 double NumberOfText(const Variant &v, const char *)
 {
     double d = 0;
@@ -90,14 +91,44 @@ double StrictNumberOfText(const Variant &v, const char *to)
     return d;
 }
 
-// The engine's rounding of floats and text, as a 64-bit integer; a whole-number text is read
-// exactly (also in hexadecimal, "$FF" or "0xFF"), so that large integers keep their last digits.
+// A whole decimal number, blanks around it allowed, read exactly: the integer a number text
+// spells keeps its last digits beyond a double's 53 bits. False for anything else (a fraction,
+// an exponent, hexadecimal, a number beyond 64 bits): those read as the family reads every text.
+bool ExactDecimal(const QString &text, qint64 &value)
+{
+    const char16_t *c = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *end = c + text.size();
+    while (c < end && *c <= u' ')
+        ++c;
+    while (end > c && end[-1] <= u' ')
+        --end;
+    const bool negative = c < end && *c == u'-';
+    if (c < end && (*c == u'-' || *c == u'+'))
+        ++c;
+    if (c == end)
+        return false;
+    const quint64 limit = quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
+    quint64 n = 0;
+    for (; c < end; ++c) {
+        if (*c < u'0' || *c > u'9')
+            return false;
+        const unsigned digit = unsigned(*c - u'0');
+        if (n > (limit - digit) / 10)
+            return false;
+        n = n * 10 + digit;
+    }
+    value = negative ? qint64(0 - n) : qint64(n);
+    return true;
+}
+
+// The engine's rounding of floats and text, as a 64-bit integer; a whole decimal text is read
+// exactly, so that large integers keep their last digits.
 std::int64_t RoundedOf(const Variant &v, TFamily family, const char *to)
 {
     if (family != fText)
         return RoundHalfEven(FloatOf(v));
     qint64 exact = 0;
-    if (TryStrToInt64(v.RawText(), exact))
+    if (ExactDecimal(v.RawText(), exact))
         return exact;
     const double d = NumberOfText(v, to);
     if (std::isnan(d) || !(std::fabs(d) < 9223372036854775808.0))
@@ -225,7 +256,7 @@ std::uint64_t VariantToUInt64(const Variant &v)
     }
     case fFloat: case fText: {
         if (f == fText) {
-            if (qint64 exact = 0; TryStrToInt64(value.RawText(), exact)) {
+            if (qint64 exact = 0; ExactDecimal(value.RawText(), exact)) {
                 if (exact < 0)
                     Overflow(value.VType(), "UInt64");
                 return std::uint64_t(exact);
