@@ -162,6 +162,7 @@ begin
       DoStep('First'); DoStep('Next');
       DoStep('Edit'); SetT('y'); DoStep('Post');
       Check;
+      if not Fired then Emit('never raised ' + IntToStr(N)); // the case tried nothing
       D.Free;
       Emit('done ' + IntToStr(N));
     end;
