@@ -755,7 +755,17 @@ void TVdJsonQuery::SetJSON(TStringList *list)
 
 void TVdJsonQuery::UpdateDataset()
 {
-    Close();
+    // Every load discards all rows and columns before it rebuilds. The data set's own handlers
+    // run on the way (closing, opening) and may load again: the last load begun is the one
+    // that stands, and an earlier one stops where it finds it.
+    const quint64 load = ++FLoads;
+    for (int tries = 0; Active(); ++tries) {
+        if (tries == 2) // a Close handler opens it again, every time
+            throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+        Close();
+        if (FLoads != load)
+            return;
+    }
     FieldDefs().Clear();
     std::unique_ptr<TJsonRowsReader> reader;
     {
@@ -806,13 +816,35 @@ void TVdJsonQuery::UpdateDataset()
     reader->ReleaseIndex();
     FinishJsonRows(reader->Columns, reader->Rows);
     FieldDefs().Assign(std::move(reader->Columns));
-    std::vector<std::vector<QVariant>> rows = std::move(reader->Rows);
+    FLoadedRows = std::move(reader->Rows);
+    FLoadedDefs = FieldDefs().Generation();
+    FRowsLoaded = true;
     reader.reset();
-    CreateDataSet();
-    DisableControls();
+    // The open stores the rows (InternalOpen), so its AfterOpen handler meets them; an Open
+    // handler's own load, or its own Open, may have taken them already.
+    try {
+        CreateDataSet();
+    } catch (...) {
+        FLoadedRows = {};
+        FRowsLoaded = false;
+        throw;
+    }
+    FLoadedRows = {};
+    FRowsLoaded = false;
+}
+
+void TVdJsonQuery::InternalOpen()
+{
+    TFDMemTable::InternalOpen();
+    if (!FRowsLoaded)
+        return;
+    std::vector<std::vector<QVariant>> rows = std::move(FLoadedRows);
+    FLoadedRows = {};
+    FRowsLoaded = false;
+    if (FieldDefs().Generation() != FLoadedDefs) // a BeforeOpen handler changed the columns
+        throw EDatabaseError(QStringLiteral("%1: the field definitions changed while the JSON rows were loaded")
+                                 .arg(GetName().isEmpty() ? ClassName() : GetName()));
     StoreLoaded(std::move(rows));
-    Resync();
-    EnableControls();
 }
 
 void TVdJsonQuery::Post(bool DoDateSQL)
@@ -836,9 +868,10 @@ void TVdJsonQuery::Post(bool DoDateSQL)
 
 void TVdJsonQuery::Delete()
 {
-    if (TField *deleted = FindField(QStringLiteral("Rec_Deleted"))) {
+    if (FindField(QStringLiteral("Rec_Deleted"))) {
         Edit();
-        deleted->SetValue(qint64(1));
+        // The edit's handlers may have closed or reloaded the data set: the field is found again.
+        FieldByName(QStringLiteral("Rec_Deleted"))->SetValue(qint64(1));
         Post();
         return;
     }
@@ -870,7 +903,8 @@ QString TVdJsonQuery::Value(int ARow, int AFieldIndex)
         return {};
     const int remembered = RecNo();
     SetRecNo(ARow + 1);
-    const QString text = Fields(AFieldIndex)->AsString();
+    const TField *field = Fields(AFieldIndex); // a scroll handler may have closed or reloaded the set
+    const QString text = field ? field->AsString() : QString();
     if (remembered > 0 && remembered <= RecordCount())
         SetRecNo(remembered);
     return text;
@@ -903,6 +937,11 @@ QString TVdJsonQuery::DataSetToJSONString(TDataSet *dataSet)
             dataSet->First();
             bool first = true;
             while (!dataSet->Eof()) {
+                // A scroll handler may have closed the set or loaded other columns into it.
+                if (!dataSet->Active())
+                    throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+                if (dataSet->FieldCount() != count)
+                    throw EDatabaseError(QStringLiteral("The dataset's fields changed while it was written as JSON"));
                 out += first ? QLatin1String("{") : QLatin1String(",{");
                 for (int i = 0; i < count; ++i) {
                     if (i)

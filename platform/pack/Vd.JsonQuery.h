@@ -10,6 +10,7 @@
 #include "Data.MemTable.h"
 
 #include <memory>
+#include <vector>
 
 class TVdJsonQuery : public TFDMemTable {
     Q_OBJECT
@@ -51,7 +52,20 @@ public:
     // set. The cursor goes back where it was.
     Q_INVOKABLE static QString DataSetToJSONString(TDataSet *dataSet);
 
+protected:
+    // Stores the rows the load being made read, when the field definitions are still those the
+    // rows were read for.
+    void InternalOpen() override;
+
 private:
+    // The rows a load read, waiting for the open that stores them, and the generation of the
+    // field definitions they were read for.
+    std::vector<std::vector<QVariant>> FLoadedRows;
+    quint64 FLoadedDefs = 0;
+    bool FRowsLoaded = false;
+    // Counts the loads begun: a load that finds a later one begun from the data set's own events
+    // (its Close or Open handlers) leaves the data set to that one.
+    quint64 FLoads = 0;
     // The text a load came from. CreateFromJSON keeps the caller's text as it is and fills the
     // list only when someone asks for it, so a large result is not split into lines and joined
     // again on the way in.

@@ -776,6 +776,37 @@ void TDataSource::DataEvent(TDataEvent event, TField *field)
 // ---------------------------------------------------------------------------------------------
 // Data set
 
+// The Before events of one operation. While they run, the operation may not be called again
+// (it would raise its own Before events without end, or do twice what the outer call is about
+// to do); once each returns, the data set must be as the operation found it.
+class TDataSet::TBefore {
+public:
+    TBefore(TDataSet &dataSet, TBusy busy, const char *operation, const char *event)
+        : m_dataSet(dataSet), m_busy(busy), m_mark(dataSet.Mark())
+    {
+        if (m_dataSet.m_busy & busy)
+            throw EDatabaseError(QStringLiteral("%1 cannot be called from the dataset's own %2 event")
+                                     .arg(QLatin1String(operation), QLatin1String(event)));
+        m_dataSet.m_busy |= busy;
+    }
+    ~TBefore() { m_dataSet.m_busy &= ~unsigned(m_busy); }
+    TBefore(const TBefore &) = delete;
+    TBefore &operator=(const TBefore &) = delete;
+
+    void Raise(const TDataSetNotifyEvent &event, const char *name)
+    {
+        event(&m_dataSet);
+        Check(name);
+    }
+    // After an event raised by the operation itself.
+    void Check(const char *name) const { m_dataSet.CheckUnchanged(m_mark, name); }
+
+private:
+    TDataSet &m_dataSet;
+    TBusy m_busy;
+    TMark m_mark;
+};
+
 TDataSet::TDataSet(TComponent *owner) : TComponent(owner)
 {
     RegisterDataEventTypes();
@@ -843,6 +874,12 @@ void TDataSet::Refilter()
     if (!Active())
         return;
     CheckBrowseMode();
+    ReapplyFilter();
+    Notify(TDataEvent::deDataSetChange);
+}
+
+void TDataSet::ReapplyFilter()
+{
     TDataFilter filter;
     if (m_filtered) {
         filter = TDataFilter::Parse(m_filter);
@@ -857,15 +894,21 @@ void TDataSet::Refilter()
     m_pos = pos >= 0 ? pos : (StoredCount() > 0 ? 0 : -1);
     m_bof = m_pos <= 0;
     m_eof = StoredCount() == 0;
-    Notify(TDataEvent::deDataSetChange);
+    ++m_changes;
 }
 
 void TDataSet::Refresh()
 {
-    CheckActive();
-    m_beforeRefresh(this);
-    Refilter();
-    m_afterRefresh(this);
+    CheckBrowseMode();
+    {
+        TBefore before(*this, BusyRefresh, "Refresh", "BeforeRefresh");
+        before.Raise(m_beforeRefresh, "BeforeRefresh");
+    }
+    ReapplyFilter();
+    const TMark refreshed = Mark();
+    Notify(TDataEvent::deDataSetChange);
+    if (Still(refreshed))
+        m_afterRefresh(this);
 }
 
 TDataSet::~TDataSet()
@@ -889,6 +932,8 @@ void TDataSet::SetActive(bool active)
         throw EDatabaseError(QStringLiteral("Cannot open or close a dataset while its OnCalcFields runs"));
     if (active) {
         m_beforeOpen(this);
+        if (Active())
+            return; // the handler opened it
         InternalPrepare();
         m_fields.clear();
         m_fields.resize(std::size_t(m_fieldDefs.Count())); // each made when first asked for
@@ -906,26 +951,42 @@ void TDataSet::SetActive(bool active)
             throw;
         }
         m_state = TDataSetState::dsBrowse;
+        ++m_changes;
+        ++m_sessions;
         m_pos = StoredCount() > 0 ? 0 : -1;
         m_bof = true;
         m_eof = StoredCount() == 0;
+        const TMark opened = Mark();
         Notify(TDataEvent::deUpdateState);
+        if (!Still(opened))
+            return;
         Notify(TDataEvent::deDataSetChange);
+        if (!Still(opened))
+            return;
         m_afterOpen(this);
-        if (Active() && m_pos >= 0) // the handler may have closed it again
+        if (Still(opened) && m_pos >= 0) // not when the handler closed it, moved or edited
             m_afterScroll(this);
     } else {
+        const quint64 session = m_sessions;
         m_beforeClose(this);
+        if (!Active() || m_sessions != session)
+            return; // the handler closed it (and may have opened it again)
         m_state = TDataSetState::dsInactive;
+        ++m_changes;
+        ++m_sessions;
         m_buffer.clear();
         m_modified = false;
         InternalClose();
         m_fields.clear();
         m_pos = -1;
         m_bof = m_eof = true;
+        const TMark closed = Mark();
         Notify(TDataEvent::deUpdateState);
+        if (!Still(closed))
+            return;
         Notify(TDataEvent::deDataSetChange);
-        m_afterClose(this);
+        if (Still(closed))
+            m_afterClose(this);
     }
 }
 
@@ -1001,25 +1062,70 @@ void TDataSet::CheckActive() const
         throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
 }
 
+void TDataSet::RequireBrowseMode() const
+{
+    CheckActive();
+    if (Editing())
+        throw EDatabaseError(QStringLiteral("Dataset not in browse mode"));
+}
+
 void TDataSet::CheckBrowseMode()
 {
     CheckActive();
-    if (m_state == TDataSetState::dsEdit || m_state == TDataSetState::dsInsert) {
+    if (Editing()) {
         if (m_modified)
             Post();
         else
             Cancel();
     }
+    RequireBrowseMode(); // a handler of the post or the cancel may have closed it, or begun another edit
+}
+
+TDataSet::TMark TDataSet::Mark() const
+{
+    const bool onRecord = m_pos >= 0 && m_pos < StoredCount();
+    return {m_changes, onRecord ? StoredId(m_pos) : kNoRecord, m_state};
+}
+
+void TDataSet::CheckUnchanged(const TMark &mark, const char *event) const
+{
+    if (Still(mark))
+        return;
+    CheckActive();
+    const bool wasEditing = mark.State == TDataSetState::dsEdit || mark.State == TDataSetState::dsInsert;
+    if (wasEditing && !Editing())
+        throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+    if (!wasEditing && Editing())
+        throw EDatabaseError(QStringLiteral("Dataset not in browse mode"));
+    if (mark.Record != kNoRecord && StoredCount() == 0)
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    throw EDatabaseError(QStringLiteral("The dataset was changed by its %1 event").arg(QLatin1String(event)));
+}
+
+bool TDataSet::ChangeState(TDataSetState state)
+{
+    if (state == m_state)
+        return false;
+    m_state = state;
+    ++m_changes;
+    return true;
 }
 
 void TDataSet::MoveTo(int pos)
 {
-    const bool moved = pos != m_pos;
+    if (pos == m_pos)
+        return;
     m_pos = pos;
-    if (moved) {
-        Notify(TDataEvent::deDataSetScroll);
+    const TMark moved = Mark();
+    Notify(TDataEvent::deDataSetScroll);
+    if (Still(moved))
         m_afterScroll(this);
-    }
+}
+
+void TDataSet::BeforeMove(const char *operation)
+{
+    TBefore before(*this, BusyMove, operation, "BeforeScroll");
+    before.Raise(m_beforeScroll, "BeforeScroll");
 }
 
 void TDataSet::Resync()
@@ -1040,34 +1146,37 @@ void TDataSet::Resync()
     m_pos = StoredCount() > 0 ? 0 : -1;
     m_bof = true;
     m_eof = StoredCount() == 0;
+    ++m_changes;
     Notify(TDataEvent::deDataSetChange);
 }
 
 void TDataSet::First()
 {
     CheckBrowseMode();
-    m_beforeScroll(this);
-    MoveTo(StoredCount() > 0 ? 0 : -1);
+    BeforeMove("First");
+    const int count = StoredCount();
     m_bof = true;
-    m_eof = StoredCount() == 0;
+    m_eof = count == 0;
+    MoveTo(count > 0 ? 0 : -1);
 }
 
 void TDataSet::Last()
 {
     CheckBrowseMode();
-    m_beforeScroll(this);
-    MoveTo(StoredCount() - 1);
+    BeforeMove("Last");
+    const int count = StoredCount();
     m_eof = true;
-    m_bof = StoredCount() == 0;
+    m_bof = count == 0;
+    MoveTo(count - 1);
 }
 
 void TDataSet::Next()
 {
     CheckBrowseMode();
-    m_beforeScroll(this);
+    BeforeMove("Next");
     if (m_pos + 1 < StoredCount()) {
-        MoveTo(m_pos + 1);
         m_bof = m_eof = false;
+        MoveTo(m_pos + 1);
     } else {
         m_eof = true;
     }
@@ -1076,10 +1185,10 @@ void TDataSet::Next()
 void TDataSet::Prior()
 {
     CheckBrowseMode();
-    m_beforeScroll(this);
+    BeforeMove("Prior");
     if (m_pos > 0) {
-        MoveTo(m_pos - 1);
         m_bof = m_eof = false;
+        MoveTo(m_pos - 1);
     } else {
         m_bof = true;
     }
@@ -1088,15 +1197,15 @@ void TDataSet::Prior()
 int TDataSet::MoveBy(int distance)
 {
     CheckBrowseMode();
-    m_beforeScroll(this);
+    BeforeMove("MoveBy");
     const int count = StoredCount();
     if (count == 0)
         return 0;
     const qint64 target = std::clamp<qint64>(qint64(m_pos) + distance, 0, count - 1);
     const int moved = int(target - m_pos);
-    MoveTo(int(target));
     m_bof = distance < 0 && moved != distance;
     m_eof = distance > 0 && moved != distance;
+    MoveTo(int(target));
     return moved;
 }
 
@@ -1114,9 +1223,9 @@ void TDataSet::SetRecNo(int recNo)
     CheckBrowseMode();
     if (recNo < 1 || recNo > StoredCount())
         throw EDatabaseError(QStringLiteral("Record number %1 out of range").arg(recNo));
-    m_beforeScroll(this);
-    MoveTo(recNo - 1);
+    BeforeMove("RecNo");
     m_bof = m_eof = false;
+    MoveTo(recNo - 1);
 }
 
 const QVariant &TDataSet::ActiveValue(int field) const
@@ -1146,18 +1255,6 @@ void TDataSet::SetFieldValue(TField &field, QVariant &&value)
     Notify(TDataEvent::deFieldChange, &field);
 }
 
-void TDataSet::BeginEdit(TDataSetState state, int insertAt)
-{
-    m_insertAt = insertAt;
-    m_modified = false;
-    SetState(state);
-    if (state == TDataSetState::dsInsert) {
-        m_eof = m_bof = false;
-        m_onNewRecord(this);
-    }
-    Notify(TDataEvent::deRecordChange);
-}
-
 void TDataSet::Insert()
 {
     BeginInsert(false);
@@ -1171,45 +1268,83 @@ void TDataSet::Append()
 void TDataSet::BeginInsert(bool atEnd)
 {
     CheckBrowseMode();
-    m_beforeInsert(this);
-    m_beforeScroll(this);
+    {
+        const char *operation = atEnd ? "Append" : "Insert";
+        TBefore before(*this, BusyInsert, operation, "BeforeInsert");
+        before.Raise(m_beforeInsert, "BeforeInsert");
+        before.Raise(m_beforeScroll, "BeforeScroll");
+    }
     m_buffer.assign(m_fields.size(), QVariant());
-    BeginEdit(TDataSetState::dsInsert, atEnd ? StoredCount() : std::max(m_pos, 0));
+    m_insertAt = atEnd ? StoredCount() : std::max(m_pos, 0);
+    m_modified = false;
+    m_eof = m_bof = false;
+    ChangeState(TDataSetState::dsInsert);
+    const TMark inserting = Mark();
+    Notify(TDataEvent::deUpdateState);
+    if (!Still(inserting))
+        return;
+    m_onNewRecord(this);
+    if (!Still(inserting))
+        return;
+    Notify(TDataEvent::deRecordChange);
+    if (!Still(inserting))
+        return;
     m_afterInsert(this);
-    m_afterScroll(this);
+    if (Still(inserting))
+        m_afterScroll(this);
 }
 
 void TDataSet::Edit()
 {
     CheckActive();
-    if (m_state == TDataSetState::dsEdit || m_state == TDataSetState::dsInsert)
+    if (Editing())
         return;
     if (StoredCount() == 0) {
         Append();
         return;
     }
-    m_beforeEdit(this);
+    {
+        TBefore before(*this, BusyEdit, "Edit", "BeforeEdit");
+        before.Raise(m_beforeEdit, "BeforeEdit");
+    }
     m_buffer.resize(m_fields.size());
     for (std::size_t i = 0; i < m_fields.size(); ++i)
         m_buffer[i] = StoredValue(m_pos, int(i));
-    BeginEdit(TDataSetState::dsEdit, m_pos);
-    m_afterEdit(this);
+    m_editId = StoredId(m_pos);
+    m_insertAt = m_pos;
+    m_modified = false;
+    ChangeState(TDataSetState::dsEdit);
+    const TMark editing = Mark();
+    Notify(TDataEvent::deUpdateState);
+    if (!Still(editing))
+        return;
+    Notify(TDataEvent::deRecordChange);
+    if (Still(editing))
+        m_afterEdit(this);
 }
 
 void TDataSet::Post()
 {
     CheckActive();
-    if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
+    if (!Editing())
         throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
-    m_beforePost(this);
+    {
+        TBefore before(*this, BusyPost, "Post", "BeforePost");
+        before.Raise(m_beforePost, "BeforePost");
+    }
     for (std::size_t i = 0; i < m_fields.size(); ++i) { // a field not made yet is as its definition says
         const TField *field = m_fields[i].get();
         if ((field ? field->Required() : m_fieldDefs[int(i)].Required) && m_buffer[i].isNull())
             throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(FieldAt(int(i)).FieldName()));
     }
-    WriteRecord(m_state, m_state == TDataSetState::dsInsert ? -1 : m_pos, m_buffer);
-    if (m_state == TDataSetState::dsInsert)
-        m_pos = StoreInsert(m_insertAt, std::move(m_buffer));
+    const bool inserting = m_state == TDataSetState::dsInsert;
+    // The record edited is the one the edit began on, written by its identity: never another
+    // that came under the cursor since.
+    if (!inserting && (m_pos < 0 || m_pos >= StoredCount() || StoredId(m_pos) != m_editId))
+        throw EDatabaseError(QStringLiteral("The record being edited is no longer under the cursor"));
+    WriteRecord(m_state, inserting ? -1 : m_pos, m_buffer);
+    if (inserting)
+        m_pos = StoreInsert(std::min(m_insertAt, StoredCount()), std::move(m_buffer));
     else
         StoreReplace(m_pos, std::move(m_buffer));
     bool kept = true;
@@ -1224,35 +1359,51 @@ void TDataSet::Post()
         m_bof = m_pos <= 0;
         m_eof = count == 0;
     }
-    SetState(TDataSetState::dsBrowse);
+    ++m_changes;
+    ChangeState(TDataSetState::dsBrowse);
+    const TMark posted = Mark();
+    Notify(TDataEvent::deUpdateState);
+    if (!Still(posted))
+        return;
     Notify(TDataEvent::deDataSetChange);
-    m_afterPost(this);
+    if (Still(posted))
+        m_afterPost(this);
 }
 
 void TDataSet::Cancel()
 {
-    if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
+    if (!Editing())
         return;
     const bool inserting = m_state == TDataSetState::dsInsert;
-    m_beforeCancel(this);
-    if (inserting)
-        m_beforeScroll(this);
+    {
+        TBefore before(*this, BusyCancel, "Cancel", "BeforeCancel");
+        m_beforeCancel(this);
+        if (!Editing())
+            return; // the handler ended the edit itself (or closed the data set)
+        before.Check("BeforeCancel");
+        if (inserting)
+            before.Raise(m_beforeScroll, "BeforeScroll");
+    }
     DropEdit();
+    const TMark cancelled = Mark();
+    Notify(TDataEvent::deUpdateState);
+    if (!Still(cancelled))
+        return;
+    Notify(TDataEvent::deRecordChange);
+    if (!Still(cancelled))
+        return;
     m_afterCancel(this);
-    if (inserting)
+    if (inserting && Still(cancelled))
         m_afterScroll(this);
 }
 
 void TDataSet::DropEdit()
 {
-    if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
-        return;
     m_buffer.clear();
     m_modified = false;
-    SetState(TDataSetState::dsBrowse);
+    ChangeState(TDataSetState::dsBrowse);
     m_bof = m_pos <= 0;
     m_eof = StoredCount() == 0;
-    Notify(TDataEvent::deRecordChange);
 }
 
 void TDataSet::Delete()
@@ -1264,18 +1415,33 @@ void TDataSet::Delete()
     }
     if (StoredCount() == 0)
         throw EDatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
-    m_beforeDelete(this);
-    m_beforeScroll(this);
+    {
+        TBefore before(*this, BusyDelete, "Delete", "BeforeDelete");
+        before.Raise(m_beforeDelete, "BeforeDelete");
+        before.Raise(m_beforeScroll, "BeforeScroll");
+    }
+    const int pos = m_pos;
+    WriteDelete(pos); // may refuse: the record stays, and an edit of it with it
+    const bool wasEditing = Editing();
     DropEdit(); // the record goes, with the changes made to it
-    WriteDelete(m_pos);
-    StoreDelete(m_pos);
+    StoreDelete(pos);
+    ++m_changes;
     const int count = StoredCount();
-    m_pos = std::min(m_pos, count - 1);
+    m_pos = std::min(pos, count - 1);
     m_bof = m_pos <= 0;
     m_eof = count == 0;
+    const TMark deleted = Mark();
+    if (wasEditing) {
+        Notify(TDataEvent::deUpdateState);
+        if (!Still(deleted))
+            return;
+    }
     Notify(TDataEvent::deDataSetChange);
+    if (!Still(deleted))
+        return;
     m_afterDelete(this);
-    m_afterScroll(this);
+    if (Still(deleted))
+        m_afterScroll(this);
 }
 
 void TDataSet::AppendRecord(const QVariantList &values)
@@ -1289,14 +1455,6 @@ void TDataSet::AppendRecord(const QVariantList &values)
         Cancel();
         throw;
     }
-}
-
-void TDataSet::SetState(TDataSetState state)
-{
-    if (state == m_state)
-        return;
-    m_state = state;
-    Notify(TDataEvent::deUpdateState);
 }
 
 void TDataSet::CalculateFields(TDataEvent event)
@@ -1390,9 +1548,9 @@ void TDataSet::GotoBookmark(const TBookmark &bookmark)
         throw EDatabaseError(QStringLiteral("Record not found"));
     quint64 id = 0;
     std::memcpy(&id, bookmark.constData(), sizeof id);
-    m_beforeScroll(this);
-    MoveTo(PositionOfId(id));
+    BeforeMove("GotoBookmark");
     m_bof = m_eof = false;
+    MoveTo(PositionOfId(id)); // there still: the handler changed nothing
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1482,9 +1640,9 @@ bool TDataSet::Locate(const QString &keyFields, const QVariant &keyValues, TLoca
     const int pos = FindKeys(keyFields, keyValues, options);
     if (pos < 0)
         return false;
-    m_beforeScroll(this);
-    MoveTo(pos);
+    BeforeMove("Locate");
     m_bof = m_eof = false;
+    MoveTo(pos);
     return true;
 }
 

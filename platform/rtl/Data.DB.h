@@ -448,6 +448,16 @@ class TDataSet : public TComponent {
     // Delete (BeforeDelete, BeforeScroll, AfterDelete, AfterScroll), moving (BeforeScroll, then
     // AfterScroll when the cursor went to another record) and Refresh (BeforeRefresh,
     // AfterRefresh). A Before handler that raises stops the operation: nothing changes.
+    //
+    // A handler may do anything to its own data set. Once a Before handler returns, the
+    // operation goes on only when the data set is as it was (open, in the same state, on the same
+    // record, the records as they were): otherwise it raises the error for what it finds
+    // ("Cannot perform this operation on a closed dataset", "Dataset not in edit or insert
+    // mode", ...) and writes nothing. Open and Close end quietly when their handler opened or
+    // closed the data set itself, Cancel when its handler ended the edit. An operation called
+    // again from its own Before event raises. Once an After handler, OnNewRecord or a control
+    // told of the change returns, the operation raises its remaining events only while the data
+    // set is still as it left it.
     Q_PROPERTY(TDataSetNotifyEvent BeforeOpen MEMBER m_beforeOpen)
     Q_PROPERTY(TDataSetNotifyEvent AfterOpen MEMBER m_afterOpen)
     Q_PROPERTY(TDataSetNotifyEvent BeforeClose MEMBER m_beforeClose)
@@ -628,8 +638,11 @@ protected:
     // filter is bound to the fields already. The default keeps every record.
     virtual void ApplyFilter(const TDataFilter *filter) { (void)filter; }
     void BeforeDestruction() override;
-    // Posts a modified record (cancels an unmodified one) before the records change under it.
+    // Posts a modified record (cancels an unmodified one) before the records change under it;
+    // raises when a handler of the post or cancel left the data set closed or editing.
     void CheckBrowseMode();
+    // Raises unless the data set is open and neither editing nor inserting.
+    void RequireBrowseMode() const;
 
 private:
     friend class TField;
@@ -643,15 +656,40 @@ private:
     // Raises OnCalcFields when the event read the current record anew (see OnCalcFields).
     void CalculateFields(TDataEvent event);
     void CheckActive() const;
-    void SetState(TDataSetState state);
+    bool Editing() const { return m_state == TDataSetState::dsEdit || m_state == TDataSetState::dsInsert; }
+    // Sets the state without telling anyone; true when it changed (the caller then tells the
+    // links, once it has done all it does).
+    bool ChangeState(TDataSetState state);
+    // Moves the cursor (Bof and Eof set already); a move tells the links and raises AfterScroll.
     void MoveTo(int pos);
     void Notify(TDataEvent event, TField *field = nullptr);
-    void BeginEdit(TDataSetState state, int insertAt);
     void BeginInsert(bool atEnd);
-    // Leaves edit or insert without the changes, telling no Cancel handler.
+    // Leaves edit or insert without the changes, telling no one yet.
     void DropEdit();
 
+    // What an operation finds again after a handler it raised: the count of the changes made
+    // (opened, closed, a state entered or left, records stored, removed, reloaded) and the record
+    // under the cursor. A walk that comes back to the record changes nothing.
+    struct TMark {
+        quint64 Changes = 0;
+        quint64 Record = 0;
+        TDataSetState State = TDataSetState::dsInactive;
+        bool operator==(const TMark &) const = default;
+    };
+    static constexpr quint64 kNoRecord = ~quint64(0);
+    TMark Mark() const;
+    bool Still(const TMark &mark) const { return Mark() == mark; }
+    // Raises the error for what a handler left when the data set is no longer as marked.
+    void CheckUnchanged(const TMark &mark, const char *event) const;
+    // The operations whose Before events run (see TBefore in the source).
+    enum TBusy : unsigned { BusyInsert = 1, BusyEdit = 2, BusyPost = 4, BusyCancel = 8, BusyDelete = 16,
+                            BusyMove = 32, BusyRefresh = 64 };
+    class TBefore;
+    void BeforeMove(const char *operation);
+
     void Refilter();
+    // Refilter's work, telling no one.
+    void ReapplyFilter();
 
     TFieldDefs m_fieldDefs;
     TFieldDefsList *m_fieldDefsObject = nullptr;
@@ -673,6 +711,10 @@ private:
     bool m_bof = true;
     std::vector<QVariant> m_buffer; // the record being edited or inserted
     int m_insertAt = 0;
+    quint64 m_editId = 0; // the record being edited
+    quint64 m_changes = 0; // see TMark
+    quint64 m_sessions = 0; // opens and closes
+    unsigned m_busy = 0; // the operations whose Before events run (TBusy)
     bool m_modified = false;
     int m_disableCount = 0;
     bool m_changedWhileDisabled = false;

@@ -42,6 +42,9 @@ void TFDMemTable::EmptyDataSet()
     if (!Active())
         return;
     Cancel();
+    if (!Active())
+        return; // a handler of the cancel closed it: nothing is left to empty
+    RequireBrowseMode(); // nor may it empty under an edit a handler began
     m_records.clear();
     m_view.clear();
     m_posById.clear();
