@@ -110,6 +110,12 @@ TVdEngineScriptRuntime::TVdEngineScriptRuntime()
         if (FDebugger)
             FDebugger->BreakpointStopped();
     };
+    // Once stopped, the scripts' state is gone: what the project's close frees afterwards raises
+    // no event into them.
+    FScripter->EventBroker().OnExecuteEvent = [this](TdiEventDispatcher *, bool &execute) {
+        if (FStopped)
+            execute = false;
+    };
 }
 
 TVdEngineScriptRuntime::~TVdEngineScriptRuntime()

@@ -40,6 +40,13 @@ void HandleEventException(const std::exception_ptr &error)
     LogException(error);
 }
 
+namespace {
+
+// An error of a handler that a free sets off goes where the event loop's go.
+[[maybe_unused]] const bool kHandlerErrorsReported = (SetHandlerErrorReport(&HandleEventException), true);
+
+} // namespace
+
 void LogException(const std::exception_ptr &error)
 {
     try {

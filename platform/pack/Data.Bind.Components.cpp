@@ -1,12 +1,15 @@
 #include "Data.Bind.Components.h"
 
 #include "FMX.Grid.h"
+#include "System.EventRaising.h"
 
 TBindSourceDB::TBindSourceDB(TComponent *owner) : TComponent(owner), m_own(NewHeld<TDataSource>(nullptr)) {}
 
 TBindSourceDB::~TBindSourceDB()
 {
-    TObject::Free(m_own);
+    // Its data source may be telling its links right now (this source freed by one of their
+    // handlers): then it goes once that is over.
+    FreeQueued(m_own);
 }
 
 TDataSet *TBindSourceDB::GetDataSet() const
@@ -77,6 +80,12 @@ void TLinkGridToDataSource::Reload()
     // the rows wait for the post (or cancel), which tells the link again.
     if (dataSet && (dataSet->State() == TDataSetState::dsEdit || dataSet->State() == TDataSetState::dsInsert))
         return;
+    // Moving through the records raises the data set's scroll events, whose handlers may free
+    // this link, the grid or the data set (their frees wait until the rows are in) or close the
+    // data set (the rows stop there, and the fields are looked up again for every record).
+    TRaisingEvent holding(this);
+    holding.Hold(grid);
+    holding.Hold(dataSet);
     for (const QPointer<TComponent> &column : m_columns)
         if (column)
             TObject::Free(column.data());
@@ -86,7 +95,7 @@ void TLinkGridToDataSource::Reload()
         return;
     }
     const int firstColumn = grid->ColumnCount();
-    std::vector<TField *> fields;
+    std::vector<int> fields; // the indexes of the fields shown
     for (int i = 0; i < dataSet->FieldCount(); ++i) {
         TField *field = dataSet->Fields(i);
         if (!field->Visible())
@@ -95,16 +104,19 @@ void TLinkGridToDataSource::Reload()
         column->SetHeader(field->DisplayLabel());
         column->SetParent(grid);
         m_columns.emplace_back(column);
-        fields.push_back(field);
+        fields.push_back(i);
     }
     grid->SetRowCount(dataSet->RecordCount());
     const int remembered = dataSet->RecNo();
     dataSet->DisableControls();
     try {
         int row = 0;
-        for (dataSet->First(); !dataSet->Eof(); dataSet->Next(), ++row)
+        for (dataSet->First(); dataSet->Active() && !dataSet->Eof(); dataSet->Next(), ++row)
             for (std::size_t c = 0; c < fields.size(); ++c)
-                grid->SetCells(firstColumn + int(c), row, fields[c]->AsString());
+                if (const TField *field = dataSet->Fields(fields[c]))
+                    grid->SetCells(firstColumn + int(c), row, field->AsString());
+        if (!dataSet->Active())
+            grid->SetRowCount(0); // closed by a handler on the way
         if (remembered > 0 && remembered <= dataSet->RecordCount())
             dataSet->SetRecNo(remembered);
     } catch (...) {

@@ -2,6 +2,8 @@
 
 #include "Ux.Grid.h"
 
+#include "System.EventRaising.h"
+
 TUxGridDatabaseAdapter::TUxGridDatabaseAdapter(TComponent *owner) : TComponent(owner)
 {
 }
@@ -75,14 +77,21 @@ void TUxGridDatabaseAdapter::DataEvent(TDataEvent event, TField *)
 
 namespace {
 
-// The fields shown as columns, in order: the visible ones.
-std::vector<TField *> ShownFields(TDataSet &dataSet)
+// The fields shown as columns, in order: the indexes of the visible ones.
+std::vector<int> ShownFields(TDataSet &dataSet)
 {
-    std::vector<TField *> fields;
+    std::vector<int> fields;
     for (int f = 0; f < dataSet.FieldCount(); ++f)
-        if (TField *field = dataSet.Fields(f); field->Visible())
-            fields.push_back(field);
+        if (dataSet.Fields(f)->Visible())
+            fields.push_back(f);
     return fields;
+}
+
+// The text of the field at index of the current record; empty once the field is gone.
+QString FieldText(const TDataSet &dataSet, int index)
+{
+    const TField *field = dataSet.Fields(index);
+    return field ? field->AsString() : QString();
 }
 
 } // namespace
@@ -92,8 +101,15 @@ void TUxGridDatabaseAdapter::LoadAllData()
     TDataSet *dataSet = m_link.DataSet();
     if (!m_grid || !dataSet || !dataSet->Active())
         return;
+    // Moving through the records raises the data set's scroll events, whose handlers may free
+    // this adapter, the grid or the data set (their frees wait until the rows are in) or close
+    // the data set (the rows stop there).
+    TUxGrid *const grid = m_grid;
+    TRaisingEvent holding(this);
+    holding.Hold(grid);
+    holding.Hold(dataSet);
     m_loading = true;
-    const std::vector<TField *> fields = ShownFields(*dataSet);
+    const std::vector<int> fields = ShownFields(*dataSet);
     const int fixedRows = m_grid->FixedRows();
     const int fixedCols = m_grid->FixedColumns();
     const int fieldCount = int(fields.size());
@@ -107,7 +123,7 @@ void TUxGridDatabaseAdapter::LoadAllData()
     m_grid->SetFixedColumns(fixedCols);
     if (fixedRows > 0)
         for (int f = 0; f < fieldCount; ++f)
-            m_grid->SetCells(fixedCols + f, fixedRows - 1, fields[std::size_t(f)]->DisplayLabel());
+            m_grid->SetCells(fixedCols + f, fixedRows - 1, dataSet->Fields(fields[std::size_t(f)])->DisplayLabel());
 
     // Column by column buffers, filled in one pass over the records.
     std::vector<std::vector<QString>> columns(static_cast<std::size_t>(fieldCount));
@@ -116,9 +132,9 @@ void TUxGridDatabaseAdapter::LoadAllData()
     const TBookmark here = dataSet->GetBookmark();
     dataSet->DisableControls();
     try {
-        for (dataSet->First(); !dataSet->Eof(); dataSet->Next())
+        for (dataSet->First(); dataSet->Active() && !dataSet->Eof(); dataSet->Next())
             for (int f = 0; f < fieldCount; ++f)
-                columns[std::size_t(f)].push_back(fields[std::size_t(f)]->AsString());
+                columns[std::size_t(f)].push_back(FieldText(*dataSet, fields[std::size_t(f)]));
         if (dataSet->BookmarkValid(here))
             dataSet->GotoBookmark(here);
     } catch (...) {
@@ -127,9 +143,15 @@ void TUxGridDatabaseAdapter::LoadAllData()
         throw;
     }
     dataSet->EnableControls();
-    for (int f = 0; f < fieldCount; ++f)
-        m_grid->SetColumnTexts(fixedCols + f, fixedRows, std::move(columns[std::size_t(f)]));
     m_loading = false;
+    if (m_grid != grid)
+        return; // a handler gave the adapter another grid, which it has loaded
+    if (!dataSet->Active()) {
+        grid->SetRowCount(fixedRows); // closed by a handler on the way
+        return;
+    }
+    for (int f = 0; f < fieldCount; ++f)
+        grid->SetColumnTexts(fixedCols + f, fixedRows, std::move(columns[std::size_t(f)]));
     m_upToDate = true;
 }
 
@@ -139,9 +161,9 @@ void TUxGridDatabaseAdapter::LoadCurrentRecord()
     if (!dataSet || !dataSet->Active() || dataSet->State() == TDataSetState::dsInsert)
         return; // an inserted record shows once it is posted (a change of the records)
     const int row = m_grid->FixedRows() + dataSet->RecNo() - 1;
-    const std::vector<TField *> fields = ShownFields(*dataSet);
+    const std::vector<int> fields = ShownFields(*dataSet);
     for (std::size_t f = 0; f < fields.size(); ++f)
-        m_grid->SetCells(m_grid->FixedColumns() + int(f), row, fields[f]->AsString());
+        m_grid->SetCells(m_grid->FixedColumns() + int(f), row, FieldText(*dataSet, fields[f]));
 }
 
 void TUxGridDatabaseAdapter::LoadAllDataAndDisconnect()

@@ -4,6 +4,7 @@
 
 #include "System.Classes.Streams.h"
 #include "System.DateUtils.Format.h"
+#include "System.EventRaising.h"
 #include "System.IOUtils.h"
 #include "System.SysUtils.Format.h"
 
@@ -700,9 +701,15 @@ TDataSource::TDataSource(TComponent *owner) : TComponent(owner)
 
 TDataSource::~TDataSource()
 {
-    SetDataSet(nullptr);
-    for (TDataLink *link : std::vector<TDataLink *>(m_links))
-        link->SetDataSource(nullptr);
+    // Its own events stay silent from here (DataEvent); the links hear that it goes.
+    MarkDestroying();
+    DropDataSet();
+    while (!m_links.empty()) {
+        TDataLink *link = m_links.back();
+        ReportingHandlerErrors([link] { link->SetDataSource(nullptr); });
+        if (!m_links.empty() && m_links.back() == link)
+            m_links.pop_back(); // a link that failed to let go is let go of
+    }
 }
 
 TDataLink::~TDataLink()
@@ -731,6 +738,8 @@ TDataSet *TDataLink::DataSet() const
 
 void TDataSource::SetDataSet(TDataSet *dataSet)
 {
+    if (dataSet && dataSet->IsDestroying())
+        dataSet = nullptr; // a data set on its way out takes no new sources
     if (dataSet == m_dataSet)
         return;
     if (m_dataSet) {
@@ -745,6 +754,15 @@ void TDataSource::SetDataSet(TDataSet *dataSet)
     DataEvent(TDataEvent::deDataSetChange, nullptr);
 }
 
+void TDataSource::DropDataSet()
+{
+    if (!m_dataSet)
+        return;
+    std::erase(m_dataSet->m_sources, this);
+    m_dataSet->RemoveFreeNotification(this);
+    m_dataSet = nullptr;
+}
+
 TDataSetState TDataSource::State() const
 {
     return m_dataSet ? m_dataSet->State() : TDataSetState::dsInactive;
@@ -754,9 +772,9 @@ void TDataSource::Notification(TComponent *component, TOperation operation)
 {
     TComponent::Notification(component, operation);
     if (operation == TOperation::opRemove && component == m_dataSet) {
-        std::erase(m_dataSet->m_sources, this);
-        m_dataSet = nullptr;
-        DataEvent(TDataEvent::deDataSetChange, nullptr);
+        // Told while the data set is freed: a handler's error is reported, the free goes on.
+        DropDataSet();
+        ReportingHandlerErrors([this] { DataEvent(TDataEvent::deDataSetChange, nullptr); });
     }
 }
 
@@ -764,10 +782,15 @@ void TDataSource::DataEvent(TDataEvent event, TField *field)
 {
     if (!m_enabled)
         return;
-    if (event == TDataEvent::deUpdateState)
-        m_onStateChange(this);
-    else
-        m_onDataChange(this, field);
+    // A handler may free this source (its free waits until the links are told); a source being
+    // freed raises no event of its own.
+    const TRaisingEvent raising(this);
+    if (!IsDestroying()) {
+        if (event == TDataEvent::deUpdateState)
+            m_onStateChange(this);
+        else
+            m_onDataChange(this, field);
+    }
     for (TDataLink *link : std::vector<TDataLink *>(m_links))
         if (std::find(m_links.begin(), m_links.end(), link) != m_links.end())
             link->DataEvent(event, field);
@@ -913,14 +936,21 @@ void TDataSet::Refresh()
 
 TDataSet::~TDataSet()
 {
-    for (TDataSource *source : std::vector<TDataSource *>(m_sources))
-        source->SetDataSet(nullptr);
+    // Freed without Free: the sources let go without a word (no event from a destructor).
+    while (!m_sources.empty())
+        m_sources.back()->DropDataSet();
 }
 
 void TDataSet::BeforeDestruction()
 {
-    for (TDataSource *source : std::vector<TDataSource *>(m_sources))
-        source->SetDataSet(nullptr);
+    // Each source hears that its data set goes, one at a time (a handler may free the others);
+    // a handler's error is reported and the free goes on.
+    while (!m_sources.empty()) {
+        TDataSource *source = m_sources.back();
+        ReportingHandlerErrors([source] { source->SetDataSet(nullptr); });
+        if (!m_sources.empty() && m_sources.back() == source)
+            source->DropDataSet();
+    }
     TComponent::BeforeDestruction();
 }
 
@@ -1499,8 +1529,19 @@ void TDataSet::Notify(TDataEvent event, TField *field)
             m_changedWhileDisabled = true;
         return;
     }
-    for (TDataSource *source : std::vector<TDataSource *>(m_sources))
-        source->DataEvent(event, field);
+    if (m_sources.empty())
+        return;
+    // The sources' handlers, and the links they tell, may free anything: this data set is held
+    // until the walk is over (a free of it waits), a source freed or moved on the way is skipped,
+    // and once the field told of is gone (the data set closed) nobody is told of it.
+    const TRaisingEvent walk(this);
+    const std::size_t fieldIndex = field ? std::size_t(field->Index()) : 0;
+    for (TDataSource *source : std::vector<TDataSource *>(m_sources)) {
+        if (field && (fieldIndex >= m_fields.size() || m_fields[fieldIndex].get() != field))
+            return;
+        if (std::find(m_sources.begin(), m_sources.end(), source) != m_sources.end())
+            source->DataEvent(event, field);
+    }
 }
 
 void TDataSet::DisableControls()

@@ -320,6 +320,8 @@ private:
     friend class TDataSet;
     friend class TDataLink;
     void DataEvent(TDataEvent event, TField *field);
+    // Leaves the data set without an event.
+    void DropDataSet();
 
     TDataSet *m_dataSet = nullptr;
     std::vector<TDataLink *> m_links;

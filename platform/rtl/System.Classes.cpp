@@ -1,5 +1,6 @@
 #include "System.Classes.h"
 #include "System.Classes.Streams.h"
+#include "System.EventRaising.h"
 #include "System.ObjectOwnership.h"
 #include "System.SysUtils.h"
 
@@ -791,7 +792,10 @@ void TComponent::DestroyComponents()
         TComponent *c = m_components.back();
         m_components.pop_back();
         c->m_owner = nullptr;
-        TObject::Free(c);
+        // One that raises an event (or that a walk holds) leaves the script's sight now and is
+        // freed once that is over, as a script's Free of it would be.
+        if (!DeferFreeWhileRaising(c))
+            TObject::Free(c);
     }
 }
 

@@ -31,6 +31,7 @@ struct TRaisingState {
 thread_local TRaisingState t_state;
 
 TParentOnScreen g_parentOnScreen = nullptr;
+THandlerErrorReport g_handlerErrorReport = nullptr;
 
 // A chain of parents and owners longer than this is not one a form builds.
 constexpr std::size_t kMaxMarksPerEvent = 256;
@@ -50,13 +51,7 @@ public:
         deferred.erase(it); // before the free: it may defer others
         if (!alive)
             return;
-        try {
-            TObject::Free(object);
-        } catch (const std::exception &e) {
-            qWarning("Freeing an object after its event: %s", e.what());
-        } catch (...) {
-            qWarning("Freeing an object after its event failed");
-        }
+        ReportingHandlerErrors([object] { TObject::Free(object); });
     }
 };
 
@@ -82,12 +77,18 @@ void ScheduleReady(TRaisingState &s)
 
 TRaisingEvent::TRaisingEvent(TObject *sender) : m_first(t_state.Marks.size())
 {
-    if (!sender)
-        return;
+    Hold(sender);
+}
+
+void TRaisingEvent::Hold(const TObject *object)
+{
     std::vector<const TObject *> &marks = t_state.Marks;
-    marks.push_back(sender);
+    if (!object || std::find(marks.begin() + std::ptrdiff_t(m_first), marks.end(), object) != marks.end())
+        return;
+    const std::size_t start = marks.size();
+    marks.push_back(object);
     // Breadth first through parents and owners; each object once per event.
-    for (std::size_t i = m_first; i < marks.size() && marks.size() - m_first < kMaxMarksPerEvent; ++i) {
+    for (std::size_t i = start; i < marks.size() && marks.size() - m_first < kMaxMarksPerEvent; ++i) {
         const auto *component = dynamic_cast<const TComponent *>(marks[i]);
         if (!component)
             continue;
@@ -164,6 +165,28 @@ void FreeDeferredObjects()
 std::size_t DeferredFreeCount()
 {
     return t_state.Deferred.size();
+}
+
+void SetHandlerErrorReport(THandlerErrorReport report)
+{
+    g_handlerErrorReport = report;
+}
+
+void ReportHandlerError(const std::exception_ptr &error) noexcept
+{
+    try {
+        if (g_handlerErrorReport) {
+            g_handlerErrorReport(error);
+            return;
+        }
+        std::rethrow_exception(error);
+    } catch (const Exception &e) {
+        qWarning("%s: %s", e.ClassName(), qPrintable(e.Message));
+    } catch (const std::exception &e) {
+        qWarning("A handler failed: %s", e.what());
+    } catch (...) {
+        qWarning("A handler failed");
+    }
 }
 
 void SetParentOnScreen(TParentOnScreen parentOf)

@@ -20,9 +20,18 @@
 // (ProcessMessages, a modal form) runs it in the middle of its event. Such a free goes through
 // FreeQueued and waits in the same way when its object raises.
 //
+// A walk that calls out to handlers (a data set telling its sources, a grid link loading its
+// rows) holds what it walks in the same way: it marks the objects it goes on using afterwards, so
+// a handler's free of any of them waits until the walk is over.
+//
+// An error of a handler raised while an object is freed (its free tells others, who raise their
+// events) cannot reach the code that freed it: the free goes on, and the error goes to the
+// handler-error report (the visual layer installs the global exception handler there).
+//
 // Marks are kept per thread; events reach scripts on the main thread.
 
 #include <cstddef>
+#include <exception>
 
 class TObject;
 
@@ -34,6 +43,10 @@ public:
     ~TRaisingEvent();
     TRaisingEvent(const TRaisingEvent &) = delete;
     TRaisingEvent &operator=(const TRaisingEvent &) = delete;
+
+    // Marks one more object (and what holds it) for the scope's life; only while this scope is
+    // the innermost one. A null object marks nothing.
+    void Hold(const TObject *object);
 
 private:
     std::size_t m_first; // where this event's marks start in the thread's list
@@ -60,6 +73,24 @@ void FreeDeferredObjects();
 
 // The frees that wait (for tests and the run log).
 std::size_t DeferredFreeCount();
+
+// Where an error of a handler raised during a free goes; without a report installed it is
+// logged. Never raises.
+using THandlerErrorReport = void (*)(const std::exception_ptr &error);
+void SetHandlerErrorReport(THandlerErrorReport report);
+void ReportHandlerError(const std::exception_ptr &error) noexcept;
+
+// Runs f; an error it raises goes to ReportHandlerError and the caller goes on (a free telling
+// others of its end, whose handlers may raise).
+template <typename F>
+void ReportingHandlerErrors(F &&f) noexcept
+{
+    try {
+        f();
+    } catch (...) {
+        ReportHandlerError(std::current_exception());
+    }
+}
 
 // How the parent on screen of an object is found, for the marks (the visual layer installs it:
 // freeing a parent frees its children). Owners are found without it.

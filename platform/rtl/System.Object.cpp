@@ -1,6 +1,8 @@
 #include "System.Object.h"
 #include "System.ObjectOwnership.h"
+#include "System.EventRaising.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -186,11 +188,18 @@ TObject::~TObject()
 
 void TObject::Free(TObject *object)
 {
-    if (!object)
+    // The objects whose Free runs on this thread, innermost last: a second Free of one of them
+    // (a handler its going runs frees it, or its owner, again) does nothing.
+    thread_local std::vector<const TObject *> freeing;
+    if (!object || std::find(freeing.begin(), freeing.end(), object) != freeing.end())
         return;
+    freeing.push_back(object);
     object->m_destroying = true;
-    object->BeforeDestruction();
+    // What the object tells others as it goes may raise their events: a handler's error is
+    // reported, and the free goes on (a half-freed object would be lost to everybody).
+    ReportingHandlerErrors([object] { object->BeforeDestruction(); });
     delete object;
+    std::erase(freeing, object); // compared only: no later object is at its address yet
 }
 
 void TLiveObjects::Add(const TObject *object)

@@ -134,3 +134,65 @@ TEST(EventRaising, AQueuedFreeComesDue)
     FreeQueued(new TProbe(nullptr, &gone));
     EXPECT_TRUE(gone) << "nothing raises: freed at once";
 }
+
+// A walk holds what it goes on using: the owner's DestroyComponents takes a held component out
+// of the script's sight and frees it once the walk is over, the others at once.
+TEST(EventRaising, AnOwnerDestroyingItsComponentsLeavesTheHeldOnesWaiting)
+{
+    bool formGone = false, heldGone = false, otherGone = false;
+    auto *form = new TProbe(nullptr, &formGone);
+    auto *held = new TProbe(form, &heldGone);
+    auto *other = new TProbe(form, &otherGone);
+    {
+        TRaisingEvent walk(nullptr);
+        walk.Hold(held);
+        EXPECT_TRUE(IsRaisingEvent(held));
+        EXPECT_TRUE(IsRaisingEvent(form));
+        EXPECT_FALSE(IsRaisingEvent(other));
+        form->DestroyComponents();
+        EXPECT_TRUE(otherGone);
+        EXPECT_FALSE(heldGone);
+        EXPECT_FALSE(TLiveObjects::Contains(held));
+        EXPECT_EQ(form->ComponentCount(), 0);
+    }
+    FreeDeferredObjects();
+    EXPECT_TRUE(heldGone);
+    TObject::Free(form);
+    EXPECT_TRUE(formGone);
+}
+
+namespace {
+
+// Tells others as it goes, whose handlers fail, and is freed once more by one of them.
+struct TFailingGoer : TComponent {
+    explicit TFailingGoer(bool *destroyed) : Destroyed(destroyed) {}
+    ~TFailingGoer() override { *Destroyed = true; }
+    void BeforeDestruction() override
+    {
+        TComponent::BeforeDestruction();
+        TObject::Free(this); // a handler frees it again: nothing happens
+        throw Exception(QStringLiteral("a handler failed"));
+    }
+    bool *Destroyed;
+};
+
+} // namespace
+
+TEST(EventRaising, AFreeGoesOnPastAHandlerErrorAndIsNotRepeated)
+{
+    QStringList reported;
+    static QStringList *sink = nullptr;
+    sink = &reported;
+    SetHandlerErrorReport([](const std::exception_ptr &error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const Exception &e) {
+            *sink << e.Message;
+        }
+    });
+    bool gone = false;
+    EXPECT_NO_THROW(TObject::Free(new TFailingGoer(&gone)));
+    SetHandlerErrorReport(nullptr);
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(reported, QStringList({"a handler failed"}));
+}

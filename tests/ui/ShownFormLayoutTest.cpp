@@ -235,48 +235,45 @@ QString ReadWhileAHandlerFrees(const QString &raiser, const QString &frees, cons
 
 TEST_F(ShownFormLayout, AReadRunningAWaitingLayoutNeverGoesOnWithAnObjectAHandlerFreed)
 {
-    // Every geometry read that runs the waiting layout, the member an error names, and what it
-    // reads once the pass has put P over the form's whole client area (400 x 248, below the
-    // form's own 52 pixels) and C0 at (%1, 0), %2 wide (right edge %3). Before the pass C0 lies
-    // at (110, 102).
+    // Every geometry read that runs the waiting layout, and what it reads once the pass has put
+    // P over the form's whole client area (400 x 248, below the form's own 52 pixels) and C0 at
+    // (%1, 0), %2 wide (right edge %3). Before the pass C0 lies at (110, 102).
     const struct {
         const char *read;
-        const char *member;
         const char *reads;
     } reads[] = {
-        {"FloatToStr(C0.Width)", "Width", "%2"},
-        {"FloatToStr(C0.Height)", "Height", "248"},
-        {"FloatToStr(C0.Position.X)", "Position", "%1"},
-        {"FloatToStr(C0.Position.Y)", "Position", "0"},
-        {"FloatToStr(C0.Size.Width)", "Width", "%2"},
-        {"FloatToStr(C0.Size.Height)", "Height", "248"},
-        {"RectText(C0.BoundsRect)", "BoundsRect", "%1,0 %3,248"},
-        {"RectText(C0.AbsoluteRect)", "AbsoluteRect", "%1,52 %3,300"},
-        {"RectText(C0.LocalRect)", "LocalRect", "0,0 %2,248"},
-        {"PointText(C0.LocalToAbsolute(PointF(1, 2)))", "LocalToAbsolute", "%4,54"},
-        {"PointText(C0.AbsoluteToLocal(PointF(61, 54)))", "AbsoluteToLocal", "%5,2"},
-        {"BoolToStr(C0.PointInObject(61, 54))", "PointInObject", "True"},
-        {"Picture(C0)", "MakeScreenshot", "%2x248"},
+        {"FloatToStr(C0.Width)", "%2"},
+        {"FloatToStr(C0.Height)", "248"},
+        {"FloatToStr(C0.Position.X)", "%1"},
+        {"FloatToStr(C0.Position.Y)", "0"},
+        {"FloatToStr(C0.Size.Width)", "%2"},
+        {"FloatToStr(C0.Size.Height)", "248"},
+        {"RectText(C0.BoundsRect)", "%1,0 %3,248"},
+        {"RectText(C0.AbsoluteRect)", "%1,52 %3,300"},
+        {"RectText(C0.LocalRect)", "0,0 %2,248"},
+        {"PointText(C0.LocalToAbsolute(PointF(1, 2)))", "%4,54"},
+        {"PointText(C0.AbsoluteToLocal(PointF(61, 54)))", "%5,2"},
+        {"BoolToStr(C0.PointInObject(61, 54))", "True"},
+        {"Picture(C0)", "%2x248"},
     };
     // What the handler frees, what reads as gone right after the read (C0, Q, C1, C2, C3, P, F)
     // and where C0 then lies. A free the script asks for waits while the read runs, and the
     // raiser's own stays placed until then; a sibling freed at once leaves its place to C0
-    // (also one the pass had placed already). A free that does not wait (an owner destroying
-    // its components) makes the read raise instead of going on with the object.
+    // (also one the pass had placed already). An owner destroying its components frees the
+    // control read as its Free would: that free waits too.
     const struct {
         const char *frees;
         const char *object;
         const char *goneAfter;
         int x, width;
-        bool raises;
     } victims[] = {
-        {"C0.Free", "C0", "gone live live live live live live", 60, 330, false},
-        {"Q.Free", "Q", "live gone live live live live live", 60, 330, false},
-        {"C1.Free", "C1", "live live gone live live live live", 40, 350, false},
-        {"C2.Free", "C2", "live live live gone live live live", 20, 370, false},
-        {"C3.Free", "C3", "live live live live gone live live", 60, 340, false},
-        {"F.Free", "F", "live live live live live live gone", 60, 330, false},
-        {"Q.DestroyComponents", "C0", "gone live live live live live live", 0, 0, true},
+        {"C0.Free", "C0", "gone live live live live live live", 60, 330},
+        {"Q.Free", "Q", "live gone live live live live live", 60, 330},
+        {"C1.Free", "C1", "live live gone live live live live", 40, 350},
+        {"C2.Free", "C2", "live live live gone live live live", 20, 370},
+        {"C3.Free", "C3", "live live live live gone live live", 60, 340},
+        {"F.Free", "F", "live live live live live live gone", 60, 330},
+        {"Q.DestroyComponents", "C0", "gone live live live live live live", 60, 330},
     };
     for (const char *raiser : {"P", "C2"}) {
         for (const auto &v : victims) {
@@ -288,17 +285,13 @@ TEST_F(ShownFormLayout, AReadRunningAWaitingLayoutNeverGoesOnWithAnObjectAHandle
                 ASSERT_EQ(error, QString()) << host.shown.join('\n').toStdString();
                 ASSERT_EQ(host.shown.size(), 3) << host.shown.join('\n').toStdString();
                 EXPECT_EQ(host.shown[0], "before 60,0 280x198 in 50,102 350x198");
-                const QString expected = v.raises ? QString::fromLatin1(r.member) + ": the value is not a live object"
-                                                  : QString::fromLatin1(r.reads)
-                                                        .replace("%1", QString::number(x))
-                                                        .replace("%2", QString::number(width))
-                                                        .replace("%3", QString::number(x + width))
-                                                        .replace("%4", QString::number(x + 1))
-                                                        .replace("%5", QString::number(61 - x));
-                if (v.raises)
-                    EXPECT_TRUE(host.shown[1].endsWith(expected)) << host.shown[1].toStdString();
-                else
-                    EXPECT_EQ(host.shown[1], expected);
+                const QString expected = QString::fromLatin1(r.reads)
+                                             .replace("%1", QString::number(x))
+                                             .replace("%2", QString::number(width))
+                                             .replace("%3", QString::number(x + width))
+                                             .replace("%4", QString::number(x + 1))
+                                             .replace("%5", QString::number(61 - x));
+                EXPECT_EQ(host.shown[1], expected);
                 EXPECT_EQ(host.shown[2], v.goneAfter);
                 // The waiting frees are carried out when the event loop turns.
                 ProcessDeferred();
