@@ -27,6 +27,14 @@
 //                                          unit's uses clause as the host does: "time",
 //                                          "units", "lines", "lines/s", "bytes", "minflt",
 //                                          and "close" (ms freeing the scripter afterwards)
+//   bench_engine units ROUTINES [CALLS]    a Pascal unit Big of ROUTINES one-statement routines:
+//                                          "compile" (ms, its own scripter), "image" (bytes of
+//                                          its compiled image), "load" (ms loading that image
+//                                          into a fresh scripter), "firstrun" (ms of the first
+//                                          run of a caller using the loaded unit: the unit's
+//                                          code made and bound), then "calls F<i>" (ms of CALLS
+//                                          calls, 200, of the first, middle and last routine
+//                                          from the caller: each a call into another unit)
 //
 // The scripts reach a host object "Counter" of class TBenchCounter with a method Bump(n) and a
 // property Value, and a host object "RttiCounter" of class TBenchRttiCounter with the same two
@@ -477,6 +485,60 @@ int ColdProject(int units, int linesPerUnit)
     return 0;
 }
 
+// A unit of one-statement routines, F<i>(a) answering a + i, and a caller of it.
+QString ManyRoutines(int routines)
+{
+    QString s;
+    s.reserve(qsizetype(routines) * 56);
+    for (int i = 0; i < routines; ++i)
+        s += QStringLiteral("function F%1(a);\nbegin\n  Result := a + %1;\nend;\n").arg(i);
+    return s;
+}
+
+// The caller's whole run, ms: its text compiled and run.
+double RunCaller(TdiDirova &caller, const QString &source)
+{
+    caller.SetSourceText(source);
+    const double start = CpuMs();
+    caller.Compile();
+    caller.VirtualMachine()->Execute();
+    return CpuMs() - start;
+}
+
+int CrossUnitCalls(int routines, int calls)
+{
+    const TdiScriptClass pascal = ScriptClassOfExtension(u"pas");
+    QByteArray image;
+    {
+        TdiCustomScripter compiler(pascal);
+        TdiDirova *big = compiler.AddScriptOfClass(pascal, ManyRoutines(routines));
+        big->SetUnitName(QStringLiteral("Big"));
+        const double start = CpuMs();
+        big->Compile();
+        std::printf("compile: %.1f\n", CpuMs() - start);
+        image = big->SaveCodeToStream();
+        std::printf("image: %lld\n", static_cast<long long>(image.size()));
+    }
+    TdiCustomScripter scripter(pascal);
+    TdiDirova *big = scripter.AddScriptOfClass(pascal, QString());
+    big->SetUnitName(QStringLiteral("Big"));
+    const double loadStart = CpuMs();
+    big->LoadCodeFromStream(image);
+    std::printf("load: %.1f\n", CpuMs() - loadStart);
+    TdiDirova *caller = scripter.AddScriptOfClass(pascal, QString());
+    caller->SetUnitName(QStringLiteral("Caller"));
+    scripter.SetCurrentScript(caller);
+    std::printf("firstrun: %.1f\n", RunCaller(*caller, QStringLiteral("uses Big;\nbegin\n  F0(1);\nend.\n")));
+    for (const int routine : {0, routines / 2, routines - 1}) {
+        const QString source = QStringLiteral("uses Big;\nvar i, s;\nbegin\n  s := 0;\n  for i := 1 to %1 do\n"
+                                              "    s := s + F%2(i);\nend.\n")
+                                   .arg(calls)
+                                   .arg(routine);
+        std::printf("calls F%d: %.2f\n", routine, RunCaller(*caller, source));
+    }
+    return 0;
+}
+
 void PrintUsage(FILE *out)
 {
     std::fputs("usage: bench_engine run FILE\n"
@@ -487,7 +549,8 @@ void PrintUsage(FILE *out)
                "       bench_engine compile mrv|pas|bas [LINES]\n"
                "       bench_engine coldcompile mrv|pas|bas [LINES]\n"
                "       bench_engine coldcompile mrv|pas|bas LINES main\n"
-               "       bench_engine coldproject [UNITS] [LINES]\n",
+               "       bench_engine coldproject [UNITS] [LINES]\n"
+               "       bench_engine units ROUTINES [CALLS]\n",
                out);
 }
 
@@ -513,6 +576,8 @@ int main(int argc, char **argv)
             return ColdCompileUnit(QString::fromLocal8Bit(argv[2]), argc == 4 ? std::atoi(argv[3]) : 10000, false);
         if (argc == 5 && std::strcmp(argv[1], "coldcompile") == 0 && std::strcmp(argv[4], "main") == 0)
             return ColdCompileUnit(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), true);
+        if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "units") == 0)
+            return CrossUnitCalls(std::atoi(argv[2]), argc == 4 ? std::atoi(argv[3]) : 200);
         if (argc >= 2 && argc <= 4 && std::strcmp(argv[1], "coldproject") == 0)
             return ColdProject(argc >= 3 ? std::atoi(argv[2]) : 50, argc == 4 ? std::atoi(argv[3]) : 400);
     } catch (const Exception &e) {

@@ -1,8 +1,10 @@
 // Units of tens of thousands of routines: every routine of a used unit is called from another
-// unit, whatever its position among the unit's routines (stored images included), and a unit
-// of many routines leaves its scripter in time in proportion to them.
+// unit, whatever its position among the unit's routines (stored images included), in the same
+// time whatever that position, and a unit of many routines leaves its scripter in time in
+// proportion to them.
 
 #include "DialectHost.h"
+#include "SanitizerBuild.h"
 #include "Languages.Basic.h"
 #include "Languages.MRV.h"
 #include "Languages.MRVPascal.h"
@@ -182,4 +184,72 @@ TEST(LargeUnits, AUnitOfManyRoutinesClosesInTimeInProportionToThem)
     const double small = CloseSeconds(4000, 3);
     const double large = CloseSeconds(40000, 1);
     EXPECT_LT(large, 50 * std::max(small, 1e-4)) << "4,000 routines " << small << " s, 40,000 " << large << " s";
+}
+
+namespace {
+
+// A unit of routines F<i>(a) answering a + i, written last routine first.
+QString ReversedUnitSource(int routines)
+{
+    QString s;
+    s.reserve(qsizetype(routines) * 48);
+    for (int i = routines - 1; i >= 0; --i)
+        s += QString::fromLatin1(kLargeUnitDialects[1].Routine).arg(i);
+    return s;
+}
+
+// The processor time of the caller's main block calling `call` `calls` times (its sum shown),
+// the faster of two runs (the first also binds the used unit); the texts it showed.
+double CallsSeconds(TLargeUnitHost &host, const QString &call, int calls, QStringList &shown)
+{
+    TdiCustomScripter &scripter = *host.Host->Scripter;
+    scripter.SetSourceCode(QStringLiteral("uses Big;\nvar i, s, o;\nbegin\n  o := Big;\n  s := 0;\n"
+                                          "  for i := 1 to %1 do\n    s := s + %2;\n  ShowMessage(s);\nend.\n")
+                               .arg(calls)
+                               .arg(call));
+    scripter.Compile();
+    double best = 1e9;
+    for (int run = 0; run < 2; ++run) {
+        host.Host->Shown.clear();
+        const double start = ThreadSeconds();
+        scripter.Execute();
+        best = std::min(best, ThreadSeconds() - start);
+    }
+    shown = host.Host->Shown;
+    return best;
+}
+
+} // namespace
+
+// A call into another unit finds the routine by its name through the unit's table: the last
+// routine of a large unit is called as fast as the first, by its name alone, qualified by its
+// unit's or on the unit held in a variable, also once the unit is compiled again with its
+// routines in another order and once it is loaded from its image. Each such call once looked
+// through the unit's code from its start: a thousand times as long for the last routine.
+TEST(LargeUnits, ARoutineOfAUsedUnitIsCalledInTheSameTimeWhateverItsPlace)
+{
+    const int routines = kAddressSanitizerBuild ? 8000 : 40000;
+    const int calls = 300;
+    const int last = routines - 1;
+    TLargeUnitHost host(kLargeUnitDialects[1], kLargeUnitDialects[1], routines);
+    const auto expectSameTime = [&](const char *form) {
+        SCOPED_TRACE(form);
+        QStringList firstShown, lastShown;
+        const double first = CallsSeconds(host, QString::fromLatin1(form).arg(0), calls, firstShown);
+        const double lastTime = CallsSeconds(host, QString::fromLatin1(form).arg(last), calls, lastShown);
+        // 1 + ... + calls, plus the routine's number for each call
+        const qint64 sum = qint64(calls) * (calls + 1) / 2;
+        EXPECT_EQ(firstShown, QStringList{QString::number(sum)});
+        EXPECT_EQ(lastShown, QStringList{QString::number(sum + qint64(calls) * last)});
+        EXPECT_LT(lastTime, 20 * std::max(first, 2e-3)) << "F0 " << first << " s, F" << last << " " << lastTime << " s";
+    };
+    for (const char *form : {"F%1(i)", "Big.F%1(i)", "o.F%1(i)"})
+        expectSameTime(form);
+
+    host.Big->SetSourceText(ReversedUnitSource(routines));
+    host.Big->Compile();
+    expectSameTime("F%1(i)");
+
+    host.Big->LoadCodeFromStream(host.Big->SaveCodeToStream());
+    expectSameTime("Big.F%1(i)");
 }

@@ -187,6 +187,11 @@ constexpr RoleTable kRoles;
 
 void TdiDirova::SaveImage()
 {
+    WriteImage({});
+}
+
+void TdiDirova::WriteImage(QByteArrayView symbolTable)
+{
     try {
         ExpandDebugInfo(false);
 
@@ -234,7 +239,10 @@ void TdiDirova::SaveImage()
         }
 
         const std::size_t scriptInfoAt = FImageBytes.Size();
-        FScriptInfo->SaveTo(FImageBytes);
+        if (symbolTable.isEmpty())
+            FScriptInfo->SaveTo(FImageBytes);
+        else
+            FImageBytes.Append(symbolTable.data(), std::size_t(symbolTable.size()));
         char scriptInfoSize[4];
         PutI32(scriptInfoSize, std::int32_t(FImageBytes.Size() - scriptInfoAt));
         FImageBytes.Patch(kScriptInfoSizeAt, scriptInfoSize, 4);
@@ -415,8 +423,9 @@ void TdiDirova::LoadImage(const QByteArray &image, bool defineFormAndClass)
         FScripter->DoBeforeLoadCode();
 
     TdiClassRefs classRefs(this);
+    QByteArrayView symbolTable;
     try {
-        ReadImage(stream, classRefs, defineFormAndClass);
+        symbolTable = ReadImage(stream, classRefs, defineFormAndClass);
     } catch (const EdiInternalError &) {
         AbandonLoad();
         throw;
@@ -428,7 +437,9 @@ void TdiDirova::LoadImage(const QByteArray &image, bool defineFormAndClass)
         RaiseInternalError(QStringLiteral("Unable to read stream (%1)").arg(e.Message));
     }
 
-    SaveImage();
+    // The symbol table just read is the one the unit would write: its bytes go to the image as
+    // they are.
+    WriteImage(symbolTable);
     // Positions in the image are those of the writer's registry: the first binding checks
     // every class and member by name.
     FCheckNamesWhenBinding = true;
@@ -445,8 +456,9 @@ void TdiDirova::AbandonLoad()
     ForgetImage();
 }
 
-void TdiDirova::ReadImage(const QByteArray &stream, TdiClassRefs &classRefs, bool defineFormAndClass)
+QByteArrayView TdiDirova::ReadImage(const QByteArray &stream, TdiClassRefs &classRefs, bool defineFormAndClass)
 {
+    QByteArrayView symbolTable;
     ImageReader in(stream);
 
     const char *header = in.Take(kHeaderSize, "header");
@@ -486,6 +498,7 @@ void TdiDirova::ReadImage(const QByteArray &stream, TdiClassRefs &classRefs, boo
 
     if (scriptInfoSize > 0) {
         const char *bytes = in.Take(scriptInfoSize, "symbol table");
+        symbolTable = QByteArrayView(bytes, scriptInfoSize);
         FScriptInfo->LoadFromBytes(QByteArray::fromRawData(bytes, scriptInfoSize));
         CheckLoadedScriptInfo();
         if (defineFormAndClass) {
@@ -532,6 +545,7 @@ void TdiDirova::ReadImage(const QByteArray &stream, TdiClassRefs &classRefs, boo
             routine->PrepareExternalClass();
     }
     RecordBindingWords();
+    return symbolTable;
 }
 
 // The symbol table must describe frames the machine can hold.

@@ -280,6 +280,16 @@ bool TdiDirova::IsVarParameter(const QString &label, int index) const
     return routine && routine->IsByRefArg(index);
 }
 
+// A debug script's table is the watched unit's, whose entries are not in its own code; code kept
+// as its image has its entries out of the list until it is made.
+pSimplifiedCode TdiDirova::RoutineEntry(const QString &label) const
+{
+    if (FIsDebugScript || FCodeInImage)
+        return nullptr;
+    const TdiRoutineInfo *routine = FScriptInfo->RoutineByName(label);
+    return routine ? routine->DeclarationInstruction : nullptr;
+}
+
 int TdiDirova::GlobalCount() const
 {
     return FScriptInfo->Globals().Count();

@@ -340,6 +340,7 @@ public:
     bool HasRoutine(const QString &label) const override;
     int ParameterCount(const QString &label) const override;
     bool IsVarParameter(const QString &label, int index) const override;
+    pSimplifiedCode RoutineEntry(const QString &label) const override;
     int GlobalCount() const override;
     [[noreturn]] void RuntimeError(TdiVirtualMachine &machine, const QString &msg, int row, int col) override;
     void DoBeforeExecute(TdiVirtualMachine &machine, const QString &label) override;
@@ -407,7 +408,11 @@ private:
 
     void UnregisterAllLibraries();
 
-    void ReadImage(const QByteArray &stream, TdiClassRefs &classRefs, bool defineFormAndClass);
+    // Answers the symbol table's bytes in stream, which a load writes to the unit's image as
+    // they are.
+    QByteArrayView ReadImage(const QByteArray &stream, TdiClassRefs &classRefs, bool defineFormAndClass);
+    // SaveImage, with the symbol table's bytes given (empty: written from the table).
+    void WriteImage(QByteArrayView symbolTable);
     void CheckLoadedScriptInfo() const;
     void CheckLoadedCode() const;
     void AbandonLoad();

@@ -262,7 +262,10 @@ void TdiImageBytes::ClosePlain()
 
 void TdiImageBytes::NewBlock()
 {
-    m_blocks.reserve(m_blocks.size() + 1);
+    // Room first, so that a block taken is never lost; grown by doubling, as growing by one
+    // moved every block pointer for each new block (the square of a large image's blocks).
+    if (m_blocks.size() == m_blocks.capacity())
+        m_blocks.reserve(std::max<std::size_t>(16, 2 * m_blocks.capacity()));
     m_blocks.push_back(static_cast<char *>(TImageBlocks::Take()));
     m_used = 0;
 }

@@ -23,9 +23,11 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -128,11 +130,14 @@ private:
     throw EReadError(QStringLiteral("Invalid symbol table stream: %1").arg(what));
 }
 
+// Reads the stream in place: names, identifiers and binary values are views of its bytes, so a
+// large unit's table (a dozen properties for each of its variables) loads without a heap block
+// per property.
 class Reader {
 public:
-    explicit Reader(const QByteArray &bytes) : m_data(bytes) {}
+    explicit Reader(const QByteArray &bytes) : m_data(bytes.constData()), m_size(bytes.size()) {}
 
-    bool AtEnd() const { return m_pos >= m_data.size(); }
+    bool AtEnd() const { return m_pos >= m_size; }
 
     std::uint8_t U8()
     {
@@ -142,24 +147,22 @@ public:
     std::uint32_t U32()
     {
         Need(4);
-        std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v |= std::uint32_t(std::uint8_t(m_data[m_pos + i])) << (8 * i);
+        const std::uint32_t v = qFromLittleEndian<std::uint32_t>(m_data + m_pos);
         m_pos += 4;
         return v;
     }
-    QByteArray Raw(qsizetype n)
+    std::string_view Raw(qsizetype n)
     {
         Need(n);
-        QByteArray v = m_data.mid(m_pos, n);
+        const std::string_view v(m_data + m_pos, std::size_t(n));
         m_pos += n;
         return v;
     }
     // A property name, or empty at the end of an object.
-    QByteArray NameOrEnd()
+    std::string_view NameOrEnd()
     {
         const std::uint8_t n = U8();
-        return n == 0 ? QByteArray() : Raw(n);
+        return n == 0 ? std::string_view() : Raw(n);
     }
 
     std::int32_t Int()
@@ -178,24 +181,27 @@ public:
     {
         Expect(vaText, "text");
         const std::uint32_t n = U32();
-        if (qsizetype(n) > (m_data.size() - m_pos) / 2)
+        if (qsizetype(n) > (m_size - m_pos) / 2)
             Malformed(QStringLiteral("text longer than the stream"));
+        if (n == 0)
+            return QString();
         QString v(qsizetype(n), Qt::Uninitialized);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const char16_t lo = std::uint8_t(m_data[m_pos]);
-            const char16_t hi = std::uint8_t(m_data[m_pos + 1]);
-            v[qsizetype(i)] = QChar(char16_t(lo | (hi << 8)));
-            m_pos += 2;
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            std::memcpy(v.data(), m_data + m_pos, std::size_t(n) * 2);
+        } else {
+            for (std::uint32_t i = 0; i < n; ++i)
+                v[qsizetype(i)] = QChar(qFromLittleEndian<std::uint16_t>(m_data + m_pos + 2 * i));
         }
+        m_pos += qsizetype(n) * 2;
         return v;
     }
-    QByteArray Ident()
+    std::string_view Ident()
     {
         Expect(vaIdent, "identifier");
         return Raw(U8());
     }
     std::uint8_t Tag() { return U8(); }
-    QByteArray BinaryPayload()
+    std::string_view BinaryPayload()
     {
         const std::uint32_t n = U32();
         return Raw(qsizetype(n));
@@ -210,13 +216,19 @@ public:
 private:
     void Need(qsizetype n) const
     {
-        if (n < 0 || m_pos + n > m_data.size())
+        if (n < 0 || n > m_size - m_pos)
             Malformed(QStringLiteral("unexpected end of stream"));
     }
 
-    const QByteArray &m_data;
+    const char *m_data;
+    qsizetype m_size;
     qsizetype m_pos = 0;
 };
+
+QString Latin1Of(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
 
 // Enumeration elements by name.
 template <typename E, std::size_t N>
@@ -228,12 +240,15 @@ const char *IdentOf(const char *const (&names)[N], E value)
 template <typename E, std::size_t N>
 E ReadIdent(Reader &r, const char *const (&names)[N])
 {
-    const QByteArray ident = r.Ident();
+    const std::string_view ident = r.Ident();
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
     for (std::size_t i = 0; i < N; ++i) {
-        if (SameText(QString::fromLatin1(ident), QString::fromLatin1(names[i])))
+        const std::string_view name(names[i]);
+        if (name.size() == ident.size() &&
+            std::equal(name.begin(), name.end(), ident.begin(), [&](char a, char b) { return lower(a) == lower(b); }))
             return E(i);
     }
-    Malformed(QStringLiteral("unknown element '%1'").arg(QString::fromLatin1(ident)));
+    Malformed(QStringLiteral("unknown element '%1'").arg(Latin1Of(ident)));
 }
 
 constexpr const char *kModifiers[] = {"moNone", "moConst", "moVar"};
@@ -258,19 +273,23 @@ void WriteObject(Writer &w, const T &object, const Published<T> (&props)[N])
     w.End();
 }
 
+// The writer puts the properties in declaration order: each name is looked for from the one after
+// the last found, so a table written by this engine finds each at the first try.
 template <typename T, std::size_t N>
 void ReadObject(Reader &r, T &object, const Published<T> (&props)[N])
 {
-    for (QByteArray name = r.NameOrEnd(); !name.isEmpty(); name = r.NameOrEnd()) {
+    std::size_t next = 0;
+    for (std::string_view name = r.NameOrEnd(); !name.empty(); name = r.NameOrEnd()) {
         const Published<T> *found = nullptr;
-        for (const Published<T> &p : props) {
+        for (std::size_t k = 0; k < N && !found; ++k) {
+            const Published<T> &p = props[(next + k) % N];
             if (name == p.name) {
                 found = &p;
-                break;
+                next = std::size_t(&p - props) + 1;
             }
         }
         if (!found)
-            Malformed(QStringLiteral("unknown property '%1'").arg(QString::fromLatin1(name)));
+            Malformed(QStringLiteral("unknown property '%1'").arg(Latin1Of(name)));
         found->read(r, object);
     }
 }
@@ -300,7 +319,7 @@ TdiArgMask ReadMask(Reader &r)
         return TdiArgMask::FromBits(r.U32());
     if (tag != vaBinary)
         Malformed(QStringLiteral("mask value expected"));
-    const QByteArray bytes = r.BinaryPayload();
+    const std::string_view bytes = r.BinaryPayload();
     if (bytes.size() != 32)
         Malformed(QStringLiteral("mask of %1 bytes").arg(bytes.size()));
     TdiArgMask mask;

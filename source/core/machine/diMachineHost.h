@@ -75,6 +75,10 @@ public:
     virtual bool HasRoutine(const QString &label) const { (void)label; return true; }
     virtual int ParameterCount(const QString &label) const { (void)label; return -1; }
     virtual bool IsVarParameter(const QString &label, int index) const { (void)label; (void)index; return false; }
+    // The inPrepare of the routine of that name as the symbol table keeps it, so that a call by
+    // name costs the same whatever the routine's place; nullptr when the table cannot tell (the
+    // machine then looks through the code).
+    virtual pSimplifiedCode RoutineEntry(const QString &label) const { (void)label; return nullptr; }
     virtual int GlobalCount() const { return 0; }
 
     // Raises the runtime error for msg at (row, col), 1-based; the scripter may change the text

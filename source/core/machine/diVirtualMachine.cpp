@@ -306,6 +306,9 @@ Variant TdiVirtualMachine::Run(const QString &label, Variant *args, int count, b
 
 pSimplifiedCode TdiVirtualMachine::EntryPoint(const QString &label)
 {
+    if (const pSimplifiedCode entry = FScript->RoutineEntry(label);
+        entry && entry->OpCode == inPrepare && SameText(entry->vString, label))
+        return entry;
     for (pSimplifiedCode code = FScript->FirstInstruction(); code; code = code->Next) {
         if (code->OpCode == inPrepare && SameText(code->vString, label))
             return code;
