@@ -36,7 +36,7 @@ const TFixture kFixtures[] = {
     {u"TListView", "O := TListView.Create(F); O.Items.Add;", "O.Items.Count"},
     {u"TAppearanceListViewItems", "P := TListView.Create(F); P.Items.Add; O := P.Items;", "O.Count"},
     {u"TItemAppearanceObjects", "P := TListView.Create(F); O := P.ItemAppearanceObjects;", "O.ObjectCount"},
-    {u"TStringGrid", "O := TStringGrid.Create(F); P := TColumn.Create(O); P.Parent := O;", "O.ColumnCount"},
+    {u"TStringGrid", "O := TStringGrid.Create(F); P := TColumn.Create(O); P.Parent := O; O.RowCount := 1;", "1"},
     {u"TDataSet", "O := VandrelDataSetFromJSON('[{\"a\":1,\"b\":2}]');", "O.FieldCount"},
     {u"TFields", "P := VandrelDataSetFromJSON('[{\"a\":1,\"b\":2}]'); O := P.Fields;", "O.Count"},
     {u"TFieldDefsList", "P := VandrelDataSetFromJSON('[{\"a\":1,\"b\":2}]'); O := P.FieldDefs;", "O.Count"},
@@ -85,6 +85,9 @@ constexpr const char *kEmpty = "value ";
 constexpr const char *kNil = "value 0";
 // The pro grid's setters grow the grid, up to its size cap.
 constexpr const char *kGrows = "done|ERangeError TVDProGrid: .* izin verilen boyutu aşıyor .*";
+// The string grid's Cells grows the grid as well; a negative index raises.
+constexpr const char *kStringGridGrows =
+    "done|EArgumentOutOfRangeException Argument out of range|ERangeError TStringGrid: .* izin verilen boyutu aşıyor .*";
 
 const TKept kKept[] = {
     {u"TStrings", u"Strings", kEmpty, "the string lists' Strings reads empty and writes nothing out of range"},
@@ -110,7 +113,8 @@ const TKept kKept[] = {
     {u"TVDProGrid", u"FontStyles", "value 0", "the pro grid's cells read their neutral value outside", kGrows},
     {u"TVDProGrid", u"ColumnWidths", "value 0", "the pro grid's columns read 0 outside", kGrows},
     {u"TVDProGrid", u"RowHeights", "value 0", "the pro grid's rows read 0 outside", kGrows},
-    {u"TStringGrid", u"Cells", kEmpty, "documented: read and written as the pro grid's (empty outside)"},
+    {u"TStringGrid", u"Cells", kEmpty, "documented: read and written as the pro grid's (empty outside)",
+     kStringGridGrows},
     {u"TControl", u"Controls", kNil, "documented: nil out of range"},
     {u"TControl", u"ControlAt", kNil, "documented: the Controls property's reader, nil out of range"},
     {u"TListBox", u"ListItems", kNil, "documented: nil out of range"},
