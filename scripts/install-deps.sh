@@ -36,8 +36,8 @@ PACKAGES=(
   # MQTT: the client library, and the broker the tests and scripts/run.sh start
   libmosquitto-dev mosquitto
   # databases: SQL Server (the SQLite engine is built from source, below; OpenSSL encrypts its
-  # pages)
-  freetds-dev
+  # pages); the sqlite3 program reads the tests' database files back on their own
+  freetds-dev sqlite3
   # benchmark comparison
   lua5.4 luajit python3
   # the game form's shaders: the glslang compiler (Qt's OpenGL module draws them; the tests draw
