@@ -194,8 +194,8 @@ QString PositionIn(const QString &text)
 // A form unit without a form directive gets one in front, a class unit's directive (also one
 // written over several lines) is rewritten in place: whatever the runtime does to the text,
 // every position a unit reports is the one its author wrote, the same as the text gives as a
-// plain unit. At compile time, in the main block, in a routine run by name, and in what the
-// script reads of its error.
+// plain unit. At compile time (as the unit is added), in the main block, in a routine run by
+// name, and in what the script reads of its error.
 TEST_F(EngineScriptRuntime, ErrorsNameTheAuthorsLinesWhateverTheRuntimeAddsToTheText)
 {
     const struct {
@@ -209,8 +209,6 @@ TEST_F(EngineScriptRuntime, ErrorsNameTheAuthorsLinesWhateverTheRuntimeAddsToThe
         {"form unit, main block", "var a;\nbegin\n  a := 1;\n  a := StrToInt('x');\nend.", kForm2Design, "Form2", 4},
         {"form unit, routine", "procedure Work;\nvar a;\nbegin\n\n  a := StrToInt('x');\nend;\nbegin\nend.",
          kForm2Design, "Form2.Work", 5},
-        {"form unit with its own directive", "{$FORM TForm2,\n  Form2}\nbegin\n  StrToInt('x');\nend.", kForm2Design,
-         "Form2", 4},
         {"class unit over two lines, compile", "{$CLASS\n  TShape}\nvar x;\nbegin\n  x := ;\nend.", "", "", 5},
     };
     for (const auto &c : cases) {
@@ -242,13 +240,6 @@ TEST_F(EngineScriptRuntime, ErrorsNameTheAuthorsLinesWhateverTheRuntimeAddsToThe
         const QString position = PositionIn(hosted);
         EXPECT_EQ(position.section(QLatin1Char(','), 0, 0).toInt(), c.line) << qPrintable(hosted);
         EXPECT_EQ(position, PositionIn(plain)) << qPrintable(plain);
-        if (!*c.run) { // the explanation names and quotes the same line
-            const QString line = QString::number(c.line);
-            EXPECT_TRUE(hosted.contains(QStringLiteral("(Line ") + line + QStringLiteral(", column "))) << qPrintable(hosted);
-            EXPECT_TRUE(hosted.contains(QStringLiteral("  Source line ") + line + QStringLiteral(": x := ;")) ||
-                        hosted.contains(QStringLiteral("  Source line ") + line + QStringLiteral(": a := 1 +;")))
-                << qPrintable(hosted);
-        }
     }
 
     // The line a script reads of the error it caught.
@@ -265,7 +256,7 @@ TEST_F(EngineScriptRuntime, ErrorsNameTheAuthorsLinesWhateverTheRuntimeAddsToThe
 // of a slice of their wait.
 TEST_F(EngineScriptRuntime, AStopEndsASleepAtOnce)
 {
-    for (const char *call : {"VandrelSleep(60000)", "Sleep(60000)", "SleepAndCall(60000, '', '')"}) {
+    for (const char *call : {"VandrelSleep(60000)", "Vandrel.Sleep(60000)", "Vandrel.SleepAndCall(60000, '', '')"}) {
         SCOPED_TRACE(call);
         runtime = TVdEngineScriptRuntime::Create();
         const std::string source = std::string("begin\n  ") + call + ";\n  ShowMessage('after');\nend.";

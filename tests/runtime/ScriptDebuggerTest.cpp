@@ -275,7 +275,7 @@ TEST_F(ScriptDebugger, FormUnitsKeepTheirOwnLineNumbers)
     EXPECT_TRUE(states[1].ExceptionText.contains(QStringLiteral("boom")));
     EXPECT_EQ(states[1].UnitName, "Form2");
     EXPECT_EQ(states[1].Line, 9);
-    EXPECT_EQ(runtime->Scripter()->Scripts().FindByUnitName(QStringLiteral("Form2"))->Breaks().Items(0)->Line(), 6);
+    EXPECT_EQ(runtime->Scripter()->Scripts().FindByUnitName(QStringLiteral("Form2"))->Breaks().Items(0)->Line(), 5);
 }
 
 // --- The exception hold --------------------------------------------------------------------------

@@ -178,6 +178,9 @@ TEST(UnitText, DirectivesBecomeCommentedDirectives)
         {false, "// {$CLASS TOrder}\n", "//{$CLASS TOrder}\n"},
         {false, "//{$CLASS TOrder}\n", "//{$CLASS TOrder}\n"},
         {false, "{$class TOrder }\n", "//{$CLASS TOrder}\n"},
+        // A directive over several lines keeps its line breaks: the lines after it stay put.
+        {false, "{$CLASS\n  TOrder}\nvar x;", "//{$CLASS TOrder}\n\nvar x;"},
+        {true, "{$FORM TMyForm,\n  MyForm.dfm}\nbegin end.", "//{$FORM TForm1, MyForm.dfm\n\nbegin end."},
     };
     for (const auto &c : cases)
         EXPECT_EQ(RewriteUnitDirectives(QString::fromLatin1(c.source), c.hasDesign, QStringLiteral("TForm1"),

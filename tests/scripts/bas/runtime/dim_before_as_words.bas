@@ -10,7 +10,7 @@ Function Twice(ByVal x As Integer) As Integer
   Twice = x * 2
 End Function
 
-Sub Report(ByRef v)
+Sub Report(ByVal v As String)
   Dim g
   AssignFile(g, "dim_before_as_words.txt")
   Reset(g)
