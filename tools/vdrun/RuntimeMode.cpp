@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -73,11 +74,21 @@ public:
     }
 };
 
+// The file's text, decoded from the file mapped into memory: a large unit's bytes never take a
+// heap block of their own beside its text.
 bool ReadText(const QString &path, QString &text)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
+    const qint64 size = file.size();
+    if (size > 0) {
+        if (const uchar *bytes = file.map(0, size)) {
+            text = QString::fromUtf8(reinterpret_cast<const char *>(bytes), qsizetype(size));
+            file.unmap(const_cast<uchar *>(bytes));
+            return true;
+        }
+    }
     text = QString::fromUtf8(file.readAll());
     return true;
 }
@@ -152,7 +163,8 @@ int RunThroughRuntime(int argc, char **argv, const char *file)
         try {
             session.Start();
             TVdSystemGlobals::EnsureGlobalObject().setProperty("AppProjectName", info.completeBaseName());
-            session.LoadUnit(QStringLiteral("Main"), source, design);
+            // The unit keeps the text it compiles: this copy goes before the compile.
+            session.LoadUnit(QStringLiteral("Main"), std::exchange(source, QString()), design);
             session.Compile();
             session.RunUnit(QStringLiteral("Main"));
         } catch (const Exception &e) {
