@@ -79,32 +79,37 @@ const char *const kTriggers[] = {
     "X.Enabled := False",
     "X.Enabled := True",
     "X.Repaint",
+    "X.MakeScreenshot.Free",
     "X.Show",
     "X.Close",
     "F.Close",
 };
 
-// How a handler frees: the script's Free, or a Release whose queue the handler runs itself.
-enum class TFreeing { Free, ReleaseAndRunTheQueue };
+// How a handler frees: the script's Free, a Release whose queue the handler runs itself, or the
+// owner's DestroyComponents (then X's owner is O, a component of the form F; a form owns its
+// own parts, which a script may not free).
+enum class TFreeing { Free, ReleaseAndRunTheQueue, DestroyComponents };
 
 // A unit that makes the class's object on a form, binds the events to a handler that frees
 // `freed` (X, the object, or F, its form) and runs every trigger. It shows "fired <event>" for
 // each handler run and "gone" or "still there" for what the script met right after the free.
 QString SweepUnit(const QString &className, const QStringList &events, const char *freed, TFreeing freeing)
 {
-    const QString how = freeing == TFreeing::Free ? QStringLiteral("%1.Free;")
-                                                  : QStringLiteral("%1.Release;\n    Application.ProcessMessages;");
+    const QString how = freeing == TFreeing::Free                ? QStringLiteral("%1.Free;")
+                        : freeing == TFreeing::DestroyComponents ? QStringLiteral("O.DestroyComponents;")
+                                                                 : QStringLiteral("%1.Release;\n    Application.ProcessMessages;");
     // Once freed, the object's later events (the form's, from the event loop) find it gone.
-    QString unit = QStringLiteral("var F, X;\nprocedure Gone;\nbegin\n  try\n    %2\n    try\n      %1.Tag := 1;\n"
+    QString unit = QStringLiteral("var F, O, X;\nprocedure Gone;\nbegin\n  try\n    %2\n    try\n      %1.Tag := 1;\n"
                                   "      ShowMessage('still there');\n    except\n      ShowMessage('gone');\n    end;\n"
                                   "  except\n    ShowMessage('already gone');\n  end;\nend;\n")
-                       .arg(QString::fromLatin1(freed), how.arg(QString::fromLatin1(freed)));
+                       .arg(QString::fromLatin1(freed), QString(how).replace(QStringLiteral("%1"), QString::fromLatin1(freed)));
     for (const QString &event : events)
         unit += QStringLiteral("procedure On%1(Sender);\nbegin\n  ShowMessage('fired %1');\n  Gone;\nend;\n").arg(event);
     // A class the script cannot make with an owner is left out by the script itself.
-    unit += QStringLiteral("begin\n  F := TForm.Create(nil);\n  try X := %1.Create(F); except ShowMessage('not made'); end;\n"
+    unit += QStringLiteral("begin\n  F := TForm.Create(nil);\n  O := TComponent.Create(F);\n"
+                           "  try X := %1.Create(%2); except ShowMessage('not made'); end;\n"
                            "  try X.Parent := F; except end;\n")
-                .arg(className);
+                .arg(className, freeing == TFreeing::DestroyComponents ? QStringLiteral("O") : QStringLiteral("F"));
     for (const QString &event : events)
         unit += QStringLiteral("  try X.%1 := 'On%1'; except end;\n").arg(event);
     for (const char *trigger : kTriggers)
@@ -140,7 +145,12 @@ TSweepResult Sweep(const char *freed, bool eventByEvent, TFreeing freeing = TFre
             const QString where = c.Name + u'.' + events.join(u',');
             if (!error.isEmpty())
                 result.Faults << where + QStringLiteral(": ") + error;
-            if (host.shown.contains(QStringLiteral("still there")))
+            // A form's OnHide, OnDeactivate and OnDestroy also run while its own free is under
+            // way (the sweep's last step frees it): its owner's DestroyComponents has nothing left
+            // to free then.
+            const bool ownFreeUnderWay = freeing == TFreeing::DestroyComponents && events.size() == 1
+                                         && QStringList({"OnHide", "OnDeactivate", "OnDestroy"}).contains(events[0]);
+            if (host.shown.contains(QStringLiteral("still there")) && !ownFreeUnderWay)
                 result.Faults << where + QStringLiteral(": the script still reached what it freed");
             if (DeferredFreeCount() != 0)
                 result.Faults << where + QStringLiteral(": a free still waits after the event");
@@ -182,6 +192,28 @@ TEST(HandlerFreesSender, EveryEventOfEveryClassMayFreeTheFormItIsOn)
     const TSweepResult sweep = Sweep("F", false);
     EXPECT_TRUE(sweep.Faults.isEmpty()) << sweep.Faults.join(u'\n').toStdString();
     EXPECT_TRUE(sweep.Fired.count({QStringLiteral("TEdit"), QStringLiteral("OnChangeTracking")}));
+}
+
+// The owner's DestroyComponents frees the raising object with the rest: its free waits as a
+// Free of it would, while the others go at once.
+TEST(HandlerFreesSender, EveryEventOfEveryClassMayDestroyTheComponentsOfItsOwner)
+{
+    const TSweepResult sweep = Sweep("X", true, TFreeing::DestroyComponents);
+    EXPECT_TRUE(sweep.Faults.isEmpty()) << sweep.Faults.join(u'\n').toStdString();
+    const std::pair<QString, QString> reached[] = {
+        {QStringLiteral("TEdit"), QStringLiteral("OnChangeTracking")},
+        {QStringLiteral("TComboEdit"), QStringLiteral("OnChangeTracking")},
+        {QStringLiteral("TNumberBox"), QStringLiteral("OnChangeTracking")},
+        {QStringLiteral("TMemo"), QStringLiteral("OnChange")},
+        {QStringLiteral("TPaintBox"), QStringLiteral("OnPaint")},
+        {QStringLiteral("TPaintBox"), QStringLiteral("OnPainting")},
+        {QStringLiteral("TDateEdit"), QStringLiteral("OnOpenPicker")},
+        {QStringLiteral("TComboBox"), QStringLiteral("OnPopup")},
+        {QStringLiteral("TButton"), QStringLiteral("OnResize")},
+    };
+    for (const auto &pair : reached)
+        EXPECT_TRUE(sweep.Fired.count(pair)) << pair.first.toStdString() << '.' << pair.second.toStdString() << " never fired";
+    EXPECT_TRUE(sweep.MetGone.count(QStringLiteral("TEdit")));
 }
 
 // A form's Release is a free that waits for the loop: a handler that runs the loop itself
