@@ -240,7 +240,7 @@ struct TArgProbe {
 };
 
 // The kind of a parameter by its declared type: moc's C++ name, or the hint a method defined by
-// hand gives; tkUnknown for one the sweep leaves alone.
+// hand gives; tkNone for one the sweep leaves alone.
 TdiTypeKind ParamKind(const QString &typeName, bool &wide)
 {
     wide = false;
@@ -253,7 +253,7 @@ TdiTypeKind ParamKind(const QString &typeName, bool &wide)
     }
     const QMetaType type = QMetaType::fromName(typeName.toLatin1());
     if (!type.isValid())
-        return typeName.compare(QLatin1String("String"), Qt::CaseInsensitive) == 0 ? tkUString : tkUnknown;
+        return typeName.compare(QLatin1String("String"), Qt::CaseInsensitive) == 0 ? tkUString : tkNone;
     if (type == QMetaType::fromType<TAlphaColor>())
         return tkInteger;
     const TdiTypeKind kind = RttiTypeKind(type);
@@ -296,7 +296,7 @@ std::vector<TArgProbe> NumberArguments(const TdiClass *c)
             for (int a = 0; a < m->ArgCount() && known; ++a) {
                 bool wide = false;
                 const TdiTypeKind kind = ParamKind(m->ArgDefs().Items(a).DataTypeName, wide);
-                known = kind != tkUnknown && kind != tkRecord && kind != tkDynArray && !m->IsByRefArg(a);
+                known = kind != tkNone && kind != tkRecord && kind != tkDynArray && !m->IsByRefArg(a);
                 kinds.push_back(kind);
                 wides.push_back(wide);
             }
