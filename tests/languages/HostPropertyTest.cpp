@@ -173,8 +173,8 @@ TEST(HostProperty, PlainPropertiesReadAndWrittenInALoop)
         // Values the short way does not take convert as before, or fail as before.
         {"{ G.Level = '12'; G.Level = G.Level + 1; ShowMessage(G.Level); }", "13"},
         {"{ G.Level = 2.5; ShowMessage(G.Level); G.Total = 7.5; ShowMessage(G.Total); }", "2|8"},
-        {"{ G.Level = 3; G.Level = 4294967296; }", " !! Overflow while converting variant of type (Int64) into type (Integer)"},
-        {"{ G.Level = 'abc'; }", " !! Could not convert variant of type (UnicodeString) into type (Int64)"},
+        {"{ G.Level = 3; G.Level = 4294967296; }", " !! Level: 4294967296 is out of range for Integer"},
+        {"{ G.Level = 'abc'; }", " !! Level: 'abc' is not a number"},
         {"var o; { o = G; o.Peak = 1; }", " !! Property 'Peak' cannot be written."},
         // The same instruction on objects of two classes whose Level differs in kind.
         {"var o, i; { for i = 1 to 4 { if (i mod 2 == 0) o = G; else o = T; o.Level = o.Level + '1'; }"
@@ -232,7 +232,7 @@ TEST(HostProperty, IntegerPropertiesEndAsTheirHandlersWould)
         {"{ G.Level = 2147483647; ShowMessage(G.Level); G.Level = G.Level + 1; }",
          "begin G.Level := 2147483647; ShowMessage(G.Level); G.Level := G.Level + 1; end.",
          "G.Level = 2147483647\nShowMessage(G.Level)\nG.Level = G.Level + 1\n",
-         "2147483647 !! Overflow while converting variant of type (Int64) into type (Integer)"},
+         "2147483647 !! Level: 2147483648 is out of range for Integer"},
         {"{ G.Level = -2147483648; G.Total = G.Level - 1; ShowMessage(G.Total); }",
          "begin G.Level := -2147483648; G.Total := G.Level - 1; ShowMessage(G.Total); end.",
          "G.Level = -2147483648\nG.Total = G.Level - 1\nShowMessage(G.Total)\n",
@@ -243,7 +243,7 @@ TEST(HostProperty, IntegerPropertiesEndAsTheirHandlersWould)
          " ShowMessage(G.Total - 9223372036854775800); end; end.",
          "Dim i\nG.Total = 9223372036854775806\nFor i = 1 To 3\n  G.Total = G.Total + 1\n"
          "  ShowMessage(G.Total - 9223372036854775800)\nNext\n",
-         "7 !! Overflow while converting variant of type (UInt64) into type (Int64)"},
+         "7 !! Total: 9223372036854775808 is out of range for Int64"},
         {"var i; { for i = 1 to 2 { ShowMessage(G.Total - 2 + i * 10); ShowMessage(G.Level + 1 > i); } G.Label = '7'; ShowMessage(G.Label + 1); }",
          "var i; begin for i := 1 to 2 do begin ShowMessage(G.Total - 2 + i * 10); ShowMessage(G.Level + 1 > i); end;"
          " G.Label := '7'; ShowMessage(G.Label + 1); end.",
