@@ -1,6 +1,7 @@
 #pragma once
 // Argument readers for the runtime's native procedures: an argument the script left out reads
-// as empty text, 0, False or nil.
+// as empty text, 0, False or nil. Numbers are read as every host member reads them: a text only
+// when it is a number as a whole, nothing past the type's range; a refusal names the member.
 
 #include "Vd.VandrelRttiBridge.h"
 
@@ -17,14 +18,14 @@ inline QString Str(TdiVirtualMachine *m, int i)
 
 inline std::int32_t Int(TdiVirtualMachine *m, int i)
 {
-    return i < m->InputArgCount() ? m->GetInputArgAsInteger(i) : 0;
+    return i < m->InputArgCount() ? m->GetInputArgAsHostInteger(i) : 0;
 }
 
 // A colour as signed (a legacy colour constant) or unsigned (a colour read back, a hex
-// literal): its low 32 bits.
+// literal): its 32 bits.
 inline TAlphaColor Color(TdiVirtualMachine *m, int i)
 {
-    return TAlphaColor(i < m->InputArgCount() ? std::uint32_t(m->GetInputArgAsInt64(i)) : 0u);
+    return TAlphaColor(i < m->InputArgCount() ? std::uint32_t(m->GetInputArgAsHostOrdinal(i, kHostColor)) : 0u);
 }
 
 inline bool Bool(TdiVirtualMachine *m, int i)
@@ -34,7 +35,7 @@ inline bool Bool(TdiVirtualMachine *m, int i)
 
 inline double Float(TdiVirtualMachine *m, int i)
 {
-    return i < m->InputArgCount() ? m->GetInputArgAsFloat(i) : 0.0;
+    return i < m->InputArgCount() ? m->GetInputArgAsHostFloat(i) : 0.0;
 }
 
 inline TObject *Obj(TdiVirtualMachine *m, int i)

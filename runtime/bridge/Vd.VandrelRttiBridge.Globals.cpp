@@ -98,13 +98,13 @@ void TVandrelRttiBridge::VandrelRunAutoTestProc(void *, TdiVirtualMachine *machi
 void TVandrelRttiBridge::VandrelSleepProc(void *, TdiVirtualMachine *machine)
 {
     if (SleepHook)
-        SleepHook(machine->GetInputArgAsInteger(0));
+        SleepHook(machine->GetInputArgAsHostInteger(0));
 }
 
 void TVandrelRttiBridge::VandrelRunStressTestProc(void *, TdiVirtualMachine *machine)
 {
     if (RunStressTestHook)
-        RunStressTestHook(InputString(machine, 0), machine->GetInputArgAsInteger(1));
+        RunStressTestHook(InputString(machine, 0), machine->GetInputArgAsHostInteger(1));
 }
 
 void TVandrelRttiBridge::VandrelAskAndCallProc(void *, TdiVirtualMachine *machine)

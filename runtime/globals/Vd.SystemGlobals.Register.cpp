@@ -301,8 +301,11 @@ void ConsoleTextProc(void *data, M *m)
 
 void SleepProc(void *data, M *m)
 {
-    if (Applies(data, m) && TVandrelRttiBridge::SleepHook)
-        TVandrelRttiBridge::SleepHook(Int(m, 0));
+    if (!Applies(data, m))
+        return;
+    const int milliseconds = Int(m, 0);
+    if (TVandrelRttiBridge::SleepHook)
+        TVandrelRttiBridge::SleepHook(milliseconds);
 }
 
 void DataSetFromJsonProc(void *data, M *m)

@@ -69,8 +69,9 @@ void DBCloudQueryWithProc(void *, M *m)
 {
     if (!Self(m))
         return;
+    const int source = Int(m, 0);
     const auto handler = Slot(TVdSystemGlobals::CloudQueryHandler, kCloudQueryNotConnected);
-    ReturnTracked(m, QueryFromResult(handler(Int(m, 0), Str(m, 1), Str(m, 2)), "DBCloudQueryWith"));
+    ReturnTracked(m, QueryFromResult(handler(source, Str(m, 1), Str(m, 2)), "DBCloudQueryWith"));
 }
 
 void DBCloudSQLSelectWithProc(void *, M *m)
@@ -114,8 +115,9 @@ void DBCloudPostJSONProc(void *, M *m)
     TVandrelGlobalObj *self = Self(m);
     if (!self)
         return;
+    const int source = Int(m, 0);
     const auto handler = Slot(TVdSystemGlobals::CloudPostHandler, kCloudPostJsonNotConnected);
-    m->ReturnOutputArg(Variant(TakeSaveResult(*self, handler(Int(m, 0), Str(m, 1)))));
+    m->ReturnOutputArg(Variant(TakeSaveResult(*self, handler(source, Str(m, 1)))));
 }
 
 // --- Project user data, notifications, mail --------------------------------------------------------------

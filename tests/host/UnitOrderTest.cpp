@@ -107,6 +107,6 @@ TEST(UnitOrder, AChainOfThousandsOfUnitsIsOrderedQuicklyAndWithoutDeepRecursion)
         ASSERT_EQ(prepared[i].Unit.UnitName, QStringLiteral("Lib%1").arg(i));
     EXPECT_EQ(prepared.last().Unit.UnitName, "Main");
     // The text loaded is the completed one.
-    EXPECT_EQ(prepared[2].Text, "uses Lib1;\nprocedure F; begin Lib1.F; end;");
+    EXPECT_EQ(prepared[2].Text, "uses Lib1; procedure F; begin Lib1.F; end;");
     EXPECT_EQ(prepared.last().Text, AddImplicitUses(p.Units[0].SourceCode, "Main", p));
 }

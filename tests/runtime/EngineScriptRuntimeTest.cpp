@@ -221,7 +221,12 @@ TEST_F(EngineScriptRuntime, ErrorsNameTheAuthorsLinesWhateverTheRuntimeAddsToThe
             runtime->Prepare();
             QString raised;
             try {
-                runtime->AddUnit(QStringLiteral("Main"), QStringLiteral("begin\nend."), QString());
+                // A plain unit compiles when a unit uses it: Main does, where the error is the compile's.
+                const bool usedByMain = !*design && !*c.run;
+                runtime->AddUnit(QStringLiteral("Main"),
+                                 usedByMain ? QStringLiteral("uses %1;\nbegin\nend.").arg(QString::fromLatin1(unitName))
+                                            : QStringLiteral("begin\nend."),
+                                 QString());
                 runtime->AddUnit(QString::fromLatin1(unitName), QString::fromUtf8(c.source), QString::fromUtf8(design));
                 runtime->Compile();
                 QString run = QString::fromLatin1(c.run);

@@ -22,21 +22,23 @@ namespace {
 // Members whose own rule answers otherwise, with the rule and the answer each of the three
 // writes gives (a pattern; "accepted" for a write that raised nothing).
 struct TOwnRule {
-    const char16_t *Class; // the class or an ancestor of it
+    const char16_t *Class; // the class or an ancestor of it; with Exact, the class itself only
     const char16_t *Member;
     const char *Answers[3];
     const char *Rule;
+    bool Exact = false;
 };
 
 const TOwnRule kOwnRules[] = {
     {u"TStream", u"Size",
-     {"EConvertError\\|Size: 'x7q' is not a number", "EStreamError\\|Out of memory while expanding .*", "EStreamError\\|.*"},
-     "a stream's size takes a 64-bit number, within the script's memory ceiling"},
+     {"EConvertError\\|Size: 'x7q' is not a number", "EStreamError\\|Out of memory while expanding .*", "(?:accepted|EStreamError\\|.*)"},
+     "a stream's size takes a 64-bit number, within the script's memory ceiling; a negative one empties it"},
     {u"TVdProDateEdit", u"(Date|DateTime|DateValue)",
      {"EConvertError\\|\\w+: 'x7q' is not a number", "EConvertError\\|Invalid argument to date encode", "EConvertError\\|Invalid argument to date encode"},
      "the pro date edit takes dates of the calendar only"},
     {u"TForm", u"FormOrientationSensorType", {"accepted", "accepted", "accepted"},
-     "a member of the basis form defined on TForm: a plain TForm has no such property, the write does nothing"},
+     "a member of the basis form defined on TForm: a plain TForm has no such property, the write does nothing",
+     true},
 };
 
 // Classes a sweep does not make: what making one would do outside the test.
@@ -47,6 +49,9 @@ struct TNotMade {
 
 const TNotMade kNotMade[] = {
     {u"TApplication", "the application object is one per process"},
+    {u"TdiInternalObject", "the engine's own object: scripts reach its one instance by name"},
+    {u"TdiSystemLibrary", "a library: scripts reach its one instance by name"},
+    {u"TdiMathLibrary", "a library: scripts reach its one instance by name"},
 };
 
 enum TWants { wText, wRange, wAny };
@@ -166,7 +171,7 @@ const TOwnRule *OwnRule(const TdiClasses &classes, const TProbe &probe)
                                         QRegularExpression::CaseInsensitiveOption);
         if (!member.match(probe.Name).hasMatch())
             continue;
-        for (const TdiClass *c = classes.ClassByName(probe.Class); c; c = c->Ancestor)
+        for (const TdiClass *c = classes.ClassByName(probe.Class); c; c = rule.Exact ? nullptr : c->Ancestor)
             if (c->Name().compare(QString::fromUtf16(rule.Class), Qt::CaseInsensitive) == 0)
                 return &rule;
     }
@@ -175,9 +180,7 @@ const TOwnRule *OwnRule(const TdiClasses &classes, const TProbe &probe)
 
 } // namespace
 
-// Off until its own-rule table is settled: the basis forms answer FormOrientationSensorType as they
-// should (named refusals) where a plain TForm does nothing, and a stream takes a negative Size.
-TEST(HostNumberWrites, DISABLED_EveryNumberPropertyRefusesTextAndValuesPastItsRangeNamingItself)
+TEST(HostNumberWrites, EveryNumberPropertyRefusesTextAndValuesPastItsRangeNamingItself)
 {
     TUiScriptHost host;
     TFakeWebBrowserViews views;
@@ -280,6 +283,9 @@ QString NeutralValue(TdiTypeKind kind)
 // let the value through.
 const char16_t *const kNotCalled[] = {u"Create", u"Free", u"Destroy", u"ShowModal", u"Release", u"DisposeOf"};
 
+// Methods that read none of their arguments: kept for old scripts, they do nothing.
+const char16_t *const kReadsNoArguments[] = {u"StartProcessMessages"};
+
 std::vector<TArgProbe> NumberArguments(const TdiClass *c)
 {
     std::vector<TArgProbe> probes;
@@ -287,9 +293,10 @@ std::vector<TArgProbe> NumberArguments(const TdiClass *c)
     for (const TdiClass *k = c; k; k = k->Ancestor) {
         for (int i = 0; i < k->Methods().Count(); ++i) {
             const TdiMethod *m = k->Methods().Items(i);
+            const auto named = [&](const char16_t *n) { return m->Name().compare(QString::fromUtf16(n), Qt::CaseInsensitive) == 0; };
             if (m->IsClassMethod || seen.count(m->Name().toLower()) ||
-                std::any_of(std::begin(kNotCalled), std::end(kNotCalled),
-                            [&](const char16_t *n) { return m->Name().compare(QString::fromUtf16(n), Qt::CaseInsensitive) == 0; }))
+                std::any_of(std::begin(kNotCalled), std::end(kNotCalled), named) ||
+                std::any_of(std::begin(kReadsNoArguments), std::end(kReadsNoArguments), named))
                 continue;
             seen[m->Name().toLower()] = true;
             std::vector<TdiTypeKind> kinds;
@@ -322,9 +329,7 @@ std::vector<TArgProbe> NumberArguments(const TdiClass *c)
 // Every number argument of every method of a class a script can make, given a text that is no
 // number and 2^32: each raises naming the method (and the argument) before the method runs; a
 // float or 64-bit argument takes 2^32.
-// Off until its first full run has been looked at: a method that lets a value through runs with
-// the sweep's neutral arguments (run it with --gtest_also_run_disabled_tests).
-TEST(HostNumberWrites, DISABLED_EveryNumberArgumentRefusesTextAndValuesPastItsRangeNamingTheMethod)
+TEST(HostNumberWrites, EveryNumberArgumentRefusesTextAndValuesPastItsRangeNamingTheMethod)
 {
     TUiScriptHost host;
     TFakeWebBrowserViews views;
