@@ -123,8 +123,9 @@ TEST_F(DataSourceFree, ARaisingOnDataChangeNeverEndsTheProcess)
         script.removeFirst();
         EXPECT_EQ(script, row.script);
         ASSERT_EQ(reported.size(), row.reported) << reported.join('\n').toStdString();
-        if (row.reported)
+        if (row.reported) {
             EXPECT_TRUE(reported.first().contains("handler failed")) << reported.first().toStdString();
+        }
         EXPECT_EQ(DeferredFreeCount(), 0u);
         EXPECT_EQ(session->ObjectCount(), 0);
         // A fresh session for the next row.
