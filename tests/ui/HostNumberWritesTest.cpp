@@ -283,6 +283,8 @@ QString NeutralValue(TdiTypeKind kind)
 // let the value through.
 const char16_t *const kNotCalled[] = {u"Create", u"Free", u"Destroy", u"ShowModal", u"Release", u"DisposeOf"};
 
+const char *const kProbedArguments[] = {"'x7q'", "4294967296", "-2147483649"};
+
 // Methods that read none of their arguments: kept for old scripts, they do nothing.
 const char16_t *const kReadsNoArguments[] = {u"StartProcessMessages"};
 
@@ -327,8 +329,8 @@ std::vector<TArgProbe> NumberArguments(const TdiClass *c)
 } // namespace
 
 // Every number argument of every method of a class a script can make, given a text that is no
-// number and 2^32: each raises naming the method (and the argument) before the method runs; a
-// float or 64-bit argument takes 2^32.
+// number, 2^32 and -2^31 - 1: each raises naming the method (and the argument) before the method
+// runs; a float or 64-bit argument takes the two numbers.
 TEST(HostNumberWrites, EveryNumberArgumentRefusesTextAndValuesPastItsRangeNamingTheMethod)
 {
     TUiScriptHost host;
@@ -342,25 +344,26 @@ TEST(HostNumberWrites, EveryNumberArgumentRefusesTextAndValuesPastItsRangeNaming
             continue;
         QString body;
         for (const TArgProbe &p : probes)
-            for (const char *value : {"'x7q'", "4294967296"})
+            for (const char *value : kProbedArguments)
                 body += ProbeStatement(p.Method, QStringLiteral("O.%1(%2)").arg(p.Method, p.Args.join(QStringLiteral(", ")).arg(QLatin1String(value))));
         const QStringList shown = RunProbes(host, ProbeUnit(make, body), c->Name(), faults);
         if (shown.isEmpty() || shown.first().startsWith(QLatin1String("not made|")))
             continue;
-        if (shown.size() != int(probes.size()) * 2) {
+        if (shown.size() != int(probes.size()) * 3) {
             faults << c->Name() + QStringLiteral(": ") + shown.join(QStringLiteral(" | "));
             continue;
         }
         for (std::size_t p = 0; p < probes.size(); ++p) {
             const TArgProbe &probe = probes[p];
             ++swept;
-            for (int k = 0; k < 2; ++k) {
-                const QString &line = shown.at(int(p) * 2 + k);
+            for (int k = 0; k < 3; ++k) {
+                const QString &line = shown.at(int(p) * 3 + k);
                 const QString message = line.section(u'|', 2);
+                const QString value = QString::fromLatin1(kProbedArguments[k]);
                 const bool named = line.startsWith(probe.Method + QStringLiteral("|E")) &&
                                    message.startsWith(probe.Method, Qt::CaseInsensitive) &&
-                                   message.contains(k == 0 ? QStringLiteral("'x7q' is not") : QStringLiteral("4294967296 is"));
-                if (k == 1 && probe.Wide ? line.contains(QLatin1String("4294967296 is")) : !named)
+                                   message.contains(value + QStringLiteral(" is"));
+                if (k > 0 && probe.Wide ? line.contains(value + QStringLiteral(" is")) : !named)
                     faults << c->Name() + u'.' + line;
             }
         }
