@@ -505,26 +505,10 @@ double RunCaller(TdiDirova &caller, const QString &source)
     return CpuMs() - start;
 }
 
-int CrossUnitCalls(int routines, int calls)
+// The first run of a caller of the loaded unit Big, then calls of its first, middle and last
+// routine.
+void RunLoaded(TdiCustomScripter &scripter, TdiScriptClass pascal, int routines, int calls)
 {
-    const TdiScriptClass pascal = ScriptClassOfExtension(u"pas");
-    QByteArray image;
-    {
-        TdiCustomScripter compiler(pascal);
-        TdiDirova *big = compiler.AddScriptOfClass(pascal, ManyRoutines(routines));
-        big->SetUnitName(QStringLiteral("Big"));
-        const double start = CpuMs();
-        big->Compile();
-        std::printf("compile: %.1f\n", CpuMs() - start);
-        image = big->SaveCodeToStream();
-        std::printf("image: %lld\n", static_cast<long long>(image.size()));
-    }
-    TdiCustomScripter scripter(pascal);
-    TdiDirova *big = scripter.AddScriptOfClass(pascal, QString());
-    big->SetUnitName(QStringLiteral("Big"));
-    const double loadStart = CpuMs();
-    big->LoadCodeFromStream(image);
-    std::printf("load: %.1f\n", CpuMs() - loadStart);
     TdiDirova *caller = scripter.AddScriptOfClass(pascal, QString());
     caller->SetUnitName(QStringLiteral("Caller"));
     scripter.SetCurrentScript(caller);
@@ -535,6 +519,44 @@ int CrossUnitCalls(int routines, int calls)
                                    .arg(calls)
                                    .arg(routine);
         std::printf("calls F%d: %.2f\n", routine, RunCaller(*caller, source));
+    }
+}
+
+int CrossUnitCalls(int routines, int calls)
+{
+    const TdiScriptClass pascal = ScriptClassOfExtension(u"pas");
+    const QString source = ManyRoutines(routines);
+    QByteArray image;
+    // Each step twice, the second time in a new scripter once the first one has gone, as a
+    // project closed and opened again: the first pays for the memory the process takes for the
+    // first time, the second runs on memory the process used before.
+    for (int pass = 0; pass < 2; ++pass) {
+        TdiCustomScripter compiler(pascal);
+        TdiDirova *big = compiler.AddScriptOfClass(pascal, source);
+        big->SetUnitName(QStringLiteral("Big"));
+        const long faults = MinorFaults();
+        const double start = CpuMs();
+        big->Compile();
+        const double ms = CpuMs() - start;
+        std::printf("%s: %.1f\n%s faults: %ld\n", pass ? "compile again" : "compile", ms,
+                    pass ? "compile again" : "compile", MinorFaults() - faults);
+        if (pass == 1) {
+            image = big->SaveCodeToStream();
+            std::printf("image: %lld\n", static_cast<long long>(image.size()));
+        }
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        TdiCustomScripter scripter(pascal);
+        TdiDirova *big = scripter.AddScriptOfClass(pascal, QString());
+        big->SetUnitName(QStringLiteral("Big"));
+        const long faults = MinorFaults();
+        const double start = CpuMs();
+        big->LoadCodeFromStream(image);
+        const double ms = CpuMs() - start;
+        std::printf("%s: %.1f\n%s faults: %ld\n", pass ? "load again" : "load", ms, pass ? "load again" : "load",
+                    MinorFaults() - faults);
+        if (pass == 1)
+            RunLoaded(scripter, pascal, routines, calls);
     }
     return 0;
 }

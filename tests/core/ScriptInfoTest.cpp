@@ -288,17 +288,20 @@ TEST_F(ScriptInfo, RoutineEntriesAreRebuiltFromTheInstructions)
     list[4].OpCode = inPrepare;
     list[4].vString = "Bar";
     list[5].OpCode = inRet;
-    for (std::size_t i = 0; i + 1 < list.size(); ++i)
-        list[i].Next = &list[i + 1];
+    std::vector<TdiRoutineInfo *> routines;
+    for (TSimplifiedCode &c : list) {
+        if (c.OpCode == inPrepare)
+            routines.push_back(info.RebuildRoutineEntry(&c));
+    }
 
-    info.RebuildRoutineEntries(&list[0]);
-    EXPECT_EQ(info.CodeSize(), 6);
     EXPECT_EQ(foo->DeclarationInstruction, &list[3]);
     EXPECT_EQ(foo->Name(), "FOO");
     ASSERT_NE(info.RoutineByName(u"main"), nullptr);
     EXPECT_EQ(info.RoutineByName(u"main")->DeclarationInstruction, &list[1]);
     EXPECT_EQ(info.RoutineByName(u"bar")->DeclarationInstruction, &list[4]);
     EXPECT_EQ(info.Routines().Count(), 3);
+    // The routine of each entry.
+    EXPECT_EQ(routines, (std::vector<TdiRoutineInfo *>{info.RoutineByName(u"main"), foo, info.RoutineByName(u"bar")}));
 }
 
 TEST_F(ScriptInfo, ExternalRoutinesAreRefused)

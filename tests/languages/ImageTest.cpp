@@ -632,6 +632,8 @@ TEST(Image, UnitsOfAProjectStayImagesUntilTheyRun)
 
 // The image of a large unit is written in pieces and handed out whole: it loads back into
 // another scripter, runs there, and is the same after a run and a second save as before.
+// Its texts (a thousand and more, narrow and wide, each name used in several places) come back
+// each in its place.
 TEST(Image, LargeUnitImageComesBackWhole)
 {
     TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TShowingMachine>);
@@ -639,7 +641,7 @@ TEST(Image, LargeUnitImageComesBackWhole)
     ShownTexts() = &shown;
     QString source = QStringLiteral("var total;\n");
     for (int n = 0; n < 600; ++n)
-        source += QStringLiteral("function Calc%1(a);\nvar s;\nbegin\n  s := 'text %1' + IntToStr(a);\n"
+        source += QStringLiteral("function Calc%1(a);\nvar s;\nbegin\n  s := 'çizgi %1';\n  s := 'text %1' + IntToStr(a);\n"
                                  "  result := Length(s) + %1;\nend;\n").arg(n);
     source += QStringLiteral("begin\n  total := Calc599(7);\n  ShowMessage(total);\nend.\n");
 

@@ -200,6 +200,12 @@ void TdiDirova::RecordBindingWords()
         if (code == FLastInstruction)
             break;
     }
+    SortBindingWords();
+}
+
+// By record, for BindingWordOf.
+void TdiDirova::SortBindingWords()
+{
     std::sort(FBindingWords.begin(), FBindingWords.end(),
               [](const auto &a, const auto &b) { return std::less<>()(a.first, b.first); });
 }

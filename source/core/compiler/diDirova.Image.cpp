@@ -90,15 +90,21 @@ public:
         return at;
     }
 
-    // A string of units code units, as one block transfer.
-    QString Text(std::int32_t units, const char *what)
+    // The bytes of a string of units code units; the reader moves past them.
+    const char *TakeText(std::int32_t units, const char *what)
     {
         if (units < 0 || units > Remaining() / 2)
             Malformed(QStringLiteral("%1 of %2 characters at byte %3 does not fit in the %4 bytes that remain")
                           .arg(QLatin1String(what)).arg(units).arg(m_pos).arg(Remaining()));
+        return Take(qsizetype(units) * 2, what);
+    }
+
+    // A string of units code units, as one block transfer.
+    QString Text(std::int32_t units, const char *what)
+    {
+        const char *at = TakeText(units, what);
         if (units == 0)
             return QString();
-        const char *at = Take(qsizetype(units) * 2, what);
         QString text(units, Qt::Uninitialized);
         std::memcpy(text.data(), at, std::size_t(units) * 2);
         if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) {
@@ -112,6 +118,60 @@ private:
     const char *m_data;
     qsizetype m_size;
     qsizetype m_pos = 0;
+};
+
+// The texts of the instructions being loaded. Most recur (a variable's name in each of its uses,
+// a routine's name in its calls): a text met again shares the string made for it before instead
+// of taking a copy of its own. The strings are kept in a small table by the hash of their bytes,
+// a slot holding the last text that hashed there, so the table never grows and a text seen once
+// costs one comparison.
+class TLoadTexts {
+public:
+    void Read(ImageReader &in, std::int32_t units, QString &to)
+    {
+        const char *at = in.TakeText(units, "instruction text");
+        if (units == 0)
+            return; // the record's string is empty already
+        const std::size_t bytes = std::size_t(units) * 2;
+        QString &slot = m_slots[Hash(at, bytes) & (kSlots - 1)];
+        if (slot.size() != units || !SameUnits(slot, at, bytes)) {
+            QString text(units, Qt::Uninitialized);
+            std::memcpy(text.data(), at, bytes);
+            if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) {
+                for (QChar &c : text)
+                    c = QChar(qFromLittleEndian(c.unicode()));
+            }
+            slot = std::move(text);
+        }
+        to = slot;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 1024;
+
+    static std::size_t Hash(const char *at, std::size_t bytes)
+    {
+        std::size_t h = 1469598103934665603ull ^ bytes;
+        for (std::size_t i = 0; i < bytes; ++i) {
+            h ^= std::uint8_t(at[i]);
+            h *= 1099511628211ull;
+        }
+        return h ^ (h >> 29);
+    }
+    static bool SameUnits(const QString &text, const char *at, std::size_t bytes)
+    {
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            return std::memcmp(text.constData(), at, bytes) == 0;
+        } else {
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                if (text[i].unicode() != qFromLittleEndian<std::uint16_t>(at + 2 * i))
+                    return false;
+            }
+            return true;
+        }
+    }
+
+    QString m_slots[kSlots];
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -179,6 +239,84 @@ struct RoleTable {
     }
 };
 constexpr RoleTable kRoles;
+
+// Every jump lands inside the code (or just after it), every call on a routine's entry, every
+// slot names a variable of the frame it is used in, every constant is one of the core constants,
+// and the code's flow is as the compiler lays it out. Records are given one by one as they are
+// read; what depends on later records is checked once all are there.
+class TLoadedCodeCheck {
+public:
+    explicit TLoadedCodeCheck(int globals) : m_globals(globals), m_limit(globals) {}
+
+    // The record at index; routine is the one an inPrepare begins.
+    void Record(int index, const TSimplifiedCode &code, const TdiRoutineInfo *routine)
+    {
+        const std::uint16_t roles = kRoles.roles[code.OpCode];
+        m_entries.push_back(code.OpCode == inPrepare);
+        if (roles & (frJump | frJump2))
+            m_jumps.push_back(index);
+        if (roles & frFrame) {
+            if (code.vInteger < 0 || code.vInteger > TdiVirtualMachine::kStackSize)
+                Bad("frame size", code.vInteger, index, code);
+            // The frame of the routine the code belongs to: its arguments lie below the frame
+            // base, its locals (and the slots its inPrepare reserves) from the base up.
+            if (routine) {
+                m_lowest = -routine->ArgCount;
+                m_limit = std::max(code.vInteger, routine->LocalVarCount());
+            }
+        }
+        const auto localOk = [&](std::int32_t slot) { return slot >= m_lowest && slot < m_limit; };
+        const auto globalOk = [&](std::int32_t slot) { return slot >= 0 && slot < m_globals; };
+        if ((roles & frLocal) && !localOk(code.vInteger))
+            Bad("variable slot", code.vInteger, index, code);
+        if ((roles & frLocal1) && !localOk(code.vInteger1))
+            Bad("variable slot", code.vInteger1, index, code);
+        if ((roles & frLocal2) && !localOk(code.vInteger2))
+            Bad("variable slot", code.vInteger2, index, code);
+        if ((roles & frLocal3) && !localOk(code.vInteger3))
+            Bad("variable slot", code.vInteger3, index, code);
+        if ((roles & frGlobal) && !globalOk(code.vInteger))
+            Bad("global slot", code.vInteger, index, code);
+        if ((roles & frGlobal2) && !globalOk(code.vInteger2))
+            Bad("global slot", code.vInteger2, index, code);
+        if ((roles & frConst) && code.vByte >= kCoreConstCount)
+            Bad("constant", code.vByte, index, code);
+    }
+
+    // The whole code, as given record by record.
+    void Finish(const std::vector<TSimplifiedCode *> &list) const
+    {
+        const int count = int(list.size());
+        const auto jumpOk = [&](std::int32_t target) { return target >= 0 && target <= count; };
+        for (const int index : m_jumps) {
+            const TSimplifiedCode &code = *list[std::size_t(index)];
+            const std::uint16_t roles = kRoles.roles[code.OpCode];
+            if ((roles & frJump) && !jumpOk(code.vInteger))
+                Bad("jump target", code.vInteger, index, code);
+            if (code.OpCode == inCall && (code.vInteger == count || !m_entries[std::size_t(code.vInteger)]))
+                Bad("routine entry", code.vInteger, index, code);
+            if ((roles & frJump2) && !jumpOk(code.vInteger2))
+                Bad("jump target", code.vInteger2, index, code);
+        }
+        // The execution loops take each instruction's values from the stack as the compiler laid
+        // them out: code made any other way is refused here rather than run.
+        if (const std::optional<QString> fault = VerifyCodeFlow(list))
+            Malformed(*fault);
+    }
+
+private:
+    [[noreturn]] static void Bad(const char *what, std::int32_t value, int index, const TSimplifiedCode &code)
+    {
+        Malformed(QStringLiteral("%1 %2 of instruction %3 (%4) is out of range")
+                      .arg(QLatin1String(what)).arg(value).arg(index).arg(InstructionName(code.OpCode)));
+    }
+
+    int m_globals;
+    int m_lowest = 0;
+    int m_limit;
+    std::vector<bool> m_entries; // by position: an inPrepare
+    std::vector<int> m_jumps;    // positions of the records that jump or call
+};
 
 } // namespace
 
@@ -512,6 +650,13 @@ QByteArrayView TdiDirova::ReadImage(const QByteArray &stream, TdiClassRefs &clas
     for (const auto &ref : classRefs)
         ref->CheckLoaded(*this);
 
+    // Each record is checked, and the entry of its routine set, as it is read, while it is at
+    // hand; what needs the whole code (jumps, calls, the flow) is checked from the list after.
+    std::vector<TSimplifiedCode *> list;
+    list.reserve(std::size_t(in.Remaining() / kDescriptorSize)); // pages are backed only as written
+    TLoadTexts texts;
+    TLoadedCodeCheck check(FScriptInfo->Globals().Count());
+    FBindingWords.clear();
     while (in.Remaining() >= 2) {
         const char *record = in.Take(kDescriptorSize, "instruction");
         const std::uint8_t opCode = std::uint8_t(record[8]);
@@ -525,10 +670,15 @@ QByteArrayView TdiDirova::ReadImage(const QByteArray &stream, TdiClassRefs &clas
         code->vInteger1 = GetI32(record + 20);
         code->vSave1 = GetI64(record + 24);
         code->vSave2 = GetI64(record + 32);
-        code->vString = in.Text(GetI32(record + 0), "instruction text");
-        code->vString2 = in.Text(GetI32(record + 4), "instruction text");
+        texts.Read(in, GetI32(record + 0), code->vString);
+        texts.Read(in, GetI32(record + 4), code->vString2);
+        check.Record(int(list.size()), *code, code->OpCode == inPrepare ? FScriptInfo->RebuildRoutineEntry(code) : nullptr);
+        list.push_back(code);
+        if (code->OpCode == inCallProc || code->OpCode == inCallClassProc)
+            FBindingWords.emplace_back(code, code->vSave2);
     }
-    CheckLoadedCode();
+    FScriptInfo->SetCodeSize(int(list.size()));
+    check.Finish(list);
 
     if (FScripter) {
         for (const auto &unit : *FUsedUnits)
@@ -539,12 +689,11 @@ QByteArrayView TdiDirova::ReadImage(const QByteArray &stream, TdiClassRefs &clas
     FSilentCompiled = true;
     FExpandedDebugInfo = true;
     FSolvedAddressing = false;
-    FScriptInfo->RebuildRoutineEntries(FFirstInstruction);
     for (const auto &routine : FScriptInfo->Routines()) {
         if (!routine->ExternalDll.isEmpty())
             routine->PrepareExternalClass();
     }
-    RecordBindingWords();
+    SortBindingWords();
     return symbolTable;
 }
 
@@ -560,73 +709,6 @@ void TdiDirova::CheckLoadedScriptInfo() const
             Malformed(QStringLiteral("routine '%1' declares %2 arguments and %3 variables")
                           .arg(routine->Name()).arg(routine->ArgCount).arg(variables));
     }
-}
-
-// Every jump lands inside the code (or just after it), every slot names a variable of the
-// frame it is used in, every constant is one of the core constants.
-void TdiDirova::CheckLoadedCode() const
-{
-    const int count = FCodeLine + 1;
-    const int globals = FScriptInfo->Globals().Count();
-    // A call lands on a routine's entry.
-    std::vector<bool> entries(std::size_t(count) + 1, false);
-    int position = 0;
-    for (const TSimplifiedCode *code = FFirstInstruction; position < count; code = code->Next, ++position)
-        entries[std::size_t(position)] = code->OpCode == inPrepare;
-    // The frame of the routine the code belongs to: its arguments lie below the frame base,
-    // its locals (and the slots its inPrepare reserves) from the base up.
-    int lowest = 0;
-    int limit = globals;
-    int index = 0;
-    for (const TSimplifiedCode *code = FFirstInstruction; code; code = code->Next, ++index) {
-        const std::uint16_t roles = kRoles.roles[code->OpCode];
-        auto bad = [&](const char *what, std::int32_t value) {
-            Malformed(QStringLiteral("%1 %2 of instruction %3 (%4) is out of range")
-                          .arg(QLatin1String(what)).arg(value).arg(index).arg(InstructionName(code->OpCode)));
-        };
-        if (roles & frFrame) {
-            if (code->vInteger < 0 || code->vInteger > TdiVirtualMachine::kStackSize)
-                bad("frame size", code->vInteger);
-            if (code->OpCode == inPrepare) {
-                const TdiRoutineInfo *routine = FScriptInfo->RoutineByName(code->vString);
-                lowest = routine ? -routine->ArgCount : 0;
-                limit = std::max(code->vInteger, routine ? routine->LocalVarCount() : 0);
-            }
-        }
-        const auto jumpOk = [&](std::int32_t target) { return target >= 0 && target <= count; };
-        const auto localOk = [&](std::int32_t slot) { return slot >= lowest && slot < limit; };
-        const auto globalOk = [&](std::int32_t slot) { return slot >= 0 && slot < globals; };
-        if ((roles & frJump) && !jumpOk(code->vInteger))
-            bad("jump target", code->vInteger);
-        if (code->OpCode == inCall && !entries[std::size_t(code->vInteger)])
-            bad("routine entry", code->vInteger);
-        if ((roles & frJump2) && !jumpOk(code->vInteger2))
-            bad("jump target", code->vInteger2);
-        if ((roles & frLocal) && !localOk(code->vInteger))
-            bad("variable slot", code->vInteger);
-        if ((roles & frLocal1) && !localOk(code->vInteger1))
-            bad("variable slot", code->vInteger1);
-        if ((roles & frLocal2) && !localOk(code->vInteger2))
-            bad("variable slot", code->vInteger2);
-        if ((roles & frLocal3) && !localOk(code->vInteger3))
-            bad("variable slot", code->vInteger3);
-        if ((roles & frGlobal) && !globalOk(code->vInteger))
-            bad("global slot", code->vInteger);
-        if ((roles & frGlobal2) && !globalOk(code->vInteger2))
-            bad("global slot", code->vInteger2);
-        if ((roles & frConst) && code->vByte >= kCoreConstCount)
-            bad("constant", code->vByte);
-        if (code == FLastInstruction)
-            break;
-    }
-    // The execution loops take each instruction's values from the stack as the compiler laid
-    // them out: code made any other way is refused here rather than run.
-    std::vector<const TSimplifiedCode *> list;
-    list.reserve(std::size_t(count));
-    for (const TSimplifiedCode *code = FFirstInstruction; code && int(list.size()) < count; code = code->Next)
-        list.push_back(code);
-    if (const std::optional<QString> fault = VerifyCodeFlow(list))
-        Malformed(*fault);
 }
 
 // ---------------------------------------------------------------------------------------------

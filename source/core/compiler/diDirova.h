@@ -403,6 +403,7 @@ private:
     void FreeSpareElements();
     TStackElement *PopElement(TStackType stack);
     void RecordBindingWords();
+    void SortBindingWords();
     void RequireMachine() const;
     void RecordMember(int kind, int memberIndex, const TdiClass *owner, TSimplifiedCode *code);
 
@@ -414,7 +415,6 @@ private:
     // SaveImage, with the symbol table's bytes given (empty: written from the table).
     void WriteImage(QByteArrayView symbolTable);
     void CheckLoadedScriptInfo() const;
-    void CheckLoadedCode() const;
     void AbandonLoad();
 
     // A compile error met by a scan that ran while the text was checked: reported once the

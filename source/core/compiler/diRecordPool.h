@@ -6,6 +6,7 @@
 
 #include "diBulkMemory.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <new>
 #include <vector>
@@ -65,14 +66,19 @@ private:
     // Records start on a cache line, as they do in a chunk.
     static constexpr std::size_t kRunAlign = 64;
 
+    // A pool past this many chunks is a large unit's: its chunks are taken in bulk.
+    static constexpr std::size_t kBulkChunks = 16;
+
     void NewChunk()
     {
-        m_chunks.reserve(m_chunks.size() + 1);
+        // Room first, so that a chunk taken is never lost; grown by doubling.
+        if (m_chunks.size() == m_chunks.capacity())
+            m_chunks.reserve(std::max<std::size_t>(8, 2 * m_chunks.capacity()));
         if (m_chunks.empty()) {
             m_chunks.push_back(static_cast<T *>(::operator new(kFirstRun * sizeof(T), std::align_val_t{kRunAlign})));
             m_room = kFirstRun;
         } else {
-            m_chunks.push_back(static_cast<T *>(dibulk::TakeChunk()));
+            m_chunks.push_back(static_cast<T *>(dibulk::TakeChunk(m_chunks.size() >= kBulkChunks)));
             m_room = kPerChunk;
         }
         m_used = 0;

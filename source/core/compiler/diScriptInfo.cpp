@@ -426,18 +426,12 @@ TdiRoutineInfo *TdiDirovaInfo::DeclareRoutine(const QString &name, pSimplifiedCo
     return r;
 }
 
-void TdiDirovaInfo::RebuildRoutineEntries(pSimplifiedCode first)
+TdiRoutineInfo *TdiDirovaInfo::RebuildRoutineEntry(pSimplifiedCode entry)
 {
-    int count = 0;
-    for (pSimplifiedCode code = first; code; code = code->Next) {
-        ++count;
-        if (code->OpCode != inPrepare)
-            continue;
-        TdiRoutineInfo *r = RoutineByName(code->vString);
-        if (!r)
-            r = m_routines.Add();
-        r->SetName(code->vString);
-        r->DeclarationInstruction = code;
-    }
-    m_codeSize = count;
+    TdiRoutineInfo *r = RoutineByName(entry->vString);
+    if (!r)
+        r = m_routines.Add();
+    r->SetName(entry->vString);
+    r->DeclarationInstruction = entry;
+    return r;
 }

@@ -267,9 +267,9 @@ public:
     TdiRoutineInfo *RoutineByName(QStringView name) const;
     // Appends a routine (no check for an existing name).
     TdiRoutineInfo *DeclareRoutine(const QString &name, pSimplifiedCode entry, bool isFunction);
-    // After an image is loaded: every inPrepare from first on names its routine's entry
-    // (appending routines that are missing); CodeSize := the instructions walked.
-    void RebuildRoutineEntries(pSimplifiedCode first);
+    // While an image is loaded: the inPrepare entry is its routine's entry (the routine is
+    // appended when missing). Answers the routine.
+    TdiRoutineInfo *RebuildRoutineEntry(pSimplifiedCode entry);
 
     // The published properties, in order, in a self-describing binary form: Routines, Globals,
     // MainRoutineName, ScriptClassName, FormResource, Behavior, UnitName. Empty strings are not

@@ -7,6 +7,8 @@
 
 #include "diCodeVerifier.h"
 
+#include <vector>
+
 namespace {
 
 struct TStackEffect {
@@ -23,7 +25,7 @@ struct TFlowState {
 
 class TFlowVerifier {
 public:
-    explicit TFlowVerifier(const std::vector<const TSimplifiedCode *> &code)
+    explicit TFlowVerifier(std::span<const TSimplifiedCode *const> code)
         : m_code(code), m_count(int(code.size())), m_states(code.size()), m_targeted(code.size() + 1, false)
     {
     }
@@ -249,7 +251,7 @@ private:
         Reach(position, state);
     }
 
-    const std::vector<const TSimplifiedCode *> &m_code;
+    std::span<const TSimplifiedCode *const> m_code;
     const int m_count;
     std::vector<TFlowState> m_states;
     std::vector<bool> m_targeted;
@@ -259,7 +261,7 @@ private:
 
 } // namespace
 
-std::optional<QString> VerifyCodeFlow(const std::vector<const TSimplifiedCode *> &code)
+std::optional<QString> VerifyCodeFlow(std::span<const TSimplifiedCode *const> code)
 {
     TFlowVerifier verifier(code);
     return verifier.Run();

@@ -7,7 +7,7 @@
 
 #include <QString>
 #include <optional>
-#include <vector>
+#include <span>
 
 // Checks, along every path from the start of the code (the global initialisation, up to the
 // first routine entry) and from every routine entry (inPrepare):
@@ -19,4 +19,4 @@
 //   it and the with statement that gives that call its object.
 // The code is the list in order (jump positions index it, unbound); the answer is empty when
 // the code passes, else what is wrong and where.
-std::optional<QString> VerifyCodeFlow(const std::vector<const TSimplifiedCode *> &code);
+std::optional<QString> VerifyCodeFlow(std::span<const TSimplifiedCode *const> code);

@@ -114,7 +114,7 @@ std::byte *NewBlock(Pool &pool)
 
 } // namespace
 
-void *TakeChunk()
+void *TakeChunk(bool bulk)
 {
     Pool &pool = ThePool();
     std::lock_guard guard(pool.lock);
@@ -123,7 +123,9 @@ void *TakeChunk()
             pool.smallRun = NewSmallRun();
         return pool.smallRun + kChunkSize * pool.smallTaken++;
     }
-    if (pool.free.empty()) {
+    // free[0 .. given) are not backed: a bulk taker maps a new block rather than have them backed
+    // again a page at a time.
+    if (pool.free.empty() || (bulk && pool.free.size() <= pool.given)) {
         std::byte *block = NewBlock(pool);
         pool.free.reserve(pool.free.size() + kChunksPerBlock);
         // Handed out from the start of the block, so a small compile touches only its head.

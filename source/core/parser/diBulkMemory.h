@@ -20,8 +20,10 @@ namespace dibulk {
 constexpr std::size_t kChunkSize = 64 * 1024;
 
 // A chunk of kChunkSize bytes, aligned for any record; its contents are undefined. Safe from
-// any thread.
-void *TakeChunk();
+// any thread. A bulk taker fills chunk after chunk (a large unit's records): it is given chunks
+// that are backed, or of a new block, never those given back to the system, which would be
+// backed again one small page (and one page fault) at a time.
+void *TakeChunk(bool bulk = false);
 // Says that a large text is about to be worked on: chunks taken from now on come from huge-page
 // blocks even while ordinary ones are left. Safe from any thread.
 void ExpectLargeWork();
