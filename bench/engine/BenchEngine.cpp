@@ -28,13 +28,16 @@
 //                                          "units", "lines", "lines/s", "bytes", "minflt",
 //                                          and "close" (ms freeing the scripter afterwards)
 //   bench_engine units ROUTINES [CALLS]    a Pascal unit Big of ROUTINES one-statement routines:
-//                                          "compile" (ms, its own scripter), "image" (bytes of
-//                                          its compiled image), "load" (ms loading that image
-//                                          into a fresh scripter), "firstrun" (ms of the first
-//                                          run of a caller using the loaded unit: the unit's
-//                                          code made and bound), then "calls F<i>" (ms of CALLS
-//                                          calls, 200, of the first, middle and last routine
-//                                          from the caller: each a call into another unit)
+//                                          "compile" (ms, its own scripter) and "compile again"
+//                                          (a new scripter once the first has gone), "image"
+//                                          (bytes of its compiled image), "load" and "load
+//                                          again" (ms loading that image into a new scripter),
+//                                          each with its page faults; "firstrun" (ms of the
+//                                          first run of a caller using the loaded unit: the
+//                                          unit's library made and its code bound), then "calls
+//                                          F<i>" (ms of CALLS calls, 200, of the first, middle
+//                                          and last routine from the caller: each a call into
+//                                          another unit)
 //
 // The scripts reach a host object "Counter" of class TBenchCounter with a method Bump(n) and a
 // property Value, and a host object "RttiCounter" of class TBenchRttiCounter with the same two
