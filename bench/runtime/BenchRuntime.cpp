@@ -17,6 +17,7 @@
 // script's run alone (compiled before, the form freed after).
 //
 //   bench_runtime coldcompile [routines] [fail]
+//   bench_runtime compilefile FILE bare|runtime
 //
 // coldcompile: a Mirovan unit of routines (10,000: about 2.9 MB) added to a prepared runtime and
 // compiled through it in this fresh process, as a project's open does, then run (with "fail",
@@ -26,6 +27,12 @@
 // peak), "held" (KB it still holds once compiled) and "after" (KB still held once closed and
 // the memory given back), all against the resident memory of the prepared runtime before the
 // unit.
+//
+// compilefile: FILE (its dialect found as for a project unit) compiled in a bare scripter of the
+// runtime's classes ("bare") or added to a prepared runtime and compiled through it
+// ("runtime"); prints "bytes" (the file's size) and "peak" (KB of resident memory the compile
+// added at its peak above the process with the text read). bench/runtime/compile_units.py
+// measures its units with it.
 
 #include "ProcessMemory.h"
 #include "Vd.ComponentFamilies.h"
@@ -39,6 +46,7 @@
 #include "diScripter.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include <malloc.h>
 
@@ -48,6 +56,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -211,6 +220,49 @@ int ColdCompile(int routines, bool failing)
     return 0;
 }
 
+int CompileFile(const char *path, bool bare)
+{
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "bench_runtime: cannot open '%s'\n", path);
+        return 2;
+    }
+    const qint64 bytes = file.size();
+    QString source = QString::fromUtf8(file.readAll());
+    file.close();
+    const TVdScriptLanguage language = TVdScripter::ProjectUnitLanguage(source, false);
+    auto run = [&](auto compile) {
+        TVdEngineScriptRuntime::GiveMemoryBack();
+        const long long before = StatusKb("VmRSS:");
+        std::ofstream("/proc/self/clear_refs") << "5";
+        try {
+            compile();
+        } catch (const Exception &e) {
+            std::fprintf(stderr, "%s\n", qPrintable(e.Message));
+        }
+        return StatusKb("VmHWM:") - before;
+    };
+    long long peak = 0;
+    if (bare) {
+        TVdScripter scripter;
+        TVdScriptRegistry::RegisterTo(&scripter);
+        peak = run([&] {
+            TdiDirova *unit = scripter.AddScriptOf(language, source);
+            scripter.SetCurrentScript(unit);
+            scripter.Compile();
+        });
+    } else {
+        auto runtime = TVdEngineScriptRuntime::Create();
+        runtime->Prepare();
+        peak = run([&] {
+            runtime->AddUnit(QStringLiteral("Main"), std::exchange(source, QString()), QString());
+            runtime->Compile();
+        });
+    }
+    std::printf("bytes: %lld\npeak: %lld\n", static_cast<long long>(bytes), peak);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -218,9 +270,10 @@ int main(int argc, char **argv)
     const bool spine = argc >= 2 && std::strcmp(argv[1], "spine") == 0;
     const bool factory = argc >= 2 && std::strcmp(argv[1], "factory") == 0;
     const bool cold = argc >= 2 && std::strcmp(argv[1], "coldcompile") == 0;
-    if (!spine && !factory && !cold) {
+    const bool file = argc == 4 && std::strcmp(argv[1], "compilefile") == 0;
+    if (!spine && !factory && !cold && !file) {
         std::fprintf(stderr, "usage: bench_runtime spine [scripters] [classes members] | factory [runs] [calls] | "
-                             "coldcompile [routines] [fail]\n");
+                             "coldcompile [routines] [fail] | compilefile FILE bare|runtime\n");
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -231,6 +284,8 @@ int main(int argc, char **argv)
     // The program's start-up: the component families fill the registry's slots.
     VdInstallComponentFamilies();
     TVdScriptRegistry::InitializeProcess();
+    if (file)
+        return CompileFile(argv[2], std::strcmp(argv[3], "bare") == 0);
     if (cold)
         return ColdCompile(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 10000,
                            argc >= 4 && std::strcmp(argv[3], "fail") == 0);

@@ -1,7 +1,8 @@
-// A large unit compiled through the runtime: the compile's peak stays near the size of its text,
-// and once the project is closed (it ran, failed to run or failed to compile) and the memory
-// given back, the process is back where it was, with no memory left advised for huge pages
-// that the kernel would back again while the program idles.
+// A large unit compiled through the runtime: the compile's peak is the engine's own for the same
+// text, and once the project is closed (it ran, failed to run or failed to compile) and the
+// memory given back, the process is back where it was, with no memory left advised for huge
+// pages that the kernel would back again while the program idles. The runner (vdrun --runtime)
+// peaks at the compile and binding of its file.
 
 #include "EngineTexts.h"
 #include "ProcessMemory.h"
@@ -10,14 +11,26 @@
 #include "Vd.EngineScriptRuntime.h"
 #include "Vd.ScriptRegistry.h"
 #include "Vd.VandrelRttiBridge.h"
+#include "diDirova.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <limits>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char **environ;
 
 namespace {
 
-// 2 MB of text; a quarter of a megabyte under the sanitizer, which measures nothing here and
+// 1.5 MB of text; a quarter of a megabyte under the sanitizer, which measures nothing here and
 // runs the compile several times slower.
-constexpr qsizetype kTextBytes = kAddressSanitizerBuild ? 256 * 1024 : 2 * 1024 * 1024;
+constexpr qsizetype kTextBytes = kAddressSanitizerBuild ? 256 * 1024 : 3 * 512 * 1024;
 
 enum class TEnd { Ran, FailsToRun, FailsToCompile };
 
@@ -27,27 +40,30 @@ struct TCase {
     TEnd end;
 };
 
-// About bytes of routines R0 .. R(count - 1) in one dialect.
+// About bytes of routines R0 .. R(count - 1) in one dialect, as dense as code gets: one-letter
+// names and four statements a line, the shape whose compile takes the most memory a byte of
+// text (some 90 bytes, most of it the instruction records). R<k>(a, b) is a + b * k.
 QString Routines(TVdScriptLanguage language, qsizetype bytes, int &count)
 {
+    QString body;
+    for (int j = 0; j < 8; ++j) {
+        if (language == slMirovan)
+            body += QStringLiteral("c=a+b*%1;d=c-a;e=d*c+b;c=e-d;\n").arg(j);
+        else if (language == slMRVPascal)
+            body += QStringLiteral("c:=a+b*%1;d:=c-a;e:=d*c+b;c:=e-d;\n").arg(j);
+        else
+            body += QStringLiteral("c=a+b*%1:d=c-a:e=d*c+b:c=e-d\n").arg(j);
+    }
     QString s;
     s.reserve(bytes + 4096);
     int n = 0;
     for (; s.size() < bytes; ++n) {
         if (language == slMirovan)
-            s += QStringLiteral("function R%1(a, b)\nvar i, s;\n{\n  s = a + b * %1;\n"
-                                "  for i = 0 to 3 { s = s + i; }\n  if (s > 9) { s = s - 1; }\n"
-                                "  Result = s + Length('r' + IntToStr(i));\n}\n")
-                     .arg(n);
+            s += QStringLiteral("function R%1(a,b)\nvar c,d,e;\n{\n%2Result=a+b*%1;\n}\n").arg(n).arg(body);
         else if (language == slMRVPascal)
-            s += QStringLiteral("function R%1(a, b);\nvar i, s;\nbegin\n  s := a + b * %1;\n"
-                                "  for i := 0 to 3 do s := s + i;\n  if s > 9 then s := s - 1;\n"
-                                "  Result := s + Length('r' + IntToStr(i));\nend;\n")
-                     .arg(n);
+            s += QStringLiteral("function R%1(a,b);\nvar c,d,e;\nbegin\n%2Result:=a+b*%1;\nend;\n").arg(n).arg(body);
         else
-            s += QStringLiteral("Function R%1(a, b)\n  Dim i, s\n  s = a + b * %1\n  For i = 0 To 3\n"
-                                "    s = s + i\n  Next\n  R%1 = s + Length(\"r\" & IntToStr(i))\nEnd Function\n")
-                     .arg(n);
+            s += QStringLiteral("Function R%1(a,b)\nDim c,d,e\n%2R%1=a+b*%1\nEnd Function\n").arg(n).arg(body);
     }
     count = n;
     return s;
@@ -82,10 +98,25 @@ void ResetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// The size from which a compiled unit keeps only its image, set while it lives.
+class TImageRule {
+public:
+    explicit TImageRule(int from) : FWas(TdiDirova::ImageOnlyFrom().exchange(from)) {}
+    ~TImageRule() { TdiDirova::ImageOnlyFrom() = FWas; }
+
+private:
+    int FWas;
+};
+
+enum class TBare { Compiled, CompiledAndBound };
+
 // KB the engine's own compile of source adds at its peak, in a bare scripter of the runtime's
-// classes: what the runtime's compile is held to.
-long long BareCompilePeak(TVdScriptLanguage language, const QString &source)
+// classes: what the runtime's compile is held to. Bound, the unit keeps its records and is
+// bound for a run, as the runner has its file.
+long long BareCompilePeak(TVdScriptLanguage language, const QString &source, TBare bare = TBare::Compiled)
 {
+    const TImageRule rule(bare == TBare::CompiledAndBound ? std::numeric_limits<int>::max()
+                                                          : TdiDirova::ImageOnlyFrom().load());
     TVdScripter scripter;
     TVdScriptRegistry::RegisterTo(&scripter);
     TVdEngineScriptRuntime::GiveMemoryBack();
@@ -95,10 +126,38 @@ long long BareCompilePeak(TVdScriptLanguage language, const QString &source)
     scripter.SetCurrentScript(unit);
     try {
         scripter.Compile();
+        if (bare == TBare::CompiledAndBound)
+            scripter.SolveAbsoluteAddressing();
     } catch (const Exception &) {
         // the failing cases fail here too
     }
     return StatusKb("VmHWM:") - before;
+}
+
+// The peak resident size (KB) of vdrun --runtime running file, or -1 when it did not run to its
+// end with exit code 0.
+long long RunnerPeakKb(const QString &file)
+{
+    QByteArray runner =
+        (qEnvironmentVariable("VD_BINARY_DIR", QStringLiteral("../../build")) + QStringLiteral("/tools/vdrun/vdrun"))
+            .toLocal8Bit();
+    QByteArray mode("--runtime");
+    QByteArray path = file.toLocal8Bit();
+    char *argv[] = {runner.data(), mode.data(), path.data(), nullptr};
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, runner.constData(), &quiet, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
 }
 
 class CompileMemory : public testing::TestWithParam<TCase> {
@@ -146,7 +205,7 @@ TEST_P(CompileMemory, PeaksNearItsTextAndGivesEverythingBackOnClose)
     const long long after = StatusKb("VmRSS:") - before;
     if (kAddressSanitizerBuild)
         return; // the sanitizer's own heap decides what stays resident
-    EXPECT_LE(peak, barePeak + 2 * sourceKb)
+    EXPECT_LE(peak, barePeak + sourceKb / 2)
         << "KB at the peak for " << sourceKb << " KB of text, " << barePeak << " KB in a bare compile";
     EXPECT_LE(after, 10 * 1024) << "KB still held after the close";
     EXPECT_LE(HugeAdvisedKb(nullptr, 0), hugeBefore) << "KB left advised for huge pages";
@@ -180,7 +239,7 @@ TEST(CompileMemoryOfUsedUnits, ALargeUnitUsedByMainGoesBackWithTheProject)
                      QString());
     runtime->Compile();
     runtime->RunUnit(QStringLiteral("Main"));
-    EXPECT_EQ(dialogs.Shown, QStringList({QString::number(2 * (count - 1) + 8)}));
+    EXPECT_EQ(dialogs.Shown, QStringList({QString::number(1 + 2 * (count - 1))}));
     runtime->Stop();
     runtime.reset();
     TVandrelRttiBridge::ReleaseAll();
@@ -189,4 +248,33 @@ TEST(CompileMemoryOfUsedUnits, ALargeUnitUsedByMainGoesBackWithTheProject)
         return;
     EXPECT_LE(StatusKb("VmRSS:") - before, 10 * 1024) << "KB still held after the close";
     EXPECT_LE(HugeAdvisedKb(nullptr, 0), hugeBefore) << "KB left advised for huge pages";
+}
+
+// The runner's file runs as soon as it is compiled and keeps its instruction records: its peak is
+// its compile's and binding's, never the records made a second time from the compiled image at
+// the run (this unit: 107 bytes a source byte above the idle runner that way, 95 this way, as a
+// bare compile and binding).
+TEST(CompileMemoryOfTheRunner, PeaksAtTheCompileAndBindingOfItsFile)
+{
+    if (kAddressSanitizerBuild)
+        GTEST_SKIP() << "the sanitizer's own heap decides what is resident";
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString source = LargeUnit(TCase{"MirovanRuns", slMirovan, TEnd::Ran}, kTextBytes);
+    const QString empty = temp.filePath(QStringLiteral("Empty.mrv"));
+    const QString large = temp.filePath(QStringLiteral("Large.mrv"));
+    for (const auto &[path, text] : {std::pair{empty, QStringLiteral("{\n}\n")}, std::pair{large, source}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+    const long long idle = RunnerPeakKb(empty);
+    const long long peak = RunnerPeakKb(large);
+    ASSERT_GT(idle, 0);
+    ASSERT_GT(peak, 0);
+    const long long sourceKb = static_cast<long long>(source.toUtf8().size() / 1024);
+    const long long bare = BareCompilePeak(slMirovan, source, TBare::CompiledAndBound);
+    // Beside what the bare compile holds: the unit's text, the session and the run.
+    EXPECT_LE(peak - idle, bare + 2 * sourceKb)
+        << "KB above the idle runner for " << sourceKb << " KB of text, " << bare << " KB in a bare compile and binding";
 }
