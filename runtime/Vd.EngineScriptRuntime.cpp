@@ -269,8 +269,11 @@ void TVdEngineScriptRuntime::Compile()
             if (Trim(unit->UnitName()).isEmpty())
                 continue;
             const bool formOrClass = IsFormOrClassUnit(unit);
-            if (pass == 1 ? formOrClass : (!formOrClass && SameText(unit->UnitName(), QStringLiteral("Main"))))
+            if (pass == 1 ? formOrClass : (!formOrClass && SameText(unit->UnitName(), QStringLiteral("Main")))) {
+                // The entry unit runs once compiled; the units it loads wait for their first call.
+                unit->SetRunsOnceCompiled(pass == 2);
                 compileUnit(unit);
+            }
         }
 
     if (!errors.isEmpty())

@@ -622,6 +622,19 @@ TEST(Image, UnitsOfAProjectStayImagesUntilTheyRun)
     EXPECT_EQ(VariantToText(numbers->VirtualMachine()->ExecuteSubroutine(QStringLiteral("Twice"), Variant(5))),
               QStringLiteral("15"));
 
+    // A unit that runs once compiled keeps its records whatever its size; the units it loads
+    // through its uses clause stay images until they run.
+    main.SetRunsOnceCompiled(true);
+    scripter.SetSourceCode(QStringLiteral("uses Words;\nbegin\n  ShowMessage(Greet('me'));\nend."));
+    words->SetSourceText(QStringLiteral("Function Greet(name)\n  Greet = \"hi \" & name\nEnd Function\n"));
+    scripter.Compile();
+    EXPECT_FALSE(main.CodeInImage());
+    EXPECT_TRUE(words->CodeInImage());
+    host.Shown.clear();
+    scripter.Execute();
+    EXPECT_EQ(host.Shown, QStringList({"hi me"}));
+    main.SetRunsOnceCompiled(false);
+
     // Otherwise a unit this small keeps its records: it would run at once, and they are few.
     images.reset();
     numbers->Compile();

@@ -17,8 +17,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -98,31 +96,20 @@ void ResetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// The size from which a compiled unit keeps only its image, set while it lives.
-class TImageRule {
-public:
-    explicit TImageRule(int from) : FWas(TdiDirova::ImageOnlyFrom().exchange(from)) {}
-    ~TImageRule() { TdiDirova::ImageOnlyFrom() = FWas; }
-
-private:
-    int FWas;
-};
-
 enum class TBare { Compiled, CompiledAndBound };
 
 // KB the engine's own compile of source adds at its peak, in a bare scripter of the runtime's
 // classes: what the runtime's compile is held to. Bound, the unit keeps its records and is
-// bound for a run, as the runner has its file.
+// bound for a run, as a project's entry unit is (the runtime binds its units once compiled).
 long long BareCompilePeak(TVdScriptLanguage language, const QString &source, TBare bare = TBare::Compiled)
 {
-    const TImageRule rule(bare == TBare::CompiledAndBound ? std::numeric_limits<int>::max()
-                                                          : TdiDirova::ImageOnlyFrom().load());
     TVdScripter scripter;
     TVdScriptRegistry::RegisterTo(&scripter);
     TVdEngineScriptRuntime::GiveMemoryBack();
     const long long before = StatusKb("VmRSS:");
     ResetPeak();
     TdiDirova *unit = scripter.AddScriptOf(language, source);
+    unit->SetRunsOnceCompiled(bare == TBare::CompiledAndBound);
     scripter.SetCurrentScript(unit);
     try {
         scripter.Compile();
@@ -175,7 +162,7 @@ TEST_P(CompileMemory, PeaksNearItsTextAndGivesEverythingBackOnClose)
     const TCase &c = GetParam();
     const QString source = LargeUnit(c, kTextBytes);
     const long long sourceKb = static_cast<long long>(source.toUtf8().size() / 1024);
-    const long long barePeak = kAddressSanitizerBuild ? 0 : BareCompilePeak(c.language, source);
+    const long long barePeak = kAddressSanitizerBuild ? 0 : BareCompilePeak(c.language, source, TBare::CompiledAndBound);
     auto runtime = TVdEngineScriptRuntime::Create();
     runtime->Prepare();
     TVdEngineScriptRuntime::GiveMemoryBack();

@@ -11,13 +11,6 @@
 //
 // The run is a project session's, as in the host: when it ends the session closes the forms
 // and frees what the script made and left, so that nothing the run made outlives it.
-//
-// FILE's unit runs as soon as it is compiled, so it keeps its instruction records after the
-// compile. A project's units give theirs back and keep their compiled image until they first
-// run, when the records are made again from the image (TdiDirova::ImageOnlyFrom): for the unit
-// that runs at once, that would hold the image and a second making of the whole unit's records
-// together, above the compile's own peak (a 2.7 MB unit of 10,000 routines: 182 MB instead of
-// 170). The units its uses clause loads follow the project's rule.
 
 #include "RuntimeMode.h"
 
@@ -32,7 +25,6 @@
 #include "FMX.Media.Qt.h"
 #include "FMX.ScripterMachine.h"
 #include "System.SysUtils.h"
-#include "diDirova.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,7 +33,6 @@
 
 #include <cstdio>
 #include <iostream>
-#include <limits>
 #include <string>
 #include <utility>
 
@@ -102,26 +93,12 @@ bool ReadText(const QString &path, QString &text)
     return true;
 }
 
-// The size from which a compiled unit keeps only its image, set while it lives.
-class TImageRule {
-public:
-    explicit TImageRule(int from) : FWas(TdiDirova::ImageOnlyFrom().exchange(from)) {}
-    ~TImageRule() { TdiDirova::ImageOnlyFrom() = FWas; }
-    TImageRule(const TImageRule &) = delete;
-    TImageRule &operator=(const TImageRule &) = delete;
-
-private:
-    int FWas;
-};
-
-// Loads a used unit from the folder on demand, compiled under the project's rule for images
-// (projectImageFrom). Only plain names are looked up: a uses clause names units, never paths.
-void LoadUnitsBeside(TVdEngineScriptRuntime &runtime, const QDir &folder, int projectImageFrom)
+// Loads a used unit from the folder on demand. Only plain names are looked up: a uses clause
+// names units, never paths.
+void LoadUnitsBeside(TVdEngineScriptRuntime &runtime, const QDir &folder)
 {
-    runtime.Scripter()->OnLoadLibrary = [&runtime, folder, projectImageFrom](TObject *, const QString &name,
-                                                                             bool isDefault,
-                                                                             TdiDirovaerLibrary *&library,
-                                                                             bool &handled) {
+    runtime.Scripter()->OnLoadLibrary = [&runtime, folder](TObject *, const QString &name, bool isDefault,
+                                                           TdiDirovaerLibrary *&library, bool &handled) {
         if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
             name.startsWith(QLatin1Char('.')))
             return;
@@ -132,7 +109,6 @@ void LoadUnitsBeside(TVdEngineScriptRuntime &runtime, const QDir &folder, int pr
             QString design;
             if (!ReadText(folder.filePath(name + QStringLiteral(".fmx")), design))
                 ReadText(folder.filePath(name + QStringLiteral(".dfm")), design);
-            const TImageRule projectRule(projectImageFrom);
             runtime.AddUnit(name, std::exchange(source, QString()), design);
             library = runtime.Scripter()->LoadLibrary(name, isDefault, true);
             handled = library != nullptr;
@@ -176,7 +152,7 @@ int RunThroughRuntime(int argc, char **argv, const char *file)
     int code = 0;
     {
         auto runtime = TVdEngineScriptRuntime::Create();
-        LoadUnitsBeside(*runtime, info.absoluteDir(), TdiDirova::ImageOnlyFrom().load());
+        LoadUnitsBeside(*runtime, info.absoluteDir());
         TVdProjectSession session(QString(), QString(), info.completeBaseName(), runtime);
         session.SetLogHandler([](const QString &line) { WriteLine(stderr, line); });
         auto report = [&code](const Exception &e) {
@@ -187,12 +163,9 @@ int RunThroughRuntime(int argc, char **argv, const char *file)
         try {
             session.Start();
             TVdSystemGlobals::EnsureGlobalObject().setProperty("AppProjectName", info.completeBaseName());
-            {
-                const TImageRule recordsKept(std::numeric_limits<int>::max());
-                // The unit keeps the text it compiles: this copy goes before the compile.
-                session.LoadUnit(QStringLiteral("Main"), std::exchange(source, QString()), design);
-                session.Compile();
-            }
+            // The unit keeps the text it compiles: this copy goes before the compile.
+            session.LoadUnit(QStringLiteral("Main"), std::exchange(source, QString()), design);
+            session.Compile();
             session.RunUnit(QStringLiteral("Main"));
         } catch (const Exception &e) {
             report(e);

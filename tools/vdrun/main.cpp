@@ -318,6 +318,7 @@ int Run(int argc, char **argv)
     TdiCustomScripter::SetDefaultMachineClass(MachineClassOf<TConsoleMachine>);
     TdiCustomScripter scripter(scriptClass);
     scripter.CurrentScript()->SetUnitName(BaseNameOf(opt.file));
+    scripter.CurrentScript()->SetRunsOnceCompiled(true);
     UseUnitsBeside(scripter, opt);
 
     double compileMs = 0;

@@ -442,8 +442,8 @@ std::atomic<int> &TdiDirova::ImageOnlyFrom()
 
 void TdiDirova::KeepCodeInImage()
 {
-    if (FCodeInImage || !FFirstInstruction || FImageBytes.Size() == 0 || FIsDebugScript || !FVirtualMachine ||
-        FCodeLine + 1 < ImageOnlyFrom().load(std::memory_order_relaxed))
+    if (FCodeInImage || FRunsOnceCompiled || !FFirstInstruction || FImageBytes.Size() == 0 || FIsDebugScript ||
+        !FVirtualMachine || FCodeLine + 1 < ImageOnlyFrom().load(std::memory_order_relaxed))
         return;
     std::vector<const TSimplifiedCode *> entries;
     for (const auto &routine : FScriptInfo->Routines()) {

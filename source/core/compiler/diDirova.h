@@ -331,6 +331,10 @@ public:
     // Units of fewer instructions keep their records after a compile: they hold little and
     // mostly run at once (a script run by itself). Tests set 0.
     static std::atomic<int> &ImageOnlyFrom();
+    // A unit that runs as soon as it is compiled (a project's entry unit) keeps its records
+    // whatever its size: made again from its image at once, they would be held beside the image
+    // above the compile's own peak.
+    void SetRunsOnceCompiled(bool runs) { FRunsOnceCompiled = runs; }
     bool IsCompiled() const override { return FCompiled; }
     bool AddressesSolved() const override { return FSolvedAddressing; }
     void SetAddressesSolved(bool solved) override;
@@ -453,6 +457,7 @@ private:
     std::unique_ptr<TSimplifiedCode[]> FEntries;
     std::vector<int> FEntryPositions;
     bool FCodeInImage = false;
+    bool FRunsOnceCompiled = false;
     std::size_t FImageCodeAt = 0; // where the records begin in the image
     void KeepCodeInImage();
     TSimplifiedCode *FFirstInstruction = nullptr;
