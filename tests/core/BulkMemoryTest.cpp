@@ -136,6 +136,41 @@ TEST(BulkMemory, ReleasedChunksAreNeitherResidentNorAdvisedForHugePages)
     dibulk::TrimFree(0);
 }
 
+// A bulk taker (a large unit's records, chunk after chunk) is never handed a chunk whose memory
+// went back to the system, which the kernel would back again a small page at a time: it gets the
+// chunks of a new block, and leaves the chunks given back to other takers.
+TEST(BulkMemory, BulkTakersGetNoChunkGivenBackToTheSystem)
+{
+    dibulk::ExpectLargeWork();
+    std::vector<void *> given;
+    for (int i = 0; i < 40; ++i)
+        given.push_back(dibulk::TakeChunk());
+    // One stays in use, so that its block stays mapped with the others' memory given back.
+    void *held = given[20];
+    given.erase(given.begin() + 20);
+    dibulk::GiveChunks(given.data(), given.size());
+    dibulk::TrimFree(0);
+    // The chunks of the held one's block stay mapped, given back; a block whose chunks all went
+    // was unmapped, and a new block may take its place.
+    const auto blockOf = [](const void *chunk) { return reinterpret_cast<std::uintptr_t>(chunk) >> 21; };
+    given.erase(std::remove_if(given.begin(), given.end(), [&](void *c) { return blockOf(c) != blockOf(held); }),
+                given.end());
+    ASSERT_FALSE(given.empty());
+    std::sort(given.begin(), given.end());
+
+    void *plain = dibulk::TakeChunk();
+    std::vector<void *> bulk;
+    for (int i = 0; i < 40; ++i)
+        bulk.push_back(dibulk::TakeChunk(true));
+    for (void *chunk : bulk)
+        EXPECT_FALSE(std::binary_search(given.begin(), given.end(), chunk)) << chunk;
+    bulk.push_back(plain);
+    bulk.push_back(held);
+    FillAndCheck(bulk);
+    dibulk::GiveChunks(bulk.data(), bulk.size());
+    dibulk::TrimFree(0);
+}
+
 // A block size no record class uses, so that these blocks are the test's own.
 using TIdleBlocks = TdiRecordBlocks<1000, 8>;
 
