@@ -949,13 +949,7 @@ void TCommonCustomForm::SendMouse(QEvent::Type type, TMouseButton button, TShift
                                                        : type == QEvent::MouseButtonRelease ? "MouseUp"
                                                                                             : "MouseDown")));
     QWidget *viewport = m_view->viewport();
-    Qt::MouseButtons held;
-    if (shift.Contains(TShiftStateItem::ssLeft))
-        held |= Qt::LeftButton;
-    if (shift.Contains(TShiftStateItem::ssRight))
-        held |= Qt::RightButton;
-    if (shift.Contains(TShiftStateItem::ssMiddle))
-        held |= Qt::MiddleButton;
+    Qt::MouseButtons held = ButtonsFromShiftState(shift);
     const Qt::MouseButton which = type == QEvent::MouseMove ? Qt::NoButton : QtMouseButton(button);
     if (type == QEvent::MouseButtonRelease)
         held &= ~which;

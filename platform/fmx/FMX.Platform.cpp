@@ -66,6 +66,18 @@ Qt::KeyboardModifiers ModifiersFromShiftState(TShiftState shift)
     return m;
 }
 
+Qt::MouseButtons ButtonsFromShiftState(TShiftState shift)
+{
+    Qt::MouseButtons b;
+    if (shift.Contains(TShiftStateItem::ssLeft))
+        b |= Qt::LeftButton;
+    if (shift.Contains(TShiftStateItem::ssRight))
+        b |= Qt::RightButton;
+    if (shift.Contains(TShiftStateItem::ssMiddle))
+        b |= Qt::MiddleButton;
+    return b;
+}
+
 TShiftState ShiftStateFromQt(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
 {
     TShiftState s;

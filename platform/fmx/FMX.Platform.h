@@ -22,9 +22,10 @@ TKeyInput KeyInputFromQt(const QKeyEvent &event);
 
 TShiftState ShiftStateFromQt(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = Qt::NoButton);
 // The other way: the Qt key of a virtual-key number (a key that only types a character: the
-// character's key), and the modifiers of a shift state.
+// character's key), and the modifiers and mouse buttons of a shift state.
 int QtKeyFromKeyInput(Word key, QChar keyChar);
 Qt::KeyboardModifiers ModifiersFromShiftState(TShiftState shift);
+Qt::MouseButtons ButtonsFromShiftState(TShiftState shift);
 TMouseButton MouseButtonFromQt(Qt::MouseButton button);
 Qt::MouseButton QtMouseButton(TMouseButton button);
 Qt::CursorShape CursorShapeFromCursor(TCursor cursor);

@@ -987,11 +987,7 @@ void TDataSet::SetActive(bool active)
         m_bof = true;
         m_eof = StoredCount() == 0;
         const TMark opened = Mark();
-        Notify(TDataEvent::deUpdateState);
-        if (!Still(opened))
-            return;
-        Notify(TDataEvent::deDataSetChange);
-        if (!Still(opened))
+        if (!TellStateAndChange(TDataEvent::deDataSetChange, opened))
             return;
         m_afterOpen(this);
         if (Still(opened) && m_pos >= 0) // not when the handler closed it, moved or edited
@@ -1011,11 +1007,7 @@ void TDataSet::SetActive(bool active)
         m_pos = -1;
         m_bof = m_eof = true;
         const TMark closed = Mark();
-        Notify(TDataEvent::deUpdateState);
-        if (!Still(closed))
-            return;
-        Notify(TDataEvent::deDataSetChange);
-        if (Still(closed))
+        if (TellStateAndChange(TDataEvent::deDataSetChange, closed))
             m_afterClose(this);
     }
 }
@@ -1345,11 +1337,7 @@ void TDataSet::Edit()
     m_modified = false;
     ChangeState(TDataSetState::dsEdit);
     const TMark editing = Mark();
-    Notify(TDataEvent::deUpdateState);
-    if (!Still(editing))
-        return;
-    Notify(TDataEvent::deRecordChange);
-    if (Still(editing))
+    if (TellStateAndChange(TDataEvent::deRecordChange, editing))
         m_afterEdit(this);
 }
 
@@ -1392,11 +1380,7 @@ void TDataSet::Post()
     ++m_changes;
     ChangeState(TDataSetState::dsBrowse);
     const TMark posted = Mark();
-    Notify(TDataEvent::deUpdateState);
-    if (!Still(posted))
-        return;
-    Notify(TDataEvent::deDataSetChange);
-    if (Still(posted))
+    if (TellStateAndChange(TDataEvent::deDataSetChange, posted))
         m_afterPost(this);
 }
 
@@ -1416,15 +1400,20 @@ void TDataSet::Cancel()
     }
     DropEdit();
     const TMark cancelled = Mark();
-    Notify(TDataEvent::deUpdateState);
-    if (!Still(cancelled))
-        return;
-    Notify(TDataEvent::deRecordChange);
-    if (!Still(cancelled))
+    if (!TellStateAndChange(TDataEvent::deRecordChange, cancelled))
         return;
     m_afterCancel(this);
     if (inserting && Still(cancelled))
         m_afterScroll(this);
+}
+
+bool TDataSet::TellStateAndChange(TDataEvent change, const TMark &mark)
+{
+    Notify(TDataEvent::deUpdateState);
+    if (!Still(mark))
+        return false;
+    Notify(change);
+    return Still(mark);
 }
 
 void TDataSet::DropEdit()

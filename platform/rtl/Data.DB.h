@@ -681,6 +681,9 @@ private:
     static constexpr quint64 kNoRecord = ~quint64(0);
     TMark Mark() const;
     bool Still(const TMark &mark) const { return Mark() == mark; }
+    // Tells the links that the state changed, then of change, each while the data set is still
+    // as the operation left it (mark); true when it still is afterwards.
+    bool TellStateAndChange(TDataEvent change, const TMark &mark);
     // Raises the error for what a handler left when the data set is no longer as marked.
     void CheckUnchanged(const TMark &mark, const char *event) const;
     // The operations whose Before events run (see TBefore in the source).
